@@ -25,7 +25,13 @@ TextField {
         radius: 10
         color: field.fillColor
     }
-    onTextEdited: field.edited(text)
+    onTextEdited: {
+        field.edited(text)
+        // A list that holds this field in its header is rebuilt by the edit and hands the focus to its first
+        // row; the user is still typing here.
+        if (!field.activeFocus)
+            field.forceActiveFocus()
+    }
     AppIcon {
         name: "search"
         size: 18

@@ -1,3 +1,4 @@
+#include "core/platform/app_data_dir.h"
 #include "backup_fixture.h"
 
 #include "core/config/preference_store.h"
@@ -524,6 +525,41 @@ TEST(BackupJobDirs, TheSweepKeepsTheArchiveOfAnUploadThatCanGoOn)
         qunsetenv("XDG_CACHE_HOME");
     else
         qputenv("XDG_CACHE_HOME", previous);
+}
+
+// Copies of the program on other data folders share the user's cache: a start-up's sweep takes only its own
+// data folder's jobs (and the jobs earlier versions left in the shared folder), never a job another copy runs.
+TEST(BackupJobDirs, TheSweepLeavesTheJobsOfOtherDataFolders)
+{
+    CloudSetup s;
+    QTemporaryDir cache, otherData;
+    const QByteArray previousCache = qgetenv("XDG_CACHE_HOME");
+    const QByteArray previousData = qgetenv(kDataDirEnvVar);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString ours = BackupJobDirs::makeJobDir();
+    const QString legacy = QFileInfo(BackupJobDirs::root()).absolutePath() + "/0123456789abcdef0123456789abcdef";
+    ASSERT_TRUE(QDir().mkpath(legacy));
+
+    qputenv(kDataDirEnvVar, QFile::encodeName(otherData.path()));
+    resetAppDataDirectoryForTests();
+    const QString theirs = BackupJobDirs::makeJobDir();
+    EXPECT_NE(QFileInfo(theirs).absolutePath(), QFileInfo(ours).absolutePath());
+    BackupJobDirs::sweepAbandoned();
+    EXPECT_FALSE(QFileInfo::exists(theirs));
+    EXPECT_TRUE(QFileInfo::exists(ours)) << "a job of another data folder is not this start's to take";
+    EXPECT_FALSE(QFileInfo::exists(legacy));
+
+    if (previousData.isNull())
+        qunsetenv(kDataDirEnvVar);
+    else
+        qputenv(kDataDirEnvVar, previousData);
+    resetAppDataDirectoryForTests();
+    BackupJobDirs::sweepAbandoned();
+    EXPECT_FALSE(QFileInfo::exists(ours));
+    if (previousCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", previousCache);
 }
 
 TEST(AutoBackupScheduler, RunsSkipsAndFailures)

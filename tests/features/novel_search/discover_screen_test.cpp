@@ -24,6 +24,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include "shared/navigation/navigation_requests.h"
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -525,6 +526,38 @@ TEST_F(DiscoverScreenTest, EmptyCatalogueShowsZeroAndTheActionTiles)
     EXPECT_TRUE(findNamed(m_window.contentItem(), "actionTile_browser"));
     EXPECT_TRUE(findNamed(m_window.contentItem(), "actionTile_request"));
     EXPECT_FALSE(findNamed(m_window.contentItem(), "discoverSelectAction")->property("visible").toBool());
+    root.reset();
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+TEST_F(DiscoverScreenTest, TheFilterKeepsTheKeysWhileTheListNarrows)
+{
+    DiscoverListModel model(make());
+    auto root = show(&model, 800);
+    auto *field = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "discoverFilter"));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    // Each key rebuilds the rows below the field; the next key must still land in it.
+    for (char c : {'w', 'u', 'x'})
+        QTest::keyClick(&m_window, c);
+    EXPECT_EQ(model.filter(), "wux");
+    EXPECT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(&m_window, Qt::Key_Backspace);
+    EXPECT_EQ(model.filter(), "wu");
+    root.reset();
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+TEST_F(DiscoverScreenTest, TappingASourceOpensItsAddressInTheBrowser)
+{
+    DiscoverListModel model(make());
+    auto root = show(&model, 800);
+    auto *tile = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "sourceTile_royalroad.example"));
+    ASSERT_TRUE(tile);
+    QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+    QTest::mouseClick(&m_window, Qt::LeftButton, {}, tile->mapToScene(QPointF(tile->width() / 3, tile->height() / 2)).toPoint());
+    ASSERT_EQ(pushes.count(), 1);
+    EXPECT_EQ(pushes.first().first().toString(), "/discover/browser?url=https%3A%2F%2Froyalroad.example%2F");
     root.reset();
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }

@@ -11,6 +11,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/design_system_qml.h"
+#include "support/find_named.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -23,6 +24,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include "shared/navigation/navigation_requests.h"
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -196,6 +198,22 @@ TEST_F(SearchScreenTest, StripStatusesAndResultsAtThreeWidths)
         EXPECT_FALSE(screen->findChild<QObject *>("searchMessage")->property("visible").toBool());
         screen.reset(); // before the models it shows
     }
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
+TEST_F(SearchScreenTest, TappingAHitOpensItsPageInTheBrowser)
+{
+    auto done = model(cannedStream(finishedObjects(), false));
+    auto screen = show(done.get(), 800, {{"initialQuery", "wandering inn"}});
+    ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete; }));
+    QObject *hit = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (hit = findNamed(screen.get(), "searchHit")) != nullptr; }));
+    QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+    QMetaObject::invokeMethod(hit, "clicked");
+    ASSERT_EQ(pushes.count(), 1);
+    EXPECT_TRUE(pushes.first().first().toString().startsWith("/discover/browser?url=https%3A%2F%2F"))
+        << pushes.first().first().toString().toStdString();
+    screen.reset();
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }
 

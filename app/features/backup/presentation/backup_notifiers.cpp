@@ -23,6 +23,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_format.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,7 +102,12 @@ std::unique_ptr<BackupHooks> BackupHooks::create(AppScope &)
     return std::make_unique<BackupHooks>();
 }
 
-QString BackupJobDirs::root()
+namespace {
+
+// The user's cache holds the job folders of every copy of the program that runs under this account, one data
+// folder each (a second library through VELMORA_DATA_DIR, the test programs): each copy keeps to a folder of
+// its own, named after its data folder, so that one start-up's sweep never takes a job another copy is running.
+QString jobsBase()
 {
     QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (cache.isEmpty())
@@ -109,10 +115,26 @@ QString BackupJobDirs::root()
     return cache + QStringLiteral("/backup-jobs");
 }
 
+constexpr qsizetype kDataFolderTagLength = 12;
+
+QString dataFolderTag()
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(appDataDirectory().toUtf8(), QCryptographicHash::Sha256).toHex().left(kDataFolderTagLength));
+}
+
+} // namespace
+
+QString BackupJobDirs::root()
+{
+    return jobsBase() + QLatin1Char('/') + dataFolderTag();
+}
+
 QString BackupJobDirs::makeJobDir()
 {
     const QString base = root();
     QDir().mkpath(base);
+    ::chmod(QFile::encodeName(jobsBase()).constData(), 0700);
     ::chmod(QFile::encodeName(base).constData(), 0700);
     const QString dir = base + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128);
     if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0)
@@ -124,9 +146,9 @@ void BackupJobDirs::sweepAbandoned()
 {
     // Only at start-up, when no job of this run exists yet. The folder of an archive whose upload can still
     // go on stays (the next cloud backup resumes it).
-    const QDir base(root());
-    if (!base.exists())
+    if (!QFileInfo(jobsBase()).isDir())
         return;
+    const QDir base(root());
     QString kept;
     if (const std::optional<CloudUploadSession> session = CloudUploadSessionStore::load(AppScope::instance().prefs());
         session && !session->isStale(AppScope::instance().clock().now()))
@@ -138,6 +160,15 @@ void BackupJobDirs::sweepAbandoned()
             QDir(info.filePath()).removeRecursively();
         else
             QFile::remove(info.filePath());
+    }
+    // Job folders of earlier versions, which all copies shared, lie directly in the common folder; the folders
+    // of the data folders (short names) are left to their own copies.
+    const QDir shared(jobsBase());
+    for (const QFileInfo &info : shared.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (info.fileName().size() == kDataFolderTagLength || info.isSymLink())
+            continue;
+        if (info.absoluteFilePath() != kept)
+            QDir(info.filePath()).removeRecursively();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/discover/data/discover_repository.h"
 #include "features/discover/data/discover_sources.h"
+#include "features/discover/screens/novel_search_model.h"
 #include "l10n/gen/keys/feedback.h"
 #include "l10n/localizations.h"
 
@@ -261,4 +262,9 @@ void BrowseModel::scrolled(double position, double maxExtent)
 QString BrowseModel::browserLocation() const
 {
     return QStringLiteral("/discover/browser?sourceId=") + QString::fromLatin1(QUrl::toPercentEncoding(m_sourceId));
+}
+
+QString BrowseModel::hitLocation(const QString &url) const
+{
+    return NovelSearchModel::browserLocation(url);
 }

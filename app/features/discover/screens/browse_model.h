@@ -86,6 +86,8 @@ public:
     Q_INVOKABLE void scrolled(double position, double maxExtent);
     // "/discover/browser?sourceId=" and the id as one query component.
     Q_INVOKABLE QString browserLocation() const;
+    // A search hit's page in the in-app browser (NovelSearchModel::browserLocation); "" for an empty address.
+    Q_INVOKABLE QString hitLocation(const QString &url) const;
 
 signals:
     void sourceChanged();

@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "features/discover/data/discover_sources.h"
+#include "features/discover/screens/novel_search_model.h"
 #include "shared/components/feedback_sheet_door.h"
 #include "shared/components/generated_book_cover.h"
 #include "l10n/gen/keys/discover.h"
@@ -112,6 +113,11 @@ void DiscoverListModel::setFilter(const QString &text)
         return;
     m_filter = text;
     rebuild();
+}
+
+QString DiscoverListModel::browserLocation(const QString &url) const
+{
+    return NovelSearchModel::browserLocation(url);
 }
 
 void DiscoverListModel::toggleLanguage(const QString &code)

@@ -50,6 +50,8 @@ public:
     static int columnsFor(qreal width);
 
     Q_INVOKABLE void toggleLanguage(const QString &code);
+    // A source's address in the in-app browser (NovelSearchModel::browserLocation); "" for an empty address.
+    Q_INVOKABLE QString browserLocation(const QString &url) const;
     Q_INVOKABLE void toggleHiddenSection();
     Q_INVOKABLE void enterSelection(const QString &host = QString());
     Q_INVOKABLE void toggleSelected(const QString &host);

@@ -12,8 +12,10 @@ import Velmora.LibraryUpdates
 Item {
     id: sheet
     readonly property var args: AlternateSourcesSheets.pending || ({})
+    readonly property var win: Window.window
     width: parent ? parent.width : 420
-    height: parent ? parent.height : 600
+    implicitHeight: win ? Math.round(0.6 * ComponentRules.sheetDialogMaxHeight(win.height - UiSwitches.windowTopInset, true)) : 600
+    height: implicitHeight
 
     AlternateSourcesModel {
         id: model

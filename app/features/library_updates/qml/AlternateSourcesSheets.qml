@@ -14,10 +14,11 @@ QtObject {
     readonly property Component sheet: Qt.createComponent("AlternateSourcesSheet.qml", Component.PreferSynchronous, sheets)
     function show(context, args) {
         pending = args
+        // The centred sheet dialog of this desktop, like every adaptive sheet; the sheet takes 60 % of the room
+        // the dialog may fill.
         return Sheets.showAdaptiveSheet(context, sheet, {
             isScrollControlled: true,
-            backgroundColor: AppColors.background,
-            dragSizes: { initial: 0.6, min: 0.35, max: 0.92 }
+            backgroundColor: AppColors.background
         })
     }
 }

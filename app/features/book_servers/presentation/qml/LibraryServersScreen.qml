@@ -110,11 +110,13 @@ FloatingSubpageScaffold {
                             onTriggered: Navigation.push("/books/servers/add?edit=" + encodeURIComponent(card.modelData.id))
                         }
                         MenuItem {
+                            id: removeItem
                             contentItem: Text {
                                 textFormat: Text.PlainText
                                 text: AppLocalizations.of.tr("libraryServerRemove")
                                 color: "#C97B6B"
-                                font: AppTheme.font(AppTheme.sansFamily, 14)
+                                // The menu's own face and size, as the two items above it have.
+                                font: removeItem.font
                                 verticalAlignment: Text.AlignVCenter
                             }
                             onTriggered: page.openRemove(card.modelData)

@@ -267,7 +267,7 @@ Rectangle {
                     rightPadding: 16
                     background: Rectangle { color: parent.down ? AppColors.surfaceRaised : "transparent" }
                     onClicked: {
-                        const location = NovelSearchModel.browserLocation(modelData.url)
+                        const location = screen.model.hitLocation(modelData.url)
                         if (location !== "")
                             Navigation.push(location)
                     }

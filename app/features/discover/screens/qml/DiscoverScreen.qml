@@ -33,8 +33,9 @@ Rectangle {
         screen.searchMode = false
     }
     function showAddSourceSheet() { AddSourceSheets.open("", "", false) }
-    function openBrowser(url) {
-        Navigation.push(url && url.length > 0 ? NovelSearchModel.browserLocation(url) : "/discover/browser")
+    // The in-app browser at a source's address (a list model's browserLocation), or at its start page.
+    function openBrowser(location) {
+        Navigation.push(location && location.length > 0 ? location : "/discover/browser")
     }
     // The actions of one source: hide, select several, and for custom sources remove.
     function showSourceActions(model, name, host, removeUrl) {
@@ -655,7 +656,7 @@ Rectangle {
                 } else if (mouse.button === Qt.RightButton) {
                     page.showSourceActions(listModel, tile.name, tile.host, custom ? tile.url : "")
                 } else {
-                    page.openBrowser(tile.url)
+                    page.openBrowser(listModel.browserLocation(tile.url))
                 }
             }
             onPressAndHold: {
@@ -821,6 +822,7 @@ Rectangle {
                             spacing: 1
                             Label {
                                 textFormat: Text.PlainText
+                                Layout.fillWidth: true
                                 text: modelData === "hide" ? screen.tr("discoverHideSource") : modelData === "select" ? screen.tr("discoverSelectSources") : screen.tr("commonRemove")
                                 color: modelData === "remove" ? "#C97B6B" : AppColors.text
                                 font.family: AppTheme.sansFamily

@@ -421,7 +421,7 @@ Rectangle {
                         color: !hitRow.down ? "transparent" : screen.discoverLook ? Qt.alpha(AppColors.accent, 0.05) : AppColors.surfaceRaised
                     }
                     onClicked: {
-                        const location = NovelSearchModel.browserLocation(modelData.url)
+                        const location = screen.model.browserLocation(modelData.url)
                         if (location !== "")
                             Navigation.push(location)
                     }
