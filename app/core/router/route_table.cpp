@@ -181,6 +181,7 @@ const RouteDef *plainPage(const QString &screen)
 {
     static const QList<RouteDef> pages{
         top("", "LeaderboardScreen", PageKind::framed760),
+        top("", "BlockedReadersScreen"),
     };
     for (const RouteDef &page : pages)
         if (page.screen == screen)

@@ -57,7 +57,6 @@ const QList<SettingsPage> &all()
         {.route = "/settings/tts-filters", .screen = "TtsFilterScreen", .view = "Prefs/TtsFilterScreen"},
         {.route = "/settings/stats", .screen = "StatsScreen"},
         {.route = "/settings/tab-bar", .screen = "TabBarSettingsScreen", .view = "Prefs/TabBarSettingsScreen"},
-        {.route = "/settings/blocked-readers", .screen = "BlockedReadersScreen"},
         {.route = "/settings/feedback/:id", .screen = "FeedbackDetailScreen", .parent = "/settings/feedback"},
         {.route = "/settings/app-icon", .screen = "AppIconScreen", .view = "Prefs/AppIconScreen"},
         {.route = "/settings/dev-tools", .screen = "DeveloperToolsScreen"},

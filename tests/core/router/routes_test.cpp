@@ -62,7 +62,6 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
         {"/books/wifi", "/books/wifi", 4},
         {"/settings/reader-prefs/gestures", "/settings/reader-prefs/gestures", 3},
         {"/settings/feedback/12", "/settings/feedback/:id", 3},
-        {"/settings/blocked-readers", "/settings/blocked-readers", 3},
         {"/discover/search?q=x", "/discover/search", 1},
         {"/tab/vocabulary", "/tab/vocabulary", 9},
         {"/vocabulary/review", "/vocabulary/review", -1},
@@ -83,7 +82,7 @@ TEST(RouteTable, LocationsResolveToTheirRoutesAndArguments)
     EXPECT_FALSE(RouteTable::match("/nowhere"));
     EXPECT_EQ(RouteTable::match("/circles/join/AB%2FCD")->params.value("code"), "AB/CD")
         << "an encoded slash stays inside the parameter";
-    EXPECT_EQ(RouteTable::routes().size(), 34 + 53);
+    EXPECT_EQ(RouteTable::routes().size(), 34 + 52);
 }
 
 TEST(RouteTable, ScreenArguments)
@@ -253,6 +252,20 @@ TEST_F(RouterFixture, APlainPageHasNoLocationOfItsOwn)
 
     router.pushPage("NoSuchScreen");
     EXPECT_EQ(locations(0), (QStringList{"/", "/novel/abc"}));
+}
+
+// The blocked readers open over the settings screen without an address under "/settings/", which would
+// bring the wide window's settings navigation beside them.
+TEST_F(RouterFixture, BlockedReadersAreAPlainPageOverTheSettings)
+{
+    onboarding.setRow(true);
+    EXPECT_FALSE(RouteTable::match("/settings/blocked-readers"));
+    router.go("/settings");
+    router.pushPage("BlockedReadersScreen");
+    EXPECT_EQ(router.entries(router.currentBranch()).last().toMap().value("screen"), "BlockedReadersScreen");
+    EXPECT_EQ(router.location(), "/settings");
+    router.pop();
+    EXPECT_EQ(router.entries(router.currentBranch()).last().toMap().value("screen"), "SettingsScreen");
 }
 
 TEST_F(RouterFixture, ForcedUpdatePinsEveryLocation)

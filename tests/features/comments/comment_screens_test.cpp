@@ -522,3 +522,26 @@ TEST_F(CommentScreens, TheNovelsLibraryRowIsFollowedLive)
     runTask(db.execute("DELETE FROM novels WHERE novel_key = 'k'"));
     ASSERT_TRUE(waitFor([&] { return title() == "Discussions" && save->isEnabled(); }));
 }
+
+// Across a novel every comment names its chapter, whether or not it carries a rating beside the chip.
+TEST_F(CommentScreens, EveryNovelCommentShowsItsChapterChip)
+{
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", sampleComments()}}); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown page = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    const auto shownChips = [&] {
+        QStringList out;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("commentChapterChip") && item->isVisible())
+                out << item->childItems().value(0)->property("text").toString();
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(page.window->contentItem());
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return shownNamed(page.window->contentItem(), "commentAuthor") != nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return shownChips().size() == 3; })) << shownChips().join(", ").toStdString();
+    EXPECT_EQ(shownChips(), (QStringList{"Ch. 5", "Ch. 3", "Ch. 1"}));
+}

@@ -170,6 +170,25 @@ TEST_F(CosmeticsUiViewsTest, NameEffectPicker)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+// Opened from the account screen, the picker is a centred dialog on the desktop, not a sheet on the bottom edge.
+TEST_F(CosmeticsUiViewsTest, TheNameEffectPickerOpensAsACentredDialog)
+{
+    InlineWindow s = InlineWindow::show(windowWith(R"(
+    property var sheet: null
+    Component.onCompleted: sheet = NameEffectPicker.open(contentItem)
+    )"), 1200, 900);
+    ASSERT_TRUE(s.window);
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = s.root->property("sheet").value<QObject *>()) && sheet->property("opened").toBool(); }));
+    EXPECT_FALSE(sheet->property("draggable").toBool());
+    ASSERT_TRUE(waitUntil([&] { return findNamed(s.window->contentItem(), "effectTile_storm"); }));
+    auto *popupItem = qobject_cast<QQuickItem *>(sheet->property("contentItem").value<QObject *>());
+    ASSERT_TRUE(popupItem);
+    const QRectF box = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
+    EXPECT_NEAR(box.center().x(), 600, 2);
+    EXPECT_LT(box.bottom(), 900 - 8) << "it stands clear of the window's bottom edge";
+}
+
 namespace {
 QString tileId(QQuickItem *item)
 {

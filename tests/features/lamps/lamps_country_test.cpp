@@ -460,4 +460,9 @@ TEST_F(LampsCountryTest, TheSettingsOfferTheCountrysProvincesAndSendThePick)
     EXPECT_GT(notSet->height(), 0);
     EXPECT_GT(notSet->width(), 0);
     EXPECT_FALSE(notSet->property("checked").toBool());
+    // Its search takes the keys at once, as the country picker's does.
+    for (const char key : {'h', 'u', 'e'})
+        QTest::keyClick(s.window, key);
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 1; }))
+        << "the search field did not take the keys";
 }

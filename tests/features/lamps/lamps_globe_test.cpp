@@ -114,6 +114,15 @@ TEST(LampGlobeTest, StartView)
         EXPECT_DOUBLE_EQ(g->viewLon(), c.lon) << c.home;
         EXPECT_NEAR(g->viewTilt(), c.tilt, 1e-9) << c.home;
     }
+    // Made by QML, the inputs arrive in the page's order: counts (which build the globe's data) before the home.
+    LampGlobe declared;
+    QQmlParserStatus &building = declared;
+    building.classBegin();
+    declared.setWorld(smallWorld());
+    declared.setCounts({{"DE", 3}});
+    declared.setHomeText("DE");
+    building.componentComplete();
+    EXPECT_DOUBLE_EQ(declared.viewLon(), 9) << "the view starts at the home given after the counts";
 }
 
 TEST(LampGlobeTest, FlightTakesTheShortWayAndCompletes)

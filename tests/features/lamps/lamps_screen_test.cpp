@@ -377,22 +377,28 @@ TEST_F(LampsScreenTest, AFailedLoadOffersRetryWhichLoadsAgain)
     ASSERT_TRUE(read.wait(kPatienceMs));
 }
 
+// Declared with the flag, or handed it just after the page is made, as the page host hands a route's arguments.
 TEST_F(LampsScreenTest, OpenedForCirclesItScrollsToTheCirclesSection)
 {
-    // What an earlier test's windows left to delete goes first: Qt's note on stopping their animation driver is
-    // not about this screen.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    MessageCollector messages;
-    QByteArray qml = kWindow;
-    qml.replace("circles: false", "circles: true");
-    InlineWindow s = InlineWindow::show(qml, 420, 700);
-    ASSERT_TRUE(s.window);
-    auto *list = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "lampsList"));
-    ASSERT_TRUE(list);
-    EXPECT_EQ(list->property("contentY").toDouble(), 0.0);
-    ASSERT_TRUE(waitUntil([&] { return list->property("contentY").toDouble() > 100; }));
-    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+    for (const bool handedLater : {false, true}) {
+        SCOPED_TRACE(handedLater ? "arguments handed after creation" : "arguments declared");
+        // What an earlier test's windows left to delete goes first: Qt's note on stopping their animation driver
+        // is not about this screen.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        MessageCollector messages;
+        QByteArray qml = kWindow;
+        qml.replace("args: ({ circles: false })", handedLater ? "" : "args: ({ circles: true })");
+        InlineWindow s = InlineWindow::show(qml, 420, 700);
+        ASSERT_TRUE(s.window);
+        if (handedLater)
+            findNamed(s.window->contentItem(), "screen")->setProperty("args", QVariantMap{{"circles", true}});
+        auto *list = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "lampsList"));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->property("contentY").toDouble(), 0.0);
+        ASSERT_TRUE(waitUntil([&] { return list->property("contentY").toDouble() > 100; }));
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+    }
 }
 
 TEST_F(LampsScreenTest, WithCirclesSwitchedOffTheirSectionTakesNoSpace)

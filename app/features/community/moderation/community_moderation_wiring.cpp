@@ -17,5 +17,7 @@ int communityBlockedReadersCount()
 
 void openBlockedReadersScreen()
 {
-    AppRouter::instance().push(QStringLiteral("/settings/blocked-readers"));
+    // A page of its own with no address: the location stays the settings screen's, so the wide window's
+    // settings navigation, which follows the address, does not stand beside it.
+    AppRouter::instance().pushPage(QStringLiteral("BlockedReadersScreen"));
 }

@@ -184,7 +184,7 @@ void LampGlobe::setHomeText(const QString &home)
     if (next == m_home)
         return;
     m_home = next;
-    if (m_data && !m_started)
+    if (m_data && !m_started && isComponentComplete())
         startView();
     repaint();
     emit inputsChanged();
@@ -251,7 +251,9 @@ void LampGlobe::rebuildData()
     }
     m_data = std::make_unique<GlobeData>(*m_world, m_counts);
     m_ignitions.clear();
-    if (!m_started)
+    // The view starts once every declared input is in: a page that gives the counts before the home would
+    // otherwise start the globe away from the user's country and never turn it there.
+    if (!m_started && isComponentComplete())
         startView();
     syncTicker();
     repaint();
@@ -265,6 +267,14 @@ void LampGlobe::startView()
             m_lon = home->x();
             m_tilt = std::clamp(0.6 * home->y(), -30.0, 40.0);
         }
+}
+
+void LampGlobe::componentComplete()
+{
+    QQuickItem::componentComplete();
+    if (m_data && !m_started)
+        startView();
+    syncTicker();
 }
 
 void LampGlobe::itemChange(ItemChange change, const ItemChangeData &value)

@@ -245,7 +245,9 @@ Item {
         }
         Row {
             spacing: 8
-            visible: tile.rating > 0 || chip.visible
+            // The chip's own rule, not its visibility: that is false while this row is hidden, so a comment
+            // without a rating never showed its chapter.
+            visible: tile.rating > 0 || tile.showChapter && !tile.showNovel
             Row {
                 objectName: "commentStars"
                 visible: tile.rating > 0

@@ -13,9 +13,9 @@ QtObject {
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }
+        // No drag sizes: those would stand it on the window's bottom edge with a handle, a phone's sheet.
         return Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, backgroundColor: AppColors.background,
-            dragSizes: { initial: 0.86, min: 0.5, max: 0.95 }
+            isScrollControlled: true, backgroundColor: AppColors.background
         })
     }
 }

@@ -11,9 +11,10 @@ Item {
     property real aspect: 0.68
     property Component delegate
     implicitHeight: layout.implicitHeight
+    // As wide as its cells, from the left edge: given the grid's width, a short set (fewer tiles than columns)
+    // spread its tiles over the whole row instead of standing in the columns of the grids above it.
     GridLayout {
         id: layout
-        width: grid.width
         columns: grid.columns
         columnSpacing: 8
         rowSpacing: 8

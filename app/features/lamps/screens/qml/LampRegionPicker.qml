@@ -21,6 +21,8 @@ Column {
     readonly property bool typed: query.trim() !== ""
     padding: 20
     spacing: 8
+    // Typing searches at once, without a click into the field first.
+    Component.onCompleted: search.forceActiveFocus()
 
     TextField {
         id: search

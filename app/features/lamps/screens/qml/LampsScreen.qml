@@ -47,6 +47,8 @@ LampsNightScaffold {
         adoptLit()
         if (circles) scrollTimer.start()
     }
+    // The page host hands a route's arguments over just after it made the page, when the start has run.
+    onCirclesChanged: if (circles && !scrollTimer.running) scrollTimer.start()
 
     // A lamp lit earlier today (here or elsewhere) shows as lit without the ritual.
     function adoptLit() {

@@ -30,15 +30,30 @@ Item {
         border.color: AppColors.eink ? AppColors.border : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.40)
         Behavior on color { ColorAnimation { duration: 200 } }
         MiniLamp { id: lamp; x: 14; anchors.verticalCenter: parent.verticalCenter; size: 30; lit: false; ember: true }
-        Text {
+        // Two plain runs, the call in the accent colour: an elided styled text drew a stray "…" after a line
+        // that fits.
+        Row {
+            id: line
             anchors { left: lamp.right; leftMargin: 10; right: light.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            elide: Text.ElideRight
-            textFormat: Text.StyledText
-            text: today.tonightRead !== ""
-                  ? today.tonightRead + " · <font color=\"" + AppColors.accent + "\">" + AppLocalizations.of.tr("lampsRowCta") + "</font>"
-                  : AppLocalizations.of.tr("lampsCardReady")
-            font { family: AppTheme.sansFamily; pixelSize: 14 }
-            color: AppColors.text
+            Text {
+                id: lead
+                objectName: "tonightLine"
+                width: Math.min(implicitWidth, line.width - cta.width)
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: today.tonightRead !== "" ? today.tonightRead + " ·" : AppLocalizations.of.tr("lampsCardReady")
+                font { family: AppTheme.sansFamily; pixelSize: 14 }
+                color: AppColors.text
+            }
+            Text {
+                id: cta
+                visible: today.tonightRead !== ""
+                width: visible ? implicitWidth : 0
+                textFormat: Text.PlainText
+                text: " " + AppLocalizations.of.tr("lampsRowCta")
+                font { family: AppTheme.sansFamily; pixelSize: 14 }
+                color: AppColors.accent
+            }
         }
         MouseArea {
             id: swipe
