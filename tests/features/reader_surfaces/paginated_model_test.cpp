@@ -772,6 +772,22 @@ TEST(PaginatedReaderView, ACurlPastTheChaptersStartIsPlayedOntoTheArrivingChapte
     });
     bool curled = false;
     QObject::connect(stage, &ChapterCurlStageState::changed, stage, [&] { curled = curled || stage->curling(); });
+    // Both sheets of the crossing are pictures already: each frame of the curl samples them as they are, and
+    // no layer renders them again into sheet-sized textures of its own.
+    int framesCurling = 0;
+    int layers = 0;
+    QObject::connect(r.window, &QQuickWindow::afterAnimating, stage, [&] {
+        if (!stage->curling())
+            return;
+        ++framesCurling;
+        const std::function<int(QQuickItem *)> count = [&](QQuickItem *item) {
+            int n = QByteArray(item->metaObject()->className()).startsWith("QQuickShaderEffectSource") ? 1 : 0;
+            for (QQuickItem *child : item->childItems())
+                n += count(child);
+            return n;
+        };
+        layers = std::max(layers, count(r.window->contentItem()));
+    });
 
     QTest::keyClick(r.window, Qt::Key_Left);
     ASSERT_TRUE(waitUntil([&] { return handoff->hasLeave(); })) << "the page left is handed over";
@@ -780,6 +796,8 @@ TEST(PaginatedReaderView, ACurlPastTheChaptersStartIsPlayedOntoTheArrivingChapte
     ASSERT_TRUE(waitUntil([&] { return curled || !handoff->hasLeave(); }));
     EXPECT_TRUE(curled) << "the arriving chapter's sheet was handed over and curled onto, not timed out";
     EXPECT_TRUE(waitUntil([&] { return !handoff->hasLeave() && !stage->showing(); }));
+    EXPECT_GT(framesCurling, 0);
+    EXPECT_EQ(layers, 0) << "a layer was made of a picture the curl could sample directly";
 }
 
 TEST(PaginatedReaderModel, TheNextTitleIsLookedUpPerChapterAndLateAnswersAreDropped)
