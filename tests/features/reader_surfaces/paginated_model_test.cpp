@@ -499,11 +499,25 @@ TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace
     auto *reader = r.root->property("reader").value<QQuickItem *>();
     auto *curl = reader->property("curl").value<PageCurl *>();
     ASSERT_NE(curl, nullptr);
+    const auto pageColumns = [&] {
+        int count = 0;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            count += QByteArray(item->metaObject()->className()).startsWith("ReaderPageColumn") ? 1 : 0;
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(r.window->contentItem());
+        return count;
+    };
+    const int columnsBuilt = pageColumns();
+    ASSERT_GT(columnsBuilt, 0);
     QTest::mousePress(r.window, Qt::LeftButton, {}, QPoint(1340, 600));
     for (int x = 1320; x >= 900; x -= 30)
         QTest::mouseMove(r.window, QPoint(x, 600), 8);
     ASSERT_TRUE(curl->active());
     ASSERT_EQ(curl->turnSheet(), 2);
+    // The sheet beneath is the pager's own, built already: no copy of its pages is laid out for the turn.
+    EXPECT_EQ(pageColumns(), columnsBuilt);
     // The pictures of the sheets in a turn: the turning one and the one beneath it.
     const auto pictures = [&] {
         int count = 0;
@@ -530,7 +544,7 @@ TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace
     ASSERT_NE(back, nullptr) << "the leaf has a back page";
     auto *backItem = qvariant_cast<QQuickItem *>(back->property("sourceItem"));
     ASSERT_NE(backItem, nullptr);
-    EXPECT_EQ(backItem->property("sheet").toInt(), 3);
+    EXPECT_EQ(backItem->property("sheetIndex").toInt(), 3);
 
     QTest::mouseRelease(r.window, Qt::LeftButton, {}, QPoint(880, 600), 8);
     ASSERT_TRUE(waitUntil([&] { return bool(!curl->active()); }));
