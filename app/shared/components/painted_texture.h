@@ -13,5 +13,6 @@ class QSGNode;
 //
 // An item's `updatePaintNode` answers with this. Such an item keeps no texture for a shader effect to sample
 // through the painted item's provider, so it offers none (`isTextureProvider` and `textureProvider` as
-// QQuickItem's: an effect that samples it gets it through a layer, as for any other item).
+// QQuickItem's: an effect that samples it gets it through a layer, as for any other item), unless it hands out
+// the returned node's texture through a provider of its own, as the chapter crossing's pictures do.
 QSGNode *paintIntoTexture(QQuickPaintedItem &item, QSGNode *oldNode);

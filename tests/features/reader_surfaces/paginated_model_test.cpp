@@ -499,11 +499,25 @@ TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace
     auto *reader = r.root->property("reader").value<QQuickItem *>();
     auto *curl = reader->property("curl").value<PageCurl *>();
     ASSERT_NE(curl, nullptr);
+    const auto pageColumns = [&] {
+        int count = 0;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            count += QByteArray(item->metaObject()->className()).startsWith("ReaderPageColumn") ? 1 : 0;
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(r.window->contentItem());
+        return count;
+    };
+    const int columnsBuilt = pageColumns();
+    ASSERT_GT(columnsBuilt, 0);
     QTest::mousePress(r.window, Qt::LeftButton, {}, QPoint(1340, 600));
     for (int x = 1320; x >= 900; x -= 30)
         QTest::mouseMove(r.window, QPoint(x, 600), 8);
     ASSERT_TRUE(curl->active());
     ASSERT_EQ(curl->turnSheet(), 2);
+    // The sheet beneath is the pager's own, built already: no copy of its pages is laid out for the turn.
+    EXPECT_EQ(pageColumns(), columnsBuilt);
     // The pictures of the sheets in a turn: the turning one and the one beneath it.
     const auto pictures = [&] {
         int count = 0;
@@ -530,7 +544,7 @@ TEST(PaginatedReaderView, ASpreadCurlShowsTheNextSheetOnTheBackAndSettlesInPlace
     ASSERT_NE(back, nullptr) << "the leaf has a back page";
     auto *backItem = qvariant_cast<QQuickItem *>(back->property("sourceItem"));
     ASSERT_NE(backItem, nullptr);
-    EXPECT_EQ(backItem->property("sheet").toInt(), 3);
+    EXPECT_EQ(backItem->property("sheetIndex").toInt(), 3);
 
     QTest::mouseRelease(r.window, Qt::LeftButton, {}, QPoint(880, 600), 8);
     ASSERT_TRUE(waitUntil([&] { return bool(!curl->active()); }));
@@ -772,6 +786,22 @@ TEST(PaginatedReaderView, ACurlPastTheChaptersStartIsPlayedOntoTheArrivingChapte
     });
     bool curled = false;
     QObject::connect(stage, &ChapterCurlStageState::changed, stage, [&] { curled = curled || stage->curling(); });
+    // Both sheets of the crossing are pictures already: each frame of the curl samples them as they are, and
+    // no layer renders them again into sheet-sized textures of its own.
+    int framesCurling = 0;
+    int layers = 0;
+    QObject::connect(r.window, &QQuickWindow::afterAnimating, stage, [&] {
+        if (!stage->curling())
+            return;
+        ++framesCurling;
+        const std::function<int(QQuickItem *)> count = [&](QQuickItem *item) {
+            int n = QByteArray(item->metaObject()->className()).startsWith("QQuickShaderEffectSource") ? 1 : 0;
+            for (QQuickItem *child : item->childItems())
+                n += count(child);
+            return n;
+        };
+        layers = std::max(layers, count(r.window->contentItem()));
+    });
 
     QTest::keyClick(r.window, Qt::Key_Left);
     ASSERT_TRUE(waitUntil([&] { return handoff->hasLeave(); })) << "the page left is handed over";
@@ -780,6 +810,8 @@ TEST(PaginatedReaderView, ACurlPastTheChaptersStartIsPlayedOntoTheArrivingChapte
     ASSERT_TRUE(waitUntil([&] { return curled || !handoff->hasLeave(); }));
     EXPECT_TRUE(curled) << "the arriving chapter's sheet was handed over and curled onto, not timed out";
     EXPECT_TRUE(waitUntil([&] { return !handoff->hasLeave() && !stage->showing(); }));
+    EXPECT_GT(framesCurling, 0);
+    EXPECT_EQ(layers, 0) << "a layer was made of a picture the curl could sample directly";
 }
 
 TEST(PaginatedReaderModel, TheNextTitleIsLookedUpPerChapterAndLateAnswersAreDropped)

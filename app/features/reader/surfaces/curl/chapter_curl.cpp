@@ -2,6 +2,10 @@
 #include "shared/components/painted_texture.h"
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QRunnable>
+#include <QSGSimpleTextureNode>
+#include <QSGTextureProvider>
 
 void ChapterCurlHandoff::leave(ChapterCurlLeave leave)
 {
@@ -131,7 +135,59 @@ void ChapterCurlStageState::hurry()
         m_handoff->clear();
 }
 
+class HandoffTextureProvider : public QSGTextureProvider
+{
+public:
+    QSGTexture *texture() const override { return m_texture; }
+    void setTexture(QSGTexture *texture)
+    {
+        if (texture == m_texture)
+            return;
+        m_texture = texture;
+        emit textureChanged();
+    }
+
+private:
+    QSGTexture *m_texture = nullptr;
+};
+
+namespace {
+QSGTexture *nodeTexture(QSGNode *node)
+{
+    return node ? static_cast<QSGSimpleTextureNode *>(node)->texture() : nullptr;
+}
+} // namespace
+
 HandoffImage::HandoffImage(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+
+HandoffImage::~HandoffImage()
+{
+    // Out of a window nothing renders, so nothing reads the provider any more.
+    delete m_provider;
+}
+
+QSGTextureProvider *HandoffImage::textureProvider() const
+{
+    if (!m_provider) {
+        m_provider = new HandoffTextureProvider;
+        m_provider->setTexture(nodeTexture(m_node));
+    }
+    return m_provider;
+}
+
+void HandoffImage::releaseResources()
+{
+    // The node and its texture go with the scene graph's copy of the item; the provider goes on the render thread,
+    // after anything that sampled it this frame.
+    m_node = nullptr;
+    if (m_provider && window()) {
+        HandoffTextureProvider *provider = m_provider;
+        m_provider = nullptr;
+        window()->scheduleRenderJob(QRunnable::create([provider] { delete provider; }),
+                                    QQuickWindow::AfterSwapStage);
+    }
+    QQuickPaintedItem::releaseResources();
+}
 
 void HandoffImage::setHandoff(ChapterCurlHandoff *handoff)
 {
@@ -148,7 +204,10 @@ void HandoffImage::setHandoff(ChapterCurlHandoff *handoff)
 
 QSGNode *HandoffImage::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    return paintIntoTexture(*this, oldNode);
+    m_node = paintIntoTexture(*this, oldNode);
+    if (m_provider)
+        m_provider->setTexture(nodeTexture(m_node));
+    return m_node;
 }
 
 void HandoffImage::paint(QPainter *painter)

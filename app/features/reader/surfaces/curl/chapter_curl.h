@@ -118,8 +118,12 @@ private:
     std::optional<QRectF> m_placement;
 };
 
+class HandoffTextureProvider;
+
 // One image of the hand-off ("leave" or "arrival"), stretched over the item; drawn through paintIntoTexture, so
-// no sheet-sized picture is kept beside the hand-off's image and the texture.
+// no sheet-sized picture is kept beside the hand-off's image and the texture. The curl's shader samples that
+// texture directly: a layer of the item would render the same picture into another sheet-sized texture (with
+// its depth-stencil buffer), three of them at every chapter crossing.
 class HandoffImage : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -128,19 +132,25 @@ class HandoffImage : public QQuickPaintedItem
     Q_PROPERTY(QString which MEMBER m_which NOTIFY changed)
 public:
     explicit HandoffImage(QQuickItem *parent = nullptr);
+    ~HandoffImage() override;
     ChapterCurlHandoff *handoff() const { return m_handoff; }
     void setHandoff(ChapterCurlHandoff *handoff);
     void paint(QPainter *painter) override;
-    bool isTextureProvider() const override { return QQuickItem::isTextureProvider(); }
-    QSGTextureProvider *textureProvider() const override { return QQuickItem::textureProvider(); }
+    // The texture of the item's own node (render thread).
+    bool isTextureProvider() const override { return true; }
+    QSGTextureProvider *textureProvider() const override;
 
 signals:
     void changed();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void releaseResources() override;
 
 private:
     QPointer<ChapterCurlHandoff> m_handoff;
     QString m_which = QStringLiteral("leave");
+    // Made and used on the render thread; the texture it hands out is the node's, replaced at each repaint.
+    mutable HandoffTextureProvider *m_provider = nullptr;
+    QSGNode *m_node = nullptr;
 };

@@ -34,25 +34,19 @@ Item {
             width: crossingState.placement.width; height: crossingState.placement.height
             readonly property bool playing: crossingState.curling && stage.handoff && stage.handoff.hasArrival
             HandoffImage { anchors.fill: parent; handoff: stage.handoff; which: "leave"; visible: !parent.playing }
+            // Both sheets are pictures already: the curl samples their textures, no layer of either is made.
             PageCurlSheet {
                 anchors.fill: parent
                 visible: parent.playing
                 curl: crossingState.curl
                 sheetIndex: 1
                 paperColor: stage.handoff ? stage.handoff.background : "white"
+                picture: beneathImage
                 HandoffImage {
                     id: beneathImage
                     anchors.fill: parent; handoff: stage.handoff
                     which: stage.handoff && stage.handoff.leaveForward ? "arrival" : "leave"
                 }
-            }
-            // In a spread the back of the turning leaf is the left page of the sheet beneath it, as within a
-            // chapter: the picture of that sheet, not a plain fill.
-            ShaderEffectSource {
-                id: beneathPicture
-                width: parent.width; height: parent.height
-                sourceItem: beneathImage
-                visible: false
             }
             PageCurlSheet {
                 anchors.fill: parent
@@ -60,8 +54,12 @@ Item {
                 curl: crossingState.curl
                 sheetIndex: 0
                 paperColor: stage.handoff ? stage.handoff.background : "white"
-                backSheet: crossingState.curl && crossingState.curl.leafLeft > 0 ? beneathPicture : null
+                picture: leafImage
+                // In a spread the back of the turning leaf is the left page of the sheet beneath it, as within
+                // a chapter: the picture of that sheet, not a plain fill.
+                backSheet: crossingState.curl && crossingState.curl.leafLeft > 0 ? beneathImage : null
                 HandoffImage {
+                    id: leafImage
                     anchors.fill: parent; handoff: stage.handoff
                     which: stage.handoff && stage.handoff.leaveForward ? "leave" : "arrival"
                 }

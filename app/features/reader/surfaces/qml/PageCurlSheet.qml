@@ -16,9 +16,13 @@ Item {
     // A shader that failed to load leaves the crease for good, never a blank sheet.
     readonly property bool useShader: Window.window !== null && !CurlSupport.shaderFailed && CurlSupport.shaderAvailable(root, root.shaderSource)
     property var backSheet: null
+    // An item inside the sheet that offers its own texture of the whole sheet (a hand-off picture): the curl
+    // samples it as it is, where a layer of the sheet would render it once more into a texture of its own.
+    property Item picture: null
     property url shaderSource: "qrc:/qt/qml/Velmora/Reader/Surfaces/shaders/page_curl.frag.qsb"
 
-    Item { id: holder; anchors.fill: parent }
+    // Hidden while the shader draws the sheet from its picture (a layer of the sheet hides it the same way).
+    Item { id: holder; anchors.fill: parent; opacity: root.picture && root.turning && root.useShader ? 0 : 1 }
 
     // The turning picture and its shader exist only while this sheet turns: a sheet-sized texture kept for every
     // sheet once turned would stay in memory for as long as the sheet is built.
@@ -28,20 +32,23 @@ Item {
         // An empty loader over the content would stand in the way of finding the paragraph under a point.
         visible: active
         sourceComponent: Item {
-            ShaderEffectSource {
+            Loader {
                 id: snapshot
-                sourceItem: holder
-                hideSource: true
-                live: true
-                visible: false
-                width: root.width; height: root.height
+                active: root.picture === null
+                sourceComponent: ShaderEffectSource {
+                    sourceItem: holder
+                    hideSource: true
+                    live: true
+                    visible: false
+                    width: root.width; height: root.height
+                }
             }
 
             ShaderEffect {
                 anchors.fill: parent
                 visible: root.useShader
-                property variant source: snapshot
-                property variant backSource: root.backSheet ? root.backSheet : snapshot
+                property variant source: root.picture ? root.picture : snapshot.item
+                property variant backSource: root.backSheet ? root.backSheet : source
                 property real leafW: root.curl ? root.curl.leafWidth : 0
                 property real leafH: root.curl ? root.curl.leafHeight : 0
                 property real sheetW: width

@@ -207,23 +207,33 @@ Item {
     // onto, or the one a backward curl is leaving, until the returning leaf covers it. In a spread its left page
     // is also the back of the leaf.
     // (Named apart from the sheets' own `beneath` flag, which would hide it inside the pager's delegates.)
+    // That sheet is built already, as a rule: the pager keeps the shown sheet's neighbours, and the next chapter's
+    // title sheet is kept for its capture. A copy of it, built and dropped at every turn, is made only where
+    // neither holds it.
+    readonly property Item builtBeneath: curlObject.active && pager.readerModel
+                                         ? reader.builtSheet(curlObject.turnSheet + 1) : null
+    function builtSheet(sheet) {
+        if (sheet === pager.count) return nextTitleSheet.item
+        return sheet >= 0 && sheet < pager.count ? pager.itemAtIndex(sheet) : null
+    }
     Loader {
         id: beneathSheet
         anchors.fill: parent
-        active: curlObject.active && curlObject.turnSheet + 1 <= pager.count
-        readonly property var backSource: item && pager.readerModel && pager.readerModel.columns > 1 && beneathReveal.item
+        active: curlObject.active && curlObject.turnSheet + 1 <= pager.count && reader.builtBeneath === null
+        readonly property Item sheet: reader.builtBeneath ? reader.builtBeneath : item
+        readonly property var backSource: sheet && pager.readerModel && pager.readerModel.columns > 1 && beneathReveal.item
                                           ? beneathReveal.item.source : null
         sourceComponent: SheetView { width: reader.width; height: reader.height; sheet: curlObject.turnSheet + 1 }
     }
-    // Its picture and the reveal exist only while a sheet lies beneath a turn, as the sheet itself does.
+    // Its picture and the reveal exist only while a sheet lies beneath a turn.
     Loader {
         id: beneathReveal
         anchors.fill: parent
-        active: beneathSheet.item !== null
+        active: beneathSheet.sheet !== null
         visible: active
         sourceComponent: Item {
             readonly property alias source: beneathSource
-            ShaderEffectSource { id: beneathSource; anchors.fill: parent; sourceItem: beneathSheet.item; hideSource: true; visible: false }
+            ShaderEffectSource { id: beneathSource; anchors.fill: parent; sourceItem: beneathSheet.sheet; hideSource: true; visible: false }
             ShaderEffect {
                 anchors.fill: parent
                 property variant source: beneathSource
