@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.L10n
 import Velmora.Components
+import Velmora.Desktop
 import Velmora.Reader.Surfaces
 
 // What floats over a reading surface for its text selection: the toolbar card at the selection (colour line,
@@ -144,13 +145,11 @@ Item {
                 width: parent.width
                 spacing: 4
                 readonly property real wantedWidth: dotsNew.contentWidth + 36 + 8 + notePill.width + 8
-                Flickable {
+                SideRail {
                     id: dotsNew
                     Layout.fillWidth: true
                     Layout.preferredHeight: 40
                     contentWidth: dotsRow.width
-                    clip: true
-                    flickableDirection: Flickable.HorizontalFlick
                     Accessible.name: AppLocalizations.of.tr("readerSelectionHighlight")
                     Row {
                         id: dotsRow
@@ -196,13 +195,11 @@ Item {
                 width: parent.width
                 spacing: 4
                 readonly property real wantedWidth: dotsManaged.contentWidth + 36 + 9 + tools.width + 8
-                Flickable {
+                SideRail {
                     id: dotsManaged
                     Layout.fillWidth: true
                     Layout.preferredHeight: 40
                     contentWidth: dotsManagedRow.width
-                    clip: true
-                    flickableDirection: Flickable.HorizontalFlick
                     Row {
                         id: dotsManagedRow
                         y: 4
@@ -292,12 +289,19 @@ Item {
                 id: mainLine
                 readonly property var pills: overlay.menu.main || []
                 readonly property var morePills: overlay.menu.more || []
-                readonly property real wantedWidth: mainPills.width + (toggle.visible ? rule.width + 4 + toggle.width : 0)
-                Row {
-                    id: mainPills
-                    Repeater {
-                        model: mainLine.pills
-                        delegate: ActionPill { required property var modelData; pill: modelData }
+                readonly property real toggleWidth: toggle.visible ? (rule.visible ? rule.width : 0) + toggle.width : 0
+                readonly property real wantedWidth: mainPills.width + toggleWidth
+                SideRail {
+                    id: mainRail
+                    width: Math.min(mainPills.width, lines.width - mainLine.toggleWidth)
+                    height: 52
+                    contentWidth: mainPills.width
+                    Row {
+                        id: mainPills
+                        Repeater {
+                            model: mainLine.pills
+                            delegate: ActionPill { required property var modelData; pill: modelData }
+                        }
                     }
                 }
                 Item {
@@ -333,14 +337,12 @@ Item {
                 }
             }
             LineDivider { visible: overlay.expanded }
-            Flickable {
+            SideRail {
                 id: moreRail
                 visible: overlay.expanded
                 width: parent.width
                 height: 52
                 contentWidth: moreRow.width
-                clip: true
-                flickableDirection: Flickable.HorizontalFlick
                 Row {
                     id: moreRow
                     Repeater {
@@ -365,6 +367,41 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         Accessible.ignored: true
+    }
+    // A line of the card that scrolls sideways when it is wider than the card: the mouse wheel moves it too,
+    // and a fade at an edge says that more lies beyond it.
+    component SideRail: Flickable {
+        id: rail
+        readonly property bool beyondStart: contentX > 1
+        readonly property bool beyondEnd: contentX + width < contentWidth - 1
+        clip: true
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        DesktopWheelScroll { flickable: rail; enabled: rail.contentWidth > rail.width + 1 }
+        Rectangle {
+            parent: rail
+            z: 1
+            visible: rail.beyondStart
+            width: 28; height: rail.height
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: overlay.cardColor }
+                GradientStop { position: 1; color: Qt.rgba(overlay.cardColor.r, overlay.cardColor.g, overlay.cardColor.b, 0) }
+            }
+        }
+        Rectangle {
+            objectName: "railEndFade"
+            parent: rail
+            z: 1
+            visible: rail.beyondEnd
+            x: rail.width - width
+            width: 28; height: rail.height
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Qt.rgba(overlay.cardColor.r, overlay.cardColor.g, overlay.cardColor.b, 0) }
+                GradientStop { position: 1; color: overlay.cardColor }
+            }
+        }
     }
     component LineDivider: Item {
         width: parent ? parent.width : 0
