@@ -171,8 +171,12 @@ bool AppShortcutsHost::windowKeyPress(QKeyEvent *event)
             return true;
         }
     }
-    // The focus left with a popup that closed, or sits on the window's root: the page takes the key.
-    const bool lost = !focused || (focused != this && !isAncestorOf(focused) && !OverlayPopups::insidePopup(*view, focused));
+    // The focus left with a popup that closed, or sits on the window's root: the page takes the key. A shown
+    // view that a page lifted onto the overlay (a full-screen globe) holds the focus it was given.
+    const QQuickItem *overlay = OverlayPopups::overlayOf(*view);
+    const bool lifted = focused && overlay && focused->isVisible() && overlay->isAncestorOf(focused);
+    const bool lost = !focused
+                      || (focused != this && !isAncestorOf(focused) && !lifted && !OverlayPopups::insidePopup(*view, focused));
     if (lost && isVisible() && isEnabled())
         forceActiveFocus(Qt::OtherFocusReason);
     return false;

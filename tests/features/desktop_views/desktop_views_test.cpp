@@ -497,6 +497,49 @@ Item {
     QMetaObject::invokeMethod(popup("notice"), "close");
 }
 
+// A page may lift a view of its own onto the overlay (the reader globe's full screen) and give it the focus: the
+// window keeps that focus there, so the view's own Escape is heard.
+TEST(DesktopViews, AViewLiftedOntoTheOverlayKeepsTheKeys)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/settings"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(root.show());
+    QQmlEngine *engine = qmlEngine(root.view->rootItem());
+    QQmlComponent component(engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    anchors.fill: parent
+    property alias lifted: lifted
+    property int escapes: 0
+    Rectangle {
+        id: lifted
+        parent: Overlay.overlay
+        anchors.fill: parent
+        Keys.onEscapePressed: escapes++
+    }
+}
+)", QUrl());
+    // In the window before its bindings run, so the overlay it lifts onto is the window's.
+    std::unique_ptr<QObject> made(component.beginCreate(engine->rootContext()));
+    ASSERT_TRUE(made) << component.errorString().toStdString();
+    auto *page = qobject_cast<QQuickItem *>(made.get());
+    page->setParentItem(root.view->rootItem());
+    component.completeCreate();
+    auto *lifted = page->property("lifted").value<QQuickItem *>();
+    ASSERT_TRUE(lifted);
+    root.window.requestActivate();
+    lifted->forceActiveFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lifted->hasActiveFocus(); }, 2000));
+    QTest::keyClick(&root.window, Qt::Key_Escape);
+    EXPECT_EQ(page->property("escapes").toInt(), 1);
+    EXPECT_TRUE(lifted->hasActiveFocus()) << "the window took the focus back from the lifted view";
+}
+
 // The caption buttons lie above every popup and answer the first click whatever is open: with a modal sheet
 // that closes on a press outside and a panel over the whole window, one click on Maximise fills the screen
 // (no window manager here) and leaves both open, and one more restores the window.

@@ -103,7 +103,9 @@ Item {
             visible: globe.interactive
             anchors.top: parent.top
             anchors.right: parent.right
-            anchors.topMargin: globe.full ? 8 : 4
+            // In full screen 8 below the window's caption strip, whose buttons lie above the overlay: level with
+            // them it sat on the window's own close button.
+            anchors.topMargin: globe.full ? UiSwitches.windowTopInset + 8 : 4
             anchors.rightMargin: globe.full ? 12 : 4
             icon: globe.full ? "close" : "open_in_full"
             iconSize: 18
