@@ -11,6 +11,7 @@
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "l10n/localizations.h"
+#include "shared/components/ui_switches.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -262,6 +263,8 @@ int main(int argc, char **argv)
         QFontDatabase::addApplicationFont(dir.filePath(name));
     registerL10nQml();
     registerReaderSurfacesQml();
+    // The selection overlay's tooltips come from the shared components' module: without it the reader is not made.
+    registerComponentsQml();
     const QString childFlag = QStringLiteral("--first-frame-child=");
     if (argc == 2 && QString::fromLocal8Bit(argv[1]).startsWith(childFlag))
         return firstFrameChild(QString::fromLocal8Bit(argv[1]).mid(childFlag.size()).toInt());
