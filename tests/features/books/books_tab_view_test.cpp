@@ -262,10 +262,10 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
         ASSERT_TRUE(waitFor([&] { return !controller.loading(); }));
         if (!empty) {
             ASSERT_EQ(controller.books().size(), 6);
-            ASSERT_TRUE(waitFor([&] { return controller.facets().size() == 4; }));  // facets arrive on their own
-            EXPECT_EQ(controller.sortSheetButtonLabel({}, {}), QStringLiteral("Show 6 books"));
-            EXPECT_EQ(controller.sortSheetButtonLabel({QStringLiteral("epub")}, {}), QStringLiteral("Show 3 books"));
-            EXPECT_EQ(controller.sortSheetButtonLabel({}, {QStringLiteral("finished")}), QStringLiteral("Done"));
+            ASSERT_TRUE(waitFor([&] { return controller.filters()->facets().size() == 4; }));  // facets arrive on their own
+            EXPECT_EQ(controller.filters()->sortSheetButtonLabel({}, {}), QStringLiteral("Show 6 books"));
+            EXPECT_EQ(controller.filters()->sortSheetButtonLabel({QStringLiteral("epub")}, {}), QStringLiteral("Show 3 books"));
+            EXPECT_EQ(controller.filters()->sortSheetButtonLabel({}, {QStringLiteral("finished")}), QStringLiteral("Done"));
             EXPECT_EQ(controller.featured().value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
             EXPECT_EQ(controller.featured().value(QStringLiteral("sectionLine")).toString(), QStringLiteral("SEC 10 / 24"));
             EXPECT_FALSE(controller.showEmpty());
@@ -281,12 +281,12 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
             EXPECT_FALSE(shelfKeys().contains(QStringLiteral("local-1")));
             EXPECT_EQ(shelfKeys().size(), 5);
             // The sheet's switches are stored only when changed, before the sort lands.
-            controller.applySortSheet(controller.sortKey(), {}, {},
+            controller.filters()->applySortSheet(controller.filters()->sortKey(), {}, {},
                                       {{QStringLiteral("showRibbons"), false}, {QStringLiteral("keepCurrentOnShelf"), true}});
             EXPECT_FALSE(switches.showRibbons());
             EXPECT_TRUE(switches.keepCurrentOnShelf());
             EXPECT_TRUE(shelfKeys().contains(QStringLiteral("local-1")));
-            controller.applySortSheet(controller.sortKey(), {}, {},
+            controller.filters()->applySortSheet(controller.filters()->sortKey(), {}, {},
                                       {{QStringLiteral("showRibbons"), true}, {QStringLiteral("keepCurrentOnShelf"), false}});
             EXPECT_EQ(shelfKeys().size(), 5);
             switches.setKeepCurrentOnShelf(true);
@@ -320,11 +320,11 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
                 shot(QStringLiteral("grid"));
                 controller.setViewMode(QStringLiteral("list"));
                 shot(QStringLiteral("list"));
-                controller.toggleSelected(QStringLiteral("local-2"));
-                controller.toggleSelected(QStringLiteral("local-4"));
+                controller.selection()->toggle(QStringLiteral("local-2"));
+                controller.selection()->toggle(QStringLiteral("local-4"));
                 controller.setViewMode(QStringLiteral("grid"));
                 shot(QStringLiteral("selection"));
-                controller.clearSelection();
+                controller.selection()->clear();
                 controller.setSearchQuery(QStringLiteral("zzz"));
                 shot(QStringLiteral("filtered-empty"));
                 controller.setSearchQuery(QString());
@@ -358,22 +358,22 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     };
 
     EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 6 books"));
-    controller.applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished")});
+    controller.filters()->applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished")});
     ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
     EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 1 of 6 books")) << "filtered: shown of all";
-    EXPECT_EQ(controller.statusPills(), (QStringList{QStringLiteral("finished"), QStringLiteral("none")}));
+    EXPECT_EQ(controller.filters()->statusPills(), (QStringList{QStringLiteral("finished"), QStringLiteral("none")}));
     EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksStatusPill_finished")) && visibleNamed(QStringLiteral("booksStatusPill_none")); }));
-    controller.showStatus(QStringLiteral("none"));
+    controller.filters()->showStatus(QStringLiteral("none"));
     ASSERT_TRUE(waitFor([&] { return controller.books().size() == 4; }));
-    EXPECT_EQ(controller.statusPills(), QStringList{QStringLiteral("finished")});
+    EXPECT_EQ(controller.filters()->statusPills(), QStringList{QStringLiteral("finished")});
     EXPECT_FALSE(visibleNamed(QStringLiteral("booksFilteredEmpty")));
 
-    controller.applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished"), QStringLiteral("reading")});
+    controller.filters()->applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished"), QStringLiteral("reading")});
     ASSERT_TRUE(waitFor([&] { return controller.books().isEmpty(); }));
     EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksFilteredEmpty")); })) << "the shelf says why it is empty";
     EXPECT_FALSE(controller.showEmpty()) << "not the empty library";
-    controller.clearStatuses();
-    EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6 && controller.statusPills().isEmpty(); }));
+    controller.filters()->clearStatuses();
+    EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6 && controller.filters()->statusPills().isEmpty(); }));
     EXPECT_FALSE(visibleNamed(QStringLiteral("booksFilteredEmpty")));
 
     // The search button opens the field; closing it clears the text. One match reads in the singular.
@@ -388,16 +388,16 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     // Chosen formats are pills in name order, with "Clear" once there are two.
     const auto pillLabels = [&] {
         QStringList out;
-        for (const QVariant &pill : controller.formatPills())
+        for (const QVariant &pill : controller.filters()->formatPills())
             out << pill.toMap().value(QStringLiteral("label")).toString();
         return out;
     };
-    controller.toggleFormat(QStringLiteral("pdf"));
+    controller.filters()->toggleFormat(QStringLiteral("pdf"));
     EXPECT_EQ(pillLabels(), QStringList{QStringLiteral("PDF")});
-    controller.toggleFormat(QStringLiteral("epub"));
+    controller.filters()->toggleFormat(QStringLiteral("epub"));
     EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("EPUB"), QStringLiteral("PDF"), QStringLiteral("Clear")}));
-    controller.clearFormats();
-    EXPECT_TRUE(controller.formatPills().isEmpty());
+    controller.filters()->clearFormats();
+    EXPECT_TRUE(controller.filters()->formatPills().isEmpty());
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());
@@ -455,12 +455,12 @@ TEST_F(BooksTabViewTest, CategoryChipsNarrowTheShelfAndEndTheSelection)
     EXPECT_EQ(chip(QStringLiteral("c1")).value(QStringLiteral("a11y")).toString(), QStringLiteral("Fiction, 1 book"));
     EXPECT_EQ(chip(QStringLiteral("__uncategorized__")).value(QStringLiteral("count")).toInt(), 5);
 
-    controller.toggleSelected(QStringLiteral("local-3"));
-    ASSERT_TRUE(controller.selectionMode());
+    controller.selection()->toggle(QStringLiteral("local-3"));
+    ASSERT_TRUE(controller.selection()->active());
     controller.rail()->select(QStringLiteral("c1"));
     ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
     EXPECT_EQ(controller.books().first().toMap().value(QStringLiteral("key")).toString(), QStringLiteral("local-2"));
-    EXPECT_FALSE(controller.selectionMode()) << "a new category ends the selection";
+    EXPECT_FALSE(controller.selection()->active()) << "a new category ends the selection";
     EXPECT_EQ(controller.rail()->selectedName(), QStringLiteral("Fiction"));
     EXPECT_EQ(controller.rail()->pickShelfName(), QStringLiteral("Fiction")) << "the pick's eyebrow names it";
     EXPECT_EQ(chip(QStringLiteral("c1")).value(QStringLiteral("selected")).toBool(), true);
@@ -647,9 +647,9 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
     EXPECT_EQ(views.menuActions(QStringLiteral("local-r2")), (QStringList{"download", "importFile", "remove"}));
 
     // Any filter but the search keeps them off the shelf.
-    controller.toggleFormat(QStringLiteral("epub"));
+    controller.filters()->toggleFormat(QStringLiteral("epub"));
     ASSERT_TRUE(waitFor([&] { return controller.shelf().size() == 3; }));
-    controller.clearFormats();
+    controller.filters()->clearFormats();
     ASSERT_TRUE(waitFor([&] { return controller.shelf().size() == 10; }));
 
     screen->setParentItem(window.contentItem());
@@ -748,9 +748,9 @@ TEST_F(BooksTabViewTest, RendersTheStatusShelf)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     shootEveryLayout(window, screen, outDir + QStringLiteral("/status-shelf-%1-%2.png"));
     // The sheet's result: statuses, then sort, then formats.
-    controller.applySortSheet(QStringLiteral("titleAZ"), {}, {QStringLiteral("none")});
-    ASSERT_TRUE(waitFor([&] { return controller.sortKey() == QStringLiteral("titleAZ") && controller.hiddenStatuses() == QStringList{QStringLiteral("none")}; }));
-    controller.applySortSheet(QStringLiteral("lastRead"), {}, {});
+    controller.filters()->applySortSheet(QStringLiteral("titleAZ"), {}, {QStringLiteral("none")});
+    ASSERT_TRUE(waitFor([&] { return controller.filters()->sortKey() == QStringLiteral("titleAZ") && controller.filters()->hiddenStatuses() == QStringList{QStringLiteral("none")}; }));
+    controller.filters()->applySortSheet(QStringLiteral("lastRead"), {}, {});
     controller.setOnlyStatus(QStringLiteral(" finished"));
     EXPECT_EQ(controller.statusTitle(), QStringLiteral("No status"));
     EXPECT_TRUE(controller.books().isEmpty());

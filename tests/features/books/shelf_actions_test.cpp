@@ -138,16 +138,16 @@ TEST_F(ShelfActionsTest, StatusChangesOfferAnUndoThatRestoresEveryBook)
 
     // The selection: counted per status (none under ""), cleared before the write, each restored by undo.
     for (const char *key : {"local-1", "local-2", "local-3"})
-        c->toggleSelected(QString::fromLatin1(key));
+        c->selection()->toggle(QString::fromLatin1(key));
     ASSERT_TRUE(waitFor([&] {
-        return c->statusCounts(c->selectedKeys()).value(QStringLiteral("reading")).toInt() == 1;  // the undo arrived
+        return c->statusCounts(c->selection()->keys()).value(QStringLiteral("reading")).toInt() == 1;  // the undo arrived
     }));
-    const QVariantMap counts = c->statusCounts(c->selectedKeys());
+    const QVariantMap counts = c->statusCounts(c->selection()->keys());
     EXPECT_EQ(counts.value(QStringLiteral("reading")).toInt(), 1);
     EXPECT_EQ(counts.value(QStringLiteral("finished")).toInt(), 1);
     EXPECT_EQ(counts.value(QString()).toInt(), 1);
-    c->setSelectedStatus(QStringLiteral("dropped"));
-    EXPECT_FALSE(c->selectionMode());
+    c->selection()->setStatus(QStringLiteral("dropped"));
+    EXPECT_FALSE(c->selection()->active());
     ASSERT_TRUE(waitFor([&] { return !snacks.isEmpty(); }));
     EXPECT_EQ(snacks.takeFirst().value(0).toString(), QStringLiteral("3 novels marked Dropped"));
     for (const char *key : {"local-1", "local-2", "local-3"})
@@ -233,24 +233,24 @@ TEST_F(ShelfActionsTest, CategoriesAndArrangeFromTheShelf)
     EXPECT_TRUE(runTask(db->select(QStringLiteral("SELECT novel_key FROM novel_categories"))).isEmpty()) << "no novel membership is written";
 
     // The selection: "add" keeps what the books had, "move" replaces it; a save clears the selection.
-    EXPECT_EQ(c->openSelectionCategorySheet(nullptr), nullptr) << "nothing selected";
-    c->toggleSelected(QStringLiteral("local-1"));
-    c->toggleSelected(QStringLiteral("local-2"));
-    std::unique_ptr<CategorySheet> bulk(c->openSelectionCategorySheet(nullptr));
+    EXPECT_EQ(c->selection()->openCategorySheet(nullptr), nullptr) << "nothing selected";
+    c->selection()->toggle(QStringLiteral("local-1"));
+    c->selection()->toggle(QStringLiteral("local-2"));
+    std::unique_ptr<CategorySheet> bulk(c->selection()->openCategorySheet(nullptr));
     ASSERT_TRUE(waitFor([&] { return bulk->loaded(); }));
     EXPECT_EQ(bulk->itemCount(), 2);
     bulk->toggle(later);
     bulk->save();
-    ASSERT_TRUE(waitFor([&] { return !c->selectionMode(); }));
+    ASSERT_TRUE(waitFor([&] { return !c->selection()->active(); }));
     EXPECT_EQ(of("local-1"), (QSet<QString>{fiction, later}));
     EXPECT_EQ(of("local-2"), QSet<QString>{later});
-    c->toggleSelected(QStringLiteral("local-1"));
-    std::unique_ptr<CategorySheet> move(c->openSelectionCategorySheet(nullptr));
+    c->selection()->toggle(QStringLiteral("local-1"));
+    std::unique_ptr<CategorySheet> move(c->selection()->openCategorySheet(nullptr));
     ASSERT_TRUE(waitFor([&] { return move->loaded(); }));
     move->setMode(QStringLiteral("move"));
     move->toggle(later);
     move->save();
-    ASSERT_TRUE(waitFor([&] { return !c->selectionMode(); }));
+    ASSERT_TRUE(waitFor([&] { return !c->selection()->active(); }));
     EXPECT_EQ(of("local-1"), QSet<QString>{later});
     EXPECT_EQ(of("local-3"), QSet<QString>{});
 
@@ -263,7 +263,7 @@ TEST_F(ShelfActionsTest, CategoriesAndArrangeFromTheShelf)
     ASSERT_NE(firstBefore, QStringLiteral("local-3"));
     arrange->tap(firstBefore);
     EXPECT_EQ(arrange->tiles().first().toMap().value(QStringLiteral("key")).toString(), QStringLiteral("local-3"));
-    EXPECT_EQ(c->sortKey(), BookShelf::kSortCustom);
+    EXPECT_EQ(c->filters()->sortKey(), BookShelf::kSortCustom);
     ASSERT_TRUE(waitFor([&] { return !c->books().isEmpty() && c->books().first().toMap().value(QStringLiteral("key")) == QStringLiteral("local-3"); }));
 }
 
@@ -317,8 +317,8 @@ TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
                                       Q_ARG(QVariant, QStringLiteral("reading")), Q_ARG(QVariant, false));
             shot(QStringLiteral("status-sheet"));
             QMetaObject::invokeMethod(statusSheet, "close");
-            c.toggleSelected(QStringLiteral("local-2"));
-            c.toggleSelected(QStringLiteral("local-3"));
+            c.selection()->toggle(QStringLiteral("local-2"));
+            c.selection()->toggle(QStringLiteral("local-3"));
             QMetaObject::invokeMethod(screen, "confirmRemoveSelected");
             shot(QStringLiteral("remove-selected"));
             QMetaObject::invokeMethod(remove, "reject");
@@ -330,13 +330,13 @@ TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
             QMetaObject::invokeMethod(screen, "confirmRemoveSelected");
             QMetaObject::invokeMethod(remove, "reject");  // cancelling removes nothing and keeps the selection
             QTest::qWait(200);
-            settleUntil([&] { return c.selectedCount() == 2; });
-            EXPECT_EQ(c.selectedCount(), 2);
-            QMetaObject::invokeMethod(statusSheet, "openFor", Q_ARG(QVariant, c.selectedKeys()),
+            settleUntil([&] { return c.selection()->count() == 2; });
+            EXPECT_EQ(c.selection()->count(), 2);
+            QMetaObject::invokeMethod(statusSheet, "openFor", Q_ARG(QVariant, c.selection()->keys()),
                                       Q_ARG(QVariant, QString()), Q_ARG(QVariant, true));
             shot(QStringLiteral("status-sheet-bulk"));
             QMetaObject::invokeMethod(statusSheet, "close");
-            c.clearSelection();
+            c.selection()->clear();
             QMetaObject::invokeMethod(pick, "start");
             shot(QStringLiteral("pick"));
             QMetaObject::invokeMethod(pick, "close");

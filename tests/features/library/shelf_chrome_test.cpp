@@ -134,7 +134,7 @@ TEST_F(ShelfChrome, guestBannerNeedsAServerNovelAndToolbarNamesTheShelf)
     LibraryShelfKindNotifier::setSidebarHasBooks({});
     EXPECT_EQ(c->toolbarTitle(), QStringLiteral("Library"));
     EXPECT_EQ(c->toolbarCapsule(), QStringLiteral("Web novels only"));
-    c->showAllKinds();
+    c->filters()->showAllKinds();
     EXPECT_EQ(LibraryShelfKindNotifier::instance().kind(), LibraryShelfKind::all);
     EXPECT_EQ(c->toolbarCapsule(), QString());
 }
@@ -150,7 +150,7 @@ TEST_F(ShelfChrome, paneRowsHoldTheWholeShelfFeaturedIncluded)
     for (const QVariant &row : c->shelfRows())
         keys << row.toMap().value("key").toString();
     EXPECT_EQ(keys, (QStringList{"a", "b"}));
-    c->setSearchQuery("bet");
+    c->filters()->setSearchQuery("bet");
     EXPECT_EQ(c->shelfRows().size(), 2) << "the pane ignores the shelf's search";
     QSignalSpy go(c.get(), &LibraryShelfController::goRequested);
     c->goToNovel("b");

@@ -42,11 +42,11 @@ TEST_F(ShelfController, backClearsASelectionBeforeItPops)
     addNovel("b", "Beta");
     auto c = open();
     c->pressNovel("a");
-    EXPECT_TRUE(c->selecting());
+    EXPECT_TRUE(c->selection()->active());
     c->tapNovel("b"); // while selecting a tap toggles instead of opening
-    EXPECT_EQ(c->selectedCount(), 2);
+    EXPECT_EQ(c->selection()->count(), 2);
     EXPECT_FALSE(c->handleBack());
-    EXPECT_FALSE(c->selecting());
+    EXPECT_FALSE(c->selection()->active());
     EXPECT_TRUE(c->handleBack());
 }
 
@@ -87,7 +87,7 @@ TEST_F(ShelfController, narrowingTheShelfClearsTheSelection)
     auto c = open();
     const std::function<void()> changes[] = {
         [&] { c->options().selectCategory(QStringLiteral("x")); },
-        [&] { c->focusSource("one.com"); },
+        [&] { c->filters()->focusSource("one.com"); },
         [&] { c->options().setDownloadedOnly(true); },
         [&] { c->options().setStatusFilter({QStringLiteral("plan")}); },
         [&] { LibraryShelfKindNotifier::instance().select(LibraryShelfKind::books); },
@@ -95,7 +95,7 @@ TEST_F(ShelfController, narrowingTheShelfClearsTheSelection)
     for (const auto &change : changes) {
         LibrarySelections::instance().novels()->selectAll({"a"});
         change();
-        EXPECT_FALSE(c->selecting());
+        EXPECT_FALSE(c->selection()->active());
     }
 }
 
@@ -118,15 +118,15 @@ TEST_F(ShelfController, searchNarrowsAndSelectAllTakesOnlyTheMatches)
     addNovel("b", "Quiet River");
     auto c = open();
     EXPECT_EQ(c->headerTitle(), "Library · 2 titles");
-    c->toggleSearch();
-    c->setSearchQuery("  HARBOR ");
+    c->filters()->toggleSearch();
+    c->filters()->setSearchQuery("  HARBOR ");
     EXPECT_EQ(c->headerTitle(), "Library · 1 match");
-    c->selectAll();
+    c->selection()->selectAll();
     EXPECT_EQ(LibrarySelections::instance().novels()->keys(), QStringList{"a"});
-    c->setSearchQuery("nothing");
+    c->filters()->setSearchQuery("nothing");
     EXPECT_EQ(c->emptyKind(), "noResults");
-    c->toggleSearch(); // closing empties the query
-    EXPECT_EQ(c->searchQuery(), "");
+    c->filters()->toggleSearch(); // closing empties the query
+    EXPECT_EQ(c->filters()->searchQuery(), "");
 }
 
 TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUndoWindow)
@@ -144,7 +144,7 @@ TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUn
 
     QSignalSpy snack(&AppNotices::instance(), &AppNotices::shown);
     c->pressNovel("b");
-    c->removeSelected();
+    c->selection()->remove();
     ASSERT_EQ(snack.size(), 1);
     ASSERT_TRUE(waitUntil([&] { return bool(itemKeys(*c).isEmpty()); }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE novel_key = 'b'"), 1); // still stored during the window
@@ -197,22 +197,22 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
     ASSERT_EQ(c->statusRows().size(), 1);
     EXPECT_EQ(c->statusRows().first().toMap().value("items").toList().size(), 2);
 
-    c->toggleSearch();
-    c->setSearchQuery(" GLASS ");
+    c->filters()->toggleSearch();
+    c->filters()->setSearchQuery(" GLASS ");
     EXPECT_EQ(itemKeys(*c), QStringList{"r-Glass Coast"});
     EXPECT_EQ(c->emptyKind(), "");
-    c->setSearchQuery("zzz");
+    c->filters()->setSearchQuery("zzz");
     EXPECT_EQ(c->emptyKind(), "noResults");
-    c->toggleSearch();
+    c->filters()->toggleSearch();
 
     struct Narrowing {
         const char *name;
         std::function<void()> on, off;
     } narrowings[] = {
         {"category", [&] { c->options().selectCategory(QStringLiteral("x")); }, [&] { c->options().selectCategory(std::nullopt); }},
-        {"source", [&] { c->focusSource("one.com"); }, [&] { c->clearSourceFilter(); }},
+        {"source", [&] { c->filters()->focusSource("one.com"); }, [&] { c->filters()->clearSources(); }},
         {"downloaded", [&] { c->options().setDownloadedOnly(true); }, [&] { c->options().setDownloadedOnly(false); }},
-        {"status", [&] { c->options().setStatusFilter({QStringLiteral("plan")}); }, [&] { c->clearStatusFilter(); }},
+        {"status", [&] { c->options().setStatusFilter({QStringLiteral("plan")}); }, [&] { c->filters()->clearStatuses(); }},
         {"novels only", [&] { LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels); },
          [&] { LibraryShelfKindNotifier::instance().select(LibraryShelfKind::all); }},
     };
@@ -291,19 +291,19 @@ TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     EXPECT_FALSE(feed->asked->sourceFilterActive);
 
     // The search narrows books by title or author; the library's choices reach the books.
-    c->toggleSearch();
-    c->setSearchQuery(" okafor ");
+    c->filters()->toggleSearch();
+    c->filters()->setSearchQuery(" okafor ");
     EXPECT_EQ(itemKeys(*c), QStringList{"local-2"});
-    c->toggleSearch();
+    c->filters()->toggleSearch();
     c->options().setStatusFilter({QStringLiteral("plan")});
     settleUntil([&] { return feed->asked && feed->asked->hiddenStatuses == QSet<QString>{QStringLiteral("plan")}; });
     EXPECT_EQ(feed->asked->hiddenStatuses, QSet<QString>{QStringLiteral("plan")});
     EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitlesFiltered(3, 3)) << "the books count in the total too";
-    c->clearStatusFilter();
-    c->focusSource("one.com");
+    c->filters()->clearStatuses();
+    c->filters()->focusSource("one.com");
     settleUntil([&] { return feed->asked && feed->asked->sourceFilterActive; });
     EXPECT_EQ(itemKeys(*c), QStringList{"a"}) << "a source filter hides every book";
-    c->clearSourceFilter();
+    c->filters()->clearSources();
     QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c).size(), 3, kPatienceMs);
 
     // Only the mixed shelf has books; a book's card opens its page.
@@ -333,10 +333,10 @@ TEST_F(MixedShelf, theShelfPickDrawsFromTheNovelsAndTheBooksBesideThem)
     addNovel("a", "Alpha", 0, 0, "https://one.com/a");
     auto c = open();
     QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c).size(), 3, kPatienceMs);
-    EXPECT_TRUE(c->canPick());
+    EXPECT_TRUE(c->pick()->available());
     QSet<QString> tags;
     for (int i = 0; i < 3; ++i) {
-        const QVariantMap pick = c->pickRandom();
+        const QVariantMap pick = c->pick()->pickRandom();
         const QString tag = pick.value("zoomTag").toString();
         tags << tag;
         EXPECT_EQ(pick.value("book").toBool(), tag.startsWith("book:")) << tag.toStdString();
@@ -347,11 +347,11 @@ TEST_F(MixedShelf, theShelfPickDrawsFromTheNovelsAndTheBooksBesideThem)
     EXPECT_EQ(tags, (QSet<QString>{"novel:a", "book:local-1", "book:local-2"}));
 
     QSignalSpy navigate(c.get(), &LibraryShelfController::navigate);
-    c->readBook("local-2");
+    c->pick()->readBook("local-2");
     ASSERT_EQ(navigate.size(), 1);
     EXPECT_EQ(navigate.first().at(0).toString(), "/book/local-2");
     EXPECT_EQ(navigate.first().at(1).toString(), "book:local-2");
-    c->readBook("local-9");
+    c->pick()->readBook("local-9");
     EXPECT_EQ(navigate.size(), 1);
 }
 
@@ -368,7 +368,7 @@ TEST_F(MixedShelf, categoryChipsCountAndNameWhatTheShelfHolds)
     runTask(db().run([st = db().bookCategories().insert(book)](SqlConnection &conn) { conn.execute(st); }));
     auto c = open();
     const auto chip = [&](const QString &id) {
-        for (const QVariant &v : c->railChips())
+        for (const QVariant &v : c->categories()->railChips())
             if (v.toMap().value("id") == id)
                 return v.toMap();
         return QVariantMap();
@@ -452,16 +452,16 @@ TEST_F(ShelfController, theSheetChangesNothingUntilDoneAndSavesOnce)
     addNovel("b", "Beta", 0, 0, "https://two.com/b");
     auto c = open();
     {
-        std::unique_ptr<SortFilterSheet> dismissed(c->openSortSheet(nullptr));
+        std::unique_ptr<SortFilterSheet> dismissed(c->sheets()->openSortSheet(nullptr));
         dismissed->setSort("titleAZ");
         dismissed->toggleStatus("none");
     }
     QTest::qWait(20);
     settleUntil([&] { return c->sort() == "lastRead"; });
     EXPECT_EQ(c->sort(), "lastRead");
-    EXPECT_TRUE(c->statusFilter().isEmpty());
+    EXPECT_TRUE(c->filters()->statuses().isEmpty());
 
-    std::unique_ptr<SortFilterSheet> sheet(c->openSortSheet(nullptr));
+    std::unique_ptr<SortFilterSheet> sheet(c->sheets()->openSortSheet(nullptr));
     QSignalSpy finished(sheet.get(), &SortFilterSheet::finished);
     sheet->setSort("titleAZ");
     sheet->toggleHost("one.com");
@@ -469,7 +469,7 @@ TEST_F(ShelfController, theSheetChangesNothingUntilDoneAndSavesOnce)
     sheet->finish();
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(c->sort(), "titleAZ");
-    EXPECT_EQ(c->sourceFilter(), QStringList{"one.com"});
+    EXPECT_EQ(c->filters()->sources(), QStringList{"one.com"});
 }
 
 } // namespace
@@ -689,16 +689,16 @@ TEST_F(ShelfController, theSourceSortReadsInRunsOfOneSourceAndASourceFilterKeeps
     EXPECT_EQ(groups, (QStringList{"one.com=2", "two.org=1", L10n::libraryFilterImported() + "=1"}));
 
     // Focusing a source the shelf no longer offers as a choice drops it from the filter.
-    c->focusSource("two.org");
-    QTRY_COMPARE_WITH_TIMEOUT(c->sourceFilter(), QStringList{"two.org"}, kPatienceMs);
+    c->filters()->focusSource("two.org");
+    QTRY_COMPARE_WITH_TIMEOUT(c->filters()->sources(), QStringList{"two.org"}, kPatienceMs);
     runTask(db().execute("DELETE FROM novels WHERE novel_key = 'b'"));
-    QTRY_VERIFY_WITH_TIMEOUT(c->sourceFilter().isEmpty(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(c->filters()->sources().isEmpty(), kPatienceMs);
 
     // The empty uncategorized shelf says that everything is in a category, not that the category is empty.
     c->options().selectSort(QStringLiteral("lastRead"));
     c->options().selectCategory(QStringLiteral("nonexistent-category"));
     QTRY_COMPARE_WITH_TIMEOUT(c->emptyKind(), QStringLiteral("category"), kPatienceMs);
-    EXPECT_EQ(c->selectedCategoryName(), L10n::libraryThisCategoryFallback());
+    EXPECT_EQ(c->categories()->selectedName(), L10n::libraryThisCategoryFallback());
 }
 
 TEST_F(ShelfController, theSelectionsStatusCountsNameEveryStatusOnceWithNoStatusAsItsOwn)
@@ -712,7 +712,7 @@ TEST_F(ShelfController, theSelectionsStatusCountsNameEveryStatusOnceWithNoStatus
     auto c = open();
     QTRY_COMPARE_WITH_TIMEOUT(c->items().size(), 4, kPatienceMs);
     LibrarySelections::instance().novels()->selectAll({"a", "b", "c", "zz-not-on-the-shelf"});
-    const QVariantMap counts = c->selectedStatusCounts();
+    const QVariantMap counts = c->selection()->statusCounts();
     EXPECT_EQ(counts, (QVariantMap{{"marinating", 2}, {"", 1}}));
 }
 
@@ -722,9 +722,9 @@ TEST_F(ShelfController, everyPageOfTheLibraryNarrowsAndOrdersByTheSameOptions)
     addNovel("b", "Beta", 0, 0, "https://two.org/b");
     auto shelf = open();
     auto pane = open(); // the pane beside a novel page, or a status shelf, makes its own controller
-    shelf->focusSource("two.org");
+    shelf->filters()->focusSource("two.org");
     shelf->options().selectSort(QStringLiteral("titleAZ"));
-    EXPECT_EQ(pane->sourceFilter(), QStringList{"two.org"});
+    EXPECT_EQ(pane->filters()->sources(), QStringList{"two.org"});
     EXPECT_EQ(pane->options().sort(), QStringLiteral("titleAZ"));
     ASSERT_TRUE(waitUntil([&] { return pane->shelfRows().size() == 1; }));
     EXPECT_EQ(pane->shelfRows().first().toMap().value("key").toString(), QStringLiteral("b"));

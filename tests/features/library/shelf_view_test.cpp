@@ -443,11 +443,12 @@ TEST(LibraryShelfView, BooksOnAnotherDeviceTakeTheirPlacesAmongTheNovels)
     // Any filter but the search keeps them off the shelf; the search finds them by title.
     qobject_cast<LibraryShelfController *>(controller())->options().setStatusFilter({QStringLiteral("plan")});
     waitForItems({"tide", "ember"});
-    QMetaObject::invokeMethod(controller(), "clearStatusFilter");
-    QMetaObject::invokeMethod(controller(), "toggleSearch");
-    QMetaObject::invokeMethod(controller(), "setSearchQuery", Q_ARG(QString, QStringLiteral("LISBON")));
+    LibraryShelfFilters *filters = qobject_cast<LibraryShelfController *>(controller())->filters();
+    filters->clearStatuses();
+    filters->toggleSearch();
+    filters->setSearchQuery(QStringLiteral("LISBON"));
     waitForItems({"local-old"});
-    QMetaObject::invokeMethod(controller(), "toggleSearch");
+    filters->toggleSearch();
     waitForItems({"local-new", "local-read", "tide", "ember", "local-old"});
 
     for (const char *theme : {"dark", "light"}) {
@@ -562,7 +563,7 @@ TEST(LibraryShelfView, ASwipePastTheLastCategoryMovesToTheNextTab)
     QObject *c = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         c = shelfController(view.rootItem());
-        return c && c->property("railChips").toList().size() == 4; // All, Uncategorized, First, Last
+        return c && qobject_cast<LibraryShelfController *>(c)->categories()->railChips().size() == 4; // All, Uncategorized, First, Last
     }));
     LibraryViewOptions &options = LibraryViewOptions::shared(library.db());
     options.selectCategory(QStringLiteral("first"));
@@ -700,7 +701,7 @@ TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
     QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitUntil([&] { return shelfController(view.rootItem())
-                                       && shelfController(view.rootItem())->property("canPick").toBool(); }));
+                                       && qobject_cast<LibraryShelfController *>(shelfController(view.rootItem()))->pick()->available(); }));
     QObject *pick = screen->findChild<QObject *>(QStringLiteral("libraryShelfPick"));
     ASSERT_TRUE(pick);
     CoverZoomRegistry &zoom = CoverZoomRegistry::instance();
@@ -789,7 +790,7 @@ TEST(LibraryShelfView, TheMixedShelfsPickOffersItsBooksAndReadsOne)
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitUntil([&] {
         QObject *c = shelfController(view.rootItem());
-        return c && keysOf(c->property("items").toList()).size() == 3 && c->property("canPick").toBool();
+        return c && keysOf(c->property("items").toList()).size() == 3 && qobject_cast<LibraryShelfController *>(c)->pick()->available();
     }));
     QObject *pick = screen->findChild<QObject *>(QStringLiteral("libraryShelfPick"));
     ASSERT_TRUE(pick);
@@ -891,14 +892,14 @@ TEST(LibraryShelfView, SelectedBooksOnTheMixedShelfAreCountedSelectedAllAndActed
     // A novel selected: all of the shelf's novels are selected, whatever the books.
     novels.toggle(QStringLiteral("tide"));
     ASSERT_TRUE(waitUntil([&] { return header() != nullptr; }));
-    EXPECT_EQ(c->property("selectionKind").toString(), QStringLiteral("novels"));
-    EXPECT_TRUE(c->property("allSelected").toBool());
+    EXPECT_EQ(qobject_cast<LibraryShelfController *>(c)->selection()->kind(), QStringLiteral("novels"));
+    EXPECT_TRUE(qobject_cast<LibraryShelfController *>(c)->selection()->allSelected());
     novels.clear();
 
     // One book selected: the header counts it; Select All takes both books and no novel, then is disabled.
     books.toggle(QStringLiteral("local-1"));
     ASSERT_TRUE(waitUntil([&] { return header() != nullptr && bar->isVisible(); }));
-    EXPECT_EQ(c->property("selectionKind").toString(), QStringLiteral("books"));
+    EXPECT_EQ(qobject_cast<LibraryShelfController *>(c)->selection()->kind(), QStringLiteral("books"));
     EXPECT_EQ(headerText(), QStringLiteral("1 selected"));
     QQuickItem *selectAll = selectAllButton();
     ASSERT_TRUE(selectAll);

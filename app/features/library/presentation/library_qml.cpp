@@ -35,6 +35,12 @@ void registerLibraryQml()
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new LibrarySearchRoute(); });
     qmlRegisterUncreatableType<LibraryShelfController>("Velmora.Library", 1, 0, "LibraryShelfController",
                                                        QStringLiteral("made by LibraryShelfRoute for each page"));
+    const QString madeByShelf = QStringLiteral("made by the shelf controller");
+    qmlRegisterUncreatableType<LibraryShelfSelection>("Velmora.Library", 1, 0, "LibraryShelfSelection", madeByShelf);
+    qmlRegisterUncreatableType<LibraryShelfFilters>("Velmora.Library", 1, 0, "LibraryShelfFilters", madeByShelf);
+    qmlRegisterUncreatableType<LibraryShelfCategories>("Velmora.Library", 1, 0, "LibraryShelfCategories", madeByShelf);
+    qmlRegisterUncreatableType<LibraryShelfSheets>("Velmora.Library", 1, 0, "LibraryShelfSheets", madeByShelf);
+    qmlRegisterUncreatableType<LibraryShelfPick>("Velmora.Library", 1, 0, "LibraryShelfPick", madeByShelf);
     qmlRegisterUncreatableType<SortFilterSheet>("Velmora.Library", 1, 0, "SortFilterSheetModel",
                                                 QStringLiteral("made by the shelf controller"));
     qmlRegisterUncreatableType<CategorySheet>("Velmora.Library", 1, 0, "CategorySheetModel",

@@ -17,7 +17,7 @@ Item {
     }
     // The selected books: added to or moved into categories.
     function openSelectionCategories() {
-        categorySheet.sheet = controller.openSelectionCategorySheet(null)
+        categorySheet.sheet = controller.selection.openCategorySheet(null)
         if (categorySheet.sheet)
             categorySheet.open()
     }

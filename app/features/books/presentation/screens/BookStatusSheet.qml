@@ -36,7 +36,7 @@ ReadingStatusSheet {
         if (forSelection && handsBackSelection)
             selectionPicked(status)
         else if (forSelection)
-            controller.setSelectedStatus(status)
+            controller.selection.setStatus(status)
         else if (bookTitle !== "")
             controller.setBookStatusWithUndo(keys[0], current, bookTitle, status)
         else

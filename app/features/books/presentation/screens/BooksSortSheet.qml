@@ -19,7 +19,7 @@ Popup {
     property bool showRibbons: true
     property bool keepCurrentOnShelf: false
     signal arrangeRequested()
-    readonly property bool showFormats: controller.facets.length > 1
+    readonly property bool showFormats: controller.filters.facets.length > 1
     readonly property var sortKeys: [
         { key: "lastRead", icon: "history", label: AppLocalizations.of.tr("librarySortLastRead") },
         { key: "dateAdded", icon: "calendar_today", label: AppLocalizations.of.tr("librarySortDateAdded") },
@@ -29,15 +29,15 @@ Popup {
     ]
 
     function openWithCurrent() {
-        sort = controller.sortKey
-        formats = controller.formatFilter.slice()
-        hidden = controller.hiddenStatuses.slice()
+        sort = controller.filters.sortKey
+        formats = controller.filters.formats.slice()
+        hidden = controller.filters.hiddenStatuses.slice()
         showRibbons = LibraryShelfSwitches.showRibbons
         keepCurrentOnShelf = LibraryShelfSwitches.keepCurrentOnShelf
         open()
     }
     function apply(arrange) {
-        controller.applySortSheet(sort, formats, hidden, { showRibbons: showRibbons, keepCurrentOnShelf: keepCurrentOnShelf })
+        controller.filters.applySortSheet(sort, formats, hidden, { showRibbons: showRibbons, keepCurrentOnShelf: keepCurrentOnShelf })
         close()
         if (arrange)
             arrangeRequested()
@@ -201,8 +201,8 @@ Popup {
                     }
                     Repeater {
                         model: [{ format: "", label: AppLocalizations.of.tr("booksFilterAllFormats"),
-                                  count: sheet.controller.facets.reduce((n, f) => n + f.count, 0) }]
-                               .concat(sheet.controller.facets)
+                                  count: sheet.controller.filters.facets.reduce((n, f) => n + f.count, 0) }]
+                               .concat(sheet.controller.filters.facets)
                         delegate: Rectangle {
                             required property var modelData
                             readonly property bool selected: modelData.format === "" ? sheet.formats.length === 0
@@ -242,7 +242,7 @@ Popup {
             Layout.margins: 16
             Layout.minimumHeight: 46
             highlighted: true
-            text: sheet.controller.sortSheetButtonLabel(sheet.formats, sheet.hidden)
+            text: sheet.controller.filters.sortSheetButtonLabel(sheet.formats, sheet.hidden)
             onClicked: sheet.apply(false)
         }
     }

@@ -56,7 +56,7 @@ Item {
             anchors { fill: parent; leftMargin: root.gutter; rightMargin: root.gutter; topMargin: 12; bottomMargin: 12 }
             spacing: 14
             SelectionTick {
-                visible: root.controller.selectionMode
+                visible: root.controller.selection.active
                 diameter: 20
                 selected: !!row.book.selected
                 Layout.alignment: Qt.AlignTop
@@ -185,14 +185,14 @@ Item {
     // A tap opens the book's page, or toggles it while selecting; a long press or secondary click toggles
     // while selecting, else opens the book's actions at the pointer.
     function tap(key) {
-        if (controller.selectionMode)
-            controller.toggleSelected(key)
+        if (controller.selection.active)
+            controller.selection.toggle(key)
         else
             controller.openDetail(key)
     }
     function longPress(key) {
-        if (controller.selectionMode) {
-            controller.toggleSelected(key)
+        if (controller.selection.active) {
+            controller.selection.toggle(key)
             return
         }
         openActions(key)
@@ -209,7 +209,7 @@ Item {
         objectName: "booksItemMenu"
         controller: root.controller
         onStatusRequested: book => statusSheet.openFor([book.key], book.status, false)
-        onSelectRequested: key => root.controller.toggleSelected(key)
+        onSelectRequested: key => root.controller.selection.toggle(key)
         onMoveRequested: key => shelfSheets.openArrange(key)
         onEditRequested: book => customizeSheet.openFor(book.key, book.importedTitle)
         onCategoriesRequested: key => shelfSheets.openCategories(key)
@@ -256,13 +256,13 @@ Item {
         objectName: "booksRemoveDialog"
         onAccepted: {
             if (selection)
-                root.controller.removeSelected()
+                root.controller.selection.remove()
             else
                 root.controller.removeBook(keys[0])
         }
     }
     function confirmRemoveSelected() {
-        removeDialog.keys = controller.selectedKeys()
+        removeDialog.keys = controller.selection.keys()
         removeDialog.selection = true
         removeDialog.open()
     }
@@ -274,7 +274,7 @@ Item {
     // What just changed, with its undo.
     BooksSnackBar {
         controller: root.controller
-        anchors.bottomMargin: root.controller.selectionMode ? 72 : 16
+        anchors.bottomMargin: root.controller.selection.active ? 72 : 16
     }
 
     ColumnLayout {
@@ -289,7 +289,7 @@ Item {
             Layout.fillWidth: true
             title: AppLocalizations.of.tr("libraryShelfKindBooks")
             searchActive: root.controller.searchActive
-            offerAdd: !root.controller.selectionMode
+            offerAdd: !root.controller.selection.active
             addLabel: AppLocalizations.of.tr("booksAddBook")
             onSearchToggled: root.controller.toggleSearch()
             onAddTapped: BookIntake.showImportSheet()
@@ -306,7 +306,7 @@ Item {
         // The header: the counter line with the sort button, then the title.
         ColumnLayout {
             objectName: "booksHeader"
-            visible: !root.controller.showEmpty && !root.controller.selectionMode
+            visible: !root.controller.showEmpty && !root.controller.selection.active
             Layout.fillWidth: true
             Layout.leftMargin: root.gutter
             Layout.rightMargin: root.gutter
@@ -386,14 +386,14 @@ Item {
         // The chosen formats, one pill each (a tap takes it out of the filter); "Clear" with two or more.
         Flow {
             objectName: "booksFormatPills"
-            visible: root.controller.formatPills.length > 0 && !root.controller.showEmpty
+            visible: root.controller.filters.formatPills.length > 0 && !root.controller.showEmpty
             Layout.fillWidth: true
             Layout.leftMargin: root.gutter
             Layout.rightMargin: root.gutter
             Layout.topMargin: 10
             spacing: 8
             Repeater {
-                model: root.controller.formatPills
+                model: root.controller.filters.formatPills
                 delegate: Rectangle {
                     required property var modelData
                     objectName: modelData.clear ? "booksFormatPillClear" : "booksFormatPill_" + modelData.format
@@ -418,7 +418,7 @@ Item {
                         }
                         AppIcon { visible: !modelData.clear; name: "close"; size: 13; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
                     }
-                    TapHandler { onTapped: modelData.clear ? root.controller.clearFormats() : root.controller.toggleFormat(modelData.format) }
+                    TapHandler { onTapped: modelData.clear ? root.controller.filters.clearFormats() : root.controller.filters.toggleFormat(modelData.format) }
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.label
                 }
@@ -428,14 +428,14 @@ Item {
         // The hidden statuses, one pill each; a tap shows that status again.
         Flow {
             objectName: "booksStatusPills"
-            visible: root.controller.statusPills.length > 0 && !root.controller.showEmpty
+            visible: root.controller.filters.statusPills.length > 0 && !root.controller.showEmpty
             Layout.fillWidth: true
             Layout.leftMargin: root.gutter
             Layout.rightMargin: root.gutter
             Layout.topMargin: 10
             spacing: 8
             Repeater {
-                model: root.controller.statusPills
+                model: root.controller.filters.statusPills
                 delegate: Rectangle {
                     id: statusPill
                     required property string modelData
@@ -460,7 +460,7 @@ Item {
                         }
                         AppIcon { name: "close"; size: 14; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: root.controller.showStatus(statusPill.modelData) }
+                    MouseArea { anchors.fill: parent; onClicked: root.controller.filters.showStatus(statusPill.modelData) }
                     Accessible.role: Accessible.Button
                     Accessible.name: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(statusPill.modelData))
                 }
@@ -570,14 +570,14 @@ Item {
             // A filter that hides every book says so and offers to show them again (the search has its own line).
             Column {
                 objectName: "booksFilteredEmpty"
-                readonly property bool byStatus: root.controller.statusPills.length > 0
+                readonly property bool byStatus: root.controller.filters.statusPills.length > 0
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 64, 420)
                 spacing: 10
                 visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
                          && root.controller.shelf.length === 0 && !root.controller.hasFeatured
                          && root.controller.searchQuery.trim().length === 0
-                         && (byStatus || root.controller.formatFilter.length > 0)
+                         && (byStatus || root.controller.filters.formats.length > 0)
                 AppIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
                     name: parent.byStatus ? "bookmark_border" : "description"
@@ -598,7 +598,7 @@ Item {
                     flat: true
                     font.capitalization: Font.MixedCase
                     text: AppLocalizations.of.tr(parent.byStatus ? "libraryStatusFilterShowAll" : "libraryFilterShowAll")
-                    onClicked: parent.byStatus ? root.controller.clearStatuses() : root.controller.clearFormats()
+                    onClicked: parent.byStatus ? root.controller.filters.clearStatuses() : root.controller.filters.clearFormats()
                 }
             }
 
@@ -612,7 +612,7 @@ Item {
                 visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
                          && root.controller.shelf.length === 0 && !root.controller.hasFeatured
                          && root.controller.searchQuery.trim().length === 0
-                         && root.controller.statusPills.length === 0 && root.controller.formatFilter.length === 0
+                         && root.controller.filters.statusPills.length === 0 && root.controller.filters.formats.length === 0
                          && root.controller.rail.selectedId.length > 0
                 AppIcon {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -667,7 +667,7 @@ Item {
                     target: null
                     xAxis.enabled: true
                     yAxis.enabled: false
-                    enabled: !root.controller.selectionMode && root.controller.rail.chips.length > 0
+                    enabled: !root.controller.selection.active && root.controller.rail.chips.length > 0
                     onActiveChanged: {
                         if (active)
                             return
@@ -699,7 +699,7 @@ Item {
                     // The featured book: the one read most recently.
                     Rectangle {
                         objectName: "booksFeaturedCard"
-                        visible: root.controller.hasFeatured && !root.controller.selectionMode
+                        visible: root.controller.hasFeatured && !root.controller.selection.active
                         Layout.fillWidth: true
                         Layout.leftMargin: root.gutter
                         Layout.rightMargin: root.gutter
@@ -816,7 +816,7 @@ Item {
                             spacing: 6
                             ShelfPickChip {
                                 objectName: "booksPickButton"
-                                visible: root.controller.books.length > 1 && !root.controller.selectionMode
+                                visible: root.controller.books.length > 1 && !root.controller.selection.active
                                 onTapped: pickOverlay.start()
                             }
                             ShelfArrangeChip {
@@ -862,7 +862,7 @@ Item {
                                                 BookGridCard {
                                                     anchors.fill: parent
                                                     book: railCell.item || ({})
-                                                    selectionMode: root.controller.selectionMode
+                                                    selectionMode: root.controller.selection.active
                                                     onTapped: root.tap(railCell.item.key)
                                                     onLongPressed: root.longPress(railCell.item.key)
                                                 }
@@ -910,7 +910,7 @@ Item {
                                     visible: !gridSlot.modelData.remote
                                     anchors.fill: parent
                                     book: gridSlot.modelData.remote ? ({}) : gridSlot.modelData
-                                    selectionMode: root.controller.selectionMode
+                                    selectionMode: root.controller.selection.active
                                     showRibbon: LibraryShelfSwitches.showRibbons
                                     onTapped: root.tap(gridSlot.modelData.key)
                                     onLongPressed: root.longPress(gridSlot.modelData.key)
@@ -968,14 +968,14 @@ Item {
         // pushed over it keeps its own Escape.
     Shortcut {
         sequences: [StandardKey.Cancel, "Back"]
-        enabled: root.visible && root.controller.selectionMode
-        onActivated: root.controller.clearSelection()
+        enabled: root.visible && root.controller.selection.active
+        onActivated: root.controller.selection.clear()
     }
 
     // Selection bar.
         Rectangle {
             objectName: "booksSelectionBar"
-            visible: root.controller.selectionMode
+            visible: root.controller.selection.active
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             color: AppColors.surfaceRaised
@@ -987,23 +987,23 @@ Item {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.minimumWidth: Math.min(implicitWidth, 120)
-                    text: AppLocalizations.of.tr("librarySelectionCount", root.controller.selectedCount)
+                    text: AppLocalizations.of.tr("librarySelectionCount", root.controller.selection.count)
                     color: AppColors.text
                     elide: Text.ElideRight
                 }
                 // Narrow windows show the actions as icons (their names as tooltips).
                 SelectionAction {
                     // Everything listed is selected already.
-                    enabled: root.controller.selectedCount < root.controller.books.length
+                    enabled: root.controller.selection.count < root.controller.books.length
                     label: AppLocalizations.of.tr("libraryUpdateStatusSelectAll")
                     glyph: "select_all"
-                    onClicked: root.controller.selectAll()
+                    onClicked: root.controller.selection.selectAll()
                 }
                 SelectionAction {
                     objectName: "booksSelectionStatus"
                     label: AppLocalizations.of.tr("libraryStatStatus")
                     glyph: "bookmark_border"
-                    onClicked: statusSheet.openFor(root.controller.selectedKeys(), "", true)
+                    onClicked: statusSheet.openFor(root.controller.selection.keys(), "", true)
                 }
                 SelectionAction {
                     objectName: "booksSelectionCategory"
@@ -1019,7 +1019,7 @@ Item {
                 SelectionAction {
                     label: AppLocalizations.of.tr("commonCancel")
                     glyph: "close"
-                    onClicked: root.controller.clearSelection()
+                    onClicked: root.controller.selection.clear()
                 }
             }
         }

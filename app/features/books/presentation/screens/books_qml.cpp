@@ -14,6 +14,8 @@ void registerBooksQml()
     qml_register_types_Velmora_Books();
     qmlRegisterType<BooksTabController>("Velmora.Books", 1, 0, "BooksTabController");
     qmlRegisterUncreatableType<BookCategoryRail>("Velmora.Books", 1, 0, "BookCategoryRail", QStringLiteral("the Books tab's own"));
+    qmlRegisterUncreatableType<BooksTabFilters>("Velmora.Books", 1, 0, "BooksTabFilters", QStringLiteral("the Books tab's own"));
+    qmlRegisterUncreatableType<BooksTabSelection>("Velmora.Books", 1, 0, "BooksTabSelection", QStringLiteral("the Books tab's own"));
     qmlRegisterType<BookDetailController>("Velmora.Books", 1, 0, "BookDetailController");
     qmlRegisterType<BookCustomizeController>("Velmora.Books", 1, 0, "BookCustomizeController");
 }

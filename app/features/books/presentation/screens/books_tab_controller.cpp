@@ -50,7 +50,8 @@ QString dataRoot()
 } // namespace
 
 BooksTabController::BooksTabController(QObject *parent)
-    : QObject(parent), m_shelfModel(new ShelfCardsModel(this)), m_rail(new BookCategoryRail(this))
+    : QObject(parent), m_shelfModel(new ShelfCardsModel(this)), m_rail(new BookCategoryRail(this)),
+      m_filtersPart(new BooksTabFilters(*this)), m_selectionPart(new BooksTabSelection(*this))
 {
 }
 
@@ -187,25 +188,6 @@ bool BooksTabController::showEmpty() const
     return BooksTabRules::showsEmptyView(in);
 }
 
-QString BooksTabController::sortKey() const { return m_state ? m_state->filters().sort : BookShelf::kSortLastRead; }
-
-QVariantList BooksTabController::formatPills() const
-{
-    // One pill per format the filter shows, in name order (a tap takes it out of the filter), and a "Clear"
-    // pill once two or more are chosen.
-    QVariantList out;
-    if (!m_state)
-        return out;
-    QStringList formats(m_state->filters().formats.cbegin(), m_state->filters().formats.cend());
-    formats.sort();
-    for (const QString &format : std::as_const(formats))
-        out.append(QVariantMap{{QStringLiteral("format"), format}, {QStringLiteral("label"), format.toUpper()}});
-    if (formats.size() >= 2)
-        out.append(QVariantMap{{QStringLiteral("format"), QString()}, {QStringLiteral("clear"), true},
-                               {QStringLiteral("label"), AppLocalizations::of().text(L10n::libraryFilterClear)}});
-    return out;
-}
-
 QVariantMap BooksTabController::bookMap(const BookLibraryItem &item) const
 {
     return cardMap(item, m_selected.contains(item.book.bookKey));
@@ -340,97 +322,6 @@ void BooksTabController::openStatusShelf(const QString &status)
     AppRouter::instance().push(QStringLiteral("/books/shelf/") + status);
 }
 
-QStringList BooksTabController::formatFilter() const
-{
-    if (!m_state)
-        return {};
-    QStringList out(m_state->filters().formats.cbegin(), m_state->filters().formats.cend());
-    out.sort();
-    return out;
-}
-
-QStringList BooksTabController::hiddenStatuses() const
-{
-    if (!m_state)
-        return {};
-    QStringList out(m_state->filters().hiddenStatuses.cbegin(), m_state->filters().hiddenStatuses.cend());
-    out.sort();
-    return out;
-}
-
-QStringList BooksTabController::statusPills() const
-{
-    QStringList out;
-    if (!m_state)
-        return out;
-    for (const QString &key : ReadingStatuses::filterKeys())
-        if (m_state->filters().hiddenStatuses.contains(key))
-            out << key;
-    return out;
-}
-
-void BooksTabController::showStatus(const QString &status)
-{
-    if (!m_state)
-        return;
-    QSet<QString> hidden = m_state->filters().hiddenStatuses;
-    if (hidden.remove(status))
-        m_state->setStatusFilter(hidden);
-}
-
-void BooksTabController::clearStatuses()
-{
-    if (m_state)
-        m_state->setStatusFilter({});
-}
-
-QVariantList BooksTabController::facets() const
-{
-    QVariantList out;
-    if (!m_state)
-        return out;
-    for (const BookFormatFacet &facet : m_state->facets())
-        out.append(QVariantMap{{QStringLiteral("format"), facet.format},
-                               {QStringLiteral("label"), BookViewRules::formatBadgeText(facet.format)},
-                               {QStringLiteral("icon"), BookViewRules::formatIcon(facet.format)},
-                               {QStringLiteral("count"), facet.count}});
-    return out;
-}
-
-QVariantList BooksTabController::statusOptions()
-{
-    return LibraryRules::statusOptions();
-}
-
-void BooksTabController::applySortSheet(const QString &sort, const QStringList &formats,
-                                        const QStringList &hiddenStatuses, const QVariantMap &flags)
-{
-    if (!m_state)
-        return;
-    m_state->setStatusFilter(QSet<QString>(hiddenStatuses.cbegin(), hiddenStatuses.cend()));
-    // The two shelf switches are the library's own, stored only when the sheet changed them.
-    LibraryShelfPreferences &prefs = LibraryShelfPreferences::instance();
-    const QVariant ribbons = flags.value(QStringLiteral("showRibbons"));
-    if (ribbons.isValid() && ribbons.toBool() != prefs.showRibbons())
-        prefs.setShowRibbons(ribbons.toBool());
-    const QVariant keep = flags.value(QStringLiteral("keepCurrentOnShelf"));
-    if (keep.isValid() && keep.toBool() != prefs.keepCurrentOnShelf())
-        prefs.setKeepCurrentOnShelf(keep.toBool());
-    m_state->setSort(sort);
-    m_state->setFormatFilter(QSet<QString>(formats.cbegin(), formats.cend()));
-}
-
-QString BooksTabController::sortSheetButtonLabel(const QStringList &formats, const QStringList &hiddenStatuses) const
-{
-    const QList<BookFormatFacet> all = m_state ? m_state->facets() : QList<BookFormatFacet>();
-    const bool showFormats = all.size() > 1;
-    const QSet<QString> hidden(hiddenStatuses.cbegin(), hiddenStatuses.cend());
-    if (!BookViewRules::sortSheetShowsCount(showFormats, hidden))
-        return AppLocalizationsQml::text(QStringLiteral("commonDone"), {});
-    const int count = BookViewRules::selectedFormatTotal(all, QSet<QString>(formats.cbegin(), formats.cend()));
-    return AppLocalizationsQml::text(QStringLiteral("booksFilterShowCount"), {count});
-}
-
 void BooksTabController::setOnlyStatus(const QString &status)
 {
     if (m_onlyStatus == status)
@@ -461,58 +352,6 @@ QColor BooksTabController::statusColour() const
 {
     const QString id = onlyStatus();
     return isExactStatus(id) ? LibraryRules::statusColour(id) : QColor(0x9E, 0x9E, 0x9E);
-}
-
-void BooksTabController::toggleFormat(const QString &format)
-{
-    if (!m_state)
-        return;
-    QSet<QString> formats = m_state->filters().formats;
-    if (!formats.remove(format))
-        formats.insert(format);
-    m_state->setFormatFilter(formats);
-}
-
-void BooksTabController::clearFormats()
-{
-    if (m_state)
-        m_state->setFormatFilter({});
-}
-
-void BooksTabController::setSort(const QString &sortKey)
-{
-    if (m_state)
-        m_state->setSort(sortKey);
-}
-
-void BooksTabController::toggleSelected(const QString &bookKey)
-{
-    if (!m_selected.remove(bookKey))
-        m_selected.insert(bookKey);
-    rebuild();
-}
-
-void BooksTabController::selectAll()
-{
-    for (const QString &key : BooksTabRules::selectAllKeys(m_listed))
-        m_selected.insert(key);
-    rebuild();
-}
-
-void BooksTabController::clearSelection()
-{
-    m_selected.clear();
-    rebuild();
-}
-
-void BooksTabController::removeSelected()
-{
-    if (!m_state || m_selected.isEmpty())
-        return;
-    const QStringList keys(m_selected.cbegin(), m_selected.cend());
-    m_selected.clear();
-    rebuild();
-    removeBooks(keys);
 }
 
 void BooksTabController::removeBooks(const QStringList &bookKeys)
@@ -652,16 +491,6 @@ void BooksTabController::reportUpdateFailure(const QString &message)
     emit snack(AppLocalizationsQml::text(QStringLiteral("libraryUpdateFailed"), {message}), QString());
 }
 
-CategorySheet *BooksTabController::openSelectionCategorySheet(QObject *owner)
-{
-    if (m_selected.isEmpty())
-        return nullptr;
-    CategorySheet *sheet = openBooksCategorySheet(selectedKeys(), owner);
-    if (sheet)
-        connect(sheet, &CategorySheet::saved, this, &BooksTabController::clearSelection);
-    return sheet;
-}
-
 CategorySheet *BooksTabController::openBooksCategorySheet(const QStringList &bookKeys, QObject *owner)
 {
     if (!m_state || bookKeys.isEmpty())
@@ -719,21 +548,6 @@ QVariantMap BooksTabController::statusCounts(const QStringList &bookKeys) const
         counts[id] = counts.value(id).toInt() + 1;
     }
     return counts;
-}
-
-QStringList BooksTabController::selectedKeys() const
-{
-    QStringList keys(m_selected.cbegin(), m_selected.cend());
-    keys.sort();
-    return keys;
-}
-
-void BooksTabController::setSelectedStatus(const QString &status)
-{
-    const QStringList keys = selectedKeys();
-    m_selected.clear();
-    rebuild();
-    setStatusWithUndo(keys, status);
 }
 
 void BooksTabController::setStatusWithUndo(const QStringList &bookKeys, const QString &status)

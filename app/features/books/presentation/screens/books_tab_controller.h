@@ -3,6 +3,7 @@
 #include "features/library/presentation/providers/shown_gate.h"
 
 #include "features/books/domain/book_shelf.h"
+#include "features/books/presentation/screens/books_tab_parts.h"
 #include "shared/components/shelf_cards_model.h"
 
 #include <QColor>
@@ -54,28 +55,19 @@ class BooksTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(QVariantMap featured READ featured NOTIFY changed)
     Q_PROPERTY(bool hasFeatured READ hasFeatured NOTIFY changed)
-    // The format filter's pills: { format, label } per chosen format in name order, then { clear: true, label }
-    // with two or more.
-    Q_PROPERTY(QVariantList formatPills READ formatPills NOTIFY changed)
-    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
-    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
-    Q_PROPERTY(QString sortKey READ sortKey NOTIFY changed)
-    // Only the books of this reading status ("none": without one); the search and the featured book are off.
-    // The sort sheet's inputs: the current choices, every facet, the status options.
-    Q_PROPERTY(QStringList formatFilter READ formatFilter NOTIFY changed)
-    Q_PROPERTY(QStringList hiddenStatuses READ hiddenStatuses NOTIFY changed)
     // The status view: { status, count, folded, items } per status with books, in the statuses' order;
     // reading, marinating and plan carry their books, finished, dropped and no status fold to one line.
     Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY changed)
-    // The hidden statuses in the shelves' order (the statuses, then "none"): one pill each above the shelf.
-    Q_PROPERTY(QStringList statusPills READ statusPills NOTIFY changed)
-    Q_PROPERTY(QVariantList facets READ facets NOTIFY changed)
-    Q_PROPERTY(QVariantList statusOptions READ statusOptions CONSTANT)
+    // Only the books of this reading status ("none": without one); the search and the featured book are off.
     Q_PROPERTY(QString onlyStatus READ onlyStatus WRITE setOnlyStatus NOTIFY changed)
     Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
     Q_PROPERTY(QColor statusColour READ statusColour NOTIFY changed)
     // The category chips above the shelf and the category swipes over it.
     Q_PROPERTY(BookCategoryRail *rail READ rail CONSTANT)
+    // The sort sheet's inputs and what it applies, and the format and status pills above the shelf.
+    Q_PROPERTY(BooksTabFilters *filters READ filters CONSTANT)
+    // The selection and its bar's actions.
+    Q_PROPERTY(BooksTabSelection *selection READ selection CONSTANT)
 public:
     explicit BooksTabController(QObject *parent = nullptr);
     ~BooksTabController() override;
@@ -103,40 +95,17 @@ public:
     void setShown(bool shown);
     QVariantMap featured() const { return m_featured; }
     bool hasFeatured() const { return !m_featured.isEmpty(); }
-    QVariantList formatPills() const;
-    bool selectionMode() const { return !m_selected.isEmpty(); }
-    int selectedCount() const { return int(m_selected.size()); }
-    QString sortKey() const;
-    QStringList formatFilter() const;
-    QStringList hiddenStatuses() const;
-    QStringList statusPills() const;
     QVariantList statusRows() const { return m_statusRows; }
-    QVariantList facets() const;
-    static QVariantList statusOptions();
     QString onlyStatus() const { return m_onlyStatus.value_or(QString()); }
     void setOnlyStatus(const QString &status);
     QString statusTitle() const;
     BookCategoryRail *rail() const { return m_rail; }
+    BooksTabFilters *filters() const { return m_filtersPart; }
+    BooksTabSelection *selection() const { return m_selectionPart; }
     QColor statusColour() const;
 
-    // Applies the sort sheet's working copy: the hidden statuses, the shelf switches of `flags` (showRibbons,
-    // keepCurrentOnShelf; each stored only when it changed), then the sort, then the formats.
-    Q_INVOKABLE void applySortSheet(const QString &sort, const QStringList &formats, const QStringList &hiddenStatuses,
-                                    const QVariantMap &flags = {});
-    // The sheet's button: "Show <n>" with formats offered and no status hidden, else "Done".
-    Q_INVOKABLE QString sortSheetButtonLabel(const QStringList &formats, const QStringList &hiddenStatuses) const;
-    Q_INVOKABLE void toggleFormat(const QString &format);
-    Q_INVOKABLE void clearFormats();
-    // A hidden status shows again (its pill's tap).
-    Q_INVOKABLE void showStatus(const QString &status);
-    Q_INVOKABLE void clearStatuses();
     // A folded status line's tap: the books of that status on a page of their own.
     Q_INVOKABLE void openStatusShelf(const QString &status);
-    Q_INVOKABLE void setSort(const QString &sortKey);
-    Q_INVOKABLE void toggleSelected(const QString &bookKey);
-    Q_INVOKABLE void selectAll();
-    Q_INVOKABLE void clearSelection();
-    Q_INVOKABLE void removeSelected();
     // Removes the given books one after the other (after the view's confirmation), also when they are selected
     // on another shelf (the library's mixed one).
     Q_INVOKABLE void removeBooks(const QStringList &bookKeys);
@@ -162,7 +131,6 @@ public:
     // Categories. The assign sheet of one book (its categories ticked), or the bulk sheet of the selection (added
     // to or moved into the ticked categories; a save clears the selection). The sheets belong to `owner`.
     Q_INVOKABLE CategorySheet *openCategorySheet(const QString &bookKey, QObject *owner);
-    Q_INVOKABLE CategorySheet *openSelectionCategorySheet(QObject *owner);
     // The bulk sheet of the given books (another shelf's selection); that shelf ends its selection on `saved`.
     Q_INVOKABLE CategorySheet *openBooksCategorySheet(const QStringList &bookKeys, QObject *owner);
     Q_INVOKABLE CategoryManager *openCategoryManager(QObject *owner);
@@ -172,7 +140,6 @@ public:
 
     // Reading status. Counts of the given books per status id ("" for books without one), for the sheet.
     Q_INVOKABLE QVariantMap statusCounts(const QStringList &bookKeys) const;
-    Q_INVOKABLE QStringList selectedKeys() const;
     // Stores the status ("" clears it) of the books and offers undo in the snack bar, which restores every
     // book's previous status. Picking the status one book already has stores nothing.
     Q_INVOKABLE void setStatusWithUndo(const QStringList &bookKeys, const QString &status);
@@ -186,8 +153,6 @@ public:
     static QVariantMap cardMap(const BookLibraryItem &item, bool selected);
     // The shelf pick's item for a book: its `card` with the synopsis, progress line, action label and zoom tag.
     static QVariantMap pickMap(const BookLibraryItem &item, QVariantMap card);
-    // The same for the selection, cleared before anything is written.
-    Q_INVOKABLE void setSelectedStatus(const QString &status);
     // The snack bar's action (undo), and its dismissal.
     Q_INVOKABLE void snackAction();
     Q_INVOKABLE void dismissSnack();
@@ -207,6 +172,9 @@ signals:
     void snack(const QString &message, const QString &actionLabel);
 
 private:
+    friend class BooksTabFilters;
+    friend class BooksTabSelection;
+
     void rebuild();
     void reportUpdateFailure(const QString &message);
     void changeStatus(const QStringList &bookKeys, const QString &status, const std::optional<QString> &title);
@@ -232,4 +200,6 @@ private:
     std::function<void()> m_snackAction;
     std::optional<int> m_lastPick;
     QSet<int> m_pickSeen;
+    BooksTabFilters *m_filtersPart;
+    BooksTabSelection *m_selectionPart;
 };

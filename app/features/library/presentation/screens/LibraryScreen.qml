@@ -17,8 +17,8 @@ Item {
     property LibraryShelfController controller: null
     readonly property var c: controller
     // The kind being selected; cards of the other kind stand back meanwhile.
-    readonly property bool novelsSelecting: c !== null && c.selectionKind === "novels"
-    readonly property bool booksSelecting: c !== null && c.selectionKind === "books"
+    readonly property bool novelsSelecting: c !== null && c.selection.kind === "novels"
+    readonly property bool booksSelecting: c !== null && c.selection.kind === "books"
     readonly property real sidePad: 20
     readonly property real shelfWidth: width - 2 * sidePad
     readonly property int columnCount: c && c.columns > 0 ? c.columns : ComponentRules.adaptiveGridColumns(shelfWidth)
@@ -32,7 +32,7 @@ Item {
             Qt.callLater(screen.answerCollections)
         Qt.callLater(screen.answerCategory)
         if (c)
-            LibraryCollectionsDoor.publish(c.railChips)
+            LibraryCollectionsDoor.publish(c.categories.railChips)
     }
     // The sidebar's Collections: this tab with its categories manager.
     function answerCollections() {
@@ -50,40 +50,40 @@ Item {
             return
         const id = LibraryCollectionsDoor.takeCategory()
         if (id !== null && id !== undefined)
-            c.selectCategory(id)
+            c.categories.select(id)
     }
     Connections {
         target: screen.c
-        function onChanged() { LibraryCollectionsDoor.publish(screen.c.railChips) }
+        function onChanged() { LibraryCollectionsDoor.publish(screen.c.categories.railChips) }
     }
 
     // The sort and filter sheet over a fresh working copy each time it opens.
     function openSortSheet() {
         // Without an owner the working copy belongs to the view and goes with it.
-        sortSheet.sheet = c.openSortSheet(null)
+        sortSheet.sheet = c.sheets.openSortSheet(null)
         sortSheet.open()
     }
     ShelfPickView {
         id: shelfPick
         objectName: "libraryShelfPick"
-        controller: screen.c
+        controller: screen.c ? screen.c.pick : null
         // On the mixed shelf the pick may be a book: its reader, or its page.
-        onRead: key => shelfPick.item.book ? screen.c.readBook(key) : screen.c.resumeNovel(key)
+        onRead: key => shelfPick.item.book ? screen.c.pick.readBook(key) : screen.c.resumeNovel(key)
         onOpened2: key => shelfPick.item.book ? screen.c.tapBook(key) : screen.c.tapNovel(key)
     }
     function pickRandom() { shelfPick.start() }
 
     function openCategoryManager() {
-        manageSheet.manager = c.openCategoryManager(null)
+        manageSheet.manager = c.categories.openManager(null)
         manageSheet.open()
     }
     function openBulkCategories() {
-        categorySheet.sheet = c.openBulkCategorySheet(null)
+        categorySheet.sheet = c.categories.openBulkSheet(null)
         categorySheet.open()
     }
     // A long press or right click: toggles while selecting, else the item menu at the pointer.
     function longPress(item) {
-        if (c.selecting) {
+        if (c.selection.active) {
             c.pressNovel(item.key)
             return
         }
@@ -152,7 +152,7 @@ Item {
             if (!screen.c)
                 return
             if (forSelection)
-                screen.c.setSelectedStatus(status)
+                screen.c.selection.setStatus(status)
             else if (status !== current)
                 screen.c.setStatusWithUndo(keys, status)
         }
@@ -167,8 +167,8 @@ Item {
     }
     function openSelectionStatusSheet() {
         statusSheet.forSelection = true
-        statusSheet.count = c.selectedCount
-        statusSheet.counts = c.selectedStatusCounts()
+        statusSheet.count = c.selection.count
+        statusSheet.counts = c.selection.statusCounts()
         // One selected novel: its own status is the present one.
         const present = Object.keys(statusSheet.counts)
         statusSheet.current = present.length === 1 ? present[0] : ""
@@ -183,7 +183,7 @@ Item {
         editOpener.createObject(screen, { novelKey: key }).open()
     }
     function openAssign(key) {
-        categorySheet.sheet = c.openAssignSheet(key, null)
+        categorySheet.sheet = c.categories.openAssignSheet(key, null)
         categorySheet.open()
     }
 
@@ -212,7 +212,7 @@ Item {
     }
 
     function openGroup(key) {
-        const sheet = c.openGroupSheet(key, null)
+        const sheet = c.sheets.openGroupSheet(key, null)
         if (!sheet)
             return
         groupSheet.sheet = sheet
@@ -228,7 +228,7 @@ Item {
     // From the arrange chip the popup grows out of it and takes the shelf's width for its columns.
     function openArrange(pickKey) { openArrangeFrom(pickKey, null) }
     function openArrangeFrom(pickKey, originItem) {
-        arrangePopup.model = c.openArrange(null)
+        arrangePopup.model = c.sheets.openArrange(null)
         if (pickKey)
             arrangePopup.model.pick(pickKey)
         arrangePopup.origin = originItem ? DesktopMenuAnchors.anchorOf(originItem) : null
@@ -351,10 +351,10 @@ Item {
         z: 2
         title: screen.c ? screen.c.toolbarTitle : AppLocalizations.of.tr("paletteGroupLibrary")
         capsule: screen.c ? screen.c.toolbarCapsule : ""
-        searchActive: screen.c !== null && screen.c.searchActive
-        offerAdd: screen.c === null || !screen.c.selecting
-        onCapsuleTapped: screen.c.showAllKinds()
-        onSearchToggled: if (screen.c) screen.c.toggleSearch()
+        searchActive: screen.c !== null && screen.c.filters.searchActive
+        offerAdd: screen.c === null || !screen.c.selection.active
+        onCapsuleTapped: screen.c.filters.showAllKinds()
+        onSearchToggled: if (screen.c) screen.c.filters.toggleSearch()
         onAddTapped: screen.openAddPanel()
     }
 
@@ -407,7 +407,7 @@ Item {
                     Row {
                         width: parent.width
                         height: 36
-                        visible: !screen.c.selecting
+                        visible: !screen.c.selection.active
                         Text {
                             textFormat: Text.PlainText
                             width: parent.width - 40 - 36
@@ -456,7 +456,7 @@ Item {
                         }
                     }
                     Text {
-                        visible: !screen.c.selecting
+                        visible: !screen.c.selection.active
                         width: parent.width
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 18
@@ -468,20 +468,20 @@ Item {
                     }
                     Row {
                         objectName: "librarySelectionHeader"
-                        visible: screen.c.selecting
+                        visible: screen.c.selection.active
                         width: parent.width
                         height: 44
                         spacing: 8
                         HeaderIconButton {
                             icon: "close"
                             anchors.verticalCenter: parent.verticalCenter
-                            onTapped: screen.c.clearSelection()
+                            onTapped: screen.c.selection.clear()
                         }
                         Text {
                             textFormat: Text.PlainText
                             width: parent.width - 44 - 140
                             anchors.verticalCenter: parent.verticalCenter
-                            text: AppLocalizations.of.tr("librarySelectionCount", screen.c.selectedCount)
+                            text: AppLocalizations.of.tr("librarySelectionCount", screen.c.selection.count)
                             font.family: AppTheme.serifFamily; font.pixelSize: 20
                             color: AppColors.text
                         }
@@ -489,22 +489,22 @@ Item {
                             font.capitalization: Font.MixedCase
                             flat: true
                             anchors.verticalCenter: parent.verticalCenter
-                            enabled: !screen.c.allSelected
+                            enabled: !screen.c.selection.allSelected
                             text: AppLocalizations.of.tr("libraryUpdateStatusSelectAll")
-                            onClicked: screen.c.selectAll()
+                            onClicked: screen.c.selection.selectAll()
                         }
                     }
                 }
             }
 
             InlineSearchField {
-                visible: screen.c.searchActive
+                visible: screen.c.filters.searchActive
                 x: screen.sidePad
                 width: parent.width - 2 * screen.sidePad
                 hint: AppLocalizations.of.tr("librarySearchHint")
-                initialText: screen.c.searchQuery
-                onTextEdited: text => screen.c.setSearchQuery(text)
-                onCloseRequested: screen.c.toggleSearch()
+                initialText: screen.c.filters.searchQuery
+                onTextEdited: text => screen.c.filters.setSearchQuery(text)
+                onCloseRequested: screen.c.filters.toggleSearch()
             }
 
             UpdateAvailableBanner { width: parent.width }
@@ -514,7 +514,7 @@ Item {
             Loader {
                 objectName: "libraryLampCard"
                 width: parent.width
-                active: !screen.c.selecting && screen.c.searchQuery === ""
+                active: !screen.c.selection.active && screen.c.filters.searchQuery === ""
                 readonly property url card: "qrc:/qt/qml/Velmora/LampScreens/TonightLampCard.qml"
                 source: ComponentRules.resourceExists(card) ? card : ""
             }
@@ -522,36 +522,36 @@ Item {
             // the category rail
             CategoryChipRail {
                 objectName: "libraryCategoryRail"
-                chips: screen.c.railChips
+                chips: screen.c.categories.railChips
                 sidePad: screen.sidePad
                 width: parent.width
-                onPicked: id => screen.c.selectCategory(id)
+                onPicked: id => screen.c.categories.select(id)
                 onManage: screen.openCategoryManager()
             }
 
             // active filters
             Flow {
-                visible: screen.c.sourceFilter.length > 0 || screen.c.downloadedOnly || screen.c.statusFilter.length > 0
+                visible: screen.c.filters.sources.length > 0 || screen.c.filters.downloadedOnly || screen.c.filters.statuses.length > 0
                 x: screen.sidePad
                 width: parent.width - 2 * screen.sidePad
                 spacing: 6
                 topPadding: 8
                 FilterPill {
-                    visible: screen.c.downloadedOnly
+                    visible: screen.c.filters.downloadedOnly
                     icon: "download_done"
                     label: AppLocalizations.of.tr("libraryFilterDownloadedOnly")
-                    onTapped: screen.c.showAllDownloads()
+                    onTapped: screen.c.filters.showAllDownloads()
                 }
                 Repeater {
-                    model: screen.c.statusFilter
+                    model: screen.c.filters.statuses
                     FilterPill {
                         icon: "visibility_off"
                         label: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(modelData))
-                        onTapped: screen.c.showStatus(modelData)
+                        onTapped: screen.c.filters.showStatus(modelData)
                     }
                 }
                 Repeater {
-                    model: screen.c.sourceFilter
+                    model: screen.c.filters.sources
                     FilterPill {
                         icon: modelData.length > 0 ? "dns" : "folder"
                         label: modelData.length > 0 ? modelData : AppLocalizations.of.tr("libraryFilterImported")
@@ -559,10 +559,10 @@ Item {
                     }
                 }
                 FilterPill {
-                    visible: screen.c.sourceFilter.length + (screen.c.downloadedOnly ? 1 : 0) + screen.c.statusFilter.length > 1
+                    visible: screen.c.filters.sources.length + (screen.c.filters.downloadedOnly ? 1 : 0) + screen.c.filters.statuses.length > 1
                     plain: true
                     label: AppLocalizations.of.tr("libraryFilterClear")
-                    onTapped: screen.c.clearFilters()
+                    onTapped: screen.c.filters.clearAll()
                 }
             }
 
@@ -597,12 +597,12 @@ Item {
                     color: AppColors.text
                     text: {
                         switch (screen.c.emptyKind) {
-                        case "noResults": return AppLocalizations.of.tr("libraryNoMatches", screen.c.searchQuery.trim())
+                        case "noResults": return AppLocalizations.of.tr("libraryNoMatches", screen.c.filters.searchQuery.trim())
                         case "statusFilter": return AppLocalizations.of.tr("libraryStatusFilterEmpty")
                         case "downloaded": return AppLocalizations.of.tr("libraryFilterDownloadedEmpty")
                         case "source": return AppLocalizations.of.tr("libraryFilterEmpty")
                         case "uncategorized": return AppLocalizations.of.tr("libraryUncategorizedEmpty")
-                        default: return AppLocalizations.of.tr("libraryCategoryEmptyState", screen.c.selectedCategoryName)
+                        default: return AppLocalizations.of.tr("libraryCategoryEmptyState", screen.c.categories.selectedName)
                         }
                     }
                 }
@@ -623,7 +623,7 @@ Item {
                     font.capitalization: Font.MixedCase
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: screen.c.emptyKind !== "category" && screen.c.emptyKind !== "uncategorized"
-                             && (screen.c.emptyKind !== "noResults" || screen.c.sourceFilter.length > 0)
+                             && (screen.c.emptyKind !== "noResults" || screen.c.filters.sources.length > 0)
                     flat: true
                     text: {
                         switch (screen.c.emptyKind) {
@@ -634,9 +634,9 @@ Item {
                         }
                     }
                     onClicked: {
-                        if (screen.c.emptyKind === "statusFilter") screen.c.clearStatusFilter()
-                        else if (screen.c.emptyKind === "downloaded") screen.c.showAllDownloads()
-                        else screen.c.clearSourceFilter()
+                        if (screen.c.emptyKind === "statusFilter") screen.c.filters.clearStatuses()
+                        else if (screen.c.emptyKind === "downloaded") screen.c.filters.showAllDownloads()
+                        else screen.c.filters.clearSources()
                     }
                 }
             }
@@ -677,9 +677,9 @@ Item {
                     anchors.rightMargin: screen.sidePad
                     y: 24
                     spacing: 6
-                    ShelfPickChip { visible: screen.c.canPick; onTapped: screen.pickRandom() }
+                    ShelfPickChip { visible: screen.c.pick.available; onTapped: screen.pickRandom() }
                     // Grows the arrange popup from the chip, as wide as the shelf.
-                    ShelfArrangeChip { visible: screen.c.canArrange; onTapped: origin => screen.openArrangeFrom("", origin) }
+                    ShelfArrangeChip { visible: screen.c.sheets.canArrange; onTapped: origin => screen.openArrangeFrom("", origin) }
                     Rectangle {
                         // the source tag toggle: its tooltip names what a tap does
                         objectName: "librarySourceToggle"
@@ -725,11 +725,11 @@ Item {
             target: null
             xAxis.enabled: true
             yAxis.enabled: false
-            enabled: screen.c !== null && !screen.c.selecting && screen.c.railChips.length > 0
+            enabled: screen.c !== null && !screen.c.selection.active && screen.c.categories.railChips.length > 0
             onActiveChanged: {
                 if (active)
                     return
-                const direction = screen.c.swipeCategory(persistentTranslation.x, centroid.velocity.x,
+                const direction = screen.c.categories.swipe(persistentTranslation.x, centroid.velocity.x,
                                                          Qt.application.layoutDirection === Qt.RightToLeft)
                 // Past the first or last category the swipe belongs to the home tabs around the page.
                 for (let p = screen.parent; direction !== 0 && p; p = p.parent) {
@@ -773,7 +773,7 @@ Item {
                                 sourceTappable: true
                                 onTapped: screen.c.tapNovel(gridCell.modelData.key)
                                 onLongPressed: screen.longPress(gridCell.modelData)
-                                onSourceTapped: host => screen.c.focusSource(host)
+                                onSourceTapped: host => screen.c.filters.focusSource(host)
                                 onGroupTapped: screen.openGroup(gridCell.modelData.key)
                             }
                         }
@@ -980,7 +980,7 @@ Item {
         }
     }
     function bookLongPress(book) {
-        if (c.selecting) {
+        if (c.selection.active) {
             c.tapBook(book.key)
             return
         }
@@ -1000,7 +1000,7 @@ Item {
         ignoreUnknownSignals: true
         function onSelectRequested(key) { screen.c.tapBook(key, true) }
         function onMoveRequested(key) { screen.openArrange(key) }
-        function onSelectionDone() { screen.c.clearSelection() }
+        function onSelectionDone() { screen.c.selection.clear() }
     }
 
     // A book of the account's shelf that lives on another device only: the book cloud's own card (a tap brings
@@ -1064,10 +1064,10 @@ Item {
     ShelfSelectionBar {
         id: selectionBar
         objectName: "librarySelectionBar"
-        visible: screen.c !== null && screen.c.selecting
+        visible: screen.c !== null && screen.c.selection.active
         anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
         // Selected books get the Books tab's own actions, run by the books area over this shelf's selection.
-        readonly property bool books: screen.c !== null && screen.c.selectionKind === "books"
+        readonly property bool books: screen.c !== null && screen.c.selection.kind === "books"
         actions: [{ icon: "bookmark", label: AppLocalizations.of.tr("libraryStatStatus"), destructive: false },
                   { icon: books ? "folder" : "folder_open", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
                   { icon: books ? "delete" : "delete_outline", label: AppLocalizations.of.tr("commonRemove"), destructive: true }]
@@ -1089,7 +1089,7 @@ Item {
         const actions = bookActions.item
         if (!actions)
             return
-        const keys = c.selectedKeys()
+        const keys = c.selection.keys()
         if (index === 0)
             actions.setSelectionStatus(keys)
         else if (index === 1)
@@ -1129,7 +1129,7 @@ Item {
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: confirmRemove.removeKey.length > 0 ? AppLocalizations.of.tr("libraryRemoveNovelBody", confirmRemove.removeTitle)
-                      : screen.c ? AppLocalizations.of.tr("librarySelectionRemoveBody", screen.c.selectedCount) : ""
+                      : screen.c ? AppLocalizations.of.tr("librarySelectionRemoveBody", screen.c.selection.count) : ""
                 font.pixelSize: 14
                 color: AppColors.textSecondary
             }
@@ -1156,7 +1156,7 @@ Item {
                         if (confirmRemove.removeKey.length > 0)
                             screen.c.removeNovel(confirmRemove.removeKey)
                         else
-                            screen.c.removeSelected()
+                            screen.c.selection.remove()
                     }
                     contentItem: Text {
                         textFormat: Text.PlainText
@@ -1177,7 +1177,7 @@ Item {
         AppNotices.showText(message, 4000)
     }
     Connections {
-        target: screen.c
+        target: screen.c ? screen.c.sheets : null
         function onArrangeRequested() { screen.openArrange() }
     }
 }

@@ -89,7 +89,7 @@ Item {
                 item: modelData
                 mode: "grid"
                 showRibbon: false
-                selecting: page.controller.selecting
+                selecting: page.controller.selection.active
                 onTapped: page.controller.tapNovel(modelData.key)
                 // A long press or right click changes the novel's status; it then leaves this shelf.
                 onLongPressed: {

@@ -55,13 +55,6 @@ int savedIndex(const NovelWithProgress &novel)
     return novel.progress ? int(novel.progress->chapterIdx) : 0;
 }
 
-QStringList sorted(const QSet<QString> &set)
-{
-    QStringList list(set.begin(), set.end());
-    list.sort();
-    return list;
-}
-
 const QStringList &statusRowKeys()
 {
     return ReadingStatuses::filterKeys();
@@ -136,7 +129,12 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
       m_kind(LibraryShelfKindNotifier::instance()),
       m_columns(ShelfColumnsNotifier::instance()),
       m_remote(LibraryRemoteBooks::instance()),
-      m_books(LibraryShelfBooksFeed::instance())
+      m_books(LibraryShelfBooksFeed::instance()),
+      m_selectionPart(new LibraryShelfSelection(*this)),
+      m_filtersPart(new LibraryShelfFilters(*this)),
+      m_categoriesPart(new LibraryShelfCategories(*this)),
+      m_sheetsPart(new LibraryShelfSheets(*this)),
+      m_pickPart(new LibraryShelfPick(*this))
 {
     m_notifier = std::make_unique<LibraryNotifier>(service, *m_options, m_pending);
     m_shelfState = std::make_unique<LibraryShelfState>(service, *m_options);
@@ -247,78 +245,10 @@ QUrl LibraryShelfController::bookActions() const { return m_books.actions(); }
 QString LibraryShelfController::viewMode() const { return m_viewMode->viewMode(); }
 QString LibraryShelfController::sort() const { return m_options->sort(); }
 QString LibraryShelfController::shelfKind() const { return m_kind.kindId(); }
-bool LibraryShelfController::novelsSelecting() const
-{
-    return m_kind.kind() != LibraryShelfKind::books && m_selections.novels()->count() > 0;
-}
 
-bool LibraryShelfController::booksSelecting() const
-{
-    return m_kind.kind() != LibraryShelfKind::novels && m_selections.books()->count() > 0 && !novelsSelecting();
-}
-
-bool LibraryShelfController::selecting() const { return novelsSelecting() || booksSelecting(); }
-
-QString LibraryShelfController::selectionKind() const
-{
-    if (novelsSelecting())
-        return QStringLiteral("novels");
-    return booksSelecting() ? QStringLiteral("books") : QString();
-}
 bool LibraryShelfController::showRibbons() const { return m_prefs.showRibbons(); }
 bool LibraryShelfController::showSourceChip() const { return m_options->showSourceChip(); }
 int LibraryShelfController::columns() const { return m_columns.columns(); }
-QStringList LibraryShelfController::sourceFilter() const
-{
-    QStringList list = sorted(m_options->sourceFilter());
-    std::stable_sort(list.begin(), list.end(),
-                     [](const QString &a, const QString &b) { return compareSourceGroupKeys(a, b) < 0; });
-    return list;
-}
-
-QStringList LibraryShelfController::statusFilter() const
-{
-    // In the statuses' own order, "none" last.
-    QStringList list;
-    for (const QString &key : statusRowKeys())
-        if (m_options->statusFilter().contains(key))
-            list << key;
-    return list;
-}
-
-QString LibraryShelfController::selectedCategoryName() const
-{
-    const std::optional<QString> selected = m_options->selectedCategory();
-    if (selected)
-        for (const LibraryCategoryLocal &category : m_shelfState->categories())
-            if (category.uuid == *selected)
-                return category.name;
-    return L10n::libraryThisCategoryFallback();
-}
-bool LibraryShelfController::downloadedOnly() const { return m_options->downloadedOnly(); }
-
-int LibraryShelfController::selectedCount() const
-{
-    if (novelsSelecting())
-        return m_selections.novels()->count();
-    return booksSelecting() ? m_selections.books()->count() : 0;
-}
-
-QStringList LibraryShelfController::selectedKeys() const
-{
-    if (novelsSelecting())
-        return m_selections.novels()->keys();
-    return booksSelecting() ? m_selections.books()->keys() : QStringList();
-}
-
-bool LibraryShelfController::allSelected() const
-{
-    // Against the shown items of the kind being selected: the other kind's cards stand back meanwhile.
-    const bool books = booksSelecting();
-    const auto selectable = std::count_if(m_entries.cbegin(), m_entries.cend(),
-                                          [books](const ShelfEntry &entry) { return entry.isBook() == books; });
-    return selectedCount() > 0 && selectedCount() >= selectable;
-}
 
 const NovelWithProgress *LibraryShelfController::novelOf(const QString &key) const
 {
@@ -389,11 +319,6 @@ QString LibraryShelfController::toolbarCapsule() const
     }
 }
 
-void LibraryShelfController::showAllKinds()
-{
-    m_kind.select(LibraryShelfKind::all);
-}
-
 void LibraryShelfController::setShown(bool shown)
 {
     m_shownGate.set(shown, [this] { emit shownChanged(); }, [this] { rebuild(); });
@@ -414,7 +339,7 @@ void LibraryShelfController::rebuild()
     m_featured.clear();
     m_emptyKind.clear();
     m_headerTitle.clear();
-    buildRail();
+    m_categoriesPart->rebuildRail();
     // Remote books are books: a novels-only shelf has none, and (as on the Books tab) neither has a shelf that
     // any filter other than the search narrows.
     const bool narrowed = m_options->selectedCategory() || !m_options->sourceFilter().isEmpty()
@@ -581,236 +506,6 @@ void LibraryShelfController::rebuild()
     emit changed();
 }
 
-void LibraryShelfController::buildRail()
-{
-    // The shelf of both kinds counts both in its chips, and says "titles" for them.
-    const bool mixed = m_kind.kind() == LibraryShelfKind::all;
-    CategoryRailInput input;
-    input.categories = m_shelfState->categories();
-    input.hiddenRevealed = m_options->hiddenRevealed();
-    input.anchor = m_prefs.uncategorizedAnchor();
-    input.counts = m_shelfState->categoryCounts();
-    input.uncategorized = m_shelfState->uncategorizedCount();
-    input.selected = m_options->selectedCategory();
-    if (mixed) {
-        const QHash<QString, int> &books = m_shelfState->bookCategoryCounts();
-        for (auto it = books.constBegin(); it != books.constEnd(); ++it)
-            input.counts[it.key()] += it.value();
-        input.uncategorized += m_shelfState->uncategorizedBookCount();
-    }
-    input.spoken = [mixed](const QString &name, int count) {
-        return mixed ? L10n::libraryCategoryA11yTitles(name, qint64(count)) : L10n::libraryCategoryA11yNovels(name, qint64(count));
-    };
-    CategoryRailChips rail = categoryRailChips(input);
-    m_railChips = std::move(rail.chips);
-    m_railIds = std::move(rail.ids);
-}
-
-SortFilterSheet *LibraryShelfController::openSortSheet(QObject *owner)
-{
-    SortFilterResult current;
-    current.sort = m_options->sort();
-    current.sources = sorted(m_options->sourceFilter());
-    current.kind = m_kind.kindId();
-    current.groupSeries = m_options->groupSeries();
-    current.downloadedOnly = m_options->downloadedOnly();
-    current.hiddenStatuses = sorted(m_options->statusFilter());
-    current.showRibbons = m_prefs.showRibbons();
-    current.keepCurrentOnShelf = m_prefs.keepCurrentOnShelf();
-    auto *sheet = new SortFilterSheet(current, m_shelfState->sourceFacets(), m_shelfState->shelfFacets(),
-                                      owner ? owner : this);
-    connect(sheet, &SortFilterSheet::finished, this, &LibraryShelfController::applySortFilter);
-    return sheet;
-}
-
-void LibraryShelfController::applySortFilter(const SortFilterResult &result)
-{
-    m_options->setStatusFilter(QSet<QString>(result.hiddenStatuses.begin(), result.hiddenStatuses.end()));
-    if (result.showRibbons != m_prefs.showRibbons())
-        m_prefs.setShowRibbons(result.showRibbons);
-    if (result.keepCurrentOnShelf != m_prefs.keepCurrentOnShelf())
-        m_prefs.setKeepCurrentOnShelf(result.keepCurrentOnShelf);
-    m_options->selectSort(result.sort);
-    m_options->setGroupSeries(result.groupSeries);
-    m_options->setDownloadedOnly(result.downloadedOnly);
-    if (result.sources.isEmpty())
-        m_options->clearSources();
-    else
-        m_options->replaceSources(QSet<QString>(result.sources.begin(), result.sources.end()));
-    if (result.arrange)
-        emit arrangeRequested();
-    if (const auto kind = shelfKindById(result.kind))
-        m_kind.select(*kind);
-}
-
-QVariantMap LibraryShelfController::novelPickItem(const NovelWithProgress &novel) const
-{
-    QVariantMap item = itemMap(novel);
-    const qint64 count = novel.novel.chapterCount;
-    // A novel saved at its first chapter counts as not started.
-    const bool started = novel.progress && novel.progress->chapterIdx > 0;
-    QString line;
-    if (started && count > 0)
-        line = L10n::shelfPickChapterOf(std::clamp<qint64>(novel.progress->chapterIdx + 1, 1, count), count);
-    else if (count < 1)
-        line = L10n::shelfPickNotStarted();
-    else
-        line = L10n::shelfPickChaptersNotStarted(count);
-    item.insert(QStringLiteral("progressLine"), line);
-    item.insert(QStringLiteral("actionLabel"), started ? L10n::shelfPickContinueReading() : L10n::shelfPickStartReading());
-    item.insert(QStringLiteral("synopsis"), NovelDisplay::displaySynopsis(novel.novel));
-    item.insert(QStringLiteral("zoomTag"), QStringLiteral("novel:") + novel.novel.novelKey);
-    return item;
-}
-
-QVariantMap LibraryShelfController::pickRandom()
-{
-    // The pick draws from what the shelf shows: its novels and, on the mixed shelf, the books beside them. A
-    // zoom tag names an entry across both kinds.
-    const auto tagOf = [](const ShelfEntry &entry) {
-        return (entry.isBook() ? QStringLiteral("book:") : QStringLiteral("novel:")) + entry.key();
-    };
-    QStringList keys;
-    for (const ShelfEntry &entry : m_entries)
-        keys << tagOf(entry);
-    if (keys.size() < 2)
-        return {};
-    if (keys != m_pickKeys) { // a new shelf starts a new cycle
-        m_pickKeys = keys;
-        m_seenPicks.clear();
-        m_lastPick.reset();
-    }
-    const int index = pickNextIndex(int(keys.size()), m_lastPick, *QRandomGenerator::global(), m_seenPicks);
-    m_lastPick = index;
-    const ShelfEntry &entry = m_entries.at(index);
-    QVariantMap item;
-    if (entry.isBook()) {
-        item = m_books.pickOf(entry.book());
-        item.insert(QStringLiteral("key"), entry.key());
-        item.insert(QStringLiteral("book"), true);
-    } else {
-        item = novelPickItem(entry.novel());
-    }
-    // The ring the show spins: twelve covers, the pick's at a random slot, and the angle that brings it front.
-    const int targetSlot = QRandomGenerator::global()->bounded(12);
-    QVariantList ring;
-    for (int slot : ringSlots(int(keys.size()), *QRandomGenerator::global(), index, targetSlot)) {
-        const ShelfEntry &member = m_entries.at(slot);
-        if (member.isBook()) {
-            const QVariantMap card = m_books.cardOf(member.book());
-            ring << QVariantMap{{QStringLiteral("coverUrl"), card.value(QStringLiteral("coverUrl"))},
-                                {QStringLiteral("coverPath"), card.value(QStringLiteral("coverPath"))},
-                                {QStringLiteral("title"), card.value(QStringLiteral("title"))},
-                                {QStringLiteral("author"), card.value(QStringLiteral("author"))}};
-            continue;
-        }
-        const NovelLocal &novel = member.novel().novel;
-        ring << QVariantMap{{QStringLiteral("coverUrl"), novel.coverUrl},
-                            {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
-                            {QStringLiteral("title"), NovelDisplay::displayTitle(novel)},
-                            {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)}};
-    }
-    item.insert(QStringLiteral("ring"), ring);
-    item.insert(QStringLiteral("zoomTag"), keys.at(index));
-    item.insert(QStringLiteral("index"), index);
-    item.insert(QStringLiteral("shelfName"), shelfPickShelfName(m_options->selectedCategory(), m_shelfState->categories(),
-                                                                L10n::libraryCategoryUncategorized())
-                                                 .value_or(QString()));
-    item.insert(QStringLiteral("targetSlot"), targetSlot);
-    item.insert(QStringLiteral("endAngle"), targetSlot * 30 + 1080);
-    return item;
-}
-
-void LibraryShelfController::readBook(const QString &key)
-{
-    for (const ShelfEntry &entry : std::as_const(m_entries)) {
-        if (!entry.isBook() || entry.key() != key)
-            continue;
-        const QString location = m_books.readLocation(entry.book());
-        if (!location.isEmpty())
-            emit navigate(location, QStringLiteral("book:") + key);
-        return;
-    }
-}
-
-CategorySheet *LibraryShelfController::openBulkCategorySheet(QObject *owner)
-{
-    CategorySheet *sheet = CategorySheet::forNovels(m_db, m_selections.novels()->keys(), owner);
-    connect(sheet, &CategorySheet::saved, this, &LibraryShelfController::clearSelections);
-    return sheet;
-}
-
-CategorySheet *LibraryShelfController::openAssignSheet(const QString &novelKey, QObject *owner)
-{
-    return CategorySheet::forNovel(m_db, novelKey, owner);
-}
-
-CategoryManager *LibraryShelfController::openCategoryManager(QObject *owner)
-{
-    return new CategoryManager(m_db, owner);
-}
-
-ShelfArrangeModel *LibraryShelfController::openArrange(QObject *owner)
-{
-    // The mixed shelf arranges its novels and the books shown beside them together.
-    const bool mixed = m_kind.kind() == LibraryShelfKind::all;
-    auto *arrange = mixed ? ShelfArrangeModel::mixed(m_db, owner) : new ShelfArrangeModel(m_db, owner);
-    QPointer<ShelfArrangeModel> target(arrange);
-    const auto fill = [this, target, mixed] {
-        if (!target || !m_notifier->hasValue() || (mixed && !m_books.loaded()))
-            return;
-        QList<ShelfArrangeRow> rows = ShelfArrangeModel::novelRows(m_notifier->rows());
-        if (mixed) {
-            for (const BookLibraryItem &item : m_books.items())
-                rows << ShelfArrangeModel::bookRow(item.book.bookKey, m_books.cardOf(item), true);
-        }
-        target->setArrangeRows(rows);
-    };
-    fill();
-    connect(m_notifier.get(), &LibraryNotifier::stateChanged, arrange, fill);
-    if (mixed)
-        connect(&m_books, &LibraryShelfBooksFeed::changed, arrange, fill);
-    connect(arrange, &ShelfArrangeModel::arranged, this, [this] {
-        if (m_options->sort() != QLatin1String("custom"))
-            m_options->selectSort(QStringLiteral("custom"));
-    });
-    return arrange;
-}
-
-ShelfGroupSheet *LibraryShelfController::openGroupSheet(const QString &novelKey, QObject *owner)
-{
-    const NovelWithProgress *novel = novelOf(novelKey);
-    if (!novel || !novel->isGrouped())
-        return nullptr;
-    auto *sheet = new ShelfGroupSheet(*novel, m_titles->shownTitle(novel->novel), owner);
-    // The member's page zooms out of the group's cover, the one that was tapped.
-    connect(sheet, &ShelfGroupSheet::chosen, this, [this, novelKey](const QString &key) {
-        emit navigate(QStringLiteral("/novel/") + locationSegment(key), QStringLiteral("novel:") + novelKey);
-    });
-    connect(sheet, &ShelfGroupSheet::pinsChanged, this, [this] { m_notifier->invalidate(); });
-    return sheet;
-}
-
-void LibraryShelfController::selectCategory(const QString &id)
-{
-    if (id.isEmpty() || id == QLatin1String("__all__"))
-        m_options->selectCategory(std::nullopt);
-    else
-        m_options->selectCategory(id);
-}
-
-int LibraryShelfController::swipeCategory(double distance, double velocity, bool rightToLeft)
-{
-    const int step = categorySwipeStep(distance, velocity, rightToLeft);
-    const CategorySwipeMove move =
-        categorySwipeMove(!m_shelfState->visibleCategories().isEmpty(), m_railIds, m_options->selectedCategory(), step);
-    if (move.kind == CategorySwipeMove::Kind::overflow)
-        return move.direction;
-    if (move.kind == CategorySwipeMove::Kind::select)
-        m_options->selectCategory(move.target);
-    return 0;
-}
-
 QVariantList LibraryShelfController::itemsWithStatus(const QString &statusKey) const
 {
     // The shelf as the library holds it (its category, filters and grouping; not the search), in its order.
@@ -930,59 +625,12 @@ void LibraryShelfController::setViewMode(const QString &mode)
     ReaderPrefsNotifier::instance().update({{QStringLiteral("libraryView"), mode}});
 }
 
-void LibraryShelfController::selectAll()
-{
-    const bool books = booksSelecting();
-    QStringList keys;
-    for (const ShelfEntry &entry : m_entries)
-        if (entry.isBook() == books)
-            keys << entry.key();
-    (books ? m_selections.books() : m_selections.novels())->selectAll(keys);
-}
-
-void LibraryShelfController::clearSelection()
-{
-    clearSelections();
-}
-
 bool LibraryShelfController::handleBack()
 {
-    if (!selecting())
+    if (!m_selectionPart->active())
         return true;
     clearSelections();
     return false;
-}
-
-void LibraryShelfController::toggleSearch()
-{
-    if (m_searchActive) {
-        m_searchActive = false;
-        m_searchQuery.clear();
-    } else {
-        m_searchActive = true;
-    }
-    rebuild();
-}
-
-void LibraryShelfController::setSearchQuery(const QString &text)
-{
-    if (text == m_searchQuery)
-        return;
-    m_searchQuery = text;
-    rebuild();
-}
-
-void LibraryShelfController::focusSource(const QString &source) { m_options->focusSource(source); }
-void LibraryShelfController::showStatus(const QString &statusKey) { m_options->showStatus(statusKey); }
-void LibraryShelfController::clearStatusFilter() { m_options->clearStatusFilter(); }
-void LibraryShelfController::clearSourceFilter() { m_options->clearSources(); }
-void LibraryShelfController::showAllDownloads() { m_options->setDownloadedOnly(false); }
-
-void LibraryShelfController::clearFilters()
-{
-    m_options->clearSources();
-    m_options->setDownloadedOnly(false);
-    m_options->clearStatusFilter();
 }
 
 void LibraryShelfController::toggleSourceChip()
@@ -995,47 +643,12 @@ void LibraryShelfController::retry()
     m_notifier->invalidate();
 }
 
-void LibraryShelfController::removeSelected()
-{
-    const QStringList keys = m_selections.novels()->keys();
-    if (keys.isEmpty())
-        return;
-    std::optional<QString> title;
-    if (keys.size() == 1)
-        if (const NovelWithProgress *novel = novelOf(keys.first()))
-            title = NovelDisplay::displayTitle(novel->novel);
-    m_selections.novels()->clear();
-    removeNovelsWithUndo(m_pending, &AppNotices::instance(), keys, title);
-}
-
 void LibraryShelfController::removeNovel(const QString &key)
 {
     const NovelWithProgress *novel = novelOf(key);
     if (!novel)
         return;
     removeNovelsWithUndo(m_pending, &AppNotices::instance(), {key}, NovelDisplay::displayTitle(novel->novel));
-}
-
-QVariantMap LibraryShelfController::selectedStatusCounts() const
-{
-    QVariantMap counts;
-    if (!m_notifier->hasValue())
-        return counts;
-    for (const NovelWithProgress &row : m_notifier->rows()) {
-        if (!m_selections.novels()->contains(row.novel.novelKey))
-            continue;
-        const std::optional<ReadingStatus> status = readingStatusValue(row.novel);
-        const QString id = status ? ReadingStatuses::id(*status) : QString();
-        counts[id] = counts.value(id).toInt() + 1;
-    }
-    return counts;
-}
-
-void LibraryShelfController::setSelectedStatus(const QString &status)
-{
-    const QStringList keys = m_selections.novels()->keys();
-    m_selections.novels()->clear();
-    setStatusWithUndo(keys, status);
 }
 
 void LibraryShelfController::setStatusWithUndo(const QStringList &keys, const QString &status)

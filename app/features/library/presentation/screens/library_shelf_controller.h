@@ -3,6 +3,7 @@
 #include "features/library/presentation/providers/shown_gate.h"
 
 #include "features/library/domain/shelf_entries.h"
+#include "features/library/presentation/screens/library_shelf_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -70,19 +71,9 @@ class LibraryShelfController : public QObject
     // Downloaded chapters per novel key, kept apart from the items so a download in progress redraws one
     // count, not the shelf.
     Q_PROPERTY(QVariantMap downloadCounts READ downloadCounts NOTIFY downloadCountsChanged)
-    // The name of the selected category for the empty category ("this category" when it is not known).
-    Q_PROPERTY(QString selectedCategoryName READ selectedCategoryName NOTIFY changed)
     // "" while the shelf shows items; else "noResults", "statusFilter", "downloaded", "source", "uncategorized"
     // or "category".
     Q_PROPERTY(QString emptyKind READ emptyKind NOTIFY changed)
-    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY changed)
-    Q_PROPERTY(bool searchActive READ searchActive NOTIFY changed)
-    Q_PROPERTY(bool selecting READ selecting NOTIFY changed)
-    // The kind being selected: "novels", "books" (only while no novel is selected) or "" when nothing is.
-    // One selection never mixes the two; counts, select-all and the bar's actions are that kind's.
-    Q_PROPERTY(QString selectionKind READ selectionKind NOTIFY changed)
-    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY changed)
-    Q_PROPERTY(bool allSelected READ allSelected NOTIFY changed)
     Q_PROPERTY(bool showRibbons READ showRibbons NOTIFY changed)
     Q_PROPERTY(bool showSourceChip READ showSourceChip NOTIFY changed)
     Q_PROPERTY(int columns READ columns NOTIFY changed)
@@ -94,17 +85,19 @@ class LibraryShelfController : public QObject
     // Every novel of the shelf list as the library holds it (before the search, the featured one included),
     // in shelf order: the rows of the desktop library pane.
     Q_PROPERTY(QVariantList shelfRows READ shelfRows NOTIFY changed)
-    Q_PROPERTY(bool canPick READ canPick NOTIFY changed)
-    Q_PROPERTY(bool canArrange READ canArrange NOTIFY changed)
-    Q_PROPERTY(QStringList sourceFilter READ sourceFilter NOTIFY changed)
-    Q_PROPERTY(QStringList statusFilter READ statusFilter NOTIFY changed)
-    Q_PROPERTY(bool downloadedOnly READ downloadedOnly NOTIFY changed)
-    // The category rail: { id ("__all__", "__uncategorized__" or a uuid), label, count (-1: none), color,
-    // hidden, selected }; empty when the user has no categories at all.
-    Q_PROPERTY(QVariantList railChips READ railChips NOTIFY changed)
     // Whether the shelf is on screen. While it is not (a page such as the reader over it), changes are only
     // noted; the shelf is worked out again once, when it shows again.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
+    // The selection and its bar's actions.
+    Q_PROPERTY(LibraryShelfSelection *selection READ selection CONSTANT)
+    // The search and the source, status, downloaded and kind filters.
+    Q_PROPERTY(LibraryShelfFilters *filters READ filters CONSTANT)
+    // The category rail, its swipes and the category sheets.
+    Q_PROPERTY(LibraryShelfCategories *categories READ categories CONSTANT)
+    // The sort and filter sheet, the arrange popup and the series group sheet.
+    Q_PROPERTY(LibraryShelfSheets *sheets READ sheets CONSTANT)
+    // The random pick among the entries shown.
+    Q_PROPERTY(LibraryShelfPick *pick READ pick CONSTANT)
 
 public:
     LibraryShelfController(AppDatabase &db, LibraryService &service, QObject *parent = nullptr);
@@ -121,15 +114,7 @@ public:
     QVariantList statusRows() const { return m_statusRows; }
     QVariantList sourceGroups() const { return m_sourceGroups; }
     QVariantMap downloadCounts() const { return m_downloadCounts; }
-    QString selectedCategoryName() const;
-    QVariantList railChips() const { return m_railChips; }
     QString emptyKind() const { return m_emptyKind; }
-    QString searchQuery() const { return m_searchQuery; }
-    bool searchActive() const { return m_searchActive; }
-    bool selecting() const;
-    QString selectionKind() const;
-    int selectedCount() const;
-    bool allSelected() const;
     bool showRibbons() const;
     bool showSourceChip() const;
     int columns() const;
@@ -137,17 +122,17 @@ public:
     QVariantList shelfRows() const;
     QString toolbarTitle() const;
     QString toolbarCapsule() const;
-    bool canPick() const { return m_entryKeys.size() >= 2 && !selecting(); }
-    bool canArrange() const { return m_novelItemCount >= 2; }
     QUrl remoteCard() const;
     QUrl bookCard() const;
     QUrl bookActions() const;
     QUrl remoteSheets() const;
-    QStringList sourceFilter() const;
-    QStringList statusFilter() const;
-    bool downloadedOnly() const;
     bool shown() const { return m_shownGate.shown(); }
     void setShown(bool shown);
+    LibraryShelfSelection *selection() const { return m_selectionPart; }
+    LibraryShelfFilters *filters() const { return m_filtersPart; }
+    LibraryShelfCategories *categories() const { return m_categoriesPart; }
+    LibraryShelfSheets *sheets() const { return m_sheetsPart; }
+    LibraryShelfPick *pick() const { return m_pickPart; }
 
     LibraryViewOptions &options() { return *m_options; }
     PendingNovelRemovals &pending() { return m_pending; }
@@ -172,66 +157,19 @@ public:
     // Shows the novel's page in place of the current location (the pane moves from novel to novel without
     // piling up pages).
     Q_INVOKABLE void goToNovel(const QString &key);
-    // The toolbar capsule's tap: the shelf shows everything again.
-    Q_INVOKABLE void showAllKinds();
     // Leaves a page of the shelf (the status shelf screen).
     Q_INVOKABLE void back() { emit popRequested(); }
     Q_INVOKABLE void setViewMode(const QString &mode);
-    // Selects every item of the kind being selected (novels when nothing is yet) that the shelf shows now,
-    // after the search.
-    Q_INVOKABLE void selectAll();
-    Q_INVOKABLE void clearSelection();
-    // The selected keys of the kind being selected, in selection order.
-    Q_INVOKABLE QStringList selectedKeys() const;
     // The back gesture: false (and the selections cleared) while something is selected, true when the screen
     // may be popped.
     Q_INVOKABLE bool handleBack();
-    Q_INVOKABLE void toggleSearch();
-    Q_INVOKABLE void setSearchQuery(const QString &text);
-    Q_INVOKABLE void focusSource(const QString &source);
-    Q_INVOKABLE void showStatus(const QString &statusKey);
-    Q_INVOKABLE void clearStatusFilter();
-    Q_INVOKABLE void clearSourceFilter();
-    Q_INVOKABLE void showAllDownloads();
-    Q_INVOKABLE void clearFilters();
     Q_INVOKABLE void toggleSourceChip();
     Q_INVOKABLE void retry();
-    // The shelf pick: the next random item among the entries shown (never the previous one, each once per
-    // cycle), with its progress line and action label; an empty record with fewer than two entries.
-    // On the mixed shelf the books shown beside the novels are among the entries; a book's record says `book`.
-    Q_INVOKABLE QVariantMap pickRandom();
-    // The pick's "read" for a book of this shelf: its reader (an audiobook starts playing); nothing for a book
-    // that has left the shelf meanwhile.
-    Q_INVOKABLE void readBook(const QString &key);
-    // A sort and filter sheet over the current values, owned by `owner`; its result is applied when it
-    // finishes, and a sheet closed without finishing changes nothing.
-    Q_INVOKABLE SortFilterSheet *openSortSheet(QObject *owner);
-    void applySortFilter(const SortFilterResult &result);
-    // The bulk category sheet over the selected novels (the selection clears after a save), the assign sheet
-    // of one novel, and the category manager; owned by the caller (QML) when `owner` is null.
-    Q_INVOKABLE CategorySheet *openBulkCategorySheet(QObject *owner);
-    Q_INVOKABLE CategorySheet *openAssignSheet(const QString &novelKey, QObject *owner);
-    Q_INVOKABLE CategoryManager *openCategoryManager(QObject *owner);
-    // The arrange popup's model over the novels on the shelf; an arrangement switches the sort to "custom".
-    Q_INVOKABLE ShelfArrangeModel *openArrange(QObject *owner);
-    // The series group sheet of a grouped novel on the shelf (null for any other key); a chosen member opens.
-    Q_INVOKABLE ShelfGroupSheet *openGroupSheet(const QString &novelKey, QObject *owner);
-    // "" or "__all__" selects All.
-    Q_INVOKABLE void selectCategory(const QString &id);
-    // A finished horizontal drag over the shelf; moves to the neighbouring category. Returns the direction
-    // (+1 or -1) handed to the home tabs when it ran past either end, else 0.
-    Q_INVOKABLE int swipeCategory(double distance, double velocity, bool rightToLeft);
-    // Schedules the selected novels' removal with undo; nothing is removed before the undo window ends.
-    Q_INVOKABLE void removeSelected();
     // One novel's removal (after the view's confirmation), with the same undo window.
     Q_INVOKABLE void removeNovel(const QString &key);
     // Sets the reading status ("" for none) of the novels and offers undo (each back to its own previous
     // status); picking the status a single novel already has changes nothing.
     Q_INVOKABLE void setStatusWithUndo(const QStringList &keys, const QString &status);
-    Q_INVOKABLE void setSelectedStatus(const QString &status);
-    // For the status picker of the selection: status id ("" for none) to how many selected novels on the loaded
-    // shelf have it.
-    Q_INVOKABLE QVariantMap selectedStatusCounts() const;
     Q_INVOKABLE void markAllRead(const QString &key);
     // The pull on the shelf: new chapters asked for, the account's library brought in step, the shelf reloaded;
     // ends in shelfRefreshed.
@@ -249,17 +187,17 @@ signals:
     void navigate(const QString &location, const QString &zoomTag = QString());
     void goRequested(const QString &location);
     void popRequested();
-    // The sheet asked to arrange the shelf by hand.
-    void arrangeRequested();
 
 private:
+    friend class LibraryShelfSelection;
+    friend class LibraryShelfFilters;
+    friend class LibraryShelfCategories;
+    friend class LibraryShelfSheets;
+    friend class LibraryShelfPick;
+
     void rebuild();
-    void buildRail();
     void clearSelections();
-    bool novelsSelecting() const;
-    bool booksSelecting() const;
     QVariantMap itemMap(const NovelWithProgress &novel) const;
-    QVariantMap novelPickItem(const NovelWithProgress &novel) const;
     const NovelWithProgress *novelOf(const QString &key) const;
 
     AppDatabase &m_db;
@@ -292,16 +230,16 @@ private:
     QVariantList m_statusRows;
     QVariantList m_sourceGroups;
     QVariantMap m_downloadCounts;
-    QVariantList m_railChips;
-    QStringList m_railIds;
-    std::optional<int> m_lastPick;
-    QSet<int> m_seenPicks;
-    QStringList m_pickKeys;
     QString m_emptyKind;
     QString m_searchQuery;
     bool m_searchActive = false;
     bool m_guestSyncRelevant = false;
     ShownGate m_shownGate;
+    LibraryShelfSelection *m_selectionPart;
+    LibraryShelfFilters *m_filtersPart;
+    LibraryShelfCategories *m_categoriesPart;
+    LibraryShelfSheets *m_sheetsPart;
+    LibraryShelfPick *m_pickPart;
 };
 
 // The one-line chapter position of a shelf card: the saved (zero-based) index as stored over the chapter count.
