@@ -117,20 +117,16 @@ class OwnDisplay
 public:
     OwnDisplay()
     {
-        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                 QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
-                                                 QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(10000))
-            return;
-        QByteArray number;
-        QElapsedTimer timer;
-        timer.start();
-        while (!number.contains('\n') && timer.elapsed() < 30000 && m_server.state() == QProcess::Running) {
-            m_server.waitForReadyRead(100);
-            number += m_server.readAllStandardOutput();
+        // A server that named its display is asked once to answer a client before it is used: where servers come
+        // and go all the time (tests in parallel), one that was ending on the same number can take the new one's
+        // socket with it. Such a server is let go and another one started.
+        for (int attempt = 0; attempt < 3 && m_name.isEmpty(); ++attempt) {
+            start();
+            if (!m_name.isEmpty() && !xdotool({QStringLiteral("getdisplaygeometry")})) {
+                end();
+                m_name.clear();
+            }
         }
-        if (number.contains('\n'))
-            m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
     }
     ~OwnDisplay() { end(); }
     QString name() const { return m_name; }
@@ -157,6 +153,24 @@ public:
     }
 
 private:
+    void start()
+    {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                 QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
+                                                 QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(10000))
+            return;
+        QByteArray number;
+        QElapsedTimer timer;
+        timer.start();
+        while (!number.contains('\n') && timer.elapsed() < 30000 && m_server.state() == QProcess::Running) {
+            m_server.waitForReadyRead(100);
+            number += m_server.readAllStandardOutput();
+        }
+        if (number.contains('\n'))
+            m_name = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    }
+
     QProcess m_server;
     QString m_name;
 };
