@@ -11,6 +11,7 @@
 #include "single_instance.h"
 
 #include "core/platform/graphics_driver_pin.h"
+#include "core/platform/mapped_files.h"
 
 #include <QApplication>
 #include <QCborArray>
@@ -66,6 +67,8 @@ void closeWindowOnSignals(HostWindow &window, std::function<void()> onRequest)
 
 int main(int argc, char **argv)
 {
+    // The libraries the program was started with, before most of their code has run.
+    readMappedFilesOnDemand();
     QStringList problems;
     const QStringList arguments = decodeArguments(argc, argv, &problems);
 
@@ -121,6 +124,8 @@ int main(int argc, char **argv)
 
     // Before the window: its scene graph picks the render loop when it is made.
     const QString renderer = chooseRenderLoop();
+    // The application library and the graphics driver the render loop's choice loaded.
+    readMappedFilesOnDemand();
     if (isSoftwareRasteriser(renderer)) {
         hostLog(QStringLiteral("OpenGL drawn by a software rasteriser (%1): the basic render loop paces the frames")
                     .arg(renderer));
@@ -166,6 +171,10 @@ int main(int argc, char **argv)
         return 1;
     }
     window.show();
+    // The plugins the first frames load (image formats, the QML modules' own libraries, the driver's shader
+    // compiler once it runs).
+    QObject::connect(window.window(), &QQuickWindow::frameSwapped, window.window(), [] { readMappedFilesOnDemand(); },
+                     Qt::SingleShotConnection);
     const int code = app.exec();
     // What follows the loop (threads finishing, the library unloading) can take a while: the lock is kept.
     instance.holdUntilProcessEnds();

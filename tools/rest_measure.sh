@@ -22,6 +22,7 @@
 #   tools/rest_measure.sh --memory [--build DIR] [--cores LIST]
 #   tools/rest_measure.sh --session [--minutes N] [--build DIR] [--cores LIST]
 #
+# REST_HOLD=N keeps the program N seconds at rest after the reading measure, to look into it.
 # --backend software draws with Qt Quick's software scene graph (QT_QUICK_BACKEND=software), which repaints only
 # what changed; opengl (the default) is what the program picks, Mesa's llvmpipe under Xvfb, which draws the whole
 # window at every frame. Needs a tree configured with -DVELMORA_AUTOMATION=ON -DVELMORA_BENCH=ON and built
@@ -446,6 +447,8 @@ else:
         if shots:
             os.makedirs(shots, exist_ok=True)
             go(f"grab {os.path.join(shots, f'turns-{done}.png')}")
+    # REST_HOLD=N keeps the program N seconds more at rest, to look into it (its maps, a debugger).
+    time.sleep(float(os.environ.get("REST_HOLD", "0")))
     proc.terminate()
     proc.wait()
     # The same book in mupdf, its pages turned with PageDown through xdotool (it opens with the file, so its

@@ -10,6 +10,7 @@
 #include "app/qml_modules.h"
 #include "core/logging/log.h"
 #include "core/platform/freed_memory.h"
+#include "core/platform/mapped_files.h"
 #include "l10n/localizations.h"
 
 #include <QCoreApplication>
@@ -123,7 +124,8 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
     // What a screen left behind goes once the moves have settled: its script objects (each grab, model and
     // wrapper the script engine owns, which it frees only when its own heap fills, so a picture a grab held
     // stayed until then), the compiled screens no view uses any more, and the heap pages both freed. One
-    // collection after the last move of a burst, never one per move.
+    // collection after the last move of a burst, never one per move. Libraries a screen loaded on its way
+    // (the web engine, the player, the PDF renderer) are read as the host's own are, page by page.
     auto *settled = new QTimer(m_engine.get());
     settled->setSingleShot(true);
     settled->setInterval(kScreensLeftSettle);
@@ -131,6 +133,7 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
         engine->collectGarbage();
         engine->trimComponentCache();
         FreedMemory::releaseWhenQuiet();
+        readMappedFilesOnDemand();
     });
     QObject::connect(&router, &AppRouter::locationChanged, settled, qOverload<>(&QTimer::start));
     requests.setCurrentLocation(router.location());

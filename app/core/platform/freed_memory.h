@@ -16,7 +16,10 @@ constexpr std::chrono::milliseconds kQuietBeforeRelease{2000};
 constexpr std::chrono::milliseconds kLongestHold{5000};
 
 // Blocks at least this large get pages of their own, which go back to the system when the block is freed.
-constexpr std::size_t kOwnPagesFrom = std::size_t(1) << 20;
+// A paragraph's picture and the driver's texture of it are 100-300 KB; a page turn frees dozens of them amid
+// live blocks, and in the shared heap they stayed resident until the next release: the heap climbed 30-50 MiB
+// over a burst of turns (at 1 MiB) where it now stays within a few.
+constexpr std::size_t kOwnPagesFrom = std::size_t(128) << 10;
 
 // Keeps large blocks (pictures of pages, grabbed sheets, decoded covers) out of the shared heap from now on.
 // The C library would otherwise raise its threshold to the size of the largest block freed so far, and a

@@ -1,14 +1,20 @@
 #include "core/platform/freed_memory.h"
+#include "core/platform/mapped_files.h"
 
 #include <QCoreApplication>
+#include <QTemporaryFile>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -39,18 +45,22 @@ std::vector<char *> touchedBlocks(int count, std::size_t size)
 } // namespace
 
 #if defined(__GLIBC__)
-TEST(FreedMemory, AFreedWindowSizedPictureLeavesAtOnceAfterAnotherWasFreed)
+TEST(FreedMemory, FreedPicturesLeaveAtOnceAfterAnotherWasFreed)
 {
     FreedMemory::keepLargeBlocksApart();
-    // One freed first: without the fixed threshold this raised it, and the rest went into the heap.
-    std::free(touchedBlocks(1, 4 << 20).front());
-    std::vector<char *> pictures = touchedBlocks(32, 4 << 20);
-    char *pinned = touchedBlocks(1, 64 << 10).front();
-    const double before = residentMiB();
-    for (char *picture : pictures)
-        std::free(picture);
-    EXPECT_GT(before - residentMiB(), 100.0);
-    std::free(pinned);
+    // A window-sized picture, and a paragraph's (freed by the dozen at each page turn).
+    for (const std::size_t size : {std::size_t(4) << 20, std::size_t(256) << 10}) {
+        SCOPED_TRACE(size);
+        // One freed first: without the fixed threshold this raised it, and the rest went into the heap.
+        std::free(touchedBlocks(1, size).front());
+        std::vector<char *> pictures = touchedBlocks(int((128 << 20) / size), size);
+        char *pinned = touchedBlocks(1, 64 << 10).front();
+        const double before = residentMiB();
+        for (char *picture : pictures)
+            std::free(picture);
+        EXPECT_GT(before - residentMiB(), 100.0);
+        std::free(pinned);
+    }
 }
 
 TEST(FreedMemory, ABurstThatNeverPausesIsReleasedAllTheSame)
@@ -77,3 +87,40 @@ TEST(FreedMemory, ABurstThatNeverPausesIsReleasedAllTheSame)
     std::free(pinned);
 }
 #endif
+
+namespace {
+
+// The flags the kernel lists for the mapping that starts at `start` ("rr": random reading advised).
+std::string mappingFlags(const void *start)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        const auto dash = line.find('-');
+        if (dash != std::string::npos && dash > 0 && line.find(' ') > dash && std::isxdigit(static_cast<unsigned char>(line[0])))
+            inside = std::stoull(line.substr(0, dash), nullptr, 16) == reinterpret_cast<std::uintptr_t>(start);
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line + ' ';
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(MappedFiles, EveryMappedFileIsReadPageByPageAndOtherMemoryIsLeftAlone)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.write(QByteArray(1 << 20, 'x')) == 1 << 20 && file.flush());
+    void *mapped = ::mmap(nullptr, 1 << 20, PROT_READ, MAP_PRIVATE, int(file.handle()), 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    void *anonymous = ::mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(anonymous, MAP_FAILED);
+    EXPECT_EQ(mappingFlags(mapped).find(" rr "), std::string::npos);
+
+    EXPECT_GT(readMappedFilesOnDemand(), 1); // the test program's own libraries besides the file
+    EXPECT_NE(mappingFlags(mapped).find(" rr "), std::string::npos);
+    EXPECT_EQ(mappingFlags(anonymous).find(" rr "), std::string::npos);
+    ::munmap(mapped, 1 << 20);
+    ::munmap(anonymous, 1 << 20);
+}
