@@ -767,6 +767,32 @@ TEST(PaginatedReaderView, AForwardCurlOnTheLastSheetTurnsOntoTheNextChaptersTitl
     EXPECT_TRUE(waitUntil([&] { return next.size() == 2; }));
 }
 
+// Forward onto the next chapter's title sheet, staged: the sheet held over the reader goes once the next
+// chapter's sheet is painted beneath it, and no picture of that sheet is taken for a curl that was played already.
+TEST(PaginatedReaderView, TheHeldTitleSheetGoesWhenTheNextChapterIsInWithoutAPictureOfIt)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open(420, true));
+    auto *handoff = r.root->property("handoff").value<ChapterCurlHandoff *>();
+    QObject::connect(r.m, &PaginatedReaderModel::nextChapterRequested, r.m, [&] {
+        r.m->setChapterIdx(1);
+        r.m->setContent(chapter(61));
+    });
+    // An arrival would show as a change of its own between the leave and its end (the stage ends a hand-off
+    // of a turn already played as soon as an arrival comes, within the same change).
+    int changes = 0;
+    QObject::connect(handoff, &ChapterCurlHandoff::changed, handoff, [&] { ++changes; });
+    r.m->setCurrentSheet(r.m->sheetCount() - 1);
+    QTest::qWait(400);
+
+    QTest::keyClick(r.window, Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return handoff->hasLeave(); })) << "the title sheet is handed over";
+    EXPECT_TRUE(handoff->leaveAlreadyTurned());
+    ASSERT_TRUE(waitUntil([&] { return !handoff->hasLeave(); }));
+    EXPECT_EQ(r.m->property("chapterIdx").toInt(), 1);
+    EXPECT_EQ(changes, 2) << "the arriving sheet was grabbed for a curl that had been played already";
+}
+
 // The reader inside the chapter curl stage, as the reader screen has it: a curl turn back past the chapter's
 // first sheet leaves its page over the reader, and once the previous chapter is laid out beneath that page its
 // shown sheet is handed over and the stage plays the curl between the two.

@@ -40,6 +40,7 @@ class ChapterCurlHandoff : public QObject
     Q_PROPERTY(int generation READ generation NOTIFY changed)
     Q_PROPERTY(int leaveChapterIdx READ leaveChapterIdx NOTIFY changed)
     Q_PROPERTY(bool leaveForward READ leaveForward NOTIFY changed)
+    Q_PROPERTY(bool leaveAlreadyTurned READ leaveAlreadyTurned NOTIFY changed)
     Q_PROPERTY(QColor background READ background NOTIFY changed)
 public:
     using QObject::QObject;
@@ -62,6 +63,7 @@ public:
     std::optional<QRectF> arrivalRect() const { return m_arrival ? std::optional<QRectF>(m_arrival->second) : std::nullopt; }
     int leaveChapterIdx() const { return m_leave ? m_leave->chapterIdx : -1; }
     bool leaveForward() const { return m_leave ? m_leave->forward : true; }
+    bool leaveAlreadyTurned() const { return m_leave && m_leave->alreadyTurned; }
     QColor background() const { return m_leave ? m_leave->background : QColor(); }
 
 signals:

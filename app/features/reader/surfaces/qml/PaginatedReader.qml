@@ -118,7 +118,10 @@ Item {
         interval: 34
         onTriggered: {
             if (!reader.handoff || !reader.handoff.hasLeave || reader.handoff.hasArrival) return
-            if (reader.shownStyle !== "curl") { reader.handoff.clear(); return }
+            // A turn already played onto the title sheet needs no picture of the arrival: the held sheet goes
+            // once the new chapter's sheet is painted beneath it. Grabbing the pager would render the whole
+            // sheet (and any turn under way in it) once more into a sheet-sized picture for nothing.
+            if (reader.shownStyle !== "curl" || reader.handoff.leaveAlreadyTurned) { reader.handoff.clear(); return }
             const origin = pager.mapToGlobal(0, 0)
             const chapter = arrivalTimer.chapter
             pager.grabToImage(function(result) {
