@@ -15,7 +15,8 @@
 # an afternoon instead: the four books of tools/exercise.py imported (an EPUB, the PDF made from it, a comic and
 # an audiobook), then round after round of the library's tabs, each book with some pages turned, the audiobook's
 # player and every screen the exerciser knows, for two halves of --minutes each (10 by default); it reports the
-# resident set and the peak each minute, the figure at the end of each half and the second half's growth.
+# resident set and the peak each minute, the figure at the end of each half and the second half's growth. Each
+# start of the program begins with its own files out of the page cache, as after a boot (see drop_cached_program).
 #
 #   tools/rest_measure.sh [--build DIR] [--cores LIST] [--backend opengl|software] [--screens a,b,...]
 #                         [--shots DIR]
@@ -228,7 +229,23 @@ class Channel:
 data = os.path.join(work, "data")
 
 
+def drop_cached_program():
+    # The program's own files leave the page cache first, as after a boot, so that each run starts alike: right
+    # after a build the linker's writes leave the application library cached in large pieces, each mapped whole
+    # by the first fault in it, and it is up to 18 MiB more resident than when the program reads the file itself
+    # (it asks for page-by-page reading). Pages a running copy maps stay where they are.
+    for path in (app, os.path.join(os.path.dirname(app), "data", "libapp.so")):
+        try:
+            fd = os.open(path, os.O_RDONLY)
+            os.fsync(fd)
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            os.close(fd)
+        except OSError:
+            pass
+
+
 def launch():
+    drop_cached_program()
     os.makedirs(data, exist_ok=True)
     sock = os.path.join(work, "drive.sock")
     env = dict(os.environ, VELMORA_DATA_DIR=data, VELMORA_AUTOMATION_SOCKET=sock)
