@@ -126,12 +126,19 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
     // stayed until then), the compiled screens no view uses any more, and the heap pages both freed. One
     // collection after the last move of a burst, never one per move. Libraries a screen loaded on its way
     // (the web engine, the player, the PDF renderer) are read as the host's own are, page by page.
+    // The window's drawing state goes with them: the scene graph keeps a pipeline (and the driver the code it
+    // generated for it) for every kind of item any screen ever drew, and the upload pools sized for the
+    // largest screen; the screen in front makes the few it needs again on its next frame.
     auto *settled = new QTimer(m_engine.get());
     settled->setSingleShot(true);
     settled->setInterval(kScreensLeftSettle);
-    QObject::connect(settled, &QTimer::timeout, m_engine.get(), [engine = m_engine.get()] {
+    QObject::connect(settled, &QTimer::timeout, m_engine.get(), [engine = m_engine.get(), window = m_window] {
         engine->collectGarbage();
         engine->trimComponentCache();
+        if (window) {
+            window->releaseResources();
+            logLine(QStringLiteral("RootView"), QStringLiteral("released the window's drawing state of the screens left"));
+        }
         FreedMemory::releaseWhenQuiet();
         readMappedFilesOnDemand();
     });

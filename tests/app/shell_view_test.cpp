@@ -29,6 +29,7 @@
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/logging/log.h"
 #include "core/theme/theme_mode.h"
 #include "l10n/gen/keys/desktop.h"
 #include "l10n/localizations.h"
@@ -49,6 +50,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QQmlComponent>
@@ -272,6 +274,34 @@ TEST(ShellView, ScriptObjectsAScreenLeftGoOnceTheMovesSettle)
     ASSERT_TRUE(left);
     AppRouter::instance().go(QStringLiteral("/settings"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return left.isNull(); }, RootView::kScreensLeftSettle + 2000));
+}
+
+// The window's drawing state of screens left goes at the same settle: once after the last move of a burst,
+// not once per move (each release makes the screen in front build its pipelines again on its next frame).
+TEST(ShellView, TheWindowsDrawingStateIsReleasedOnceABurstOfMovesSettles)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, RootView::kScreensLeftSettle + 500));
+
+    LogCapture log;
+    const auto releases = [&] { return log.lines().filter(QStringLiteral("released the window's drawing state")).size(); };
+    QElapsedTimer sinceLastMove;
+    for (const char *location : {"/settings", "/tab/books", "/settings"}) {
+        AppRouter::instance().go(QString::fromLatin1(location));
+        sinceLastMove.start();
+        QTest::qWait(RootView::kScreensLeftSettle / 3);
+        EXPECT_EQ(releases(), 0) << "released during the burst, after " << location;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return releases() > 0; }, RootView::kScreensLeftSettle + 2000));
+    EXPECT_GE(sinceLastMove.elapsed(), RootView::kScreensLeftSettle);
+    QTest::qWait(RootView::kScreensLeftSettle + 500);
+    EXPECT_EQ(releases(), 1);
 }
 
 // A cold start draws the launch screen alone first and builds the root under it after that frame; the splash
