@@ -293,8 +293,9 @@ TEST(ShellView, TheWindowsDrawingStateIsReleasedOnceABurstOfMovesSettles)
     const auto releases = [&] { return log.lines().filter(QStringLiteral("released the window's drawing state")).size(); };
     QElapsedTimer sinceLastMove;
     for (const char *location : {"/settings", "/tab/books", "/settings"}) {
-        AppRouter::instance().go(QString::fromLatin1(location));
+        // Started before the move: the settle counts from inside it.
         sinceLastMove.start();
+        AppRouter::instance().go(QString::fromLatin1(location));
         QTest::qWait(RootView::kScreensLeftSettle / 3);
         EXPECT_EQ(releases(), 0) << "released during the burst, after " << location;
     }
