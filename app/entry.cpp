@@ -2,10 +2,20 @@
 
 #include "core/desktop/host_channels.h"
 #include "core/platform/freed_memory.h"
+#include "core/platform/mapped_files.h"
 #include "app/startup/app_main.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
+
+// Before this library's other initialisers run: each touches a page of its code, and read the default way those
+// pages would bring most of the library in with them. What the loader read in large pieces and nobody maps is
+// let go, to be read again page by page if it is needed.
+__attribute__((constructor(101))) static void readOwnCodeOnDemand()
+{
+    readMappedFilesOnDemand();
+    forgetUnmappedPagesOf(reinterpret_cast<const void *>(&readOwnCodeOnDemand));
+}
 
 extern "C" Q_DECL_EXPORT int velmora_app_main(velmora::HostContext *context)
 {

@@ -65,10 +65,14 @@ void closeWindowOnSignals(HostWindow &window, std::function<void()> onRequest)
 
 } // namespace
 
+// Run once the libraries the program was started with are mapped and relocated, before any of their
+// initialisers has touched their code.
+__attribute__((section(".preinit_array"), used)) static void (*adviseMappedFilesFirst)(void) = [] {
+    readMappedFilesOnDemand();
+};
+
 int main(int argc, char **argv)
 {
-    // The libraries the program was started with, before most of their code has run.
-    readMappedFilesOnDemand();
     QStringList problems;
     const QStringList arguments = decodeArguments(argc, argv, &problems);
 

@@ -691,3 +691,31 @@ TEST_F(SmokeTest, CtrlQFromTheFirstFrameOnClosesTheWindow)
         EXPECT_FALSE(log.contains("termination requested")) << "closed by the key, not by the test";
     }
 }
+
+// The application library's code is laid out by use: its static initialisers in a section of their own and,
+// where the link had the list of the functions a start and a reading run use, those first. A change of linker or
+// flags that drops either leaves the program working and its code spread over twice the memory.
+TEST(ApplicationLibrary, ItsCodeIsLaidOutByUse)
+{
+    const QString library = QStringLiteral(VELMORA_BIN_DIR "/data/libapp.so");
+    const auto readelf = [&library](const QStringList &options) {
+        QProcess process;
+        process.start(QStringLiteral("readelf"), options + QStringList{QStringLiteral("-W"), library});
+        return process.waitForFinished(60000) ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
+    };
+    const QString sections = readelf({QStringLiteral("-S")});
+    ASSERT_FALSE(sections.isEmpty()) << "readelf could not read " << qPrintable(library);
+#ifdef VELMORA_STARTUP_APART
+    EXPECT_TRUE(sections.contains(QStringLiteral(" .text.startup "))) << qPrintable(sections);
+#endif
+#ifdef VELMORA_CODE_ORDERED
+    // The list begins with the entry point, the first function a start runs: it opens the code.
+    const QRegularExpressionMatch text =
+        QRegularExpression(QStringLiteral(R"( \.text +PROGBITS +([0-9a-f]+) )")).match(sections);
+    const QRegularExpressionMatch entry =
+        QRegularExpression(QStringLiteral(R"(: ([0-9a-f]+) +\d+ FUNC +GLOBAL +DEFAULT +\d+ velmora_app_main)"))
+            .match(readelf({QStringLiteral("--dyn-syms")}));
+    ASSERT_TRUE(text.hasMatch() && entry.hasMatch());
+    EXPECT_EQ(entry.captured(1).toULongLong(nullptr, 16), text.captured(1).toULongLong(nullptr, 16));
+#endif
+}

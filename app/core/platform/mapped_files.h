@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QFile>
-#include <QList>
+#include <cerrno>
+#include <cstdlib>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 // The code and read-only data of the program and its libraries are mapped from their files. A fault on one of
 // those pages reads ahead around it (megabytes at a time on some disks), keeps what it read in large pieces, and
@@ -12,31 +14,76 @@
 // of it never run. Asking for random access on those mappings reads and maps what a fault needs and little
 // more. Pages the process wrote (relocations, data) are its own either way; nothing else changes.
 //
-// Gives that advice to every mapping of a file the process holds now; libraries loaded later need another call
-// (the host calls it as it starts, the application once the screens settle). Answers how many mappings took it.
-// Inline: the host program and the application library each call it.
+// Gives that advice to every mapping of a file the process holds now; libraries loaded later need another call.
+// The advice only helps before a library's code runs: its static initialisers alone touch a page in every
+// corner of it. So the host gives it before any library's initialisers (and again for what loads later), and
+// the application library before its own. Plain system calls and no allocation, as nothing else is set up
+// that early. Answers how many mappings took it.
 inline int readMappedFilesOnDemand()
 {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return 0;
     int advised = 0;
     // "start-end perms offset dev inode path": only mappings of a file carry an absolute path (the heap, the
-    // stacks and the vDSO are named in brackets or not at all).
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || !fields.at(5).startsWith('/'))
-            continue;
-        const QList<QByteArray> range = fields.at(0).split('-');
-        if (range.size() != 2)
-            continue;
-        bool startOk = false;
-        bool endOk = false;
-        const quintptr start = range.at(0).toULongLong(&startOk, 16);
-        const quintptr end = range.at(1).toULongLong(&endOk, 16);
-        if (startOk && endOk && end > start
-            && ::madvise(reinterpret_cast<void *>(start), end - start, MADV_RANDOM) == 0)
+    // stacks and the vDSO are named in brackets or not at all). A line longer than the buffer (a path near
+    // PATH_MAX) is passed over.
+    char line[8192];
+    size_t used = 0;
+    bool overlong = false;
+    char chunk[4096];
+    ssize_t got = 0;
+    const auto take = [&advised](char *text) {
+        char *c = text;
+        for (int field = 0; field < 5; ++field) {
+            while (*c && *c != ' ')
+                ++c;
+            while (*c == ' ')
+                ++c;
+        }
+        if (*c != '/')
+            return;
+        char *rest = nullptr;
+        const unsigned long long start = std::strtoull(text, &rest, 16);
+        if (!rest || *rest != '-')
+            return;
+        const unsigned long long end = std::strtoull(rest + 1, nullptr, 16);
+        if (end > start && ::madvise(reinterpret_cast<void *>(start), size_t(end - start), MADV_RANDOM) == 0)
             ++advised;
+    };
+    while ((got = ::read(fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
+        for (ssize_t i = 0; i < got; ++i) {
+            if (chunk[i] == '\n') {
+                line[used] = '\0';
+                if (!overlong)
+                    take(line);
+                used = 0;
+                overlong = false;
+            } else if (used + 1 < sizeof line) {
+                line[used++] = chunk[i];
+            } else {
+                overlong = true;
+            }
+        }
     }
+    ::close(fd);
     return advised;
+}
+
+// The loader reads a library's tables before any of its code runs, without that advice: each of its faults read
+// megabytes around the tables, into large pieces that a later fault maps whole (the application library's
+// read-only data at the start of its file, 2 MiB resident more at the first screen once its data was laid out by
+// use). Drops, of the file holding `address`, what is cached and mapped by no one; what the process maps stays,
+// and a page it needs later is read then, on its own. Answers whether the file was found.
+inline bool forgetUnmappedPagesOf(const void *address)
+{
+    Dl_info info {};
+    if (!::dladdr(address, &info) || !info.dli_fname || info.dli_fname[0] != '/')
+        return false;
+    const int fd = ::open(info.dli_fname, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    return true;
 }

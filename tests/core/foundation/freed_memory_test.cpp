@@ -2,11 +2,14 @@
 #include "core/platform/mapped_files.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryFile>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -123,4 +126,57 @@ TEST(MappedFiles, EveryMappedFileIsReadPageByPageAndOtherMemoryIsLeftAlone)
     EXPECT_EQ(mappingFlags(anonymous).find(" rr "), std::string::npos);
     ::munmap(mapped, 1 << 20);
     ::munmap(anonymous, 1 << 20);
+}
+
+// What the loader read of a library and nobody maps leaves the page cache, to be read again a page at a time; the
+// pages the process maps stay. An address in no file is refused.
+TEST(MappedFiles, TheUnmappedPagesOfALibraryLeaveTheCacheAndItsMappedOnesStay)
+{
+    const void *code = reinterpret_cast<const void *>(&qVersion);
+    Dl_info info {};
+    ASSERT_TRUE(::dladdr(code, &info) && info.dli_fname);
+    QFile library(QString::fromLocal8Bit(info.dli_fname));
+    ASSERT_TRUE(library.open(QIODevice::ReadOnly));
+    ASSERT_FALSE(library.readAll().isEmpty()); // the whole file cached
+    const qint64 size = library.size();
+    const auto cachedPages = [&library, size](std::vector<unsigned char> &pages) {
+        void *view = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, int(library.handle()), 0);
+        if (view == MAP_FAILED)
+            return false;
+        pages.assign(size_t((size + 4095) / 4096), 0);
+        const bool ok = ::mincore(view, size_t(size), pages.data()) == 0;
+        ::munmap(view, size_t(size));
+        return ok;
+    };
+    std::vector<unsigned char> before;
+    ASSERT_TRUE(cachedPages(before));
+    ASSERT_EQ(std::count_if(before.begin(), before.end(), [](unsigned char p) { return p & 1; }), std::ptrdiff_t(before.size()));
+
+    EXPECT_TRUE(forgetUnmappedPagesOf(code));
+    std::vector<unsigned char> after;
+    ASSERT_TRUE(cachedPages(after));
+    EXPECT_LT(std::count_if(after.begin(), after.end(), [](unsigned char p) { return p & 1; }), std::ptrdiff_t(after.size()));
+    // The page of the function asked about: this process runs it, so it is mapped and stays. Its place in the
+    // file is the offset of the mapping it lies in plus its distance into that mapping.
+    bool found = false;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6)
+            continue;
+        const QList<QByteArray> range = fields.at(0).split('-');
+        const std::uintptr_t start = range.at(0).toULongLong(nullptr, 16);
+        const std::uintptr_t end = range.at(1).toULongLong(nullptr, 16);
+        const auto at = reinterpret_cast<std::uintptr_t>(code);
+        if (at >= start && at < end) {
+            const std::uintptr_t fileOffset = fields.at(2).toULongLong(nullptr, 16) + (at - start);
+            EXPECT_TRUE(after.at(fileOffset / 4096) & 1);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+
+    int onTheStack = 0;
+    EXPECT_FALSE(forgetUnmappedPagesOf(&onTheStack));
 }
