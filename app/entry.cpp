@@ -9,12 +9,10 @@
 #include <QQuickWindow>
 
 // Before this library's other initialisers run: each touches a page of its code, and read the default way those
-// pages would bring most of the library in with them. What the loader read in large pieces and nobody maps is
-// let go, to be read again page by page if it is needed.
+// pages would bring most of the library in with them.
 __attribute__((constructor(101))) static void readOwnCodeOnDemand()
 {
     readMappedFilesOnDemand();
-    forgetUnmappedPagesOf(reinterpret_cast<const void *>(&readOwnCodeOnDemand));
 }
 
 extern "C" Q_DECL_EXPORT int velmora_app_main(velmora::HostContext *context)

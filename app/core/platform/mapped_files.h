@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -68,22 +67,4 @@ inline int readMappedFilesOnDemand()
     }
     ::close(fd);
     return advised;
-}
-
-// The loader reads a library's tables before any of its code runs, without that advice: each of its faults read
-// megabytes around the tables, into large pieces that a later fault maps whole (the application library's
-// read-only data at the start of its file, 2 MiB resident more at the first screen once its data was laid out by
-// use). Drops, of the file holding `address`, what is cached and mapped by no one; what the process maps stays,
-// and a page it needs later is read then, on its own. Answers whether the file was found.
-inline bool forgetUnmappedPagesOf(const void *address)
-{
-    Dl_info info {};
-    if (!::dladdr(address, &info) || !info.dli_fname || info.dli_fname[0] != '/')
-        return false;
-    const int fd = ::open(info.dli_fname, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-    return true;
 }

@@ -2,14 +2,11 @@
 #include "core/platform/mapped_files.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryFile>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -126,67 +123,4 @@ TEST(MappedFiles, EveryMappedFileIsReadPageByPageAndOtherMemoryIsLeftAlone)
     EXPECT_EQ(mappingFlags(anonymous).find(" rr "), std::string::npos);
     ::munmap(mapped, 1 << 20);
     ::munmap(anonymous, 1 << 20);
-}
-
-// What the loader read of a library and nobody maps leaves the page cache, to be read again a page at a time; the
-// pages the process maps stay. An address in no file is refused.
-TEST(MappedFiles, TheUnmappedPagesOfALibraryLeaveTheCacheAndItsMappedOnesStay)
-{
-    QFile library(QStringLiteral(MAPPED_LIBRARY));
-    ASSERT_TRUE(library.open(QIODevice::ReadOnly));
-    // The whole file cached, in pages of their own (read at random, nothing read ahead in large pieces, which a
-    // fault would map whole).
-    ::posix_fadvise(int(library.handle()), 0, 0, POSIX_FADV_DONTNEED);
-    ::posix_fadvise(int(library.handle()), 0, 0, POSIX_FADV_RANDOM);
-    ASSERT_FALSE(library.readAll().isEmpty());
-    void *handle = ::dlopen(MAPPED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << ::dlerror();
-    const auto answer = reinterpret_cast<int (*)()>(::dlsym(handle, "mappedLibraryAnswer"));
-    ASSERT_NE(answer, nullptr);
-    ASSERT_EQ(answer(), 42); // its code runs, so its page is mapped
-    const qint64 size = library.size();
-    const auto cachedPages = [&library, size]() {
-        std::vector<unsigned char> pages(size_t((size + 4095) / 4096), 0);
-        void *view = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, int(library.handle()), 0);
-        if (view == MAP_FAILED || ::mincore(view, size_t(size), pages.data()) != 0)
-            pages.clear();
-        if (view != MAP_FAILED)
-            ::munmap(view, size_t(size));
-        return pages;
-    };
-    const auto countCached = [](const std::vector<unsigned char> &pages) {
-        return std::count_if(pages.begin(), pages.end(), [](unsigned char page) { return page & 1; });
-    };
-    const std::vector<unsigned char> before = cachedPages();
-    ASSERT_GT(before.size(), 256u);
-    ASSERT_EQ(countCached(before), std::ptrdiff_t(before.size()));
-
-    EXPECT_TRUE(forgetUnmappedPagesOf(reinterpret_cast<const void *>(answer)));
-    const std::vector<unsigned char> after = cachedPages();
-    ASSERT_EQ(after.size(), before.size());
-    EXPECT_LT(countCached(after), std::ptrdiff_t(after.size()) / 2); // the untouched megabyte went
-    // The function's page stays: its place in the file is the offset of the mapping it lies in plus its distance
-    // into that mapping.
-    bool found = false;
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6)
-            continue;
-        const QList<QByteArray> range = fields.at(0).split('-');
-        const std::uintptr_t start = range.at(0).toULongLong(nullptr, 16);
-        const std::uintptr_t end = range.at(1).toULongLong(nullptr, 16);
-        const auto at = reinterpret_cast<std::uintptr_t>(answer);
-        if (at >= start && at < end) {
-            const std::uintptr_t fileOffset = fields.at(2).toULongLong(nullptr, 16) + (at - start);
-            EXPECT_TRUE(after.at(fileOffset / 4096) & 1);
-            found = true;
-        }
-    }
-    EXPECT_TRUE(found);
-    ::dlclose(handle);
-
-    int onTheStack = 0;
-    EXPECT_FALSE(forgetUnmappedPagesOf(&onTheStack));
 }
