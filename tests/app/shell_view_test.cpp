@@ -348,7 +348,9 @@ TEST(ShellView, AColdStartShowsTheLaunchScreenFirstAndBuildsTheRootUnderIt)
     }
     EXPECT_GT(layer->z(), view.rootItem()->z()) << "the launch screen lies over the root";
     EXPECT_EQ(layer->size(), window.contentItem()->size());
+    const QPointer<QQuickItem> shown = layer;
     EXPECT_TRUE(waitUntil([&] { return !view.splash()->present(); })) << "released once built, the splash goes";
+    EXPECT_TRUE(waitUntil([&] { return shown.isNull(); })) << "its items go with it, not only hidden";
 }
 
 void clickItem(QQuickWindow &window, QQuickItem *item)
