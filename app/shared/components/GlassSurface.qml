@@ -44,32 +44,23 @@ Item {
                 radius: root.radius
             }
         }
-        // The picture of the backdrop and the blur's passes exist only while the surface shows: each is a layer
-        // with its own texture and renderer (the backdrop's holding the whole page behind it), which a hidden
-        // surface (a tab left, a layout not in use) kept for as long as it lived.
-        Loader {
+        ShaderEffectSource {
+            id: behind
             anchors.fill: parent
-            active: blurLayer.visible
-            sourceComponent: Item {
-                ShaderEffectSource {
-                    id: behind
-                    objectName: "glassBackdrop"
-                    anchors.fill: parent
-                    visible: false
-                    sourceItem: root.backdrop
-                    sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, root.width, root.height)
-                                              : Qt.rect(0, 0, 0, 0)
-                    live: true
-                    recursive: false
-                }
-                GaussianBlur {
-                    anchors.fill: parent
-                    source: behind
-                    radius: 24
-                    samples: 33
-                    deviation: 24 / 2
-                }
-            }
+            visible: false
+            sourceItem: blurLayer.visible ? root.backdrop : null
+            sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, root.width, root.height)
+                                      : Qt.rect(0, 0, 0, 0)
+            live: true
+            recursive: false
+        }
+        GaussianBlur {
+            anchors.fill: parent
+            source: behind
+            radius: 24
+            samples: 33
+            deviation: 24 / 2
+            visible: blurLayer.visible
         }
     }
 

@@ -14,8 +14,6 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QAccessible>
-#include <QCoreApplication>
-#include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -215,32 +213,4 @@ HomeGestureLayer {
     root->setProperty("swipeEnabled", false);
     QMetaObject::invokeMethod(root, "overflow", Q_ARG(QVariant, 1)); // swiping off: overflow does nothing
     EXPECT_EQ(root->property("asked").toList().size(), 2);
-}
-
-// The frosted surface pictures what lies behind it only while it shows: hidden with its page, the picture of the
-// backdrop goes (with its texture and renderer), and it is made again when the page shows.
-TEST_F(ViewsFixture, GlassSurfaceKeepsItsBackdropPictureOnlyWhileShown)
-{
-    QQuickItem *root = load(R"(
-Item {
-    width: 300; height: 200
-    Rectangle { id: page; anchors.fill: parent; color: "teal" }
-    Item {
-        objectName: "holder"
-        anchors.fill: parent
-        GlassSurface { width: 120; height: 40; radius: 20; backdrop: page }
-    }
-}
-)");
-    ASSERT_TRUE(root);
-    const auto backdrop = [&] { return find(root, "glassBackdrop"); };
-    QPointer<QQuickItem> shown = backdrop();
-    ASSERT_TRUE(shown) << "a shown surface pictures its backdrop";
-    EXPECT_EQ(shown->property("sourceItem").value<QQuickItem *>(), root->childItems().first());
-    find(root, "holder")->setVisible(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(shown.isNull()) << "hidden, the picture goes";
-    EXPECT_EQ(backdrop(), nullptr);
-    find(root, "holder")->setVisible(true);
-    EXPECT_NE(backdrop(), nullptr) << "shown again, it is made again";
 }
