@@ -243,6 +243,12 @@ bool RootView::loadSplashLayer()
         return false;
     }
     m_splashLayer = layer;
+    // Gone once it has faded: hidden, it kept its items and the pictures its gradients and glow were drawn
+    // into (a window-sized one among them) for the window's life. It never shows again.
+    QObject::connect(m_splash.get(), &SplashGate::presentChanged, layer, [layer, splash = m_splash.get()] {
+        if (!splash->present())
+            layer->deleteLater();
+    });
     // Over the root, under the popups' overlay.
     layer->setZ(1);
     fillWindow(*layer);

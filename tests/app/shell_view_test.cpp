@@ -218,6 +218,32 @@ TEST(ShellView, TheDockedShellReservesTheReportedMiniPlayerWhileAnAudiobookIsAct
     EXPECT_DOUBLE_EQ(inset(), idle);
 }
 
+// Each layout has its place for the now-playing bar; only the place shown builds one, so a window that stays in
+// one layout holds one bar, and a move across the layouts' boundary hands it to the other place.
+TEST(ShellView, OnlyTheLayoutShownBuildsTheNowPlayingBar)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(1400, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    NowPlayingHub::instance().setAudiobook(true, QStringLiteral("b1"));
+    const auto bars = [&] {
+        return view.rootItem()->findChildren<QQuickItem *>(QStringLiteral("audiobookMiniPlayer")).size();
+    };
+    settleUntil([&] { return bars() > 0; });
+    EXPECT_EQ(bars(), 1) << "the desktop layout's bar alone";
+    QPointer<QQuickItem> desktopBar = view.rootItem()->findChild<QQuickItem *>(QStringLiteral("audiobookMiniPlayer"));
+    window.resize(420, 820);
+    settleUntil([&] { return desktopBar.isNull() && bars() == 1; });
+    EXPECT_TRUE(desktopBar.isNull()) << "the layout left lets its bar go";
+    EXPECT_EQ(bars(), 1) << "the docked layout's bar alone";
+    NowPlayingHub::instance().setAudiobook(false, QString());
+}
+
 namespace {
 
 // A popup on the window's overlay is outside the root item: it gets the root's control theme through the
@@ -348,7 +374,9 @@ TEST(ShellView, AColdStartShowsTheLaunchScreenFirstAndBuildsTheRootUnderIt)
     }
     EXPECT_GT(layer->z(), view.rootItem()->z()) << "the launch screen lies over the root";
     EXPECT_EQ(layer->size(), window.contentItem()->size());
+    const QPointer<QQuickItem> shown = layer;
     EXPECT_TRUE(waitUntil([&] { return !view.splash()->present(); })) << "released once built, the splash goes";
+    EXPECT_TRUE(waitUntil([&] { return shown.isNull(); })) << "its items go with it, not only hidden";
 }
 
 void clickItem(QQuickWindow &window, QQuickItem *item)
