@@ -26,8 +26,6 @@ fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cc -O2 -shared -fPIC tools/code_order/page_trace.c -o "$WORK/page_trace.so" -ldl -lpthread
-# The library as it was traced: a rebuild while the traces run must not change the names they are read with.
-cp "$LIBRARY" "$WORK/libapp.so"
 for run in "--memory" "--session --minutes 2"; do
   name=${run%% *}
   name=${name#--}
@@ -37,6 +35,6 @@ for run in "--memory" "--session --minutes 2"; do
     || { echo "the $name run failed:" >&2; cat "$WORK/$name.log" >&2; exit 1; }
   [ -s "$WORK/$name.trace" ] || { echo "the $name run recorded nothing" >&2; exit 1; }
 done
-python3 tools/code_order/order_from_trace.py "$WORK/libapp.so" "$WORK/memory.trace" "$WORK/session.trace" \
+python3 tools/code_order/order_from_trace.py "$LIBRARY" "$WORK/memory.trace" "$WORK/session.trace" \
   >app/code_order.txt
-echo "app/code_order.txt: $(wc -l <app/code_order.txt) functions"
+echo "app/code_order.txt: $(wc -l <app/code_order.txt) names"
