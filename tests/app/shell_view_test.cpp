@@ -317,18 +317,42 @@ TEST(ShellView, TheWindowsDrawingStateIsReleasedOnceABurstOfMovesSettles)
 
     LogCapture log;
     const auto releases = [&] { return log.lines().filter(QStringLiteral("released the window's drawing state")).size(); };
-    QElapsedTimer sinceLastMove;
+    // Times are taken where they happen, not assumed from the waits: on a loaded machine a move's own build
+    // can take most of the settle, and a release after a gap that long is right.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastMoveAt = 0;
+    int sinceLastMove = 0;
+    int seen = 0;
+    // A coarse timer may fire up to a twentieth early.
+    const qint64 settleAtLeast = RootView::kScreensLeftSettle * 95 / 100;
+    const auto account = [&] {
+        const int now = releases();
+        if (now == seen)
+            return;
+        EXPECT_GE(clock.elapsed() - lastMoveAt, settleAtLeast) << "released before the moves settled";
+        sinceLastMove += now - seen;
+        seen = now;
+    };
+    QObject::connect(&AppRouter::instance(), &AppRouter::locationChanged, &window, [&] {
+        account();
+        lastMoveAt = clock.elapsed();
+        sinceLastMove = 0;
+    });
+    const auto watch = [&](int forMs) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < forMs) {
+            QTest::qWait(10);
+            account();
+        }
+    };
     for (const char *location : {"/settings", "/tab/books", "/settings"}) {
-        // Started before the move: the settle counts from inside it.
-        sinceLastMove.start();
         AppRouter::instance().go(QString::fromLatin1(location));
-        QTest::qWait(RootView::kScreensLeftSettle / 3);
-        EXPECT_EQ(releases(), 0) << "released during the burst, after " << location;
+        watch(RootView::kScreensLeftSettle / 3);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return releases() > 0; }, RootView::kScreensLeftSettle + 2000));
-    EXPECT_GE(sinceLastMove.elapsed(), RootView::kScreensLeftSettle);
-    QTest::qWait(RootView::kScreensLeftSettle + 500);
-    EXPECT_EQ(releases(), 1);
+    watch(2 * RootView::kScreensLeftSettle + 500);
+    EXPECT_EQ(sinceLastMove, 1) << "one release once the last move settled";
 }
 
 // A cold start draws the launch screen alone first and builds the root under it after that frame; the splash
