@@ -134,6 +134,7 @@ int main(int argc, char **argv)
         hostLog(QStringLiteral("OpenGL drawn by a software rasteriser (%1): the basic render loop paces the frames")
                     .arg(renderer));
         limitImageAtlas();
+        leaveOutDepthBuffer();
     }
     ChannelHub channels;
     HostWindow window(channels.hostEnd());

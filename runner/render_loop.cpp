@@ -62,3 +62,13 @@ void limitImageAtlas()
     if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT"))
         qputenv("QSG_ATLAS_HEIGHT", "512");
 }
+
+void leaveOutDepthBuffer()
+{
+    // Qt Quick draws opaque items front to back against a depth buffer, so that a GPU skips what lies beneath
+    // them. A software rasteriser pays for the buffer in its own memory: without it the peak while a book's pages
+    // are turned is 15 MiB lower and the figure after the turns 3 lower, and drawn back to front a turn's frames
+    // take no longer.
+    if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER"))
+        qputenv("QSG_NO_DEPTH_BUFFER", "1");
+}

@@ -19,3 +19,7 @@ QString chooseRenderLoop();
 // Where a software rasteriser draws, keeps Qt Quick's image atlas at 1024x512 (see render_loop.cpp). Leaves a
 // size named in QSG_ATLAS_WIDTH or QSG_ATLAS_HEIGHT alone. Before the first Qt Quick window exists.
 void limitImageAtlas();
+
+// Where a software rasteriser draws, Qt Quick draws without a depth buffer (see render_loop.cpp). Before the first
+// Qt Quick window exists.
+void leaveOutDepthBuffer();

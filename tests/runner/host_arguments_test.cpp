@@ -87,3 +87,19 @@ TEST(RenderLoop, ImageAtlasIsKeptSmallUnlessASizeIsNamed)
     restore("QSG_ATLAS_WIDTH", width);
     restore("QSG_ATLAS_HEIGHT", height);
 }
+
+// Under a software rasteriser Qt Quick draws without a depth buffer; a value the user named stays as named.
+TEST(RenderLoop, TheDepthBufferIsLeftOutUnlessTheUserNamedIt)
+{
+    const QByteArray before = qgetenv("QSG_NO_DEPTH_BUFFER");
+    qunsetenv("QSG_NO_DEPTH_BUFFER");
+    leaveOutDepthBuffer();
+    EXPECT_EQ(qgetenv("QSG_NO_DEPTH_BUFFER"), "1");
+    qputenv("QSG_NO_DEPTH_BUFFER", "yes");
+    leaveOutDepthBuffer();
+    EXPECT_EQ(qgetenv("QSG_NO_DEPTH_BUFFER"), "yes") << "named by the user";
+    if (before.isNull())
+        qunsetenv("QSG_NO_DEPTH_BUFFER");
+    else
+        qputenv("QSG_NO_DEPTH_BUFFER", before);
+}
