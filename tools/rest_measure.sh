@@ -15,8 +15,9 @@
 # an afternoon instead: the four books of tools/exercise.py imported (an EPUB, the PDF made from it, a comic and
 # an audiobook), then round after round of the library's tabs, each book with some pages turned, the audiobook's
 # player and every screen the exerciser knows, for two halves of --minutes each (10 by default); it reports the
-# resident set and the peak each minute, the figure at the end of each half and the second half's growth. Each
-# start of the program begins with its own files out of the page cache, as after a boot (see drop_cached_program).
+# resident set and the peak each minute, the figure at the end of each half (on the library, 10 s after the last
+# move) and the second half's growth between them. Each start of the program begins with its own files out of the
+# page cache, as after a boot (see drop_cached_program).
 #
 #   tools/rest_measure.sh [--build DIR] [--cores LIST] [--backend opengl|software] [--screens a,b,...]
 #                         [--shots DIR]
@@ -401,6 +402,18 @@ elif mode == "session":
     start_time = time.monotonic()
     half = float(minutes) * 60
     marks, next_mark, done = [], 60.0, 0
+    # Each half ends the same way, on the library 10 s after the last move, so the two figures are taken in one
+    # state: a figure from the middle of a round holds whichever book or screen was open then, 15-25 MiB apart.
+    halves = []
+
+    def end_half():
+        go("go /")
+        time.sleep(10)
+        rss = rss_mib(proc.pid)
+        halves.append(rss)
+        print(f"  after {len(halves) * half / 60:.0f} min, 10 s on the library: {rss:.1f} MiB "
+              f"(peak {peak_mib(proc.pid):.1f}, {done} rounds)", flush=True)
+
     print(f"  start           {rss_mib(proc.pid):7.1f} MiB (peak {peak_mib(proc.pid):.1f})", flush=True)
     while time.monotonic() - start_time < 2 * half:
         for line, wait in rounds:
@@ -413,15 +426,15 @@ elif mode == "session":
                 print(f"  minute {int(next_mark // 60):>3}      {rss:7.1f} MiB (peak {peak_mib(proc.pid):.1f}, "
                       f"{done} rounds)", flush=True)
                 next_mark += 60
+                # The rest on the library is no part of either half's use.
+                if not halves and elapsed >= half:
+                    end_half()
+                    start_time += 10
             if elapsed >= 2 * half:
                 break
         done += 1
-    go("go /")
-    time.sleep(10)
-    first = marks[int(half // 60) - 1] if len(marks) >= int(half // 60) else marks[-1]
-    end = rss_mib(proc.pid)
-    print(f"  after {2 * half / 60:.0f} min, 10 s on the library: {end:.1f} MiB (peak {peak_mib(proc.pid):.1f}); "
-          f"at {half / 60:.0f} min {first:.1f} MiB; second half {marks[-1] - first:+.1f} MiB; {done} rounds")
+    end_half()
+    print(f"  second half {halves[1] - halves[0]:+.1f} MiB (on the library at the end of each); {done} rounds")
     print("targets: <= 400 MiB after the first half, no growth over the second")
     proc.terminate()
     proc.wait()
