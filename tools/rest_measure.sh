@@ -401,7 +401,7 @@ elif mode == "session":
     rounds += [("go " + route, 2.5) for route in ROUTES]
     start_time = time.monotonic()
     half = float(minutes) * 60
-    marks, next_mark, done = [], 60.0, 0
+    next_mark, done = 60.0, 0
     # Each half ends the same way, on the library 10 s after the last move, so the two figures are taken in one
     # state: a figure from the middle of a round holds whichever book or screen was open then, 15-25 MiB apart.
     halves = []
@@ -422,14 +422,14 @@ elif mode == "session":
             elapsed = time.monotonic() - start_time
             if elapsed >= next_mark:
                 rss = rss_mib(proc.pid)
-                marks.append(rss)
                 print(f"  minute {int(next_mark // 60):>3}      {rss:7.1f} MiB (peak {peak_mib(proc.pid):.1f}, "
                       f"{done} rounds)", flush=True)
                 next_mark += 60
                 # The rest on the library is no part of either half's use.
                 if not halves and elapsed >= half:
+                    rested = time.monotonic()
                     end_half()
-                    start_time += 10
+                    start_time += time.monotonic() - rested
             if elapsed >= 2 * half:
                 break
         done += 1

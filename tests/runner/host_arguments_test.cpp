@@ -66,6 +66,19 @@ TEST(RenderLoop, SoftwareRasterisersAreToldFromGpus)
         EXPECT_EQ(isSoftwareRasteriser(QString::fromLatin1(c.renderer)), c.software) << c.renderer;
 }
 
+namespace {
+
+// Puts a variable back as a test found it: unset if it was.
+void restoreEnvironment(const char *name, const QByteArray &value)
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+} // namespace
+
 // The atlas size the host keeps to under a software rasteriser, and a size the user named kept as named.
 TEST(RenderLoop, ImageAtlasIsKeptSmallUnlessASizeIsNamed)
 {
@@ -78,14 +91,8 @@ TEST(RenderLoop, ImageAtlasIsKeptSmallUnlessASizeIsNamed)
     qunsetenv("QSG_ATLAS_HEIGHT");
     limitImageAtlas();
     EXPECT_EQ(qgetenv("QSG_ATLAS_HEIGHT"), "512");
-    const auto restore = [](const char *name, const QByteArray &value) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    };
-    restore("QSG_ATLAS_WIDTH", width);
-    restore("QSG_ATLAS_HEIGHT", height);
+    restoreEnvironment("QSG_ATLAS_WIDTH", width);
+    restoreEnvironment("QSG_ATLAS_HEIGHT", height);
 }
 
 // Under a software rasteriser Qt Quick draws without a depth buffer; a value the user named stays as named.
@@ -98,8 +105,5 @@ TEST(RenderLoop, TheDepthBufferIsLeftOutUnlessTheUserNamedIt)
     qputenv("QSG_NO_DEPTH_BUFFER", "yes");
     leaveOutDepthBuffer();
     EXPECT_EQ(qgetenv("QSG_NO_DEPTH_BUFFER"), "yes") << "named by the user";
-    if (before.isNull())
-        qunsetenv("QSG_NO_DEPTH_BUFFER");
-    else
-        qputenv("QSG_NO_DEPTH_BUFFER", before);
+    restoreEnvironment("QSG_NO_DEPTH_BUFFER", before);
 }
