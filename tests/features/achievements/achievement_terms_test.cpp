@@ -3,14 +3,17 @@
 #include "features/achievements/presentation/achievement_badge.h"
 #include "features/achievements/presentation/achievement_terms.h"
 #include "features/achievements/presentation/achievements_model.h"
+#include "shared/components/ambient_ticker.h"
 #include "l10n/localizations.h"
 #include "support/wait_until.h"
 
 #include <QGuiApplication>
+#include <cmath>
 #include <QImage>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGNode>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +137,66 @@ TEST(AchievementBadgeTest, StatesMetalsAndMotion)
             }
         }
     }
+}
+
+namespace {
+// Counts the frames the scene graph asks of a badge.
+class CountedBadge : public AchievementBadge
+{
+public:
+    int frames = 0;
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override
+    {
+        ++frames;
+        return AchievementBadge::updatePaintNode(old, data);
+    }
+};
+} // namespace
+
+TEST(AchievementBadgeTest, AnEarnedBadgeStepsOnTheSharedBeatAndPaintsOnlyWhatChanges)
+{
+    // Only a gold sheen's crossing and a gilded badge's glow change the picture.
+    struct Case { int metal; double clock; bool shows; };
+    for (const Case &c : {Case{3, 0.0, false}, Case{3, 0.1, true}, Case{3, 1.7, true}, Case{3, 1.8, false},
+                          Case{3, 5.4, false}, Case{3, 5.6, true}, Case{4, 4.0, true}, Case{2, 0.1, false}})
+        EXPECT_EQ(AchievementBadge::motionShows(c.metal, c.clock), c.shows) << c.metal << " at " << c.clock;
+
+    QQuickWindow window;
+    window.resize(200, 200);
+    CountedBadge badge;
+    badge.setSize(QSizeF(64, 73));
+    badge.setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }));
+    const int before = AmbientTicker::instance().listeners();
+    // The candle with one tier earned starts 6.97 s into its loop, 1.47 s into its 5.5 s sweep: the sheen is off
+    // from 1.76 s to 5.5 s of each sweep.
+    badge.setFamilyId("slow_burn");
+    badge.setTiers(1);
+    ASSERT_TRUE(waitUntil([&] { return badge.ticking(); }));
+    EXPECT_EQ(AmbientTicker::instance().listeners(), before + 1);
+    const auto sweep = [&] { return std::fmod(badge.clock(), AchievementBadge::kGoldSheenPeriod); };
+    ASSERT_TRUE(waitUntil([&] { return sweep() > 1.9 && sweep() < 3.0; }));
+    QCoreApplication::processEvents();
+    const int held = badge.frames;
+    int beats = 0;
+    QObject::connect(&AmbientTicker::instance(), &AmbientTicker::beat, &badge, [&] { ++beats; });
+    ASSERT_TRUE(waitUntil([&] { return beats >= 6; }));
+    if (sweep() > 1.9 && sweep() < 5.4) { // a stalled machine could have carried the clock into the next sweep
+        EXPECT_EQ(badge.frames, held) << "a beat with no sheen asked for a frame";
+    }
+    // A gilded badge's glow moves on every beat.
+    badge.setFamilyId("streak");
+    badge.setTiers(4);
+    ASSERT_TRUE(badge.ticking());
+    const int gilded = badge.frames;
+    beats = 0;
+    ASSERT_TRUE(waitUntil([&] { return beats >= 6 && badge.frames > gilded + 2; }));
+    badge.setAnimate(false);
+    EXPECT_EQ(AmbientTicker::instance().listeners(), before);
+    badge.setParentItem(nullptr);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The globe's projection, its frame and the view's motion and gestures, on a small world driven by hand.
 #include "features/lamps/globe/lamp_globe.h"
+#include "shared/components/ambient_ticker.h"
 #include "support/run_task.h"
+#include <QQuickWindow>
 
 #include <QTest>
 #include <cmath>
@@ -175,6 +177,27 @@ TEST(LampGlobeTest, DragCancelsTheFlightAndStillJumps)
     EXPECT_FALSE(still->face("BR"));
     EXPECT_DOUBLE_EQ(still->viewLon(), lonOf(*still, "BR"));
     EXPECT_DOUBLE_EQ(still->viewTilt(), -15);
+}
+
+TEST(LampGlobeTest, TheIdleSpinStepsOnTheSharedBeatAndAFlightOnItsOwnClock)
+{
+    QQuickWindow window;
+    window.resize(420, 420);
+    const auto g = globeOf();
+    g->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isExposed(); }));
+    const int before = AmbientTicker::instance().listeners();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->ticking(); }));
+    EXPECT_EQ(AmbientTicker::instance().listeners(), before + 1) << "the idle spin runs a timer of its own";
+    // A flight answers the user at the display's rate; the beat is let go meanwhile.
+    const std::shared_ptr<GlobeFlight> flight = g->face("BR");
+    ASSERT_TRUE(flight);
+    EXPECT_EQ(AmbientTicker::instance().listeners(), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flight->done(); }));
+    EXPECT_EQ(AmbientTicker::instance().listeners(), before + 1);
+    g->setParentItem(nullptr);
+    EXPECT_EQ(AmbientTicker::instance().listeners(), before);
 }
 
 TEST(LampGlobeTest, WheelPinchTapAndFullScreen)

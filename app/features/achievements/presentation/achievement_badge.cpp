@@ -1,5 +1,6 @@
 #include "features/achievements/presentation/achievement_badge.h"
 
+#include "shared/components/ambient_ticker.h"
 #include "shared/components/motion_clock.h"
 
 #include "features/achievements/domain/svg_path.h"
@@ -170,14 +171,48 @@ const QPainterPath &badgeGlyphPath(AchievementGlyph glyph)
 AchievementBadge::AchievementBadge(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
-    m_ticker.setInterval(16);
     m_gate = new MotionGate(this);
     connect(m_gate, &MotionGate::runningChanged, this, &AchievementBadge::syncTicker);
-    connect(&m_ticker, &QTimer::timeout, this, [this] {
+    // The sheen is slow and crosses the badge for a third of its period: it steps on the shared ambient beat, and
+    // a beat that would paint the same picture as the last (no sheen then or now) asks for no frame, which on a
+    // software rasteriser would redraw the whole window for nothing.
+    connect(&AmbientTicker::instance(), &AmbientTicker::beat, this, [this] {
+        if (!m_listening)
+            return;
+        const double painted = m_clock;
         m_clock = m_clockBase + double(m_started.nsecsElapsed()) / 1e9;
         emit clockChanged();
-        update();
+        const int metal = metalTier();
+        if ((motionShows(metal, m_clock) || motionShows(metal, painted)) && MotionClock::onScreen(this))
+            update();
     });
+}
+
+AchievementBadge::~AchievementBadge()
+{
+    if (m_listening)
+        AmbientTicker::instance().release();
+}
+
+bool AchievementBadge::motionShows(int metalTier, double clock)
+{
+    if (clock <= 0 || metalTier < 3)
+        return false;
+    // Gilded badges glow and sparkle all the time; gold ones only while the sheen crosses.
+    if (metalTier >= 4)
+        return true;
+    return std::fmod(clock, kGoldSheenPeriod) / kGoldSheenPeriod < kSheenShare;
+}
+
+void AchievementBadge::listen(bool on)
+{
+    if (on == m_listening)
+        return;
+    m_listening = on;
+    if (on)
+        AmbientTicker::instance().listen();
+    else
+        AmbientTicker::instance().release();
 }
 
 void AchievementBadge::changed()
@@ -261,17 +296,19 @@ double AchievementBadge::offset() const
 void AchievementBadge::syncTicker()
 {
     if (wantsMotion()) {
-        if (m_gate->running() && !m_ticker.isActive()) {
+        if (m_gate->running() && !m_listening) {
             m_clockBase = m_clock != 0 ? m_clock : offset();
             m_started.start();
-            m_ticker.start();
-        } else if (!m_gate->running()) {
-            m_ticker.stop();
+            listen(true);
+            emit clockChanged();
+        } else if (!m_gate->running() && m_listening) {
+            listen(false);
+            emit clockChanged();
         }
         return;
     }
-    if (m_ticker.isActive() || m_clock != 0) {
-        m_ticker.stop();
+    if (m_listening || m_clock != 0) {
+        listen(false);
         m_clock = 0;
         emit clockChanged();
     }
@@ -360,15 +397,15 @@ void AchievementBadge::paintAt(QPainter *painter, double w) const
     }
 
     if (earned && metalT >= 3 && t > 0) {
-        const double period = metalT == 4 ? 3.6 : 5.5;
+        const double period = metalT == 4 ? 3.6 : kGoldSheenPeriod;
         const double phase = std::fmod(t, period) / period;
-        if (phase < 0.32) {
+        if (phase < kSheenShare) {
             p.save();
             p.setClipPath(outerShape());
             p.translate(50, 57);
             p.rotate(22);
             p.translate(-50, -57);
-            const double x = phase / 0.32 * 180 - 60;
+            const double x = phase / kSheenShare * 180 - 60;
             QLinearGradient band(QPointF(x, 0), QPointF(x + 24, 0));
             band.setColorAt(0, withAlpha(Qt::white, 0));
             band.setColorAt(0.5, withAlpha(Qt::white, 0.6));

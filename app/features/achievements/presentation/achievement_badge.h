@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QPainterPath>
 #include <QQuickPaintedItem>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class MotionGate;
@@ -45,6 +44,13 @@ class AchievementBadge : public QQuickPaintedItem
     Q_PROPERTY(double clock READ clock NOTIFY clockChanged)
 public:
     explicit AchievementBadge(QQuickItem *parent = nullptr);
+    ~AchievementBadge() override;
+
+    // A gold badge's sheen sweeps once every period, over its first share; outside it the picture holds.
+    static constexpr double kGoldSheenPeriod = 5.5;
+    static constexpr double kSheenShare = 0.32;
+    // Whether a badge of `metalTier` at `clock` seconds shows any motion (a picture other than its still one).
+    static bool motionShows(int metalTier, double clock);
 
     QString familyId() const { return m_family ? m_family->id : QString(); }
     void setFamilyId(const QString &id);
@@ -68,7 +74,7 @@ public:
     int metalTier() const;
     bool singleTier() const { return m_family && m_family->singleTier(); }
     bool wantsMotion() const;
-    bool ticking() const { return m_ticker.isActive(); }
+    bool ticking() const { return m_listening; }
     double clock() const { return m_clock; }
 
     void paint(QPainter *painter) override;
@@ -82,6 +88,7 @@ signals:
 private:
     void changed();
     void syncTicker();
+    void listen(bool on);
     double offset() const;
 
     const AchievementFamily *m_family = nullptr;
@@ -92,7 +99,7 @@ private:
     bool m_dark = false;
     bool m_reduceMotion = false;
     QString m_serif = QStringLiteral("Newsreader");
-    QTimer m_ticker;
+    bool m_listening = false;
     QElapsedTimer m_started;
     double m_clock = 0;
     // The clock when the ticker last started: a badge held by the motion clock goes on from where it was.

@@ -1,5 +1,6 @@
 #include "features/lamps/globe/lamp_globe.h"
 
+#include "shared/components/ambient_ticker.h"
 #include "shared/components/motion_clock.h"
 
 #include "features/lamps/presentation/providers/lamps_providers.h"
@@ -89,10 +90,16 @@ LampGlobe::LampGlobe(QQuickItem *parent) : QQuickItem(parent)
     m_gate = new MotionGate(this);
     connect(m_gate, &MotionGate::runningChanged, this, &LampGlobe::syncTicker);
     connect(&m_ticker, &QTimer::timeout, this, [this] { tick(m_elapsed.elapsed() / 1000.0); });
+    connect(&AmbientTicker::instance(), &AmbientTicker::beat, this, [this] {
+        if (m_onBeat)
+            tick(m_elapsed.elapsed() / 1000.0);
+    });
 }
 
 LampGlobe::~LampGlobe()
 {
+    if (m_onBeat)
+        AmbientTicker::instance().release();
     if (m_controller)
         m_controller->detach(this);
     if (m_flight)
@@ -295,20 +302,30 @@ void LampGlobe::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
 
 void LampGlobe::syncTicker()
 {
-    // A flight or a spring answers a touch; the idle spin waits for the motion clock.
-    const bool run = m_data && (flying() || springing() || (moving() && m_gate && m_gate->running()));
-    if (run && !m_ticker.isActive()) {
+    // A flight or a spring answers a touch and follows it at the display's rate; the idle spin and the lamps
+    // lighting up are a decoration, which waits for the motion clock and steps on the shared ambient beat.
+    const bool answering = m_data && (flying() || springing());
+    const bool idle = m_data && !answering && moving() && m_gate && m_gate->running();
+    if ((answering || idle) && !ticking()) {
         m_firstTick = true;
         m_elapsed.start();
+    }
+    if (answering && !m_ticker.isActive())
         m_ticker.start();
-    } else if (!run && m_ticker.isActive()) {
+    else if (!answering && m_ticker.isActive())
         m_ticker.stop();
+    if (idle != m_onBeat) {
+        m_onBeat = idle;
+        if (idle)
+            AmbientTicker::instance().listen();
+        else
+            AmbientTicker::instance().release();
     }
 }
 
 void LampGlobe::tick(double elapsed)
 {
-    const double dt = m_firstTick ? 0 : std::min(elapsed - m_lastTick, 0.05);
+    const double dt = m_firstTick ? 0 : std::min(elapsed - m_lastTick, 0.1);
     m_firstTick = false;
     m_lastTick = elapsed;
     m_time += std::max(dt, 0.0);

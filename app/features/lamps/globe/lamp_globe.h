@@ -136,7 +136,7 @@ public:
     double clock() const { return m_time; }
     bool flying() const { return m_flyToLon.has_value(); }
     bool springing() const { return m_zoomTo.has_value(); }
-    bool ticking() const { return m_ticker.isActive(); }
+    bool ticking() const { return m_ticker.isActive() || m_onBeat; }
     const std::vector<GlobeIgnition> &ignitionList() const { return m_ignitions; }
     GlobeData *data() { return m_data.get(); }
     const GlobeFrame &frame() const { return m_frame; }
@@ -226,6 +226,8 @@ private:
     bool m_started = false;
 
     QTimer m_ticker;
+    // Idle, the globe steps on the shared ambient beat rather than its own timer.
+    bool m_onBeat = false;
     MotionGate *m_gate = nullptr;
     QElapsedTimer m_elapsed;
     bool m_firstTick = true;
