@@ -20,10 +20,19 @@
 # page cache, as after a boot (see drop_cached_program).
 #
 #   tools/rest_measure.sh [--build DIR] [--cores LIST] [--backend opengl|software] [--screens a,b,...]
-#                         [--shots DIR]
+#                         [--home fresh|used|both] [--plain DIR] [--shots DIR]
 #   tools/rest_measure.sh --memory [--build DIR] [--cores LIST]
 #   tools/rest_measure.sh --session [--minutes N] [--build DIR] [--cores LIST]
 #
+# --home says in which homes the screens are measured (both by default): a fresh one, as a new user meets them, and
+# a used one, as a user meets them after an afternoon: 200 books imported (the exerciser's four and 196 short text
+# files), pages of the EPUB read, the achievements that earns, a week of reading behind it (statistics, the
+# journey, the heat map), and in it the "Achievement earned" page (screen `earned`, an earned achievement not yet
+# celebrated when the program starts).
+# --plain DIR also measures the program of a build without the automation channel (what `tools/dev.sh run` builds:
+# configured with -DVELMORA_AUTOMATION=OFF, velmora and app built) on the one screen it can be left on without
+# being driven, a fresh home's first onboarding slide, and sets its figures beside the measured build's on the same
+# screen in the same run (the channel's own cost is to stay within 5 MiB and 2 % of a core).
 # REST_HOLD=N keeps the program N seconds at rest after the reading measure, to look into it.
 # --backend software draws with Qt Quick's software scene graph (QT_QUICK_BACKEND=software), which repaints only
 # what changed; opengl (the default) is what the program picks, Mesa's llvmpipe under Xvfb, which draws the whole
@@ -36,11 +45,13 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=$ROOT/build
 CORES=${REST_CORES:-$(( $(nproc) - 4 ))-$(( $(nproc) - 1 ))}
-SCREENS=onboarding,novels,books,reader-pages,reader-scroll,reader-card,settings,statistics,progress,progress-style,achievements,lamps,audiobook,speech
+SCREENS=onboarding,novels,books,reader-pages,reader-scroll,reader-card,settings,statistics,progress,progress-style,achievements,earned,lamps,audiobook,speech
 SHOTS=""
 MODE=rest
 BACKEND=opengl
 MINUTES=10
+HOME_KIND=both
+PLAIN=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) BUILD=$(realpath "$2"); shift 2 ;;
@@ -48,6 +59,8 @@ while [ $# -gt 0 ]; do
     --backend) BACKEND=$2; shift 2 ;;
     --screens) SCREENS=$2; shift 2 ;;
     --shots) SHOTS=$2; shift 2 ;;
+    --home) HOME_KIND=$2; shift 2 ;;
+    --plain) PLAIN=$(realpath "$2")/bin/velmora; shift 2 ;;
     --memory) MODE=memory; shift ;;
     --session) MODE=session; shift ;;
     --minutes) MINUTES=$2; shift 2 ;;
@@ -55,11 +68,13 @@ while [ $# -gt 0 ]; do
   esac
 done
 case "$BACKEND" in opengl|software) ;; *) echo "--backend is opengl or software" >&2; exit 2 ;; esac
+case "$HOME_KIND" in fresh|used|both) ;; *) echo "--home is fresh, used or both" >&2; exit 2 ;; esac
 APP=$BUILD/bin/velmora
 BASE=$BUILD/bench/rest_minimal_window
 # The reading measure has no baseline window, so it needs no benchmark build.
 NEEDED=("$APP")
 [ "$MODE" = rest ] && NEEDED+=("$BASE")
+[ -n "$PLAIN" ] && NEEDED+=("$PLAIN")
 for f in "${NEEDED[@]}"; do
   [ -x "$f" ] || { echo "missing $f: build the velmora, app and rest_minimal_window targets" >&2; exit 1; }
 done
@@ -115,10 +130,10 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), cores $CORES, display :$DISPLAY_NUM, backend $BACKEND"
 
-python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORES" "$SCREENS" "$SHOTS" "$ROOT" "$MINUTES" <<'PY'
-import os, shutil, socket, sqlite3, subprocess, sys, time, urllib.parse
+python3 - "$MODE" "$APP" "$BASE" "$WORK" "$CORES" "$SCREENS" "$SHOTS" "$ROOT" "$MINUTES" "$HOME_KIND" "$PLAIN" <<'PY'
+import datetime, os, shutil, socket, sqlite3, subprocess, sys, time, urllib.parse
 
-mode, app, base, work, cores, screens, shots, root, minutes = sys.argv[1:]
+mode, app, base, work, cores, screens, shots, root, minutes, home_kind, plain = sys.argv[1:]
 tick = os.sysconf("SC_CLK_TCK")
 log_path = os.path.join(work, "app.log")
 
@@ -271,6 +286,140 @@ def age_reading_position(novel, chapter):
         print(f"  no reading position of {novel} to age: the card will not show")
 
 
+def db_path():
+    return os.path.join(data, "quill_nest.sqlite")
+
+
+def wait_for_books(count, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            with sqlite3.connect(f"file:{db_path()}?mode=ro", uri=True) as db:
+                if db.execute("SELECT COUNT(*) FROM user_books").fetchone()[0] >= count:
+                    return True
+        except sqlite3.Error:
+            pass  # not there yet, or busy
+        time.sleep(1)
+    return False
+
+
+def furnish(proc, go):
+    """Makes the home a used one and starts the program on it again: 200 books imported through the program (the
+    exerciser's four and 196 short text files), 30 pages of the EPUB read, and a week of reading written into the
+    statistics' tables while it is closed (as days read on this device)."""
+    sys.path.insert(0, os.path.join(root, "tools"))
+    from exercise import make_books
+    time.sleep(8)
+    go("skip-onboarding")
+    time.sleep(3)
+    go("go /")
+    with open(os.path.join(work, "books.log"), "w") as books_log:
+        books = make_books(os.path.join(work, "books"), books_log)
+    for path in books.values():
+        go("open-file " + path)
+    shelf = os.path.join(work, "shelf")
+    os.makedirs(shelf, exist_ok=True)
+    for n in range(196):
+        path = os.path.join(shelf, f"notes-{n:03d}.txt")
+        with open(path, "w") as f:
+            f.write(f"Notes {n + 1}\n\n" + "A short text kept on the shelf. " * 40 + "\n")
+        go("open-file " + path)
+    if not wait_for_books(200, 600):
+        print("  fewer than 200 books imported within 600 s", flush=True)
+    go("reading-mode paginated")
+    go("go /book/" + urllib.parse.quote(go("book-key " + books["epub"]), safe=""))
+    time.sleep(6)
+    for _ in range(30):
+        go("key Right")
+        time.sleep(0.5)
+    go("go /progress")  # the journey looked at once
+    time.sleep(5)
+    go("go /")
+    time.sleep(5)
+    proc.terminate()
+    proc.wait()
+    today = datetime.date.today()
+    with sqlite3.connect(db_path()) as db:
+        device = (db.execute("SELECT device_id FROM daily_stats LIMIT 1").fetchone() or [""])[0]
+        for back in range(1, 8):
+            day = int((today - datetime.timedelta(days=back)).strftime("%Y%m%d"))
+            db.execute("INSERT OR REPLACE INTO daily_stats (device_id, day_key, novel_key, chapters_read, "
+                       "seconds_read, words_read, listen_seconds, dirty) VALUES (?, ?, 'local:welcome', ?, ?, ?, "
+                       "0, 0)", (device, day, 2 + back % 3, 900 + 240 * back, 4000 + 900 * back))
+            for hour in (8, 21):
+                db.execute("INSERT OR REPLACE INTO daily_hour_stats (day_key, hour, seconds) VALUES (?, ?, ?)",
+                           (day, hour, 450 + 120 * back))
+        earned = [row[0] for row in db.execute("SELECT id FROM achievement_unlocks")]
+    print(f"  earned: {', '.join(earned) if earned else 'none'}", flush=True)
+    return launch()
+
+
+def uncelebrate_one():
+    # An achievement earned and not yet celebrated: the next start shows its page. Celebrations wait until the
+    # progression has been revealed, as it is in a home whose journey has been met.
+    with sqlite3.connect(db_path()) as db:
+        db.execute("INSERT OR IGNORE INTO cultivation_state (id) VALUES (1)")
+        db.execute("UPDATE cultivation_state SET revealed = 1 WHERE id = 1")
+        if not db.execute("UPDATE achievement_unlocks SET celebrated = 0 WHERE id = (SELECT id FROM "
+                          "achievement_unlocks ORDER BY unlocked_at LIMIT 1)").rowcount:
+            print("  no achievement earned: the earned page will not show", flush=True)
+
+
+def measure_screens(names, steps, proc, go, home):
+    """Opens each screen in turn, moves the pointer and measures; returns the (name, moving, rest) rows and the
+    program as it runs at the end (a screen may start it again)."""
+    rows = []
+    for name in names:
+        for step in steps[name]:
+            if step.startswith("wait "):
+                time.sleep(float(step.split()[1]))
+            elif step.startswith("wheel-up "):
+                subprocess.run(["xdotool", "mousemove", "--sync", "600", "430"], check=True)
+                for _ in range(int(step.split()[1])):
+                    subprocess.run(["xdotool", "click", "4"], check=True)
+                    time.sleep(0.1)
+            elif step in ("restart-aged", "restart-uncelebrated"):
+                go("go /")
+                proc.terminate()
+                proc.wait()
+                if step == "restart-aged":
+                    age_reading_position("local:welcome", 1)
+                else:
+                    uncelebrate_one()
+                proc, go = launch()
+                time.sleep(8)
+            elif step == "open-audiobook":
+                audio = os.path.join(work, "tone.mp3")
+                subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=120", "-ac", "1", "-metadata", "title=A Tone",
+                                "-metadata", "artist=Rest Measure", audio], check=True)
+                go("open-file " + audio)
+                time.sleep(15)
+                go("go /audiobook/" + urllib.parse.quote(go("book-key " + audio), safe=""))
+            else:
+                go(step)
+        time.sleep(6)  # entrances and loading
+        pointer_move()
+        time.sleep(5)
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            go(f"grab {os.path.join(shots, f'{name}-{home}-moving.png')}")
+        moving = window(proc.pid, 20)
+        time.sleep(10)
+        rest = window(proc.pid, 20)
+        if shots:
+            go(f"grab {os.path.join(shots, f'{name}-{home}-rest.png')}")
+        rss = rss_mib(proc.pid)
+        rest["rss"] = rss
+        rows.append((f"{name} ({home})", moving, rest))
+        print(f"  {name:<15} 5-25 s: {moving['cpu']:6.2f} % {moving['fps']:5.1f} frames/s   "
+              f"35-55 s: {rest['cpu']:5.2f} % {rest['frames']:4d} frames  {rss:7.1f} MiB  "
+              f"UI thread {rest['wakeups']:5.1f} switches/s", flush=True)
+        if 0 < rest["frames"] <= 5:
+            print(f"  {'':<15} frames at rest drawn at {', '.join(rest['times'])}", flush=True)
+    return rows, proc, go
+
+
 if mode == "rest":
     rows = []
     baselines = []
@@ -284,8 +433,6 @@ if mode == "rest":
         baseline.terminate()
         baseline.wait()
 
-    open(log_path, "w").close()
-    proc, go = launch()
     welcome = "/novel/local%3Awelcome/reader/"
     steps = {
         "onboarding": ["wait 8"],
@@ -307,54 +454,51 @@ if mode == "rest":
         "audiobook": ["open-audiobook"],
         # The welcome novel read aloud (P starts and stops speech), then left with the speech bar paused.
         "speech": ["go /", "reading-mode paginated", "go " + welcome + "0", "wait 4", "key P", "wait 6", "key P"],
+        # In a used home only: the page that celebrates an achievement, shown at a start.
+        "earned": ["go /", "restart-uncelebrated", "wait 4"],
     }
-    for name in screens.split(","):
-        for step in steps[name]:
-            if step.startswith("wait "):
-                time.sleep(float(step.split()[1]))
-            elif step.startswith("wheel-up "):
-                subprocess.run(["xdotool", "mousemove", "--sync", "600", "430"], check=True)
-                for _ in range(int(step.split()[1])):
-                    subprocess.run(["xdotool", "click", "4"], check=True)
-                    time.sleep(0.1)
-            elif step == "restart-aged":
-                go("go /")
-                proc.terminate()
-                proc.wait()
-                age_reading_position("local:welcome", 1)
-                proc, go = launch()
-                time.sleep(8)
-            elif step == "open-audiobook":
-                audio = os.path.join(work, "tone.mp3")
-                subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                "sine=frequency=440:duration=120", "-ac", "1", "-metadata", "title=A Tone",
-                                "-metadata", "artist=Rest Measure", audio], check=True)
-                go("open-file " + audio)
-                time.sleep(15)
-                go("go /audiobook/" + urllib.parse.quote(go("book-key " + audio), safe=""))
-            else:
-                go(step)
-        time.sleep(6)  # entrances and loading
+    homes = ["fresh", "used"] if home_kind == "both" else [home_kind]
+    for home in homes:
+        data = os.path.join(work, "data-" + home)
+        open(log_path, "w").close()
+        proc, go = launch()
+        if home == "used":
+            print("  the used home: 200 books, a week of reading, achievements earned", flush=True)
+            proc, go = furnish(proc, go)
+        names = [n for n in screens.split(",") if (n != "onboarding" or home == "fresh") and
+                 (n != "earned" or home == "used")]
+        print(f"  {home} home", flush=True)
+        measured, proc, go = measure_screens(names, steps, proc, go, home)
+        rows += measured
+        renderer()
+        proc.terminate()
+        proc.wait()
+    if plain:
+        # The plain build on the screen it shows by itself, measured exactly as the screens above.
+        data = os.path.join(work, "data-plain")
+        os.makedirs(data, exist_ok=True)
+        open(log_path, "w").close()
+        proc = start([plain], dict(os.environ, VELMORA_DATA_DIR=data))
+        time.sleep(8 + 6)
         pointer_move()
         time.sleep(5)
-        if shots:
-            os.makedirs(shots, exist_ok=True)
-            go(f"grab {os.path.join(shots, name + '-moving.png')}")
         moving = window(proc.pid, 20)
         time.sleep(10)
         rest = window(proc.pid, 20)
-        if shots:
-            go(f"grab {os.path.join(shots, name + '-rest.png')}")
         rss = rss_mib(proc.pid)
-        rows.append((name, moving, rest))
-        print(f"  {name:<15} 5-25 s: {moving['cpu']:6.2f} % {moving['fps']:5.1f} frames/s   "
-              f"35-55 s: {rest['cpu']:5.2f} % {rest['frames']:4d} frames  {rss:7.1f} MiB  "
-              f"UI thread {rest['wakeups']:5.1f} switches/s", flush=True)
-        if 0 < rest["frames"] <= 5:
-            print(f"  {'':<15} frames at rest drawn at {', '.join(rest['times'])}", flush=True)
-    renderer()
-    proc.terminate()
-    proc.wait()
+        proc.terminate()
+        proc.wait()
+        print(f"  plain build, onboarding 5-25 s: {moving['cpu']:6.2f} %   35-55 s: {rest['cpu']:5.2f} %   "
+              f"{rss:7.1f} MiB", flush=True)
+        driven = next((r for r in rows if r[0] == "onboarding (fresh)"), None)
+        if driven:
+            d_cpu, d_rest, d_rss = driven[1]["cpu"] - moving["cpu"], driven[2]["cpu"] - rest["cpu"], \
+                driven[2]["rss"] - rss
+            within = abs(d_cpu) <= 2 and abs(d_rest) <= 2 and abs(d_rss) <= 5
+            print(f"  measured build minus plain build: {d_cpu:+.2f} % moving, {d_rest:+.2f} % at rest, "
+                  f"{d_rss:+.1f} MiB: {'within' if within else 'NOT within'} 2 % and 5 MiB", flush=True)
+        else:
+            print("  (the onboarding screen was not measured in a fresh home: nothing to compare with)")
     for label, w in baselines:
         print(f"{label:<30} {w['cpu']:6.2f} % {w['fps']:5.1f} frames/s  {w['rss']:7.1f} MiB  "
               f"UI thread {w['wakeups']:5.1f} switches/s")
