@@ -165,7 +165,19 @@ int main(int argc, char **argv)
             channels.hostEnd()->send(QStringLiteral("velmora/app_links"),
                                      velmora::codec::encodeCall(QStringLiteral("links"), QCborArray::fromStringList(links)), reply);
     });
-    // From the quit on, later starts wait for this process to end rather than hand links to an ending one.
+    // From the quit on, later starts wait for this process to end rather than hand links to an ending one: the
+    // application says when its close sequence begins (the window's close, Ctrl+Q), and the end of the loop
+    // covers every other way out.
+    channels.hostEnd()->setHandler(QStringLiteral("velmora/app_links"),
+                                   [&instance](const QByteArray &bytes, velmora::Messenger::Reply reply) {
+        const auto call = velmora::codec::decodeCall(bytes);
+        if (!call.valid || call.method != QLatin1String("quitting")) {
+            reply(velmora::codec::encodeNotImplemented());
+            return;
+        }
+        instance.stopListening();
+        reply(velmora::codec::encodeSuccess());
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, [&instance] { instance.stopListening(); });
 
     velmora::HostContext context;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
@@ -336,8 +337,9 @@ QString bookKeyOf(const QByteArray &bytes)
 
 // A file manager's "Open with" on many files starts one copy a file, all at once, while a copy runs: each start
 // hands its book over and is told so only once the book is safe. With the running copy quit in the middle of the
-// burst, the starts that find it ending hand their books to the next copy (one of them becomes it); after the
-// next start every book a start was told is queued is in the library, and a start that did not hand over says so.
+// burst (a termination request, or Ctrl+Q in its window), the starts that find it ending hand their books to the
+// next copy (one of them becomes it), and the copy that quit does end; after the next start every book a start
+// was told is queued is in the library, and a start that did not hand over says so.
 TEST_F(SmokeTest, ABurstOfStartsWithABookEachLosesNone)
 {
     constexpr int kStarts = 16;
@@ -345,19 +347,31 @@ TEST_F(SmokeTest, ABurstOfStartsWithABookEachLosesNone)
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray epub = source.readAll();
     ASSERT_TRUE(epub.endsWith(QByteArray(2, '\0'))) << "an archive without a comment";
-    for (const bool quitDuringBurst : {false, true}) {
-        SCOPED_TRACE(quitDuringBurst ? "quit during the burst" : "no quit");
-        const QString data = m_root.filePath(quitDuringBurst ? "quit-data" : "data");
-        const QString folder = m_root.filePath(quitDuringBurst ? "quit-books" : "books");
-        QDir().mkpath(folder);
+    enum class Quit { none, signal, key };
+    for (const Quit quit : {Quit::none, Quit::signal, Quit::key}) {
+        const QString name = quit == Quit::none ? "no-quit" : quit == Quit::signal ? "sigterm" : "ctrl-q";
+        SCOPED_TRACE(name.toStdString());
+        QProcessEnvironment env = environment(m_root.filePath(name + "/data"));
+        std::optional<OwnDisplay> display;
+        if (quit == Quit::key) {
+            if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+                continue;
+            display.emplace();
+            if (display->name().isEmpty())
+                continue;
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", display->name());
+        }
+        const QString data = env.value("VELMORA_DATA_DIR");
         // Distinct books: the same archive with a comment of its own.
+        QDir().mkpath(m_root.filePath(name + "/books"));
         QStringList paths;
         QStringList keys;
         for (int i = 0; i < kStarts; ++i) {
             const QByteArray comment = "start " + QByteArray::number(i);
             QByteArray bytes = epub.chopped(2);
             bytes.append(char(comment.size() & 0xff)).append(char(comment.size() >> 8)).append(comment);
-            paths << folder + QStringLiteral("/b%1.epub").arg(i);
+            paths << m_root.filePath(name + QStringLiteral("/books/b%1.epub").arg(i));
             QFile out(paths.last());
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
             out.write(bytes);
@@ -365,22 +379,36 @@ TEST_F(SmokeTest, ABurstOfStartsWithABookEachLosesNone)
         }
 
         QProcess first;
-        first.setProcessEnvironment(environment(data));
+        first.setProcessEnvironment(env);
         first.start(kProgram, {});
         QByteArray log;
         ASSERT_TRUE(waitForLine(first, log, "[startup]   resolved at: ")) << log.constData();
+        QString window;
+        if (display) {
+            QByteArray found;
+            ASSERT_TRUE(waitUntil([&] {
+                return display->xdotool({"search", "--onlyvisible", "--pid", QString::number(first.processId())}, &found)
+                       && !found.trimmed().isEmpty();
+            }, 3 * kPatienceMs));
+            window = QString::fromLatin1(found.trimmed().split('\n').first());
+        }
 
         std::vector<std::unique_ptr<QProcess>> starts;
         std::vector<QByteArray> said(kStarts);
         for (int i = 0; i < kStarts; ++i) {
             starts.push_back(std::make_unique<QProcess>());
-            starts.back()->setProcessEnvironment(environment(data));
+            starts.back()->setProcessEnvironment(env);
             starts.back()->start(kProgram, {paths[i]});
         }
-        if (quitDuringBurst) {
+        if (quit != Quit::none) {
             // Once the hand-overs have begun to arrive.
             ASSERT_TRUE(waitForLine(first, log, "[AppLinks] ")) << log.constData();
-            ::kill(pid_t(first.processId()), SIGTERM);
+            if (quit == Quit::signal) {
+                ::kill(pid_t(first.processId()), SIGTERM);
+            } else {
+                display->xdotool({"windowfocus", "--sync", window});
+                ASSERT_TRUE(display->xdotool({"key", "ctrl+q"}));
+            }
         }
         const QByteArray takeOver = "the earlier copy has closed; starting";
         const auto settled = [&](int i) {
@@ -411,7 +439,13 @@ TEST_F(SmokeTest, ABurstOfStartsWithABookEachLosesNone)
         // No start is left without an answer: the burst is far within the time a start waits.
         EXPECT_EQ(promised.size(), kStarts);
         // At most one becomes the next copy (when the quit came before the copy had taken every book in).
-        EXPECT_LE(becameNext, quitDuringBurst ? 1 : 0);
+        EXPECT_LE(becameNext, quit == Quit::none ? 0 : 1);
+        if (quit != Quit::none) {
+            // The copy that was asked to quit has ended by itself, however many starts knocked meanwhile.
+            EXPECT_TRUE(first.state() == QProcess::NotRunning || first.waitForFinished(kPatienceMs));
+            log += first.readAllStandardError();
+            EXPECT_EQ(log.count("termination requested"), quit == Quit::signal ? 1 : 0) << log.constData();
+        }
 
         // Every copy still running ends as a quit does, the kept books waiting for the next start.
         std::vector<QProcess *> running{&first};
@@ -427,7 +461,7 @@ TEST_F(SmokeTest, ABurstOfStartsWithABookEachLosesNone)
         }
 
         QProcess next;
-        next.setProcessEnvironment(environment(data));
+        next.setProcessEnvironment(env);
         next.start(kProgram, {});
         QByteArray nextLog;
         ASSERT_TRUE(waitForLine(next, nextLog, "[startup]   resolved at: ")) << nextLog.constData();
