@@ -287,6 +287,7 @@ struct SingleInstance::Attempt
     int queued = -1;
     int skipped = 0;
     QStringList unkept;
+    QStringList rest; // not sent: they did not fit in this message
 };
 
 SingleInstance::Attempt SingleInstance::sendOnce(const QStringList &links, int timeoutMs) const
@@ -299,15 +300,19 @@ SingleInstance::Attempt SingleInstance::sendOnce(const QStringList &links, int t
         return result;
     QCborArray list;
     qsizetype bytes = 64; // the map around the list
-    for (const QString &link : links) {
-        // The first one goes twice (see below).
-        bytes += (list.isEmpty() ? 2 : 1) * (link.toUtf8().size() + 9);
-        if (bytes > kMaxMessageBytes) {
-            hostLog(QStringLiteral("%1 of %2 links left off the hand-over (too long together)")
-                        .arg(links.size() - list.size()).arg(links.size()));
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        // The first one goes twice (see below). What does not fit goes in the next message.
+        const qsizetype size = (list.isEmpty() ? 2 : 1) * (links[i].toUtf8().size() + 9);
+        if (list.isEmpty() && bytes + size > kMaxMessageBytes) {
+            hostLog(QStringLiteral("a link too long to hand over is left off"));
+            continue;
+        }
+        if (bytes + size > kMaxMessageBytes) {
+            result.rest = links.mid(i);
             break;
         }
-        list.append(link);
+        bytes += size;
+        list.append(links[i]);
     }
     QCborMap message;
     message.insert(QStringLiteral("links"), list);
@@ -370,7 +375,7 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &links, int 
         if (attempt.queued >= 0)
             result.queued = std::max(result.queued, 0) + attempt.queued;
         result.skipped += attempt.skipped;
-        result.left = attempt.unkept;
+        result.left = attempt.unkept + attempt.rest;
     };
     while (waited.elapsed() < timeoutMs) {
         // The copy that held the lock has gone (its links, if any, not taken): this start is the next one.
@@ -387,7 +392,10 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &links, int 
                 result.outcome = HandOver::Outcome::Confirmed;
                 return result;
             }
-            // The copy took some and could not keep the rest: it is ending, and they go to the next one.
+            // More than one message's worth: the next one at once.
+            if (attempt.unkept.isEmpty())
+                continue;
+            // The copy took some and could not keep the others: it is ending, and they go to the next one.
             break;
         case Attempt::Kind::NoAnswer:
             result.outcome = HandOver::Outcome::Unconfirmed;

@@ -63,7 +63,7 @@ public:
     // connection at once is waited for. When the copy is ending (it no longer listens, drops the connection
     // unanswered, or answers that it could not keep some files), this start waits for the next copy and hands
     // the rest there, or, once the ending one has gone and the lock is free, takes the lock and becomes the
-    // next copy itself. Links that would not fit in one message are left off, with a log line.
+    // next copy itself. Links too many for one message go in several.
     HandOver handOver(const QStringList &links, int timeoutMs = kHandOverWaitMs);
 
     // The primary's answer to one hand-over: books queued and kept, paths skipped (-1 when not about files), and

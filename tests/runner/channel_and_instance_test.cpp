@@ -164,6 +164,38 @@ TEST(SingleInstance, FilesTheCopyCouldNotKeepAreHandedOverAgain)
     EXPECT_EQ(handed.summary(), "handed over to the running copy: 2 books queued, 1 not a book file and skipped");
 }
 
+// A selection of thousands of files opened at once is more than one message holds: all of it is handed over, in
+// order, in as many messages as it takes.
+TEST(SingleInstance, LinksTooManyForOneMessageGoInSeveral)
+{
+    QTemporaryDir dir;
+    SingleInstance first(dir.path(), "velmora-test");
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    ASSERT_TRUE(first.listen());
+    QList<QStringList> activated;
+    QObject::connect(&first, &SingleInstance::activated, [&](const QStringList &links, const SingleInstance::Answer &answer) {
+        activated << links;
+        answer(int(links.size()), 0, {});
+    });
+    QStringList links;
+    for (int i = 0; i < 3000; ++i)
+        links << QStringLiteral("file:///home/reader/Books/a%1 with a longer name.epub").arg(i);
+    auto second = std::async(std::launch::async, [&] {
+        SingleInstance other(dir.path(), "velmora-test");
+        other.claim();
+        return other.handOver(links, kPatienceMs);
+    });
+    ASSERT_TRUE(waitUntil([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }));
+    const SingleInstance::HandOver handed = second.get();
+    EXPECT_EQ(handed.outcome, SingleInstance::HandOver::Outcome::Confirmed);
+    EXPECT_EQ(handed.queued, 3000);
+    EXPECT_GE(activated.size(), 3);
+    QStringList received;
+    for (const QStringList &part : std::as_const(activated))
+        received << part;
+    EXPECT_EQ(received, links);
+}
+
 // A file manager opening many files starts one copy a file, all at once, while the running copy is too busy to
 // accept them: every one of them waits its turn and is answered, none is taken for a copy that does not listen.
 TEST(SingleInstance, ABurstOfLaterStartsWhileTheCopyIsBusyIsAnsweredInFull)
