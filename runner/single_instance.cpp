@@ -369,6 +369,7 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &links, int 
     result.left = links;
     result.waitedSeconds = timeoutMs / 1000;
     bool sentUnanswered = false;
+    bool saidWaiting = false;
     QElapsedTimer waited;
     waited.start();
     const auto take = [&](const Attempt &attempt) {
@@ -405,6 +406,10 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &links, int 
             break;
         case Attempt::Kind::NotReached:
             break;
+        }
+        if (!saidWaiting) {
+            saidWaiting = true;
+            hostLog(QStringLiteral("the running copy is busy or ending; trying again for up to %1 s").arg(timeoutMs / 1000));
         }
         // The ending copy holds the lock until its process has gone, and the next one listens just after
         // taking it: a short pause, then both are looked at again.
