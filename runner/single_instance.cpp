@@ -25,6 +25,8 @@ namespace {
 
 constexpr qint64 kMaxMessageBytes = 64 * 1024;
 constexpr char kAck = 'K';
+// The answer of a copy that is ending: nothing was taken.
+constexpr char kRefused = 'N';
 // How long a sender is kept waiting for the application to take its links in before it is dropped.
 constexpr int kAnswerWaitMs = 60000;
 // Connections the system holds for the running copy while it is busy (a file manager opening a hundred files
@@ -235,9 +237,12 @@ void SingleInstance::onNewConnection()
             if (buffer->size() < qint64(4 + length))
                 return;
             if (m_ending) {
-                // This copy is ending: the links would reach an application that is closing. Unanswered, the
-                // sender knows nothing was taken and goes on to the next copy.
-                socket->abort();
+                // This copy is ending: the links would reach an application that is closing. The sender learns
+                // that nothing was taken and goes on to the next copy.
+                *complete = true;
+                socket->write(&kRefused, 1);
+                socket->flush();
+                socket->disconnectFromServer();
                 return;
             }
             const QCborMap message = QCborValue::fromCbor(buffer->mid(4, length)).toMap();
@@ -278,7 +283,7 @@ void SingleInstance::onNewConnection()
 struct SingleInstance::Attempt
 {
     enum class Kind {
-        NotReached, // no copy listens, or it did not accept the connection in time
+        NotReached, // no copy listens, it did not accept the connection in time, or it is ending and took nothing
         Dropped,    // sent, then the copy closed the connection unanswered (it is ending, or gave up on us)
         NoAnswer,   // sent, and the copy still holds the connection: the time ran out
         Answered,
@@ -339,6 +344,8 @@ SingleInstance::Attempt SingleInstance::sendOnce(const QStringList &links, int t
             break;
         answer = socket.read(1);
     }
+    if (answer == QByteArray(1, kRefused))
+        return result; // the copy is ending and took nothing
     if (answer != QByteArray(1, kAck))
         return unanswered();
     result.kind = Attempt::Kind::Answered;

@@ -32,7 +32,7 @@ public:
     // private.
     bool listen();
     // Primary, as the quit begins: later starts are no longer accepted, and a message that arrives from now on is
-    // refused unread (its links would reach an application that is ending); their senders go on to the next copy.
+    // refused (its links would reach an application that is ending); their senders go on to the next copy.
     void stopListening();
     // Primary: the lock stays held until the process itself ends, however long the shut-down after the event
     // loop takes (threads still finishing, libraries unloading), so a later start never opens the same database
