@@ -30,9 +30,6 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-// How long a start waits for an ending copy to close before it gives up.
-constexpr int kEndingCopyWaitMs = 30000;
-
 void onTerminationSignal(int)
 {
     const char byte = 1;
@@ -100,21 +97,23 @@ int main(int argc, char **argv)
         hostLog(problem);
 
     SingleInstance instance(SingleInstance::defaultRuntimeDir(), SingleInstance::defaultKey());
+    QStringList ownArguments = arguments;
     if (instance.claim() == SingleInstance::Role::Secondary) {
-        const SingleInstance::HandOver handed = instance.handOver(linksToHandOver(arguments, QDir::currentPath()));
-        if (handed.outcome != SingleInstance::HandOver::Outcome::NoOneListens) {
-            hostLog(handed.summary());
-            return 0;
+        const QString here = QDir::currentPath();
+        const QStringList links = linksToHandOver(arguments, here);
+        const SingleInstance::HandOver handed = instance.handOver(links);
+        hostLog(handed.summary());
+        if (handed.outcome != SingleInstance::HandOver::Outcome::BecameFirst)
+            return handed.outcome == SingleInstance::HandOver::Outcome::Confirmed ? 0 : 1;
+        // The running copy ended before it had taken everything: this start is the program now and opens what
+        // is left itself, leaving out the files the ending copy confirmed (it kept them for this start).
+        QStringList rest;
+        for (const QString &argument : arguments) {
+            const QStringList link = linksToHandOver({argument}, here);
+            if (link.isEmpty() || !links.contains(link.first()) || handed.left.contains(link.first()))
+                rest << argument;
         }
-        // The running copy is ending (it no longer listens, but holds the lock until its process is gone): this
-        // start becomes the next one once it has, and imports its own files then.
-        hostLog(QStringLiteral("the running copy is ending; waiting for it to close"));
-        if (!instance.claimWhenFree(kEndingCopyWaitMs)) {
-            hostLog(QStringLiteral("the running copy did not close within %1 s and does not answer; nothing handed over")
-                        .arg(kEndingCopyWaitMs / 1000));
-            return 1;
-        }
-        hostLog(QStringLiteral("the earlier copy has closed; starting"));
+        ownArguments = rest;
     }
     instance.listen();
 
@@ -142,7 +141,7 @@ int main(int argc, char **argv)
                      [&](const QStringList &links, const SingleInstance::Answer &answer) {
         window.bringForward();
         if (links.isEmpty()) {
-            answer(-1, 0);
+            answer(-1, 0, {});
             return;
         }
         // The application answers once it has taken the links in (files queued and kept); the second start
@@ -150,8 +149,13 @@ int main(int argc, char **argv)
         const velmora::Messenger::Reply reply = [answer](const QByteArray &bytes) {
             const auto decoded = velmora::codec::decodeReply(bytes);
             const QCborMap counts = decoded.result.toMap();
+            QStringList unkept;
+            for (const QCborValue &link : counts.value(QStringLiteral("unkept")).toArray()) {
+                if (link.isString())
+                    unkept << link.toString();
+            }
             answer(int(counts.value(QStringLiteral("queued")).toInteger(-1)),
-                   int(counts.value(QStringLiteral("skipped")).toInteger(0)));
+                   int(counts.value(QStringLiteral("skipped")).toInteger(0)), unkept);
         };
         // One link as "link"; several at once as one "links" call, so the application takes them together.
         if (links.size() == 1)
@@ -161,11 +165,23 @@ int main(int argc, char **argv)
             channels.hostEnd()->send(QStringLiteral("velmora/app_links"),
                                      velmora::codec::encodeCall(QStringLiteral("links"), QCborArray::fromStringList(links)), reply);
     });
-    // From the quit on, later starts wait for this process to end rather than hand links to an ending one.
+    // From the quit on, later starts wait for this process to end rather than hand links to an ending one: the
+    // application says when its close sequence begins (the window's close, Ctrl+Q), and the end of the loop
+    // covers every other way out.
+    channels.hostEnd()->setHandler(QStringLiteral("velmora/app_links"),
+                                   [&instance](const QByteArray &bytes, velmora::Messenger::Reply reply) {
+        const auto call = velmora::codec::decodeCall(bytes);
+        if (!call.valid || call.method != QLatin1String("quitting")) {
+            reply(velmora::codec::encodeNotImplemented());
+            return;
+        }
+        instance.stopListening();
+        reply(velmora::codec::encodeSuccess());
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, [&instance] { instance.stopListening(); });
 
     velmora::HostContext context;
-    context.arguments = arguments;
+    context.arguments = ownArguments;
     context.window = window.window();
     context.messenger = channels.appEnd();
     // Before the application starts: its start-up begins writing (storage roots, the database) at once, and a

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -24,8 +25,16 @@ namespace {
 
 constexpr qint64 kMaxMessageBytes = 64 * 1024;
 constexpr char kAck = 'K';
+// The answer of a copy that is ending: nothing was taken.
+constexpr char kRefused = 'N';
 // How long a sender is kept waiting for the application to take its links in before it is dropped.
 constexpr int kAnswerWaitMs = 60000;
+// Connections the system holds for the running copy while it is busy (a file manager opening a hundred files
+// starts a hundred copies at once); beyond them a later start's connect waits until the copy accepts.
+constexpr int kBacklog = 256;
+// A later start's connect and its pause between tries.
+constexpr int kConnectTryMs = 5000;
+constexpr int kRetryPauseMs = 150;
 
 QByteArray frame(const QByteArray &payload)
 {
@@ -140,6 +149,8 @@ bool SingleInstance::listen()
         return false; // claim() has said why
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setListenBacklogSize(kBacklog);
+    m_server->setMaxPendingConnections(kBacklog);
     // We hold the lock, so a socket file still there belongs to a crashed earlier copy.
     QLocalServer::removeServer(socketPath());
     if (!m_server->listen(socketPath())) {
@@ -153,6 +164,7 @@ bool SingleInstance::listen()
 
 void SingleInstance::stopListening()
 {
+    m_ending = true;
     if (m_server)
         m_server->close(); // removes the socket file: later starts find no one listening at once
 }
@@ -166,35 +178,36 @@ void SingleInstance::holdUntilProcessEnds()
         g_heldLock = m_lock.release();
 }
 
-bool SingleInstance::claimWhenFree(int timeoutMs)
-{
-    if (!m_lock)
-        return false;
-    if (!m_lock->tryLock(timeoutMs))
-        return false;
-    m_primary = true;
-    return true;
-}
-
 QString SingleInstance::HandOver::summary() const
 {
-    switch (outcome) {
-    case Outcome::Confirmed: {
-        if (queued < 0)
-            return QStringLiteral("handed over to the running copy");
-        QString text = QStringLiteral("handed over to the running copy: %1 %2 queued")
-                           .arg(queued)
-                           .arg(queued == 1 ? QStringLiteral("book") : QStringLiteral("books"));
+    QString taken;
+    if (queued >= 0 && (queued > 0 || skipped > 0 || outcome == Outcome::Confirmed)) {
+        taken = QStringLiteral("%1 %2 queued").arg(queued).arg(queued == 1 ? QStringLiteral("book") : QStringLiteral("books"));
         if (skipped > 0)
-            text += QStringLiteral(", %1 not a book file and skipped").arg(skipped);
-        return text;
+            taken += QStringLiteral(", %1 not a book file and skipped").arg(skipped);
     }
+    switch (outcome) {
+    case Outcome::Confirmed:
+        if (taken.isEmpty())
+            return QStringLiteral("handed over to the running copy");
+        return QStringLiteral("handed over to the running copy: ") + taken;
+    case Outcome::BecameFirst:
+        if (taken.isEmpty())
+            return QStringLiteral("the earlier copy has closed; starting");
+        return QStringLiteral("handed over to the earlier copy: ") + taken
+            + QStringLiteral("; the earlier copy has closed; starting");
     case Outcome::Unconfirmed:
         return QStringLiteral("sent to the running copy, which did not confirm in time; it may still take it in");
-    case Outcome::NoOneListens:
+    case Outcome::NotHandedOver:
         break;
     }
-    return QStringLiteral("the running copy does not accept hand-overs; nothing handed over");
+    const QString none = QStringLiteral("the running copy neither took the links in nor closed within %1 s; nothing handed over")
+                             .arg(waitedSeconds);
+    if (taken.isEmpty())
+        return none;
+    return QStringLiteral("handed over to the running copy: ") + taken + QStringLiteral("; ")
+        + QStringLiteral("the rest not handed over: the running copy neither took them in nor closed within %1 s")
+              .arg(waitedSeconds);
 }
 
 void SingleInstance::onNewConnection()
@@ -223,6 +236,15 @@ void SingleInstance::onNewConnection()
             }
             if (buffer->size() < qint64(4 + length))
                 return;
+            if (m_ending) {
+                // This copy is ending: the links would reach an application that is closing. The sender learns
+                // that nothing was taken and goes on to the next copy.
+                *complete = true;
+                socket->write(&kRefused, 1);
+                socket->flush();
+                socket->disconnectFromServer();
+                return;
+            }
             const QCborMap message = QCborValue::fromCbor(buffer->mid(4, length)).toMap();
             *complete = true;
             buffer->clear();
@@ -240,13 +262,15 @@ void SingleInstance::onNewConnection()
             // "handed over" can rely on it.
             const QPointer<QLocalSocket> peer(socket);
             auto answered = std::make_shared<bool>(false);
-            emit activated(links, [peer, answered](int queued, int skipped) {
+            emit activated(links, [peer, answered](int queued, int skipped, const QStringList &unkept) {
                 if (*answered || !peer)
                     return;
                 *answered = true;
                 QCborMap counts;
                 counts.insert(QStringLiteral("queued"), queued);
                 counts.insert(QStringLiteral("skipped"), skipped);
+                if (!unkept.isEmpty())
+                    counts.insert(QStringLiteral("unkept"), QCborArray::fromStringList(unkept));
                 peer->write(&kAck, 1);
                 peer->write(frame(counts.toCborValue().toCbor()));
                 peer->flush();
@@ -256,24 +280,44 @@ void SingleInstance::onNewConnection()
     }
 }
 
-SingleInstance::HandOver SingleInstance::handOver(const QStringList &links, int timeoutMs)
+struct SingleInstance::Attempt
 {
-    HandOver result;
+    enum class Kind {
+        NotReached, // no copy listens, it did not accept the connection in time, or it is ending and took nothing
+        Dropped,    // sent, then the copy closed the connection unanswered (it is ending, or gave up on us)
+        NoAnswer,   // sent, and the copy still holds the connection: the time ran out
+        Answered,
+    };
+    Kind kind = Kind::NotReached;
+    int queued = -1;
+    int skipped = 0;
+    QStringList unkept;
+    QStringList rest; // not sent: they did not fit in this message
+};
+
+SingleInstance::Attempt SingleInstance::sendOnce(const QStringList &links, int timeoutMs) const
+{
+    Attempt result;
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(std::min(timeoutMs, 2000)))
+    // A busy copy leaves connections waiting in its backlog, or, past it, the connect itself waits.
+    if (!socket.waitForConnected(std::min(timeoutMs, kConnectTryMs)))
         return result;
     QCborArray list;
     qsizetype bytes = 64; // the map around the list
-    for (const QString &link : links) {
-        // The first one goes twice (see below).
-        bytes += (list.isEmpty() ? 2 : 1) * (link.toUtf8().size() + 9);
-        if (bytes > kMaxMessageBytes) {
-            hostLog(QStringLiteral("%1 of %2 links left off the hand-over (too long together)")
-                        .arg(links.size() - list.size()).arg(links.size()));
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        // The first one goes twice (see below). What does not fit goes in the next message.
+        const qsizetype size = (list.isEmpty() ? 2 : 1) * (links[i].toUtf8().size() + 9);
+        if (list.isEmpty() && bytes + size > kMaxMessageBytes) {
+            hostLog(QStringLiteral("a link too long to hand over is left off"));
+            continue;
+        }
+        if (bytes + size > kMaxMessageBytes) {
+            result.rest = links.mid(i);
             break;
         }
-        list.append(link);
+        bytes += size;
+        list.append(links[i]);
     }
     QCborMap message;
     message.insert(QStringLiteral("links"), list);
@@ -281,23 +325,30 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &links, int 
     if (!list.isEmpty())
         message.insert(QStringLiteral("link"), list.first());
     socket.write(frame(message.toCborValue().toCbor()));
-    if (!socket.waitForBytesWritten(std::min(timeoutMs, 2000)))
-        return result;
-    // From here the links are with the running copy: only its answer is awaited.
-    result.outcome = HandOver::Outcome::Unconfirmed;
     QElapsedTimer waited;
     waited.start();
+    const auto left = [&] {
+        // Never -1 (which would wait for ever) when the time is up between the test and the call.
+        return std::max(1, int(timeoutMs - waited.elapsed()));
+    };
+    while (socket.bytesToWrite() > 0 && socket.state() == QLocalSocket::ConnectedState && waited.elapsed() < timeoutMs)
+        socket.waitForBytesWritten(left());
+    // From here the links may be with the running copy: only its answer is awaited.
+    const auto unanswered = [&] {
+        result.kind = socket.state() == QLocalSocket::ConnectedState ? Attempt::Kind::NoAnswer : Attempt::Kind::Dropped;
+        return result;
+    };
     QByteArray answer;
     while (answer.isEmpty() && waited.elapsed() < timeoutMs) {
-        // Never -1 (which would wait for ever) when the time is up between the test and the call.
-        const int left = std::max(1, int(timeoutMs - waited.elapsed()));
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left))
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left()))
             break;
         answer = socket.read(1);
     }
+    if (answer == QByteArray(1, kRefused))
+        return result; // the copy is ending and took nothing
     if (answer != QByteArray(1, kAck))
-        return result;
-    result.outcome = HandOver::Outcome::Confirmed;
+        return unanswered();
+    result.kind = Attempt::Kind::Answered;
     // The counts follow the acknowledgement (a running copy of an earlier version sends none).
     QByteArray counts = socket.readAll();
     while (counts.size() < 4 && socket.waitForReadyRead(500))
@@ -311,6 +362,74 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &links, int 
         const QCborMap map = QCborValue::fromCbor(counts.mid(4, length)).toMap();
         result.queued = int(map.value(QStringLiteral("queued")).toInteger(-1));
         result.skipped = int(map.value(QStringLiteral("skipped")).toInteger(0));
+        for (const QCborValue &link : map.value(QStringLiteral("unkept")).toArray()) {
+            if (link.isString() && list.contains(link))
+                result.unkept << link.toString();
+        }
     }
+    return result;
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const QStringList &links, int timeoutMs)
+{
+    HandOver result;
+    result.left = links;
+    result.waitedSeconds = timeoutMs / 1000;
+    bool sentUnanswered = false;
+    bool saidWaiting = false;
+    QElapsedTimer waited;
+    waited.start();
+    const auto take = [&](const Attempt &attempt) {
+        if (attempt.queued >= 0)
+            result.queued = std::max(result.queued, 0) + attempt.queued;
+        result.skipped += attempt.skipped;
+        result.left = attempt.unkept + attempt.rest;
+    };
+    while (waited.elapsed() < timeoutMs) {
+        // The copy that held the lock has gone (its links, if any, not taken): this start is the next one.
+        if (m_lock && m_lock->tryLock(0)) {
+            m_primary = true;
+            result.outcome = HandOver::Outcome::BecameFirst;
+            return result;
+        }
+        const Attempt attempt = sendOnce(result.left, std::max(1, int(timeoutMs - waited.elapsed())));
+        switch (attempt.kind) {
+        case Attempt::Kind::Answered:
+            take(attempt);
+            if (result.left.isEmpty()) {
+                result.outcome = HandOver::Outcome::Confirmed;
+                return result;
+            }
+            // More than one message's worth: the next one at once.
+            if (attempt.unkept.isEmpty())
+                continue;
+            // The copy took some and could not keep the others: it is ending, and they go to the next one.
+            break;
+        case Attempt::Kind::NoAnswer:
+            result.outcome = HandOver::Outcome::Unconfirmed;
+            return result;
+        case Attempt::Kind::Dropped:
+            sentUnanswered = true;
+            break;
+        case Attempt::Kind::NotReached:
+            break;
+        }
+        if (!saidWaiting) {
+            saidWaiting = true;
+            hostLog(QStringLiteral("the running copy is busy or ending; trying again for up to %1 s").arg(timeoutMs / 1000));
+        }
+        // The ending copy holds the lock until its process has gone, and the next one listens just after
+        // taking it: a short pause, then both are looked at again.
+        if (m_lock) {
+            if (m_lock->tryLock(std::clamp(int(timeoutMs - waited.elapsed()), 0, kRetryPauseMs))) {
+                m_primary = true;
+                result.outcome = HandOver::Outcome::BecameFirst;
+                return result;
+            }
+        } else {
+            QThread::msleep(kRetryPauseMs);
+        }
+    }
+    result.outcome = sentUnanswered ? HandOver::Outcome::Unconfirmed : HandOver::Outcome::NotHandedOver;
     return result;
 }

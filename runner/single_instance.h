@@ -28,14 +28,11 @@ public:
     static QString defaultKey();
 
     Role claim();
-    // Secondary, after a hand-over found no one listening (the running copy is ending): waits up to `timeoutMs`
-    // for the lock to be free and takes it. True when this start is now the first one.
-    bool claimWhenFree(int timeoutMs);
     // Primary: accept hand-overs. Returns false (and logs) when the socket cannot listen or the folder is not
     // private.
     bool listen();
-    // Primary, as the quit begins: later starts are no longer accepted (their links would reach an application
-    // that is ending); they wait for the lock instead.
+    // Primary, as the quit begins: later starts are no longer accepted, and a message that arrives from now on is
+    // refused (its links would reach an application that is ending); their senders go on to the next copy.
     void stopListening();
     // Primary: the lock stays held until the process itself ends, however long the shut-down after the event
     // loop takes (threads still finishing, libraries unloading), so a later start never opens the same database
@@ -46,22 +43,32 @@ public:
     struct HandOver
     {
         enum class Outcome {
-            Confirmed,    // the running copy took the links in (files: queued and kept)
-            Unconfirmed,  // the links were sent, but no answer came in time
-            NoOneListens, // nothing was sent: the running copy does not accept hand-overs (it is ending)
+            Confirmed,     // the running copy took every link in (files: queued and kept)
+            BecameFirst,   // the running copy ended first: this start now holds the lock and runs as the program
+            Unconfirmed,   // links were sent to a copy that neither answered nor closed in time: it may still act
+            NotHandedOver, // in all that time no copy took the links, and none closed to let this start run
         };
-        Outcome outcome = Outcome::NoOneListens;
-        int queued = -1;  // books the running copy queued, -1 when it did not say
+        Outcome outcome = Outcome::NotHandedOver;
+        int queued = -1;  // books the running copies queued and kept, -1 when they did not say
         int skipped = 0;  // handed-over paths that are no book file
+        QStringList left; // the links no copy confirmed (BecameFirst: this start's own to open)
+        int waitedSeconds = 0;
         QString summary() const;
     };
-    // Secondary: give `links` (may be none) to the primary. The primary answers once it has taken them in, which
-    // may take a while when it is busy importing, hence the long default wait. Links that would not fit in one
-    // message are left off, with a log line.
-    HandOver handOver(const QStringList &links, int timeoutMs = 20000);
+    // How long a later start goes on trying to hand its links over (to the running copy, or to the next one
+    // when the running copy is ending) before it gives up.
+    static constexpr int kHandOverWaitMs = 120000;
+    // Secondary: gives `links` (may be none) to the running copy and waits for its answer, which comes once the
+    // copy has taken them in (files queued and kept), however busy it is. A copy too busy to accept the
+    // connection at once is waited for. When the copy is ending (it no longer listens, drops the connection
+    // unanswered, or answers that it could not keep some files), this start waits for the next copy and hands
+    // the rest there, or, once the ending one has gone and the lock is free, takes the lock and becomes the
+    // next copy itself. Links too many for one message go in several.
+    HandOver handOver(const QStringList &links, int timeoutMs = kHandOverWaitMs);
 
-    // The primary's answer to one hand-over: books queued and paths skipped (-1 when not about files).
-    using Answer = std::function<void(int queued, int skipped)>;
+    // The primary's answer to one hand-over: books queued and kept, paths skipped (-1 when not about files), and
+    // the links of book files it took but could not keep (their sender hands them to the next copy).
+    using Answer = std::function<void(int queued, int skipped, const QStringList &unkept)>;
 
     QString lockPath() const;
     QString socketPath() const;
@@ -73,6 +80,9 @@ signals:
 
 private:
     void onNewConnection();
+    // One try: connect, send, read the answer.
+    struct Attempt;
+    Attempt sendOnce(const QStringList &links, int timeoutMs) const;
 
     QString m_dir;
     QString m_key;
@@ -80,4 +90,5 @@ private:
     std::unique_ptr<QLocalServer> m_server;
     bool m_unsafeDir = false;
     bool m_primary = false;
+    bool m_ending = false;
 };

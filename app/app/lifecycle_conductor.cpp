@@ -88,14 +88,16 @@ void LifecycleConductor::attach(QWindow *window)
     // start of the program names arrive here as their addresses, all at once, and are imported as the first
     // start imports its own: queued, the Books tab shown, one queued/skipped notice for them all.
     links.onOpenFiles = [](QStringList paths) -> QCoro::Task<DeepLinkService::OpenedFiles> {
-        DeepLinkService::OpenedFiles opened{0, int(paths.size())};
+        DeepLinkService::OpenedFiles opened{0, int(paths.size()), {}};
         try {
             BookIntakeHub &intake = BookIntakeHub::instance();
             const QStringList ids = intake.shares().importDesktopBookFiles(paths);
-            opened = {int(ids.size()), int(paths.size() - ids.size())};
-            // The later start that handed them over is answered once a quit can no longer lose them.
+            opened = {int(ids.size()), int(paths.size() - ids.size()), {}};
+            // The later start that handed them over is answered once a quit can no longer lose them; the files
+            // this run could not keep it hands to the next copy.
             auto keeping = intake.queue().whenKept(ids);
-            co_await keeping;
+            opened.unkept = co_await keeping;
+            opened.queued -= int(opened.unkept.size());
         } catch (const std::exception &error) {
             logRaw(QStringLiteral("[BookIntake] opened files not imported: ") + QString::fromUtf8(error.what()));
         }

@@ -13,7 +13,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -74,7 +76,7 @@ TEST(SingleInstance, SecondStartHandsItsLinksToTheFirst)
     // Taking them in takes a while (the application is busy): the sender waits for it.
     QTest::qWait(1200);
     EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    answer(2, 1);
+    answer(2, 1, {});
     ASSERT_TRUE(waitUntil([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }));
     const SingleInstance::HandOver handed = second.get();
     EXPECT_EQ(handed.outcome, SingleInstance::HandOver::Outcome::Confirmed);
@@ -106,7 +108,7 @@ TEST(SingleInstance, LockOfACrashedProcessIsTakenOver)
 }
 
 // What the sender prints is what happened: a copy that takes the message but never answers has it (and may
-// still act on it), while one that does not listen got nothing.
+// still act on it), while one that never listens got nothing, and the sender says so and fails.
 TEST(SingleInstance, TheSenderIsToldWhatBecameOfItsHandOver)
 {
     QTemporaryDir dir;
@@ -114,9 +116,9 @@ TEST(SingleInstance, TheSenderIsToldWhatBecameOfItsHandOver)
     ASSERT_EQ(first.claim(), SingleInstance::Role::Primary); // holds the lock but does not listen yet
     SingleInstance second(dir.path(), "velmora-test");
     ASSERT_EQ(second.claim(), SingleInstance::Role::Secondary);
-    const SingleInstance::HandOver nobody = second.handOver({QStringLiteral("quillnest://novel/x")}, 200);
-    EXPECT_EQ(nobody.outcome, SingleInstance::HandOver::Outcome::NoOneListens);
-    EXPECT_EQ(nobody.summary(), "the running copy does not accept hand-overs; nothing handed over");
+    const SingleInstance::HandOver nobody = second.handOver({QStringLiteral("quillnest://novel/x")}, 1000);
+    EXPECT_EQ(nobody.outcome, SingleInstance::HandOver::Outcome::NotHandedOver);
+    EXPECT_EQ(nobody.summary(), "the running copy neither took the links in nor closed within 1 s; nothing handed over");
 
     ASSERT_TRUE(first.listen());
     QObject::connect(&first, &SingleInstance::activated, [](const QStringList &, const SingleInstance::Answer &) {});
@@ -129,6 +131,110 @@ TEST(SingleInstance, TheSenderIsToldWhatBecameOfItsHandOver)
     const SingleInstance::HandOver sent = unanswered.get();
     EXPECT_EQ(sent.outcome, SingleInstance::HandOver::Outcome::Unconfirmed);
     EXPECT_EQ(sent.summary(), "sent to the running copy, which did not confirm in time; it may still take it in");
+}
+
+// A copy that could not keep some of the files (its database refused their rows as it ends) says which: the
+// sender is told "queued" only for the others and hands the rest over again, to whichever copy then listens.
+TEST(SingleInstance, FilesTheCopyCouldNotKeepAreHandedOverAgain)
+{
+    QTemporaryDir dir;
+    SingleInstance first(dir.path(), "velmora-test");
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    ASSERT_TRUE(first.listen());
+    QList<QStringList> activated;
+    QObject::connect(&first, &SingleInstance::activated, [&](const QStringList &links, const SingleInstance::Answer &answer) {
+        activated << links;
+        if (activated.size() == 1)
+            answer(1, 1, {QStringLiteral("file:///b/two.epub")});
+        else
+            answer(1, 0, {});
+    });
+    auto second = std::async(std::launch::async, [&] {
+        SingleInstance other(dir.path(), "velmora-test");
+        other.claim();
+        return other.handOver({QStringLiteral("file:///b/one.epub"), QStringLiteral("file:///b/two.epub"),
+                               QStringLiteral("file:///b/three.png")},
+                              kPatienceMs);
+    });
+    ASSERT_TRUE(waitUntil([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }));
+    const SingleInstance::HandOver handed = second.get();
+    ASSERT_EQ(activated.size(), 2);
+    EXPECT_EQ(activated[1], QStringList({"file:///b/two.epub"}));
+    EXPECT_EQ(handed.outcome, SingleInstance::HandOver::Outcome::Confirmed);
+    EXPECT_EQ(handed.summary(), "handed over to the running copy: 2 books queued, 1 not a book file and skipped");
+}
+
+// A selection of thousands of files opened at once is more than one message holds: all of it is handed over, in
+// order, in as many messages as it takes.
+TEST(SingleInstance, LinksTooManyForOneMessageGoInSeveral)
+{
+    QTemporaryDir dir;
+    SingleInstance first(dir.path(), "velmora-test");
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    ASSERT_TRUE(first.listen());
+    QList<QStringList> activated;
+    QObject::connect(&first, &SingleInstance::activated, [&](const QStringList &links, const SingleInstance::Answer &answer) {
+        activated << links;
+        answer(int(links.size()), 0, {});
+    });
+    QStringList links;
+    for (int i = 0; i < 3000; ++i)
+        links << QStringLiteral("file:///home/reader/Books/a%1 with a longer name.epub").arg(i);
+    auto second = std::async(std::launch::async, [&] {
+        SingleInstance other(dir.path(), "velmora-test");
+        other.claim();
+        return other.handOver(links, kPatienceMs);
+    });
+    ASSERT_TRUE(waitUntil([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }));
+    const SingleInstance::HandOver handed = second.get();
+    EXPECT_EQ(handed.outcome, SingleInstance::HandOver::Outcome::Confirmed);
+    EXPECT_EQ(handed.queued, 3000);
+    EXPECT_GE(activated.size(), 3);
+    QStringList received;
+    for (const QStringList &part : std::as_const(activated))
+        received << part;
+    EXPECT_EQ(received, links);
+}
+
+// A file manager opening many files starts one copy a file, all at once, while the running copy is too busy to
+// accept them: every one of them waits its turn and is answered, none is taken for a copy that does not listen.
+TEST(SingleInstance, ABurstOfLaterStartsWhileTheCopyIsBusyIsAnsweredInFull)
+{
+    QTemporaryDir dir;
+    SingleInstance first(dir.path(), "velmora-test");
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    ASSERT_TRUE(first.listen());
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activated, [&](const QStringList &, const SingleInstance::Answer &answer) {
+        ++activations;
+        answer(1, 0, {});
+    });
+    constexpr int kStarts = 80;
+    std::vector<std::future<SingleInstance::HandOver>> starts;
+    std::atomic<int> connecting{0};
+    for (int i = 0; i < kStarts; ++i) {
+        starts.push_back(std::async(std::launch::async, [&, i] {
+            SingleInstance other(dir.path(), "velmora-test");
+            other.claim();
+            ++connecting;
+            return other.handOver({QStringLiteral("file:///b/%1.epub").arg(i)}, 4 * kPatienceMs);
+        }));
+    }
+    // The copy is busy (an import on its thread) while they all start and connect.
+    while (connecting < kStarts)
+        QThread::msleep(10);
+    QThread::sleep(3);
+    const auto allDone = [&] {
+        return std::all_of(starts.begin(), starts.end(), [](const auto &start) {
+            return start.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+    };
+    ASSERT_TRUE(waitUntil(allDone, 4 * kPatienceMs));
+    int confirmed = 0;
+    for (auto &start : starts)
+        confirmed += start.get().outcome == SingleInstance::HandOver::Outcome::Confirmed;
+    EXPECT_EQ(confirmed, kStarts);
+    EXPECT_EQ(activations, kStarts);
 }
 
 // The first copy keeps its lock to the end of its process, through a shut-down that outlasts its event loop, so a
@@ -157,9 +263,13 @@ TEST(SingleInstance, TheLockIsHeldUntilTheProcessEnds)
 
     SingleInstance later(dir.path(), "velmora-test");
     ASSERT_EQ(later.claim(), SingleInstance::Role::Secondary) << "the ending copy still holds the lock";
-    EXPECT_EQ(later.handOver({}, 300).outcome, SingleInstance::HandOver::Outcome::NoOneListens);
-    EXPECT_FALSE(later.claimWhenFree(300)) << "not while its process lingers";
-    EXPECT_TRUE(later.claimWhenFree(kPatienceMs)) << "taken once the process is gone";
+    EXPECT_EQ(later.handOver({QStringLiteral("file:///b/x.epub")}, 300).outcome,
+              SingleInstance::HandOver::Outcome::NotHandedOver)
+        << "not while its process lingers";
+    const SingleInstance::HandOver next = later.handOver({QStringLiteral("file:///b/x.epub")}, kPatienceMs);
+    EXPECT_EQ(next.outcome, SingleInstance::HandOver::Outcome::BecameFirst) << "taken once the process is gone";
+    EXPECT_EQ(next.left, QStringList({"file:///b/x.epub"})) << "its own to open";
+    EXPECT_EQ(next.summary(), "the earlier copy has closed; starting");
     EXPECT_TRUE(holder.waitForFinished(kPatienceMs));
     // A clean end: under the leak check too, the lock kept to the end is not a lost block.
     EXPECT_EQ(holder.exitCode(), 0);

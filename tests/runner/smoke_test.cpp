@@ -1,6 +1,7 @@
 // Starts the real program against temporary folders, on the test's own platform (offscreen unless the run names
 // another), and checks what a user would notice.
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
 #include "support/wait_until.h"
@@ -322,6 +326,159 @@ TEST_F(SmokeTest, AFileNamedByASecondStartIsImportedByTheRunningCopy)
     ::kill(pid_t(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// The key the library gives a book file (a hash of its first mebibyte).
+QString bookKeyOf(const QByteArray &bytes)
+{
+    return QStringLiteral("local-")
+        + QString::fromLatin1(QCryptographicHash::hash(bytes.left(1 << 20), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+// A file manager's "Open with" on many files starts one copy a file, all at once, while a copy runs: each start
+// hands its book over and is told so only once the book is safe. With the running copy quit in the middle of the
+// burst (a termination request, or Ctrl+Q in its window), the starts that find it ending hand their books to the
+// next copy (one of them becomes it), and the copy that quit does end; after the next start every book a start
+// was told is queued is in the library, and a start that did not hand over says so.
+TEST_F(SmokeTest, ABurstOfStartsWithABookEachLosesNone)
+{
+    constexpr int kStarts = 16;
+    QFile source(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/books/crosscheck.epub"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray epub = source.readAll();
+    ASSERT_TRUE(epub.endsWith(QByteArray(2, '\0'))) << "an archive without a comment";
+    enum class Quit { none, signal, key };
+    for (const Quit quit : {Quit::none, Quit::signal, Quit::key}) {
+        const QString name = quit == Quit::none ? "no-quit" : quit == Quit::signal ? "sigterm" : "ctrl-q";
+        SCOPED_TRACE(name.toStdString());
+        QProcessEnvironment env = environment(m_root.filePath(name + "/data"));
+        std::optional<OwnDisplay> display;
+        if (quit == Quit::key) {
+            if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+                continue;
+            display.emplace();
+            if (display->name().isEmpty())
+                continue;
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", display->name());
+        }
+        const QString data = env.value("VELMORA_DATA_DIR");
+        // Distinct books: the same archive with a comment of its own.
+        QDir().mkpath(m_root.filePath(name + "/books"));
+        QStringList paths;
+        QStringList keys;
+        for (int i = 0; i < kStarts; ++i) {
+            const QByteArray comment = "start " + QByteArray::number(i);
+            QByteArray bytes = epub.chopped(2);
+            bytes.append(char(comment.size() & 0xff)).append(char(comment.size() >> 8)).append(comment);
+            paths << m_root.filePath(name + QStringLiteral("/books/b%1.epub").arg(i));
+            QFile out(paths.last());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+            keys << bookKeyOf(bytes);
+        }
+
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(kProgram, {});
+        QByteArray log;
+        ASSERT_TRUE(waitForLine(first, log, "[startup]   resolved at: ")) << log.constData();
+        QString window;
+        if (display) {
+            QByteArray found;
+            ASSERT_TRUE(waitUntil([&] {
+                return display->xdotool({"search", "--onlyvisible", "--pid", QString::number(first.processId())}, &found)
+                       && !found.trimmed().isEmpty();
+            }, 3 * kPatienceMs));
+            window = QString::fromLatin1(found.trimmed().split('\n').first());
+        }
+
+        std::vector<std::unique_ptr<QProcess>> starts;
+        std::vector<QByteArray> said(kStarts);
+        for (int i = 0; i < kStarts; ++i) {
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->setProcessEnvironment(env);
+            starts.back()->start(kProgram, {paths[i]});
+        }
+        if (quit != Quit::none) {
+            // Once the hand-overs have begun to arrive.
+            ASSERT_TRUE(waitForLine(first, log, "[AppLinks] ")) << log.constData();
+            if (quit == Quit::signal) {
+                ::kill(pid_t(first.processId()), SIGTERM);
+            } else {
+                display->xdotool({"windowfocus", "--sync", window});
+                ASSERT_TRUE(display->xdotool({"key", "ctrl+q"}));
+            }
+        }
+        const QByteArray takeOver = "the earlier copy has closed; starting";
+        const auto settled = [&](int i) {
+            said[i] += starts[i]->readAllStandardError();
+            return starts[i]->state() == QProcess::NotRunning || said[i].contains(takeOver);
+        };
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kStarts; ++i) {
+            while (!settled(i) && timer.elapsed() < 6 * kPatienceMs)
+                starts[i]->waitForReadyRead(100);
+        }
+        QSet<QString> promised;
+        int becameNext = 0;
+        for (int i = 0; i < kStarts; ++i) {
+            ASSERT_TRUE(settled(i)) << i << said[i].constData();
+            if (said[i].contains(takeOver)) {
+                ++becameNext;
+                promised << keys[i]; // it opens its own book as the running copy
+            } else if (starts[i]->exitCode() == 0) {
+                EXPECT_TRUE(said[i].contains("[velmora] handed over to the running copy: 1 book queued\n")) << said[i].constData();
+                promised << keys[i];
+            } else {
+                EXPECT_TRUE(said[i].contains("nothing handed over") || said[i].contains("it may still take it in"))
+                    << said[i].constData();
+            }
+        }
+        // No start is left without an answer: the burst is far within the time a start waits.
+        EXPECT_EQ(promised.size(), kStarts);
+        // At most one becomes the next copy (when the quit came before the copy had taken every book in).
+        EXPECT_LE(becameNext, quit == Quit::none ? 0 : 1);
+        if (quit != Quit::none) {
+            // The copy that was asked to quit has ended by itself, however many starts knocked meanwhile.
+            EXPECT_TRUE(first.state() == QProcess::NotRunning || first.waitForFinished(kPatienceMs));
+            log += first.readAllStandardError();
+            EXPECT_EQ(log.count("termination requested"), quit == Quit::signal ? 1 : 0) << log.constData();
+        }
+
+        // Every copy still running ends as a quit does, the kept books waiting for the next start.
+        std::vector<QProcess *> running{&first};
+        for (auto &start : starts)
+            running.push_back(start.get());
+        for (QProcess *copy : running) {
+            if (copy->state() != QProcess::NotRunning)
+                ::kill(pid_t(copy->processId()), SIGTERM);
+        }
+        for (QProcess *copy : running) {
+            ASSERT_TRUE(copy->state() == QProcess::NotRunning || copy->waitForFinished(kPatienceMs));
+            EXPECT_EQ(copy->exitCode(), 0);
+        }
+
+        QProcess next;
+        next.setProcessEnvironment(env);
+        next.start(kProgram, {});
+        QByteArray nextLog;
+        ASSERT_TRUE(waitForLine(next, nextLog, "[startup]   resolved at: ")) << nextLog.constData();
+        const QString database = data + QStringLiteral("/quill_nest.sqlite");
+        const char *keptLeft = "SELECT count(*) FROM import_jobs WHERE status = 'queued' AND job_id LIKE 'file:%'";
+        timer.restart();
+        while (storedValue(database, keptLeft) != QLatin1String("0") && timer.elapsed() < 4 * kPatienceMs) {
+            next.waitForReadyRead(100);
+            nextLog += next.readAllStandardError();
+        }
+        ::kill(pid_t(next.processId()), SIGTERM);
+        ASSERT_TRUE(next.waitForFinished(kPatienceMs));
+        nextLog += next.readAllStandardError();
+        const QStringList stored = storedValue(database, "SELECT group_concat(book_key) FROM user_books").split(u',');
+        for (const QString &key : std::as_const(promised))
+            EXPECT_TRUE(stored.contains(key)) << key.toStdString() << "\n" << nextLog.constData();
+    }
 }
 
 // A termination request while the start-up is still running (storage roots made, database not yet open; then

@@ -9,6 +9,7 @@
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QPointer>
 #include <QTimer>
@@ -96,6 +97,7 @@ std::optional<QString> DeepLinkService::localFileOf(const QUrl &link, const QStr
 QCoro::Task<> DeepLinkService::handleUris(QStringList links, std::function<void(const QCborValue &)> done)
 {
     QStringList files;
+    QStringList fileLinks; // the link each file came as
     QStringList others;
     for (const QString &text : links) {
         const QUrl link(text, QUrl::TolerantMode);
@@ -103,6 +105,7 @@ QCoro::Task<> DeepLinkService::handleUris(QStringList links, std::function<void(
             others << text;
         } else if (const auto path = localFileOf(link, text)) {
             files << *path;
+            fileLinks << text;
         }
     }
     const OwnerGuard self(this);
@@ -110,7 +113,7 @@ QCoro::Task<> DeepLinkService::handleUris(QStringList links, std::function<void(
         if (done)
             done(QCborValue(QCborValue::Null));
     } else {
-        OpenedFiles opened{0, int(files.size())};
+        OpenedFiles opened{0, int(files.size()), {}};
         if (onOpenFiles) {
             try {
                 auto opening = onOpenFiles(files);
@@ -125,6 +128,13 @@ QCoro::Task<> DeepLinkService::handleUris(QStringList links, std::function<void(
             QCborMap counts;
             counts.insert(QStringLiteral("queued"), opened.queued);
             counts.insert(QStringLiteral("skipped"), opened.skipped);
+            QCborArray unkept;
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                if (opened.unkept.contains(files[i]))
+                    unkept.append(fileLinks[i]);
+            }
+            if (!unkept.isEmpty())
+                counts.insert(QStringLiteral("unkept"), unkept);
             done(counts);
         }
         if (!self)

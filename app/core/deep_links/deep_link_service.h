@@ -40,11 +40,13 @@ public:
     std::function<void(const QString &location)> onNavigate;
     std::function<void(const QString &message)> onAuthError;
     // What became of files opened with the program: books queued (and kept for a later start until imported),
-    // and paths that are no book file.
+    // paths that are no book file, and the paths of book files queued but not kept (the database refused their
+    // row as the run ends): a later start that handed them over gives them to the next copy.
     struct OpenedFiles
     {
         int queued = 0;
         int skipped = 0;
+        QStringList unkept;
     };
     // Files opened with the program, the ones a start hands over together in one call; completes once they are
     // queued and kept.
@@ -70,7 +72,8 @@ public:
     QCoro::Task<> handleUri(QString link);
     // Links handed over together: their files go to `onOpenFiles` in one call, the other links one by one.
     // `done` (optional) answers the later start that handed them over: once the files are queued and kept, with
-    // their counts ({"queued", "skipped"}), or at once with null when there are none.
+    // their counts ({"queued", "skipped"}) and the links of the book files that could not be kept ("unkept",
+    // when there are any), or at once with null when there are none.
     QCoro::Task<> handleUris(QStringList links, std::function<void(const QCborValue &)> done = {});
 
     // The location with the link's "hl" and "listen" query parameters set on top of its own.

@@ -374,6 +374,8 @@ bool DesktopWindow::eventFilter(QObject *watched, QEvent *event)
         event->ignore();
         if (!m_closing) {
             m_closing = true;
+            // From here the run ends: later starts hand their files to the next copy.
+            HostChannels::instance().announceQuit();
             keep(runCloseSequence());
         }
         return true;

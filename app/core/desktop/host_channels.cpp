@@ -123,6 +123,11 @@ void HostChannels::setMaximizeButton(double x, double y, double w, double h)
     invoke(QString::fromLatin1(kCaptionChannel), QStringLiteral("setMaximizeButton"), rect);
 }
 
+void HostChannels::announceQuit()
+{
+    invoke(QString::fromLatin1(kAppLinksChannel), QStringLiteral("quitting"), QCborValue(QCborValue::Null));
+}
+
 void HostChannels::clearMaximizeButton()
 {
     invoke(QString::fromLatin1(kCaptionChannel), QStringLiteral("setMaximizeButton"), QCborValue(QCborValue::Null));

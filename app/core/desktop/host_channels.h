@@ -50,6 +50,9 @@ public:
     void setLinkSink(LinkSink sink);
     // Handed-over links as the host delivers them (the channel's handler).
     void receiveLinks(const QStringList &links, std::function<void(const QCborValue &)> done);
+    // "velmora/app_links" `quitting`: the quit has begun (it always runs to the end), so the host takes no more
+    // hand-overs; their senders hand them to the next copy instead of to an application that is closing.
+    void announceQuit();
 
 signals:
     void captionButtonStateChanged();

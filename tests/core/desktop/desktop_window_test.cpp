@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -267,6 +268,11 @@ TEST_F(DesktopWindowTest, CloseReleasesPlayersAtMostTwoSecondsThenClosesTheDatab
     desktop.close(); // a second request while the sequence runs changes nothing
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(order, QStringList{"release"});
+    // The host hears at once that the run is ending (once), so later starts go to the next copy.
+    const auto quitting = std::count_if(host.sent.cbegin(), host.sent.cend(), [](const auto &call) {
+        return call.first == QLatin1String("velmora/app_links") && call.second.method == QLatin1String("quitting");
+    });
+    EXPECT_EQ(quitting, 1);
     EXPECT_TRUE(otherReleased);
     clock->advance(std::chrono::milliseconds(1999));
     EXPECT_EQ(order, QStringList{"release"});

@@ -6,6 +6,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -149,23 +150,24 @@ TEST_F(DeepLinks, MissingCallbacksDropLinksAndFailedChecksOpenTheTarget)
     QStringList opened;
     links.onOpenFiles = [&](QStringList paths) -> QCoro::Task<DeepLinkService::OpenedFiles> {
         opened << paths;
-        co_return DeepLinkService::OpenedFiles{int(paths.size()), 0};
+        co_return DeepLinkService::OpenedFiles{int(paths.size()), 0, {}};
     };
     handle("file:///tmp/a%20b.epub");
     EXPECT_EQ(opened, QStringList{"/tmp/a b.epub"});
 }
 
 // Files a later start hands over are answered once they are taken in (queued and kept), with the counts; not
-// before, however long that takes.
+// before, however long that takes. A file that could not be kept is named by the link it came as, so that its
+// sender hands it to the next copy.
 TEST_F(DeepLinks, HandedOverFilesAreAnsweredOnceTakenIn)
 {
     links.onOpenFiles = [](QStringList paths) -> QCoro::Task<DeepLinkService::OpenedFiles> {
         co_await QCoro::sleepFor(std::chrono::milliseconds(50)); // queuing and keeping them takes a while
-        co_return DeepLinkService::OpenedFiles{int(paths.size()) - 1, 1};
+        co_return DeepLinkService::OpenedFiles{int(paths.size()) - 2, 1, {paths[1]}};
     };
     QCborValue answer;
     bool answered = false;
-    auto handing = links.handleUris({"file:///tmp/a.epub", "file:///tmp/b.epub", "file:///tmp/c.png"},
+    auto handing = links.handleUris({"file:///tmp/a.epub", "file:///tmp/b%20c.epub", "file:///tmp/c.png"},
                                     [&](const QCborValue &given) {
                                         answer = given;
                                         answered = true;
@@ -173,8 +175,9 @@ TEST_F(DeepLinks, HandedOverFilesAreAnsweredOnceTakenIn)
     EXPECT_FALSE(answered);
     runTask(std::move(handing));
     ASSERT_TRUE(answered);
-    EXPECT_EQ(answer.toMap().value(QStringLiteral("queued")).toInteger(), 2);
+    EXPECT_EQ(answer.toMap().value(QStringLiteral("queued")).toInteger(), 1);
     EXPECT_EQ(answer.toMap().value(QStringLiteral("skipped")).toInteger(), 1);
+    EXPECT_EQ(answer.toMap().value(QStringLiteral("unkept")).toArray(), QCborArray({"file:///tmp/b%20c.epub"}));
 }
 
 TEST_F(DeepLinks, StartHandlesTheStartLinkThenHandedOverLinks)

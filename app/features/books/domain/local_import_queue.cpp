@@ -106,6 +106,23 @@ QString LocalImportQueue::enqueueFile(ImportFile file, ImportKeep keep)
 
 QString LocalImportQueue::queueFile(ImportFile file, ImportKeep keep, int insertAt)
 {
+    const QString path = file.path;
+    if (keep == ImportKeep::untilImported && !path.isEmpty()) {
+        // A kept file that is already queued or importing is that task: a later start that hands it over again
+        // (its first answer lost as the copy that kept it ended) or a resumed row that names it adds no second
+        // import of the same file. A row that could not be written is written again.
+        for (auto it = m_keptPaths.cbegin(); it != m_keptPaths.cend(); ++it) {
+            const int i = it.value() == path ? indexOf(it.key()) : -1;
+            if (i < 0 || m_tasks[i].isTerminal())
+                continue;
+            const QString id = it.key();
+            if (m_keepFailed.remove(id)) {
+                m_keepWrites.insert(id, path);
+                writeKept(id, path, m_tasks[i].displayName);
+            }
+            return id;
+        }
+    }
     LocalBookImporter *importer = &m_importer;
     const QString name = file.name;
     Work work = [importer, file](ImportOnProgress onProgress, ImportIsCancelled isCancelled,
@@ -114,11 +131,10 @@ QString LocalImportQueue::queueFile(ImportFile file, ImportKeep keep, int insert
         Book book = co_await task;
         co_return book;
     };
-    const QString path = file.path;
     const QString id = enqueue(name, LocalImportKind::file, std::move(work), std::nullopt, insertAt);
     if (keep == ImportKeep::untilImported && !path.isEmpty()) {
         m_keptPaths.insert(id, path);
-        m_keepWrites.insert(id);
+        m_keepWrites.insert(id, path);
         writeKept(id, path, name);
     }
     return id;
@@ -129,11 +145,13 @@ QCoro::Task<> LocalImportQueue::writeKept(QString id, QString path, QString name
     const std::shared_ptr<bool> alive = m_alive;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     ImportJobsCompanion row = ImportJobsCompanion::insert(keptJobId(path), kKeptStatus, now, now).withSourceName(name);
+    bool written = false;
     try {
         // A row already there (a file resumed from an earlier run) keeps its place in the order.
         const SqlStatement statement = ImportJobsTable().insertOrIgnore(row);
         auto write = m_importer.database().execute(statement.sql, statement.args);
         co_await write;
+        written = true;
     } catch (...) {
         logLine(kQueueTag, QStringLiteral("could not keep ") + name + QStringLiteral(" for a later start: ")
                                + describeException(std::current_exception()));
@@ -141,6 +159,8 @@ QCoro::Task<> LocalImportQueue::writeKept(QString id, QString path, QString name
     if (!*alive)
         co_return;
     m_keepWrites.remove(id);
+    if (!written)
+        m_keepFailed.insert(id, path);
     emit keptWritten(id);
 }
 
@@ -172,7 +192,7 @@ void LocalImportQueue::releaseKept(const QString &id)
     dropKept(path);
 }
 
-QCoro::Task<> LocalImportQueue::whenKept(QStringList ids)
+QCoro::Task<QStringList> LocalImportQueue::whenKept(QStringList ids)
 {
     const QPointer<LocalImportQueue> self(this);
     const auto pending = [&] {
@@ -182,6 +202,18 @@ QCoro::Task<> LocalImportQueue::whenKept(QStringList ids)
         auto signal = nextSignal(this, &LocalImportQueue::keptWritten);
         co_await signal;
     }
+    QStringList unkept;
+    if (!self)
+        co_return unkept;
+    // A row still being written when the run ends may yet land, or not: its file is not known to be safe.
+    for (const QString &id : std::as_const(ids)) {
+        QString path = m_keepFailed.value(id);
+        if (path.isEmpty())
+            path = m_keepWrites.value(id);
+        if (!path.isEmpty() && !unkept.contains(path))
+            unkept << path;
+    }
+    co_return unkept;
 }
 
 QCoro::Task<int> LocalImportQueue::resumeKept()
@@ -213,8 +245,11 @@ QCoro::Task<int> LocalImportQueue::resumeKept()
         ImportFile file = ImportFile::fromPath(path);
         if (row.sourceName && !row.sourceName->isEmpty())
             file.name = *row.sourceName;
+        const qsizetype before = m_tasks.size();
         queueFile(file, ImportKeep::untilImported, insertAt + queued);
-        ++queued;
+        // A file handed over again at this start before its row was read is already queued.
+        if (m_tasks.size() > before)
+            ++queued;
     }
     m_resuming = false;
     if (queued > 0)
@@ -516,6 +551,7 @@ void LocalImportQueue::dismiss(const QString &id)
 void LocalImportQueue::forget(const QString &id)
 {
     releaseKept(id);
+    m_keepFailed.remove(id);
     m_work.remove(id);
     m_cancelTokens.remove(id);
     m_cancelling.remove(id);

@@ -89,6 +89,7 @@ public:
     static LocalImportQueue &instance();
     static std::unique_ptr<LocalImportQueue> create(AppScope &scope);
 
+    // A kept file whose path is already queued or importing as a kept file gives that task's id.
     QString enqueueFile(ImportFile file, ImportKeep keep = ImportKeep::thisRun);
     QString enqueueUrl(QString url, QString displayName, QString origin = QStringLiteral("file"),
                        std::optional<QString> sourceUrl = std::nullopt, WebViewFallback webViewFallback = {});
@@ -117,8 +118,9 @@ public:
     // so does every later one.
     void endWaitsForExit();
     // Completes once the rows of the given kept tasks are written (at once for others), so a caller can say
-    // "queued" and mean that a quit loses nothing. Ends at the exit too.
-    QCoro::Task<> whenKept(QStringList ids);
+    // "queued" and mean that a quit loses nothing, with the paths of the files that are not safe: their row could
+    // not be written (the database is closing), or, at the exit, is still being written. Ends at the exit too.
+    QCoro::Task<QStringList> whenKept(QStringList ids);
     // Queues again the kept files an earlier run left unimported, in their order and ahead of anything queued
     // while they are read; nothing runs until they are in. A kept file that is gone is dropped with a log line.
     // The number queued.
@@ -173,6 +175,7 @@ private:
     qint64 m_seq = 0;
     std::optional<QCoro::Task<>> m_pumpTask[2];
     QHash<QString, QString> m_keptPaths;  // task id → the kept file's path
-    QSet<QString> m_keepWrites;           // ids whose row is still being written
+    QHash<QString, QString> m_keepWrites; // id → path, for the rows still being written
+    QHash<QString, QString> m_keepFailed; // id → path, for the rows that could not be written
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -311,6 +311,33 @@ TEST_F(ImportQueueTest, KeptFilesSurviveAQuitAndComeBackInOrder)
     EXPECT_TRUE(waitUntil([&] { return keptRows(db()).isEmpty(); })) << keptRows(db()).join(", ").toStdString();
 }
 
+// A file whose row the database refuses (it is closing as the run ends) is not said to be safe: its path is
+// named, so that the later start that handed it over hands it to the next copy. Handed over again, a file still
+// queued is the same task, and its row is tried again.
+TEST_F(ImportQueueTest, AKeptFileWhoseRowIsRefusedIsNamedAndQueuedOnce)
+{
+    Gate never;
+    m_queue.enqueueWork("busy", LocalImportKind::file, [&](ImportOnProgress, ImportIsCancelled, CancelToken *) {
+        return waitThenBook(&never, "busy");
+    });
+    const QString safe = picked("safe.epub", smallEpub("Safe"));
+    const QString late = picked("late.epub", smallEpub("Late"));
+    const QString safeId = m_queue.enqueueFile(ImportFile::fromPath(safe), ImportKeep::untilImported);
+    EXPECT_EQ(runTask(m_queue.whenKept({safeId})), QStringList());
+
+    runTask(db().close());
+    LogCapture log;
+    const QString lateId = m_queue.enqueueFile(ImportFile::fromPath(late), ImportKeep::untilImported);
+    EXPECT_EQ(runTask(m_queue.whenKept({safeId, lateId})), QStringList{late});
+    EXPECT_TRUE(log.contains("[LocalImportQueue] could not keep late.epub for a later start: "
+                             "the database connection is closed"))
+        << log.lines().join("\n").toStdString();
+    EXPECT_EQ(m_queue.enqueueFile(ImportFile::fromPath(late), ImportKeep::untilImported), lateId);
+    EXPECT_EQ(m_queue.enqueueFile(ImportFile::fromPath(safe), ImportKeep::untilImported), safeId);
+    EXPECT_EQ(m_queue.tasks().size(), 3);
+    EXPECT_EQ(runTask(m_queue.whenKept({lateId})), QStringList{late}) << "written again, refused again";
+}
+
 // Opening a book that is in the library again and again leaves one "already there" card for it, the latest; the
 // card of the book added stays.
 TEST_F(ImportQueueTest, ARefusalOfABookReplacesTheEarlierRefusalOfTheSameBook)
@@ -349,7 +376,11 @@ TEST_F(ImportQueueTest, TheEndOfTheRunEndsTheWaitsStillOn)
     spin();
     ASSERT_FALSE(waiting.isReady());
 
+    // A kept file whose row is still being written as the run ends is not yet known to be safe.
+    const QString late = picked("late.epub", smallEpub("Late"));
+    const QString lateId = m_queue.enqueueFile(ImportFile::fromPath(late), ImportKeep::untilImported);
     m_queue.endWaitsForExit();
+    EXPECT_EQ(runTask(m_queue.whenKept({lateId})), QStringList{late});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     ASSERT_TRUE(waiting.isReady());
     EXPECT_EQ(runTask(waiting).status, LocalImportQueue::placeholder(pending).status);
