@@ -21,6 +21,9 @@
 #include "support/design_system_qml.h"
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
+#include "support/trickle_server.h"
+#include "l10n/app_localizations.h"
+#include "l10n/gen/keys/library.h"
 #include "support/message_collector.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
@@ -209,6 +212,24 @@ TEST_F(ServerScreensTest, AddressesThatAreRefusedBeforeAnyRequest)
         EXPECT_FALSE(form.found());
     }
     EXPECT_TRUE(m_paths.isEmpty());
+}
+
+// A server that sends its head and then a byte a now and then ends the search with a message that names it.
+TEST_F(ServerScreensTest, ATricklingServerEndsTheSearchWithItsName)
+{
+    using namespace std::chrono_literals;
+    TrickleServer crawl(100000, 1, 50, "application/atom+xml");
+    AddServerModel form;
+    form.setProbeLimits({1024, 300ms, 20s});
+    form.setProperty("address", crawl.url(QStringLiteral("/opds")));
+    form.connectServer();
+    EXPECT_TRUE(form.busy());
+    ASSERT_TRUE(waitUntil([&] { return !form.busy(); }));
+    EXPECT_EQ(form.errorKey(), "libraryServerErrorTooSlow");
+    const QString label = QStringLiteral("127.0.0.1:") + crawl.origin().section(u':', -1);
+    EXPECT_EQ(form.errorServer(), label);
+    EXPECT_TRUE(AppLocalizations::of().text(L10n::libraryServerErrorTooSlow, label).startsWith(label));
+    EXPECT_FALSE(form.found());
 }
 
 TEST_F(ServerScreensTest, LoginAskedOnA401ThenWrongThenSavedAndOpened)
