@@ -227,10 +227,11 @@ public:
                 }
                 received += file.write(reply->readAll());
                 pace.setReceived(received);
-            });
-            connect(reply.get(), &QNetworkReply::downloadProgress, &scope, [onBytes, &status](qint64 received, qint64 total) {
-                if (onBytes && status() >= 200 && status() < 300)
-                    onBytes(received, total);
+                // Told on every piece written (the reply's own progress signal comes at most ten times a second).
+                if (onBytes) {
+                    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+                    onBytes(received, declared.isValid() ? declared.toLongLong() : -1);
+                }
             });
 
             co_await reply.get();
@@ -280,7 +281,11 @@ public:
                 const BodyTooLargeError error(m_settings.maxBytes, file.pos() + rest.size(), false);
                 throw fail(HttpErrorKind::Other, error.message(), std::make_shared<BodyTooLargeError>(error));
             }
-            file.write(rest);
+            received += file.write(rest);
+            if (onBytes && !rest.isEmpty()) {
+                const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+                onBytes(received, declared.isValid() ? declared.toLongLong() : -1);
+            }
             if (!file.flush())
                 throw fail(HttpErrorKind::Other, QStringLiteral("Cannot write ") + destPath);
             co_return WebFileDownload{url, QString::fromLatin1(reply->rawHeader("Content-Type"))};
