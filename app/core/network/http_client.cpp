@@ -306,8 +306,13 @@ RequestOptions HttpClient::withDefaults(RequestOptions request) const
         request.receiveTimeout = m_options.receiveTimeout;
     if (!request.maxBodyBytes)
         request.maxBodyBytes = m_options.maxBodyBytes;
-    if (!request.limits)
+    if (!request.limits) {
         request.limits = m_options.limits;
+        // A file or a stream is as long as it is: the floor holds it, not the deadline of the client's small
+        // answers (a request names its own limits to have one).
+        if (!request.downloadPath.isEmpty() || request.onChunk)
+            request.limits->deadline = std::chrono::milliseconds(0);
+    }
     return request;
 }
 

@@ -86,7 +86,8 @@ struct RequestOptions {
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> sendTimeout;
     std::optional<std::chrono::milliseconds> receiveTimeout;
-    // The pace floor and the deadline of the whole request (empty: the client's).
+    // The pace floor and the deadline of the whole request (empty: the client's; a download into a file or a
+    // stream handed over in chunks then keeps the floor only).
     std::optional<TransferLimits> limits;
     std::shared_ptr<CancelToken> cancelToken;
     // Bytes received so far and the announced total (-1 when unknown).

@@ -1,6 +1,10 @@
 #include "core/network/transfer_limits.h"
 
+#include <QNetworkReply>
+#include <QPointer>
+
 #include <algorithm>
+#include <memory>
 
 TransferTooSlowError::TransferTooSlowError(qint64 received, std::chrono::milliseconds window, qint64 minBytesPerSecond)
     : m_text(QStringLiteral("Only %1 bytes arrived in %2 s, under %3 bytes a second; the transfer was given up.")
@@ -76,4 +80,28 @@ void TransferPace::breakWith()
     // The owner's abort may end the transfer, and this object with it, inside the call.
     if (const auto onBroken = m_onBroken)
         onBroken();
+}
+
+TransferPace *holdToLimits(QNetworkReply *reply, const TransferLimits &limits)
+{
+    const QPointer<QNetworkReply> guarded(reply);
+    // Posted: the abort ends the transfer, and its waiter may delete the reply, and this pace with it, at once.
+    auto *pace = new TransferPace(limits, [guarded] {
+        if (guarded)
+            QMetaObject::invokeMethod(guarded.data(), [guarded] {
+                if (guarded && !guarded->isFinished())
+                    guarded->abort();
+            }, Qt::QueuedConnection);
+    }, reply);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, pace, [pace] { pace->headArrived(); });
+    // Counted across redirects, whose each answer counts from 0 again.
+    auto last = std::make_shared<qint64>(0);
+    auto total = std::make_shared<qint64>(0);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, pace, [pace, last, total](qint64 received, qint64) {
+        *total += received >= *last ? received - *last : received;
+        *last = received;
+        pace->setReceived(*total);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, pace, [pace] { pace->stop(); });
+    return pace;
 }

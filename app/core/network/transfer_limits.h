@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+class QNetworkReply;
+
 // The two limits every request carries beside the time-outs of its phases. A receive time-out alone never ends a
 // server that sends a byte now and then (every byte restarts it); these do.
 struct TransferLimits {
@@ -92,3 +94,8 @@ private:
     std::optional<TransferTooSlowError> m_tooSlow;
     std::optional<TransferDeadlineError> m_pastDeadline;
 };
+
+// Holds a reply sent straight through a network manager (not through the HTTP client) to `limits`: the head and the
+// bytes it reports feed the pace, and a broken limit aborts it. The pace is the reply's child; after the reply
+// finished, its tooSlow() and pastDeadline() tell whether it was the cause.
+TransferPace *holdToLimits(QNetworkReply *reply, const TransferLimits &limits);

@@ -35,6 +35,8 @@ KeyedAiClient::KeyedAiClient()
     BaseOptions options;
     options.connectTimeout = 15s;
     options.receiveTimeout = 120s;
+    // A model may think for two minutes before it answers; the whole answer gets a minute more.
+    options.limits = TransferLimits::smallRequest(180s);
     options.maxBodyBytes = kMaxAnswerBytes;
     options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     m_http = std::make_unique<HttpClient>(options);

@@ -559,6 +559,8 @@ void ServerBrowseModel::requestCover(int index)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
     request.setTransferTimeout(30000);
     QNetworkReply *reply = m_network->get(request);
+    // The transfer time-out restarts with every byte: the floor and a minute in all end a trickling cover.
+    holdToLimits(reply, TransferLimits::smallRequest(std::chrono::seconds(60)));
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > kMaxCoverBytes || total > kMaxCoverBytes)
             reply->abort();
