@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -249,6 +251,20 @@ TEST_F(HttpClientTest, ATrickleEndsAtThePaceFloorOrTheDeadline)
     auto byDefault = awaitTask(floored.get(crawl.url())).errorAs<HttpRequestError>();
     ASSERT_TRUE(byDefault);
     EXPECT_NE(byDefault->errorAs<TransferTooSlowError>(), nullptr) << byDefault->toString().toStdString();
+}
+
+// A reply sent straight through a network manager is held to the same limits: the trickle is aborted at the floor,
+// and the pace tells why.
+TEST_F(HttpClientTest, ARawReplyHeldToTheLimitsEndsAtTheFloor)
+{
+    TrickleServer crawl(100000, 1, 50);
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(QUrl(crawl.url())));
+    const TransferPace *pace = holdToLimits(reply, {1024, 400ms, {}});
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
+    EXPECT_TRUE(pace->tooSlow().has_value());
+    delete reply;
 }
 
 TEST_F(HttpClientTest, CancellationBeforeAndDuringARequest)
