@@ -351,7 +351,7 @@ QCoro::Task<std::optional<DesktopUpdateError>> DesktopUpdater::download(const De
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network.get(request);
     // Besides the stall check below: a package that comes slower than the floor for a minute is given up.
-    holdToLimits(reply, TransferLimits::download());
+    const TransferPace *pace = holdToLimits(reply, TransferLimits::download());
     m_download = reply;
     m_cancelled = false;
     auto run = std::make_shared<DownloadRun>();
@@ -400,6 +400,8 @@ QCoro::Task<std::optional<DesktopUpdateError>> DesktopUpdater::download(const De
         *problem = QStringLiteral("nothing received for %1 s").arg(kStallTimeout.count() / 1000);
     else if (run->writeFailed)
         *problem = QStringLiteral("cannot write the download file: ") + systemError();
+    else if (pace->tooSlow())
+        *problem = pace->tooSlow()->message();
     else if (reply->error() != QNetworkReply::NoError)
         *problem = reply->errorString();
     else if (status < 200 || status > 299)
