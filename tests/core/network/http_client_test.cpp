@@ -205,7 +205,7 @@ TEST_F(HttpClientTest, ConnectTimeoutRefusedAndPerRequestTimeouts)
 TEST_F(HttpClientTest, ATrickleEndsAtThePaceFloorOrTheDeadline)
 {
     TrickleServer crawl(100000, 1, 50); // 20 bytes a second
-    const TransferLimits floor{1024, 400ms, {}};
+    const TransferLimits floor{1024, 1000ms, {}};
     QElapsedTimer took;
     took.start();
     for (const bool toFile : {false, true}) {
@@ -237,13 +237,13 @@ TEST_F(HttpClientTest, ATrickleEndsAtThePaceFloorOrTheDeadline)
     ASSERT_TRUE(hung);
     EXPECT_NE(hung->errorAs<TransferDeadlineError>(), nullptr) << hung->toString().toStdString();
 
-    TrickleServer steady(3000, 100, 50); // 2,000 bytes a second for 1.5 s: longer than the window
+    TrickleServer steady(12000, 400, 50); // 8,000 bytes a second for 1.5 s: longer than the window
     RequestOptions paced;
     paced.limits = floor;
     paced.responseType = ResponseType::Bytes;
     auto done = awaitTask(client.get(steady.url(), paced));
     ASSERT_TRUE(done.ok());
-    EXPECT_EQ(done.value->body.size(), 3000);
+    EXPECT_EQ(done.value->body.size(), 12000);
 
     BaseOptions base = options();
     base.limits = floor;

@@ -350,7 +350,7 @@ TEST(OpdsClientProbe, ATrickleEndsTheProbeAFeedAndADownload)
     EXPECT_LT(took.elapsed(), 15000);
 
     TrickleServer steady(1000000, 400, 50, "application/atom+xml"); // 8 KB a second, past the floor
-    client.setLimits({1024, 300ms, 800ms}, {1024, 300ms, {}});
+    client.setLimits({1024, 5s, 800ms}, {1024, 300ms, {}}); // the deadline comes first
     auto feed = awaitTask(client.feed(QUrl(steady.url(QStringLiteral("/opds")))));
     ASSERT_TRUE(feed.errorAs<HttpRequestError>());
     EXPECT_NE(feed.errorAs<HttpRequestError>()->errorAs<TransferDeadlineError>(), nullptr);
