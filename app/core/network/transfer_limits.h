@@ -32,8 +32,9 @@ struct TransferLimits {
     {
         return {kFloorBytesPerSecond, std::chrono::seconds(60), deadline};
     }
-    // A stream that may rightly idle (lines sent as they are found): no floor, only the deadline.
-    static TransferLimits stream(std::chrono::milliseconds deadline) { return {0, std::chrono::seconds(60), deadline}; }
+    // An answer that may rightly pause after its head (lines sent as they are found, a model that sends its head
+    // before it has thought): no floor, only the deadline.
+    static TransferLimits deadlineOnly(std::chrono::milliseconds deadline) { return {0, std::chrono::seconds(60), deadline}; }
 
     bool operator==(const TransferLimits &) const = default;
 };

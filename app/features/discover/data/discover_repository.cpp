@@ -261,7 +261,7 @@ QCoro::Task<> DiscoverRepository::streamSearch(QString query, QStringList source
     options.headers.set(QStringLiteral("Accept"), QStringLiteral("application/x-ndjson"));
     options.receiveTimeout = std::chrono::milliseconds(0);
     // Lines come as the sources answer, with pauses between: no floor, but the whole search ends in five minutes.
-    options.limits = TransferLimits::stream(std::chrono::minutes(5));
+    options.limits = TransferLimits::deadlineOnly(std::chrono::minutes(5));
     options.responseType = ResponseType::Bytes;
     // The stream's total is not limited; each line is (NdjsonLineReader).
     options.maxBodyBytes = std::numeric_limits<qint64>::max() / 4;
