@@ -22,6 +22,7 @@ AppReviewService::AppReviewService()
     BaseOptions options;
     options.connectTimeout = std::chrono::seconds(8);
     options.receiveTimeout = std::chrono::seconds(8);
+    options.limits = TransferLimits::smallRequest(std::chrono::seconds(30));
     m_http = std::make_unique<HttpClient>(std::move(options));
 }
 

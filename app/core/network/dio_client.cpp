@@ -34,6 +34,9 @@ void DioClient::init()
     options.connectTimeout = std::chrono::seconds(60);
     options.sendTimeout = std::chrono::seconds(60);
     options.receiveTimeout = std::chrono::seconds(60);
+    // Its answers are small: three minutes in all at most, besides the floor. Files downloaded through it
+    // (voices, sounds) keep the floor only.
+    options.limits = TransferLimits::smallRequest(std::chrono::minutes(3));
     options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     m_dio = std::make_unique<HttpClient>(std::move(options));
 

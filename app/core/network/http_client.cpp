@@ -41,9 +41,10 @@ QByteArray readBody(QNetworkReply *reply)
 }
 
 // Watches one reply through its phases and aborts it when a phase outlasts its time-out, the request is
-// cancelled or the body grows past the request's limit. Connecting lasts until the first bytes go out (or TLS
-// is up), sending until the request is written (only when there is a body), receiving is an inactivity limit
-// restarted by every arriving chunk.
+// cancelled, the body grows past the request's limit, or it breaks the request's pace floor or deadline.
+// Connecting lasts until the first bytes go out (or TLS is up), sending until the request is written (only when
+// there is a body), receiving is an inactivity limit restarted by every arriving chunk; the floor and the deadline
+// (TransferPace) are what end a server that keeps sending a byte now and then.
 class ReplyWatch : public QObject
 {
 public:
@@ -51,7 +52,10 @@ public:
 
     ReplyWatch(QNetworkReply *reply, const RequestOptions &request, bool hasBody)
         : m_reply(reply), m_hasBody(hasBody), m_connect(*request.connectTimeout), m_send(*request.sendTimeout),
-          m_receive(*request.receiveTimeout), m_maxBody(*request.maxBodyBytes)
+          m_receive(*request.receiveTimeout), m_maxBody(*request.maxBodyBytes),
+          m_pace(*request.limits, [this] { abortWith(m_phase == Phase::Connecting ? HttpErrorKind::ConnectionTimeout
+                                                     : m_phase == Phase::Sending  ? HttpErrorKind::SendTimeout
+                                                                                  : HttpErrorKind::ReceiveTimeout); })
     {
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, &ReplyWatch::expire);
@@ -63,6 +67,7 @@ public:
         connect(reply, &QNetworkReply::requestSent, this, [this] { enter(Phase::Receiving); });
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, head = request.method == QLatin1String("HEAD")] {
             enter(Phase::Receiving);
+            m_pace.headArrived();
             // A HEAD answer declares the length of a body it does not carry.
             const QVariant declared = m_reply->header(QNetworkRequest::ContentLengthHeader);
             if (!head && declared.isValid() && declared.toLongLong() > m_maxBody)
@@ -74,6 +79,10 @@ public:
                 refuseBody(m_reply->bytesAvailable(), false);
         });
         connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+            // Counted across redirects, whose each answer counts from 0 again.
+            m_bodyBytes += received >= m_lastReceived ? received - m_lastReceived : received;
+            m_lastReceived = received;
+            m_pace.setReceived(m_bodyBytes);
             if (received > m_maxBody)
                 refuseBody(received, false);
         });
@@ -99,6 +108,8 @@ public:
     bool requestSent() const { return m_phase == Phase::Receiving; }
     qint64 maxBody() const { return m_maxBody; }
     const std::optional<BodyTooLargeError> &tooLarge() const { return m_tooLarge; }
+    // Set when the pace floor or the deadline ended the request.
+    const TransferPace &pace() const { return m_pace; }
     // Stops the transfer: the body is larger than the request accepts.
     void refuseBody(qint64 size, bool declared)
     {
@@ -141,6 +152,7 @@ private:
             return;
         m_abortKind = kind;
         m_timer.stop();
+        m_pace.stop();
         m_reply->abort();
     }
 
@@ -148,6 +160,9 @@ private:
     bool m_hasBody;
     std::chrono::milliseconds m_connect, m_send, m_receive;
     qint64 m_maxBody;
+    TransferPace m_pace;
+    qint64 m_bodyBytes = 0;
+    qint64 m_lastReceived = 0;
     QTimer m_timer;
     Phase m_phase = Phase::Connecting;
     std::optional<HttpErrorKind> m_abortKind;
@@ -291,6 +306,13 @@ RequestOptions HttpClient::withDefaults(RequestOptions request) const
         request.receiveTimeout = m_options.receiveTimeout;
     if (!request.maxBodyBytes)
         request.maxBodyBytes = m_options.maxBodyBytes;
+    if (!request.limits) {
+        request.limits = m_options.limits;
+        // A file or a stream is as long as it is: the floor holds it, not the deadline of the client's small
+        // answers (a request names its own limits to have one).
+        if (!request.downloadPath.isEmpty() || request.onChunk)
+            request.limits->deadline = std::chrono::milliseconds(0);
+    }
     return request;
 }
 
@@ -472,6 +494,12 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
     if (const auto aborted = watch.abortKind()) {
         if (file)
             file->cancelWriting();
+        if (const auto &slow = watch.pace().tooSlow())
+            throw HttpRequestError(*aborted, request, std::nullopt, slow->message(),
+                                   std::make_shared<TransferTooSlowError>(*slow));
+        if (const auto &late = watch.pace().pastDeadline())
+            throw HttpRequestError(*aborted, request, std::nullopt, late->message(),
+                                   std::make_shared<TransferDeadlineError>(*late));
         QString message;
         switch (*aborted) {
         case HttpErrorKind::Other: message = QStringLiteral("A redirect to another host or to plain http was refused."); break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/network/transfer_limits.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QJsonValue>
@@ -84,6 +86,9 @@ struct RequestOptions {
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> sendTimeout;
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    // The pace floor and the deadline of the whole request (empty: the client's; a download into a file or a
+    // stream handed over in chunks then keeps the floor only).
+    std::optional<TransferLimits> limits;
     std::shared_ptr<CancelToken> cancelToken;
     // Bytes received so far and the announced total (-1 when unknown).
     std::function<void(qint64, qint64)> onReceiveProgress;
@@ -121,6 +126,9 @@ struct BaseOptions {
     std::chrono::milliseconds connectTimeout{60000};
     std::chrono::milliseconds sendTimeout{60000};
     std::chrono::milliseconds receiveTimeout{60000};
+    // Every request's floor and deadline unless it names its own. By default the floor alone: a server that
+    // trickles is left within a minute of its head, whatever the answer.
+    TransferLimits limits = TransferLimits::download();
     HttpHeaders headers;
     // Default largest body of a request (RequestOptions::maxBodyBytes).
     qint64 maxBodyBytes = 32 * 1024 * 1024;
@@ -178,6 +186,8 @@ public:
         return dynamic_cast<const E *>(m_error.get());
     }
     bool isCancelled() const { return m_kind == HttpErrorKind::Cancelled; }
+    // Given up for its pace floor or its deadline: the server answered, or began to, too slowly.
+    bool isTooSlow() const { return errorAs<TransferTooSlowError>() || errorAs<TransferDeadlineError>(); }
 
     QString toString() const;
     const char *what() const noexcept override { return m_what.c_str(); }

@@ -417,6 +417,7 @@ SupabaseClient::SupabaseClient(SupabaseSettings settings) : m_settings(std::move
     options.connectTimeout = std::chrono::seconds(30);
     options.sendTimeout = std::chrono::seconds(30);
     options.receiveTimeout = std::chrono::seconds(30);
+    options.limits = TransferLimits::smallRequest(std::chrono::minutes(2));
     options.headers.set(QStringLiteral("apikey"), m_settings.anonKey);
     options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     m_http = std::make_unique<HttpClient>(std::move(options));

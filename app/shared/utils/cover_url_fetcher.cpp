@@ -1,5 +1,6 @@
 #include "shared/utils/cover_url_fetcher.h"
 
+#include "core/network/transfer_limits.h"
 #include "core/platform/signal_wait.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -124,6 +125,9 @@ QCoro::Task<CoverUrlResult> CoverUrlFetcher::fetch(QString url)
     Transfer t; // outlives the reply whose handlers write into it
     std::unique_ptr<QNetworkReply> reply(m_network->get(request));
     QNetworkReply *r = reply.get();
+    // A server that trickles restarts the transfer time-out with every byte: the floor and a minute in all end it
+    // (as an abort, a receive time-out).
+    holdToLimits(r, TransferLimits::smallRequest(std::chrono::seconds(60)));
 
     QTimer connectTimer;
     connectTimer.setSingleShot(true);

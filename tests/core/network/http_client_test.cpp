@@ -3,13 +3,17 @@
 #include "core/network/http_client.h"
 #include "core/network/json_read.h"
 #include "support/fake_http_server.h"
+#include "support/trickle_server.h"
 #include "support/wait_until.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -193,6 +197,74 @@ TEST_F(HttpClientTest, ConnectTimeoutRefusedAndPerRequestTimeouts)
     RequestOptions patient;
     patient.receiveTimeout = 5000ms;
     EXPECT_TRUE(awaitTask(client.get("slow", patient)).ok());
+}
+
+// A server that sends a byte now and then never trips the receive time-out (every byte restarts it): the pace
+// floor and the deadline end it, kept in memory or streamed to a file, with the cause attached. A body at the floor
+// goes on past the window; a request that names no limits has the client's.
+TEST_F(HttpClientTest, ATrickleEndsAtThePaceFloorOrTheDeadline)
+{
+    TrickleServer crawl(100000, 1, 50); // 20 bytes a second
+    const TransferLimits floor{1024, 1000ms, {}};
+    QElapsedTimer took;
+    took.start();
+    for (const bool toFile : {false, true}) {
+        RequestOptions request;
+        request.limits = floor;
+        const QString path = dataDir.path() + "/trickle.bin";
+        auto outcome = toFile ? awaitTask(client.download(crawl.url(), path, {}, request))
+                              : awaitTask(client.get(crawl.url(), request));
+        auto slow = outcome.errorAs<HttpRequestError>();
+        ASSERT_TRUE(slow) << toFile;
+        EXPECT_EQ(slow->kind(), HttpErrorKind::ReceiveTimeout);
+        EXPECT_NE(slow->errorAs<TransferTooSlowError>(), nullptr) << slow->toString().toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+    }
+
+    RequestOptions small;
+    small.limits = TransferLimits{0, 400ms, 700ms};
+    auto late = awaitTask(client.get(crawl.url(), small)).errorAs<HttpRequestError>();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->kind(), HttpErrorKind::ReceiveTimeout);
+    EXPECT_NE(late->errorAs<TransferDeadlineError>(), nullptr) << late->toString().toStdString();
+    // Each ended at its limit, not at the body's end (100,000 bytes at 20 a second) nor at a receive time-out.
+    EXPECT_LT(took.elapsed(), 20000);
+
+    // A deadline counts from the start: a server that never answers ends at it too, before any head.
+    RequestOptions unanswered = small;
+    unanswered.receiveTimeout = 60s;
+    auto hung = awaitTask(client.get("hang", unanswered)).errorAs<HttpRequestError>();
+    ASSERT_TRUE(hung);
+    EXPECT_NE(hung->errorAs<TransferDeadlineError>(), nullptr) << hung->toString().toStdString();
+
+    TrickleServer steady(12000, 400, 50); // 8,000 bytes a second for 1.5 s: longer than the window
+    RequestOptions paced;
+    paced.limits = floor;
+    paced.responseType = ResponseType::Bytes;
+    auto done = awaitTask(client.get(steady.url(), paced));
+    ASSERT_TRUE(done.ok());
+    EXPECT_EQ(done.value->body.size(), 12000);
+
+    BaseOptions base = options();
+    base.limits = floor;
+    HttpClient floored(base);
+    auto byDefault = awaitTask(floored.get(crawl.url())).errorAs<HttpRequestError>();
+    ASSERT_TRUE(byDefault);
+    EXPECT_NE(byDefault->errorAs<TransferTooSlowError>(), nullptr) << byDefault->toString().toStdString();
+}
+
+// A reply sent straight through a network manager is held to the same limits: the trickle is aborted at the floor,
+// and the pace tells why.
+TEST_F(HttpClientTest, ARawReplyHeldToTheLimitsEndsAtTheFloor)
+{
+    TrickleServer crawl(100000, 1, 50);
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(QUrl(crawl.url())));
+    const TransferPace *pace = holdToLimits(reply, {1024, 400ms, {}});
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
+    EXPECT_TRUE(pace->tooSlow().has_value());
+    delete reply;
 }
 
 TEST_F(HttpClientTest, CancellationBeforeAndDuringARequest)

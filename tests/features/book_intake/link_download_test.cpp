@@ -4,6 +4,7 @@
 #include "features/book_links/data/book_link_download.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
+#include "support/trickle_server.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -178,55 +179,13 @@ TEST_F(LinkDownload, ACancelledDownloadIsAnImportCancellation)
     EXPECT_FALSE(QFile::exists(dest()));
 }
 
-namespace {
-
-// A server that sends its head at once and then the body in small pieces at a fixed pace.
-class TrickleServer : public QObject
-{
-public:
-    TrickleServer(qint64 total, int pieceBytes, int everyMs) : m_total(total), m_piece(pieceBytes), m_every(everyMs)
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket *socket = m_server.nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                socket->readAll();
-                if (socket->property("answered").toBool())
-                    return;
-                socket->setProperty("answered", true);
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(m_total)
-                              + "\r\n\r\n");
-                auto *timer = new QTimer(socket);
-                auto sent = std::make_shared<qint64>(0);
-                connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent] {
-                    const qint64 n = std::min<qint64>(m_piece, m_total - *sent);
-                    socket->write(QByteArray(n, 'a'));
-                    *sent += n;
-                    if (*sent >= m_total)
-                        timer->stop();
-                });
-                timer->start(m_every);
-            });
-        });
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/book.txt").arg(m_server.serverPort()); }
-
-private:
-    QTcpServer m_server;
-    qint64 m_total;
-    int m_piece;
-    int m_every;
-};
-
-} // namespace
 
 // A body that trickles in under the floor for a whole window is given up, with the reason the card then shows;
 // one at or above the floor goes on however long it takes, each piece well inside the receive time-out.
 TEST_F(LinkDownload, ADownloadUnderTheRateFloorForAWindowIsGivenUp)
 {
     BookLinkDownloadSettings settings;
-    settings.minBytesPerSecond = 1024;
-    settings.slowWindow = std::chrono::milliseconds(600);
+    settings.limits = {1024, std::chrono::milliseconds(600), {}};
     {
         TrickleServer crawl(100000, 1, 50); // 20 bytes a second
         QElapsedTimer took;
@@ -235,7 +194,7 @@ TEST_F(LinkDownload, ADownloadUnderTheRateFloorForAWindowIsGivenUp)
             download(crawl.url(), settings);
             ADD_FAILURE() << "a trickle was not given up";
         } catch (const HttpRequestError &error) {
-            ASSERT_NE(error.errorAs<DownloadTooSlowError>(), nullptr) << error.toString().toStdString();
+            ASSERT_NE(error.errorAs<TransferTooSlowError>(), nullptr) << error.toString().toStdString();
             EXPECT_EQ(error.kind(), HttpErrorKind::ReceiveTimeout);
             const auto en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
             const ImportErrorCopy copy = importErrorCopy(*en, std::make_exception_ptr(error), true);

@@ -1,8 +1,12 @@
 #include "features/book_links/data/book_link_download.h"
 #include "features/books/import/import_fixture.h"
 #include "features/books/domain/local_import_queue.h"
+#include "features/book_intake/domain/import_sheet_rules.h"
+#include "l10n/localizations.h"
 #include "support/fake_http_server.h"
+#include "support/trickle_server.h"
 
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -50,6 +54,27 @@ TEST_F(LinkImport, APageWithoutABookIsAnUnsupportedFormatAndLeavesNothing)
 } // namespace
 
 namespace {
+
+// The card shows a download's own percent (the first tenth of the import): the queue tells of each one as the
+// bytes arrive, not of every tenth of the download only.
+TEST_F(LinkImport, TheCardsPercentFollowsTheBytesReceived)
+{
+    TrickleServer steady(200000, 4000, 20); // 50 pieces
+    LocalImportQueue queue(importer());
+    const auto en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
+    QSet<QString> shown;
+    QObject::connect(&queue, &LocalImportQueue::changed, &queue, [&] {
+        for (const LocalImportTask &t : queue.tasks())
+            if (const auto label = importProgressLabel(*en, t.progress, true, std::nullopt))
+                if (label->startsWith(QLatin1String("DOWNLOADING")))
+                    shown.insert(*label);
+    });
+    const QString id = queue.enqueueUrl(steady.url(QStringLiteral("/book.txt")), QStringLiteral("book.txt"));
+    const LocalImportTask task = runTask(queue.waitFor(id));
+    EXPECT_EQ(task.status, LocalImportStatus::done);
+    // Every second percent or so of 50 pieces; told only of each tenth, it would be 0 %, 10 %, ... at most 11.
+    EXPECT_GE(shown.size(), 20) << QStringList(shown.begin(), shown.end()).join(u',').toStdString();
+}
 
 TEST_F(LinkImport, CancellingARunningLinkTaskEndsItCancelled)
 {

@@ -3,9 +3,11 @@
 #include "core/network/http_types.h"
 #include "support/await_task.h"
 #include "support/fake_http_server.h"
+#include "support/trickle_server.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -318,6 +320,40 @@ TEST(OpdsClientRequests, AcquisitionDownloads)
     OpdsEntry nothing;
     nothing.acquisitions = {{QUrl(http.origin() + QStringLiteral("x.jpg")), QStringLiteral("image/jpeg")}};
     EXPECT_TRUE(awaitTask(client.download(nothing, missing, {}, {})).errorAs<NoLibraryFound>());
+}
+
+// A server that sends its head and then a byte now and then never trips the receive time-out: the probe ends at
+// the first address for its pace and says so, a feed above the floor ends at its deadline, and a download at the
+// floor, leaving no file.
+TEST(OpdsClientProbe, ATrickleEndsTheProbeAFeedAndADownload)
+{
+    using namespace std::chrono_literals;
+    TrickleServer crawl(100000, 1, 50, "application/atom+xml"); // 20 bytes a second
+    QTemporaryDir out;
+    OpdsClient client;
+    client.setLimits({1024, 300ms, 20s}, {1024, 300ms, {}});
+    QElapsedTimer took;
+    took.start();
+    auto outcome = awaitTask(client.probe(QUrl(crawl.url(QStringLiteral("/opds")))));
+    ASSERT_TRUE(outcome.errorAs<NoLibraryFound>());
+    EXPECT_TRUE(outcome.errorAs<NoLibraryFound>()->tooSlow);
+    EXPECT_FALSE(outcome.errorAs<NoLibraryFound>()->answered);
+    EXPECT_EQ(crawl.requests(), 1);
+
+    OpdsEntry entry;
+    entry.acquisitions = {{QUrl(crawl.url(QStringLiteral("/book.epub"))), QStringLiteral("application/epub+zip")}};
+    const QString target = out.filePath(QStringLiteral("book.epub"));
+    auto download = awaitTask(client.download(entry, target, {}, {}));
+    ASSERT_TRUE(download.errorAs<HttpRequestError>());
+    EXPECT_NE(download.errorAs<HttpRequestError>()->errorAs<TransferTooSlowError>(), nullptr);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_LT(took.elapsed(), 15000);
+
+    TrickleServer steady(1000000, 400, 50, "application/atom+xml"); // 8 KB a second, past the floor
+    client.setLimits({1024, 5s, 800ms}, {1024, 300ms, {}}); // the deadline comes first
+    auto feed = awaitTask(client.feed(QUrl(steady.url(QStringLiteral("/opds")))));
+    ASSERT_TRUE(feed.errorAs<HttpRequestError>());
+    EXPECT_NE(feed.errorAs<HttpRequestError>()->errorAs<TransferDeadlineError>(), nullptr);
 }
 
 TEST(OpdsClientProbe, Outcomes)

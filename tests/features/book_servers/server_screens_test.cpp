@@ -21,6 +21,9 @@
 #include "support/design_system_qml.h"
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
+#include "support/trickle_server.h"
+#include "l10n/app_localizations.h"
+#include "l10n/gen/keys/library.h"
 #include "support/message_collector.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
@@ -209,6 +212,59 @@ TEST_F(ServerScreensTest, AddressesThatAreRefusedBeforeAnyRequest)
         EXPECT_FALSE(form.found());
     }
     EXPECT_TRUE(m_paths.isEmpty());
+}
+
+// A server that sends its head and then a byte a now and then ends the search with a message that names it.
+TEST_F(ServerScreensTest, ATricklingServerEndsTheSearchWithItsName)
+{
+    using namespace std::chrono_literals;
+    TrickleServer crawl(100000, 1, 50, "application/atom+xml");
+    AddServerModel form;
+    form.setProbeLimits({1024, 300ms, 20s});
+    form.setProperty("address", crawl.url(QStringLiteral("/opds")));
+    form.connectServer();
+    EXPECT_TRUE(form.busy());
+    ASSERT_TRUE(waitUntil([&] { return !form.busy(); }));
+    EXPECT_EQ(form.errorKey(), "libraryServerErrorTooSlow");
+    const QString label = QStringLiteral("127.0.0.1:") + crawl.origin().section(u':', -1);
+    EXPECT_EQ(form.errorServer(), label);
+    EXPECT_TRUE(AppLocalizations::of().text(L10n::libraryServerErrorTooSlow, label).startsWith(label));
+    EXPECT_FALSE(form.found());
+}
+
+// A linked server that trickles: its page ends in the error that names it, and so does a download's notice.
+TEST_F(ServerScreensTest, ATricklingLinkedServerNamesItselfOnThePageAndForADownload)
+{
+    using namespace std::chrono_literals;
+    TrickleServer crawl(100000, 1, 50, "application/atom+xml");
+    const LibraryServer record{"s9", "Attic NAS", QUrl(crawl.url(QStringLiteral("/opds"))), "opds", std::nullopt};
+    ASSERT_TRUE(awaitTask(servers().save(record)).ok());
+    auto client = awaitTask(servers().client("s9"));
+    ASSERT_TRUE(client.ok());
+    (*client.value)->setLimits({1024, 300ms, 20s}, {1024, 300ms, {}});
+
+    ServerBrowseModel page;
+    page.setServerId("s9");
+    page.load();
+    ASSERT_TRUE(waitUntil([&] { return !page.error().isEmpty(); }));
+    EXPECT_EQ(page.error(), "slow");
+    EXPECT_EQ(page.serverName(), "Attic NAS");
+
+    m_feeds.insert("/p1", atomFeed("Fiction", {book("b1", "Slow", crawl.url(QStringLiteral("/slow.epub")))}));
+    linkServer("s1", "Home", "p1");
+    auto home = awaitTask(servers().client("s1"));
+    ASSERT_TRUE(home.ok());
+    (*home.value)->setLimits({1024, 5s, 20s}, {1024, 300ms, {}});
+    ServerBrowseModel browse;
+    browse.setServerId("s1");
+    browse.load();
+    ASSERT_TRUE(waitUntil([&] { return browse.feedLoaded(); }));
+    QSignalSpy notices(&browse, &ServerBrowseModel::notice);
+    browse.download(0);
+    ASSERT_TRUE(notices.count() > 0 || notices.wait(kPatienceMs));
+    EXPECT_TRUE(notices.first().first().toString().startsWith("Home started to answer"))
+        << notices.first().first().toString().toStdString();
+    EXPECT_TRUE(bookRows().isEmpty());
 }
 
 TEST_F(ServerScreensTest, LoginAskedOnA401ThenWrongThenSavedAndOpened)

@@ -1,7 +1,9 @@
 #include "features/dictionary/data/dictionary_service.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
+#include "support/trickle_server.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,4 +178,17 @@ TEST(DictionaryServiceTest, FailuresAreReportedAndNotKept)
     EXPECT_EQ(server.requestCount(), requests + 1); // a failure is asked again
     EXPECT_THROW(runTask(service.lookup("typed", "en")), DictionaryReadError);
     EXPECT_FALSE(service.isCached("en/typed"));
+}
+
+// A server that sends a byte now and then restarts the receive time-out with every byte: the lookup still ends, at
+// its deadline (twice the time-out), as no connection.
+TEST(DictionaryServiceTest, ATricklingServerEndsAtTheLookupsDeadline)
+{
+    TrickleServer crawl(100000, 1, 50, "application/json");
+    DictionaryService service(crawl.origin(), 300ms);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(errorOf(service, "lantern"), QStringLiteral("No connection. Check your network and try again."));
+    // At the 600 ms deadline, not at the floor's minute that every request has.
+    EXPECT_LT(took.elapsed(), 30000);
 }

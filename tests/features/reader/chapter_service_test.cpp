@@ -15,6 +15,7 @@
 #include "features/reader/domain/chapter_parse.h"
 #include "features/byo/domain/client_fetch.h"
 #include "support/fake_api_server.h"
+#include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
@@ -22,6 +23,8 @@
 #include "support/wait_until.h"
 
 #include <QFile>
+#include "support/trickle_server.h"
+
 #include <QTest>
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -383,4 +386,14 @@ TEST_F(ChapterServiceTest, DownloadedChaptersAndFlatText)
     EXPECT_FALSE(chapterLooksFlat(QString(2000, 'a')));
     EXPECT_TRUE(chapterLooksFlat("\n " + QString(2001, 'a') + " \n"));
     EXPECT_FALSE(chapterLooksFlat(QString(3000, 'a') + "\n" + QString(3000, 'a')));
+}
+
+// The chapter CDN's client ends a trickling answer at its deadline (twice the time-out), though every byte restarts
+// the receive time-out.
+TEST_F(ChapterServiceTest, ATricklingCdnAnswerEndsAtItsDeadline)
+{
+    TrickleServer crawl(100000, 1, 50);
+    auto outcome = awaitTask(m_service->cdn().get(crawl.url(QStringLiteral("/chapter.json"))));
+    ASSERT_TRUE(outcome.errorAs<HttpRequestError>());
+    EXPECT_NE(outcome.errorAs<HttpRequestError>()->errorAs<TransferDeadlineError>(), nullptr);
 }

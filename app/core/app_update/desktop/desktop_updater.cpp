@@ -2,6 +2,7 @@
 
 #include "core/desktop/desktop_window.h"
 #include "core/logging/log.h"
+#include "core/network/transfer_limits.h"
 #include "core/platform/clock.h"
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
@@ -190,6 +191,8 @@ QCoro::Task<std::optional<DesktopUpdateManifest>> DesktopUpdater::check()
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(30000);
         QNetworkReply *reply = m_network.get(request);
+        // The transfer time-out restarts with every byte: a trickling server is ended by the floor and a minute.
+        holdToLimits(reply, TransferLimits::smallRequest(std::chrono::seconds(60)));
         auto finished = qCoro(reply).waitForFinished();
         co_await finished;
         reply->deleteLater();
@@ -347,6 +350,8 @@ QCoro::Task<std::optional<DesktopUpdateError>> DesktopUpdater::download(const De
     request.setSslConfiguration(m_ssl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_network.get(request);
+    // Besides the stall check below: a package that comes slower than the floor for a minute is given up.
+    const TransferPace *pace = holdToLimits(reply, TransferLimits::download());
     m_download = reply;
     m_cancelled = false;
     auto run = std::make_shared<DownloadRun>();
@@ -395,6 +400,8 @@ QCoro::Task<std::optional<DesktopUpdateError>> DesktopUpdater::download(const De
         *problem = QStringLiteral("nothing received for %1 s").arg(kStallTimeout.count() / 1000);
     else if (run->writeFailed)
         *problem = QStringLiteral("cannot write the download file: ") + systemError();
+    else if (pace->tooSlow())
+        *problem = pace->tooSlow()->message();
     else if (reply->error() != QNetworkReply::NoError)
         *problem = reply->errorString();
     else if (status < 200 || status > 299)

@@ -190,6 +190,7 @@ GoogleBasicTranslator::GoogleBasicTranslator(Send send, QString origin)
         BaseOptions options;
         options.connectTimeout = kTimeout;
         options.receiveTimeout = kTimeout;
+        options.limits = TransferLimits::smallRequest(2 * kTimeout);
         options.maxBodyBytes = kMaxAnswerBytes;
         m_http = std::make_unique<HttpClient>(options);
     }

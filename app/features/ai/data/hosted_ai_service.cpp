@@ -85,6 +85,9 @@ QCoro::Task<RequestOptions> HostedAiService::dayOptions(std::chrono::millisecond
     if (m_knownDeviceId)
         options.headers.set(QStringLiteral("X-Ondrel-Device"), *m_knownDeviceId);
     options.receiveTimeout = receiveTimeout;
+    // The model's work may come between the head and the body: no floor, and the receive time-out and a minute
+    // more in all.
+    options.limits = TransferLimits::deadlineOnly(receiveTimeout + std::chrono::minutes(1));
     options.maxBodyBytes = KeyedAiClient::kMaxAnswerBytes;
     co_return options;
 }

@@ -35,6 +35,9 @@ KeyedAiClient::KeyedAiClient()
     BaseOptions options;
     options.connectTimeout = 15s;
     options.receiveTimeout = 120s;
+    // A model may think for two minutes before it answers (some servers send the head first): no floor, and the
+    // whole answer gets a minute more.
+    options.limits = TransferLimits::deadlineOnly(180s);
     options.maxBodyBytes = kMaxAnswerBytes;
     options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     m_http = std::make_unique<HttpClient>(options);

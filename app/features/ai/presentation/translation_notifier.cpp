@@ -10,6 +10,7 @@ TranslationNotifier::TranslationNotifier(QString origin)
     BaseOptions options;
     options.connectTimeout = GoogleBasicTranslator::kTimeout;
     options.receiveTimeout = GoogleBasicTranslator::kTimeout;
+    options.limits = TransferLimits::smallRequest(2 * GoogleBasicTranslator::kTimeout);
     options.maxBodyBytes = GoogleBasicTranslator::kMaxAnswerBytes;
     m_http = std::make_unique<HttpClient>(options);
 }

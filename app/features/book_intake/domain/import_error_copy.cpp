@@ -76,7 +76,7 @@ ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exceptio
         if (is<ComicEmptyError>(e))
             return fixed(catalogue.text(L10n::booksComicEmptyError));
         // A link given up for its pace says so, rather than that it could not be downloaded at all.
-        if (const auto *http = dynamic_cast<const HttpRequestError *>(&e); http && http->errorAs<DownloadTooSlowError>())
+        if (const auto *http = dynamic_cast<const HttpRequestError *>(&e); http && http->errorAs<TransferTooSlowError>())
             return ImportErrorCopy{catalogue.text(L10n::booksDownloadTooSlowError), std::nullopt, urlFlow};
         return fallback();
     } catch (...) {

@@ -11,11 +11,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
-#include <deque>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -187,30 +185,9 @@ public:
             };
             // Until the answer's head arrives the send time-out runs, then the receive time-out between reads.
             bool receiving = false;
-            // The body's pace: samples of (ms since the head, bytes by then); over any full window at least
-            // the floor's worth must have come.
-            std::optional<DownloadTooSlowError> tooSlow;
+            // The body's pace and the whole transfer's deadline, the same limits every request of the HTTP client has.
             qint64 received = 0;
-            QElapsedTimer sinceHead;
-            std::deque<std::pair<qint64, qint64>> samples;
-            QTimer pace;
-            const qint64 windowMs = std::max<qint64>(1, m_settings.slowWindow.count());
-            pace.setInterval(int(std::clamp<qint64>(windowMs / 8, 1, 1000)));
-            connect(&pace, &QTimer::timeout, &scope, [&] {
-                const qint64 now = sinceHead.elapsed();
-                samples.emplace_back(now, received);
-                while (samples.size() > 1 && samples[1].first <= now - windowMs)
-                    samples.pop_front();
-                const auto &[since, bytesThen] = samples.front();
-                if (now - since < windowMs)
-                    return;
-                const qint64 floor = m_settings.minBytesPerSecond * (now - since) / 1000;
-                if (received - bytesThen < floor) {
-                    tooSlow.emplace(received - bytesThen, std::chrono::milliseconds(now - since),
-                                    m_settings.minBytesPerSecond);
-                    abortWith(HttpErrorKind::ReceiveTimeout);
-                }
-            });
+            TransferPace pace(m_settings.limits, [&] { abortWith(HttpErrorKind::ReceiveTimeout); });
             connect(&idle, &QTimer::timeout, &scope, [&] {
                 abortWith(receiving ? HttpErrorKind::ReceiveTimeout : HttpErrorKind::SendTimeout);
             });
@@ -224,11 +201,8 @@ public:
             connect(reply.get(), &QNetworkReply::metaDataChanged, &scope, [&] {
                 receiving = true;
                 idle.start(m_settings.receiveTimeout);
-                if (m_settings.minBytesPerSecond > 0 && !pace.isActive() && status() >= 200 && status() < 300) {
-                    sinceHead.start();
-                    samples.emplace_back(0, 0);
-                    pace.start();
-                }
+                if (status() >= 200 && status() < 300)
+                    pace.headArrived();
                 const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
                 if (status() >= 200 && status() < 300 && declared.isValid() && declared.toLongLong() > m_settings.maxBytes) {
                     tooLarge.emplace(m_settings.maxBytes, declared.toLongLong(), true);
@@ -252,10 +226,12 @@ public:
                     return;
                 }
                 received += file.write(reply->readAll());
-            });
-            connect(reply.get(), &QNetworkReply::downloadProgress, &scope, [onBytes, &status](qint64 received, qint64 total) {
-                if (onBytes && status() >= 200 && status() < 300)
-                    onBytes(received, total);
+                pace.setReceived(received);
+                // Told on every piece written (the reply's own progress signal comes at most ten times a second).
+                if (onBytes) {
+                    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+                    onBytes(received, declared.isValid() ? declared.toLongLong() : -1);
+                }
             });
 
             co_await reply.get();
@@ -273,8 +249,10 @@ public:
             };
             if (tooLarge)
                 throw fail(HttpErrorKind::Other, tooLarge->message(), std::make_shared<BodyTooLargeError>(*tooLarge));
-            if (tooSlow)
-                throw fail(HttpErrorKind::ReceiveTimeout, tooSlow->message(), std::make_shared<DownloadTooSlowError>(*tooSlow));
+            if (const auto &tooSlow = pace.tooSlow())
+                throw fail(HttpErrorKind::ReceiveTimeout, tooSlow->message(), std::make_shared<TransferTooSlowError>(*tooSlow));
+            if (const auto &late = pace.pastDeadline())
+                throw fail(HttpErrorKind::ReceiveTimeout, late->message(), std::make_shared<TransferDeadlineError>(*late));
             if (aborted) {
                 if (*aborted == HttpErrorKind::Cancelled)
                     throw ImportCancelledError();
@@ -303,7 +281,11 @@ public:
                 const BodyTooLargeError error(m_settings.maxBytes, file.pos() + rest.size(), false);
                 throw fail(HttpErrorKind::Other, error.message(), std::make_shared<BodyTooLargeError>(error));
             }
-            file.write(rest);
+            received += file.write(rest);
+            if (onBytes && !rest.isEmpty()) {
+                const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+                onBytes(received, declared.isValid() ? declared.toLongLong() : -1);
+            }
             if (!file.flush())
                 throw fail(HttpErrorKind::Other, QStringLiteral("Cannot write ") + destPath);
             co_return WebFileDownload{url, QString::fromLatin1(reply->rawHeader("Content-Type"))};

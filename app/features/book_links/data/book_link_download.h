@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/transfer_limits.h"
 #include "features/books/data/local_import_result.h"
 
 #include <QByteArray>
@@ -27,11 +28,10 @@ struct BookLinkDownloadSettings {
     qint64 maxBytes = kDefaultMaxBytes;
     std::chrono::milliseconds receiveTimeout{300000};
     std::chrono::milliseconds sendTimeout{60000};
-    // The deadline of a trickle: a body that arrives slower than `minBytesPerSecond` over any `slowWindow` is
-    // given up (a server sending a byte a second would otherwise hold the link for hours, every byte restarting
-    // the receive time-out).
-    qint64 minBytesPerSecond = 1024;
-    std::chrono::milliseconds slowWindow{60000};
+    // The pace floor: a body that arrives slower than 1 KB/s over any minute is given up (a server sending a byte a
+    // second would otherwise hold the link for hours, every byte restarting the receive time-out). No deadline: a
+    // large file takes as long as its pace allows.
+    TransferLimits limits = TransferLimits::download();
 
     // The byte cap from its preference; a missing or non-positive value keeps the default.
     static BookLinkDownloadSettings fromPreferences(const PreferenceStore &store);
@@ -46,25 +46,6 @@ inline const QString kBookDownloadUserAgent = QStringLiteral(
 inline const QString kLinkNotABookReason = QStringLiteral("This link didn't return an EPUB file.");
 inline const QString kLinkGaveUpReason = QStringLiteral("Gave up following download redirects before reaching an EPUB.");
 inline const QString kLinkNotWebReason = QStringLiteral("Only http and https links can be downloaded.");
-
-// The cause inside the HttpRequestError of a download given up for its rate (see `minBytesPerSecond`).
-class DownloadTooSlowError : public std::exception
-{
-public:
-    DownloadTooSlowError(qint64 received, std::chrono::milliseconds window, qint64 minBytesPerSecond)
-        : m_text(QStringLiteral("Only %1 bytes arrived in %2 s, under %3 bytes a second; the download was given up.")
-                     .arg(received)
-                     .arg(window.count() / 1000.0)
-                     .arg(minBytesPerSecond)
-                     .toStdString())
-    {
-    }
-    const char *what() const noexcept override { return m_text.c_str(); }
-    QString message() const { return QString::fromStdString(m_text); }
-
-private:
-    std::string m_text;
-};
 
 // Raised when a link leads to no book; the importer reports it as an unsupported format with this reason.
 class LinkGivesNoBookError : public BookParseError

@@ -64,11 +64,20 @@ OpdsClient::OpdsClient(QObject *parent) : QObject(parent)
     BaseOptions options;
     options.connectTimeout = std::chrono::seconds(10);
     options.receiveTimeout = std::chrono::seconds(30);
+    // Feeds, search descriptions and the progress push are small: a whole minute each at most, besides the floor
+    // (a server that keeps sending a byte now and then would otherwise hold the screen for good).
+    options.limits = TransferLimits::smallRequest(kOpdsFeedDeadline);
     options.headers.set(QStringLiteral("User-Agent"), kOpdsUserAgent);
     m_http = std::make_unique<HttpClient>(options);
 }
 
 OpdsClient::~OpdsClient() = default;
+
+void OpdsClient::setLimits(const TransferLimits &small, const TransferLimits &files)
+{
+    m_http->options().limits = small;
+    m_fileLimits = files;
+}
 
 void OpdsClient::setCredentials(std::optional<ServerCredentials> credentials, const QUrl &origin)
 {
@@ -255,6 +264,9 @@ QCoro::Task<HttpResponse> OpdsClient::get(QUrl address, ResponseType type, std::
         request.responseType = type;
         request.cancelToken = cancel;
         request.maxBodyBytes = maxBytes;
+        // A page of a comic is a file: held to the floor only.
+        if (type == ResponseType::Bytes)
+            request.limits = m_fileLimits;
         return send(request);
     };
     const QString method = QStringLiteral("GET");
@@ -355,6 +367,7 @@ QCoro::Task<> OpdsClient::download(OpdsEntry entry, QString targetPath, std::fun
         request.downloadPath = targetPath;
         request.maxBodyBytes = cap;
         request.receiveTimeout = std::chrono::minutes(5);
+        request.limits = m_fileLimits;
         request.onReceiveProgress = [cancelled, onProgress](qint64 received, qint64 total) {
             cancelled();
             if (total > 0 && onProgress)
@@ -485,6 +498,7 @@ QCoro::Task<ProbeResult> OpdsClient::probe(QUrl address)
     if (ServerAddress::isInsecureRemote(address))
         throw InsecureRemoteServer();
     bool answered = false;
+    bool tooSlow = false;
     std::optional<ServerAuthRequired> authFailure;
     for (const QUrl &candidate : ServerAddress::probeCandidates(address)) {
         std::optional<HttpResponse> response;
@@ -496,6 +510,7 @@ QCoro::Task<ProbeResult> OpdsClient::probe(QUrl address)
                 answered = true;
                 continue;
             }
+            tooSlow = tooSlow || e.isTooSlow();
             if (!answered)
                 break;
             continue;
@@ -518,7 +533,7 @@ QCoro::Task<ProbeResult> OpdsClient::probe(QUrl address)
     }
     if (authFailure)
         throw *authFailure;
-    throw NoLibraryFound(answered);
+    throw NoLibraryFound(answered, tooSlow);
 }
 
 #include "opds_client.moc"

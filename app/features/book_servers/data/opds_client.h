@@ -38,8 +38,13 @@ public:
 class NoLibraryFound : public std::runtime_error
 {
 public:
-    explicit NoLibraryFound(bool answered) : std::runtime_error("NoLibraryFound"), answered(answered) {}
+    explicit NoLibraryFound(bool answered, bool tooSlow = false)
+        : std::runtime_error("NoLibraryFound"), answered(answered), tooSlow(tooSlow)
+    {
+    }
     bool answered;
+    // A candidate began to answer but was given up for its pace or its deadline.
+    bool tooSlow;
 };
 
 struct ProbeResult {
@@ -48,6 +53,8 @@ struct ProbeResult {
 };
 
 inline const QString kOpdsUserAgent = QStringLiteral("Velmora-OPDS/1.0");
+// The longest a feed, a search description or a progress push may take in all.
+inline constexpr std::chrono::milliseconds kOpdsFeedDeadline{60000};
 
 // The HTTP client of one book server: Basic and Digest sign-in on 401, feeds, search, the progress PATCH, cover
 // headers and downloads (a file, or a comic's pages packed into a CBZ). Credentials go only to the origin they
@@ -61,6 +68,8 @@ public:
 
     // `origin` is the server's address; requests to any other origin carry no login.
     void setCredentials(std::optional<ServerCredentials> credentials, const QUrl &origin);
+    // The limits of small requests (feeds, the probe's, the progress push) and of files (downloads, comic pages).
+    void setLimits(const TransferLimits &small, const TransferLimits &files);
     bool hasCredentials() const { return m_credentials.has_value(); }
 
     QCoro::Task<OpdsFeed> feed(QUrl address);
@@ -103,6 +112,7 @@ private:
                             std::shared_ptr<CancelToken> token);
 
     std::unique_ptr<HttpClient> m_http;
+    TransferLimits m_fileLimits = TransferLimits::download();
     std::optional<ServerCredentials> m_credentials;
     QString m_credentialOrigin;
     std::optional<QMap<QString, QString>> m_challenge;

@@ -162,8 +162,11 @@ void AddServerModel::connectServer()
     }
     m_busy = true;
     m_errorKey.clear();
+    m_errorServer.clear();
     m_typed = address;
     m_probeClient = std::make_shared<OpdsClient>();
+    if (m_probeLimits)
+        m_probeClient->setLimits(*m_probeLimits, TransferLimits::download());
     const QString user = m_username.trimmed();
     if (m_loginShown && !user.isEmpty())
         m_probeClient->setCredentials(ServerCredentials{user, m_password}, *address);
@@ -171,6 +174,7 @@ void AddServerModel::connectServer()
     [](QPointer<AddServerModel> self, std::shared_ptr<OpdsClient> client, QUrl address) -> QCoro::Task<> {
         std::optional<ProbeResult> result;
         QString errorKey;
+        QString errorServer;
         bool askLogin = false;
         try {
             auto probe = client->probe(address);
@@ -182,10 +186,12 @@ void AddServerModel::connectServer()
             if (e.hadCredentials)
                 errorKey = QStringLiteral("libraryServerErrorAuth");
         } catch (const NoLibraryFound &e) {
-            errorKey = e.answered ? QStringLiteral("libraryServerErrorNotLibrary")
-                                  : QStringLiteral("libraryServerErrorUnreachable");
-        } catch (const HttpRequestError &) {
-            errorKey = QStringLiteral("libraryServerErrorUnreachable");
+            errorKey = e.tooSlow    ? QStringLiteral("libraryServerErrorTooSlow")
+                       : e.answered ? QStringLiteral("libraryServerErrorNotLibrary")
+                                    : QStringLiteral("libraryServerErrorUnreachable");
+        } catch (const HttpRequestError &e) {
+            errorKey = e.isTooSlow() ? QStringLiteral("libraryServerErrorTooSlow")
+                                     : QStringLiteral("libraryServerErrorUnreachable");
         } catch (const std::exception &e) {
             logLine(QStringLiteral("BookServers"), QStringLiteral("probe failed unexpectedly: ") + QString::fromUtf8(e.what()));
         } catch (...) {
@@ -200,6 +206,8 @@ void AddServerModel::connectServer()
                 self->m_name = defaultName(*result, address);
         } else {
             self->m_errorKey = errorKey;
+            if (errorKey == QLatin1String("libraryServerErrorTooSlow"))
+                self->m_errorServer = ServerAddress::shortLabel(address);
             if (askLogin)
                 self->m_loginShown = true;
         }
@@ -364,6 +372,12 @@ QString ServerBrowseModel::barTitle() const
     return m_first ? m_first->title : QString();
 }
 
+QString ServerBrowseModel::serverName() const
+{
+    const auto server = m_servers.server(m_serverId);
+    return server ? server->name : QString();
+}
+
 bool ServerBrowseModel::showsStatus() const { return !m_feed && m_servers.server(m_serverId).has_value(); }
 
 bool ServerBrowseModel::searchable() const
@@ -396,6 +410,8 @@ void ServerBrowseModel::load(bool more)
             fetched = co_await std::move(feedTask);
         } catch (const ServerAuthRequired &) {
             error = QStringLiteral("auth");
+        } catch (const HttpRequestError &e) {
+            error = e.isTooSlow() ? QStringLiteral("slow") : QStringLiteral("other");
         } catch (...) {
             error = QStringLiteral("other");
         }
@@ -494,8 +510,10 @@ void ServerBrowseModel::download(int index)
             // Already on the shelf: the sheet offers to open it.
         } catch (const ServerAuthRequired &) {
             message = AppLocalizations::of().text(L10n::libraryServerErrorAuth);
-        } catch (const HttpRequestError &) {
-            message = AppLocalizations::of().text(L10n::libraryServerLoadFailed);
+        } catch (const HttpRequestError &e) {
+            const auto server = self && e.isTooSlow() ? self->m_servers.server(id) : std::nullopt;
+            message = server ? AppLocalizations::of().text(L10n::libraryServerErrorTooSlow, server->name)
+                             : AppLocalizations::of().text(L10n::libraryServerLoadFailed);
         } catch (...) {
             message = importErrorCopy(AppLocalizations::of(), std::current_exception(), true).message;
         }
@@ -541,6 +559,8 @@ void ServerBrowseModel::requestCover(int index)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
     request.setTransferTimeout(30000);
     QNetworkReply *reply = m_network->get(request);
+    // The transfer time-out restarts with every byte: the floor and a minute in all end a trickling cover.
+    holdToLimits(reply, TransferLimits::smallRequest(std::chrono::seconds(60)));
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > kMaxCoverBytes || total > kMaxCoverBytes)
             reply->abort();

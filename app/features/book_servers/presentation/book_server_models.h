@@ -58,6 +58,8 @@ class AddServerModel : public QObject
     Q_PROPERTY(bool secretsKeptUntilQuit READ secretsKeptUntilQuit NOTIFY changed)
     // The catalogue key of the message under the fields; empty for none.
     Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
+    // The server an error names (for the keys that take one), or empty.
+    Q_PROPERTY(QString errorServer READ errorServer NOTIFY changed)
     Q_PROPERTY(bool found READ found NOTIFY changed)
     Q_PROPERTY(QString foundLabel READ foundLabel NOTIFY changed)
     Q_PROPERTY(QString foundTitle READ foundTitle NOTIFY changed)
@@ -75,6 +77,7 @@ public:
     bool loginShown() const { return m_loginShown; }
     static bool secretsKeptUntilQuit();
     QString errorKey() const { return m_errorKey; }
+    QString errorServer() const { return m_errorServer; }
     bool found() const { return m_found.has_value(); }
     QString foundLabel() const;
     QString foundTitle() const;
@@ -84,6 +87,8 @@ public:
 
     Q_INVOKABLE void connectServer();
     Q_INVOKABLE void save();
+    // The limits of the probe's requests in place of the client's own (a feed's minute).
+    void setProbeLimits(const TransferLimits &limits) { m_probeLimits = limits; }
 
     // The name proposed for what answered: its title when 1 to 40 characters, else the kind's own name, else
     // the typed address's short label.
@@ -102,9 +107,11 @@ private:
     bool m_busy = false;
     bool m_loginShown = false;
     QString m_errorKey;
+    QString m_errorServer;
     std::optional<ProbeResult> m_found;
     std::optional<QUrl> m_typed;
     std::shared_ptr<OpdsClient> m_probeClient;
+    std::optional<TransferLimits> m_probeLimits;
 };
 
 // The entries of the pages loaded so far, in feed order.
@@ -160,7 +167,9 @@ class ServerBrowseModel : public QObject
     Q_PROPERTY(bool feedLoaded READ feedLoaded NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // "" without an error, "auth" for a refused login, "other" for every other failure of the first page.
+    // "", "auth", "slow" (the server answered too slowly; `serverName` names it) or "other".
     Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QString serverName READ serverName NOTIFY changed)
     Q_PROPERTY(bool moreFailed READ moreFailed NOTIFY changed)
     Q_PROPERTY(bool canLoadMore READ canLoadMore NOTIFY changed)
     Q_PROPERTY(bool searchable READ searchable NOTIFY changed)
@@ -182,6 +191,7 @@ public:
     bool feedLoaded() const { return m_first.has_value(); }
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
+    QString serverName() const;
     bool moreFailed() const { return m_moreFailed; }
     bool canLoadMore() const { return m_next.has_value() && !m_loading && !m_moreFailed; }
     bool searchable() const;

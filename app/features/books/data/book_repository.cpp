@@ -203,6 +203,7 @@ BookRepository::BookRepository(AppDatabase &db, HttpClient &api, QObject *parent
     BaseOptions options;
     options.connectTimeout = std::chrono::seconds(30);
     options.receiveTimeout = std::chrono::seconds(30);
+    options.limits = TransferLimits::smallRequest(std::chrono::seconds(60));
     options.maxBodyBytes = kMaxSectionBytes;
     m_plain = std::make_unique<HttpClient>(options);
     // Any committed change of section rows (an import, a removal, a download, this repository's own marks)

@@ -167,6 +167,7 @@ QCoro::Task<std::optional<FetchedCover>> fetchAudioCover(QNetworkAccessManager &
     try {
         BookLinkDownloadSettings settings = BookLinkDownloadSettings::current();
         settings.maxBytes = kAudioCoverMaxBytes;
+        settings.limits = TransferLimits::smallRequest(std::chrono::seconds(60));
         auto download = downloadWebFile(client, url, dest, nullptr, {}, settings);
         const WebFileDownload got = co_await download;
         QFile f(dest);

@@ -373,7 +373,10 @@ QCoro::Task<> LocalImportQueue::run(QString id)
         if (i < 0)
             return;
         m_tasks[i] = m_tasks[i].copyWith(std::nullopt, p);
-        if (std::abs(p - *lastNotified) < 0.01 && p < 1.0)
+        // Told on each whole percent the card can show: below 0.1 it shows the download's own percent (a tenth
+        // of the whole), so there a step of 0.001 is one of its percents.
+        const double step = p < 0.1 || *lastNotified < 0.1 ? 0.001 : 0.01;
+        if (std::abs(p - *lastNotified) < step && p < 1.0)
             return;
         *lastNotified = p;
         emit changed();

@@ -62,6 +62,7 @@ std::unique_ptr<HttpClient> defaultPlainClient()
     BaseOptions options;
     options.connectTimeout = std::chrono::seconds(15);
     options.receiveTimeout = std::chrono::seconds(30);
+    options.limits = TransferLimits::smallRequest(std::chrono::seconds(60));
     // Enforced while the answer arrives, so a huge answer is never held.
     options.maxBodyBytes = BookCoverSync::kRemoteCoverMaxBytes;
     return std::make_unique<HttpClient>(options);

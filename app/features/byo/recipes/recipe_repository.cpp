@@ -116,6 +116,7 @@ HttpClient &RecipeRepository::http()
     if (!m_own) {
         BaseOptions options;
         options.connectTimeout = options.receiveTimeout = options.sendTimeout = std::chrono::milliseconds(15000);
+        options.limits = TransferLimits::smallRequest(std::chrono::seconds(60));
         options.maxBodyBytes = 2 * 1024 * 1024;
         m_own = std::make_unique<HttpClient>(options);
     }

@@ -396,6 +396,7 @@ QCoro::Task<QByteArray> AvatarArtCache::download(QString address)
         options.connectTimeout = std::chrono::milliseconds(20'000);
         options.sendTimeout = std::chrono::milliseconds(20'000);
         options.receiveTimeout = std::chrono::milliseconds(20'000);
+        options.limits = TransferLimits::smallRequest(std::chrono::seconds(60));
         options.maxBodyBytes = kMaxFileBytes;
         m_http = std::make_unique<HttpClient>(options);
     }

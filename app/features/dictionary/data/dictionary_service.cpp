@@ -47,6 +47,7 @@ DictionaryService::DictionaryService(QString origin, std::chrono::milliseconds t
     options.baseUrl = origin + QStringLiteral("/api/v1");
     options.connectTimeout = timeout;
     options.receiveTimeout = timeout;
+    options.limits = TransferLimits::smallRequest(2 * timeout);
     options.maxBodyBytes = kMaxAnswerBytes;
     m_http = std::make_unique<HttpClient>(options);
 }

@@ -260,6 +260,8 @@ QCoro::Task<> DiscoverRepository::streamSearch(QString query, QStringList source
         options.query.insert(QStringLiteral("sources"), sources.join(QLatin1Char(',')));
     options.headers.set(QStringLiteral("Accept"), QStringLiteral("application/x-ndjson"));
     options.receiveTimeout = std::chrono::milliseconds(0);
+    // Lines come as the sources answer, with pauses between: no floor, but the whole search ends in five minutes.
+    options.limits = TransferLimits::deadlineOnly(std::chrono::minutes(5));
     options.responseType = ResponseType::Bytes;
     // The stream's total is not limited; each line is (NdjsonLineReader).
     options.maxBodyBytes = std::numeric_limits<qint64>::max() / 4;

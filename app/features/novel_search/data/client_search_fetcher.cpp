@@ -115,6 +115,7 @@ ClientSearchFetcher::ClientSearchFetcher()
     options.connectTimeout = kTimeout;
     options.sendTimeout = kTimeout;
     options.receiveTimeout = kTimeout;
+    options.limits = TransferLimits::smallRequest(4 * kTimeout);
     options.maxBodyBytes = kMaxPageBytes;
     m_http = std::make_unique<HttpClient>(options);
 }

@@ -168,6 +168,8 @@ ChapterService::ChapterService(HttpClient &api, AppDatabase *db, Options options
     cdn.connectTimeout = options.cdnTimeout;
     cdn.receiveTimeout = options.cdnTimeout;
     cdn.sendTimeout = options.cdnTimeout;
+    // A chapter is a small answer: twice the time-out in all.
+    cdn.limits = TransferLimits::smallRequest(2 * options.cdnTimeout);
     m_cdn = std::make_unique<HttpClient>(cdn);
 }
 

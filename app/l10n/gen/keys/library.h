@@ -180,86 +180,87 @@ inline constexpr L10nKey<> libraryServerErrorAuth{1769};
 inline constexpr L10nKey<> libraryServerErrorInsecure{1770};
 inline constexpr L10nKey<> libraryServerErrorInvalid{1771};
 inline constexpr L10nKey<> libraryServerErrorNotLibrary{1772};
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1773};
-inline constexpr L10nKey<> libraryServerFoundTitle{1774};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1775};
-inline constexpr L10nKey<> libraryServerKavitaHint{1776};
-inline constexpr L10nKey<> libraryServerLoadFailed{1777};
-inline constexpr L10nKey<> libraryServerLoginTitle{1778};
-inline constexpr L10nKey<> libraryServerNameLabel{1779};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1780};
-inline constexpr L10nKey<> libraryServerOpen{1781};
-inline constexpr L10nKey<> libraryServerRemove{1782};
-inline constexpr L10nKey<> libraryServerRemoveBody{1783};
-inline constexpr L10nKey<> libraryServerRename{1784};
-inline constexpr L10nKey<> libraryServerSearchHint{1785};
-inline constexpr L10nKey<> libraryServerSignInAgain{1786};
-inline constexpr L10nKey<> libraryServerUsername{1787};
-inline constexpr L10nKey<> libraryServersEmpty{1788};
-inline constexpr L10nKey<> libraryServersTitle{1789};
-inline constexpr L10nKey<> libraryShareNovel{1790};
-inline constexpr L10nKey<> libraryShelfKindAll{1791};
-inline constexpr L10nKey<> libraryShelfKindBooks{1792};
-inline constexpr L10nKey<> libraryShelfKindNovels{1793};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1794};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1795};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1796};
-inline constexpr L10nKey<> libraryShelfKindTitle{1797};
-inline constexpr L10nKey<> libraryShowLess{1798};
-inline constexpr L10nKey<> libraryShowMore{1799};
-inline constexpr L10nKey<> libraryShowOriginal{1800};
-inline constexpr L10nKey<> libraryShowRibbons{1801};
-inline constexpr L10nKey<> libraryShowSourceTag{1802};
-inline constexpr L10nKey<> libraryShowTranslation{1803};
-inline constexpr L10nKey<> librarySortCustom{1804};
-inline constexpr L10nKey<> librarySortDateAdded{1805};
-inline constexpr L10nKey<> librarySortLastRead{1806};
-inline constexpr L10nKey<> librarySortTitle{1807};
-inline constexpr L10nKey<> librarySortTitleAZ{1808};
-inline constexpr L10nKey<> libraryStatRead{1809};
-inline constexpr L10nKey<> libraryStatStatus{1810};
-inline constexpr L10nKey<> libraryStatusComplete{1811};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1812};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1813};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1814};
-inline constexpr L10nKey<> libraryStatusHiatus{1815};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1816}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1817};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1818}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1819};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1820}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1821};
-inline constexpr L10nKey<> librarySyncTitle{1822};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1823};
-inline constexpr L10nKey<> libraryTitle{1824};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1825};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1826};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1827}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1828};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1829}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1830}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1831};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1832};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1833}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1834};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1835};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1836};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1837};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1838};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1839};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1840};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1841};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1842};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1843}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1844};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1845};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1846};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1847}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1848}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1849}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1850}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1851};
-inline constexpr L10nKey<> libraryViewByStatus{1852};
-inline constexpr L10nKey<> libraryYourShelf{1853};
+inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1773}; // (server)
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1774};
+inline constexpr L10nKey<> libraryServerFoundTitle{1775};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1776};
+inline constexpr L10nKey<> libraryServerKavitaHint{1777};
+inline constexpr L10nKey<> libraryServerLoadFailed{1778};
+inline constexpr L10nKey<> libraryServerLoginTitle{1779};
+inline constexpr L10nKey<> libraryServerNameLabel{1780};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1781};
+inline constexpr L10nKey<> libraryServerOpen{1782};
+inline constexpr L10nKey<> libraryServerRemove{1783};
+inline constexpr L10nKey<> libraryServerRemoveBody{1784};
+inline constexpr L10nKey<> libraryServerRename{1785};
+inline constexpr L10nKey<> libraryServerSearchHint{1786};
+inline constexpr L10nKey<> libraryServerSignInAgain{1787};
+inline constexpr L10nKey<> libraryServerUsername{1788};
+inline constexpr L10nKey<> libraryServersEmpty{1789};
+inline constexpr L10nKey<> libraryServersTitle{1790};
+inline constexpr L10nKey<> libraryShareNovel{1791};
+inline constexpr L10nKey<> libraryShelfKindAll{1792};
+inline constexpr L10nKey<> libraryShelfKindBooks{1793};
+inline constexpr L10nKey<> libraryShelfKindNovels{1794};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1795};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1796};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1797};
+inline constexpr L10nKey<> libraryShelfKindTitle{1798};
+inline constexpr L10nKey<> libraryShowLess{1799};
+inline constexpr L10nKey<> libraryShowMore{1800};
+inline constexpr L10nKey<> libraryShowOriginal{1801};
+inline constexpr L10nKey<> libraryShowRibbons{1802};
+inline constexpr L10nKey<> libraryShowSourceTag{1803};
+inline constexpr L10nKey<> libraryShowTranslation{1804};
+inline constexpr L10nKey<> librarySortCustom{1805};
+inline constexpr L10nKey<> librarySortDateAdded{1806};
+inline constexpr L10nKey<> librarySortLastRead{1807};
+inline constexpr L10nKey<> librarySortTitle{1808};
+inline constexpr L10nKey<> librarySortTitleAZ{1809};
+inline constexpr L10nKey<> libraryStatRead{1810};
+inline constexpr L10nKey<> libraryStatStatus{1811};
+inline constexpr L10nKey<> libraryStatusComplete{1812};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1813};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1814};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1815};
+inline constexpr L10nKey<> libraryStatusHiatus{1816};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1817}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1818};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1819}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1820};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1821}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1822};
+inline constexpr L10nKey<> librarySyncTitle{1823};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1824};
+inline constexpr L10nKey<> libraryTitle{1825};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1826};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1827};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1828}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1829};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1830}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1831}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1832};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1833};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1834}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1835};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1836};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1837};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1838};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1839};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1840};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1841};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1842};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1843};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1844}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1845};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1846};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1847};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1848}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1849}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1850}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1851}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1852};
+inline constexpr L10nKey<> libraryViewByStatus{1853};
+inline constexpr L10nKey<> libraryYourShelf{1854};
 
 } // namespace L10n

@@ -128,7 +128,9 @@ FloatingSubpageScaffold {
                 objectName: "formError"
                 visible: form.errorKey !== ""
                 Layout.fillWidth: true
-                text: form.errorKey !== "" ? AppLocalizations.of.tr(form.errorKey) : ""
+                text: form.errorKey === "" ? ""
+                      : form.errorServer !== "" ? AppLocalizations.of.tr(form.errorKey, form.errorServer)
+                      : AppLocalizations.of.tr(form.errorKey)
                 wrapMode: Text.WordWrap
                 font: AppTheme.font(AppTheme.sansFamily, 13.5)
                 lineHeight: 1.45

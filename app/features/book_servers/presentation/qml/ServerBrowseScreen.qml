@@ -147,7 +147,8 @@ FloatingSubpageScaffold {
                         objectName: "errorText"
                         Layout.fillWidth: true
                         text: browse.error === "auth" ? AppLocalizations.of.tr("libraryServerErrorAuth")
-                                                      : AppLocalizations.of.tr("libraryServerLoadFailed")
+                              : browse.error === "slow" ? AppLocalizations.of.tr("libraryServerErrorTooSlow", browse.serverName)
+                              : AppLocalizations.of.tr("libraryServerLoadFailed")
                         wrapMode: Text.WordWrap
                         font: AppTheme.font(AppTheme.sansFamily, 14.5)
                         color: AppColors.text
