@@ -41,6 +41,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 #include <optional>
 #include <gtest/gtest.h>
 
@@ -779,6 +780,45 @@ TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
 
 // On the mixed shelf the pick draws from the books beside the novel too: their covers stand in the ring, a picked
 // book's result reads its own lines, and its read pill opens the book's reader out of the hero.
+// The shelf's search keeps the keyboard while the mixed shelf below it narrows with every letter: each key typed
+// lands in the field, and the shelf ends on the one title that matches.
+TEST(LibraryShelfView, TheSearchFieldKeepsTheKeyboardWhileTheMixedShelfNarrows)
+{
+    MixedShelf shelf({{"local-1", "The Open Charter", ""}, {"local-2", "Paper Lanterns", ""}, {"local-3", "Comic Days", ""}});
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    window.requestActivate();
+    const auto controller = [&view] { return qobject_cast<LibraryShelfController *>(shelfController(view.rootItem())); };
+    ASSERT_TRUE(waitUntil([&] { return controller() && keysOf(controller()->property("items").toList()).size() == 4; }));
+    controller()->filters()->toggleSearch();
+    const std::function<QQuickItem *(QQuickItem *)> findBox = [&](QQuickItem *item) -> QQuickItem * {
+        if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("InlineSearchField")))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findBox(child))
+                return found;
+        return nullptr;
+    };
+    QQuickItem *box = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        box = findBox(view.rootItem());
+        return box && box->isVisible() && window.activeFocusItem() && box->isAncestorOf(window.activeFocusItem());
+    })) << "the field takes the keyboard as it shows";
+    const QString word = QStringLiteral("charter");
+    for (int i = 0; i < word.size(); ++i) {
+        QTest::keyClick(&window, word.at(i).toLatin1());
+        // The shelf narrows after each key, before the next one comes.
+        ASSERT_TRUE(waitUntil([&] { return controller()->filters()->searchQuery() == word.left(i + 1); }))
+            << "letter " << i;
+        QTest::qWait(60);
+    }
+    EXPECT_EQ(box->property("text").toString(), word);
+    EXPECT_TRUE(window.activeFocusItem() && box->isAncestorOf(window.activeFocusItem())) << "the field lost the keyboard";
+    EXPECT_EQ(keysOf(controller()->property("items").toList()), QStringList{"local-1"});
+}
+
 TEST(LibraryShelfView, TheMixedShelfsPickOffersItsBooksAndReadsOne)
 {
     MixedShelf shelf({{"local-1", "The Harbour Clock", ""}, {"local-2", "Paper Lanterns", ""}});
