@@ -502,6 +502,55 @@ struct CategorisedLibrary
 
 // The categories manager is the adaptive sheet's dialog (no handle drawn there); deleting a category asks in a
 // dialog of its own first: Cancel keeps it, Delete removes it.
+// A novel's link typed into the add panel opens the web-novel door with that link in the door's own field; the
+// way back and every new opening show the doors with an empty link field again.
+TEST(LibraryShelfView, TheAddPanelHandsATypedLinkToTheNovelDoorAndStartsEmptyEachTime)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    window.requestActivate();
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QObject *panel = screen->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
+    ASSERT_TRUE(panel);
+    const QString address = QStringLiteral("https://www.example.com/novel/the-long-road");
+    const auto linkField = [&]() -> QQuickItem * {
+        for (QQuickItem *item : panel->findChildren<QQuickItem *>(QStringLiteral("libraryAddLink")))
+            return item;
+        return nullptr;
+    };
+    const auto doorField = [&]() -> QQuickItem * {
+        for (QQuickItem *item : panel->findChildren<QQuickItem *>(QStringLiteral("addNovelAddress")))
+            if (item->isVisible())
+                return item;
+        return nullptr;
+    };
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QMetaObject::invokeMethod(screen, "openAddPanel");
+        ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool() && linkField() && linkField()->isVisible(); }));
+        EXPECT_EQ(panel->property("door").toString(), QString());
+        EXPECT_EQ(linkField()->property("text").toString(), QString()) << "the doors start with an empty link field";
+        linkField()->forceActiveFocus();
+        for (const QChar ch : address)
+            QTest::keyClick(&window, ch.toLatin1());
+        QTest::keyClick(&window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return panel->property("door").toString() == QLatin1String("novel") && doorField(); }));
+        EXPECT_EQ(doorField()->property("text").toString(), address) << "the door's field holds the link";
+        if (opening == 0) {
+            // Back to the doors: the link field is empty again.
+            panel->setProperty("door", QString());
+            ASSERT_TRUE(waitUntil([&] { return linkField() && linkField()->isVisible(); }));
+            EXPECT_EQ(linkField()->property("text").toString(), QString());
+        }
+        QMetaObject::invokeMethod(panel, "close");
+        ASSERT_TRUE(waitUntil([&] { return !panel->property("visible").toBool(); }));
+    }
+}
+
 TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
 {
     CategorisedLibrary library;
