@@ -409,6 +409,13 @@ ApplicationWindow {
     EXPECT_TRUE(asked.last().contains(address));
     EXPECT_TRUE(waitUntil([&] { return model->state() == "error"; }));
     EXPECT_EQ(field->property("text").toString(), address);
+
+    // Emptied, the field gives retry nothing to resolve.
+    field->setProperty("text", QStringLiteral("   "));
+    QTest::mouseClick(window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    QTest::qWait(300);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(model->state(), "error");
 }
 
 // The panel layout has its own head (the tab, "Add Novel" and a way back) and its own field: a paste pill while
