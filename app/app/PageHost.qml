@@ -137,7 +137,7 @@ Item {
             width: item ? item.width : 0
             sourceComponent: DesktopSidebar {
                 height: frameSidebar.height
-                collapsed: RootShell.sidebarCollapsed(host.width)
+                collapsed: RootShell.sidebarCollapsed(host.width, RootShell.sidebarPreferenceCollapsed)
                 leavePagesFirst: true
             }
         }

@@ -132,7 +132,7 @@ Rectangle {
             id: sidebar
             objectName: "desktop-sidebar"
             height: parent.height
-            collapsed: RootShell.sidebarCollapsed(shell.width)
+            collapsed: RootShell.sidebarCollapsed(shell.width, RootShell.sidebarPreferenceCollapsed)
         }
     }
 

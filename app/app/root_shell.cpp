@@ -148,6 +148,17 @@ void RootShell::setSidebarPreferenceCollapsed(bool collapsed)
     emit preferencesChanged();
 }
 
+void RootShell::toggleSidebarCollapsed()
+{
+    const bool collapsed = !m_sidebarCollapsedPreference;
+    setSidebarPreferenceCollapsed(collapsed);
+    try {
+        AppScope::instance().prefs().setBool(QStringLiteral("desktop_sidebar_collapsed_v1"), collapsed);
+    } catch (...) {
+        // Stays in effect for this session.
+    }
+}
+
 bool RootShell::swipeTabs() const
 {
     return HomeGesturesNotifier::instance().state().swipeTabs;
@@ -203,9 +214,9 @@ QString RootShell::layoutFor(double windowWidth) const
     return QStringLiteral("docked");
 }
 
-bool RootShell::sidebarCollapsed(double windowWidth) const
+bool RootShell::sidebarCollapsed(double windowWidth, bool preferenceCollapsed) const
 {
-    return sidebarCollapsedFor(windowWidth, m_sidebarCollapsedPreference);
+    return sidebarCollapsedFor(windowWidth, preferenceCollapsed);
 }
 
 QVariantMap RootShell::dockGeometry(double windowWidth, double bottomInset, bool dockShown, bool pillShown,

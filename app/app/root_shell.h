@@ -55,6 +55,9 @@ public:
     bool classic() const;
     bool sidebarPreferenceCollapsed() const { return m_sidebarCollapsedPreference; }
     void setSidebarPreferenceCollapsed(bool collapsed);
+    // Inverts the collapse choice: it takes effect at once and is then stored ("desktop_sidebar_collapsed_v1");
+    // a store that cannot be written leaves the choice in effect for this session.
+    void toggleSidebarCollapsed();
     bool swipeTabs() const;
     bool pullSearch() const;
     bool atTabRoot() const { return m_atTabRoot; }
@@ -71,7 +74,9 @@ public:
 
     // "desktop", "classic" or "docked".
     Q_INVOKABLE QString layoutFor(double windowWidth) const;
-    Q_INVOKABLE bool sidebarCollapsed(double windowWidth) const;
+    // The sidebar shows icons only: below the width that has room for labels, or by the stored choice. The choice
+    // is passed in (views give `sidebarPreferenceCollapsed`) so that a binding follows it as well as the width.
+    Q_INVOKABLE bool sidebarCollapsed(double windowWidth, bool preferenceCollapsed) const;
     // { dockBottom, stackBase, extra, stackTop, reservedInset, labelWidth }
     Q_INVOKABLE QVariantMap dockGeometry(double windowWidth, double bottomInset, bool dockShown, bool pillShown,
                                          bool sheetOpen, bool audiobookActive, double miniPlayerHeight) const;

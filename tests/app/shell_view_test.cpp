@@ -10,6 +10,7 @@
 #include "app/startup/app_main.h"
 #include "shared/app_info/whats_new.h"
 #include "shared/app_info/whats_new_sheet.h"
+#include "core/config/preference_store.h"
 #include "core/desktop/sidebar_layout.h"
 #include "features/discover/catalogs/views/audiobook_catalog_views.h"
 #include "core/shortcuts/app_shortcuts_host.h"
@@ -985,6 +986,42 @@ TEST_F(ShellAtTheLibrary, FramedPagesKeepTheSidebarBesideThem)
         EXPECT_EQ(AppRouter::instance().currentBranch(), 3);
         EXPECT_EQ(AppRouter::instance().path(), RouteTable::branchRoot(3));
     }
+}
+
+// The collapse switch (Ctrl+\\) changes the sidebar at once, beside the shell and beside a framed page, without
+// waiting for the window to be resized; the choice is stored, and toggling again restores both.
+TEST_F(ShellAtTheLibrary, TheSidebarSwitchTakesEffectAtOnce)
+{
+    QQuickWindow window;
+    window.resize(1400, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *sidebar = findByType(view.rootItem(), "DesktopSidebar");
+    ASSERT_TRUE(sidebar);
+    ASSERT_FALSE(sidebar->property("collapsed").toBool());
+
+    PreferenceStore &prefs = AppScope::instance().prefs();
+    RootShell::instance().toggleSidebarCollapsed();
+    EXPECT_TRUE(sidebar->property("collapsed").toBool()) << "collapsed with no resize";
+    EXPECT_TRUE(waitUntil([&] { return sidebar->width() < 100; }));
+    EXPECT_EQ(prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")), std::optional<bool>(true));
+
+    AppRouter::instance().push(QStringLiteral("/notifications"));
+    QQuickItem *frame = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *host = rootPageHost(view.rootItem());
+        QQuickItem *loader = host ? findItemByName(host, QStringLiteral("pageFrameSidebar")) : nullptr;
+        frame = loader ? qvariant_cast<QQuickItem *>(loader->property("item")) : nullptr;
+        return frame != nullptr;
+    }));
+    EXPECT_TRUE(frame->property("collapsed").toBool());
+    RootShell::instance().toggleSidebarCollapsed();
+    EXPECT_FALSE(frame->property("collapsed").toBool()) << "the framed page's sidebar follows too";
+    EXPECT_FALSE(sidebar->property("collapsed").toBool());
+    EXPECT_EQ(prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")), std::optional<bool>(false));
+    // Below the width with room for labels the sidebar stays collapsed whatever the choice.
+    window.resize(800, 820);
+    EXPECT_TRUE(waitUntil([&] { return sidebar->property("collapsed").toBool(); }));
 }
 
 // The sidebar's rows tell what they stand for: the library row reads "Novels" only while the shelf shows novels

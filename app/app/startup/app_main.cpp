@@ -667,16 +667,7 @@ QCoro::Task<> AppMain::run()
 void AppMain::installShellHooks()
 {
     AppShortcutsHooks &hooks = AppShortcutsHooks::instance();
-    hooks.toggleSidebar = [] {
-        RootShell &shell = RootShell::instance();
-        const bool collapsed = !shell.sidebarPreferenceCollapsed();
-        shell.setSidebarPreferenceCollapsed(collapsed);
-        try {
-            AppScope::instance().prefs().setBool(QStringLiteral("desktop_sidebar_collapsed_v1"), collapsed);
-        } catch (...) {
-            // Stays in effect for this session.
-        }
-    };
+    hooks.toggleSidebar = [] { RootShell::instance().toggleSidebarCollapsed(); };
     // Both sheets are the root view's; before it can present them the shortcut is not taken.
     hooks.showImportSheet = [] {
         BookIntakeHub &intake = BookIntakeHub::instance();

@@ -5,7 +5,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 
-#include <QDesktopServices>
+#include "shared/navigation/navigation_requests.h"
 
 AppUpdateService &AppUpdateService::instance()
 {
@@ -67,12 +67,13 @@ void AppUpdateService::openStore(const QString &address)
         logLine(QStringLiteral("AppUpdate"), QStringLiteral("store address refused: not a web address"));
         return;
     }
+    bool opened = false;
     try {
-        if (m_opener)
-            m_opener(url);
-        else
-            QDesktopServices::openUrl(url);
+        opened = m_opener ? m_opener(url) : handOutside(url);
     } catch (...) {
-        // Opening is best effort.
+        // Taken as not opened.
     }
+    // No browser took it: the user is told, as for every address the desktop refuses.
+    if (!opened)
+        emit NavigationRequests::instance().outsideOpenFailed(url.toString());
 }

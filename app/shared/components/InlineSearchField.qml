@@ -22,6 +22,8 @@ Rectangle {
         }
     }
     onVisibleChanged: if (visible) Qt.callLater(() => field.forceActiveFocus())
+    // Gives the field the keyboard (back), leaving its text and caret as they are.
+    function takeKeys() { field.forceActiveFocus() }
     implicitHeight: 40
     implicitWidth: 280
     radius: 12
@@ -51,7 +53,13 @@ Rectangle {
             inputMethodHints: Qt.ImhNoPredictiveText
             // Typing goes here as soon as the box shows: a list header often makes it hidden, long before it opens.
             Component.onCompleted: if (root.visible) Qt.callLater(() => field.forceActiveFocus())
-            onTextEdited: root.textEdited(text)
+            onTextEdited: {
+                root.textEdited(text)
+                // A list that holds this box in its header is rebuilt by the edit and hands the focus to its
+                // first row; the user is still typing here.
+                if (!field.activeFocus)
+                    field.forceActiveFocus()
+            }
         }
         AppIcon {
             name: "close"

@@ -2,10 +2,25 @@
 
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
+#include "l10n/gen/keys/reader.h"
+#include "shared/navigation/navigation_requests.h"
 
-std::unique_ptr<AppNotices> AppNotices::create(AppScope &)
+#include <QUrl>
+
+std::unique_ptr<AppNotices> AppNotices::create(AppScope &scope)
 {
-    return std::unique_ptr<AppNotices>(new AppNotices());
+    std::unique_ptr<AppNotices> notices(new AppNotices());
+    // An address no program of the desktop took (no system browser, no mail program): said, never silent.
+    QObject::connect(&scope.get<NavigationRequests>(), &NavigationRequests::outsideOpenFailed, notices.get(),
+                     [self = notices.get()](const QString &address) { self->showText(outsideFailureText(address)); });
+    return notices;
+}
+
+QString AppNotices::outsideFailureText(const QString &address)
+{
+    const QString scheme = QUrl(address).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ? L10n::readerNoBrowserAvailable(address)
+                                                                             : L10n::readerCouldNotOpenUrl(address);
 }
 
 AppNotices &AppNotices::instance()

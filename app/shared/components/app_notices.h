@@ -45,6 +45,9 @@ public:
     Q_INVOKABLE void runAction(int id);
     // Notice `id` went by itself; its action is dropped.
     Q_INVOKABLE void expired(int id);
+    // What the notice says when the desktop took no program for an address: no browser for a web address,
+    // else that it could not be opened.
+    static QString outsideFailureText(const QString &address);
     // The notice on show (0 for none).
     int current() const { return m_current; }
 

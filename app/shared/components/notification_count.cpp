@@ -5,7 +5,6 @@
 #include "shared/components/link_segments.h"
 #include "shared/navigation/navigation_requests.h"
 
-#include <QDesktopServices>
 #include <QQmlEngine>
 #include <QUrl>
 
@@ -91,7 +90,7 @@ void NavigationQml::openExternal(const QString &link)
     const QUrl url(normalizeLinkUrl(link), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return;
-    QDesktopServices::openUrl(url);
+    openOutside(url);
 }
 
 void NavigationQml::revealFile(const QString &path)

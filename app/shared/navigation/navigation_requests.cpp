@@ -1,5 +1,6 @@
 #include "shared/navigation/navigation_requests.h"
 
+#include <QDesktopServices>
 #include <QUrl>
 
 #include "core/state/app_scope.h"
@@ -93,4 +94,32 @@ bool openInAppBrowser(const QString &link, bool rootNavigator)
     else
         NavigationRequests::instance().push(*location);
     return true;
+}
+
+namespace {
+std::function<bool(const QUrl &)> &outsideOpener()
+{
+    static std::function<bool(const QUrl &)> opener;
+    return opener;
+}
+} // namespace
+
+void setOutsideOpener(std::function<bool(const QUrl &)> opener)
+{
+    outsideOpener() = std::move(opener);
+}
+
+bool handOutside(const QUrl &url)
+{
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    return outsideOpener() ? outsideOpener()(url) : QDesktopServices::openUrl(url);
+}
+
+bool openOutside(const QUrl &url)
+{
+    if (handOutside(url))
+        return true;
+    emit NavigationRequests::instance().outsideOpenFailed(url.toString());
+    return false;
 }

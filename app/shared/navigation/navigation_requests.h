@@ -4,7 +4,10 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
+
+class QUrl;
 
 // The seam between shared views and the router: views ask for navigation here, the router (which owns the
 // route table and the stacks) listens and does it. One instance per application scope.
@@ -52,6 +55,8 @@ signals:
     void revealRequested(const QString &path);
     void currentLocationChanged(const QString &location);
     void leaveRefused(const QString &path);
+    // The desktop took no program for `address` (openOutside): the root window's notice says so.
+    void outsideOpenFailed(const QString &address);
 
 private:
     QString m_location;
@@ -66,3 +71,11 @@ std::optional<QString> inAppBrowserLocation(const QString &link);
 // shell, so that closing it returns to the page the link was on rather than to the browser's own tab.
 bool openInAppBrowser(const QString &link, bool rootNavigator = false);
 
+
+// Hands an address to the desktop's own program for it (the system browser, the mail program). False when
+// nothing took it; openOutside then tells the user (outsideOpenFailed, shown by the root window's notices),
+// handOutside leaves that to its caller, which has a message of its own to give.
+bool openOutside(const QUrl &url);
+bool handOutside(const QUrl &url);
+// What hands an address to the desktop: QDesktopServices, unless a test or tool puts another in (none resets).
+void setOutsideOpener(std::function<bool(const QUrl &)> opener);

@@ -353,6 +353,71 @@ TEST(AddNovelViews, PanelDoorStartsFromTheIdleView)
     EXPECT_EQ(earlier.state(), "idle");
 }
 
+// A link handed to the novel door (typed into the library add panel) is in the door's field while it resolves
+// and stays there on the error view, where retry asks for the same address again.
+TEST(AddNovelViews, PanelDoorShowsTheHandedAddressInItsField)
+{
+    SheetWorld world;
+    QList<QString> asked;
+    world.api.on("POST", "/novels/resolve", [&](const FakeHttpRequest &request) {
+        asked << QString::fromUtf8(request.body);
+        return FakeHttpReply::json(QJsonObject{{"detail", "no"}}, 404);
+    });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.AddNovel
+ApplicationWindow {
+    width: 480; height: 820
+    color: AppColors.surface
+    property alias door: door
+    AddNovelPanelDoor { id: door; width: parent.width; height: parent.height }
+})",
+                      QUrl(QStringLiteral("qrc:/test/PanelDoor.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    QObject *door = object->property("door").value<QObject *>();
+    auto *model = door->findChild<AddNovelSheetModel *>();
+    QQuickItem *field = findItemByName(window->contentItem(), QStringLiteral("addNovelAddress"));
+    QQuickItem *paste = findItemByName(window->contentItem(), QStringLiteral("addNovelPanelPaste"));
+    ASSERT_TRUE(model && field && paste);
+
+    const QString address = QStringLiteral("https://www.example.com/novel/the-long-road");
+    // As the add panel hands it over: after the door is made.
+    door->setProperty("initialUrl", address);
+    EXPECT_EQ(field->property("text").toString(), address) << "in the field while resolving";
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
+    EXPECT_TRUE(asked.first().contains(address));
+    ASSERT_TRUE(waitUntil([&] { return model->state() == "error"; }));
+    EXPECT_EQ(field->property("text").toString(), address) << "and on the error view";
+    EXPECT_TRUE(waitUntil([&] { return !paste->isVisible(); })) << "the pill is Go, not paste";
+
+    QQuickItem *retry = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        retry = findItemByName(window->contentItem(), QStringLiteral("retryResolveButton"));
+        return retry && shownOnScreen(retry);
+    }));
+    QTest::mouseClick(window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }));
+    EXPECT_TRUE(asked.last().contains(address));
+    EXPECT_TRUE(waitUntil([&] { return model->state() == "error"; }));
+    EXPECT_EQ(field->property("text").toString(), address);
+
+    // Emptied, the field gives retry nothing to resolve.
+    field->setProperty("text", QStringLiteral("   "));
+    QTest::mouseClick(window, Qt::LeftButton, {}, retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    QTest::qWait(300);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(model->state(), "error");
+}
+
 // The panel layout has its own head (the tab, "Add Novel" and a way back) and its own field: a paste pill while
 // empty, Go once something is typed; Go lets the keyboard go and resolves what was typed.
 TEST(AddNovelViews, ThePanelHasItsHeadAndAFieldWhosePillIsPasteThenGo)

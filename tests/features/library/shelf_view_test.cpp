@@ -41,6 +41,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 #include <optional>
 #include <gtest/gtest.h>
 
@@ -501,6 +502,55 @@ struct CategorisedLibrary
 
 // The categories manager is the adaptive sheet's dialog (no handle drawn there); deleting a category asks in a
 // dialog of its own first: Cancel keeps it, Delete removes it.
+// A novel's link typed into the add panel opens the web-novel door with that link in the door's own field; the
+// way back and every new opening show the doors with an empty link field again.
+TEST(LibraryShelfView, TheAddPanelHandsATypedLinkToTheNovelDoorAndStartsEmptyEachTime)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    window.requestActivate();
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QObject *panel = screen->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
+    ASSERT_TRUE(panel);
+    const QString address = QStringLiteral("https://www.example.com/novel/the-long-road");
+    const auto linkField = [&]() -> QQuickItem * {
+        for (QQuickItem *item : panel->findChildren<QQuickItem *>(QStringLiteral("libraryAddLink")))
+            return item;
+        return nullptr;
+    };
+    const auto doorField = [&]() -> QQuickItem * {
+        for (QQuickItem *item : panel->findChildren<QQuickItem *>(QStringLiteral("addNovelAddress")))
+            if (item->isVisible())
+                return item;
+        return nullptr;
+    };
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QMetaObject::invokeMethod(screen, "openAddPanel");
+        ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool() && linkField() && linkField()->isVisible(); }));
+        EXPECT_EQ(panel->property("door").toString(), QString());
+        EXPECT_EQ(linkField()->property("text").toString(), QString()) << "the doors start with an empty link field";
+        linkField()->forceActiveFocus();
+        for (const QChar ch : address)
+            QTest::keyClick(&window, ch.toLatin1());
+        QTest::keyClick(&window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return panel->property("door").toString() == QLatin1String("novel") && doorField(); }));
+        EXPECT_EQ(doorField()->property("text").toString(), address) << "the door's field holds the link";
+        if (opening == 0) {
+            // Back to the doors: the link field is empty again.
+            panel->setProperty("door", QString());
+            ASSERT_TRUE(waitUntil([&] { return linkField() && linkField()->isVisible(); }));
+            EXPECT_EQ(linkField()->property("text").toString(), QString());
+        }
+        QMetaObject::invokeMethod(panel, "close");
+        ASSERT_TRUE(waitUntil([&] { return !panel->property("visible").toBool(); }));
+    }
+}
+
 TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
 {
     CategorisedLibrary library;
@@ -779,6 +829,45 @@ TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
 
 // On the mixed shelf the pick draws from the books beside the novel too: their covers stand in the ring, a picked
 // book's result reads its own lines, and its read pill opens the book's reader out of the hero.
+// The shelf's search keeps the keyboard while the mixed shelf below it narrows with every letter: each key typed
+// lands in the field, and the shelf ends on the one title that matches.
+TEST(LibraryShelfView, TheSearchFieldKeepsTheKeyboardWhileTheMixedShelfNarrows)
+{
+    MixedShelf shelf({{"local-1", "The Open Charter", ""}, {"local-2", "Paper Lanterns", ""}, {"local-3", "Comic Days", ""}});
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    window.requestActivate();
+    const auto controller = [&view] { return qobject_cast<LibraryShelfController *>(shelfController(view.rootItem())); };
+    ASSERT_TRUE(waitUntil([&] { return controller() && keysOf(controller()->property("items").toList()).size() == 4; }));
+    controller()->filters()->toggleSearch();
+    const std::function<QQuickItem *(QQuickItem *)> findBox = [&](QQuickItem *item) -> QQuickItem * {
+        if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("InlineSearchField")))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findBox(child))
+                return found;
+        return nullptr;
+    };
+    QQuickItem *box = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        box = findBox(view.rootItem());
+        return box && box->isVisible() && window.activeFocusItem() && box->isAncestorOf(window.activeFocusItem());
+    })) << "the field takes the keyboard as it shows";
+    const QString word = QStringLiteral("charter");
+    for (int i = 0; i < word.size(); ++i) {
+        QTest::keyClick(&window, word.at(i).toLatin1());
+        // The shelf narrows after each key, before the next one comes.
+        ASSERT_TRUE(waitUntil([&] { return controller()->filters()->searchQuery() == word.left(i + 1); }))
+            << "letter " << i;
+        QTest::qWait(60);
+    }
+    EXPECT_EQ(box->property("text").toString(), word);
+    EXPECT_TRUE(window.activeFocusItem() && box->isAncestorOf(window.activeFocusItem())) << "the field lost the keyboard";
+    EXPECT_EQ(keysOf(controller()->property("items").toList()), QStringList{"local-1"});
+}
+
 TEST(LibraryShelfView, TheMixedShelfsPickOffersItsBooksAndReadsOne)
 {
     MixedShelf shelf({{"local-1", "The Harbour Clock", ""}, {"local-2", "Paper Lanterns", ""}});

@@ -426,6 +426,40 @@ void pronounceSelection(QQuickWindow &window, ReaderSelectionScope *selection)
 
 } // namespace
 
+// Escape closes the topmost thing first: a selection with its toolbar goes before the bars, and the bars before
+// the reader; the reader stays through the first two.
+TEST(ReaderOverShell, EscapeClearsASelectionFirst)
+{
+    ColumnReader reader;
+    ASSERT_TRUE(reader.open()) << "the welcome novel opens in the continuous column";
+    QQuickWindow &window = reader.window;
+    ReaderSelectionScope *selection = reader.selection;
+    ASSERT_TRUE(dragAcrossALine(window, reader.column)) << "no paragraph on screen";
+    ASSERT_TRUE(waitUntil([&] { return selection->hasSelection() && selection->menuVisible(); }));
+    // The toolbar's "more" opens its second row in place: the click takes the keys from the text, and the
+    // selection stays.
+    QQuickItem *more = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        more = findItemByName(window.contentItem(), QStringLiteral("moreToggle"));
+        return more && shownOnScreen(more);
+    }));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !qobject_cast<ReaderParagraphItem *>(window.activeFocusItem()); }));
+    ASSERT_TRUE(selection->hasSelection());
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !selection->hasSelection(); })) << "the selection stayed";
+    EXPECT_FALSE(selection->menuVisible());
+    QTest::qWait(300);
+    EXPECT_EQ(AppRouter::instance().path(), kReader) << "Escape with a selection left the reader";
+    // Then the bars (when they show) and the reader, as without a selection.
+    for (int i = 0; i < 2 && AppRouter::instance().path() == kReader; ++i) {
+        QTest::keyClick(&window, Qt::Key_Escape);
+        (void)waitUntil([] { return AppRouter::instance().path() != kReader; }, 1500);
+    }
+    EXPECT_NE(AppRouter::instance().path(), kReader);
+}
+
 // The surfaces are attached while the reader screen is built, before it makes its reader state: a highlight
 // picked on a selection still reaches the database and is drawn. The same selection is pronounced first.
 TEST(ReaderOverShell, APickedColourHighlightsTheSelectionInTheColumn)

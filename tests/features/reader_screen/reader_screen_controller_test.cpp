@@ -616,6 +616,10 @@ TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)
         opened.append(u);
         return true;
     };
+    c->sheets()->browserOpener = [&](const QString &address) {
+        opened.append(QUrl(address));
+        return true;
+    };
     QSignalSpy ask(c->sheets(), &ReaderScreenSheets::bookLinkConfirmRequested);
     const QString content = c->content(); // "Text of chapter 0"
 
@@ -669,8 +673,8 @@ TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFr
     EXPECT_TRUE(scope->linksIn(2, 0, 17).isEmpty()) << "a section without links";
 
     QList<QUrl> opened;
-    c->sheets()->urlOpener = [&](const QUrl &u) {
-        opened.append(u);
+    c->sheets()->browserOpener = [&](const QString &address) {
+        opened.append(QUrl(address));
         return true;
     };
     QSignalSpy ask(c->sheets(), &ReaderScreenSheets::bookLinkConfirmRequested);

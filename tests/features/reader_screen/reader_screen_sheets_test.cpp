@@ -18,6 +18,9 @@ struct SheetsFixture {
     QStringList snacks;
     QList<std::pair<int, int>> jumps;
     QList<QUrl> opened;
+    QStringList browsed; // addresses the in-app browser was asked to show
+    bool browserTakes = true;
+    bool desktopTakes = true;
     ReaderScreenSheets sheets{{.mounted = [this] { return open; },
                                .state = [this]() -> const ReaderChapterState * {
                                    return session->state() ? &*session->state() : nullptr;
@@ -33,7 +36,11 @@ struct SheetsFixture {
     {
         sheets.urlOpener = [this](const QUrl &url) {
             opened.append(url);
-            return true;
+            return desktopTakes;
+        };
+        sheets.browserOpener = [this](const QString &address) {
+            browsed.append(address);
+            return browserTakes;
         };
     }
 };
@@ -108,13 +115,51 @@ TEST(ReaderScreenSheetsTest, AnOutsideLinkInAnotherSectionIsJudgedByThatSections
         bool opens;
     };
     for (const Case &c : {Case{1, 4, 15, true}, Case{2, 0, 10, false}, Case{5, 0, 4, false}}) {
-        f.opened.clear();
+        f.browsed.clear();
         QSignalSpy ask(&f.sheets, &ReaderScreenSheets::bookLinkConfirmRequested);
         f.sheets.openBookLink(QStringLiteral("https://example.org/x"), c.start, c.end, 0, 0, false, c.section);
         QCoreApplication::processEvents();
-        EXPECT_EQ(f.opened.size(), c.opens ? 1 : 0) << "section " << c.section;
+        EXPECT_EQ(f.browsed.size(), c.opens ? 1 : 0) << "section " << c.section;
         EXPECT_EQ(ask.size(), c.opens ? 0 : 1) << "section " << c.section;
     }
+}
+
+// A book's outside web link opens in the in-app browser, never the system's, whether it was asked about or
+// not; mail goes to the desktop's mail program. Whatever cannot open is said: an address the browser refuses,
+// a mail link with no program for it, and the chapter error view's original page with no system browser.
+TEST(ReaderScreenSheetsTest, OutsideLinksOpenInTheInAppBrowserAndEveryFailureIsSaid)
+{
+    SheetsFixture f;
+    f.book = true;
+    f.session->content = QStringLiteral("see example.org or click here");
+    f.session->showChapter(0);
+    QSignalSpy ask(&f.sheets, &ReaderScreenSheets::bookLinkConfirmRequested);
+
+    f.sheets.openBookLink(QStringLiteral("https://example.org/a"), 4, 15, 0, 0, false); // its text names the host
+    EXPECT_EQ(f.browsed, QStringList{QStringLiteral("https://example.org/a")});
+    EXPECT_EQ(ask.count(), 0);
+    f.sheets.openBookLink(QStringLiteral("https://example.org/b"), 19, 29, 0, 0, false); // "click here"
+    EXPECT_EQ(ask.count(), 1);
+    EXPECT_EQ(f.browsed.size(), 1) << "nothing opens before the answer";
+    f.sheets.confirmBookLink(QStringLiteral("https://example.org/b"));
+    EXPECT_EQ(f.browsed.last(), QStringLiteral("https://example.org/b"));
+    f.sheets.openWebLink(QStringLiteral("https://a.example/c"), false); // an address in the text
+    EXPECT_EQ(f.browsed.last(), QStringLiteral("https://a.example/c"));
+    EXPECT_TRUE(f.opened.isEmpty()) << "no web link left for the system browser";
+    EXPECT_TRUE(f.snacks.isEmpty());
+
+    f.sheets.openBookLink(QStringLiteral("mailto:a@example.org"), 0, 3, 0, 0, false);
+    EXPECT_EQ(f.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:a@example.org"))});
+    EXPECT_TRUE(f.snacks.isEmpty());
+
+    f.browserTakes = false;
+    f.desktopTakes = false;
+    f.sheets.openBookLink(QStringLiteral("https://example.org/a"), 4, 15, 0, 0, false);
+    f.sheets.openBookLink(QStringLiteral("mailto:a@example.org"), 0, 3, 0, 0, false);
+    EXPECT_FALSE(f.sheets.openOriginal(QStringLiteral("https://example.org/chapter")));
+    EXPECT_EQ(f.snacks, (QStringList{QStringLiteral("Couldn't open URL: https://example.org/a"),
+                                     QStringLiteral("Couldn't open URL: mailto:a@example.org"),
+                                     QStringLiteral("No browser available to open https://example.org/chapter")}));
 }
 
 // The welcome-back card in a sheet: only for a chapter resumed after a day or more, once per chapter in a row,

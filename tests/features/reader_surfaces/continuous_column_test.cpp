@@ -233,6 +233,60 @@ TEST(ContinuousReaderColumn, AppendsStoredChaptersNearTheEndThenOffersThePull)
     EXPECT_EQ(open.size(), 1) << "the pull fires once";
 }
 
+// Stopped with the next chapter's heading at the top (the gap and the heading above its first paragraph), the
+// place reported is that chapter's start, not the end of the chapter above: reopening there shows what was
+// shown. With the last paragraph of a chapter at the top, the place stays in that chapter.
+TEST(ContinuousReaderColumn, TheNextChaptersHeadingAtTheTopIsThatChaptersStart)
+{
+    Column c;
+    c.view.setChapterLoader([&](int n) {
+        return ready(n == 3 ? std::optional<ContinuousChapterBody>({QStringLiteral("1. Source Code"), chapter(20, "sea")})
+                            : std::nullopt);
+    });
+    QSignalSpy progress(&c.view, &ContinuousReaderColumn::progress);
+    c.view.open(2, QStringLiteral("0. Definitions"), chapter(40), 6, 0);
+    c.frames();
+    for (int i = 0; i < 50 && c.view.blockCount() < 2; ++i) {
+        c.view.scrollTo(c.view.contentY() + 800);
+        c.frames();
+    }
+    ASSERT_EQ(c.view.blockCount(), 2);
+    // Bring the next chapter's start into the built range, then stand at its heading and just above it.
+    std::optional<double> start;
+    for (int i = 0; i < 40 && !(start = c.view.revealOffset({3, 0})); ++i) {
+        c.view.scrollTo(c.view.contentY() + 300);
+        c.frames();
+    }
+    ASSERT_TRUE(start);
+    const std::optional<double> lastOfTwo = c.view.revealOffset({2, 39});
+    ASSERT_TRUE(lastOfTwo);
+    struct Case {
+        double offset;
+        int chapter;
+        double percent;
+    };
+    QQuickItem *last = c.view.paragraphItem({2, 39});
+    ASSERT_TRUE(last);
+    const double gapTop = *lastOfTwo + last->height() + 2; // past the last paragraph: the gap, then the heading
+    for (const Case &k : {Case{*lastOfTwo + 1, 2, 39.0 / 40}, Case{gapTop, 3, 0}, Case{*start - 40, 3, 0},
+                          Case{*start - 1, 3, 0}, Case{*start, 3, 0}}) {
+        SCOPED_TRACE(k.offset);
+        c.view.scrollTo(k.offset);
+        c.frames();
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.last().at(0).toInt(), k.chapter);
+        EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), k.percent);
+    }
+
+    // Reopened at the stored place: the chapter's heading is at the top again.
+    Column again;
+    again.view.open(3, QStringLiteral("1. Source Code"), chapter(20, "sea"), 6, 0);
+    again.frames();
+    ASSERT_TRUE(again.view.restored());
+    EXPECT_DOUBLE_EQ(again.view.contentY(), again.view.minExtent());
+    EXPECT_EQ(again.view.topParagraph()->chapterIdx, 3);
+}
+
 TEST(ContinuousReaderColumn, ChaptersTooShortToFillTheViewAreAppendedOneAfterAnother)
 {
     // Nothing scrolls while the column is shorter than the view: each append must ask for the next itself.

@@ -1,7 +1,9 @@
 #include "core/state/app_scope.h"
+#include "shared/components/app_notices.h"
 #include "shared/components/component_rules.h"
 #include "shared/components/link_segments.h"
 #include "shared/components/mascot_motion.h"
+#include "shared/components/notification_count.h"
 #include "shared/components/now_playing.h"
 #include "shared/navigation/navigation_requests.h"
 #include "shared/navigation/reader_location.h"
@@ -70,6 +72,36 @@ TEST(LinkSegments, NormalisesEscapesAndLabels)
     EXPECT_EQ(savedFileLocationLabel(QStringLiteral("C:\\Users\\me\\notes.md")), QStringLiteral("me/notes.md"));
     EXPECT_EQ(savedFileLocationLabel(QStringLiteral("C:\\notes.md")), QStringLiteral("notes.md"));
     EXPECT_EQ(savedFileLocationLabel(QStringLiteral("/notes.md")), QStringLiteral("notes.md"));
+}
+
+// An address the desktop takes no program for (no system browser, no mail program) is said in the root
+// window's notice, whatever opened it: a link in a text, or any screen's own opener; one that opens says nothing.
+TEST(OutsideLinks, AnAddressNothingOpensIsSaid)
+{
+    ScopedAppScope scope;
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    QList<QUrl> handed;
+    bool takes = false;
+    setOutsideOpener([&](const QUrl &url) {
+        handed << url;
+        return takes;
+    });
+    EXPECT_FALSE(openOutside(QUrl(QStringLiteral("https://x.example/a"))));
+    NavigationQml links;
+    links.openExternal(QStringLiteral("www.y.example")); // a link in a text, made a web address
+    links.openExternal(QStringLiteral("mailto:a@x.example"));
+    ASSERT_EQ(shown.count(), 3);
+    EXPECT_EQ(shown.at(0).at(1).toString(), QStringLiteral("No browser available to open https://x.example/a"));
+    EXPECT_EQ(shown.at(1).at(1).toString(), QStringLiteral("No browser available to open https://www.y.example"));
+    EXPECT_EQ(shown.at(2).at(1).toString(), QStringLiteral("Couldn't open URL: mailto:a@x.example"));
+    EXPECT_EQ(handed.size(), 3);
+
+    takes = true;
+    EXPECT_TRUE(openOutside(QUrl(QStringLiteral("https://x.example/a"))));
+    EXPECT_FALSE(handOutside(QUrl(QStringLiteral("no scheme")))) << "not handed at all";
+    EXPECT_EQ(shown.count(), 3);
+    EXPECT_EQ(handed.size(), 4);
+    setOutsideOpener({});
 }
 
 TEST(NowPlaying, PillKindAndLines)

@@ -8,7 +8,7 @@
 #include "core/state/app_scope.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include "shared/navigation/navigation_requests.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -140,7 +140,7 @@ DesktopUpdater::DesktopUpdater(QNetworkAccessManager &network, DesktopInstallKin
         return QProcess::startDetached(program, arguments);
     };
     m_platform.privilegeRunner = QStringLiteral("pkexec");
-    m_platform.openInBrowser = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    m_platform.openInBrowser = [](const QUrl &url) { openOutside(url); };
     m_platform.appImagePath = [] { return qEnvironmentVariable("APPIMAGE"); };
     m_platform.processId = [] { return QCoreApplication::applicationPid(); };
     m_platform.quit = [] {

@@ -1,6 +1,6 @@
 #include "core/app_update/presentation/desktop_update_dialog.h"
 
-#include <QDesktopServices>
+#include "shared/navigation/navigation_requests.h"
 #include <QRegularExpression>
 #include <cmath>
 
@@ -104,7 +104,7 @@ void DesktopUpdateDialogModel::openInBrowser()
     const auto &packages = m_updater->state().manifest->packages;
     const auto it = packages.constFind(DesktopInstall::key(*package));
     if (it != packages.constEnd())
-        QDesktopServices::openUrl(it->url);
+        openOutside(it->url);
 }
 
 void DesktopUpdateDialogModel::cancel()

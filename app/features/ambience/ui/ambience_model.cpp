@@ -6,7 +6,7 @@
 #include "l10n/gen/keys/ambience.h"
 #include "l10n/localizations.h"
 
-#include <QDesktopServices>
+#include "shared/navigation/navigation_requests.h"
 #include <QUrl>
 
 namespace {
@@ -178,5 +178,5 @@ bool AmbienceModel::openSource(const QString &address)
 {
     if (!ambienceOpenableSource(address))
         return false;
-    return QDesktopServices::openUrl(QUrl(address));
+    return openOutside(QUrl(address));
 }

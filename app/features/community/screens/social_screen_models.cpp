@@ -11,7 +11,7 @@
 #include "shared/components/app_notices.h"
 #include "shared/components/qml_opener.h"
 
-#include <QDesktopServices>
+#include "shared/navigation/navigation_requests.h"
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -271,7 +271,7 @@ bool SocialText::openWebLink(const QString &url) const
     const QString scheme = u.scheme().toLower();
     if (!u.isValid() || u.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return false;
-    return QDesktopServices::openUrl(u);
+    return openOutside(u);
 }
 
 // ---- SocialLinkMarks

@@ -31,7 +31,6 @@
 #include "shared/navigation/navigation_requests.h"
 #include "shared/utils/source_url.h"
 
-#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrl>
@@ -537,7 +536,7 @@ void SourceBrowserModel::openExternally()
     const QUrl url(address);
     // Only web addresses leave for the system browser.
     if (url.isValid() && BrowserRules::isLoadable(address) && address != QLatin1String("about:blank")
-        && QDesktopServices::openUrl(url))
+        && handOutside(url))
         return;
     emit notice(AppLocalizations::of().text(L10n::readerCouldNotOpenUrl, address), QString(), QString());
 }

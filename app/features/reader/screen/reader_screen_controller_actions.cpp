@@ -106,6 +106,9 @@ bool ReaderScreenController::runShortcut(AppShortcut action)
         m_bars->toggle();
         return true;
     case AppShortcut::dismiss:
+        // The topmost thing goes first: a selection (with its toolbar), then the bars, then the reader.
+        if (m_surfaces->clearSelection())
+            return true;
         if (m_bars->visible())
             m_bars->setVisible(false);
         else

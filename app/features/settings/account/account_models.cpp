@@ -10,7 +10,7 @@
 #include "l10n/gen/keys/settings.h"
 #include "l10n/gen/keys/wardrobe.h"
 
-#include <QDesktopServices>
+#include "shared/navigation/navigation_requests.h"
 #include <QUrl>
 #include <chrono>
 
@@ -213,7 +213,7 @@ void AccountScreenModel::openLink(const QString &page)
 {
     const QString address = page == QLatin1String("privacy") ? QStringLiteral("https://velmora.app/privacy.html")
                                                              : QStringLiteral("https://velmora.app/terms.html");
-    QDesktopServices::openUrl(QUrl(address));
+    openOutside(QUrl(address));
 }
 
 bool AccountScreenModel::submit(const QString &email, const QString &password)

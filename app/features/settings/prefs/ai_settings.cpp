@@ -14,7 +14,7 @@
 #include "l10n/gen/keys/settings.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
+#include "shared/navigation/navigation_requests.h"
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -324,7 +324,7 @@ void AiSettings::openKeyPage()
 {
     const AiProviderPreset preset = aiProviderById(prefs().aiProvider);
     if (!preset.keyPageUrl.isEmpty())
-        QDesktopServices::openUrl(QUrl(preset.keyPageUrl));
+        openOutside(QUrl(preset.keyPageUrl));
 }
 
 QString AiSettings::clipboardText()

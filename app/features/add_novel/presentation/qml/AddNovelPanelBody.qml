@@ -839,7 +839,8 @@ Item {
                     Layout.preferredWidth: 1
                     iconName: "refresh"
                     text: root.tr("commonRetry")
-                    onClicked: root.model.retry()
+                    // The address in the field, as Go resolves it: a field emptied since does nothing.
+                    onClicked: root.model.resolve(root.address.text)
                 }
                 ReportButton {
                     objectName: "reportResolveErrorButton"

@@ -23,12 +23,12 @@ Flickable {
     implicitHeight: shownHeight
 
     // The flow's state outlives every view of it: each opening starts from the idle view, as the sheet does,
-    // not from the last novel or error shown. (An address handed over is set after this and resolved.)
-    Component.onCompleted: body.model.reset()
-
-    onInitialUrlChanged: {
-        if (initialUrl.trim().length > 0)
-            body.model.resolve(initialUrl)
+    // not from the last novel or error shown. (An address handed over is set after this: the body shows it in
+    // its field, where the loading and error views keep it, and resolves it.)
+    // The body follows the handed address only from here, so that the reset never undoes its resolve.
+    Component.onCompleted: {
+        body.model.reset()
+        body.initialUrl = Qt.binding(() => door.initialUrl)
     }
 
     AddNovelPanelBody {

@@ -3,7 +3,7 @@
 #include "core/state/app_scope.h"
 #include "features/auth/domain/account_state.h"
 
-#include <QDesktopServices>
+#include "shared/navigation/navigation_requests.h"
 #include <QUrl>
 
 LibraryBanners &LibraryBanners::instance()
@@ -26,7 +26,7 @@ LibraryBanners::LibraryBanners()
     m_actions.openStore = [](const QString &address) {
         const QUrl url(address);
         if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
-            QDesktopServices::openUrl(url);
+            openOutside(url);
     };
 }
 

@@ -19,6 +19,9 @@ Popup {
     topPadding: 18
     background: Rectangle { radius: 22; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
     onClosed: { door = ""; initialUrl = "" }
+    // The doors come back as new: a link typed or pasted before (and handed to a door) is not kept for the next
+    // opening or the way back.
+    onDoorChanged: if (door === "") linkField.clear()
 
     function submitLink(text) {
         // A web-novel page opens its door here; anything else went to its own flow, which the panel makes way for.

@@ -389,7 +389,15 @@ Item {
         // The header grows as its parts arrive; until the user scrolls, the shelf stays at its top.
         property bool userScrolled: false
         onMovementStarted: userScrolled = true
+        // Each new set of rows (every letter typed into the search narrows the shelf) makes the first row
+        // current, and the view hands its current row the focus. No row takes keys: the search field above
+        // keeps typing.
+        onCurrentItemChanged: {
+            if (currentItem && currentItem.activeFocus && headerItem && headerItem.searchBox.visible)
+                headerItem.searchBox.takeKeys()
+        }
         header: Column {
+            readonly property alias searchBox: searchBox
             width: shelf.width
             spacing: 0
             onHeightChanged: if (!shelf.userScrolled) Qt.callLater(shelf.positionViewAtBeginning)
@@ -498,6 +506,8 @@ Item {
             }
 
             InlineSearchField {
+                id: searchBox
+                objectName: "librarySearchField"
                 visible: screen.c.filters.searchActive
                 x: screen.sidePad
                 width: parent.width - 2 * screen.sidePad

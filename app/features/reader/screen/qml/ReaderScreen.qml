@@ -156,9 +156,10 @@ FocusScope {
 
     focus: true
     Keys.onPressed: event => {
-        // Escape closes what is open over the reading first: a panel, then the welcome-back card above the
-        // chapter; only then does it leave the reader.
-        if (event.key === Qt.Key_Escape && !event.isAutoRepeat && (screen.closeTopPanel() || surface.dismissLastTimeCard())) {
+        // Escape closes what is open over the reading first: a panel, then a text selection, then the
+        // welcome-back card above the chapter; only then do the bars hide and then the reader close.
+        if (event.key === Qt.Key_Escape && !event.isAutoRepeat
+                && (screen.closeTopPanel() || controller.surfaces.clearSelection() || surface.dismissLastTimeCard())) {
             event.accepted = true
             return
         }

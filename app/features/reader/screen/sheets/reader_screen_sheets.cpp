@@ -9,7 +9,8 @@
 #include "features/reader/data/downloaded_chapter_source.h"
 #include "l10n/gen/keys/reader.h"
 
-#include <QDesktopServices>
+#include "shared/navigation/navigation_requests.h"
+
 #include <QPointer>
 
 using namespace ReaderScreenRules;
@@ -102,7 +103,15 @@ void ReaderScreenSheets::offerLastTime(const ReaderChapterState &state, bool pag
 
 bool ReaderScreenSheets::openUrl(const QUrl &url)
 {
-    return urlOpener ? urlOpener(url) : QDesktopServices::openUrl(url);
+    return urlOpener ? urlOpener(url) : handOutside(url);
+}
+
+void ReaderScreenSheets::openInBrowser(const QString &address)
+{
+    // Over the reader: closing the browser comes back to the page the link was on.
+    const bool opened = browserOpener ? browserOpener(address) : openInAppBrowser(address, true);
+    if (!opened)
+        m_host.snack(L10n::readerCouldNotOpenUrl(address));
 }
 
 bool ReaderScreenSheets::openOriginal(const QString &url)
@@ -171,10 +180,12 @@ void ReaderScreenSheets::openOutsideBookLink(const QString &address, const QStri
     case BookLinkAction::ignore:
         return;
     case BookLinkAction::mailto:
-        openUrl(url);
+        // No mail program: said, not silent.
+        if (!openUrl(url))
+            m_host.snack(L10n::readerCouldNotOpenUrl(address));
         return;
     case BookLinkAction::open:
-        openOriginal(address);
+        openInBrowser(address);
         return;
     case BookLinkAction::appLink:
     case BookLinkAction::confirmOpen:
@@ -190,7 +201,7 @@ void ReaderScreenSheets::openWebLink(const QString &url, bool needsConfirmation)
     if (needsConfirmation)
         emit bookLinkConfirmRequested(url, QUrl(url).host());
     else
-        openOriginal(url);
+        openInBrowser(url);
 }
 
 void ReaderScreenSheets::peekFootnote(int section, int offset)
@@ -215,6 +226,6 @@ void ReaderScreenSheets::confirmBookLink(const QString &address)
         auto handle = DeepLinkService::instance().handleUri(address.trimmed());
         Q_UNUSED(handle);
     } else if (action == BookLinkAction::confirmOpen || action == BookLinkAction::open) {
-        openOriginal(address);
+        openInBrowser(address);
     }
 }

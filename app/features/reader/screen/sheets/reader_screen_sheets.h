@@ -63,20 +63,23 @@ public:
     // Opens an outside address in the system browser: http and https only; true when it was handed over.
     Q_INVOKABLE bool openOriginal(const QString &url);
     // A tapped link of a book: an internal one jumps (a footnote shows its note first, `footnotePeekRequested`);
-    // an outside one opens web addresses only, asks first when its text hides where it leads, hands
-    // mailto to the platform and runs a link of the application's own scheme only after confirmation.
+    // an outside one opens web addresses only, in the in-app browser over the reader, asks first when its text
+    // hides where it leads, hands mailto to the platform and runs a link of the application's own scheme only
+    // after confirmation.
     // `inSection`: the section whose text holds the link, −1 for the shown one (another's is read from storage
     // for the link's text).
     Q_INVOKABLE void openBookLink(const QString &address, int start, int end, int section, int offset, bool footnote,
                                   int inSection = -1);
     // The user confirmed the link `bookLinkConfirmRequested` asked about.
     Q_INVOKABLE void confirmBookLink(const QString &address);
-    // A web address in the text: opened, or asked about first.
+    // A web address in the text: opened in the in-app browser as a book's outside link is, or asked about first.
     void openWebLink(const QString &url, bool needsConfirmation);
     // Shows the note a footnote link leads to (read from its section), with the way to go there.
     void peekFootnote(int section, int offset);
-    // Opens an outside address (tests replace it).
+    // Opens an outside address in the system's program for it (tests replace it).
     std::function<bool(const QUrl &)> urlOpener;
+    // Opens a web address in the in-app browser; false when it refused the address (tests replace it).
+    std::function<bool(const QString &)> browserOpener;
 
 signals:
     void chaptersRequested();
@@ -92,6 +95,8 @@ signals:
 
 private:
     bool openUrl(const QUrl &url);
+    // A book's outside web address in the in-app browser; one it refuses is said ("Couldn't open URL").
+    void openInBrowser(const QString &address);
     void openOutsideBookLink(const QString &address, const QString &linkText);
     // Reads a section's stored text (none when it cannot be read, logged with `what`) and hands it on while the
     // screen is still mounted.

@@ -214,11 +214,20 @@ QCoro::Task<QVariantList> loadSurfaceHighlights(std::shared_ptr<ReaderScreenSess
 
 } // namespace
 
+bool ReaderScreenSurfaces::clearSelection()
+{
+    if (!m_selectionScope || !m_selectionScope->hasSelection())
+        return false;
+    m_selectionScope->clearSelection();
+    return true;
+}
+
 void ReaderScreenSurfaces::attachSelectionScope(QObject *scopeObject, QObject *surface)
 {
     auto *scope = qobject_cast<ReaderSelectionScope *>(scopeObject);
     if (!scope)
         return;
+    m_selectionScope = scope;
     // The surfaces are attached while the screen is being built, before it starts and makes the reader state:
     // each action asks for the session when it runs, never keeps the one of attaching time (there was none).
     QPointer<ReaderScreenSurfaces> self(this);

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+
+class ReaderSelectionScope;
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -94,6 +96,9 @@ public:
     // "selectionTermRule", "selectionShare"; each gets a context map with "text" or the entry's arguments). An
     // entry without a handler is not offered. `surface` is the continuous column or the paginated model.
     Q_INVOKABLE void attachSelectionScope(QObject *scope, QObject *surface);
+    // Escape's stop before the bars and leaving: a selection on the shown surface is cleared (its toolbar and
+    // popup go with it); false when nothing is selected.
+    Q_INVOKABLE bool clearSelection();
     Q_INVOKABLE void continuousProgress(int chapterIdx, double fraction);
     Q_INVOKABLE void continuousActiveChapter(int chapterIdx, const QString &title, const QString &rawContent,
                                              bool fromCache);
@@ -120,6 +125,7 @@ private:
     Host m_host;
     ChapterCurlHandoff *m_curlHandoff = nullptr;
     QPointer<QObject> m_column;
+    QPointer<ReaderSelectionScope> m_selectionScope; // the shown surface's
     // Highlights of the chapters the continuous reader holds, by chapter, handed back with the active chapter.
     QHash<int, QList<HighlightLocal>> m_blockHighlights;
 };

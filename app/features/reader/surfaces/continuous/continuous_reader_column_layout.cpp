@@ -501,11 +501,26 @@ std::optional<ContinuousKey> ContinuousReaderColumn::topParagraph() const
 {
     if (m_blocks.isEmpty())
         return std::nullopt;
-    std::optional<ContinuousKey> best;
-    for (const Entry &e : m_entries)
+    int best = -1;  // the last built paragraph whose top has reached the viewport's top
+    int atTop = -1; // the laid-out entry of any kind at the viewport's top
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry &e = m_entries[i];
         if (e.kind == EntryKind::paragraph && e.item && e.top <= m_offset + 1)
-            best = keyOf(e);
-    return best ? best : std::optional<ContinuousKey>(ContinuousKey{m_blocks.first().chapterIdx, 0});
+            best = i;
+        if (m_lo >= 0 && i >= m_lo && i <= m_hi && e.top <= m_offset + 1)
+            atTop = i;
+    }
+    if (best < 0)
+        return ContinuousKey{m_blocks.first().chapterIdx, 0};
+    // Past a chapter's last paragraph (its end cards, the gap, the next chapter's heading at the top) the place
+    // shown is the next chapter's start: reporting the paragraph above would reopen a screen early.
+    if (atTop > best && m_entries[atTop].kind != EntryKind::paragraph) {
+        const int block = m_entries[best].block;
+        const int next = m_entries[atTop].block > block ? m_entries[atTop].block : block + 1;
+        if (next < m_blocks.size())
+            return ContinuousKey{m_blocks[next].chapterIdx, 0};
+    }
+    return keyOf(m_entries[best]);
 }
 
 bool ContinuousReaderColumn::isAtScrollEnd() const
