@@ -54,10 +54,11 @@ struct RawZip
         QByteArray name;
         QByteArray data;
         bool descriptor = false;
+        bool pointsNowhere = false; // its record says "see the ZIP64 field" and carries none
+        quint32 mode = 0100644;
     };
     QList<Entry> entries;
     bool zip64 = false;
-    bool zip64Field = true; // false: the records say "see the ZIP64 field" and carry none
 
     QByteArray bytes() const
     {
@@ -95,14 +96,15 @@ struct RawZip
             le32(directory, zip64 ? 0xffffffffu : quint32(e.data.size()));
             le32(directory, zip64 ? 0xffffffffu : quint32(e.data.size()));
             le16(directory, quint16(e.name.size()));
-            le16(directory, zip64 && zip64Field ? 28 : 0);
+            const bool field = zip64 && !e.pointsNowhere;
+            le16(directory, field ? 28 : 0);
             le16(directory, 0);
             le16(directory, 0);
             le16(directory, 0);
-            le32(directory, 0100644u << 16);
+            le32(directory, e.mode << 16);
             le32(directory, zip64 ? 0xffffffffu : quint32(offset));
             directory += e.name;
-            if (zip64 && zip64Field) {
+            if (field) {
                 le16(directory, 0x0001);
                 le16(directory, 24);
                 le64(directory, quint64(e.data.size()));
@@ -492,13 +494,18 @@ TEST(BackupArchive, DamagedJsonEntries)
     EXPECT_EQ(sum.detail(), QStringLiteral("data/chapters.ndjson"));
     EXPECT_FALSE(reader->readJsonObject("data/reader_prefs.json").has_value());
 
-    // Entries that carry permission bits but no file type are files; a directory entry is not.
+    // Entries that carry permission bits but no file type are files; a directory entry is not, and a pipe or a
+    // device, whose type only the directory gives, is never read as the file its local header seems to be.
     ArchiveBuilder modes;
     modes.addWithMode("backgrounds/a.jpg", "a", 0600);
     modes.addWithMode("backgrounds/sub/", "", 040755);
+    modes.addWithMode("backgrounds/pipe.jpg", "", 010644);
+    modes.addWithMode("backgrounds/device.jpg", "d", 020644);
     modes.addManifest();
     const QString modesPath = modes.write(dir.filePath("modes.ondrelbak"));
-    EXPECT_EQ(BackupReader::open(modesPath)->entriesUnder("backgrounds/"), QStringList{"backgrounds/a.jpg"});
+    std::unique_ptr<BackupReader> modesReader = BackupReader::open(modesPath);
+    EXPECT_EQ(modesReader->entriesUnder("backgrounds/"), QStringList{"backgrounds/a.jpg"});
+    EXPECT_EQ(modesReader->irregularEntries(), (QStringList{"backgrounds/device.jpg", "backgrounds/pipe.jpg"}));
 }
 
 // The records' ZIP64 fields and end records, data descriptors, and a name given twice (the first entry counts).
@@ -531,13 +538,21 @@ TEST(BackupArchive, ReadsZip64RecordsDescriptorsAndRepeatedNames)
         }
     }
 
-    // Entries are read where their data lies: a directory whose records point nowhere changes nothing.
+    // Entries are read where their data lies, and their type is the one the record of that place gives: an
+    // entry whose record points nowhere has no type to go by and is refused like a link. Of two entries with
+    // one name the first decides, also when it is a pipe: then nothing of that name counts.
     RawZip missing;
     missing.zip64 = true;
-    missing.zip64Field = false;
-    missing.entries = {{"books/a.bin", "first"}, {"manifest.json", kManifest}};
+    missing.entries = {{"books/a.bin", "first", false, true},
+                       {"books/b.bin", "second"},
+                       {"books/c.bin", "", false, false, 010644},
+                       {"books/c.bin", "a file behind the pipe"},
+                       {"manifest.json", kManifest}};
     const QString path = writeBytes(dir.filePath("no-field.ondrelbak"), missing.bytes());
-    EXPECT_EQ(BackupReader::open(path)->entrySize("books/a.bin"), 5);
+    std::unique_ptr<BackupReader> reader = BackupReader::open(path);
+    EXPECT_EQ(reader->entriesUnder("books/"), QStringList{"books/b.bin"});
+    EXPECT_EQ(reader->irregularEntries(), (QStringList{"books/a.bin", "books/c.bin"}));
+    EXPECT_FALSE(reader->extractTo("books/c.bin", dir.filePath("out/c.bin")));
 }
 
 // Archives of another writer: extra fields before the ZIP64 one, a ZIP64 end record, data descriptors after

@@ -177,58 +177,156 @@ qint64 BackupZipWalk::position() const
 
 namespace {
 
-la_int64_t seekSource(struct archive *, void *data, la_int64_t offset, int whence)
+// Reads the file at any offset through one buffer: the directory's records are read one after another.
+class DirectoryReader
 {
-    auto *source = static_cast<BackupZipWalk::Source *>(data);
-    const qint64 size = source->file->size();
-    qint64 to = offset;
-    if (whence == SEEK_CUR)
-        to = source->pos + offset;
-    else if (whence == SEEK_END)
-        to = size + offset;
-    source->pos = std::clamp<qint64>(to, 0, size);
-    return source->pos;
+public:
+    DirectoryReader(const BackupArchiveFile &file, const QString &label) : m_file(file), m_label(label) {}
+
+    // `n` bytes at `at`, valid until the next call; throws when the file ends before them.
+    const uchar *at(qint64 at, qint64 n)
+    {
+        if (at < 0 || n < 0 || at > m_file.size() - n)
+            throw damaged(QStringLiteral("the directory runs past the end of the file"));
+        if (at < m_from || at + n > m_from + m_buffer.size()) {
+            const qint64 want = std::min<qint64>(std::max<qint64>(n, kBlock), m_file.size() - at);
+            m_buffer.resize(qsizetype(want));
+            qint64 done = 0;
+            while (done < want) {
+                const ssize_t r = ::pread(m_file.fd(), m_buffer.data() + done, size_t(want - done), off_t(at + done));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    throw damaged(QStringLiteral("the directory cannot be read: ") + QString::fromUtf8(std::strerror(r < 0 ? errno : EIO)));
+                done += r;
+            }
+            m_from = at;
+        }
+        return reinterpret_cast<const uchar *>(m_buffer.constData()) + (at - m_from);
+    }
+
+    BackupException damaged(const QString &why) const { return zipDamaged(m_label + QStringLiteral(": ") + why); }
+
+private:
+    static constexpr qint64 kBlock = 256 * 1024;
+    const BackupArchiveFile &m_file;
+    QString m_label;
+    QByteArray m_buffer;
+    qint64 m_from = 0;
+};
+
+quint16 le16(const uchar *p) { return quint16(p[0] | (p[1] << 8)); }
+quint32 le32(const uchar *p) { return quint32(le16(p)) | (quint32(le16(p + 2)) << 16); }
+quint64 le64(const uchar *p) { return quint64(le32(p)) | (quint64(le32(p + 4)) << 32); }
+
+// The hosts whose records carry a Unix mode in the high half of the external attributes (Unix, and macOS as
+// some tools name it).
+bool hasUnixMode(quint16 madeBy)
+{
+    const int host = madeBy >> 8;
+    return host == 3 || host == 19;
 }
 
 } // namespace
 
-QSet<QByteArray> backupZipIrregularNames(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries)
+BackupZipDirectory backupZipDirectory(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries)
 {
-    BackupZipWalk::Source source;
-    source.file = file;
-    // Small reads: each header is a seek and a few hundred bytes.
-    source.buffer = QByteArray(16 * 1024, Qt::Uninitialized);
-    archive *a = archive_read_new();
-    if (!a)
-        throw std::bad_alloc();
-    const auto failed = [&](const QString &why) {
-        archive_read_free(a);
-        return zipDamaged(label + QStringLiteral(": ") + why);
-    };
-    archive_read_support_format_zip_seekable(a);
-    archive_read_set_options(a, "zip:hdrcharset=UTF-8");
-    archive_read_set_read_callback(a, readSource);
-    archive_read_set_skip_callback(a, skipSource);
-    archive_read_set_seek_callback(a, seekSource);
-    archive_read_set_callback_data(a, &source);
-    if (archive_read_open1(a) != ARCHIVE_OK)
-        throw failed(libarchiveError(a));
-    QSet<QByteArray> names;
-    struct archive_entry *entry = nullptr;
-    for (qint64 seen = 0; seen < maxEntries; ++seen) {
-        const int r = archive_read_next_header(a, &entry);
-        if (r == ARCHIVE_EOF)
+    DirectoryReader reader(*file, label);
+    const qint64 size = file->size();
+    // The end record: the last signature that a comment of its stated length fits behind.
+    constexpr qint64 kEndRecord = 22;
+    const qint64 tail = std::min<qint64>(size, kEndRecord + 0xffff);
+    if (tail < kEndRecord)
+        throw reader.damaged(QStringLiteral("no directory"));
+    const uchar *back = reader.at(size - tail, tail);
+    qint64 end = -1;
+    for (qint64 i = tail - kEndRecord; i >= 0; --i) {
+        const uchar *p = back + i;
+        if (le32(p) == 0x06054b50 && i + kEndRecord + le16(p + 20) <= tail) {
+            end = size - tail + i;
             break;
-        if (r < ARCHIVE_WARN)
-            throw failed(libarchiveError(a));
-        const char *name = archive_entry_pathname_utf8(entry);
-        if (!name)
-            name = archive_entry_pathname(entry);
-        if (name && archive_entry_filetype(entry) != AE_IFREG)
-            names.insert(QByteArray(name));
+        }
     }
-    archive_read_free(a);
-    return names;
+    if (end < 0)
+        throw reader.damaged(QStringLiteral("no directory"));
+    const uchar *record = reader.at(end, kEndRecord);
+    quint64 count = le16(record + 10);
+    quint64 dirSize = le32(record + 12);
+    quint64 dirOffset = le32(record + 16);
+    // A ZIP64 end record, found through its locator just before the end record.
+    if (end >= 20 && le32(reader.at(end - 20, 20)) == 0x07064b50) {
+        const qint64 at64 = qint64(le64(reader.at(end - 20, 20) + 8));
+        const uchar *r64 = reader.at(at64, 56);
+        if (le32(r64) != 0x06064b50)
+            throw reader.damaged(QStringLiteral("the ZIP64 end record is missing"));
+        count = le64(r64 + 32);
+        dirSize = le64(r64 + 40);
+        dirOffset = le64(r64 + 48);
+    }
+    if (dirOffset > quint64(size) || dirSize > quint64(size) - dirOffset)
+        throw reader.damaged(QStringLiteral("the directory lies outside the file"));
+    if (count > quint64(maxEntries))
+        throw reader.damaged(QStringLiteral("the archive holds more than %1 entries").arg(maxEntries));
+
+    BackupZipDirectory out;
+    out.regularAt.reserve(size_t(count));
+    qint64 at = qint64(dirOffset);
+    const qint64 dirEnd = qint64(dirOffset + dirSize);
+    for (quint64 n = 0; n < count; ++n) {
+        constexpr qint64 kFixed = 46;
+        if (at + kFixed > dirEnd)
+            throw reader.damaged(QStringLiteral("the directory ends before its last record"));
+        const uchar *p = reader.at(at, kFixed);
+        if (le32(p) != 0x02014b50)
+            throw reader.damaged(QStringLiteral("a directory record is damaged"));
+        const quint16 madeBy = le16(p + 4);
+        const quint32 compressed = le32(p + 20);
+        const quint32 uncompressed = le32(p + 24);
+        const quint16 nameLength = le16(p + 28);
+        const quint16 extraLength = le16(p + 30);
+        const quint16 commentLength = le16(p + 32);
+        const quint32 attributes = le32(p + 38);
+        quint64 offset = le32(p + 42);
+        const qint64 recordEnd = at + kFixed + nameLength + extraLength + commentLength;
+        if (recordEnd > dirEnd)
+            throw reader.damaged(QStringLiteral("a directory record runs past the directory"));
+        const uchar *rest = reader.at(at + kFixed, nameLength + extraLength);
+        const QByteArray name(reinterpret_cast<const char *>(rest), nameLength);
+        if (offset == 0xffffffffu) {
+            // The ZIP64 field holds, in order, only the sizes and the offset that did not fit.
+            bool found = false;
+            for (qint64 e = 0; e + 4 <= extraLength && !found;) {
+                const uchar *field = rest + nameLength + e;
+                const quint16 id = le16(field);
+                const quint16 length = le16(field + 2);
+                if (e + 4 + length > extraLength)
+                    break;
+                if (id == 0x0001) {
+                    qint64 skip = (uncompressed == 0xffffffffu ? 8 : 0) + (compressed == 0xffffffffu ? 8 : 0);
+                    if (skip + 8 <= length) {
+                        offset = le64(field + 4 + skip);
+                        found = true;
+                    }
+                }
+                e += 4 + length;
+            }
+            // A record that points nowhere gives no entry a type: the entry it was meant for is no file.
+            if (!found) {
+                at = recordEnd;
+                continue;
+            }
+        }
+        // A file is a name with no trailing "/", no directory flag (the MS-DOS attribute every host sets), and,
+        // where the record carries a Unix mode, no type other than a regular file.
+        const quint32 type = (attributes >> 16) & 0170000u;
+        const bool regular = !name.endsWith('/') && !(attributes & 0x10u)
+                             && (!hasUnixMode(madeBy) || type == 0 || type == 0100000u);
+        if (regular)
+            out.regularAt.push_back(qint64(offset));
+        at = recordEnd;
+    }
+    std::sort(out.regularAt.begin(), out.regularAt.end());
+    return out;
 }
 
 // ---- Writing ----

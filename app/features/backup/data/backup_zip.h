@@ -6,7 +6,9 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <optional>
 
 struct archive;
@@ -70,11 +72,17 @@ private:
     bool m_inEntry = false;
 };
 
-// The names the archive's central directory gives a type other than a regular file (a link, a device, a
-// directory): the streaming walk cannot tell them, since a ZIP keeps a file's type there alone. Read through
-// libarchive's seeking reader, header by header, data passed over. Throws notAnArchive when the directory
-// cannot be read (the caller decides what that means); looks at no more than `maxEntries` headers.
-QSet<QByteArray> backupZipIrregularNames(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries);
+// What the archive's central directory says of each entry's type, by where the entry's local header lies: the
+// streaming walk cannot tell a file from a link, a pipe or a device, since a ZIP keeps the type in its directory
+// alone. Read record by record from the file itself (ZIP64 included); a Unix mode is taken as it is, whichever
+// type it names. Throws notAnArchive when there is no directory or it cannot be read, and when it lists more
+// than `maxEntries` records.
+struct BackupZipDirectory
+{
+    std::vector<qint64> regularAt; // where the local headers of the regular files lie, sorted
+    bool isRegularAt(qint64 offset) const { return std::binary_search(regularAt.begin(), regularAt.end(), offset); }
+};
+BackupZipDirectory backupZipDirectory(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries);
 
 // Writes a ZIP archive front to back through libarchive: each entry deflated at level 6 under its UTF-8 name,
 // its sizes and CRC in a data descriptor after its data, ZIP64 fields only where an entry or the archive needs
