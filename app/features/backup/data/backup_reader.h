@@ -133,6 +133,8 @@ public:
         void copyTo(int fd);
         // The whole entry; notAnArchive when it is larger than `cap`.
         QByteArray readAll(qint64 cap);
+        // The entry's bytes piece by piece, as they are inflated (`take`'s pointer holds only during the call).
+        void read(const std::function<void(const char *, qint64)> &take) { stream(take); }
         // Writes the entry to `file` (parents created, created or truncated, a link at the path not
         // followed). A failed write deletes the partial file and throws diskFull or io.
         void extractTo(const QString &file);

@@ -44,8 +44,9 @@ struct References
     // report.
     QHash<QString, qint64> brokenFonts;
 };
-// `restorePrefs`: the restore brings the archive's reader settings; `local`: this device's.
-References references(BackupReader &reader, bool restorePrefs, const SettingsInUse &local);
+// `restorePrefs`: the restore brings the archive's reader settings; `local`: this device's; `token` (when
+// given) is checked while the books' texts are read for the pictures they show.
+References references(BackupReader &reader, bool restorePrefs, const SettingsInUse &local, const BackupCancelToken *token = nullptr);
 
 struct Request
 {

@@ -10,234 +10,234 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3580}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3581};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3582};
-inline constexpr L10nKey<> ttsCastChosenByYou{3583};
-inline constexpr L10nKey<> ttsCastEmptyAi{3584};
-inline constexpr L10nKey<> ttsCastEmptyBody{3585};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3586};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3587};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3588};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3589}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3590};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3591};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3592};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3593};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3594};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3595};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3596};
-inline constexpr L10nKey<> ttsCastGender{3597};
-inline constexpr L10nKey<> ttsCastGenderFemale{3598};
-inline constexpr L10nKey<> ttsCastGenderMale{3599};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3600};
-inline constexpr L10nKey<> ttsCastHide{3601};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3602};
-inline constexpr L10nKey<> ttsCastIntro{3603};
-inline constexpr L10nKey<qint64> ttsCastLines{3604}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3605};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3606};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3607};
-inline constexpr L10nKey<> ttsCastOpen{3608};
-inline constexpr L10nKey<> ttsCastPackGet{3609};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3610}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3611};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3612}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3613};
-inline constexpr L10nKey<> ttsCastPicture{3614};
-inline constexpr L10nKey<> ttsCastPictureChange{3615};
-inline constexpr L10nKey<> ttsCastPictureHint{3616};
-inline constexpr L10nKey<> ttsCastPictureRemove{3617};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3618}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3619};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3620}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3621};
-inline constexpr L10nKey<> ttsCastResetTuning{3622};
-inline constexpr L10nKey<> ttsCastResetVoice{3623};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3624};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3625};
-inline constexpr L10nKey<> ttsCastSpeed{3626};
-inline constexpr L10nKey<> ttsCastStopPreview{3627};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3628};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3629};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3630};
-inline constexpr L10nKey<> ttsCinematicTitle{3631};
-inline constexpr L10nKey<> ttsControlNextParagraph{3632};
-inline constexpr L10nKey<> ttsControlPause{3633};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3634};
-inline constexpr L10nKey<> ttsControlResume{3635};
-inline constexpr L10nKey<> ttsControlSettings{3636};
-inline constexpr L10nKey<> ttsControlStop{3637};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3638}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3639};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3640};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3641};
-inline constexpr L10nKey<> ttsDownloadCancelled{3642};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3643}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3644};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3645}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3646};
-inline constexpr L10nKey<> ttsDownloadInstalled{3647};
-inline constexpr L10nKey<> ttsDownloadQueued{3648};
-inline constexpr L10nKey<> ttsDownloadVerifying{3649};
-inline constexpr L10nKey<> ttsFirstUseBody{3650};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3651}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3652};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3653}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3654};
-inline constexpr L10nKey<> ttsFirstUseTitle{3655};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3656}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3657}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3658};
-inline constexpr L10nKey<> ttsLoadingPreparing{3659};
-inline constexpr L10nKey<> ttsLoadingTip1{3660};
-inline constexpr L10nKey<> ttsLoadingTip10{3661};
-inline constexpr L10nKey<> ttsLoadingTip11{3662};
-inline constexpr L10nKey<> ttsLoadingTip12{3663};
-inline constexpr L10nKey<> ttsLoadingTip13{3664};
-inline constexpr L10nKey<> ttsLoadingTip14{3665};
-inline constexpr L10nKey<> ttsLoadingTip15{3666};
-inline constexpr L10nKey<> ttsLoadingTip16{3667};
-inline constexpr L10nKey<> ttsLoadingTip17{3668};
-inline constexpr L10nKey<> ttsLoadingTip18{3669};
-inline constexpr L10nKey<> ttsLoadingTip19{3670};
-inline constexpr L10nKey<> ttsLoadingTip2{3671};
-inline constexpr L10nKey<> ttsLoadingTip20{3672};
-inline constexpr L10nKey<> ttsLoadingTip21{3673};
-inline constexpr L10nKey<> ttsLoadingTip22{3674};
-inline constexpr L10nKey<> ttsLoadingTip23{3675};
-inline constexpr L10nKey<> ttsLoadingTip24{3676};
-inline constexpr L10nKey<> ttsLoadingTip3{3677};
-inline constexpr L10nKey<> ttsLoadingTip4{3678};
-inline constexpr L10nKey<> ttsLoadingTip5{3679};
-inline constexpr L10nKey<> ttsLoadingTip6{3680};
-inline constexpr L10nKey<> ttsLoadingTip7{3681};
-inline constexpr L10nKey<> ttsLoadingTip8{3682};
-inline constexpr L10nKey<> ttsLoadingTip9{3683};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3684};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3685};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3686};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3687};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3688};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3689};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3690};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3691};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3692};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3693};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3694};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3695};
-inline constexpr L10nKey<> ttsPlayerLock{3696};
-inline constexpr L10nKey<> ttsPlayerNowListening{3697};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3698}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3699};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3700};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3701};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3702}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3703};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3704};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3705};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3706};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3707};
-inline constexpr L10nKey<> ttsSettingsManageRules{3708};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3709};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3710};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3711};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3712};
-inline constexpr L10nKey<> ttsSettingsVoice{3713};
-inline constexpr L10nKey<> ttsSleepCancel{3714};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3715};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3716}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3717}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3718};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3719}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3720};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3721};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3722};
-inline constexpr L10nKey<const QString &> ttsSpeechFailed{3723}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedNoSound{3724};
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3725};
-inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3726};
-inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3727};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3728};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3729};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3730};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3731};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3732};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3733};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3734};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3735};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3736}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3737};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3738};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3739};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3740};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3741};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3742};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3743}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3744};
-inline constexpr L10nKey<> ttsVoicesAddShared{3745};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3746};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3747}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3748};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3749};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3750};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3751};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3752};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3753};
-inline constexpr L10nKey<> ttsVoicesDownload{3754};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3755};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3756};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3757};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3758};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3759};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3760};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3761};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3762}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3763};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3764};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3765};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3766}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3767};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3768};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3769}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3770};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3771}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3772}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3773}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3774};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3775};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3776}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3777};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3778}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3779};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3780};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3781};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3782};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3783};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3784}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3785};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3786};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3787};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3788}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3789};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3790};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3791};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3792};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3793};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3794};
-inline constexpr L10nKey<> ttsVoicesSetActive{3795};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3796};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3797};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3798}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3799}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3800};
-inline constexpr L10nKey<> ttsVoicesTabLight{3801};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3802};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3803};
-inline constexpr L10nKey<> ttsVoicesTitle{3804};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3805};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3806};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3807};
-inline constexpr L10nKey<> ttsWhoSaidThis{3808};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3584}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3585};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3586};
+inline constexpr L10nKey<> ttsCastChosenByYou{3587};
+inline constexpr L10nKey<> ttsCastEmptyAi{3588};
+inline constexpr L10nKey<> ttsCastEmptyBody{3589};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3590};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3591};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3592};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3593}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3594};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3595};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3596};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3597};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3598};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3599};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3600};
+inline constexpr L10nKey<> ttsCastGender{3601};
+inline constexpr L10nKey<> ttsCastGenderFemale{3602};
+inline constexpr L10nKey<> ttsCastGenderMale{3603};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3604};
+inline constexpr L10nKey<> ttsCastHide{3605};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3606};
+inline constexpr L10nKey<> ttsCastIntro{3607};
+inline constexpr L10nKey<qint64> ttsCastLines{3608}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3609};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3610};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3611};
+inline constexpr L10nKey<> ttsCastOpen{3612};
+inline constexpr L10nKey<> ttsCastPackGet{3613};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3614}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3615};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3616}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3617};
+inline constexpr L10nKey<> ttsCastPicture{3618};
+inline constexpr L10nKey<> ttsCastPictureChange{3619};
+inline constexpr L10nKey<> ttsCastPictureHint{3620};
+inline constexpr L10nKey<> ttsCastPictureRemove{3621};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3622}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3623};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3624}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3625};
+inline constexpr L10nKey<> ttsCastResetTuning{3626};
+inline constexpr L10nKey<> ttsCastResetVoice{3627};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3628};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3629};
+inline constexpr L10nKey<> ttsCastSpeed{3630};
+inline constexpr L10nKey<> ttsCastStopPreview{3631};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3632};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3633};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3634};
+inline constexpr L10nKey<> ttsCinematicTitle{3635};
+inline constexpr L10nKey<> ttsControlNextParagraph{3636};
+inline constexpr L10nKey<> ttsControlPause{3637};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3638};
+inline constexpr L10nKey<> ttsControlResume{3639};
+inline constexpr L10nKey<> ttsControlSettings{3640};
+inline constexpr L10nKey<> ttsControlStop{3641};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3642}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3643};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3644};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3645};
+inline constexpr L10nKey<> ttsDownloadCancelled{3646};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3647}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3648};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3649}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3650};
+inline constexpr L10nKey<> ttsDownloadInstalled{3651};
+inline constexpr L10nKey<> ttsDownloadQueued{3652};
+inline constexpr L10nKey<> ttsDownloadVerifying{3653};
+inline constexpr L10nKey<> ttsFirstUseBody{3654};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3655}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3656};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3657}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3658};
+inline constexpr L10nKey<> ttsFirstUseTitle{3659};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3660}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3661}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3662};
+inline constexpr L10nKey<> ttsLoadingPreparing{3663};
+inline constexpr L10nKey<> ttsLoadingTip1{3664};
+inline constexpr L10nKey<> ttsLoadingTip10{3665};
+inline constexpr L10nKey<> ttsLoadingTip11{3666};
+inline constexpr L10nKey<> ttsLoadingTip12{3667};
+inline constexpr L10nKey<> ttsLoadingTip13{3668};
+inline constexpr L10nKey<> ttsLoadingTip14{3669};
+inline constexpr L10nKey<> ttsLoadingTip15{3670};
+inline constexpr L10nKey<> ttsLoadingTip16{3671};
+inline constexpr L10nKey<> ttsLoadingTip17{3672};
+inline constexpr L10nKey<> ttsLoadingTip18{3673};
+inline constexpr L10nKey<> ttsLoadingTip19{3674};
+inline constexpr L10nKey<> ttsLoadingTip2{3675};
+inline constexpr L10nKey<> ttsLoadingTip20{3676};
+inline constexpr L10nKey<> ttsLoadingTip21{3677};
+inline constexpr L10nKey<> ttsLoadingTip22{3678};
+inline constexpr L10nKey<> ttsLoadingTip23{3679};
+inline constexpr L10nKey<> ttsLoadingTip24{3680};
+inline constexpr L10nKey<> ttsLoadingTip3{3681};
+inline constexpr L10nKey<> ttsLoadingTip4{3682};
+inline constexpr L10nKey<> ttsLoadingTip5{3683};
+inline constexpr L10nKey<> ttsLoadingTip6{3684};
+inline constexpr L10nKey<> ttsLoadingTip7{3685};
+inline constexpr L10nKey<> ttsLoadingTip8{3686};
+inline constexpr L10nKey<> ttsLoadingTip9{3687};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3688};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3689};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3690};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3691};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3692};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3693};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3694};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3695};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3696};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3697};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3698};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3699};
+inline constexpr L10nKey<> ttsPlayerLock{3700};
+inline constexpr L10nKey<> ttsPlayerNowListening{3701};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3702}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3703};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3704};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3705};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3706}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3707};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3708};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3709};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3710};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3711};
+inline constexpr L10nKey<> ttsSettingsManageRules{3712};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3713};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3714};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3715};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3716};
+inline constexpr L10nKey<> ttsSettingsVoice{3717};
+inline constexpr L10nKey<> ttsSleepCancel{3718};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3719};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3720}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3721}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3722};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3723}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3724};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3725};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3726};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3727}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3728};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3729};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3730};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3731};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3732};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3733};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3734};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3735};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3736};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3737};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3738};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3739};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3740}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3741};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3742};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3743};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3744};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3745};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3746};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3747}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3748};
+inline constexpr L10nKey<> ttsVoicesAddShared{3749};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3750};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3751}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3752};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3753};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3754};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3755};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3756};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3757};
+inline constexpr L10nKey<> ttsVoicesDownload{3758};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3759};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3760};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3761};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3762};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3763};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3764};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3765};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3766}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3767};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3768};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3769};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3770}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3771};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3772};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3773}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3774};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3775}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3776}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3777}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3778};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3779};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3780}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3781};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3782}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3783};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3784};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3785};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3786};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3787};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3788}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3789};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3790};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3791};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3792}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3793};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3794};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3795};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3796};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3797};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3798};
+inline constexpr L10nKey<> ttsVoicesSetActive{3799};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3800};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3801};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3802}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3803}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3804};
+inline constexpr L10nKey<> ttsVoicesTabLight{3805};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3806};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3807};
+inline constexpr L10nKey<> ttsVoicesTitle{3808};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3809};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3810};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3811};
+inline constexpr L10nKey<> ttsWhoSaidThis{3812};
 
 } // namespace L10n
