@@ -265,6 +265,45 @@ void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qi
     }
 }
 
+// The folders of these books, each as its rows make it, the pictures their texts show included: one walk
+// over the books' names finds the folders that hold pictures at all, and only their texts are read for the
+// pictures they show.
+void addBooksFiles(BackupReader &reader, const QList<UserBookLocal> &books, const QHash<QString, QSet<qint64>> &sections,
+                   QHash<QString, qint64> &files, const BackupCancelToken *token)
+{
+    QSet<QString> withPictures;
+    reader.forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
+        const QStringList parts = entry.name().split(QLatin1Char('/'));
+        if (parts.size() >= 4 && parts[2] == QStringLiteral("images"))
+            withPictures.insert(parts[1]);
+    }, token);
+    QHash<QString, QString> texts; // a section text below the books folder → its book's folder
+    for (const UserBookLocal &book : books) {
+        const QSet<qint64> own = sections.value(book.bookKey);
+        addBookFiles(reader, book, own, files);
+        const QString dir = AppPaths::dirName(book.bookKey);
+        if (bookKindOf(book.format) == BookKind::text && withPictures.contains(dir)) {
+            for (const qint64 idx : own)
+                texts.insert(dir + QStringLiteral("/sections/") + QString::number(idx) + QStringLiteral(".txt"), dir);
+        }
+    }
+    if (texts.isEmpty())
+        return;
+    // A text's pictures are the ones its lines show, each a file of its own book's "images" folder.
+    reader.forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
+        const auto text = texts.constFind(entry.name().mid(6));
+        if (text == texts.constEnd() || entry.size() > RestoreLimits::kMaxBookFileBytes)
+            return;
+        const QString pictures = *text + QStringLiteral("/images/");
+        PictureLines lines([&](const QString &path) {
+            if (path.startsWith(pictures) && isPlainName(path.mid(pictures.size())) && !files.contains(path))
+                files.insert(path, RestoreLimits::kMaxBookPictureBytes);
+        });
+        entry.read([&](const char *data, qint64 size) { lines.feed(data, size); });
+        lines.finish();
+    }, token);
+}
+
 } // namespace
 
 References references(BackupReader &reader, bool restorePrefs, const SettingsInUse &local, const BackupCancelToken *token)
@@ -292,39 +331,7 @@ References references(BackupReader &reader, bool restorePrefs, const SettingsInU
         eachRow<BookSectionLocal>(reader, QStringLiteral("book_sections"), [&](const BookSectionLocal &b) {
             sections[b.bookKey].insert(b.sectionIdx);
         });
-        // The folders that hold pictures at all, from one walk over the books' names: only their texts are
-        // read for the pictures they show.
-        QSet<QString> withPictures;
-        reader.forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
-            const QStringList parts = entry.name().split(QLatin1Char('/'));
-            if (parts.size() >= 4 && parts[2] == QStringLiteral("images"))
-                withPictures.insert(parts[1]);
-        }, token);
-        QHash<QString, QString> texts; // a section text below the books folder → its book's folder
-        for (const UserBookLocal &book : std::as_const(books)) {
-            const QSet<qint64> own = sections.value(book.bookKey);
-            addBookFiles(reader, book, own, refs.bookFiles);
-            const QString dir = AppPaths::dirName(book.bookKey);
-            if (bookKindOf(book.format) == BookKind::text && withPictures.contains(dir)) {
-                for (const qint64 idx : own)
-                    texts.insert(dir + QStringLiteral("/sections/") + QString::number(idx) + QStringLiteral(".txt"), dir);
-            }
-        }
-        // A text's pictures are the ones its lines show, each a file of its own book's "images" folder.
-        if (!texts.isEmpty()) {
-            reader.forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
-                const auto text = texts.constFind(entry.name().mid(6));
-                if (text == texts.constEnd() || entry.size() > RestoreLimits::kMaxBookFileBytes)
-                    return;
-                const QString pictures = *text + QStringLiteral("/images/");
-                PictureLines lines([&](const QString &path) {
-                    if (path.startsWith(pictures) && isPlainName(path.mid(pictures.size())) && !refs.bookFiles.contains(path))
-                        refs.bookFiles.insert(path, RestoreLimits::kMaxBookPictureBytes);
-                });
-                entry.read([&](const char *data, qint64 size) { lines.feed(data, size); });
-                lines.finish();
-            }, token);
-        }
+        addBooksFiles(reader, books, sections, refs.bookFiles, token);
     }
 
     SettingsInUse settings = local;
@@ -395,6 +402,15 @@ References references(BackupReader &reader, bool restorePrefs, const SettingsInU
     }
     (whole ? refs.fonts : refs.brokenFonts).insert(files);
     return refs;
+}
+
+QHash<QString, qint64> bookFolderFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qint64> &sections,
+                                      const BackupCancelToken *token)
+{
+    QHash<QString, qint64> files;
+    if (!book.bookKey.isEmpty())
+        addBooksFiles(reader, {book}, {{book.bookKey, sections}}, files, token);
+    return files;
 }
 
 struct Plan::Data
