@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace {
 
 void le16(QByteArray &b, quint32 v)
@@ -56,6 +58,7 @@ struct RawZip
         bool descriptor = false;
         bool pointsNowhere = false; // its record says "see the ZIP64 field" and carries none
         quint32 mode = 0100644;
+        bool listed = true; // false: the directory has no record of it
     };
     QList<Entry> entries;
     bool zip64 = false;
@@ -86,6 +89,8 @@ struct RawZip
                 le32(out, quint32(e.data.size()));
                 le32(out, quint32(e.data.size()));
             }
+            if (!e.listed)
+                continue;
             le32(directory, 0x02014b50);
             le16(directory, (3 << 8) | 45);
             le16(directory, 45);
@@ -114,7 +119,7 @@ struct RawZip
         }
         const quint64 directoryAt = quint64(out.size());
         out += directory;
-        const quint64 count = quint64(entries.size());
+        const quint64 count = quint64(std::count_if(entries.begin(), entries.end(), [](const Entry &e) { return e.listed; }));
         if (zip64) {
             const quint64 end64At = quint64(out.size());
             le32(out, 0x06064b50);
@@ -538,21 +543,32 @@ TEST(BackupArchive, ReadsZip64RecordsDescriptorsAndRepeatedNames)
         }
     }
 
-    // Entries are read where their data lies, and their type is the one the record of that place gives: an
-    // entry whose record points nowhere has no type to go by and is refused like a link. Of two entries with
-    // one name the first decides, also when it is a pipe: then nothing of that name counts.
+    // Entries are read where their data lies, and their type is the one the directory gives their name: an
+    // entry the directory does not list has no type to go by and is refused like a link, and a name that any
+    // record gives another type is no file, whichever of its entries comes first.
     RawZip missing;
     missing.zip64 = true;
-    missing.entries = {{"books/a.bin", "first", false, true},
-                       {"books/b.bin", "second"},
-                       {"books/c.bin", "", false, false, 010644},
-                       {"books/c.bin", "a file behind the pipe"},
-                       {"manifest.json", kManifest}};
-    const QString path = writeBytes(dir.filePath("no-field.ondrelbak"), missing.bytes());
+    missing.entries = {{.name = "books/a.bin", .data = "unlisted", .listed = false},
+                       {.name = "books/b.bin", .data = "second"},
+                       {.name = "books/c.bin", .data = "", .mode = 010644},
+                       {.name = "books/c.bin", .data = "a file behind the pipe"},
+                       {.name = "books/d.bin", .data = "a file before the device"},
+                       {.name = "books/d.bin", .data = "", .mode = 020644},
+                       {.name = "manifest.json", .data = kManifest}};
+    const QString path = writeBytes(dir.filePath("types.ondrelbak"), missing.bytes());
     std::unique_ptr<BackupReader> reader = BackupReader::open(path);
     EXPECT_EQ(reader->entriesUnder("books/"), QStringList{"books/b.bin"});
-    EXPECT_EQ(reader->irregularEntries(), (QStringList{"books/a.bin", "books/c.bin"}));
-    EXPECT_FALSE(reader->extractTo("books/c.bin", dir.filePath("out/c.bin")));
+    EXPECT_EQ(reader->irregularEntries(), (QStringList{"books/a.bin", "books/c.bin", "books/d.bin"}));
+    for (const char *name : {"books/a.bin", "books/c.bin", "books/d.bin"})
+        EXPECT_FALSE(reader->extractTo(name, dir.filePath(QStringLiteral("out/") + name))) << name;
+
+    // A record that says "see the ZIP64 field" and carries none points nowhere: the directory cannot be read,
+    // and the archive is refused.
+    RawZip dangling;
+    dangling.zip64 = true;
+    dangling.entries = {{.name = "books/a.bin", .data = "first", .pointsNowhere = true}, {.name = "manifest.json", .data = kManifest}};
+    const QString danglingPath = writeBytes(dir.filePath("no-field.ondrelbak"), dangling.bytes());
+    EXPECT_EQ(backupError([&] { BackupReader::open(danglingPath); }).kind(), BackupErrorKind::notAnArchive);
 }
 
 // Archives of another writer: extra fields before the ZIP64 one, a ZIP64 end record, data descriptors after

@@ -137,15 +137,6 @@ BackupFolder BackupReader::folderOf(QByteArrayView name)
     return BackupFolder::other;
 }
 
-BackupEntryKey BackupEntryKey::of(QByteArrayView name)
-{
-    const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Blake2s_128);
-    BackupEntryKey key;
-    std::memcpy(&key.high, digest.constData(), 8);
-    std::memcpy(&key.low, digest.constData() + 8, 8);
-    return key;
-}
-
 quint64 BackupReader::folderHashOf(QByteArrayView name) const
 {
     const qsizetype first = name.indexOf('/');
@@ -184,10 +175,10 @@ BackupReader::~BackupReader()
 void BackupReader::walkAtOpen()
 {
     // A link, a pipe or a device is never a file of the archive, whatever its local header seems to say: its
-    // text would otherwise be written in a file's place. The type is the one the directory gives the record of
-    // the entry's own local header, read before the walk (the directory alone, one read after another); an
-    // entry that the directory does not list has no type to go by and is no file either. An archive whose
-    // directory cannot be read is refused.
+    // text would otherwise be written in a file's place. The type is the one the directory gives the records of
+    // the entry's name, read before the walk; a name that any record gives another type, and a name that the
+    // directory does not list (no type to go by), is no file. An archive whose directory cannot be read is
+    // refused.
     const BackupZipDirectory directory = backupZipDirectory(m_file, QFileInfo(m_path).fileName(), m_limits.maxEntries);
     BackupZipWalk walk(m_file, 0, QFileInfo(m_path).fileName());
     BackupZipWalk::Header header;
@@ -215,7 +206,7 @@ void BackupReader::walkAtOpen()
         slot.folder = folderOf(header.name);
         slot.folderHash = folderHashOf(header.name);
         const bool isDirectory = header.name.endsWith('/');
-        slot.counted = header.regular && directory.isRegularAt(header.offset);
+        slot.counted = header.regular && directory.isFile(slot.key);
         const QString name = QString::fromUtf8(header.name);
         previousName = name;
         // Of two JSON entries with one name only the first is ever read (or its digest checked).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/backup/data/backup_zip.h"
 #include "features/backup/domain/backup_manifest.h"
 
 #include <QByteArray>
@@ -16,9 +17,7 @@
 #include <optional>
 #include <vector>
 
-class BackupArchiveFile;
 class BackupCancelToken;
-class BackupZipWalk;
 
 // What a backup archive may hold before it is refused as damaged. Each limit is held against the bytes the
 // entries actually inflate to, as they are read: what an archive says of its sizes is never trusted.
@@ -63,16 +62,6 @@ private:
     QByteArray m_pending;
     qint64 m_line = 0;
     bool m_afterCr = false;
-};
-
-// A digest of an entry's name (BLAKE2s, 128 bits): archives cannot make two names look alike.
-struct BackupEntryKey
-{
-    quint64 high = 0;
-    quint64 low = 0;
-    bool operator==(const BackupEntryKey &) const = default;
-    bool operator<(const BackupEntryKey &o) const { return high != o.high ? high < o.high : low < o.low; }
-    static BackupEntryKey of(QByteArrayView name);
 };
 
 // Reads a backup archive through libarchive's streaming ZIP reader. Open walks the archive once, front to back

@@ -1,9 +1,11 @@
 #include "features/backup/data/backup_zip.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -175,157 +177,148 @@ qint64 BackupZipWalk::position() const
     return m_source->pos;
 }
 
+BackupEntryKey BackupEntryKey::of(QByteArrayView name)
+{
+    const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Blake2s_128);
+    BackupEntryKey key;
+    std::memcpy(&key.high, digest.constData(), 8);
+    std::memcpy(&key.low, digest.constData() + 8, 8);
+    return key;
+}
+
+// ---- The directory ----
+
 namespace {
 
-// Reads the file at any offset through one buffer: the directory's records are read one after another.
-class DirectoryReader
+// libzip reads the archive through the walks' own descriptor, with pread: the path is not opened again (it may
+// name another file by now) and no file position is shared with anyone.
+struct DirectorySource
 {
-public:
-    DirectoryReader(const BackupArchiveFile &file, const QString &label) : m_file(file), m_label(label) {}
+    explicit DirectorySource(const BackupArchiveFile &f) : file(f) { zip_error_init(&error); }
+    ~DirectorySource() { zip_error_fini(&error); }
+    DirectorySource(const DirectorySource &) = delete;
+    DirectorySource &operator=(const DirectorySource &) = delete;
 
-    // `n` bytes at `at`, valid until the next call; throws when the file ends before them.
-    const uchar *at(qint64 at, qint64 n)
-    {
-        if (at < 0 || n < 0 || at > m_file.size() - n)
-            throw damaged(QStringLiteral("the directory runs past the end of the file"));
-        if (at < m_from || at + n > m_from + m_buffer.size()) {
-            const qint64 want = std::min<qint64>(std::max<qint64>(n, kBlock), m_file.size() - at);
-            m_buffer.resize(qsizetype(want));
-            qint64 done = 0;
-            while (done < want) {
-                const ssize_t r = ::pread(m_file.fd(), m_buffer.data() + done, size_t(want - done), off_t(at + done));
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r <= 0)
-                    throw damaged(QStringLiteral("the directory cannot be read: ") + QString::fromUtf8(std::strerror(r < 0 ? errno : EIO)));
-                done += r;
-            }
-            m_from = at;
-        }
-        return reinterpret_cast<const uchar *>(m_buffer.constData()) + (at - m_from);
-    }
-
-    BackupException damaged(const QString &why) const { return zipDamaged(m_label + QStringLiteral(": ") + why); }
-
-private:
-    static constexpr qint64 kBlock = 256 * 1024;
-    const BackupArchiveFile &m_file;
-    QString m_label;
-    QByteArray m_buffer;
-    qint64 m_from = 0;
+    const BackupArchiveFile &file;
+    qint64 pos = 0;
+    zip_error_t error;
 };
 
-quint16 le16(const uchar *p) { return quint16(p[0] | (p[1] << 8)); }
-quint32 le32(const uchar *p) { return quint32(le16(p)) | (quint32(le16(p + 2)) << 16); }
-quint64 le64(const uchar *p) { return quint64(le32(p)) | (quint64(le32(p + 4)) << 32); }
-
-// The hosts whose records carry a Unix mode in the high half of the external attributes (Unix, and macOS as
-// some tools name it).
-bool hasUnixMode(quint16 madeBy)
+zip_int64_t directorySource(void *userdata, void *data, zip_uint64_t length, zip_source_cmd_t command)
 {
-    const int host = madeBy >> 8;
-    return host == 3 || host == 19;
+    auto *source = static_cast<DirectorySource *>(userdata);
+    const qint64 size = source->file.size();
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->pos = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const size_t want = size_t(std::min<zip_uint64_t>(length, zip_uint64_t(std::max<qint64>(size - source->pos, 0))));
+        ssize_t n = 0;
+        do {
+            n = ::pread(source->file.fd(), data, want, off_t(source->pos));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            zip_error_set(&source->error, ZIP_ER_READ, errno);
+            return -1;
+        }
+        source->pos += n;
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
+        if (!st)
+            return -1;
+        zip_stat_init(st);
+        st->size = zip_uint64_t(size);
+        st->valid |= ZIP_STAT_SIZE;
+        return zip_int64_t(sizeof(zip_stat_t));
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(source->pos), zip_uint64_t(size), data, length, &source->error);
+        if (to < 0)
+            return -1;
+        source->pos = to;
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return source->pos;
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+QString libzipError(zip_error_t *error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
 }
 
 } // namespace
 
 BackupZipDirectory backupZipDirectory(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries)
 {
-    DirectoryReader reader(*file, label);
-    const qint64 size = file->size();
-    // The end record: the last signature that a comment of its stated length fits behind.
-    constexpr qint64 kEndRecord = 22;
-    const qint64 tail = std::min<qint64>(size, kEndRecord + 0xffff);
-    if (tail < kEndRecord)
-        throw reader.damaged(QStringLiteral("no directory"));
-    const uchar *back = reader.at(size - tail, tail);
-    qint64 end = -1;
-    for (qint64 i = tail - kEndRecord; i >= 0; --i) {
-        const uchar *p = back + i;
-        if (le32(p) == 0x06054b50 && i + kEndRecord + le16(p + 20) <= tail) {
-            end = size - tail + i;
-            break;
-        }
+    const auto damaged = [&label](const QString &why) { return zipDamaged(label + QStringLiteral(": ") + why); };
+    // Declared before the archive, which reads through it until it is discarded.
+    DirectorySource source(*file);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *src = zip_source_function_create(directorySource, &source, &error);
+    if (!src) {
+        const QString why = libzipError(&error);
+        zip_error_fini(&error);
+        throw damaged(why);
     }
-    if (end < 0)
-        throw reader.damaged(QStringLiteral("no directory"));
-    const uchar *record = reader.at(end, kEndRecord);
-    quint64 count = le16(record + 10);
-    quint64 dirSize = le32(record + 12);
-    quint64 dirOffset = le32(record + 16);
-    // A ZIP64 end record, found through its locator just before the end record.
-    if (end >= 20 && le32(reader.at(end - 20, 20)) == 0x07064b50) {
-        const qint64 at64 = qint64(le64(reader.at(end - 20, 20) + 8));
-        const uchar *r64 = reader.at(at64, 56);
-        if (le32(r64) != 0x06064b50)
-            throw reader.damaged(QStringLiteral("the ZIP64 end record is missing"));
-        count = le64(r64 + 32);
-        dirSize = le64(r64 + 40);
-        dirOffset = le64(r64 + 48);
+    zip_t *opened = zip_open_from_source(src, ZIP_RDONLY, &error);
+    if (!opened) {
+        zip_source_free(src);
+        const QString why = libzipError(&error);
+        zip_error_fini(&error);
+        throw damaged(QStringLiteral("the directory cannot be read: ") + why);
     }
-    if (dirOffset > quint64(size) || dirSize > quint64(size) - dirOffset)
-        throw reader.damaged(QStringLiteral("the directory lies outside the file"));
-    if (count > quint64(maxEntries))
-        throw reader.damaged(QStringLiteral("the archive holds more than %1 entries").arg(maxEntries));
+    zip_error_fini(&error);
+    const std::unique_ptr<zip_t, decltype(&zip_discard)> za(opened, zip_discard);
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    if (count < 0)
+        throw damaged(QStringLiteral("the directory cannot be read"));
+    if (count > maxEntries)
+        throw damaged(QStringLiteral("the archive holds more than %1 entries").arg(maxEntries));
 
-    BackupZipDirectory out;
-    out.regularAt.reserve(size_t(count));
-    qint64 at = qint64(dirOffset);
-    const qint64 dirEnd = qint64(dirOffset + dirSize);
-    for (quint64 n = 0; n < count; ++n) {
-        constexpr qint64 kFixed = 46;
-        if (at + kFixed > dirEnd)
-            throw reader.damaged(QStringLiteral("the directory ends before its last record"));
-        const uchar *p = reader.at(at, kFixed);
-        if (le32(p) != 0x02014b50)
-            throw reader.damaged(QStringLiteral("a directory record is damaged"));
-        const quint16 madeBy = le16(p + 4);
-        const quint32 compressed = le32(p + 20);
-        const quint32 uncompressed = le32(p + 24);
-        const quint16 nameLength = le16(p + 28);
-        const quint16 extraLength = le16(p + 30);
-        const quint16 commentLength = le16(p + 32);
-        const quint32 attributes = le32(p + 38);
-        quint64 offset = le32(p + 42);
-        const qint64 recordEnd = at + kFixed + nameLength + extraLength + commentLength;
-        if (recordEnd > dirEnd)
-            throw reader.damaged(QStringLiteral("a directory record runs past the directory"));
-        const uchar *rest = reader.at(at + kFixed, nameLength + extraLength);
-        const QByteArray name(reinterpret_cast<const char *>(rest), nameLength);
-        if (offset == 0xffffffffu) {
-            // The ZIP64 field holds, in order, only the sizes and the offset that did not fit.
-            bool found = false;
-            for (qint64 e = 0; e + 4 <= extraLength && !found;) {
-                const uchar *field = rest + nameLength + e;
-                const quint16 id = le16(field);
-                const quint16 length = le16(field + 2);
-                if (e + 4 + length > extraLength)
-                    break;
-                if (id == 0x0001) {
-                    qint64 skip = (uncompressed == 0xffffffffu ? 8 : 0) + (compressed == 0xffffffffu ? 8 : 0);
-                    if (skip + 8 <= length) {
-                        offset = le64(field + 4 + skip);
-                        found = true;
-                    }
-                }
-                e += 4 + length;
-            }
-            // A record that points nowhere gives no entry a type: the entry it was meant for is no file.
-            if (!found) {
-                at = recordEnd;
-                continue;
-            }
-        }
-        // A file is a name with no trailing "/", no directory flag (the MS-DOS attribute every host sets), and,
-        // where the record carries a Unix mode, no type other than a regular file.
-        const quint32 type = (attributes >> 16) & 0170000u;
-        const bool regular = !name.endsWith('/') && !(attributes & 0x10u)
-                             && (!hasUnixMode(madeBy) || type == 0 || type == 0100000u);
-        if (regular)
-            out.regularAt.push_back(qint64(offset));
-        at = recordEnd;
+    // Each record's name (as stored, as the walk gives it) and whether it is a file.
+    std::vector<std::pair<BackupEntryKey, bool>> records;
+    records.reserve(size_t(count));
+    for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
+        const char *name = zip_get_name(za.get(), i, ZIP_FL_ENC_RAW);
+        zip_uint8_t host = 0;
+        zip_uint32_t attributes = 0;
+        if (!name || zip_file_get_external_attributes(za.get(), i, 0, &host, &attributes) != 0)
+            throw damaged(QStringLiteral("a directory record cannot be read: ") + QString::fromUtf8(zip_strerror(za.get())));
+        const QByteArrayView text(name);
+        const mode_t mode = mode_t(attributes >> 16);
+        const bool unixMode = host == ZIP_OPSYS_UNIX || host == ZIP_OPSYS_OS_X;
+        const bool regular = !text.endsWith('/') && !(attributes & 0x10u)
+                             && (!unixMode || (mode & S_IFMT) == 0 || S_ISREG(mode));
+        records.emplace_back(BackupEntryKey::of(text), regular);
     }
-    std::sort(out.regularAt.begin(), out.regularAt.end());
+    std::sort(records.begin(), records.end());
+    BackupZipDirectory out;
+    for (size_t i = 0; i < records.size();) {
+        size_t end = i;
+        bool regular = true;
+        for (; end < records.size() && records[end].first == records[i].first; ++end)
+            regular = regular && records[end].second;
+        if (regular)
+            out.files.push_back(records[i].first);
+        i = end;
+    }
+    out.files.shrink_to_fit();
     return out;
 }
 
