@@ -50,9 +50,9 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     int fixed = 0;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         fixed += it.value().toArray().isEmpty() ? 1 : 0;
-    EXPECT_EQ(keys.size(), 3899);
+    EXPECT_EQ(keys.size(), 3903);
     EXPECT_EQ(fixed, 3156);
-    EXPECT_EQ(keys.size() - fixed, 743);
+    EXPECT_EQ(keys.size() - fixed, 747);
     EXPECT_EQ(l10nKeyCount, keys.size());
     EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());
 }

@@ -15,6 +15,8 @@
 #include <QStandardPaths>
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace {
 
 void le16(QByteArray &b, quint32 v)
@@ -54,10 +56,12 @@ struct RawZip
         QByteArray name;
         QByteArray data;
         bool descriptor = false;
+        bool pointsNowhere = false; // its record says "see the ZIP64 field" and carries none
+        quint32 mode = 0100644;
+        bool listed = true; // false: the directory has no record of it
     };
     QList<Entry> entries;
     bool zip64 = false;
-    bool zip64Field = true; // false: the records say "see the ZIP64 field" and carry none
 
     QByteArray bytes() const
     {
@@ -85,6 +89,8 @@ struct RawZip
                 le32(out, quint32(e.data.size()));
                 le32(out, quint32(e.data.size()));
             }
+            if (!e.listed)
+                continue;
             le32(directory, 0x02014b50);
             le16(directory, (3 << 8) | 45);
             le16(directory, 45);
@@ -95,14 +101,15 @@ struct RawZip
             le32(directory, zip64 ? 0xffffffffu : quint32(e.data.size()));
             le32(directory, zip64 ? 0xffffffffu : quint32(e.data.size()));
             le16(directory, quint16(e.name.size()));
-            le16(directory, zip64 && zip64Field ? 28 : 0);
+            const bool field = zip64 && !e.pointsNowhere;
+            le16(directory, field ? 28 : 0);
             le16(directory, 0);
             le16(directory, 0);
             le16(directory, 0);
-            le32(directory, 0100644u << 16);
+            le32(directory, e.mode << 16);
             le32(directory, zip64 ? 0xffffffffu : quint32(offset));
             directory += e.name;
-            if (zip64 && zip64Field) {
+            if (field) {
                 le16(directory, 0x0001);
                 le16(directory, 24);
                 le64(directory, quint64(e.data.size()));
@@ -112,7 +119,7 @@ struct RawZip
         }
         const quint64 directoryAt = quint64(out.size());
         out += directory;
-        const quint64 count = quint64(entries.size());
+        const quint64 count = quint64(std::count_if(entries.begin(), entries.end(), [](const Entry &e) { return e.listed; }));
         if (zip64) {
             const quint64 end64At = quint64(out.size());
             le32(out, 0x06064b50);
@@ -492,13 +499,18 @@ TEST(BackupArchive, DamagedJsonEntries)
     EXPECT_EQ(sum.detail(), QStringLiteral("data/chapters.ndjson"));
     EXPECT_FALSE(reader->readJsonObject("data/reader_prefs.json").has_value());
 
-    // Entries that carry permission bits but no file type are files; a directory entry is not.
+    // Entries that carry permission bits but no file type are files; a directory entry is not, and a pipe or a
+    // device, whose type only the directory gives, is never read as the file its local header seems to be.
     ArchiveBuilder modes;
     modes.addWithMode("backgrounds/a.jpg", "a", 0600);
     modes.addWithMode("backgrounds/sub/", "", 040755);
+    modes.addWithMode("backgrounds/pipe.jpg", "", 010644);
+    modes.addWithMode("backgrounds/device.jpg", "d", 020644);
     modes.addManifest();
     const QString modesPath = modes.write(dir.filePath("modes.ondrelbak"));
-    EXPECT_EQ(BackupReader::open(modesPath)->entriesUnder("backgrounds/"), QStringList{"backgrounds/a.jpg"});
+    std::unique_ptr<BackupReader> modesReader = BackupReader::open(modesPath);
+    EXPECT_EQ(modesReader->entriesUnder("backgrounds/"), QStringList{"backgrounds/a.jpg"});
+    EXPECT_EQ(modesReader->irregularEntries(), (QStringList{"backgrounds/device.jpg", "backgrounds/pipe.jpg"}));
 }
 
 // The records' ZIP64 fields and end records, data descriptors, and a name given twice (the first entry counts).
@@ -531,13 +543,32 @@ TEST(BackupArchive, ReadsZip64RecordsDescriptorsAndRepeatedNames)
         }
     }
 
-    // Entries are read where their data lies: a directory whose records point nowhere changes nothing.
+    // Entries are read where their data lies, and their type is the one the directory gives their name: an
+    // entry the directory does not list has no type to go by and is refused like a link, and a name that any
+    // record gives another type is no file, whichever of its entries comes first.
     RawZip missing;
     missing.zip64 = true;
-    missing.zip64Field = false;
-    missing.entries = {{"books/a.bin", "first"}, {"manifest.json", kManifest}};
-    const QString path = writeBytes(dir.filePath("no-field.ondrelbak"), missing.bytes());
-    EXPECT_EQ(BackupReader::open(path)->entrySize("books/a.bin"), 5);
+    missing.entries = {{.name = "books/a.bin", .data = "unlisted", .listed = false},
+                       {.name = "books/b.bin", .data = "second"},
+                       {.name = "books/c.bin", .data = "", .mode = 010644},
+                       {.name = "books/c.bin", .data = "a file behind the pipe"},
+                       {.name = "books/d.bin", .data = "a file before the device"},
+                       {.name = "books/d.bin", .data = "", .mode = 020644},
+                       {.name = "manifest.json", .data = kManifest}};
+    const QString path = writeBytes(dir.filePath("types.ondrelbak"), missing.bytes());
+    std::unique_ptr<BackupReader> reader = BackupReader::open(path);
+    EXPECT_EQ(reader->entriesUnder("books/"), QStringList{"books/b.bin"});
+    EXPECT_EQ(reader->irregularEntries(), (QStringList{"books/a.bin", "books/c.bin", "books/d.bin"}));
+    for (const char *name : {"books/a.bin", "books/c.bin", "books/d.bin"})
+        EXPECT_FALSE(reader->extractTo(name, dir.filePath(QStringLiteral("out/") + name))) << name;
+
+    // A record that says "see the ZIP64 field" and carries none points nowhere: the directory cannot be read,
+    // and the archive is refused.
+    RawZip dangling;
+    dangling.zip64 = true;
+    dangling.entries = {{.name = "books/a.bin", .data = "first", .pointsNowhere = true}, {.name = "manifest.json", .data = kManifest}};
+    const QString danglingPath = writeBytes(dir.filePath("no-field.ondrelbak"), dangling.bytes());
+    EXPECT_EQ(backupError([&] { BackupReader::open(danglingPath); }).kind(), BackupErrorKind::notAnArchive);
 }
 
 // Archives of another writer: extra fields before the ZIP64 one, a ZIP64 end record, data descriptors after

@@ -124,7 +124,7 @@ struct BackupInstall
         return out;
     }
     QString exportTo(const QString &target, std::optional<BackupSelection> selection = std::nullopt,
-                     const std::optional<QString> &deviceId = QStringLiteral("device-a"))
+                     const std::optional<QString> &deviceId = QStringLiteral("device-a"), bool audiobookFiles = false)
     {
         activate();
         BackupExportRequest request;
@@ -133,6 +133,7 @@ struct BackupInstall
         request.appVersion = QStringLiteral("1.0+1");
         request.crossDeviceId = deviceId;
         request.selection = selection;
+        request.includeAudiobookFiles = audiobookFiles;
         return runTask(BackupExportService::exportArchive(*db, request));
     }
     BackupRestoreSummary restoreFrom(const QString &archive, BackupRestoreMode mode, bool prefs = true,
@@ -201,8 +202,9 @@ inline void fillLibrary(BackupInstall &lib)
     x("INSERT INTO source_favorites (source_host, position, added_at) VALUES ('a.example', 0, ?)", {sqlInt(t0)});
     x("INSERT INTO installed_tts_models (model_id, engine, name, language, local_path, size_bytes, catalog_version, checksum_sha256, installed_at) "
       "VALUES ('m1', 'vits', 'Amy', 'en', '/x', 1, 1, 'ab', ?)", {sqlInt(t0)});
-    x("INSERT INTO user_books (book_key, title, format, created_at, author, custom_tags) VALUES ('book:x1', 'Owned', 'epub', ?, NULL, '[]')",
-      {sqlInt(t0)});
+    // The import names the cover it stored by its whole path.
+    x("INSERT INTO user_books (book_key, title, format, created_at, author, custom_tags, cover_url) VALUES ('book:x1', 'Owned', 'epub', ?, NULL, '[]', ?)",
+      {sqlInt(t0), sqlText(lib.path("books/book_x1/cover.jpg"))});
     x("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES ('book:x1', 0, 'S0', 'book_x1/sections/0.txt', 1, ?)",
       {sqlInt(t0)});
     lib.writeFile("books/book_x1/sections/0.txt", "section text");

@@ -166,10 +166,12 @@ TEST(BackupRoundTrip, TheFormerWritersArchiveAndTodaysAgree)
     EXPECT_EQ(summary.chapterFiles, 3);
     EXPECT_EQ(summary.booksRestored, 1);
     EXPECT_EQ(summary.skippedFiles, 0);
-    // The fixture was written from this very library, whose reader settings use no imported font: its one
-    // family stays out.
-    EXPECT_EQ(summary.skipped, (std::array<RestoreSkips, kRestoreFileKinds>{RestoreSkips{}, RestoreSkips{}, RestoreSkips{}, RestoreSkips{0, 0, 2}}));
+    // The fixture was written from this very library before its book's row named the cover it keeps, and
+    // its reader settings use no imported font: the cover and the one family stay out.
+    a.exec("UPDATE user_books SET cover_url = NULL");
+    EXPECT_EQ(summary.skipped, (std::array<RestoreSkips, kRestoreFileKinds>{RestoreSkips{}, RestoreSkips{0, 0, 1}, RestoreSkips{}, RestoreSkips{0, 0, 2}}));
     QMap<QString, QByteArray> library = a.files();
+    library.remove("books/book_x1/cover.jpg");
     library.remove("reader_fonts/fam1/font.ttf");
     library.remove("reader_fonts/fam1/meta.json");
     EXPECT_EQ(b.files(), library);
@@ -486,7 +488,7 @@ TEST(BackupRestoreSafety, ARestoreWritesNoFileThatNoRowNames)
     QList<QPair<QString, QByteArray>> added{
         {"books/book_x1/zeros.bin", QByteArray(4096, '\0')},
         {"books/book_x1/sections/9.txt", "a section no row lists"},
-        {"books/book_x1/images/0_1.png", "a picture of section 0"},
+        {"books/book_x1/images/0_1.png", "a picture of section 0 that its text does not show"},
         {"books/book_x1/images/7_1.png", "a picture of no section"},
         {"fonts/flood/meta.json", QJsonDocument(QJsonObject{{"id", "flood"}, {"family", "Flood"}, {"faces", faces}}).toJson()}};
     for (int i = 0; i < 60; ++i)
@@ -510,20 +512,18 @@ TEST(BackupRestoreSafety, ARestoreWritesNoFileThatNoRowNames)
     BackupInstall b;
     LogCapture log;
     const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
-    QMap<QString, QByteArray> files = b.files();
-    EXPECT_TRUE(files.remove("books/book_x1/images/0_1.png"));
-    EXPECT_EQ(files, named);
+    EXPECT_EQ(b.files(), named);
     EXPECT_FALSE(QFileInfo(b.path("novel_covers/linked.jpg")).exists() || QFileInfo(b.path("novel_covers/linked.jpg")).isSymLink());
     EXPECT_EQ(b.value("SELECT custom_cover_path FROM novels WHERE novel_key = 'site:two'"), SqlValue(QString("linked.jpg")));
-    EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), (RestoreSkips{0, 0, 3}));
-    EXPECT_EQ(summary.skips(RestoreFileKind::picture), (RestoreSkips{0, 1, 0}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), (RestoreSkips{0, 0, 4}));
+    EXPECT_EQ(summary.skips(RestoreFileKind::picture), (RestoreSkips{0, 0, 0, 1}));
     EXPECT_EQ(summary.skips(RestoreFileKind::font), (RestoreSkips{61, 0, 2}));
     EXPECT_EQ(summary.skippedFiles, 0);
     EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] image covers/linked.jpg skipped: not a regular file")))
         << log.lines().join('\n').toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] skipped fonts/flood/0.ttf: its font family could take more than")));
-    EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedBookFilesUnused", 3},
-                                                                        {"backupSkippedPicturesNotCopied", 1},
+    EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedBookFilesUnused", 4},
+                                                                        {"backupSkippedPicturesNotFiles", 1},
                                                                         {"backupSkippedFontsTooLarge", 61},
                                                                         {"backupSkippedFontsUnused", 2}}));
 
@@ -843,5 +843,137 @@ TEST(BackupRestoreSafety, AKilledRunIsSettledAtTheNextStart)
             EXPECT_EQ(b.files(), before);
             EXPECT_FALSE(QFileInfo::exists(b.path("books/book_x1")));
         }
+    }
+}
+
+namespace {
+
+// Gives an archive's entry this Unix mode in its directory record (a ZIP keeps an entry's type there alone).
+void setEntryMode(const QString &archive, const char *name, quint32 mode)
+{
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(archive).constData(), 0, &error);
+    ASSERT_NE(z, nullptr);
+    const zip_int64_t index = zip_name_locate(z, name, 0);
+    ASSERT_GE(index, 0) << name;
+    zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, mode << 16);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+} // namespace
+
+// A restored book's folder holds what that book's rows make of it and nothing else: its format's own files
+// (a text's sections and navigation, a comic's pages as many as its row counts, an audiobook's one file or the
+// parts its sections stand for), its description, its cover only when its row names one (held to the picture
+// limit), and the pictures its sections' text shows. Each crafted archive adds files to the program's own
+// backup; none of them is written, no entry that is not a file is written even where a row names it, and the
+// report names every one left out.
+TEST(BackupRestoreSafety, ABooksFolderComesBackFromItsRowsAlone)
+{
+    const QByteArray picture = QByteArray("\xEF\xBF\xBC") + "book_x1/images/0_1.png";
+    const auto parts = [](int n) {
+        QJsonArray list;
+        for (int i = 1; i <= n; ++i)
+            list.append(QJsonObject{{"file", QStringLiteral("parts/%1.mp3").arg(i, 3, 10, QLatin1Char('0'))}, {"start_ms", 0}, {"length_ms", 1000}});
+        return QJsonDocument(QJsonObject{{"parts", list}}).toJson(QJsonDocument::Compact);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(BackupInstall &)> library; // more rows and files of the backed-up library
+        QList<QPair<QString, QByteArray>> added;      // entries added to its archive
+        std::function<void(const QString &)> craft;   // and what else is done to it
+        QStringList leftOut;                          // the library's own files that stay out
+        RestoreSkips skips;                           // how the book files left out are counted
+    };
+    const QList<Case> cases{
+        {"sound and a comic's description in an EPUB's folder", {},
+         {{"books/book_x1/audio.mp3", QByteArray(4096, 's')}, {"books/book_x1/audio.m4a", "sound"}, {"books/book_x1/comic.json", "{\"pages\":[]}"}},
+         {}, {}, {0, 0, 3}},
+        {"a cover for a row that names none",
+         [](BackupInstall &a) { a.exec("UPDATE user_books SET cover_url = NULL"); },
+         {{"books/book_x1/cover.png", "another cover"}}, {}, {"books/book_x1/cover.jpg"}, {0, 0, 2}},
+        {"a named cover past the picture limit",
+         [](BackupInstall &a) {
+             a.exec("INSERT INTO user_books (book_key, title, format, created_at, custom_tags, cover_url) VALUES ('book:x2', 'Big', 'pdf', 1, '[]', ?)",
+                    {sqlText(a.path("books/book_x2/cover.jpg"))});
+             a.writeFile("books/book_x2/cover.jpg", QByteArray(RestoreLimits::kMaxImageBytes + 1, 'c'));
+         },
+         {}, {}, {"books/book_x2/cover.jpg"}, {1, 0, 0}},
+        {"10,000 pictures of a section whose text shows one",
+         [&](BackupInstall &a) {
+             a.writeFile("books/book_x1/sections/0.txt", "before\n" + picture + "\nafter");
+             a.writeFile("books/book_x1/images/0_1.png", "the picture shown");
+         },
+         [] {
+             QList<QPair<QString, QByteArray>> many;
+             for (int n = 2; n <= 10'001; ++n)
+                 many.append({QStringLiteral("books/book_x1/images/0_%1.png").arg(n), "p"});
+             return many;
+         }(),
+         {}, {}, {0, 0, 10'000}},
+        {"an archive-made audio.json listing parts for an EPUB row", {},
+         {{"books/book_x1/audio.json", parts(3)}, {"books/book_x1/parts/001.mp3", QByteArray(4096, '1')},
+          {"books/book_x1/parts/002.mp3", "2"}, {"books/book_x1/parts/003.mp3", "3"}},
+         {}, {}, {0, 0, 4}},
+        {"parts and pages beyond what their rows list",
+         [&](BackupInstall &a) {
+             a.exec("INSERT INTO user_books (book_key, title, format, created_at, custom_tags) VALUES ('local-aud', 'Parts', 'mp3', 1, '[]'), "
+                    "('local-one', 'One', 'm4b', 1, '[]')");
+             a.exec("INSERT INTO user_books (book_key, title, format, created_at, custom_tags, section_count) VALUES ('local-cbz', 'Comic', 'cbz', 1, '[]', 2)");
+             a.exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES "
+                    "('local-aud', 0, 'P1', '', 1, 1), ('local-aud', 1, 'P2', '', 1, 1), ('local-one', 0, 'C1', '', 1, 1)");
+             a.writeFile("books/local-aud/audio.json", parts(3));
+             for (const char *part : {"001", "002", "003"})
+                 a.writeFile(QStringLiteral("books/local-aud/parts/%1.mp3").arg(QLatin1String(part)), part);
+             a.writeFile("books/local-aud/meta.json", "{}");
+             a.writeFile("books/local-one/audio.m4a", "the book's sound");
+             a.writeFile("books/local-one/audio.mp3", "a sound of no row");
+             a.writeFile("books/local-one/sections/0.txt", "a text of no text book");
+             a.writeFile("books/local-cbz/comic.json", R"({"pages":["local-cbz/pages/0.jpg","local-cbz/pages/1.png","local-cbz/pages/2.jpg"]})");
+             for (const char *page : {"0.jpg", "1.png", "2.jpg"})
+                 a.writeFile(QStringLiteral("books/local-cbz/pages/") + QLatin1String(page), page);
+         },
+         {}, {},
+         {"books/local-aud/parts/003.mp3", "books/local-one/audio.mp3", "books/local-one/sections/0.txt", "books/local-cbz/pages/2.jpg"},
+         {0, 0, 4}},
+        {"a pipe over the navigation",
+         [](BackupInstall &a) { a.writeFile("books/book_x1/nav.json", "{\"toc\":[]}"); },
+         {}, [](const QString &archive) { setEntryMode(archive, "books/book_x1/nav.json", 010644); },
+         {"books/book_x1/nav.json"}, {0, 0, 0, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupInstall a;
+        fillLibrary(a);
+        if (c.library)
+            c.library(a);
+        const QString archive = a.exportTo(a.path("a.ondrelbak"), std::nullopt, QStringLiteral("device-a"), true);
+        if (!c.added.isEmpty())
+            appendEntries(archive, c.added);
+        if (c.craft)
+            c.craft(archive);
+        QMap<QString, QByteArray> named = a.files();
+        named.remove("reader_fonts/fam1/font.ttf");
+        named.remove("reader_fonts/fam1/meta.json");
+        for (const QString &file : c.leftOut)
+            ASSERT_TRUE(named.remove(file)) << qPrintable(file);
+
+        BackupInstall b;
+        const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
+        EXPECT_EQ(b.files(), named);
+        EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), c.skips);
+        EXPECT_EQ(summary.skippedFiles, 0);
+        // The report names each kind and why; the reader's family, which the settings do not use, is its
+        // last line.
+        QList<QPair<QString, qint64>> notes;
+        for (const auto &[key, count] : {std::pair{"backupSkippedBookFilesTooLarge", c.skips.tooLarge},
+                                         std::pair{"backupSkippedBookFilesUnused", c.skips.unused},
+                                         std::pair{"backupSkippedBookFilesNotFiles", c.skips.notAFile}}) {
+            if (count > 0)
+                notes.append({QString::fromLatin1(key), count});
+        }
+        notes.append({"backupSkippedFontsUnused", 2});
+        EXPECT_EQ(backupSkippedNotes(summary), notes);
     }
 }

@@ -148,6 +148,9 @@ TEST(BookArchive, RoundTripCarriesTheBookAndItsShelfFacts)
 {
     CloudInstall a;
     a.addImportedBook(kKey);
+    // Files in the folder that the book's rows do not make: packed as they lie, never restored.
+    a.writeBookFile(kKey + "/images/0_9.png", "a picture no text shows");
+    a.writeBookFile(kKey + "/comic.json", "{\"pages\":[]}");
     const QString archive = a.path("out/" + kKey + ".ondrelbook");
     QDir().mkpath(a.path("out"));
     packed(a, kKey, archive);
@@ -157,13 +160,13 @@ TEST(BookArchive, RoundTripCarriesTheBookAndItsShelfFacts)
         std::unique_ptr<BackupReader> reader = BackupReader::open(archive);
         QStringList entries = reader->entriesUnder("books/");
         entries.sort();
-        EXPECT_EQ(entries, (QStringList{"books/" + kKey + "/cover.jpg", "books/" + kKey + "/images/0_1.png",
-                                                               "books/" + kKey + "/nav.json", "books/" + kKey + "/sections/0.txt",
-                                                               "books/" + kKey + "/sections/1.txt"}));
+        EXPECT_EQ(entries, (QStringList{"books/" + kKey + "/comic.json", "books/" + kKey + "/cover.jpg", "books/" + kKey + "/images/0_1.png",
+                                        "books/" + kKey + "/images/0_9.png", "books/" + kKey + "/nav.json",
+                                        "books/" + kKey + "/sections/0.txt", "books/" + kKey + "/sections/1.txt"}));
         const QJsonObject manifest = *reader->readJsonObject("data/cloud_book.json");
         EXPECT_EQ(manifest.value("cover_path").toString(), kKey + "/cover.jpg");
         EXPECT_EQ(manifest.value("sections").toArray().at(2).toObject().value("content_path").toString(), QString());
-        EXPECT_EQ(reader->manifest().counts.bookFiles, 5);
+        EXPECT_EQ(reader->manifest().counts.bookFiles, 7);
         EXPECT_EQ(reader->manifest().counts.books, 1);
         EXPECT_EQ(reader->manifest().checksums.size(), 1);
     }

@@ -124,7 +124,8 @@ struct CloudInstall
             s.isDownloaded = i < 2;
             insertSection(s);
         }
-        writeBookFile(key + QStringLiteral("/sections/0.txt"), "It was the first morning of the harvest.");
+        // The first section shows the book's one picture.
+        writeBookFile(key + QStringLiteral("/sections/0.txt"), "It was the first morning of the harvest.\n\xEF\xBF\xBC" + key.toUtf8() + "/images/0_1.png");
         writeBookFile(key + QStringLiteral("/sections/1.txt"), QByteArray(20000, 'x'));
         writeBookFile(key + QStringLiteral("/nav.json"), "{\"toc\":[]}");
         writeBookFile(key + QStringLiteral("/images/0_1.png"), QByteArray("\x89PNG fake", 9));

@@ -8,12 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QSet>
 
 #include <algorithm>
-#include <future>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -137,15 +137,6 @@ BackupFolder BackupReader::folderOf(QByteArrayView name)
     return BackupFolder::other;
 }
 
-BackupEntryKey BackupEntryKey::of(QByteArrayView name)
-{
-    const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Blake2s_128);
-    BackupEntryKey key;
-    std::memcpy(&key.high, digest.constData(), 8);
-    std::memcpy(&key.low, digest.constData() + 8, 8);
-    return key;
-}
-
 quint64 BackupReader::folderHashOf(QByteArrayView name) const
 {
     const qsizetype first = name.indexOf('/');
@@ -183,17 +174,19 @@ BackupReader::~BackupReader()
 
 void BackupReader::walkAtOpen()
 {
-    // The entries' types come from the central directory, read beside the walk (a large archive's headers
-    // take a while to list).
-    std::future<QSet<QByteArray>> types = std::async(std::launch::async, [file = m_file, label = QFileInfo(m_path).fileName(),
-                                                                          most = m_limits.maxEntries] {
-        return backupZipIrregularNames(file, label, most);
-    });
+    // A link, a pipe or a device is never a file of the archive, whatever its local header seems to say: its
+    // text would otherwise be written in a file's place. The type is the one the directory gives the records of
+    // the entry's name, read before the walk; a name that any record gives another type, and a name that the
+    // directory does not list (no type to go by), is no file. An archive whose directory cannot be read is
+    // refused.
+    const BackupZipDirectory directory = backupZipDirectory(m_file, QFileInfo(m_path).fileName(), m_limits.maxEntries);
     BackupZipWalk walk(m_file, 0, QFileInfo(m_path).fileName());
     BackupZipWalk::Header header;
     QSet<QByteArray> jsonSeen;
     std::optional<QByteArray> manifestBytes;
     const QByteArray manifestName = BackupEntry::manifest.toUtf8();
+    // The entries that are no file, by their place among the slots, with their names for the report.
+    QHash<quint32, QByteArray> notFiles;
     qint64 inflated = 0;
     // The ratio of an entry is checked again once the next header says exactly where its data ended.
     QString previousName;
@@ -212,15 +205,19 @@ void BackupReader::walkAtOpen()
         slot.offset = header.offset;
         slot.folder = folderOf(header.name);
         slot.folderHash = folderHashOf(header.name);
-        slot.counted = header.regular;
+        const bool isDirectory = header.name.endsWith('/');
+        slot.counted = header.regular && directory.isFile(slot.key);
         const QString name = QString::fromUtf8(header.name);
         previousName = name;
-        if (header.regular) {
+        // Of two JSON entries with one name only the first is ever read (or its digest checked).
+        const bool firstJson = isJsonName(header.name) && !isDirectory && !jsonSeen.contains(header.name);
+        if (firstJson)
+            jsonSeen.insert(header.name);
+        if (!slot.counted && !isDirectory)
+            notFiles.insert(quint32(m_slots.size()), header.name);
+        if (slot.counted) {
             const bool json = isJsonName(header.name);
-            const bool firstJson = json && !jsonSeen.contains(header.name);
-            if (firstJson)
-                jsonSeen.insert(header.name);
-            const bool isManifest = !manifestBytes && header.name == manifestName;
+            const bool isManifest = firstJson && header.name == manifestName;
             const qint64 cap = json ? m_limits.maxJsonEntryBytes : m_limits.maxEntryBytes;
             QCryptographicHash hash(QCryptographicHash::Sha256);
             QByteArray collected;
@@ -253,48 +250,26 @@ void BackupReader::walkAtOpen()
     if (!m_slots.empty())
         checkRatio(m_slots.back(), m_file->size());
 
-    // A link or a device is never a file of the archive, whatever its local header seemed to say: its text
-    // would otherwise be written in a file's place.
-    QSet<QByteArray> irregular;
-    try {
-        irregular = types.get();
-    } catch (const BackupException &error) {
-        // A directory that the seeking reader cannot follow (a ZIP64 size it misses) names no types: every
-        // entry counts as the file its local header shows.
-        logLine(QStringLiteral("BackupReader"), QStringLiteral("entry types unknown, the directory cannot be read: ") + error.toString());
-    }
-    if (!irregular.isEmpty()) {
-        std::vector<BackupEntryKey> keys;
-        for (const QByteArray &name : irregular) {
-            keys.push_back(BackupEntryKey::of(name));
-            if (!name.endsWith('/'))
-                m_irregular << QString::fromUtf8(name);
+    // Of two entries with one name, the first decides: when it is no file, nothing of that name counts, and it
+    // is named for the report.
+    std::vector<quint32> byKey;
+    byKey.reserve(m_slots.size());
+    for (quint32 i = 0; i < m_slots.size(); ++i)
+        byKey.push_back(i);
+    std::stable_sort(byKey.begin(), byKey.end(), [this](quint32 a, quint32 b) { return m_slots[a].key < m_slots[b].key; });
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        Slot &slot = m_slots[byKey[i]];
+        const bool first = i == 0 || !(m_slots[byKey[i - 1]].key == slot.key);
+        if (first && notFiles.contains(byKey[i]))
+            m_irregular << QString::fromUtf8(notFiles.value(byKey[i]));
+        if (!first && slot.counted) {
+            slot.counted = false;
+            m_jsonDigests.remove(byKey[i]);
         }
-        m_irregular.sort();
-        std::sort(keys.begin(), keys.end());
-        for (quint32 i = 0; i < m_slots.size(); ++i) {
-            if (m_slots[i].counted && std::binary_search(keys.begin(), keys.end(), m_slots[i].key)) {
-                m_slots[i].counted = false;
-                m_jsonDigests.remove(i);
-            }
-        }
+        if (slot.counted)
+            m_byKey.push_back(byKey[i]);
     }
-    // Of two entries with one name, the first counts.
-    for (quint32 i = 0; i < m_slots.size(); ++i) {
-        if (m_slots[i].counted)
-            m_byKey.push_back(i);
-    }
-    std::stable_sort(m_byKey.begin(), m_byKey.end(), [this](quint32 a, quint32 b) { return m_slots[a].key < m_slots[b].key; });
-    size_t kept = 0;
-    for (size_t i = 0; i < m_byKey.size(); ++i) {
-        if (kept > 0 && m_slots[m_byKey[kept - 1]].key == m_slots[m_byKey[i]].key) {
-            m_slots[m_byKey[i]].counted = false;
-            m_jsonDigests.remove(m_byKey[i]);
-            continue;
-        }
-        m_byKey[kept++] = m_byKey[i];
-    }
-    m_byKey.resize(kept);
+    m_irregular.sort();
     m_byKey.shrink_to_fit();
     for (const Slot &slot : m_slots) {
         if (slot.counted)

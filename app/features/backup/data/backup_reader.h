@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/backup/data/backup_zip.h"
 #include "features/backup/domain/backup_manifest.h"
 
 #include <QByteArray>
@@ -16,9 +17,7 @@
 #include <optional>
 #include <vector>
 
-class BackupArchiveFile;
 class BackupCancelToken;
-class BackupZipWalk;
 
 // What a backup archive may hold before it is refused as damaged. Each limit is held against the bytes the
 // entries actually inflate to, as they are read: what an archive says of its sizes is never trusted.
@@ -63,16 +62,6 @@ private:
     QByteArray m_pending;
     qint64 m_line = 0;
     bool m_afterCr = false;
-};
-
-// A digest of an entry's name (BLAKE2s, 128 bits): archives cannot make two names look alike.
-struct BackupEntryKey
-{
-    quint64 high = 0;
-    quint64 low = 0;
-    bool operator==(const BackupEntryKey &) const = default;
-    bool operator<(const BackupEntryKey &o) const { return high != o.high ? high < o.high : low < o.low; }
-    static BackupEntryKey of(QByteArrayView name);
 };
 
 // Reads a backup archive through libarchive's streaming ZIP reader. Open walks the archive once, front to back
@@ -133,6 +122,8 @@ public:
         void copyTo(int fd);
         // The whole entry; notAnArchive when it is larger than `cap`.
         QByteArray readAll(qint64 cap);
+        // The entry's bytes piece by piece, as they are inflated (`take`'s pointer holds only during the call).
+        void read(const std::function<void(const char *, qint64)> &take) { stream(take); }
         // Writes the entry to `file` (parents created, created or truncated, a link at the path not
         // followed). A failed write deletes the partial file and throws diskFull or io.
         void extractTo(const QString &file);

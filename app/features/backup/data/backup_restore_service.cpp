@@ -125,7 +125,7 @@ QCoro::Task<BackupRestoreSummary> BackupRestoreService::restore(AppDatabase &db,
         const QString spaceDir = dataDir.isEmpty() ? roots.chapters : dataDir;
         const bool restorePrefs = request.options.restoreReaderPrefs;
         auto work3 = [reader, journal, roots, mode, existingNovels, keep, token, report, freeBytes, spaceDir, restorePrefs, settings] {
-            const RestoreFiles::References refs = RestoreFiles::references(*reader, restorePrefs, settings);
+            const RestoreFiles::References refs = RestoreFiles::references(*reader, restorePrefs, settings, &token);
             const RestoreFiles::Request files{mode, roots, existingNovels, keep, token, report};
             RestoreFiles::Plan plan(*reader, refs, files);
             // Refused before anything is written: the files the rows name must fit in the space there is.

@@ -28,6 +28,11 @@ inline constexpr qint64 kMaxChapterBytes = 3ll * 10'485'760;
 inline constexpr qint64 kMaxBookFileBytes = 8ll << 30;
 // A novel's or a font family's description (meta.json): a few hundred bytes as written here.
 inline constexpr qint64 kMaxMetaBytes = 1ll << 20;
+// A book's descriptions (meta.json, nav.json, comic.json, audio.json): a line or two for each of the most
+// sections or pages a book can hold.
+inline constexpr qint64 kMaxBookDescriptionBytes = 16ll << 20;
+// A picture that a book's text shows: the largest entry the book readers take from a book's container.
+inline constexpr qint64 kMaxBookPictureBytes = 256ll << 20;
 // What each kind may take together, beside each file's own limit: far above any library's (a hundred thousand
 // chapters, a shelf of audiobooks, a picture for every novel, a few families of fonts), far below what a
 // crafted archive could otherwise fill a disk with.

@@ -1,9 +1,11 @@
 #include "features/backup/data/backup_zip.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -175,60 +177,149 @@ qint64 BackupZipWalk::position() const
     return m_source->pos;
 }
 
+BackupEntryKey BackupEntryKey::of(QByteArrayView name)
+{
+    const QByteArray digest = QCryptographicHash::hash(name, QCryptographicHash::Blake2s_128);
+    BackupEntryKey key;
+    std::memcpy(&key.high, digest.constData(), 8);
+    std::memcpy(&key.low, digest.constData() + 8, 8);
+    return key;
+}
+
+// ---- The directory ----
+
 namespace {
 
-la_int64_t seekSource(struct archive *, void *data, la_int64_t offset, int whence)
+// libzip reads the archive through the walks' own descriptor, with pread: the path is not opened again (it may
+// name another file by now) and no file position is shared with anyone.
+struct DirectorySource
 {
-    auto *source = static_cast<BackupZipWalk::Source *>(data);
-    const qint64 size = source->file->size();
-    qint64 to = offset;
-    if (whence == SEEK_CUR)
-        to = source->pos + offset;
-    else if (whence == SEEK_END)
-        to = size + offset;
-    source->pos = std::clamp<qint64>(to, 0, size);
-    return source->pos;
+    explicit DirectorySource(const BackupArchiveFile &f) : file(f) { zip_error_init(&error); }
+    ~DirectorySource() { zip_error_fini(&error); }
+    DirectorySource(const DirectorySource &) = delete;
+    DirectorySource &operator=(const DirectorySource &) = delete;
+
+    const BackupArchiveFile &file;
+    qint64 pos = 0;
+    zip_error_t error;
+};
+
+zip_int64_t directorySource(void *userdata, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *source = static_cast<DirectorySource *>(userdata);
+    const qint64 size = source->file.size();
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->pos = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const size_t want = size_t(std::min<zip_uint64_t>(length, zip_uint64_t(std::max<qint64>(size - source->pos, 0))));
+        ssize_t n = 0;
+        do {
+            n = ::pread(source->file.fd(), data, want, off_t(source->pos));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            zip_error_set(&source->error, ZIP_ER_READ, errno);
+            return -1;
+        }
+        source->pos += n;
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
+        if (!st)
+            return -1;
+        zip_stat_init(st);
+        st->size = zip_uint64_t(size);
+        st->valid |= ZIP_STAT_SIZE;
+        return zip_int64_t(sizeof(zip_stat_t));
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(source->pos), zip_uint64_t(size), data, length, &source->error);
+        if (to < 0)
+            return -1;
+        source->pos = to;
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return source->pos;
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+QString libzipError(zip_error_t *error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
 }
 
 } // namespace
 
-QSet<QByteArray> backupZipIrregularNames(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries)
+BackupZipDirectory backupZipDirectory(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries)
 {
-    BackupZipWalk::Source source;
-    source.file = file;
-    // Small reads: each header is a seek and a few hundred bytes.
-    source.buffer = QByteArray(16 * 1024, Qt::Uninitialized);
-    archive *a = archive_read_new();
-    if (!a)
-        throw std::bad_alloc();
-    const auto failed = [&](const QString &why) {
-        archive_read_free(a);
-        return zipDamaged(label + QStringLiteral(": ") + why);
-    };
-    archive_read_support_format_zip_seekable(a);
-    archive_read_set_options(a, "zip:hdrcharset=UTF-8");
-    archive_read_set_read_callback(a, readSource);
-    archive_read_set_skip_callback(a, skipSource);
-    archive_read_set_seek_callback(a, seekSource);
-    archive_read_set_callback_data(a, &source);
-    if (archive_read_open1(a) != ARCHIVE_OK)
-        throw failed(libarchiveError(a));
-    QSet<QByteArray> names;
-    struct archive_entry *entry = nullptr;
-    for (qint64 seen = 0; seen < maxEntries; ++seen) {
-        const int r = archive_read_next_header(a, &entry);
-        if (r == ARCHIVE_EOF)
-            break;
-        if (r < ARCHIVE_WARN)
-            throw failed(libarchiveError(a));
-        const char *name = archive_entry_pathname_utf8(entry);
-        if (!name)
-            name = archive_entry_pathname(entry);
-        if (name && archive_entry_filetype(entry) != AE_IFREG)
-            names.insert(QByteArray(name));
+    const auto damaged = [&label](const QString &why) { return zipDamaged(label + QStringLiteral(": ") + why); };
+    // Declared before the archive, which reads through it until it is discarded.
+    DirectorySource source(*file);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *src = zip_source_function_create(directorySource, &source, &error);
+    if (!src) {
+        const QString why = libzipError(&error);
+        zip_error_fini(&error);
+        throw damaged(why);
     }
-    archive_read_free(a);
-    return names;
+    zip_t *opened = zip_open_from_source(src, ZIP_RDONLY, &error);
+    if (!opened) {
+        zip_source_free(src);
+        const QString why = libzipError(&error);
+        zip_error_fini(&error);
+        throw damaged(QStringLiteral("the directory cannot be read: ") + why);
+    }
+    zip_error_fini(&error);
+    const std::unique_ptr<zip_t, decltype(&zip_discard)> za(opened, zip_discard);
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    if (count < 0)
+        throw damaged(QStringLiteral("the directory cannot be read"));
+    if (count > maxEntries)
+        throw damaged(QStringLiteral("the archive holds more than %1 entries").arg(maxEntries));
+
+    // Each record's name (as stored, as the walk gives it) and whether it is a file.
+    std::vector<std::pair<BackupEntryKey, bool>> records;
+    records.reserve(size_t(count));
+    for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
+        const char *name = zip_get_name(za.get(), i, ZIP_FL_ENC_RAW);
+        zip_uint8_t host = 0;
+        zip_uint32_t attributes = 0;
+        if (!name || zip_file_get_external_attributes(za.get(), i, 0, &host, &attributes) != 0)
+            throw damaged(QStringLiteral("a directory record cannot be read: ") + QString::fromUtf8(zip_strerror(za.get())));
+        const QByteArrayView text(name);
+        const mode_t mode = mode_t(attributes >> 16);
+        const bool unixMode = host == ZIP_OPSYS_UNIX || host == ZIP_OPSYS_OS_X;
+        const bool regular = !text.endsWith('/') && !(attributes & 0x10u)
+                             && (!unixMode || (mode & S_IFMT) == 0 || S_ISREG(mode));
+        records.emplace_back(BackupEntryKey::of(text), regular);
+    }
+    std::sort(records.begin(), records.end());
+    BackupZipDirectory out;
+    for (size_t i = 0; i < records.size();) {
+        size_t end = i;
+        bool regular = true;
+        for (; end < records.size() && records[end].first == records[i].first; ++end)
+            regular = regular && records[end].second;
+        if (regular)
+            out.files.push_back(records[i].first);
+        i = end;
+    }
+    out.files.shrink_to_fit();
+    return out;
 }
 
 // ---- Writing ----

@@ -3,10 +3,12 @@
 #include "features/backup/domain/backup_error.h"
 
 #include <QByteArray>
-#include <QSet>
+#include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <optional>
 
 struct archive;
@@ -70,11 +72,29 @@ private:
     bool m_inEntry = false;
 };
 
-// The names the archive's central directory gives a type other than a regular file (a link, a device, a
-// directory): the streaming walk cannot tell them, since a ZIP keeps a file's type there alone. Read through
-// libarchive's seeking reader, header by header, data passed over. Throws notAnArchive when the directory
-// cannot be read (the caller decides what that means); looks at no more than `maxEntries` headers.
-QSet<QByteArray> backupZipIrregularNames(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries);
+// A digest of an entry's name (BLAKE2s, 128 bits): archives cannot make two names look alike.
+struct BackupEntryKey
+{
+    quint64 high = 0;
+    quint64 low = 0;
+    bool operator==(const BackupEntryKey &) const = default;
+    bool operator<(const BackupEntryKey &o) const { return high != o.high ? high < o.high : low < o.low; }
+    static BackupEntryKey of(QByteArrayView name);
+};
+
+// What the archive's central directory says of each entry's type, by name: the streaming walk cannot tell a
+// file from a link, a pipe or a device, since a ZIP keeps the type in its directory alone. Read through libzip
+// (ZIP64 included). A record is a file when its name has no trailing "/", it has no MS-DOS directory attribute
+// (which every host sets), and, where its host keeps a Unix mode (Unix, macOS), that mode names no type or a
+// regular file. A name is a file when every record of it is one: a name given once as a pipe and once as a
+// file is no file. Throws notAnArchive when there is no directory or it cannot be read, and when it lists more
+// than `maxEntries` records.
+struct BackupZipDirectory
+{
+    std::vector<BackupEntryKey> files; // the names every record of which is a regular file, sorted
+    bool isFile(const BackupEntryKey &name) const { return std::binary_search(files.begin(), files.end(), name); }
+};
+BackupZipDirectory backupZipDirectory(const std::shared_ptr<BackupArchiveFile> &file, const QString &label, qint64 maxEntries);
 
 // Writes a ZIP archive front to back through libarchive: each entry deflated at level 6 under its UTF-8 name,
 // its sizes and CRC in a data descriptor after its data, ZIP64 fields only where an entry or the archive needs

@@ -102,78 +102,211 @@ QString chapterKey(const QString &novelKey, qint64 idx)
 
 namespace {
 
-// The files of one restored book, as paths below the books folder: its stored file (a comic's pages, an
-// audiobook's audio), its sections with their pictures and navigation, its cover and its description. Nothing
-// else found in its folder is written.
-void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qint64> &sections,
-                  const QHash<QString, QStringList> &imagesByDir, QHash<QString, qint64> &files)
+// What a book's format makes of its folder. The stored format names of the comic reader's and the
+// audiobook player's books; every other format is read as text.
+enum class BookKind { text, comic, audio };
+
+BookKind bookKindOf(const QString &format)
 {
-    const qint64 limit = RestoreLimits::kMaxBookFileBytes;
+    if (format == u"cbz" || format == u"cbt" || format == u"cbr")
+        return BookKind::comic;
+    if (format == u"m4b" || format == u"mp3")
+        return BookKind::audio;
+    return BookKind::text;
+}
+
+// A path as a row stores it, below the books folder: relative, or absolute from another installation (what
+// follows its last "/books/").
+QString belowBooks(const QString &stored)
+{
+    const qsizetype marker = stored.lastIndexOf(QStringLiteral("/books/"));
+    return marker >= 0 ? stored.mid(marker + 7) : stored;
+}
+
+// A file directly in the book's folder that a row's path names ("<dir>/<name>"), or nothing.
+std::optional<QString> fileInFolder(const std::optional<QString> &stored, const QString &dir)
+{
+    if (emptyText(stored) || stored->startsWith(QStringLiteral("http:")) || stored->startsWith(QStringLiteral("https:")))
+        return std::nullopt;
+    const QString rel = belowBooks(*stored);
+    if (!rel.startsWith(dir + QLatin1Char('/')) || !isPlainName(rel.mid(dir.size() + 1)))
+        return std::nullopt;
+    return rel;
+}
+
+// A picture line of a section's text: U+FFFC, then the picture's path below the books folder.
+class PictureLines
+{
+public:
+    explicit PictureLines(std::function<void(const QString &)> found) : m_found(std::move(found)) {}
+
+    void feed(const char *data, qint64 size)
+    {
+        for (qint64 i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (c == '\n') {
+                finishLine();
+                continue;
+            }
+            // Only the start of a line is kept, and only while it may still be a picture's: a path is short.
+            if (m_skipping)
+                continue;
+            m_line.append(c);
+            if ((m_line.size() <= 3 && !kMarker.startsWith(m_line)) || m_line.size() > kLongestLine) {
+                m_skipping = true;
+                m_line.clear();
+            }
+        }
+    }
+    void finish() { finishLine(); }
+
+private:
+    static constexpr qsizetype kLongestLine = 4096;
+    inline static const QByteArray kMarker = QByteArrayLiteral("\xEF\xBF\xBC"); // U+FFFC in UTF-8
+
+    void finishLine()
+    {
+        if (!m_skipping && m_line.startsWith(kMarker)) {
+            const QString path = QString::fromUtf8(m_line.mid(kMarker.size())).trimmed();
+            if (!path.isEmpty())
+                m_found(path);
+        }
+        m_line.clear();
+        m_skipping = false;
+    }
+
+    std::function<void(const QString &)> m_found;
+    QByteArray m_line;
+    bool m_skipping = false;
+};
+
+// A restored book's folder as its rows make it, as paths below the books folder with the most each may take:
+// its description; for a text its sections and navigation, for a comic its description of pages and the
+// pages it lists, as many as the row counts, for an audiobook its description of the sound and its one file
+// or the parts its section rows stand for; and its cover and custom cover when the row names them. The pictures
+// of a text are those its sections show (added once the texts are read). Nothing else found in its folder is
+// written.
+void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qint64> &sections, QHash<QString, qint64> &files)
+{
     // The text files live under the key made into a directory name; a comic's and an audiobook's own files
     // under the key as it is, which is a plain name for them.
-    QStringList dirs{AppPaths::dirName(book.bookKey)};
-    if (isPlainName(book.bookKey) && !dirs.contains(book.bookKey))
-        dirs << book.bookKey;
-    const auto add = [&](const QString &rel) {
-        if (isSafeRelativePath(rel))
+    const QString dir = AppPaths::dirName(book.bookKey);
+    const std::optional<QString> ownDir = isPlainName(book.bookKey) ? std::optional<QString>(book.bookKey) : std::nullopt;
+    const auto add = [&](const QString &rel, qint64 limit) {
+        if (isSafeRelativePath(rel) && !files.contains(rel))
             files.insert(rel, limit);
     };
-    static const QRegularExpression imageName(QStringLiteral("^(\\d+)_\\d+(\\.[A-Za-z0-9]{1,8})?$"));
-    for (const QString &dir : std::as_const(dirs)) {
-        for (const char *name : {"meta.json", "nav.json", "cover.png", "cover.jpg", "cover.jpeg", "comic.json", "audio.json",
-                                 "audio.mp3", "audio.m4a"})
-            add(dir + QLatin1Char('/') + QLatin1String(name));
+    const auto described = [&](const QString &rel) -> std::optional<QJsonObject> {
+        const QString entry = QStringLiteral("books/") + rel;
+        if (!reader.hasEntry(entry) || reader.entrySize(entry) > RestoreLimits::kMaxBookDescriptionBytes)
+            return std::nullopt;
+        try {
+            return reader.readJsonObject(entry);
+        } catch (const BackupException &error) {
+            if (error.kind() == BackupErrorKind::cancelled)
+                throw;
+            logRestore(QStringLiteral("book file ") + entry + QStringLiteral(" skipped: ") + error.toString());
+            return std::nullopt;
+        }
+    };
+
+    add(dir + QStringLiteral("/meta.json"), RestoreLimits::kMaxBookDescriptionBytes);
+    for (const std::optional<QString> &cover : {fileInFolder(book.coverUrl, dir), fileInFolder(book.customCoverPath, dir)}) {
+        if (cover)
+            add(*cover, RestoreLimits::kMaxImageBytes);
+    }
+    switch (bookKindOf(book.format)) {
+    case BookKind::text:
+        add(dir + QStringLiteral("/nav.json"), RestoreLimits::kMaxBookDescriptionBytes);
         for (const qint64 idx : sections)
-            add(dir + QStringLiteral("/sections/") + QString::number(idx) + QStringLiteral(".txt"));
-        // Pictures are named "<section>_<n>" by the section that shows them.
-        for (const QString &file : imagesByDir.value(dir)) {
-            const QRegularExpressionMatch match = imageName.match(file);
-            if (match.hasMatch() && sections.contains(match.captured(1).toLongLong()))
-                add(dir + QStringLiteral("/images/") + file);
+            add(dir + QStringLiteral("/sections/") + QString::number(idx) + QStringLiteral(".txt"), RestoreLimits::kMaxBookFileBytes);
+        break;
+    case BookKind::comic: {
+        if (!ownDir)
+            break;
+        const QString description = *ownDir + QStringLiteral("/comic.json");
+        add(description, RestoreLimits::kMaxBookDescriptionBytes);
+        // The pages are "<n>.<type>" in the order of the description, as many as the row counts.
+        static const QRegularExpression pageName(QStringLiteral("^(\\d+)\\.[A-Za-z0-9]{1,8}$"));
+        const std::optional<QJsonObject> comic = described(description);
+        const QJsonArray pages = comic ? comic->value(QStringLiteral("pages")).toArray() : QJsonArray();
+        const QString prefix = *ownDir + QStringLiteral("/pages/");
+        for (qsizetype i = 0; i < pages.size() && i < book.sectionCount; ++i) {
+            const QString page = pages[i].toString();
+            const QRegularExpressionMatch match = pageName.match(page.mid(prefix.size()));
+            if (page.startsWith(prefix) && match.hasMatch() && match.captured(1) == QString::number(i))
+                add(page, RestoreLimits::kMaxBookFileBytes);
         }
-        const auto described = [&](const QString &name) -> std::optional<QJsonObject> {
-            const QString entry = QStringLiteral("books/") + dir + QLatin1Char('/') + name;
-            if (!reader.hasEntry(entry) || reader.entrySize(entry) > RestoreLimits::kMaxMetaBytes)
-                return std::nullopt;
-            try {
-                return reader.readJsonObject(entry);
-            } catch (const BackupException &error) {
-                if (error.kind() == BackupErrorKind::cancelled)
-                    throw;
-                logRestore(QStringLiteral("book file ") + entry + QStringLiteral(" skipped: ") + error.toString());
-                return std::nullopt;
-            }
-        };
-        // A comic's pages are the ones its description lists (paths below the books folder).
-        if (const std::optional<QJsonObject> comic = described(QStringLiteral("comic.json"))) {
-            for (const QJsonValue &page : comic->value(QStringLiteral("pages")).toArray()) {
-                if (page.toString().startsWith(dir + QStringLiteral("/pages/")))
-                    add(page.toString());
-            }
+        break;
+    }
+    case BookKind::audio: {
+        if (!ownDir)
+            break;
+        const QString description = *ownDir + QStringLiteral("/audio.json");
+        add(description, RestoreLimits::kMaxBookDescriptionBytes);
+        // A book of parts has one part for each of its sections ("parts/001.mp3" for the first); any other has
+        // its one file.
+        const std::optional<QJsonObject> audio = described(description);
+        const QJsonArray parts = audio ? audio->value(QStringLiteral("parts")).toArray() : QJsonArray();
+        if (parts.isEmpty()) {
+            add(*ownDir + (book.format == u"mp3" ? QStringLiteral("/audio.mp3") : QStringLiteral("/audio.m4a")), RestoreLimits::kMaxBookFileBytes);
+            break;
         }
-        // An audiobook's parts are the files its description lists (paths below the book's folder).
-        if (const std::optional<QJsonObject> audio = described(QStringLiteral("audio.json"))) {
-            for (const QJsonValue &part : audio->value(QStringLiteral("parts")).toArray()) {
-                const QString file = part.toObject().value(QStringLiteral("file")).toString();
-                if (!file.isEmpty())
-                    add(dir + QLatin1Char('/') + file);
-            }
+        for (const qint64 idx : sections) {
+            if (idx < 0 || idx >= parts.size())
+                continue;
+            const QString file = parts[idx].toObject().value(QStringLiteral("file")).toString();
+            const QString number = QString::number(idx + 1).rightJustified(3, u'0');
+            if (file == QStringLiteral("parts/") + number + QStringLiteral(".mp3") || file == QStringLiteral("parts/") + number + QStringLiteral(".m4a"))
+                add(*ownDir + QLatin1Char('/') + file, RestoreLimits::kMaxBookFileBytes);
+        }
+        break;
+    }
+    }
+}
+
+// The folders of these books, each as its rows make it, the pictures their texts show included: one walk
+// over the books' names finds the folders that hold pictures at all, and only their texts are read for the
+// pictures they show.
+void addBooksFiles(BackupReader &reader, const QList<UserBookLocal> &books, const QHash<QString, QSet<qint64>> &sections,
+                   QHash<QString, qint64> &files, const BackupCancelToken *token)
+{
+    QSet<QString> withPictures;
+    reader.forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
+        const QStringList parts = entry.name().split(QLatin1Char('/'));
+        if (parts.size() >= 4 && parts[2] == QStringLiteral("images"))
+            withPictures.insert(parts[1]);
+    }, token);
+    QHash<QString, QString> texts; // a section text below the books folder → its book's folder
+    for (const UserBookLocal &book : books) {
+        const QSet<qint64> own = sections.value(book.bookKey);
+        addBookFiles(reader, book, own, files);
+        const QString dir = AppPaths::dirName(book.bookKey);
+        if (bookKindOf(book.format) == BookKind::text && withPictures.contains(dir)) {
+            for (const qint64 idx : own)
+                texts.insert(dir + QStringLiteral("/sections/") + QString::number(idx) + QStringLiteral(".txt"), dir);
         }
     }
-    // A custom cover, stored relative to the books folder (or absolute, from another installation).
-    if (!emptyText(book.customCoverPath)) {
-        QString rel = *book.customCoverPath;
-        const qsizetype marker = rel.lastIndexOf(QStringLiteral("/books/"));
-        if (marker >= 0)
-            rel = rel.mid(marker + 7);
-        if (dirs.contains(rel.section(QLatin1Char('/'), 0, 0)))
-            add(rel);
-    }
+    if (texts.isEmpty())
+        return;
+    // A text's pictures are the ones its lines show, each a file of its own book's "images" folder.
+    reader.forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
+        const auto text = texts.constFind(entry.name().mid(6));
+        if (text == texts.constEnd() || entry.size() > RestoreLimits::kMaxBookFileBytes)
+            return;
+        const QString pictures = *text + QStringLiteral("/images/");
+        PictureLines lines([&](const QString &path) {
+            if (path.startsWith(pictures) && isPlainName(path.mid(pictures.size())) && !files.contains(path))
+                files.insert(path, RestoreLimits::kMaxBookPictureBytes);
+        });
+        entry.read([&](const char *data, qint64 size) { lines.feed(data, size); });
+        lines.finish();
+    }, token);
 }
 
 } // namespace
 
-References references(BackupReader &reader, bool restorePrefs, const SettingsInUse &local)
+References references(BackupReader &reader, bool restorePrefs, const SettingsInUse &local, const BackupCancelToken *token)
 {
     References refs;
     eachRow<NovelLocal>(reader, QStringLiteral("novels"), [&](const NovelLocal &b) {
@@ -198,15 +331,7 @@ References references(BackupReader &reader, bool restorePrefs, const SettingsInU
         eachRow<BookSectionLocal>(reader, QStringLiteral("book_sections"), [&](const BookSectionLocal &b) {
             sections[b.bookKey].insert(b.sectionIdx);
         });
-        // The pictures of every book's folder, from one walk over the books.
-        QHash<QString, QStringList> imagesByDir;
-        reader.forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
-            const QStringList parts = entry.name().split(QLatin1Char('/'));
-            if (parts.size() == 4 && parts[2] == QStringLiteral("images"))
-                imagesByDir[parts[1]] << parts[3];
-        });
-        for (const UserBookLocal &book : std::as_const(books))
-            addBookFiles(reader, book, sections.value(book.bookKey), imagesByDir, refs.bookFiles);
+        addBooksFiles(reader, books, sections, refs.bookFiles, token);
     }
 
     SettingsInUse settings = local;
@@ -277,6 +402,15 @@ References references(BackupReader &reader, bool restorePrefs, const SettingsInU
     }
     (whole ? refs.fonts : refs.brokenFonts).insert(files);
     return refs;
+}
+
+QHash<QString, qint64> bookFolderFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qint64> &sections,
+                                      const BackupCancelToken *token)
+{
+    QHash<QString, qint64> files;
+    if (!book.bookKey.isEmpty())
+        addBooksFiles(reader, {book}, {{book.bookKey, sections}}, files, token);
+    return files;
 }
 
 struct Plan::Data
@@ -444,7 +578,8 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
         return true;
     };
 
-    // Links, devices and other entries that are not files are never written, not even as the text they hold.
+    // Links, pipes, devices and other entries that are not files are never written, not even as the text they
+    // hold, whatever a row names: their type is looked at before their name.
     for (const QString &name : reader.irregularEntries()) {
         const BackupFolder folder = BackupReader::folderOf(name.toUtf8());
         RestoreFileKind kind;
@@ -458,7 +593,7 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
         logRestore((kind == RestoreFileKind::chapter ? QStringLiteral("skipped ") + name + QStringLiteral(": ")
                     : (kind == RestoreFileKind::bookFile ? QStringLiteral("book file ") : QStringLiteral("image ")) + name + QStringLiteral(" skipped: "))
                    + QStringLiteral("not a regular file"));
-        ++skipsOf(outcome, kind).notCopied;
+        ++skipsOf(outcome, kind).notAFile;
     }
 
     reader.forEachEntry({BackupFolder::chapters, BackupFolder::books, BackupFolder::covers, BackupFolder::portraits,

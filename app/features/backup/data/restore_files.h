@@ -10,6 +10,7 @@
 
 class BackupReader;
 class RestoreJournal;
+struct UserBookLocal;
 
 // The file phase of a restore: which of the archive's files its rows name, how much they take, and writing
 // them. Nothing else of the archive is ever written.
@@ -44,8 +45,15 @@ struct References
     // report.
     QHash<QString, qint64> brokenFonts;
 };
-// `restorePrefs`: the restore brings the archive's reader settings; `local`: this device's.
-References references(BackupReader &reader, bool restorePrefs, const SettingsInUse &local);
+// `restorePrefs`: the restore brings the archive's reader settings; `local`: this device's; `token` (when
+// given) is checked while the books' texts are read for the pictures they show.
+References references(BackupReader &reader, bool restorePrefs, const SettingsInUse &local, const BackupCancelToken *token = nullptr);
+
+// One book's folder as its rows make it (its format's own files, its description, the cover its row names,
+// the pictures its texts show): each file as the path below the books folder with the most it may take. For a
+// restore of one book's own archive.
+QHash<QString, qint64> bookFolderFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qint64> &sections,
+                                      const BackupCancelToken *token = nullptr);
 
 struct Request
 {

@@ -422,15 +422,19 @@ QList<QPair<QString, qint64>> backupSkippedNotes(const BackupRestoreSummary &sum
     static const Line lines[] = {
         {RestoreFileKind::chapter, &RestoreSkips::tooLarge, "backupSkippedChaptersTooLarge"},
         {RestoreFileKind::chapter, &RestoreSkips::unused, "backupSkippedChaptersUnused"},
+        {RestoreFileKind::chapter, &RestoreSkips::notAFile, "backupSkippedChaptersNotFiles"},
         {RestoreFileKind::bookFile, &RestoreSkips::tooLarge, "backupSkippedBookFilesTooLarge"},
         {RestoreFileKind::bookFile, &RestoreSkips::notCopied, "backupSkippedBookFilesNotCopied"},
         {RestoreFileKind::bookFile, &RestoreSkips::unused, "backupSkippedBookFilesUnused"},
+        {RestoreFileKind::bookFile, &RestoreSkips::notAFile, "backupSkippedBookFilesNotFiles"},
         {RestoreFileKind::picture, &RestoreSkips::tooLarge, "backupSkippedPicturesTooLarge"},
         {RestoreFileKind::picture, &RestoreSkips::notCopied, "backupSkippedPicturesNotCopied"},
         {RestoreFileKind::picture, &RestoreSkips::unused, "backupSkippedPicturesUnused"},
+        {RestoreFileKind::picture, &RestoreSkips::notAFile, "backupSkippedPicturesNotFiles"},
         {RestoreFileKind::font, &RestoreSkips::tooLarge, "backupSkippedFontsTooLarge"},
         {RestoreFileKind::font, &RestoreSkips::notCopied, "backupSkippedFontsNotCopied"},
         {RestoreFileKind::font, &RestoreSkips::unused, "backupSkippedFontsUnused"},
+        {RestoreFileKind::font, &RestoreSkips::notAFile, "backupSkippedFontsNotFiles"},
     };
     QList<QPair<QString, qint64>> out;
     for (const Line &line : lines) {

@@ -12,6 +12,7 @@
 #include "features/backup/data/backup_job.h"
 #include "features/backup/data/backup_reader.h"
 #include "features/backup/data/backup_writer.h"
+#include "features/backup/data/restore_files.h"
 #include "features/backup/domain/backup_error.h"
 
 #include <QDateTime>
@@ -92,11 +93,29 @@ QJsonObject unpack(const QString &archivePath, const QString &staging, const QSt
     if (!QDir().mkpath(staging))
         throw BookArchiveException(BookArchiveErrorKind::io, QStringLiteral("creating ") + staging);
     const QString own = QStringLiteral("books/") + AppPaths::dirName(bookKey) + QLatin1Char('/');
+    // The book's folder comes back as the book's row and sections make it; anything else in it is left out.
+    const BookArchiveManifest described = BookArchiveManifest::fromJson(*manifest);
+    UserBookLocal row;
+    row.bookKey = bookKey;
+    row.format = described.format;
+    row.sectionCount = described.sectionCount;
+    row.coverUrl = described.coverPath;
+    QSet<qint64> sections;
+    for (const BookArchiveSection &s : described.sections)
+        sections.insert(s.idx);
     try {
+        const QHash<QString, qint64> named = RestoreFiles::bookFolderFiles(*reader, row, sections);
         reader->forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
             const QString rest = entry.name().startsWith(own) ? entry.name().mid(own.size()) : QString();
             if (rest.isEmpty() || !isSafeArchiveRelative(rest))
                 throw BookArchiveException(BookArchiveErrorKind::corrupt, entry.name());
+            const auto limit = named.constFind(entry.name().mid(6));
+            if (limit == named.constEnd() || entry.size() > *limit) {
+                logLine(QStringLiteral("BookArchive"), QStringLiteral("skipped ") + entry.name()
+                                                           + (limit == named.constEnd() ? QStringLiteral(": not a file of the book")
+                                                                                        : QStringLiteral(": larger than such a file may be")));
+                return;
+            }
             entry.extractTo(staging + QLatin1Char('/') + rest);
         });
     } catch (const BackupException &failure) {

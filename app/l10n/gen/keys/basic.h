@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> basicDownloadingChip{553}; // (language)
-inline constexpr L10nKey<> basicErrorDailyLimit{554};
-inline constexpr L10nKey<> basicErrorNeedsDownload{555};
-inline constexpr L10nKey<> basicErrorNeedsWifi{556};
-inline constexpr L10nKey<> basicErrorRateLimited{557};
-inline constexpr L10nKey<> basicErrorSameLanguage{558};
-inline constexpr L10nKey<> basicErrorUnavailable{559};
-inline constexpr L10nKey<> basicErrorUnsupported{560};
-inline constexpr L10nKey<> basicTranslateResume{561};
-inline constexpr L10nKey<const QString &> basicTranslatingChip{562}; // (engine)
-inline constexpr L10nKey<> basicTryAi{563};
+inline constexpr L10nKey<const QString &> basicDownloadingChip{557}; // (language)
+inline constexpr L10nKey<> basicErrorDailyLimit{558};
+inline constexpr L10nKey<> basicErrorNeedsDownload{559};
+inline constexpr L10nKey<> basicErrorNeedsWifi{560};
+inline constexpr L10nKey<> basicErrorRateLimited{561};
+inline constexpr L10nKey<> basicErrorSameLanguage{562};
+inline constexpr L10nKey<> basicErrorUnavailable{563};
+inline constexpr L10nKey<> basicErrorUnsupported{564};
+inline constexpr L10nKey<> basicTranslateResume{565};
+inline constexpr L10nKey<const QString &> basicTranslatingChip{566}; // (engine)
+inline constexpr L10nKey<> basicTryAi{567};
 
 } // namespace L10n

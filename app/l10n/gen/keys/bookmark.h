@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> bookmarkTransferAction{596}; // (count)
-inline constexpr L10nKey<qint64> bookmarkTransferDone{597}; // (count)
-inline constexpr L10nKey<> bookmarkTransferEarlier{598};
-inline constexpr L10nKey<> bookmarkTransferEntry{599};
-inline constexpr L10nKey<> bookmarkTransferGuessed{600};
-inline constexpr L10nKey<const QString &> bookmarkTransferIntro{601}; // (source)
-inline constexpr L10nKey<> bookmarkTransferLater{602};
-inline constexpr L10nKey<> bookmarkTransferNoChapters{603};
-inline constexpr L10nKey<> bookmarkTransferShiftAll{604};
-inline constexpr L10nKey<> bookmarkTransferTitle{605};
+inline constexpr L10nKey<qint64> bookmarkTransferAction{600}; // (count)
+inline constexpr L10nKey<qint64> bookmarkTransferDone{601}; // (count)
+inline constexpr L10nKey<> bookmarkTransferEarlier{602};
+inline constexpr L10nKey<> bookmarkTransferEntry{603};
+inline constexpr L10nKey<> bookmarkTransferGuessed{604};
+inline constexpr L10nKey<const QString &> bookmarkTransferIntro{605}; // (source)
+inline constexpr L10nKey<> bookmarkTransferLater{606};
+inline constexpr L10nKey<> bookmarkTransferNoChapters{607};
+inline constexpr L10nKey<> bookmarkTransferShiftAll{608};
+inline constexpr L10nKey<> bookmarkTransferTitle{609};
 
 } // namespace L10n

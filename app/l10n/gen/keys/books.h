@@ -10,129 +10,129 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> booksAddBook{606};
-inline constexpr L10nKey<> booksBeginImport{607};
-inline constexpr L10nKey<> booksBrowseFreeBraries{608};
-inline constexpr L10nKey<> booksBrowseWeb{609};
-inline constexpr L10nKey<> booksBrowseWebSubtitle{610};
-inline constexpr L10nKey<qint64> booksCardPercentRead{611}; // (percent)
-inline constexpr L10nKey<> booksCategoryEmptyHint{612};
-inline constexpr L10nKey<> booksComic7zError{613};
-inline constexpr L10nKey<> booksComicEmptyError{614};
-inline constexpr L10nKey<> booksComicEncryptedError{615};
-inline constexpr L10nKey<> booksComicMalformedError{616};
-inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{617}; // (title)
-inline constexpr L10nKey<> booksComicPasswordHide{618};
-inline constexpr L10nKey<> booksComicPasswordShow{619};
-inline constexpr L10nKey<> booksComicPasswordTitle{620};
-inline constexpr L10nKey<> booksComicPasswordUnlock{621};
-inline constexpr L10nKey<> booksComicPasswordWrongError{622};
-inline constexpr L10nKey<> booksComicPasswordWrongHint{623};
-inline constexpr L10nKey<qint64> booksComicTooManyPagesError{624}; // (count)
-inline constexpr L10nKey<> booksCouldNotLoadImports{625};
-inline constexpr L10nKey<> booksDetailContents{626};
-inline constexpr L10nKey<> booksDetailContinue{627};
-inline constexpr L10nKey<> booksDetailNoSectionMatch{628};
-inline constexpr L10nKey<> booksDetailNotFound{629};
-inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{630}; // (percent, section, total)
-inline constexpr L10nKey<> booksDetailSearchSections{631};
-inline constexpr L10nKey<qint64> booksDetailSections{632}; // (count)
-inline constexpr L10nKey<> booksDetailStart{633};
-inline constexpr L10nKey<> booksDirectLinksHint{634};
-inline constexpr L10nKey<> booksDownloadError{635};
-inline constexpr L10nKey<> booksDownloadImportInstruction{636};
-inline constexpr L10nKey<> booksDownloadTooSlowError{637};
-inline constexpr L10nKey<qint64> booksDownloadingProgress{638}; // (percent)
-inline constexpr L10nKey<> booksDrmError{639};
-inline constexpr L10nKey<> booksEmptyDescription{640};
-inline constexpr L10nKey<> booksEmptyDropHint{641};
-inline constexpr L10nKey<> booksEpubEmptyError{642};
-inline constexpr L10nKey<> booksEpubMalformedFileError{643};
-inline constexpr L10nKey<> booksEpubMalformedUrlError{644};
-inline constexpr L10nKey<> booksEpubSupportedHint{645};
-inline constexpr L10nKey<qint64> booksFeaturedSection{646}; // (number)
-inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{647}; // (number, total)
-inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{648}; // (format, megabytes)
-inline constexpr L10nKey<> booksFilterAllFormats{649};
-inline constexpr L10nKey<> booksFilterFormat{650};
-inline constexpr L10nKey<qint64> booksFilterShowCount{651}; // (count)
-inline constexpr L10nKey<> booksFinishing{652};
-inline constexpr L10nKey<> booksFolderAdd{653};
-inline constexpr L10nKey<qint64> booksFolderBookCount{654}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{655};
-inline constexpr L10nKey<> booksFolderEntry{656};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{657};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{658}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{659};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{660};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{661}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{662};
-inline constexpr L10nKey<> booksFolderNeverSynced{663};
-inline constexpr L10nKey<> booksFolderNoBooks{664};
-inline constexpr L10nKey<> booksFolderPickAgain{665};
-inline constexpr L10nKey<qint64> booksFolderResult{666}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{667};
-inline constexpr L10nKey<> booksFolderStillLoading{668};
-inline constexpr L10nKey<> booksFolderSync{669};
-inline constexpr L10nKey<> booksFolderSyncAll{670};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{671}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{672};
-inline constexpr L10nKey<> booksFolderUnlink{673};
-inline constexpr L10nKey<> booksFolderUnlinkBody{674};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{675}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{676};
-inline constexpr L10nKey<> booksFromComputer{677};
-inline constexpr L10nKey<qint64> booksHeaderImports{678}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{679}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{680}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{681}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{682};
-inline constexpr L10nKey<> booksImportCancelling{683};
-inline constexpr L10nKey<> booksImportFailed{684};
-inline constexpr L10nKey<> booksImportFromWebHeading{685};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{686};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{687}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{688}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{689};
-inline constexpr L10nKey<qint64> booksImportedCount{690}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{691}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{692}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{693}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{694};
-inline constexpr L10nKey<> booksInProgress{695};
-inline constexpr L10nKey<> booksLegacyOfficeError{696};
-inline constexpr L10nKey<> booksLibraryServer{697};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{698};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{699};
-inline constexpr L10nKey<const QString &> booksNoMatches{700}; // (query)
-inline constexpr L10nKey<const QString &> booksNotRegularFileError{701}; // (name)
-inline constexpr L10nKey<> booksParsingOnDevice{702};
-inline constexpr L10nKey<> booksPasteLink{703};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{704};
-inline constexpr L10nKey<> booksPdfEncryptedError{705};
-inline constexpr L10nKey<> booksPdfMalformedFileError{706};
-inline constexpr L10nKey<> booksPdfScannedError{707};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{708}; // (number)
-inline constexpr L10nKey<> booksPickFile{709};
-inline constexpr L10nKey<> booksPickFileSubtitle{710};
-inline constexpr L10nKey<> booksPreparingEpub{711};
-inline constexpr L10nKey<> booksPublicDomainLibraries{712};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{713};
-inline constexpr L10nKey<> booksReadFileError{714};
-inline constexpr L10nKey<> booksReadingFile{715};
-inline constexpr L10nKey<> booksSearchHint{716};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{717};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{718};
-inline constexpr L10nKey<> booksStatusCataloguing{719};
-inline constexpr L10nKey<> booksStatusImportFailed{720};
-inline constexpr L10nKey<> booksUnknownAuthor{721};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{722};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{723};
-inline constexpr L10nKey<qint64> booksUploadingProgress{724}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{725};
-inline constexpr L10nKey<qint64> booksWaitingSummary{726}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{727}; // (percent)
-inline constexpr L10nKey<> booksYourImportsLine1{728};
-inline constexpr L10nKey<> booksYourImportsLine2{729};
+inline constexpr L10nKey<> booksAddBook{610};
+inline constexpr L10nKey<> booksBeginImport{611};
+inline constexpr L10nKey<> booksBrowseFreeBraries{612};
+inline constexpr L10nKey<> booksBrowseWeb{613};
+inline constexpr L10nKey<> booksBrowseWebSubtitle{614};
+inline constexpr L10nKey<qint64> booksCardPercentRead{615}; // (percent)
+inline constexpr L10nKey<> booksCategoryEmptyHint{616};
+inline constexpr L10nKey<> booksComic7zError{617};
+inline constexpr L10nKey<> booksComicEmptyError{618};
+inline constexpr L10nKey<> booksComicEncryptedError{619};
+inline constexpr L10nKey<> booksComicMalformedError{620};
+inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{621}; // (title)
+inline constexpr L10nKey<> booksComicPasswordHide{622};
+inline constexpr L10nKey<> booksComicPasswordShow{623};
+inline constexpr L10nKey<> booksComicPasswordTitle{624};
+inline constexpr L10nKey<> booksComicPasswordUnlock{625};
+inline constexpr L10nKey<> booksComicPasswordWrongError{626};
+inline constexpr L10nKey<> booksComicPasswordWrongHint{627};
+inline constexpr L10nKey<qint64> booksComicTooManyPagesError{628}; // (count)
+inline constexpr L10nKey<> booksCouldNotLoadImports{629};
+inline constexpr L10nKey<> booksDetailContents{630};
+inline constexpr L10nKey<> booksDetailContinue{631};
+inline constexpr L10nKey<> booksDetailNoSectionMatch{632};
+inline constexpr L10nKey<> booksDetailNotFound{633};
+inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{634}; // (percent, section, total)
+inline constexpr L10nKey<> booksDetailSearchSections{635};
+inline constexpr L10nKey<qint64> booksDetailSections{636}; // (count)
+inline constexpr L10nKey<> booksDetailStart{637};
+inline constexpr L10nKey<> booksDirectLinksHint{638};
+inline constexpr L10nKey<> booksDownloadError{639};
+inline constexpr L10nKey<> booksDownloadImportInstruction{640};
+inline constexpr L10nKey<> booksDownloadTooSlowError{641};
+inline constexpr L10nKey<qint64> booksDownloadingProgress{642}; // (percent)
+inline constexpr L10nKey<> booksDrmError{643};
+inline constexpr L10nKey<> booksEmptyDescription{644};
+inline constexpr L10nKey<> booksEmptyDropHint{645};
+inline constexpr L10nKey<> booksEpubEmptyError{646};
+inline constexpr L10nKey<> booksEpubMalformedFileError{647};
+inline constexpr L10nKey<> booksEpubMalformedUrlError{648};
+inline constexpr L10nKey<> booksEpubSupportedHint{649};
+inline constexpr L10nKey<qint64> booksFeaturedSection{650}; // (number)
+inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{651}; // (number, total)
+inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{652}; // (format, megabytes)
+inline constexpr L10nKey<> booksFilterAllFormats{653};
+inline constexpr L10nKey<> booksFilterFormat{654};
+inline constexpr L10nKey<qint64> booksFilterShowCount{655}; // (count)
+inline constexpr L10nKey<> booksFinishing{656};
+inline constexpr L10nKey<> booksFolderAdd{657};
+inline constexpr L10nKey<qint64> booksFolderBookCount{658}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{659};
+inline constexpr L10nKey<> booksFolderEntry{660};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{661};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{662}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{663};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{664};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{665}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{666};
+inline constexpr L10nKey<> booksFolderNeverSynced{667};
+inline constexpr L10nKey<> booksFolderNoBooks{668};
+inline constexpr L10nKey<> booksFolderPickAgain{669};
+inline constexpr L10nKey<qint64> booksFolderResult{670}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{671};
+inline constexpr L10nKey<> booksFolderStillLoading{672};
+inline constexpr L10nKey<> booksFolderSync{673};
+inline constexpr L10nKey<> booksFolderSyncAll{674};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{675}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{676};
+inline constexpr L10nKey<> booksFolderUnlink{677};
+inline constexpr L10nKey<> booksFolderUnlinkBody{678};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{679}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{680};
+inline constexpr L10nKey<> booksFromComputer{681};
+inline constexpr L10nKey<qint64> booksHeaderImports{682}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{683}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{684}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{685}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{686};
+inline constexpr L10nKey<> booksImportCancelling{687};
+inline constexpr L10nKey<> booksImportFailed{688};
+inline constexpr L10nKey<> booksImportFromWebHeading{689};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{690};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{691}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{692}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{693};
+inline constexpr L10nKey<qint64> booksImportedCount{694}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{695}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{696}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{697}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{698};
+inline constexpr L10nKey<> booksInProgress{699};
+inline constexpr L10nKey<> booksLegacyOfficeError{700};
+inline constexpr L10nKey<> booksLibraryServer{701};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{702};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{703};
+inline constexpr L10nKey<const QString &> booksNoMatches{704}; // (query)
+inline constexpr L10nKey<const QString &> booksNotRegularFileError{705}; // (name)
+inline constexpr L10nKey<> booksParsingOnDevice{706};
+inline constexpr L10nKey<> booksPasteLink{707};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{708};
+inline constexpr L10nKey<> booksPdfEncryptedError{709};
+inline constexpr L10nKey<> booksPdfMalformedFileError{710};
+inline constexpr L10nKey<> booksPdfScannedError{711};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{712}; // (number)
+inline constexpr L10nKey<> booksPickFile{713};
+inline constexpr L10nKey<> booksPickFileSubtitle{714};
+inline constexpr L10nKey<> booksPreparingEpub{715};
+inline constexpr L10nKey<> booksPublicDomainLibraries{716};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{717};
+inline constexpr L10nKey<> booksReadFileError{718};
+inline constexpr L10nKey<> booksReadingFile{719};
+inline constexpr L10nKey<> booksSearchHint{720};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{721};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{722};
+inline constexpr L10nKey<> booksStatusCataloguing{723};
+inline constexpr L10nKey<> booksStatusImportFailed{724};
+inline constexpr L10nKey<> booksUnknownAuthor{725};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{726};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{727};
+inline constexpr L10nKey<qint64> booksUploadingProgress{728}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{729};
+inline constexpr L10nKey<qint64> booksWaitingSummary{730}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{731}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{732};
+inline constexpr L10nKey<> booksYourImportsLine2{733};
 
 } // namespace L10n

@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{815};
-inline constexpr L10nKey<> circlesAllLit{816};
-inline constexpr L10nKey<> circlesAsk{817};
-inline constexpr L10nKey<> circlesAskNote{818};
-inline constexpr L10nKey<> circlesBadgeOpen{819};
-inline constexpr L10nKey<> circlesBadgeRequest{820};
-inline constexpr L10nKey<> circlesBanMember{821};
-inline constexpr L10nKey<> circlesBanned{822};
-inline constexpr L10nKey<const QString &> circlesBlock{823}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{824};
-inline constexpr L10nKey<> circlesChange{825};
-inline constexpr L10nKey<qint64> circlesCountries{826}; // (count)
-inline constexpr L10nKey<> circlesCreate{827};
-inline constexpr L10nKey<> circlesCreateNote{828};
-inline constexpr L10nKey<> circlesCreatePrivate{829};
-inline constexpr L10nKey<> circlesDecline{830};
-inline constexpr L10nKey<> circlesDeclined{831};
-inline constexpr L10nKey<> circlesDiscoverEmpty{832};
-inline constexpr L10nKey<> circlesEdit{833};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{834}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{835};
-inline constexpr L10nKey<> circlesEntryTitle{836};
-inline constexpr L10nKey<> circlesErrorBadWord{837};
-inline constexpr L10nKey<> circlesErrorFull{838};
-inline constexpr L10nKey<> circlesErrorGeneric{839};
-inline constexpr L10nKey<> circlesErrorLoad{840};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{841}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{842}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{843}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{844}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{845}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{846};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{847}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{848};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{849}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{850};
-inline constexpr L10nKey<> circlesJoin{851};
-inline constexpr L10nKey<qint64> circlesLampsLit{852}; // (count)
-inline constexpr L10nKey<> circlesLeave{853};
-inline constexpr L10nKey<> circlesLeaveBody{854};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{855}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{856};
-inline constexpr L10nKey<> circlesLineHint{857};
-inline constexpr L10nKey<> circlesLineLeave{858};
-inline constexpr L10nKey<> circlesLineMenuReport{859};
-inline constexpr L10nKey<> circlesLinePosted{860};
-inline constexpr L10nKey<> circlesLineShowIn{861};
-inline constexpr L10nKey<> circlesLineSkip{862};
-inline constexpr L10nKey<> circlesLineSub{863};
-inline constexpr L10nKey<> circlesLineTitle{864};
-inline constexpr L10nKey<> circlesLinkNew{865};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{866}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{867};
-inline constexpr L10nKey<> circlesMakeMod{868};
-inline constexpr L10nKey<qint64> circlesMembers{869}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{870};
-inline constexpr L10nKey<> circlesModHeader{871};
-inline constexpr L10nKey<> circlesModeOpen{872};
-inline constexpr L10nKey<> circlesModeOpenSub{873};
-inline constexpr L10nKey<> circlesModePrivate{874};
-inline constexpr L10nKey<> circlesModePrivateSub{875};
-inline constexpr L10nKey<> circlesModeRequest{876};
-inline constexpr L10nKey<> circlesModeRequestSub{877};
-inline constexpr L10nKey<> circlesMyLanguage{878};
-inline constexpr L10nKey<> circlesName{879};
-inline constexpr L10nKey<> circlesNotLit{880};
-inline constexpr L10nKey<> circlesOpen{881};
-inline constexpr L10nKey<> circlesPassSpark{882};
-inline constexpr L10nKey<> circlesPrivacyJoin{883};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{884}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{885};
-inline constexpr L10nKey<> circlesRemoveMember{886};
-inline constexpr L10nKey<> circlesReportCircle{887};
-inline constexpr L10nKey<qint64> circlesRequestMeta{888}; // (count)
-inline constexpr L10nKey<> circlesRequested{889};
-inline constexpr L10nKey<> circlesRequestsEmpty{890};
-inline constexpr L10nKey<> circlesRequestsNote{891};
-inline constexpr L10nKey<qint64> circlesRequestsRow{892}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{893};
-inline constexpr L10nKey<> circlesReview{894};
-inline constexpr L10nKey<> circlesRoleMod{895};
-inline constexpr L10nKey<> circlesRoleOwner{896};
-inline constexpr L10nKey<> circlesSearch{897};
-inline constexpr L10nKey<> circlesShowBook{898};
-inline constexpr L10nKey<> circlesSignIn{899};
-inline constexpr L10nKey<> circlesSignInButton{900};
-inline constexpr L10nKey<const QString &> circlesSparkDone{901}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{902}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{903}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{904};
-inline constexpr L10nKey<qint64> circlesSparksLeft{905}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{906};
-inline constexpr L10nKey<> circlesSparksSwitchSub{907};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{908}; // (name)
-inline constexpr L10nKey<> circlesTabFind{909};
-inline constexpr L10nKey<> circlesTabStart{910};
-inline constexpr L10nKey<> circlesTonight{911};
-inline constexpr L10nKey<> circlesUpTo{912};
-inline constexpr L10nKey<qint64> circlesUpToN{913}; // (count)
-inline constexpr L10nKey<> circlesWelcome{914};
-inline constexpr L10nKey<> circlesWelcomed{915};
-inline constexpr L10nKey<> circlesWhoJoins{916};
-inline constexpr L10nKey<> circlesWordGoodNight{917};
-inline constexpr L10nKey<> circlesWordKeepGoing{918};
-inline constexpr L10nKey<> circlesWordSameBook{919};
-inline constexpr L10nKey<> circlesWordWarm{920};
-inline constexpr L10nKey<> circlesYours{921};
+inline constexpr L10nKey<> circlesAbout{819};
+inline constexpr L10nKey<> circlesAllLit{820};
+inline constexpr L10nKey<> circlesAsk{821};
+inline constexpr L10nKey<> circlesAskNote{822};
+inline constexpr L10nKey<> circlesBadgeOpen{823};
+inline constexpr L10nKey<> circlesBadgeRequest{824};
+inline constexpr L10nKey<> circlesBanMember{825};
+inline constexpr L10nKey<> circlesBanned{826};
+inline constexpr L10nKey<const QString &> circlesBlock{827}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{828};
+inline constexpr L10nKey<> circlesChange{829};
+inline constexpr L10nKey<qint64> circlesCountries{830}; // (count)
+inline constexpr L10nKey<> circlesCreate{831};
+inline constexpr L10nKey<> circlesCreateNote{832};
+inline constexpr L10nKey<> circlesCreatePrivate{833};
+inline constexpr L10nKey<> circlesDecline{834};
+inline constexpr L10nKey<> circlesDeclined{835};
+inline constexpr L10nKey<> circlesDiscoverEmpty{836};
+inline constexpr L10nKey<> circlesEdit{837};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{838}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{839};
+inline constexpr L10nKey<> circlesEntryTitle{840};
+inline constexpr L10nKey<> circlesErrorBadWord{841};
+inline constexpr L10nKey<> circlesErrorFull{842};
+inline constexpr L10nKey<> circlesErrorGeneric{843};
+inline constexpr L10nKey<> circlesErrorLoad{844};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{845}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{846}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{847}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{848}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{849}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{850};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{851}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{852};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{853}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{854};
+inline constexpr L10nKey<> circlesJoin{855};
+inline constexpr L10nKey<qint64> circlesLampsLit{856}; // (count)
+inline constexpr L10nKey<> circlesLeave{857};
+inline constexpr L10nKey<> circlesLeaveBody{858};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{859}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{860};
+inline constexpr L10nKey<> circlesLineHint{861};
+inline constexpr L10nKey<> circlesLineLeave{862};
+inline constexpr L10nKey<> circlesLineMenuReport{863};
+inline constexpr L10nKey<> circlesLinePosted{864};
+inline constexpr L10nKey<> circlesLineShowIn{865};
+inline constexpr L10nKey<> circlesLineSkip{866};
+inline constexpr L10nKey<> circlesLineSub{867};
+inline constexpr L10nKey<> circlesLineTitle{868};
+inline constexpr L10nKey<> circlesLinkNew{869};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{870}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{871};
+inline constexpr L10nKey<> circlesMakeMod{872};
+inline constexpr L10nKey<qint64> circlesMembers{873}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{874};
+inline constexpr L10nKey<> circlesModHeader{875};
+inline constexpr L10nKey<> circlesModeOpen{876};
+inline constexpr L10nKey<> circlesModeOpenSub{877};
+inline constexpr L10nKey<> circlesModePrivate{878};
+inline constexpr L10nKey<> circlesModePrivateSub{879};
+inline constexpr L10nKey<> circlesModeRequest{880};
+inline constexpr L10nKey<> circlesModeRequestSub{881};
+inline constexpr L10nKey<> circlesMyLanguage{882};
+inline constexpr L10nKey<> circlesName{883};
+inline constexpr L10nKey<> circlesNotLit{884};
+inline constexpr L10nKey<> circlesOpen{885};
+inline constexpr L10nKey<> circlesPassSpark{886};
+inline constexpr L10nKey<> circlesPrivacyJoin{887};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{888}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{889};
+inline constexpr L10nKey<> circlesRemoveMember{890};
+inline constexpr L10nKey<> circlesReportCircle{891};
+inline constexpr L10nKey<qint64> circlesRequestMeta{892}; // (count)
+inline constexpr L10nKey<> circlesRequested{893};
+inline constexpr L10nKey<> circlesRequestsEmpty{894};
+inline constexpr L10nKey<> circlesRequestsNote{895};
+inline constexpr L10nKey<qint64> circlesRequestsRow{896}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{897};
+inline constexpr L10nKey<> circlesReview{898};
+inline constexpr L10nKey<> circlesRoleMod{899};
+inline constexpr L10nKey<> circlesRoleOwner{900};
+inline constexpr L10nKey<> circlesSearch{901};
+inline constexpr L10nKey<> circlesShowBook{902};
+inline constexpr L10nKey<> circlesSignIn{903};
+inline constexpr L10nKey<> circlesSignInButton{904};
+inline constexpr L10nKey<const QString &> circlesSparkDone{905}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{906}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{907}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{908};
+inline constexpr L10nKey<qint64> circlesSparksLeft{909}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{910};
+inline constexpr L10nKey<> circlesSparksSwitchSub{911};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{912}; // (name)
+inline constexpr L10nKey<> circlesTabFind{913};
+inline constexpr L10nKey<> circlesTabStart{914};
+inline constexpr L10nKey<> circlesTonight{915};
+inline constexpr L10nKey<> circlesUpTo{916};
+inline constexpr L10nKey<qint64> circlesUpToN{917}; // (count)
+inline constexpr L10nKey<> circlesWelcome{918};
+inline constexpr L10nKey<> circlesWelcomed{919};
+inline constexpr L10nKey<> circlesWhoJoins{920};
+inline constexpr L10nKey<> circlesWordGoodNight{921};
+inline constexpr L10nKey<> circlesWordKeepGoing{922};
+inline constexpr L10nKey<> circlesWordSameBook{923};
+inline constexpr L10nKey<> circlesWordWarm{924};
+inline constexpr L10nKey<> circlesYours{925};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2069};
-inline constexpr L10nKey<> paletteFooterMove{2070};
-inline constexpr L10nKey<> paletteFooterOpen{2071};
-inline constexpr L10nKey<> paletteGroupChapters{2072};
-inline constexpr L10nKey<> paletteGroupCommands{2073};
-inline constexpr L10nKey<> paletteGroupContinue{2074};
-inline constexpr L10nKey<> paletteGroupLibrary{2075};
-inline constexpr L10nKey<> paletteGroupText{2076};
-inline constexpr L10nKey<> paletteHint{2077};
-inline constexpr L10nKey<> paletteNoResults{2078};
-inline constexpr L10nKey<const QString &> paletteSearchText{2079}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2073};
+inline constexpr L10nKey<> paletteFooterMove{2074};
+inline constexpr L10nKey<> paletteFooterOpen{2075};
+inline constexpr L10nKey<> paletteGroupChapters{2076};
+inline constexpr L10nKey<> paletteGroupCommands{2077};
+inline constexpr L10nKey<> paletteGroupContinue{2078};
+inline constexpr L10nKey<> paletteGroupLibrary{2079};
+inline constexpr L10nKey<> paletteGroupText{2080};
+inline constexpr L10nKey<> paletteHint{2081};
+inline constexpr L10nKey<> paletteNoResults{2082};
+inline constexpr L10nKey<const QString &> paletteSearchText{2083}; // (query)
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2673};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2674}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2675}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2676}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2677}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2678};
-inline constexpr L10nKey<> readingStatusDroppedHint{2679};
-inline constexpr L10nKey<> readingStatusFinished{2680};
-inline constexpr L10nKey<> readingStatusFinishedHint{2681};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2682};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2683};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2684}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2685};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2686};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2687}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2688}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2689};
-inline constexpr L10nKey<> readingStatusNoneHint{2690};
-inline constexpr L10nKey<> readingStatusPlan{2691};
-inline constexpr L10nKey<> readingStatusPlanHint{2692};
-inline constexpr L10nKey<> readingStatusReading{2693};
-inline constexpr L10nKey<> readingStatusReadingHint{2694};
-inline constexpr L10nKey<> readingStatusSetButton{2695};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2696};
-inline constexpr L10nKey<> readingStatusTitle{2697};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2677};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2678}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2679}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2680}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2681}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2682};
+inline constexpr L10nKey<> readingStatusDroppedHint{2683};
+inline constexpr L10nKey<> readingStatusFinished{2684};
+inline constexpr L10nKey<> readingStatusFinishedHint{2685};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2686};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2687};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2688}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2689};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2690};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2691}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2692}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2693};
+inline constexpr L10nKey<> readingStatusNoneHint{2694};
+inline constexpr L10nKey<> readingStatusPlan{2695};
+inline constexpr L10nKey<> readingStatusPlanHint{2696};
+inline constexpr L10nKey<> readingStatusReading{2697};
+inline constexpr L10nKey<> readingStatusReadingHint{2698};
+inline constexpr L10nKey<> readingStatusSetButton{2699};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2700};
+inline constexpr L10nKey<> readingStatusTitle{2701};
 
 } // namespace L10n
