@@ -119,7 +119,7 @@ QCoro::Task<FolderSyncResult> FolderSyncService::sync(QString folderUuid, Progre
     }
     if (flight->error)
         std::rethrow_exception(flight->error);
-    co_return FolderSyncResult(*flight->result); // a copy: every caller that joined the sync gets it
+    co_return *flight->result;
 }
 
 QCoro::Task<> FolderSyncService::runSync(QString folderUuid, Progress progress, std::shared_ptr<InFlight> flight)
