@@ -7,6 +7,7 @@
 #include "core/desktop/file_dialogs.h"
 #include "core/desktop/screen_services.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/platform/app_data_dir.h"
 #include "core/platform/clock.h"
 #include "core/startup/startup_steps.h"
@@ -360,12 +361,12 @@ QCoro::Task<> BackupExportNotifier::exportAndShare(std::optional<BackupSelection
         m_errorKey = backupErrorTextKey(error.kind());
     } catch (const ExportNotSavedError &error) {
         // The archive was made; the chosen folder could not take it: say which file, so another place is picked.
-        logExport(QStringLiteral("failed: ") + QString::fromUtf8(error.what()));
+        logExport(QStringLiteral("failed: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         m_state = QStringLiteral("failed");
         m_errorKey = backupErrorTextKey(BackupErrorKind::io);
         m_errorFile = error.name();
     } catch (const std::exception &error) {
-        logExport(QStringLiteral("failed: ") + QString::fromUtf8(error.what()));
+        logExport(QStringLiteral("failed: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         m_state = QStringLiteral("failed");
         m_errorKey = backupErrorTextKey(BackupErrorKind::io);
     }
@@ -521,7 +522,7 @@ QCoro::Task<> BackupRestoreNotifier::openPath(QString path, bool isTemporary)
         logRestore(QStringLiteral("preview failed: ") + error.toString());
         failureKey = backupErrorTextKey(error.kind());
     } catch (const std::exception &error) {
-        logRestore(QStringLiteral("preview failed: ") + QString::fromUtf8(error.what()));
+        logRestore(QStringLiteral("preview failed: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         failureKey = backupErrorTextKey(BackupErrorKind::notAnArchive);
     }
     if (!owner)
@@ -573,7 +574,7 @@ QCoro::Task<> BackupRestoreNotifier::confirmWith(BackupRestoreOptions options)
         m_errorKey = backupErrorTextKey(error.kind());
         setState(error.kind() == BackupErrorKind::cancelled ? QStringLiteral("idle") : QStringLiteral("failed"));
     } catch (const std::exception &error) {
-        logRestore(QStringLiteral("failed: ") + QString::fromUtf8(error.what()));
+        logRestore(QStringLiteral("failed: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         m_errorKey = backupErrorTextKey(BackupErrorKind::io);
         setState(QStringLiteral("failed"));
     }
