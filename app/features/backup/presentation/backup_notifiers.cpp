@@ -37,6 +37,22 @@
 namespace {
 
 const QString kLastAtKey = QStringLiteral("backup_last_at");
+// The folder of the last backup file saved or chosen here: where choosing a backup file starts.
+const QString kLastFolderKey = QStringLiteral("backup_last_folder");
+
+void rememberBackupFolder(const QString &file)
+{
+    AppScope::instance().prefs().setString(kLastFolderKey, ExportedFiles::folderOf(file));
+}
+
+// Where the last backup was, while that folder is there; else where a saved backup goes.
+QString backupStartFolder()
+{
+    const QString last = AppScope::instance().prefs().getString(kLastFolderKey).value_or(QString());
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return ExportedFiles::startFolder();
+}
 const QString kAudiobooksKey = QStringLiteral("backup_include_audiobooks");
 
 void logExport(const QString &message)
@@ -347,6 +363,8 @@ QCoro::Task<> BackupExportNotifier::exportAndShare(std::optional<BackupSelection
         const std::optional<QString> saved = co_await deliver;
         if (saved && full)
             AppScope::instance().prefs().setString(kLastAtKey, QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+        if (saved)
+            rememberBackupFolder(*saved);
         if (saved) {
             m_state = QStringLiteral("succeeded");
             m_bytes = bytes;
@@ -481,11 +499,12 @@ QCoro::Task<> BackupRestoreNotifier::runPick()
     closeReader();
     const QString title = QStringLiteral("Velmora");
     const QStringList any;
-    auto pick = FileDialogs::pickFiles(title, any, false);
+    auto pick = FileDialogs::pickFiles(title, any, false, backupStartFolder());
     const QStringList paths = co_await pick;
     if (paths.isEmpty())
         co_return;
     const QString path = paths.first();
+    rememberBackupFolder(path);
     auto open = openPath(path);
     co_await open;
 }
