@@ -343,6 +343,7 @@ TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
     shots("RankUpScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "rank-up", [](QQuickWindow &w) {
         EXPECT_EQ(textOf(w, "rankUpName"), "Adept");
         EXPECT_EQ(textOf(w, "rankUpCompleted"), "Apprentice completed");
+        EXPECT_EQ(textOf(w, "rankUpKicker"), "RANK UP");
     }, true);
     // The summary card, the gain lines, and the rank views of authors: an aura at rank 8, avatars of ranks 1, 4 and 7
     // with their badges and titles.
