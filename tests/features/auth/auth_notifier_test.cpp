@@ -452,8 +452,8 @@ TEST_F(Notifier, ASignOutWhoseGuestCannotBeResumedStillLeavesTheAccount)
     AuthNotifier &notifier = signedIn();
     for (const QString path : {"/auth/guest/device", "/auth/login", "/auth/guest"})
         api.replace("POST", path, [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}, 404); });
-    const std::optional<AuthError> error = runTask(notifier.signOut());
-    EXPECT_TRUE(error);
+    EXPECT_EQ(runTask(notifier.signOut()), std::nullopt);
+    EXPECT_TRUE(log.contains("[AuthNotifier] no guest session after leaving the account: "));
     EXPECT_TRUE(notifier.isGuest());
     EXPECT_TRUE(AccountStateSource::instance().current().loaded);
     EXPECT_FALSE(AccountStateSource::instance().current().signedIn());

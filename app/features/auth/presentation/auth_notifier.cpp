@@ -627,8 +627,8 @@ QCoro::Task<std::optional<AuthError>> AuthNotifier::endAccount(bool deleted)
     analytics.setUserId(std::nullopt);
     if (!deleted)
         analytics.setUserProperty(QStringLiteral("auth_state"), QStringLiteral("guest"));
-    if (failure)
-        co_return toAuthError(failure);
+    // A guest session that could not be made is no failure of leaving the account (a deleted account is gone): it
+    // is logged above and made again on the next start or retry.
     if (cleanUpFailure)
         co_return toAuthError(cleanUpFailure);
     co_return std::nullopt;
