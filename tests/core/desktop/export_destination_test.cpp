@@ -325,6 +325,26 @@ TEST_F(ExportDestinationTest, TheOpenDialogStartsInDocumentsThenInTheLastFolderU
     EXPECT_EQ(FileDialogs::openStartFolder(), home.filePath("Documents")) << "a folder that has gone is passed over";
 }
 
+// A backup the chosen place cannot take fails naming the file, and its log line ends with the stack where the
+// failure was thrown.
+TEST_F(ExportDestinationTest, ABackupThePlaceCannotTakeIsLoggedWithItsStack)
+{
+    QFile blocker(home.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ExportedFiles::setSaveDialog([&](QString name, QString, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return home.filePath("blocker/") + name;
+    });
+    const auto reset = qScopeGuard([] { ExportedFiles::setSaveDialog({}); });
+    LogCapture log;
+    BackupExportNotifier &backup = BackupExportNotifier::instance();
+    runTask(backup.exportAndShare(std::nullopt));
+    EXPECT_EQ(backup.state(), QStringLiteral("failed"));
+    const QStringList failed = log.lines().filter("[BackupExport] failed: ");
+    ASSERT_EQ(failed.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(failed.first().contains("\n#0 ")) << failed.first().toStdString();
+}
+
 // "Choose a backup file" opens where backups are saved (not where books are picked), and then where the last
 // backup saved or chosen here was.
 TEST_F(ExportDestinationTest, ChoosingABackupFileStartsWhereBackupsGo)
