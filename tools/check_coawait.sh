@@ -8,6 +8,9 @@
 # It also refuses QCoro's own signal wait, qCoro(sender, &Class::signal): it resumes through a queued call that
 # stays posted after the wait ended, so a second emission in the same turn resumes a frame already gone. Wait with
 # nextSignal, nextSignalValue, nextSignalValueOrGone or signalWithin (core/platform/signal_wait.h) instead.
+# It refuses `co_return` of a member or a global as it is (co_return m_cache; co_return *g_memo;): the task's
+# promise takes a non-const value by forwarding reference and moves from it, which empties what the next caller
+# reads. Return a copy (co_return QString(*g_memo);).
 # Run by `tools/dev.sh test`; see docs/ARCHITECTURE.md, "Coroutines". Checks app/ and tests/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -111,6 +114,7 @@ def sources(roots):
 
 
 SIGNAL_WAIT = re.compile(r"\bqCoro\s*\(\s*[^,;()]+(?:\([^()]*\))?\s*,\s*&")
+MEMBER_RETURN = re.compile(r"\bco_return\s+\**\s*(?:this\s*->\s*)?[mg]_\w+(?:\s*(?:\.|->)\s*\w+)*\s*;")
 
 failures = []
 for path in sources(ROOTS):
@@ -118,6 +122,9 @@ for path in sources(ROOTS):
         code = blank_comments_and_strings(f.read())
     for m in SIGNAL_WAIT.finditer(code):
         failures.append("%s:%d: QCoro's signal wait (use nextSignal or signalWithin, core/platform/signal_wait.h)"
+                        % (path, code.count("\n", 0, m.start()) + 1))
+    for m in MEMBER_RETURN.finditer(code):
+        failures.append("%s:%d: a member or global returned as it is (the return moves from it; return a copy)"
                         % (path, code.count("\n", 0, m.start()) + 1))
     for m in re.finditer(r"\bco_await\b", code):
         expr = expression_after(code, m.end())
@@ -132,7 +139,7 @@ for path in sources(ROOTS):
 
 for failure in failures:
     print("check_coawait: " + failure, file=sys.stderr)
-if any("signal wait" not in failure for failure in failures):
+if any("signal wait" not in failure and "returned as it is" not in failure for failure in failures):
     print("check_coawait: build the lambda or object in a named local, start the task into a named local, then "
           "co_await that local (GCC 12 can destroy temporaries of a co_await expression twice)", file=sys.stderr)
 if failures:

@@ -225,9 +225,10 @@ QString saveStartFolder()
     return firstExistingFolder({QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)});
 }
 
-QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions, bool multiple)
+QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions, bool multiple, QString startFolder)
 {
     FileDialogRequest request{title, extensions, multiple, false};
+    request.startFolder = startFolder;
     auto picking = pick(std::move(request));
     const QStringList paths = co_await picking;
     rememberOpenFolder(paths);

@@ -34,7 +34,8 @@ namespace FileDialogs {
 
 // Files with one of the extensions (case-insensitive; the rest of what is picked is dropped). Empty when the
 // user cancels or no dialog can be shown (logged).
-QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions, bool multiple);
+// `startFolder`: where the dialog opens (empty: `openStartFolder()`).
+QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions, bool multiple, QString startFolder = {});
 // One folder; none when the user cancels or no dialog can be shown.
 QCoro::Task<std::optional<QString>> pickFolder(QString title);
 // Where to write a file: the chosen path, none when the user cancels. Throws when this process can show no

@@ -56,7 +56,7 @@ QCoro::Task<bool> AppReviewService::init()
         if (!self)
             co_return false;
     }
-    co_return m_inReview;
+    co_return bool(m_inReview);
 }
 
 bool AppReviewService::storedStatus() const

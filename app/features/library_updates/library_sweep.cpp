@@ -1,6 +1,7 @@
 #include "features/library_updates/library_sweep.h"
 
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/state/app_scope.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/novel/chapters/data/chapter_sync_service.h"
@@ -34,8 +35,8 @@ QCoro::Task<QList<NovelGrowth>> LibrarySweepCoordinator::run(bool force)
             co_await downloading;
         } catch (...) {
             logLine(QStringLiteral("LibrarySweep"), QStringLiteral("auto-download after sweep failed: ")
-                                                        + describeException(std::current_exception())
-                                                        + QStringLiteral("\n<no stack trace>"));
+                                                        + describeException(std::current_exception()) + QLatin1Char('\n')
+                                                        + thrownStackTrace(std::current_exception()));
         }
     }
     LibraryNotifier::invalidateAll();

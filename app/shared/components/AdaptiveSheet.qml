@@ -54,6 +54,11 @@ Popup {
     // A page pushed above the sheet (Sheets.pushAbove): the sheet closes without finishing, its content kept,
     // and opens again as it was once the page is closed.
     property bool steppedAside: false
+    // The content lives as long as one showing of the sheet: made as it opens, gone once it closed (a sheet that
+    // only stepped aside keeps it). A sheet declared in a page and opened again starts from its content's first
+    // state, as one made for each opening does.
+    property bool contentLive: false
+    onAboutToShow: contentLive = true
     modal: true
     dim: true
     focus: true
@@ -66,7 +71,12 @@ Popup {
     y: captionInset + (draggable ? 0 : (roomHeight - height) / 2)
     width: maxWidth
     height: draggable ? roomHeight : Math.min(maxHeight, scroller.contentHeight)
-    onClosed: if (!steppedAside) finished(result)
+    onClosed: {
+        if (steppedAside)
+            return
+        contentLive = false
+        finished(result)
+    }
 
     Overlay.modal: Rectangle { color: popup.barrierColor }
 
@@ -159,6 +169,7 @@ Popup {
                 id: loader
                 width: scroller.width
                 height: popup.draggable ? scroller.height : implicitHeight
+                active: popup.contentLive
                 sourceComponent: popup.sheetContent
             }
         }

@@ -325,4 +325,59 @@ TEST_F(ExportDestinationTest, TheOpenDialogStartsInDocumentsThenInTheLastFolderU
     EXPECT_EQ(FileDialogs::openStartFolder(), home.filePath("Documents")) << "a folder that has gone is passed over";
 }
 
+// A backup the chosen place cannot take fails naming the file, and its log line ends with the stack where the
+// failure was thrown.
+TEST_F(ExportDestinationTest, ABackupThePlaceCannotTakeIsLoggedWithItsStack)
+{
+    QFile blocker(home.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ExportedFiles::setSaveDialog([&](QString name, QString, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return home.filePath("blocker/") + name;
+    });
+    const auto reset = qScopeGuard([] { ExportedFiles::setSaveDialog({}); });
+    LogCapture log;
+    BackupExportNotifier &backup = BackupExportNotifier::instance();
+    runTask(backup.exportAndShare(std::nullopt));
+    EXPECT_EQ(backup.state(), QStringLiteral("failed"));
+    const QStringList failed = log.lines().filter("[BackupExport] failed: ");
+    ASSERT_EQ(failed.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(failed.first().contains("\n#0 ")) << failed.first().toStdString();
+}
+
+// "Choose a backup file" opens where backups are saved (not where books are picked), and then where the last
+// backup saved or chosen here was.
+TEST_F(ExportDestinationTest, ChoosingABackupFileStartsWhereBackupsGo)
+{
+    QDir(home.path()).mkpath("Documents");
+    QDir(home.path()).mkpath("Backups");
+    BackupRestoreNotifier &restore = BackupRestoreNotifier::instance();
+    const auto startOfPick = [&] {
+        QString startedIn;
+        DialogAnswer answer([&](QFileDialog *dialog) {
+            startedIn = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        restore.pickFile();
+        EXPECT_TRUE(waitUntil([&] { return answer.seen; }));
+        return startedIn;
+    };
+    EXPECT_EQ(startOfPick(), home.path()) << "where the save dialog puts a backup (no download folder here)";
+
+    DialogAnswer save([&](QFileDialog *dialog) {
+        dialog->setDirectory(home.filePath("Backups"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(QStringLiteral("mine.ondrelbak"));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    BackupExportNotifier &backup = BackupExportNotifier::instance();
+    runTask(backup.exportAndShare(std::nullopt));
+    ASSERT_TRUE(save.seen);
+    ASSERT_EQ(backup.savedPath(), home.filePath("Backups/mine.ondrelbak"));
+    EXPECT_EQ(startOfPick(), home.filePath("Backups"));
+    // The books' last folder is another matter.
+    EXPECT_EQ(FileDialogs::openStartFolder(), home.filePath("Documents"));
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "app/qml_modules.h"
 #include "core/database/database_service.h"
+#include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
@@ -346,4 +347,22 @@ TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasSh
     runTask(single);
     EXPECT_EQ(pending(), 0);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// A pass that fails ends with one log line: the failure, a line break and the stack where it was thrown.
+TEST_F(AchievementViewTest, AFailedPassIsLoggedWithTheStackWhereItWasThrown)
+{
+    AchievementCelebrations &c = AchievementCelebrations::instance();
+    const std::function<QCoro::Task<>()> kept = c.waitForCheckIn;
+    c.waitForCheckIn = []() -> QCoro::Task<> {
+        throw std::runtime_error("the check-in broke");
+        co_return;
+    };
+    LogCapture log;
+    runTask(c.openLaunchSlot());
+    c.waitForCheckIn = kept;
+    const QStringList lines = log.lines().filter("[Achievements] celebration skipped: ");
+    ASSERT_EQ(lines.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(lines.first().contains("the check-in broke\n#0 ")) << lines.first().toStdString();
+    EXPECT_FALSE(lines.first().contains("(no stack trace)"));
 }

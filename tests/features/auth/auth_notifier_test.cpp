@@ -444,6 +444,26 @@ TEST_F(Notifier, SignOutFlushesFirstAndRunsEveryCleanUpStepEvenAfterAFailure)
     EXPECT_FALSE(ran.contains("flush"));
 }
 
+// Signing out ends the account's session and takes its tokens before the device guest is resumed. When the guest
+// cannot be resumed, the installation is a guest without a session all the same: nothing goes on as the account
+// without its credentials (the next sign-out has no account to flush).
+TEST_F(Notifier, ASignOutWhoseGuestCannotBeResumedStillLeavesTheAccount)
+{
+    AuthNotifier &notifier = signedIn();
+    for (const QString path : {"/auth/guest/device", "/auth/login", "/auth/guest"})
+        api.replace("POST", path, [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}, 404); });
+    EXPECT_EQ(runTask(notifier.signOut()), std::nullopt);
+    EXPECT_TRUE(log.contains("[AuthNotifier] no guest session after leaving the account: "));
+    EXPECT_TRUE(notifier.isGuest());
+    EXPECT_TRUE(AccountStateSource::instance().current().loaded);
+    EXPECT_FALSE(AccountStateSource::instance().current().signedIn());
+    EXPECT_EQ(secret("jwt"), std::nullopt);
+    EXPECT_TRUE(ran.contains("forget:user-1:kept"));
+    ran.clear();
+    runTask(notifier.signOut());
+    EXPECT_FALSE(ran.contains("flush"));
+}
+
 TEST_F(Notifier, DeletionAnswered500StaysSignedIn)
 {
     AuthNotifier &notifier = signedIn();

@@ -161,9 +161,13 @@ TEST_F(CrossDevice, PlainRunsShareOneAndARunThatCombinesWaitsForItsTurn)
     auto first = sync.run();
     auto second = sync.run();
     auto combining = sync.run(true);
-    runTask(std::move(first));
-    runTask(std::move(second));
+    const std::optional<ProgressRemote> firstAnswer = runTask(std::move(first));
+    const std::optional<ProgressRemote> secondAnswer = runTask(std::move(second));
     runTask(std::move(combining));
+    // Each caller of the shared run gets the whole answer.
+    ASSERT_TRUE(firstAnswer && secondAnswer);
+    EXPECT_EQ(firstAnswer->cursor, "p1");
+    EXPECT_EQ(secondAnswer->cursor, "p1");
     const QList<FakeHttpRequest> progress = requestsTo("/progress/sync");
     ASSERT_EQ(progress.size(), 2);
     EXPECT_FALSE(progress.at(0).json().toObject().value("combine").toBool());
@@ -265,4 +269,45 @@ TEST_F(CrossDevice, TheIdOutlivesASecureStoreThatKeepsNothing)
     EXPECT_EQ(runTask(CrossDeviceId::get()), deviceId);
     EXPECT_EQ(AppScope::instance().prefs().getString("cross_device_id"), deviceId);
     CrossDeviceId::forgetForTests();
+}
+
+// Once known, the id is this installation's for every caller: runs, the backup and the statistics all ask.
+TEST_F(CrossDevice, EveryCallerGetsTheSameIdAndEveryRunSendsIt)
+{
+    CrossDeviceId::forgetForTests();
+    for (int call = 0; call < 3; ++call)
+        EXPECT_EQ(runTask(CrossDeviceId::get()), deviceId) << call;
+    signIn();
+    runTask(sync.run());
+    runTask(sync.run());
+    const QList<FakeHttpRequest> progress = requestsTo("/progress/sync");
+    ASSERT_EQ(progress.size(), 2);
+    for (const FakeHttpRequest &request : progress)
+        EXPECT_EQ(request.json().toObject().value("device").toObject().value("id").toString(), deviceId);
+    for (const FakeHttpRequest &request : requestsTo("/stats/push"))
+        EXPECT_EQ(request.json().toObject().value("device").toObject().value("id").toString(), deviceId);
+    EXPECT_EQ(requestsTo("/stats/rows").value(0).query.queryItemValue("device_id"), deviceId);
+}
+
+// A sign-out waits 8 s for the flush and then takes the account's tokens. The run it stopped waiting for sends
+// nothing more and stores nothing of the answer that comes late.
+TEST_F(CrossDevice, ARunASignOutStoppedWaitingForSendsAndStoresNothingMore)
+{
+    signIn();
+    int progressCalls = 0;
+    api.replace("POST", "/progress/sync", [this, &progressCalls](const FakeHttpRequest &) {
+        // The first answer comes after the sign-out's wait is over.
+        if (++progressCalls == 1)
+            clock->advance(std::chrono::seconds(9));
+        return FakeHttpReply::json(QJsonObject{{"cursor", progressCalls == 1 ? "late" : "p2"}});
+    });
+    runTask(sync.flushBeforeSignOut());
+    EXPECT_TRUE(log.contains("[CrossDeviceSync] flush before sign-out failed: timed out"));
+    // A run that changes what is combined waits for the one left behind to end, then runs on its own.
+    runTask(sync.run(true));
+    QStringList paths;
+    for (const FakeHttpRequest &request : api.requests(0))
+        paths << request.path;
+    EXPECT_EQ(paths.mid(0, 2), (QStringList{"/progress/sync", "/progress/sync"}));
+    EXPECT_FALSE(AppScope::instance().prefs().getString("xdev_progress_cursor_user-1") == QStringLiteral("late"));
 }

@@ -88,7 +88,7 @@ protected:
 
     QTemporaryDir m_base;
     std::optional<QString> m_picked;
-    LinuxFolderAccessHandler m_handler{[this]() -> QCoro::Task<std::optional<QString>> { co_return m_picked; },
+    LinuxFolderAccessHandler m_handler{[this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(m_picked); },
                                        m_base.filePath(QStringLiteral("books"))};
     FolderAccess m_access{&m_handler};
 };

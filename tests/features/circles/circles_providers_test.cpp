@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/tables/generated/app_database_tables.h"
+#include "core/logging/log.h"
 #include "core/notifications/notification_center.h"
 #include "core/notifications/notification_service.h"
 #include "core/platform/clock.h"
@@ -178,7 +179,12 @@ TEST_F(CircleInbox_, AnswersTitleSwitchOffAndFailures)
     const QString since = *prefs().getString("circle_inbox_since");
     service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(503); };
     clock->advance(std::chrono::minutes(30));
+    LogCapture log;
     EXPECT_TRUE(awaitTask(watcher->poll()).ok());
+    // One line: the failure, a line break and the stack where it was thrown.
+    const QStringList failed = log.lines().filter("[CircleInboxWatcher] sweep failed: ");
+    ASSERT_EQ(failed.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(failed.first().contains("\n#0 ")) << failed.first().toStdString();
     EXPECT_EQ(prefs().getString("circle_inbox_since"), since);
     EXPECT_EQ(*prefs().getInt("circle_inbox_polled_ms"), clock->now().toMSecsSinceEpoch());
 }

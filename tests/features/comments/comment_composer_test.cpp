@@ -154,7 +154,10 @@ TEST_F(CommentComposing, RateLimitPausesPostingAndValidationShowsTheServiceMessa
     composer.submit();
     ASSERT_TRUE(waitFor([&] { return !composer.sending() && composer.error() != "Say something kinder"; }));
     EXPECT_EQ(composer.error(), "Something went wrong. Try again.");
-    EXPECT_TRUE(log.contains("[NovelCommentComposer] post failed: "));
+    const QStringList failed = log.lines().filter("[NovelCommentComposer] post failed: ");
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().contains("\n#0 ")) << "a line break and the stack where it was thrown: "
+                                                  << failed.first().toStdString();
 }
 
 TEST_F(CommentComposing, NovelCommentGoesToThePickedChapterAndOnlyIntoOpenLists)

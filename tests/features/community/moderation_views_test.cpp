@@ -160,6 +160,13 @@ TEST_F(ModerationViewTest, MenuEntriesReportSheetAndBlock)
             if (shown(e))
                 ownDelete = e;
         EXPECT_FALSE(shown(item(s, "reportEntry")) && shown(item(s, "blockEntry")));
+        ASSERT_TRUE(ownDelete);
+        // "Delete" is drawn in the menu's own type, as "Report" and "Block" are; only its colour differs.
+        const QFont entryFont = ownDelete->property("font").value<QFont>();
+        auto *deleteText = ownDelete->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(deleteText);
+        EXPECT_EQ(deleteText->property("font").value<QFont>().pixelSize(), entryFont.pixelSize());
+        EXPECT_EQ(deleteText->property("font").value<QFont>().family(), entryFont.family());
         saveThemeShots(*s.window, m_dir, "moderation", "own-menu", size.w);
         click(ownDelete);
         EXPECT_EQ(s.root->property("deletes").toInt(), 1);

@@ -40,6 +40,7 @@
 #include <QJsonArray>
 #include <QMultiMap>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -222,6 +223,12 @@ TEST_F(ProgressScreensTest, TheRanksAndTheStyleScreenInBothForms)
         ASSERT_TRUE(gain);
         EXPECT_TRUE(gain->property("visible").toBool());
         EXPECT_FALSE(findNamed(w.contentItem(), "continueButton")->property("visible").toBool());
+        // Escape leaves the page as its back button does.
+        QObject *page = findNamed(w.contentItem(), "progressStyleScreen");
+        ASSERT_TRUE(page);
+        QSignalSpy back(page, SIGNAL(backRequested()));
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_EQ(back.count(), 1);
     });
     shots("ProgressStyleScreen { anchors.fill: parent; args: ({ firstVisit: true }) }", "style-first", [](QQuickWindow &w) {
         EXPECT_TRUE(findNamed(w.contentItem(), "continueButton")->property("visible").toBool());
@@ -336,6 +343,7 @@ TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
     shots("RankUpScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "rank-up", [](QQuickWindow &w) {
         EXPECT_EQ(textOf(w, "rankUpName"), "Adept");
         EXPECT_EQ(textOf(w, "rankUpCompleted"), "Apprentice completed");
+        EXPECT_EQ(textOf(w, "rankUpKicker"), "RANK UP");
     }, true);
     // The summary card, the gain lines, and the rank views of authors: an aura at rank 8, avatars of ranks 1, 4 and 7
     // with their badges and titles.

@@ -88,7 +88,7 @@ protected:
         WebAdBlockNotifier::resetCache();
         auto &seams = SourceBrowserSeams::instance();
         m_savedSeams = seams;
-        seams.readLastUrl = [this]() -> QCoro::Task<std::optional<QString>> { co_return m_lastUrl; };
+        seams.readLastUrl = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(m_lastUrl); };
         seams.writeLastUrl = [this](const QString &url) {
             m_writes << url;
             m_lastUrl = url;

@@ -14,7 +14,7 @@ protected:
     AutoDownloadTest()
     {
         m_manager = std::make_unique<LiveAutoDownloadManager>(*m_engine);
-        m_manager->setGate([this]() -> QCoro::Task<bool> { co_return m_gateOpen; });
+        m_manager->setGate([this]() -> QCoro::Task<bool> { co_return bool(m_gateOpen); });
     }
     ~AutoDownloadTest() override
     {

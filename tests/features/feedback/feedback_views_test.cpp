@@ -66,9 +66,12 @@ public:
     QList<FeedbackMessage> messages;
     int sendFails = 0;
     QString statusAfterSend;
+    bool fetchFails = false;
     QCoro::Task<FeedbackRecord> getOne(QString id, QString) override
     {
         ++fetched;
+        if (fetchFails)
+            throw std::runtime_error("no connection");
         if (id != one.id)
             throw FeedbackNotFoundException();
         FeedbackRecord copy = one; // a member named in co_return would be moved from
@@ -263,6 +266,16 @@ TEST_F(FeedbackViews, AThreadSendsWithAPendingRowAndSaysWhyItFailed)
     FeedbackThreadModel model;
     QSignalSpy notices(&model, &FeedbackThreadModel::notice);
     model.setThreadId("t1");
+    ASSERT_TRUE(waitFor([&] { return model.status() == "ready"; }));
+    EXPECT_EQ(model.rowCount(), 1);
+
+    // A refresh ends in its data or its error: a failed one shows the error, not the old thread as if current;
+    // the next one that succeeds shows the thread again.
+    repository.fetchFails = true;
+    model.refresh();
+    ASSERT_TRUE(waitFor([&] { return model.status() == "error"; }));
+    repository.fetchFails = false;
+    model.refresh();
     ASSERT_TRUE(waitFor([&] { return model.status() == "ready"; }));
     EXPECT_EQ(model.rowCount(), 1);
 

@@ -306,7 +306,8 @@ TEST_F(TargetedSyncTest, TheCoordinatorSyncsThenDownloadsAndSurvivesADownloadFai
     EXPECT_EQ(recorded->seen.first().currentCount, 4);
     EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key IN ('a', 'b')"), "9");
     EXPECT_TRUE(log.contains("[LibraryNotifier] checkNewChapters(force=true)"));
-    EXPECT_TRUE(log.contains("[LibrarySweep] auto-download after sweep failed: disk full"));
+    EXPECT_TRUE(log.contains("[LibrarySweep] auto-download after sweep failed: disk full\n#0 "))
+        << "the failure, a line break and the stack where it was thrown";
 
     // Nothing grew: no chapter list asked, no download started.
     recorded->seen.clear();

@@ -16,6 +16,7 @@
 #include "features/cosmetics/clocks/cosmetics_clocks.h"
 #include "features/cosmetics/clocks/name_effects_mode.h"
 #include "features/auth/domain/auth_actions.h"
+#include "support/fake_clock.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/community_profile.h"
 #include "core/database/app_database_jobs.h"
@@ -969,6 +970,94 @@ TEST(SettingsViews, TheCodeSheetTakesTypedDigitsAtOnce)
     QQuickItem *verify = findShown(content, QStringLiteral("codeVerify"));
     ASSERT_TRUE(verify);
     EXPECT_TRUE(verify->isEnabled()) << "six digits may be sent";
+}
+
+// An account service whose sign-in by code succeeds, counting the codes it was given.
+class CodeSignInAuth : public ShownAuth
+{
+public:
+    QStringList codes;
+    QCoro::Task<std::optional<AuthError>> signInWithEmailCode(QString code, QString) override
+    {
+        codes << code;
+        co_return std::nullopt;
+    }
+};
+
+// The code sheet's state lives as long as one showing of it: its cooldown counts from the opening, not from the
+// page being built; closed and opened again it holds no old code or countdown; after a sign-in by code it opens
+// again ready for the next one, not still verifying.
+TEST(SettingsViews, TheCodeSheetStartsAfreshAtEveryOpening)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    auto fake = std::make_unique<FakeClock>();
+    FakeClock *clock = fake.get();
+    scope.scope().set<Clock>(std::move(fake));
+    installAccountSources(scope, std::make_unique<ShownProfile>());
+    auto owned = std::make_unique<CodeSignInAuth>();
+    CodeSignInAuth *auth = owned.get();
+    scope.scope().set<AuthActions>(std::move(owned));
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    ShownRoot root(1000);
+    QQuickItem *content = showAccount(root, loadedState(true));
+    ASSERT_TRUE(content);
+    QQuickItem *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = findShown(content, QStringLiteral("accountScreen"))); }));
+    QObject *sheet = screen->findChild<QObject *>(QStringLiteral("emailCodeSheet"));
+    ASSERT_TRUE(sheet);
+    const auto open = [&] {
+        QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QVariant, QStringLiteral("lin@example.com")));
+        return waitUntil([&] { return sheet->property("opened").toBool() && findShown(content, QStringLiteral("codeField")); });
+    };
+    const auto resendText = [&] {
+        QQuickItem *resend = findShown(content, QStringLiteral("codeResend"));
+        return resend ? resend->property("text").toString() : QString();
+    };
+    const auto closeSheet = [&] {
+        QMetaObject::invokeMethod(sheet, "close");
+        return waitUntil([&] { return !sheet->property("visible").toBool(); });
+    };
+
+    // A minute on the page first: the cooldown still starts at 60 when the sheet opens.
+    clock->advance(std::chrono::seconds(61));
+    ASSERT_TRUE(open());
+    EXPECT_EQ(resendText(), QStringLiteral("Send a new code in 60s"));
+    clock->advance(std::chrono::seconds(5));
+    EXPECT_TRUE(waitUntil([&] { return resendText() == QStringLiteral("Send a new code in 55s"); }));
+    for (const char key : QByteArrayLiteral("1234"))
+        QTest::keyClick(&root.window, key);
+    EXPECT_EQ(findShown(content, QStringLiteral("codeField"))->property("text").toString(), QStringLiteral("1234"));
+
+    // Closed and opened again: no old code, the countdown from 60 again.
+    ASSERT_TRUE(closeSheet());
+    clock->advance(std::chrono::seconds(10));
+    ASSERT_TRUE(open());
+    EXPECT_EQ(findShown(content, QStringLiteral("codeField"))->property("text").toString(), QString());
+    EXPECT_EQ(resendText(), QStringLiteral("Send a new code in 60s"));
+
+    // Signed in by code: the sheet closes with true; opened again it verifies the next code.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 2)
+            ASSERT_TRUE(open());
+        QQuickItem *field = findShown(content, QStringLiteral("codeField"));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+        EXPECT_TRUE(field->isEnabled());
+        for (const char key : QByteArray::number(round).repeated(6))
+            QTest::keyClick(&root.window, key);
+        QQuickItem *verify = findShown(content, QStringLiteral("codeVerify"));
+        ASSERT_TRUE(verify);
+        EXPECT_FALSE(verify->property("loading").toBool());
+        ASSERT_TRUE(verify->isEnabled());
+        click(root.window, verify);
+        ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+        EXPECT_EQ(sheet->property("result").toBool(), true);
+        EXPECT_EQ(auth->codes.size(), round);
+    }
+    EXPECT_EQ(auth->codes, (QStringList{"111111", "222222"}));
 }
 
 // "Delete forever" closes the sheet at once, reading "Deleting…" as it goes; the removal then runs under the

@@ -323,6 +323,11 @@ TEST_F(EngineFixture, TheVoicesAreListedOnceAndAsksDuringTheListingShareIt)
     list(engine.get(), &third);
     settleEvents();
     EXPECT_EQ(third, first);
+    // The kept list stays for every later ask.
+    QList<QVariantMap> fourth;
+    list(engine.get(), &fourth);
+    settleEvents();
+    EXPECT_EQ(fourth, first);
     EXPECT_EQ(synth->voiceListings, 2) << "one listing for the empty answer, one shared by the three asks after it";
 }
 

@@ -10,6 +10,7 @@
 #include "core/database/database_service.h"
 #include "core/database/sql_connection.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/platform/clock.h"
 #include "core/platform/signal_wait.h"
 #include "core/router/app_router.h"
@@ -85,8 +86,8 @@ QCoro::Task<> AchievementCelebrations::maybeRun()
             co_await std::move(showing);
         }
     } catch (...) {
-        logLine(kTag, QStringLiteral("celebration skipped: ") + describeException(std::current_exception()) +
-                          QStringLiteral("\n(in a celebration pass)"));
+        logLine(kTag, QStringLiteral("celebration skipped: ") + describeException(std::current_exception()) + QLatin1Char('\n')
+                          + thrownStackTrace(std::current_exception()));
     }
     if (self)
         m_running = false;

@@ -389,32 +389,38 @@ QCoro::Task<AppAuthState> AuthService::updatePassword(QString newPassword)
     co_return co_await hydrating;
 }
 
-QCoro::Task<AppAuthState> AuthService::signOut()
+QCoro::Task<> AuthService::endAccountSession(bool deleted)
 {
+    if (deleted) {
+        auto deleting = m_http.del(QStringLiteral("/auth/account"));
+        co_await deleting;
+    }
     if (SupabaseAuth *auth = m_hosted ? m_hosted() : nullptr) {
-        auto signingOut = auth->signOutLocal();
-        co_await signingOut;
+        try {
+            auto signingOut = auth->signOutLocal();
+            co_await signingOut;
+        } catch (...) {
+            // A deleted account is gone; its hosted session ends with it.
+            if (!deleted)
+                throw;
+        }
     }
     auto clearing = m_tokens.clear();
     co_await clearing;
+}
+
+QCoro::Task<AppAuthState> AuthService::signOut()
+{
+    auto ending = endAccountSession(false);
+    co_await ending;
     auto resuming = resumeDeviceGuest();
     co_return co_await resuming;
 }
 
 QCoro::Task<AppAuthState> AuthService::deleteAccount()
 {
-    auto deleting = m_http.del(QStringLiteral("/auth/account"));
-    co_await deleting;
-    if (SupabaseAuth *auth = m_hosted ? m_hosted() : nullptr) {
-        try {
-            auto signingOut = auth->signOutLocal();
-            co_await signingOut;
-        } catch (...) {
-            // The account is gone; its hosted session ends with it.
-        }
-    }
-    auto clearing = m_tokens.clear();
-    co_await clearing;
+    auto ending = endAccountSession(true);
+    co_await ending;
     auto resuming = resumeDeviceGuest();
     co_return co_await resuming;
 }

@@ -71,6 +71,9 @@ public:
     QCoro::Task<AppAuthState> updatePassword(QString newPassword);
     QCoro::Task<AppAuthState> signOut();
     QCoro::Task<AppAuthState> deleteAccount();
+    // The account's own steps of signing out or of deleting it (DELETE /auth/account first), without resuming the
+    // device guest: the hosted session ends and the account's tokens are gone from this installation.
+    QCoro::Task<> endAccountSession(bool deleted);
     // Windows of 5 concurrent POST /library/<key>; a failing novel is skipped, progress counts it too.
     QCoro::Task<> migrateLocalLibrary(QStringList keys, std::function<void(int done, int total)> onProgress = {});
 

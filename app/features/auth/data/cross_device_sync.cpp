@@ -84,8 +84,10 @@ void keepCopy(const QString &id)
 
 QCoro::Task<QString> CrossDeviceId::get()
 {
+    // Returned as copies: `co_return` of a non-const lvalue moves from it (the task's promise takes any value
+    // by forwarding reference and moves it), which would leave the memo empty for every later caller.
     if (g_crossDeviceId)
-        co_return *g_crossDeviceId;
+        co_return QString(*g_crossDeviceId);
     AppSecureStorage store = AppSecureStorage::scoped();
     std::optional<QString> stored;
     try {
@@ -97,7 +99,7 @@ QCoro::Task<QString> CrossDeviceId::get()
     if (stored && !stored->isEmpty()) {
         keepCopy(*stored);
         g_crossDeviceId = *stored;
-        co_return *g_crossDeviceId;
+        co_return QString(*g_crossDeviceId);
     }
     // Nothing in the secure store: the copy of an earlier start, written back, or else a new id.
     const std::optional<QString> kept = AppScope::instance().prefs().getString(kCrossDeviceIdKey);
@@ -396,7 +398,8 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::run(bool combine, st
         co_await joining;
         if (joined->error)
             std::rethrow_exception(joined->error);
-        co_return joined->value;
+        // A copy: the run's value is shared by every caller that joined it.
+        co_return std::optional<ProgressRemote>(joined->value);
     }
     const std::shared_ptr<Run> previous = m_inFlight;
     const std::shared_ptr<Run> mine = std::make_shared<Run>();
@@ -431,13 +434,18 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::runOnce(bool combine
     const QString userId = account.userId;
     const Keys keys(userId);
     const bool firstRun = !prefs().getBool(keys.restored).value_or(false);
+    const quint64 epoch = m_epoch;
     auto identifying = CrossDeviceId::get();
     const QString deviceId = co_await identifying;
-    auto exchanging = exchangeProgression(userId, deviceId, firstRun, combine, excludedDevices);
+    if (deviceId.isEmpty())
+        throw std::runtime_error("this installation has no device id");
+    auto exchanging = exchangeProgression(userId, deviceId, firstRun, combine, excludedDevices, epoch);
     const std::optional<ProgressRemote> answer = co_await exchanging;
+    if (!stillFor(userId, epoch))
+        co_return std::nullopt;
     const bool combines = answer && answer->combinedThrough.has_value();
     try {
-        auto stats = exchangeStats(userId, deviceId, firstRun, combines);
+        auto stats = exchangeStats(userId, deviceId, firstRun, combines, epoch);
         co_await stats;
     } catch (const ProgressGuestException &) {
         // A guest account has no statistics on the service: nothing to say.
@@ -446,14 +454,23 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::runOnce(bool combine
     } catch (...) {
         logLine(kCrossDeviceSyncTag, QStringLiteral("stats failed: ") + describeException(std::current_exception()));
     }
+    if (!stillFor(userId, epoch))
+        co_return std::nullopt;
     if (firstRun)
         prefs().setBool(keys.restored, true);
     m_lastRunMs = AppScope::instance().clock().monotonicMs();
     co_return answer;
 }
 
+bool CrossDeviceSync::stillFor(const QString &userId, quint64 epoch) const
+{
+    const AppAuthState account = AccountStateSource::instance().current();
+    return epoch == m_epoch && account.signedIn() && account.userId == userId;
+}
+
 QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(QString userId, QString deviceId, bool firstRun,
-                                                                                bool combine, std::optional<QStringList> excludedDevices)
+                                                                                bool combine, std::optional<QStringList> excludedDevices,
+                                                                                quint64 epoch)
 {
     const Keys keys(userId);
     AppDatabase &db = m_db();
@@ -472,6 +489,9 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(
             return std::pair<QJsonArray, QJsonArray>(CrossDeviceStore::dirtyDays(conn, deviceId), CrossDeviceStore::dirtyCredits(conn));
         });
         const std::pair<QJsonArray, QJsonArray> page = co_await selecting;
+        // Each request goes out for the account the run began for, with its credentials, or not at all.
+        if (!stillFor(userId, epoch))
+            co_return std::nullopt;
         ProgressSyncArgs args;
         args.device = CrossDeviceId::info(deviceId);
         args.days = page.first;
@@ -491,6 +511,9 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(
             // Refused as a guest: what earlier pages did stays, nothing else is stored.
             co_return std::nullopt;
         }
+        // An answer that arrives after the account was left is not the installation's any more.
+        if (!stillFor(userId, epoch))
+            co_return std::nullopt;
         // Rows left out for being empty count as pushed too.
         auto marking = db.run([page, deviceId](SqlConnection &conn) {
             CrossDeviceStore::markDaysPushed(conn, page.first, deviceId);
@@ -540,7 +563,7 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(
     co_return last;
 }
 
-QCoro::Task<> CrossDeviceSync::exchangeStats(QString userId, QString deviceId, bool firstRun, bool combines)
+QCoro::Task<> CrossDeviceSync::exchangeStats(QString userId, QString deviceId, bool firstRun, bool combines, quint64 epoch)
 {
     const Keys keys(userId);
     AppDatabase &db = m_db();
@@ -552,9 +575,13 @@ QCoro::Task<> CrossDeviceSync::exchangeStats(QString userId, QString deviceId, b
         // An empty last page still tells the service once that this device's history is complete.
         if (rows.isEmpty() && history)
             break;
+        if (!stillFor(userId, epoch))
+            co_return;
         const QJsonObject body{{"device", CrossDeviceId::info(deviceId)}, {"rows", rows}, {"history_complete", complete}};
         auto pushing = StatsRepository::guard(m_http().post(QStringLiteral("/stats/push"), body));
         co_await pushing;
+        if (!stillFor(userId, epoch))
+            co_return;
         auto marking = db.run([rows, deviceId](SqlConnection &conn) { CrossDeviceStore::markStatsPushed(conn, rows, deviceId); });
         co_await marking;
         if (complete)
@@ -566,9 +593,13 @@ QCoro::Task<> CrossDeviceSync::exchangeStats(QString userId, QString deviceId, b
     if (!firstRun && !(combines && account.signedIn()))
         co_return;
     // The rows are read strictly first: an answer with a field of the wrong type applies nothing.
+    if (!stillFor(userId, epoch))
+        co_return;
     StatsRepository repository(m_http);
     auto pulling = repository.pull(deviceId, firstRun, firstRun ? std::nullopt : prefs().getString(keys.statsCursor));
     const StatsPull answer = co_await pulling;
+    if (!stillFor(userId, epoch))
+        co_return;
     QJsonArray pulled;
     for (const RemoteStatRow &row : answer.rows) {
         QJsonObject object{{"device_id", row.deviceId}, {"day_key", row.dayKey}, {"novel_key", row.novelKey},
@@ -606,8 +637,11 @@ QCoro::Task<> CrossDeviceSync::flushBeforeSignOut()
             co_await once;
         }(this);
         auto limited = TimeLimit::within(std::move(running), kSignOutFlush);
-        if (!co_await limited)
+        if (!co_await limited) {
             logLine(kCrossDeviceSyncTag, QStringLiteral("flush before sign-out failed: timed out"));
+            // The sign-out goes on and takes the account's tokens: the run left behind stops where it is.
+            ++m_epoch;
+        }
     } catch (...) {
         logLine(kCrossDeviceSyncTag, QStringLiteral("flush before sign-out failed: ") + describeException(std::current_exception()));
     }

@@ -110,8 +110,11 @@ private:
 
     QCoro::Task<std::optional<ProgressRemote>> runOnce(bool combine, std::optional<QStringList> excludedDevices);
     QCoro::Task<std::optional<ProgressRemote>> exchangeProgression(QString userId, QString deviceId, bool firstRun, bool combine,
-                                                                 std::optional<QStringList> excludedDevices);
-    QCoro::Task<> exchangeStats(QString userId, QString deviceId, bool firstRun, bool combines);
+                                                                 std::optional<QStringList> excludedDevices, quint64 epoch);
+    QCoro::Task<> exchangeStats(QString userId, QString deviceId, bool firstRun, bool combines, quint64 epoch);
+    // The run begun in `epoch` for `userId` may go on: the same account is still signed in and no sign-out gave
+    // up waiting for it.
+    bool stillFor(const QString &userId, quint64 epoch) const;
     void raiseRevision();
 
     std::function<HttpClient &()> m_http;
@@ -119,4 +122,6 @@ private:
     std::shared_ptr<Run> m_inFlight;
     std::optional<qint64> m_lastRunMs;
     int m_revision = 0;
+    // Raised when a sign-out stops waiting for a run: that run sends and stores nothing more.
+    quint64 m_epoch = 0;
 };

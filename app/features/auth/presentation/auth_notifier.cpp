@@ -588,21 +588,32 @@ QCoro::Task<std::optional<AuthError>> AuthNotifier::endAccount(bool deleted)
     setLoading();
     AuthService service = makeService();
     std::exception_ptr failure;
+    bool ended = false;
     AppAuthState guest;
     try {
-        auto ending = deleted ? service.deleteAccount() : service.signOut();
-        guest = co_await ending;
+        auto ending = service.endAccountSession(deleted);
+        co_await ending;
+        ended = true;
+        auto resuming = service.resumeDeviceGuest();
+        guest = co_await resuming;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return std::nullopt;
-    if (failure) {
+    if (failure && !ended) {
         // The remote step failed: the account is still this installation's.
         setError(failure);
         co_return toAuthError(failure);
     }
-    // The identity is the guest's from here on, whatever the clean-up meets.
+    // The identity is the guest's from here on, whatever the clean-up meets. When no guest session could be
+    // made, it is a guest without one (as after a start without the service) until the next start or retry: the
+    // account's tokens are gone, so nothing may go on sending as the account.
+    if (failure) {
+        logRaw(QStringLiteral("[AuthNotifier] no guest session after leaving the account: ") + describeException(failure));
+        guest = AppAuthState{};
+        guest.loaded = true;
+    }
     setData(guest);
     std::exception_ptr cleanUpFailure;
     try {
@@ -616,6 +627,8 @@ QCoro::Task<std::optional<AuthError>> AuthNotifier::endAccount(bool deleted)
     analytics.setUserId(std::nullopt);
     if (!deleted)
         analytics.setUserProperty(QStringLiteral("auth_state"), QStringLiteral("guest"));
+    // A guest session that could not be made is no failure of leaving the account (a deleted account is gone): it
+    // is logged above and made again on the next start or retry.
     if (cleanUpFailure)
         co_return toAuthError(cleanUpFailure);
     co_return std::nullopt;

@@ -7,6 +7,7 @@
 #include "core/desktop/file_dialogs.h"
 #include "core/desktop/screen_services.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/platform/app_data_dir.h"
 #include "core/platform/clock.h"
 #include "core/startup/startup_steps.h"
@@ -36,6 +37,22 @@
 namespace {
 
 const QString kLastAtKey = QStringLiteral("backup_last_at");
+// The folder of the last backup file saved or chosen here: where choosing a backup file starts.
+const QString kLastFolderKey = QStringLiteral("backup_last_folder");
+
+void rememberBackupFolder(const QString &file)
+{
+    AppScope::instance().prefs().setString(kLastFolderKey, ExportedFiles::folderOf(file));
+}
+
+// Where the last backup was, while that folder is there; else where a saved backup goes.
+QString backupStartFolder()
+{
+    const QString last = AppScope::instance().prefs().getString(kLastFolderKey).value_or(QString());
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return ExportedFiles::startFolder();
+}
 const QString kAudiobooksKey = QStringLiteral("backup_include_audiobooks");
 
 void logExport(const QString &message)
@@ -346,6 +363,8 @@ QCoro::Task<> BackupExportNotifier::exportAndShare(std::optional<BackupSelection
         const std::optional<QString> saved = co_await deliver;
         if (saved && full)
             AppScope::instance().prefs().setString(kLastAtKey, QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+        if (saved)
+            rememberBackupFolder(*saved);
         if (saved) {
             m_state = QStringLiteral("succeeded");
             m_bytes = bytes;
@@ -360,12 +379,12 @@ QCoro::Task<> BackupExportNotifier::exportAndShare(std::optional<BackupSelection
         m_errorKey = backupErrorTextKey(error.kind());
     } catch (const ExportNotSavedError &error) {
         // The archive was made; the chosen folder could not take it: say which file, so another place is picked.
-        logExport(QStringLiteral("failed: ") + QString::fromUtf8(error.what()));
+        logExport(QStringLiteral("failed: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         m_state = QStringLiteral("failed");
         m_errorKey = backupErrorTextKey(BackupErrorKind::io);
         m_errorFile = error.name();
     } catch (const std::exception &error) {
-        logExport(QStringLiteral("failed: ") + QString::fromUtf8(error.what()));
+        logExport(QStringLiteral("failed: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         m_state = QStringLiteral("failed");
         m_errorKey = backupErrorTextKey(BackupErrorKind::io);
     }
@@ -484,11 +503,12 @@ QCoro::Task<> BackupRestoreNotifier::runPick()
     closeReader();
     const QString title = QStringLiteral("Velmora");
     const QStringList any;
-    auto pick = FileDialogs::pickFiles(title, any, false);
+    auto pick = FileDialogs::pickFiles(title, any, false, backupStartFolder());
     const QStringList paths = co_await pick;
     if (paths.isEmpty())
         co_return;
     const QString path = paths.first();
+    rememberBackupFolder(path);
     auto open = openPath(path);
     co_await open;
 }
@@ -525,7 +545,7 @@ QCoro::Task<> BackupRestoreNotifier::openPath(QString path, bool isTemporary)
         logRestore(QStringLiteral("preview failed: ") + error.toString());
         failureKey = backupErrorTextKey(error.kind());
     } catch (const std::exception &error) {
-        logRestore(QStringLiteral("preview failed: ") + QString::fromUtf8(error.what()));
+        logRestore(QStringLiteral("preview failed: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         failureKey = backupErrorTextKey(BackupErrorKind::notAnArchive);
     }
     if (!owner)
@@ -577,7 +597,7 @@ QCoro::Task<> BackupRestoreNotifier::confirmWith(BackupRestoreOptions options)
         m_errorKey = backupErrorTextKey(error.kind());
         setState(error.kind() == BackupErrorKind::cancelled ? QStringLiteral("idle") : QStringLiteral("failed"));
     } catch (const std::exception &error) {
-        logRestore(QStringLiteral("failed: ") + QString::fromUtf8(error.what()));
+        logRestore(QStringLiteral("failed: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         m_errorKey = backupErrorTextKey(BackupErrorKind::io);
         setState(QStringLiteral("failed"));
     }

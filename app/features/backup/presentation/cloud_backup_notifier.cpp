@@ -4,6 +4,7 @@
 #include "core/database/database_service.h"
 #include "core/desktop/screen_services.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/dio_client.h"
 #include "core/platform/clock.h"
 #include "core/remote_config/remote_config_manager.h"
@@ -241,7 +242,7 @@ QCoro::Task<std::optional<CloudBackup>> CloudBackupJobNotifier::backUpNow()
             setJob(QStringLiteral("idle"));
         }
     } catch (const std::exception &error) {
-        logCloud(QStringLiteral("manual run failed: ") + QString::fromUtf8(error.what()));
+        logCloud(QStringLiteral("manual run failed: ") + QString::fromUtf8(error.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         if (*alive)
             fail(CloudBackupErrorKind::unknown);
     }
@@ -374,6 +375,7 @@ QCoro::Task<> CloudBackupJobNotifier::maybeRunAutoBackup()
             refreshList();
         }
     } catch (const std::exception &error) {
-        logLine(QStringLiteral("AutoBackup"), QStringLiteral("scheduled run failed: ") + QString::fromUtf8(error.what()));
+        logLine(QStringLiteral("AutoBackup"), QStringLiteral("scheduled run failed: ") + QString::fromUtf8(error.what())
+                                                  + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
 }

@@ -1,6 +1,7 @@
 #include "features/comments/presentation/comment_composer.h"
 
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "features/comments/presentation/comment_replies.h"
 #include "features/comments/presentation/comments_list.h"
 #include "features/notifications/domain/comment_reply_watcher.h"
@@ -175,7 +176,8 @@ QCoro::Task<> CommentComposerModel::postComment(QString text)
     }
     if (error) {
         if (novel && !failureShownAsIs(error))
-            logLine(QStringLiteral("NovelCommentComposer"), QStringLiteral("post failed: ") + describeException(error));
+            logLine(QStringLiteral("NovelCommentComposer"), QStringLiteral("post failed: ") + describeException(error)
+                                                                + QLatin1Char('\n') + thrownStackTrace(error));
         if (self)
             self->fail(error);
         co_return;

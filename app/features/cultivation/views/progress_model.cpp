@@ -353,6 +353,11 @@ QString ProgressModel::standing(int rank, int level, const QString &style) const
     return ProgressTerms(styleOr(style)).standing(rank, level);
 }
 QString ProgressModel::levelText(int level, const QString &style) const { return ProgressTerms(styleOr(style)).level(level); }
+QString ProgressModel::rankUpKicker(const QString &style) const { return ProgressTerms(styleOr(style)).rankUpKicker(); }
+QString ProgressModel::rankCompleted(int rank, const QString &style) const
+{
+    return ProgressTerms(styleOr(style)).rankCompleted(rank);
+}
 QString ProgressModel::pointsText(qint64 amount, const QString &style) const { return ProgressTerms(styleOr(style)).points(amount); }
 QString ProgressModel::compact(qint64 amount) const { return ProgressTerms::compact(amount); }
 

@@ -121,6 +121,9 @@ public:
     Q_INVOKABLE QString rankTitle(int rank, const QString &style = {}) const;
     Q_INVOKABLE QString standing(int rank, int level, const QString &style = {}) const;
     Q_INVOKABLE QString levelText(int level, const QString &style = {}) const;
+    // The rank-up page's kicker ("Breakthrough" / "Rank up") and its line for the rank left behind.
+    Q_INVOKABLE QString rankUpKicker(const QString &style = {}) const;
+    Q_INVOKABLE QString rankCompleted(int rank, const QString &style = {}) const;
     Q_INVOKABLE QString pointsText(qint64 amount, const QString &style = {}) const;
     Q_INVOKABLE QString compact(qint64 amount) const;
     // The summary card's texts; the style screen's options; a rank card's values.

@@ -86,9 +86,10 @@ QCoro::Task<> FeedbackThreadModel::load()
         co_return;
     m_refreshing = false;
     if (error) {
-        // A refresh that fails keeps what is shown.
-        if (!m_record)
-            m_error = error;
+        // Every load ends in its data or its error, a refresh too: the page shows the failure's view (not found,
+        // signed out or the error) until a load succeeds. It is not made to load first, so the thread stays in
+        // place while the refresh runs.
+        m_error = error;
         emit stateChanged();
         co_return;
     }
@@ -263,10 +264,8 @@ void FeedbackThreadModel::setMessages(QList<FeedbackMessage> messages)
 
 QString FeedbackThreadModel::status() const
 {
-    if (m_record)
-        return QStringLiteral("ready");
     if (!m_error)
-        return QStringLiteral("loading");
+        return m_record ? QStringLiteral("ready") : QStringLiteral("loading");
     try {
         std::rethrow_exception(m_error);
     } catch (const FeedbackNotFoundException &) {

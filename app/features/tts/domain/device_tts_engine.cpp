@@ -441,7 +441,7 @@ QCoro::Task<QList<QVariantMap>> DeviceTtsEngine::getVoices()
     // espeak-ng lists thousands, taking seconds on the connection that also speaks: a listing at every start
     // or end of a chapter held the next utterance back past its watch. They are listed once and kept.
     if (m_voices)
-        co_return *m_voices;
+        co_return QList<QVariantMap>(*m_voices); // a copy: the list stays for the next caller
     if (m_voicesListing) {
         TtsCompleter<QList<QVariantMap>> listing = *m_voicesListing;
         auto waiting = listing.wait();

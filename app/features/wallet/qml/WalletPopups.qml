@@ -55,14 +55,15 @@ QtObject {
 
     function showAdFreeSheet(context, source) { return open(adFreeSheet, context, { source: source }) }
     function showEarnCoinsSheet(context) { return open(earnSheet, context, {}) }
-    function showInsufficientCoinsSheet(context, balance, price, message) {
-        return open(insufficientSheet, context, { balance: balance, price: price, message: message || "" })
+    // `token`: a request of the wallet's own (WalletView.present), answered when the popup closes.
+    function showInsufficientCoinsSheet(context, balance, price, message, token) {
+        return open(insufficientSheet, context, { balance: balance, price: price, message: message || "" }, token)
     }
-    function showCoinRewardPopup(context, amount, message, title, primaryLabel) {
+    function showCoinRewardPopup(context, amount, message, title, primaryLabel, token) {
         const props = { amount: amount, message: message, title: title }
         if (primaryLabel)
             props.primaryLabel = primaryLabel
-        return open(rewardPopup, context, props)
+        return open(rewardPopup, context, props, token)
     }
 
     // The wallet's messages (a failed claim, no ad ready, a purchase refused) go to the root snack bar.
@@ -77,7 +78,7 @@ QtObject {
             if (kind === "checkIn")
                 popups.open(popups.checkInDialog, null, { coins: args.coins, tomorrow: args.tomorrow, rewards: args.rewards, streakDay: args.streakDay }, token)
             else if (kind === "reward")
-                popups.open(popups.rewardPopup, null, { amount: args.amount, title: args.title, message: args.message }, token)
+                popups.showCoinRewardPopup(null, args.amount, args.message, args.title, args.primaryLabel, token)
             else if (kind === "loginNudge")
                 popups.open(popups.loginNudge, null, { balance: args.balance }, token)
             else if (kind === "earn")
@@ -85,7 +86,7 @@ QtObject {
             else if (kind === "adFree")
                 popups.open(popups.adFreeSheet, null, { source: args.source || "wallet" }, token)
             else if (kind === "insufficient")
-                popups.open(popups.insufficientSheet, null, { balance: args.balance, price: args.price, message: args.message || "" }, token)
+                popups.showInsufficientCoinsSheet(null, args.balance, args.price, args.message, token)
             else
                 WalletView.popupClosed(token, false)
         }

@@ -4,6 +4,7 @@
 #include "core/config/preference_store.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/dio_client.h"
 #include "core/notifications/notification_center.h"
 #include "core/platform/clock.h"
@@ -109,7 +110,8 @@ QCoro::Task<bool> CircleInboxWatcher::sweep()
         co_await recording;
     } catch (...) {
         logLine(QStringLiteral("CircleInboxWatcher"),
-                QStringLiteral("sweep failed: ") + describeException(std::current_exception()));
+                QStringLiteral("sweep failed: ") + describeException(std::current_exception()) + QLatin1Char('\n')
+                    + thrownStackTrace(std::current_exception()));
     }
     co_return true;
 }

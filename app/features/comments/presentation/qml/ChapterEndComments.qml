@@ -100,7 +100,7 @@ Rectangle {
                 Row {
                     width: parent.width
                     spacing: 10
-                    Text { textFormat: Text.PlainText; text: model.avatarEmoji !== "" ? model.avatarEmoji : "💬"; font.pixelSize: 18 }
+                    Text { textFormat: Text.PlainText; text: model.avatarEmoji !== "" ? model.avatarEmoji : "💬"; font.family: AppTheme.emojiFamily; font.pixelSize: 18 }
                     Column {
                         width: parent.width - 38
                         Text {

@@ -101,12 +101,14 @@ Item {
                 visible: typeof root.deleteAction === "function"
                 height: visible ? 48 : 0
                 text: root.deleteLabel !== "" ? root.deleteLabel : AppLocalizations.of.tr("commonDelete")
+                // Only the colour differs from the entries above: the item's own font and place.
                 contentItem: Text {
                     text: deleteEntry.text
                     textFormat: Text.PlainText
+                    font: deleteEntry.font
                     color: AppColors.error
+                    elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
-                    leftPadding: 12
                 }
                 onTriggered: root.deleteAction()
             }

@@ -70,7 +70,7 @@ Item {
                         color: marked ? AppColors.accentDim : "transparent"
                         border.color: marked ? AppColors.accent : "transparent"
                         Behavior on color { ColorAnimation { duration: 120 } }
-                        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: parent.parent.modelData; font.pixelSize: Math.min(32, parent.height * 0.55) }
+                        Text { objectName: "avatarChoice"; textFormat: Text.PlainText; anchors.centerIn: parent; text: parent.parent.modelData; font.family: AppTheme.emojiFamily; font.pixelSize: Math.min(32, parent.height * 0.55) }
                     }
                     MouseArea {
                         anchors.fill: parent

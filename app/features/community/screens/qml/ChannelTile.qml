@@ -35,7 +35,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: tile.glyph
         horizontalAlignment: Text.AlignHCenter
-        font.family: AppTheme.monoFamily
+        // The kinds' pictures in the colour emoji face; the plain "#" in the monospaced one.
+        font.family: tile.glyph === "#" ? AppTheme.monoFamily : AppTheme.emojiFamily
         font.pixelSize: 18
         color: tile.archived ? AppColors.textMuted : AppColors.textSecondary
     }

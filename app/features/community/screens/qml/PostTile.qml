@@ -81,11 +81,15 @@ Item {
                 height: 30
                 ToolTip.visible: hovered
                 ToolTip.text: tile.post.isPinned ? AppLocalizations.of.tr("socialUnpinTooltip") : AppLocalizations.of.tr("socialPinTooltip")
-                contentItem: AppIcon {
-                    name: "push_pin"
-                    size: 18
-                    opacity: tile.post.isPinned ? 1 : 0.55
-                    color: tile.post.isPinned ? AppColors.accent : AppColors.textSecondary
+                // Filled in the accent for a pinned post, outlined in the secondary text colour for one that is not.
+                contentItem: Item {
+                    PushPinIcon {
+                        objectName: "pinSwitchIcon"
+                        anchors.centerIn: parent
+                        filled: tile.post.isPinned
+                        size: 18
+                        color: tile.post.isPinned ? AppColors.accent : AppColors.textSecondary
+                    }
                 }
                 onClicked: tile.pinToggled()
             }

@@ -9,12 +9,21 @@ import Velmora.Cultivation
 // in its words; in the normal form the two switches, in the first-visit form the button that reveals progress.
 FloatingSubpageScaffold {
     id: screen
+    objectName: "progressStyleScreen"
     property var args
     readonly property bool firstVisit: !!(args && args.firstVisit)
     readonly property bool offSelected: ProgressModel.switchedOff
     readonly property var options: ProgressModel.loaded ? ProgressModel.styleOptions() : []
     path: "/progress/style"
     title: ProgressModel.loaded ? AppLocalizations.of.tr(firstVisit ? "progressRevealTitle" : "progressStyleTitle") : ""
+
+    // Escape leaves the page as its back button does. A window shortcut fires wherever its item is, so it listens
+    // only while the page is shown: under a page pushed over it, Escape belongs to that page.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: screen.visible
+        onActivated: screen.goBack()
+    }
 
     Flickable {
         id: flick

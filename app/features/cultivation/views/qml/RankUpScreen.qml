@@ -88,8 +88,8 @@ Rectangle {
                     textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: (ProgressModel.style === "cultivation" ? AppLocalizations.of.tr("progressRankUpCultivation")
-                                                                 : AppLocalizations.of.tr("progressRankUpJourney")).toUpperCase()
+                    objectName: "rankUpKicker"
+                    text: ProgressModel.rankUpKicker().toUpperCase()
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
                     font.letterSpacing: 3
@@ -120,11 +120,7 @@ Rectangle {
                     visible: page.rank >= 2
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: page.rank >= 2 ? completedText(page.rank - 1) : ""
-                    function completedText(r) {
-                        return AppLocalizations.of.tr(ProgressModel.style === "cultivation" ? "progressRankCompletedCultivation" : "progressRankCompletedJourney",
-                                                      ProgressModel.rankName(r))
-                    }
+                    text: page.rank >= 2 ? ProgressModel.rankCompleted(page.rank - 1) : ""
                     font.family: AppTheme.serifFamily
                     font.italic: true
                     font.pixelSize: 16
