@@ -37,7 +37,7 @@ TEST(DownloadNotice, TheFinishedDownloadIsShownOnTheDesktopWithItsWordedTexts)
     } cases[] = {
         {0, 4, "Download complete", "The Long Road — 4 chapters ready"},
         {1, 1, "Chapters ready offline", "1 chapter of \"The Long Road\" saved offline"},
-        {5, 12, "Ready to read offline", "Tap to dive into 12 offline chapters of \"The Long Road\""},
+        {5, 12, "Ready to read offline", "Click to dive into 12 offline chapters of \"The Long Road\""},
     };
     for (const Case &c : cases) {
         NotificationCopy::setRandomSource([pick = c.pick](int) { return pick; });

@@ -134,25 +134,39 @@ TEST(ContinuousReaderColumn, RestoresReportsAndJumpsByParagraph)
     EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 1);
 }
 
-// Only a chapter's paragraph 0 carries the drop cap, even when that line repeats the chapter's title.
-TEST(ContinuousReaderColumn, TheDropCapGoesToTheChaptersFirstParagraphOnly)
+// One paragraph of a chapter carries the drop cap: its first, when that is prose; under a heading line the
+// paragraph below it; a title page (two heading lines) and a numbered heading carry none.
+TEST(ContinuousReaderColumn, TheDropCapGoesToTheChaptersOpeningProseOnly)
 {
-    Column c;
-    c.view.setDropCap(true);
-    c.view.open(0, QStringLiteral("Chapter 3: The Bridge"), QStringLiteral("Chapter 3: The Bridge\n") + chapter(4), 1, 0);
-    c.frames();
-    const auto capped = [&](int para) {
-        QQuickItem *item = c.view.paragraphItem({0, para});
-        EXPECT_NE(item, nullptr) << "paragraph " << para;
-        return item && item->property("dropCap").toBool();
+    struct Case {
+        const char *name;
+        QString content;
+        int capped; // -1: none
+    } cases[] = {
+        {"prose first", chapter(4), 0},
+        {"a heading line", QStringLiteral("Chapter 3: The Bridge\n") + chapter(4), 1},
+        {"a numbered heading", QStringLiteral("11. Patents\n") + chapter(3), 1},
+        {"a title page", QStringLiteral("The Lantern Keeper\nA. Writer"), -1},
+        {"a title page over prose", QStringLiteral("The Lantern Keeper\nA. Writer\n") + chapter(2), -1},
+        {"prose opening with a digit", QStringLiteral("1999 was the year the river froze over, and nobody in the town forgot it.\n") + chapter(2), -1},
     };
-    EXPECT_TRUE(capped(0));
-    EXPECT_FALSE(capped(1));
-    EXPECT_FALSE(capped(2));
-
-    c.view.setDropCap(false);
-    c.frames();
-    EXPECT_FALSE(capped(0));
+    for (const Case &k : cases) {
+        Column c;
+        c.view.setDropCap(true);
+        c.view.open(0, QStringLiteral("Chapter"), k.content, 1, 0);
+        c.frames();
+        for (int para = 0; para < 3; ++para) {
+            QQuickItem *item = c.view.paragraphItem({0, para});
+            if (!item)
+                continue;
+            EXPECT_EQ(item->property("dropCap").toBool(), para == k.capped) << k.name << ", paragraph " << para;
+        }
+        if (k.capped >= 0) {
+            c.view.setDropCap(false);
+            c.frames();
+            EXPECT_FALSE(c.view.paragraphItem({0, k.capped})->property("dropCap").toBool()) << k.name;
+        }
+    }
 }
 
 TEST(ContinuousReaderColumn, NothingIsReportedBeforeTheRestoreAndAChapterWithoutParagraphsGivesUp)

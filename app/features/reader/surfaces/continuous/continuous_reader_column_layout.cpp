@@ -59,8 +59,8 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     item->setProperty("textAlign", m_textAlign);
     item->setProperty("chapterRightToLeft", m_rightToLeft);
     item->setProperty("indent", m_paragraphIndent ? 1.5 * effectiveFontSize() : 0.0);
-    // Only a chapter's first paragraph opens with the drop cap (an image there shows no text to carry one).
-    item->setProperty("dropCap", m_dropCap && e.para == 0);
+    // Only a chapter's opening paragraph carries the drop cap; a heading or a title page carries none.
+    item->setProperty("dropCap", m_dropCap && e.para < 2 && e.para == dropCapSliceOf(b.slices));
     item->setProperty("textColor", m_textColor);
     item->setProperty("accentColor", m_accentColor);
     item->setProperty("highlights", b.highlights);
