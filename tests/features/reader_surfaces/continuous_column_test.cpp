@@ -1,3 +1,4 @@
+#include "features/reader/domain/reader_prefs.h"
 #include "core/storage/book_storage.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/images/chapter_image_item.h"
@@ -166,6 +167,18 @@ TEST(ContinuousReaderColumn, TheDropCapGoesToTheChaptersOpeningProseOnly)
             c.frames();
             EXPECT_FALSE(c.view.paragraphItem({0, k.capped})->property("dropCap").toBool()) << k.name;
         }
+    }
+}
+
+// The speech settings' "follow at the top" keeps the spoken paragraph in the upper quarter; otherwise centred.
+TEST(ContinuousReaderColumn, TheSpokenParagraphIsBroughtWhereTheSettingsSay)
+{
+    Column c;
+    ReaderPrefs prefs;
+    for (const auto &[setting, alignment] : {std::pair{"top", 0.25}, std::pair{"center", 0.5}, std::pair{"top", 0.25}}) {
+        prefs.ttsFollowAlignment = QString::fromLatin1(setting);
+        c.view.applyPrefs(prefs);
+        EXPECT_DOUBLE_EQ(c.view.property("ttsFollowViewportAlignment").toDouble(), alignment) << setting;
     }
 }
 
@@ -553,7 +566,7 @@ TEST(ContinuousReaderColumn, SpeechFollowRevealsTheSpokenParagraphAndSeeksFarOne
     EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 5}) - 410) < 1; }))
         << "centre alignment: " << topOnScreen(c.view, {0, 5});
     EXPECT_TRUE(c.view.paragraphItem({0, 5})->property("spoken").toBool());
-    c.view.setProperty("ttsFollowAlignment", "top");
+    c.view.setProperty("ttsFollowViewportAlignment", 0.25);
     speech.set(true, 0, 8);
     EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 8}) - 205) < 1; }))
         << "top alignment: " << topOnScreen(c.view, {0, 8});
@@ -615,6 +628,7 @@ TEST(ContinuousReaderColumn, ABilingualPairSitsTogetherAndIsSpokenAsOneParagraph
     SpeechPosition speech;
     c.view.setSpeech(&speech);
     c.view.setProperty("paragraphSpacing", 20.0);
+    c.view.setProperty("pairSpacing", 20.0 * 0.35);
     c.view.setProperty("dimInactiveText", true);
     const QString t(QChar(0x2063));
     c.view.open(0, QStringLiteral("One"),
