@@ -311,16 +311,23 @@ TEST(ShellView, TooltipsGoOnAPressOrAKeyAndTheSidebarsStandBesideTheirRow)
     ASSERT_TRUE(waitUntil(shownTip));
     ASSERT_TRUE(waitUntil([&] { return side->property("visible").toBool(); }));
     EXPECT_EQ(side->property("x").toDouble(), button->width() + 6) << "beside the row, not over the page";
-    EXPECT_NEAR(side->property("y").toDouble() + side->property("height").toDouble() / 2, button->height() / 2, 1);
+    EXPECT_NEAR(side->property("y").toDouble() + side->property("height").toDouble() / 2, button->height() / 2, 1)
+        << "at the row's height, below the page's header band";
 
-    // A press on the button itself: the tooltip goes, and stays gone while the pointer stays.
+    // A press on the button itself (which opens a sheet): the tooltip goes, and stays gone while the pointer
+    // stays, also when the hover comes back to the button as the sheet closes.
+    QTest::mouseMove(&window, QPoint(30, 320));
     QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(30, 320));
     QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(30, 320));
     EXPECT_TRUE(waitUntil([&] { return !shownTip(); }));
-    QTest::qWait(50);
-    EXPECT_FALSE(shownTip());
-    // Shown again once the pointer has left and come back; a key puts it away too.
     object->setProperty("shown", false);
+    object->setProperty("shown", true);
+    QTest::qWait(150);
+    EXPECT_FALSE(shownTip()) << "the sheet closed, the pointer never left the button";
+    // Shown again once the pointer has left and come back; a key puts it away too.
+    QTest::mouseMove(&window, QPoint(400, 600));
+    object->setProperty("shown", false);
+    QTest::mouseMove(&window, QPoint(30, 320));
     object->setProperty("shown", true);
     ASSERT_TRUE(waitUntil(shownTip));
     QTest::keyClick(&window, Qt::Key_Shift);
@@ -335,6 +342,15 @@ TEST(ShellView, TooltipsGoOnAPressOrAKeyAndTheSidebarsStandBesideTheirRow)
     side->setProperty("shown", false);
     side->setProperty("shown", true);
     EXPECT_TRUE(waitUntil([&] { return side->property("visible").toBool(); }));
+
+    // A row level with the page's header (the search row at the sidebar's top): its tooltip is just under the
+    // header band, off the page title.
+    side->setProperty("shown", false);
+    EXPECT_TRUE(waitUntil([&] { return !side->property("visible").toBool(); }));
+    button->setY(8);
+    side->setProperty("shown", true);
+    ASSERT_TRUE(waitUntil([&] { return side->property("visible").toBool(); }));
+    EXPECT_GE(button->y() + side->property("y").toDouble(), side->property("headerBand").toDouble());
 }
 
 // What a screen left behind goes once the moves settle: an object only the script engine held (a grab, a
