@@ -68,6 +68,11 @@ QColor AppColorsQml::accentText() const
                                            dim.blueF() * a + under.blueF() * (1 - a));
     return readableOn(text, tinted);
 }
+QColor AppColorsQml::accentTint() const
+{
+    const AppTheme *lent = ActiveTheme::instance().lentTheme();
+    return lent ? lent->accentText : AppColors::accentText();
+}
 QColor AppColorsQml::onAccent() const { return QColor::fromRgba(AppInk::onAccent); }
 QColor AppColorsQml::paper() const { return QColor::fromRgba(AppInk::paper); }
 QColor AppColorsQml::error() const { return QColor::fromRgba(AppInk::error); }

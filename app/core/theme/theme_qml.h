@@ -25,6 +25,9 @@ class AppColorsQml : public QObject
     Q_PROPERTY(QColor accent READ accent NOTIFY accentChanged)
     Q_PROPERTY(QColor accentDim READ accentDim NOTIFY accentChanged)
     Q_PROPERTY(QColor accentText READ accentText NOTIFY accentChanged)
+    // The accent's own text tint whatever the palette, for text on the dark plates every palette draws (a
+    // format badge on a cover); accentText is the one for the palette's surfaces.
+    Q_PROPERTY(QColor accentTint READ accentTint NOTIFY accentChanged)
     Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
     Q_PROPERTY(QColor paper READ paper CONSTANT)
     Q_PROPERTY(QColor error READ error CONSTANT)
@@ -45,6 +48,7 @@ public:
     QColor accent() const;
     QColor accentDim() const;
     QColor accentText() const;
+    QColor accentTint() const;
     QColor onAccent() const;
     QColor paper() const;
     QColor error() const;

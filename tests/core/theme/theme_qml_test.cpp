@@ -74,6 +74,7 @@ import QtQuick
 import Velmora.Theme
 QtObject {
     property color accentText: AppColors.accentText
+    property color accentTint: AppColors.accentTint
 }
 )");
     ASSERT_TRUE(o);
@@ -92,6 +93,7 @@ QtObject {
         EXPECT_GE(contrastRatio(text(), AppColors::light().background), 4.5) << key;
         EXPECT_LT(contrastRatio(AppColors::accentText(), under), 4.5) << key << ": the preset's tint alone does not read";
         EXPECT_NEAR(text().hueF(), AppColors::accentText().hueF(), 0.03) << key << ": the same hue, only darker";
+        EXPECT_EQ(o->property("accentTint").value<QColor>(), AppColors::accentText()) << key << ": for dark plates";
     }
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
     AppAccentNotifier::instance().choosePreset("gold");
