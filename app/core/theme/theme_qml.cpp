@@ -90,6 +90,15 @@ QColor AppColorsQml::accentTextFor(const QColor &color) const
     return ::accentTextFor(color);
 }
 
+QColor AppColorsQml::readableOn(const QColor &color, const QColor &background, const QColor &base) const
+{
+    const double a = background.alphaF();
+    const QColor under = QColor::fromRgbF(background.redF() * a + base.redF() * (1 - a),
+                                          background.greenF() * a + base.greenF() * (1 - a),
+                                          background.blueF() * a + base.blueF() * (1 - a));
+    return ::readableOn(color, under);
+}
+
 bool AppColorsQml::estimatedDark(const QColor &color) const
 {
     return colorEstimatedDark(color);

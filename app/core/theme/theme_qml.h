@@ -59,6 +59,9 @@ public:
     // The dark ink on a light fill (luminance above 0.5), the paper colour on a dark one.
     Q_INVOKABLE QColor foregroundOn(const QColor &fill) const;
     Q_INVOKABLE QColor accentTextFor(const QColor &color) const;
+    // `color` darkened (on a light background) or lightened (on a dark one) just enough to read at 4.5:1 on
+    // `background`, composited over `base` when the background is translucent.
+    Q_INVOKABLE QColor readableOn(const QColor &color, const QColor &background, const QColor &base = Qt::white) const;
     // Whether text on this colour reads best in white (the colour is estimated dark).
     Q_INVOKABLE bool estimatedDark(const QColor &color) const;
 

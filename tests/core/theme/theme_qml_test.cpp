@@ -95,6 +95,24 @@ QtObject {
         EXPECT_NEAR(text().hueF(), AppColors::accentText().hueF(), 0.03) << key << ": the same hue, only darker";
         EXPECT_EQ(o->property("accentTint").value<QColor>(), AppColors::accentText()) << key << ": for dark plates";
     }
+    // The same rule for any colour on any background, as the reader's chapter list uses it for its own theme.
+    QObject *q = load(R"(
+import QtQuick
+import Velmora.Theme
+QtObject {
+    property color onLight: AppColors.readableOn("#9C6B3B", "#EAE3D9")
+    property color onDark: AppColors.readableOn("#5A4A3A", "#0E0E10")
+    property color already: AppColors.readableOn("#1A1714", "#F7F4EE")
+}
+)");
+    ASSERT_TRUE(q);
+    EXPECT_LT(contrastRatio(QColor("#9C6B3B"), QColor("#EAE3D9")), 4.5);
+    EXPECT_GE(contrastRatio(q->property("onLight").value<QColor>(), QColor("#EAE3D9")), 4.5);
+    EXPECT_LT(q->property("onLight").value<QColor>().lightnessF(), QColor("#9C6B3B").lightnessF());
+    EXPECT_GE(contrastRatio(q->property("onDark").value<QColor>(), QColor("#0E0E10")), 4.5);
+    EXPECT_GT(q->property("onDark").value<QColor>().lightnessF(), QColor("#5A4A3A").lightnessF());
+    EXPECT_EQ(q->property("already").value<QColor>(), QColor("#1A1714"));
+
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
     AppAccentNotifier::instance().choosePreset("gold");
     EXPECT_TRUE(waitUntil([&] { return text().rgba() == 0xFFE8B98Au; }));
