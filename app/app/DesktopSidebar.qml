@@ -268,10 +268,12 @@ Rectangle {
                     }
                 }
                 HoverHandler { id: searchHover }
-                TapHandler { onTapped: Shortcuts.dispatch("app.search_everything") }
-                ToolTip.visible: sidebar.collapsed && searchHover.hovered
-                ToolTip.delay: 400
-                ToolTip.text: ComponentRules.plainForAutoText(hint !== "" ? label + " (" + hint + ")" : label)
+                TapHandler { id: searchTap; onTapped: Shortcuts.dispatch("app.search_everything") }
+                SidebarToolTip {
+                    shown: sidebar.collapsed && searchHover.hovered
+                    pressed: searchTap.pressed
+                    text: ComponentRules.plainForAutoText(searchButton.hint !== "" ? searchButton.label + " (" + searchButton.hint + ")" : searchButton.label)
+                }
             }
             Item { width: 1; height: 6; visible: !sidebar.editing }
 

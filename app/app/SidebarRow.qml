@@ -144,6 +144,7 @@ Item {
     }
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
     TapHandler {
+        id: tap
         enabled: !row.editing || row.muted
         onTapped: row.activated()
     }
@@ -152,7 +153,9 @@ Item {
         enabled: !row.editing && !row.muted
         onTapped: row.menuRequested()
     }
-    ToolTip.visible: row.collapsed && hover.hovered
-    ToolTip.delay: 400
-    ToolTip.text: ComponentRules.plainForAutoText(row.label)
+    SidebarToolTip {
+        shown: row.collapsed && hover.hovered
+        pressed: tap.pressed
+        text: ComponentRules.plainForAutoText(row.label)
+    }
 }

@@ -280,6 +280,80 @@ TEST(ShellView, PopupsOnTheOverlayTakeTheRootsControlTheme)
     }
 }
 
+// A press, a key or the wheel puts every tooltip away (a press on its own button too, so a button that opens a
+// sheet leaves no tooltip over it); the collapsed sidebar's tooltips stand beside their row, clear of the page.
+TEST(ShellView, TooltipsGoOnAPressOrAKeyAndTheSidebarsStandBesideTheirRow)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(800, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Velmora.App\n"
+                      "Item { x: 10; y: 300; width: 48; height: 40; property bool shown: false\n"
+                      "  ToolTip.visible: shown; ToolTip.delay: 0; ToolTip.text: \"Open the sheet\"\n"
+                      "  property alias side: side\n"
+                      "  SidebarToolTip { id: side; shown: parent.shown; delay: 0; text: \"Books\" } }",
+                      QUrl(QStringLiteral("qrc:/test/TipButton.qml")));
+    std::unique_ptr<QObject> object(component.create(view.engine()->rootContext()));
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *button = qobject_cast<QQuickItem *>(object.get());
+    button->setParentItem(window.contentItem());
+    QObject *side = object->property("side").value<QObject *>();
+    ASSERT_TRUE(side);
+    object->setProperty("shown", true); // the pointer arrives
+    const auto shared = [&] { return view.engine()->property("_q_QQuickToolTip").value<QObject *>(); };
+    const auto shownTip = [&] { return shared() && shared()->property("visible").toBool(); };
+    ASSERT_TRUE(waitUntil(shownTip));
+    ASSERT_TRUE(waitUntil([&] { return side->property("visible").toBool(); }));
+    EXPECT_EQ(side->property("x").toDouble(), button->width() + 6) << "beside the row, not over the page";
+    EXPECT_NEAR(side->property("y").toDouble() + side->property("height").toDouble() / 2, button->height() / 2, 1)
+        << "at the row's height, below the page's header band";
+
+    // A press on the button itself (which opens a sheet): the tooltip goes, and stays gone while the pointer
+    // stays, also when the hover comes back to the button as the sheet closes.
+    QTest::mouseMove(&window, QPoint(30, 320));
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(30, 320));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(30, 320));
+    EXPECT_TRUE(waitUntil([&] { return !shownTip(); }));
+    object->setProperty("shown", false);
+    object->setProperty("shown", true);
+    QTest::qWait(150);
+    EXPECT_FALSE(shownTip()) << "the sheet closed, the pointer never left the button";
+    // Shown again once the pointer has left and come back; a key puts it away too.
+    QTest::mouseMove(&window, QPoint(400, 600));
+    object->setProperty("shown", false);
+    QTest::mouseMove(&window, QPoint(30, 320));
+    object->setProperty("shown", true);
+    ASSERT_TRUE(waitUntil(shownTip));
+    QTest::keyClick(&window, Qt::Key_Shift);
+    EXPECT_TRUE(waitUntil([&] { return !shownTip(); }));
+
+    // The sidebar's own: gone while its row is pressed, back once the pointer has left and returned.
+    side->setProperty("pressed", true);
+    side->setProperty("pressed", false);
+    EXPECT_TRUE(waitUntil([&] { return !side->property("visible").toBool(); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(side->property("visible").toBool()) << "stays away while the pointer stays";
+    side->setProperty("shown", false);
+    side->setProperty("shown", true);
+    EXPECT_TRUE(waitUntil([&] { return side->property("visible").toBool(); }));
+
+    // A row level with the page's header (the search row at the sidebar's top): its tooltip is just under the
+    // header band, off the page title.
+    side->setProperty("shown", false);
+    EXPECT_TRUE(waitUntil([&] { return !side->property("visible").toBool(); }));
+    button->setY(8);
+    side->setProperty("shown", true);
+    ASSERT_TRUE(waitUntil([&] { return side->property("visible").toBool(); }));
+    EXPECT_GE(button->y() + side->property("y").toDouble(), side->property("headerBand").toDouble());
+}
+
 // What a screen left behind goes once the moves settle: an object only the script engine held (a grab, a
 // model) is freed then, not whenever the engine's own heap next fills.
 TEST(ShellView, ScriptObjectsAScreenLeftGoOnceTheMovesSettle)

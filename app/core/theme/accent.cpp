@@ -121,6 +121,44 @@ QColor accentTextFor(const QColor &color)
     return fromHsl(hsl);
 }
 
+namespace {
+double channelLuminance(double c)
+{
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double relativeLuminance(const QColor &color)
+{
+    const double a = color.alphaF();
+    const auto over = [a](double c) { return c * a + (1 - a); };
+    return 0.2126 * channelLuminance(over(color.redF())) + 0.7152 * channelLuminance(over(color.greenF()))
+         + 0.0722 * channelLuminance(over(color.blueF()));
+}
+} // namespace
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor &color, const QColor &background, double ratio)
+{
+    if (contrastRatio(color, background) >= ratio)
+        return color;
+    const bool darken = relativeLuminance(background) > 0.18;
+    Hsl hsl = toHsl(color);
+    for (int step = 0; step < 100; ++step) {
+        hsl.l = std::clamp(hsl.l + (darken ? -0.01 : 0.01), 0.0, 1.0);
+        QColor next = fromHsl(hsl);
+        next.setAlpha(color.alpha());
+        if (contrastRatio(next, background) >= ratio || hsl.l <= 0.0 || hsl.l >= 1.0)
+            return next;
+    }
+    return fromHsl(hsl);
+}
+
 QString accentHex(const QColor &color)
 {
     const QRgb rgb = color.rgba();

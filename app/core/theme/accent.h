@@ -19,6 +19,12 @@ AppAccent appAccentFromKey(const QString &key);
 // The accent text colour for a custom accent: HSL lightness raised by 0.08 and clamped to 0.45..0.8, opaque.
 QColor accentTextFor(const QColor &color);
 
+// WCAG 2 contrast ratio of two colours (1 to 21), each composited over opaque white first when translucent.
+double contrastRatio(const QColor &a, const QColor &b);
+// The colour darkened (on a light background) or lightened (on a dark one) in HSL lightness, hue and saturation
+// kept, just far enough to reach `ratio` against the background; unchanged when it already does.
+QColor readableOn(const QColor &color, const QColor &background, double ratio = 4.5);
+
 // "#RRGGBB" in upper-case hexadecimal, alpha dropped.
 QString accentHex(const QColor &color);
 

@@ -25,6 +25,8 @@ AppColorsQml::AppColorsQml(QObject *parent) : QObject(parent)
     connect(&active, &ActiveTheme::colorsChanged, this, &AppColorsQml::colorsChanged);
     connect(&active, &ActiveTheme::accentChanged, this, &AppColorsQml::accentChanged);
     connect(&active, &ActiveTheme::themeChanged, this, &AppColorsQml::themeChanged);
+    // The accent's text colour follows the palette it is drawn on.
+    connect(&active, &ActiveTheme::themeChanged, this, &AppColorsQml::accentChanged);
 }
 
 QColor AppColorsQml::background() const { return ActiveTheme::instance().shownColors().background; }
@@ -46,7 +48,27 @@ QColor AppColorsQml::accentDim() const
     const AppTheme *lent = ActiveTheme::instance().lentTheme();
     return lent ? lent->accentDim : AppColors::accentDim();
 }
+// The accent's text tint is made for dark surfaces; on a light palette it is darkened until it reads at 4.5:1
+// on the darkest place it is drawn: the raised surface under the dim accent (a selected choice, the current row).
 QColor AppColorsQml::accentText() const
+{
+    const ActiveTheme &active = ActiveTheme::instance();
+    const AppTheme *lent = active.lentTheme();
+    const QColor text = lent ? lent->accentText : AppColors::accentText();
+    // The lent theme's palette when one is lent (the reader's page), else the chosen one (not the animated one,
+    // so that the colour is right as soon as a change begins).
+    const AppTheme &theme = lent ? *lent : active.theme();
+    if (theme.isDark())
+        return text;
+    const AppColors &shown = theme.colors;
+    const QColor dim = lent ? lent->accentDim : AppColors::accentDim();
+    const double a = dim.alphaF();
+    const QColor under = shown.surfaceRaised;
+    const QColor tinted = QColor::fromRgbF(dim.redF() * a + under.redF() * (1 - a), dim.greenF() * a + under.greenF() * (1 - a),
+                                           dim.blueF() * a + under.blueF() * (1 - a));
+    return readableOn(text, tinted);
+}
+QColor AppColorsQml::accentTint() const
 {
     const AppTheme *lent = ActiveTheme::instance().lentTheme();
     return lent ? lent->accentText : AppColors::accentText();
@@ -66,6 +88,15 @@ QColor AppColorsQml::foregroundOn(const QColor &fill) const
 QColor AppColorsQml::accentTextFor(const QColor &color) const
 {
     return ::accentTextFor(color);
+}
+
+QColor AppColorsQml::readableOn(const QColor &color, const QColor &background, const QColor &base) const
+{
+    const double a = background.alphaF();
+    const QColor under = QColor::fromRgbF(background.redF() * a + base.redF() * (1 - a),
+                                          background.greenF() * a + base.greenF() * (1 - a),
+                                          background.blueF() * a + base.blueF() * (1 - a));
+    return ::readableOn(color, under);
 }
 
 bool AppColorsQml::estimatedDark(const QColor &color) const

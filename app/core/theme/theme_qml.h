@@ -25,6 +25,9 @@ class AppColorsQml : public QObject
     Q_PROPERTY(QColor accent READ accent NOTIFY accentChanged)
     Q_PROPERTY(QColor accentDim READ accentDim NOTIFY accentChanged)
     Q_PROPERTY(QColor accentText READ accentText NOTIFY accentChanged)
+    // The accent's own text tint whatever the palette, for text on the dark plates every palette draws (a
+    // format badge on a cover); accentText is the one for the palette's surfaces.
+    Q_PROPERTY(QColor accentTint READ accentTint NOTIFY accentChanged)
     Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
     Q_PROPERTY(QColor paper READ paper CONSTANT)
     Q_PROPERTY(QColor error READ error CONSTANT)
@@ -45,6 +48,7 @@ public:
     QColor accent() const;
     QColor accentDim() const;
     QColor accentText() const;
+    QColor accentTint() const;
     QColor onAccent() const;
     QColor paper() const;
     QColor error() const;
@@ -55,6 +59,9 @@ public:
     // The dark ink on a light fill (luminance above 0.5), the paper colour on a dark one.
     Q_INVOKABLE QColor foregroundOn(const QColor &fill) const;
     Q_INVOKABLE QColor accentTextFor(const QColor &color) const;
+    // `color` darkened (on a light background) or lightened (on a dark one) just enough to read at 4.5:1 on
+    // `background`, composited over `base` when the background is translucent.
+    Q_INVOKABLE QColor readableOn(const QColor &color, const QColor &background, const QColor &base = Qt::white) const;
     // Whether text on this colour reads best in white (the colour is estimated dark).
     Q_INVOKABLE bool estimatedDark(const QColor &color) const;
 

@@ -1,4 +1,5 @@
 #include "core/state/app_scope.h"
+#include "core/theme/accent.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/interface_fonts.h"
@@ -62,6 +63,59 @@ QtObject {
     EXPECT_TRUE(o->property("eink").toBool());
     EXPECT_EQ(o->property("background").value<QColor>().rgba(), 0xFFFFFFFFu);
     EXPECT_EQ(o->property("material").toInt(), 0);
+}
+
+// Accent-coloured text reads at 4.5:1 or more wherever it is drawn: the preset's own tint on the dark palettes,
+// darkened on the light ones (also on the raised surface under the dim accent of a selected choice).
+TEST_F(ThemeQmlFixture, AccentTextReadsOnEveryPalette)
+{
+    QObject *o = load(R"(
+import QtQuick
+import Velmora.Theme
+QtObject {
+    property color accentText: AppColors.accentText
+    property color accentTint: AppColors.accentTint
+}
+)");
+    ASSERT_TRUE(o);
+    const auto text = [&] { return o->property("accentText").value<QColor>(); };
+    EXPECT_EQ(text().rgba(), 0xFFE8B98Au) << "the dark palette keeps the preset's tint";
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    ASSERT_TRUE(waitUntil([&] { return text().rgba() != 0xFFE8B98Au; }));
+    for (const char *key : {"gold", "coral", "rose", "lavender", "ocean", "teal", "sage"}) {
+        AppAccentNotifier::instance().choosePreset(QString::fromLatin1(key));
+        const QColor dim = AppColors::accentDim();
+        const QColor raised = AppColors::light().surfaceRaised;
+        const double a = dim.alphaF();
+        const QColor under = QColor::fromRgbF(dim.redF() * a + raised.redF() * (1 - a), dim.greenF() * a + raised.greenF() * (1 - a),
+                                              dim.blueF() * a + raised.blueF() * (1 - a));
+        EXPECT_GE(contrastRatio(text(), under), 4.5) << key;
+        EXPECT_GE(contrastRatio(text(), AppColors::light().background), 4.5) << key;
+        EXPECT_LT(contrastRatio(AppColors::accentText(), under), 4.5) << key << ": the preset's tint alone does not read";
+        EXPECT_NEAR(text().hueF(), AppColors::accentText().hueF(), 0.03) << key << ": the same hue, only darker";
+        EXPECT_EQ(o->property("accentTint").value<QColor>(), AppColors::accentText()) << key << ": for dark plates";
+    }
+    // The same rule for any colour on any background, as the reader's chapter list uses it for its own theme.
+    QObject *q = load(R"(
+import QtQuick
+import Velmora.Theme
+QtObject {
+    property color onLight: AppColors.readableOn("#9C6B3B", "#EAE3D9")
+    property color onDark: AppColors.readableOn("#5A4A3A", "#0E0E10")
+    property color already: AppColors.readableOn("#1A1714", "#F7F4EE")
+}
+)");
+    ASSERT_TRUE(q);
+    EXPECT_LT(contrastRatio(QColor("#9C6B3B"), QColor("#EAE3D9")), 4.5);
+    EXPECT_GE(contrastRatio(q->property("onLight").value<QColor>(), QColor("#EAE3D9")), 4.5);
+    EXPECT_LT(q->property("onLight").value<QColor>().lightnessF(), QColor("#9C6B3B").lightnessF());
+    EXPECT_GE(contrastRatio(q->property("onDark").value<QColor>(), QColor("#0E0E10")), 4.5);
+    EXPECT_GT(q->property("onDark").value<QColor>().lightnessF(), QColor("#5A4A3A").lightnessF());
+    EXPECT_EQ(q->property("already").value<QColor>(), QColor("#1A1714"));
+
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+    AppAccentNotifier::instance().choosePreset("gold");
+    EXPECT_TRUE(waitUntil([&] { return text().rgba() == 0xFFE8B98Au; }));
 }
 
 TEST_F(ThemeQmlFixture, PaletteChangeAnimatesToTheNewPalette)

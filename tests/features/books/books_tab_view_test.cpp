@@ -3,6 +3,8 @@
 // progress on an empty and on a filled shelf; fails on any QML warning. The
 // pictures land in $VELMORA_SHELL_DIR (default: books-tab/ beside the test binary); run under xvfb-run.
 #include "core/database/app_database.h"
+#include "core/logging/log.h"
+#include "core/router/onboarding_status.h"
 #include "core/database/app_database_jobs.h"
 #include "core/network/http_client.h"
 #include "core/platform/signal_wait.h"
@@ -1041,6 +1043,21 @@ protected:
     QQuickItem *screen = nullptr;
     BooksTabController *controller = nullptr;
 };
+
+// Something shared before the onboarding is done waits for it, and runs once it is done.
+TEST_F(BooksTabImportsTest, ContentSharedBeforeTheOnboardingRunsOnceItIsDone)
+{
+    open(QStringLiteral("parked.sqlite"));
+    OnboardingStatus::instance().setRow(false);
+    LogCapture log;
+    SharedContent words;
+    words.text = QStringLiteral("moonlit harbour");
+    BookIntakeHub::instance().shares().handle(words);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(log.contains(QStringLiteral("ShareSearch"))) << "parked while the onboarding runs";
+    OnboardingStatus::instance().setRow(true);
+    EXPECT_TRUE(waitFor([&] { return log.contains(QStringLiteral("ShareSearch")); }));
+}
 
 TEST_F(BooksTabImportsTest, OffersImportsAndShowsThemRunning)
 {

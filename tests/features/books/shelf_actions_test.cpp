@@ -254,6 +254,19 @@ TEST_F(ShelfActionsTest, CategoriesAndArrangeFromTheShelf)
     EXPECT_EQ(of("local-1"), QSet<QString>{later});
     EXPECT_EQ(of("local-3"), QSet<QString>{});
 
+    // The manage sheet opened from this shelf counts its books, as the rail does (there are no novels at all).
+    std::unique_ptr<CategoryManager> manager(c->openCategoryManager(nullptr));
+    const auto countOf = [&](const QString &id) {
+        for (const QVariant &row : manager->rows())
+            if (row.toMap().value(QStringLiteral("uuid")).toString() == id)
+                return row.toMap().value(QStringLiteral("count")).toInt();
+        return -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return manager->rows().size() == 3; }));
+    EXPECT_EQ(countOf(later), 2);
+    EXPECT_EQ(countOf(fiction), 0);
+    EXPECT_EQ(countOf(QStringLiteral("__uncategorized__")), 1);
+
     // Move…: the book starts picked up; a tap on another swaps them and the shelf turns to the custom sort.
     std::unique_ptr<ShelfArrangeModel> arrange(c->openArrange(QStringLiteral("local-3"), nullptr));
     ASSERT_TRUE(waitFor([&] { return arrange->loaded(); }));

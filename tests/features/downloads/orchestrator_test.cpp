@@ -1,4 +1,6 @@
 #include "core/logging/log.h"
+#include "core/notifications/notification_copy.h"
+#include "core/notifications/notification_service.h"
 #include "features/byo/domain/client_fetch.h"
 #include "downloads_fixture.h"
 
@@ -10,6 +12,51 @@ namespace {
 class OrchestratorTest : public DownloadsFixture
 {
 };
+
+class RecordingFacility : public NotificationFacility
+{
+public:
+    QList<Notice> shown;
+    void show(const Notice &notice) override { shown.append(notice); }
+    void cancel(int) override {}
+};
+
+// The finished download reaches the desktop: a worded title and body on the downloads channel, under the
+// novel's id, and a tap that opens the novel.
+TEST(DownloadNotice, TheFinishedDownloadIsShownOnTheDesktopWithItsWordedTexts)
+{
+    ScopedAppScope scope;
+    auto recording = std::make_unique<RecordingFacility>();
+    RecordingFacility &facility = *recording;
+    NotificationService::instance().setFacility(std::move(recording));
+    struct Case {
+        int pick;
+        int chapters;
+        const char *title;
+        const char *body;
+    } cases[] = {
+        {0, 4, "Download complete", "The Long Road — 4 chapters ready"},
+        {1, 1, "Chapters ready offline", "1 chapter of \"The Long Road\" saved offline"},
+        {5, 12, "Ready to read offline", "Click to dive into 12 offline chapters of \"The Long Road\""},
+    };
+    for (const Case &c : cases) {
+        NotificationCopy::setRandomSource([pick = c.pick](int) { return pick; });
+        DownloadCompletionNotices notices;
+        runTask(notices.show(NotificationIds::downloadFor("nov"), "nov", "The Long Road", c.chapters));
+        ASSERT_FALSE(facility.shown.isEmpty());
+        const NotificationFacility::Notice &notice = facility.shown.last();
+        EXPECT_EQ(notice.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(notice.body, QString::fromUtf8(c.body));
+        EXPECT_EQ(notice.channel, NotificationChannel::Downloads);
+        EXPECT_EQ(notice.id, NotificationIds::downloadFor("nov"));
+        const std::optional<NotificationPayload> payload = NotificationPayload::decode(notice.payloadText);
+        ASSERT_TRUE(payload);
+        EXPECT_EQ(payload->route, NotificationRoute::Novel);
+        EXPECT_EQ(payload->novelKey, std::optional<QString>("nov"));
+    }
+    EXPECT_EQ(facility.shown.size(), 3);
+    NotificationCopy::setRandomSource({});
+}
 
 // Client fetching as the add-novel area will fill it: a page fetched here, parsed by the service.
 class PageFetcher : public HtmlFetcher
@@ -105,7 +152,7 @@ TEST_F(OrchestratorTest, StoresSkipsRetriesAndAnnounces)
         EXPECT_FALSE(request.path.endsWith("00003.txt")) << "a stored chapter is skipped";
 
     ASSERT_EQ(m_notices.size(), 1);
-    EXPECT_EQ(m_notices[0].id, stableKeyHash31("nov") ^ 0x10000000);
+    EXPECT_EQ(m_notices[0].id, NotificationIds::downloadFor("nov"));
     EXPECT_EQ(m_notices[0].chapters, 4);
     EXPECT_EQ(m_engine->activeCount(), 0);
     EXPECT_EQ(runTask(activeDownloadCount(db())), 0);

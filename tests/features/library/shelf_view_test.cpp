@@ -23,6 +23,8 @@
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
 #include "features/library/presentation/screens/library_add_panel.h"
+#include "features/library/presentation/screens/category_sheets.h"
+#include "features/library/presentation/screens/library_shelf_parts.h"
 #include "shared/components/cover_zoom.h"
 #include "support/database_closer.h"
 #include "support/signed_in_book_cloud.h"
@@ -977,6 +979,21 @@ TEST(LibraryShelfView, SelectedBooksOnTheMixedShelfAreCountedSelectedAllAndActed
         return nullptr;
     };
     const auto runBarAction = [&](int index) { QMetaObject::invokeMethod(bar, "triggered", Q_ARG(int, index)); };
+
+    // The categories manager opened from this shelf counts novels and books together, as its rail does.
+    {
+        const auto total = [&](const char *table) {
+            return int(std::get<qint64>(runTask(db.run([table](SqlConnection &conn) {
+                return conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(table));
+            }))));
+        };
+        std::unique_ptr<CategoryManager> manager(qobject_cast<LibraryShelfController *>(c)->categories()->openManager(nullptr));
+        ASSERT_TRUE(waitUntil([&] { return manager->rows().size() == 2; }));
+        const QVariantMap loose = manager->rows().first().toMap();
+        EXPECT_EQ(loose.value("uuid").toString(), QStringLiteral("__uncategorized__"));
+        EXPECT_EQ(loose.value("count").toInt(), total("novels") + total("user_books"));
+        EXPECT_EQ(total("user_books"), 2);
+    }
 
     // A novel selected: all of the shelf's novels are selected, whatever the books.
     novels.toggle(QStringLiteral("tide"));

@@ -112,7 +112,7 @@ TEST_F(TranslationTest, SwitchOffRequestsNothingAndRemembersChapterTitles)
     EXPECT_FALSE(t.hasAnyTranslation());
     EXPECT_EQ(ai.novelTextRequests + ai.titleRequests, 0);
 
-    runTask(t.storeOptedIn(true));
+    runTask(t.setOptedIn(true));
     settle(t);
     EXPECT_TRUE(t.aiReady());
     EXPECT_EQ(t.shownTitle(), "[de] Title");
@@ -186,7 +186,7 @@ TEST_F(TranslationTest, SwitchingOffClearsWhatIsShown)
     settle(t);
     runTask(t.ensureNovelText("Title", ""));
     EXPECT_EQ(t.shownTitle(), "[de] Title");
-    runTask(t.storeOptedIn(false));
+    runTask(t.setOptedIn(false));
     settle(t);
     EXPECT_FALSE(t.optedIn());
     EXPECT_FALSE(t.hasAnyTranslation());

@@ -718,6 +718,32 @@ TEST_F(ReaderScreenControllerTest, TheScreenFollowsTheScreenReaderAsItComesAndGo
     UiSwitches::instance().setScreenReader(false);
 }
 
+// The paginated reader turns its pages with the spoken words, so while it is open the speech side reports every
+// word; the continuous reader does not ask, and a reader that closes says it no longer follows.
+TEST_F(ReaderScreenControllerTest, ThePaginatedReaderAsksSpeechForItsWords)
+{
+    QList<bool> told;
+    m_speech.pageFollowerHandler = [&](bool on) { told << on; };
+    ReaderPrefs paged;
+    paged.scrollMode = QStringLiteral("paginated");
+    {
+        auto c = open({}, paged);
+        EXPECT_EQ(told, QList<bool>{true});
+        ReaderPrefs scrolled = paged;
+        scrolled.scrollMode = QStringLiteral("continuous");
+        c->setPrefs(scrolled);
+        c->setPrefs(scrolled);
+        c->setPrefs(paged);
+        EXPECT_EQ(told, (QList<bool>{true, false, true}));
+    }
+    EXPECT_EQ(told, (QList<bool>{true, false, true, false})) << "closing ends the follow";
+    ReaderPrefs scrolled;
+    scrolled.scrollMode = QStringLiteral("continuous");
+    auto c = open({}, scrolled);
+    EXPECT_EQ(told.size(), 4) << "the continuous reader asks nothing";
+    m_speech.pageFollowerHandler = {};
+}
+
 // A novel has no stored navigation: its chapters show no book links, and web addresses still open.
 TEST_F(ReaderScreenControllerTest, ANovelsChaptersCarryNoBookLinks)
 {

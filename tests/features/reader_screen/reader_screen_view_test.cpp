@@ -920,7 +920,9 @@ TEST(ReaderScreenView, TheSwipePillSaysWhereLettingGoLeads)
     EXPECT_FALSE(pill->isVisible());
 }
 
-// Bars pinned for a screen reader: the column keeps every chapter's start below the top bar, not only the first.
+// The reading starts below the band the top bar covers, so that showing the bars at the top of a chapter hides
+// none of its first lines. Bars pinned for a screen reader: the column keeps every chapter's start below the top
+// bar, not only the first.
 TEST(ReaderScreenView, BarsPinnedForAScreenReaderCoverTheColumnsChapterStarts)
 {
     ReaderScreenStage stage;
@@ -931,9 +933,11 @@ TEST(ReaderScreenView, BarsPinnedForAScreenReaderCoverTheColumnsChapterStarts)
     ContinuousReaderColumn *column = w.column();
     ASSERT_NE(column, nullptr);
     EXPECT_EQ(column->property("screenReaderObstruction").toDouble(), 0);
-    w.controller->setScreenReader(true);
     QQuickItem *topBar = findItemByName(qobject_cast<QQuickItem *>(w.root.get()), QStringLiteral("readerTopBar"));
     ASSERT_NE(topBar, nullptr);
+    EXPECT_GT(topBar->height(), 0);
+    EXPECT_EQ(column->property("topPadding").toDouble(), topBar->height()) << "the first chapter starts below the bar";
+    w.controller->setScreenReader(true);
     EXPECT_TRUE(waitUntil([&] {
         const double covered = column->property("screenReaderObstruction").toDouble();
         return covered > 0 && covered == topBar->height();

@@ -1,3 +1,4 @@
+#include "features/reader/domain/reader_prefs.h"
 #include "core/storage/book_storage.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/images/chapter_image_item.h"
@@ -134,25 +135,51 @@ TEST(ContinuousReaderColumn, RestoresReportsAndJumpsByParagraph)
     EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 1);
 }
 
-// Only a chapter's paragraph 0 carries the drop cap, even when that line repeats the chapter's title.
-TEST(ContinuousReaderColumn, TheDropCapGoesToTheChaptersFirstParagraphOnly)
+// One paragraph of a chapter carries the drop cap: its first, when that is prose; under a heading line the
+// paragraph below it; a title page (two heading lines) and a numbered heading carry none.
+TEST(ContinuousReaderColumn, TheDropCapGoesToTheChaptersOpeningProseOnly)
+{
+    struct Case {
+        const char *name;
+        QString content;
+        int capped; // -1: none
+    } cases[] = {
+        {"prose first", chapter(4), 0},
+        {"a heading line", QStringLiteral("Chapter 3: The Bridge\n") + chapter(4), 1},
+        {"a numbered heading", QStringLiteral("11. Patents\n") + chapter(3), 1},
+        {"a title page", QStringLiteral("The Lantern Keeper\nA. Writer"), -1},
+        {"a title page over prose", QStringLiteral("The Lantern Keeper\nA. Writer\n") + chapter(2), -1},
+        {"prose opening with a digit", QStringLiteral("1999 was the year the river froze over, and nobody in the town forgot it.\n") + chapter(2), -1},
+    };
+    for (const Case &k : cases) {
+        Column c;
+        c.view.setDropCap(true);
+        c.view.open(0, QStringLiteral("Chapter"), k.content, 1, 0);
+        c.frames();
+        for (int para = 0; para < 3; ++para) {
+            QQuickItem *item = c.view.paragraphItem({0, para});
+            if (!item)
+                continue;
+            EXPECT_EQ(item->property("dropCap").toBool(), para == k.capped) << k.name << ", paragraph " << para;
+        }
+        if (k.capped >= 0) {
+            c.view.setDropCap(false);
+            c.frames();
+            EXPECT_FALSE(c.view.paragraphItem({0, k.capped})->property("dropCap").toBool()) << k.name;
+        }
+    }
+}
+
+// The speech settings' "follow at the top" keeps the spoken paragraph in the upper quarter; otherwise centred.
+TEST(ContinuousReaderColumn, TheSpokenParagraphIsBroughtWhereTheSettingsSay)
 {
     Column c;
-    c.view.setDropCap(true);
-    c.view.open(0, QStringLiteral("Chapter 3: The Bridge"), QStringLiteral("Chapter 3: The Bridge\n") + chapter(4), 1, 0);
-    c.frames();
-    const auto capped = [&](int para) {
-        QQuickItem *item = c.view.paragraphItem({0, para});
-        EXPECT_NE(item, nullptr) << "paragraph " << para;
-        return item && item->property("dropCap").toBool();
-    };
-    EXPECT_TRUE(capped(0));
-    EXPECT_FALSE(capped(1));
-    EXPECT_FALSE(capped(2));
-
-    c.view.setDropCap(false);
-    c.frames();
-    EXPECT_FALSE(capped(0));
+    ReaderPrefs prefs;
+    for (const auto &[setting, alignment] : {std::pair{"top", 0.25}, std::pair{"center", 0.5}, std::pair{"top", 0.25}}) {
+        prefs.ttsFollowAlignment = QString::fromLatin1(setting);
+        c.view.applyPrefs(prefs);
+        EXPECT_DOUBLE_EQ(c.view.property("ttsFollowViewportAlignment").toDouble(), alignment) << setting;
+    }
 }
 
 TEST(ContinuousReaderColumn, NothingIsReportedBeforeTheRestoreAndAChapterWithoutParagraphsGivesUp)
@@ -593,7 +620,7 @@ TEST(ContinuousReaderColumn, SpeechFollowRevealsTheSpokenParagraphAndSeeksFarOne
     EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 5}) - 410) < 1; }))
         << "centre alignment: " << topOnScreen(c.view, {0, 5});
     EXPECT_TRUE(c.view.paragraphItem({0, 5})->property("spoken").toBool());
-    c.view.setProperty("ttsFollowAlignment", "top");
+    c.view.setProperty("ttsFollowViewportAlignment", 0.25);
     speech.set(true, 0, 8);
     EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 8}) - 205) < 1; }))
         << "top alignment: " << topOnScreen(c.view, {0, 8});
@@ -655,6 +682,7 @@ TEST(ContinuousReaderColumn, ABilingualPairSitsTogetherAndIsSpokenAsOneParagraph
     SpeechPosition speech;
     c.view.setSpeech(&speech);
     c.view.setProperty("paragraphSpacing", 20.0);
+    c.view.setProperty("pairSpacing", 20.0 * 0.35);
     c.view.setProperty("dimInactiveText", true);
     const QString t(QChar(0x2063));
     c.view.open(0, QStringLiteral("One"),

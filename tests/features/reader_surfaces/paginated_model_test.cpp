@@ -1,4 +1,5 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/layout/pagination.h"
@@ -127,6 +128,40 @@ TEST(PaginatedReaderModel, PagesTakeTheMarginsInsetsAndTextWidth)
         EXPECT_EQ(m.padTop(), c.top) << c.margin;
         EXPECT_EQ(m.padLeft(), (1400 - c.width) / 2) << c.margin;
     }
+}
+
+// The reader theme's styles reach the drawing: translation lines at 0.94 of the body in the theme's secondary
+// colour, a line and its translation at 0.35 of the paragraph spacing, and every alignment but "justify" at the
+// start of the line.
+TEST(PaginatedReaderModel, TranslationLinesPairsAndAlignmentFollowTheReaderTheme)
+{
+    ReaderPrefs prefs;
+    prefs.theme = QStringLiteral("light");
+    prefs.paragraphSpacing = QStringLiteral("normal");
+    const QColor secondary = ReaderTheme::colorsForPrefs(prefs).textSecondary;
+    ASSERT_NE(secondary, ReaderTheme::colorsForPrefs(prefs).text);
+    struct Case {
+        const char *stored, *shown;
+    };
+    for (const Case c : {Case{"left", "left"}, Case{"justify", "justify"}, Case{"right", "left"}, Case{"center", "left"},
+                         Case{"", "left"}}) {
+        prefs.textAlign = QString::fromLatin1(c.stored);
+        EXPECT_EQ(surfaceSettingsFor(prefs).textAlign, QString::fromLatin1(c.shown)) << c.stored;
+    }
+
+    PaginatedReaderModel m;
+    m.applyPrefs(prefs);
+    EXPECT_DOUBLE_EQ(m.property("pairSpacing").toDouble(), 16 * 0.35);
+    EXPECT_DOUBLE_EQ(m.property("translationScale").toDouble(), 0.94);
+    EXPECT_EQ(m.property("translationColor").value<QColor>(), secondary);
+
+    const PageStyles styles = pageStylesFor("Newsreader", 20, 1.75, true, Qt::black, ParagraphAlign::left,
+                                            Qt::LeftToRight, 0.94, secondary);
+    EXPECT_DOUBLE_EQ(styles.translation.fontSize, 18.8);
+    EXPECT_EQ(styles.translation.color, secondary);
+    EXPECT_EQ(styles.translationQuote.color, secondary);
+    EXPECT_TRUE(styles.translationQuote.italic);
+    EXPECT_EQ(styles.body.color, QColor(Qt::black));
 }
 
 TEST(PaginatedReaderModel, TheSpreadFoldFollowsTheTheme)

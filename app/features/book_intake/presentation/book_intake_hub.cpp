@@ -161,6 +161,15 @@ ShareImportHandler &BookIntakeHub::shares()
     if (!m_shares) {
         ShareImportEnvironment &environment = *this;
         m_shares = std::make_unique<ShareImportHandler>(queue(), AppScope::instance().clock(), environment, m_pending);
+        // What was shared before the onboarding finished is parked; it runs once the onboarding is done, after
+        // the frame that change draws.
+        connect(&OnboardingStatus::instance(), &OnboardingStatus::changed, this, [this] {
+            if (onboardingCompleted())
+                QTimer::singleShot(0, this, [this] {
+                    if (m_shares)
+                        m_shares->releasePending();
+                });
+        });
     }
     return *m_shares;
 }

@@ -130,7 +130,7 @@ Popup {
                         text: AppLocalizations.of.tr("commonCancel")
                         onClicked: dialog.fetch.cancel()
                     }
-                    Button {
+                    AccentButton {
                         font.capitalization: Font.MixedCase
                         objectName: "verifyRetry"
                         highlighted: true

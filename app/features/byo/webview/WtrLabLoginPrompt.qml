@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Components
 import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
@@ -33,7 +34,7 @@ Dialog {
             text: AppLocalizations.of.tr("commonCancel")
             onClicked: prompt.answer.give(false)
         }
-        Button {
+        AccentButton {
             font.capitalization: Font.MixedCase
             objectName: "wtrLabPromptSignIn"
             highlighted: true

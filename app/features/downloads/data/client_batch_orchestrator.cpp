@@ -6,6 +6,7 @@
 #include "core/database/tables/generated/download_jobs_table.h"
 #include "core/logging/log.h"
 #include "core/network/connectivity_guard.h"
+#include "core/notifications/notification_ids.h"
 #include "core/network/http_types.h"
 #include "core/network/needs_client_html.h"
 #include "core/platform/clock.h"
@@ -657,7 +658,7 @@ QCoro::Task<> ClientBatchOrchestrator::noticeIfBatchDone(ClientDownloadJob job, 
     const auto [enabled, title] = co_await read;
     if (!enabled)
         co_return;
-    auto show = DownloadCompletionNotices::instance().show(downloadNoticeId(job.novelKey), job.novelKey,
+    auto show = DownloadCompletionNotices::instance().show(NotificationIds::downloadFor(job.novelKey), job.novelKey,
                                                             title.isEmpty() ? job.novelKey : title, count);
     co_await show;
 }

@@ -3,6 +3,8 @@
 #include "core/desktop/exported_file_delivery.h"
 
 #include "core/logging/log.h"
+#include "core/notifications/notification_copy.h"
+#include "core/notifications/notification_service.h"
 #include "core/state/app_scope.h"
 
 #include <QDir>
@@ -20,21 +22,14 @@ std::unique_ptr<DownloadCompletionNotices> DownloadCompletionNotices::create(App
     return std::make_unique<DownloadCompletionNotices>();
 }
 
-QCoro::Task<> DownloadCompletionNotices::show(int id, QString novelKey, QString, int chapters)
+QCoro::Task<> DownloadCompletionNotices::show(int id, QString novelKey, QString novelTitle, int chapters)
 {
     logLine(QStringLiteral("DownloadNotice"),
             QStringLiteral("finished novelKey=%1 chapters=%2 id=%3").arg(novelKey).arg(chapters).arg(id));
+    NotificationService::instance().show(NotificationCopy::downloadCompleteTitle(),
+                                         NotificationCopy::downloadCompleteBody(chapters, novelTitle),
+                                         NotificationChannel::Downloads, id, NotificationPayload::novel(novelKey));
     co_return;
-}
-
-int stableKeyHash31(const QString &text)
-{
-    quint32 h = 2166136261u;
-    for (const char byte : text.toUtf8()) {
-        h ^= quint8(byte);
-        h *= 16777619u;
-    }
-    return int(h & 0x7fffffffu);
 }
 
 DownloadCoinWallet &DownloadCoinWallet::instance()

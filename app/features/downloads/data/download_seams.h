@@ -7,8 +7,8 @@
 
 class AppScope;
 
-// The operating-system notice of a finished download. The notifications area fills it; until then the notice
-// is only logged.
+// The operating-system notice of a finished download: one of the worded titles and bodies on the downloads
+// channel; a tap opens the novel. Tests record the notices instead.
 class DownloadCompletionNotices
 {
 public:
@@ -19,10 +19,6 @@ public:
     virtual QCoro::Task<> show(int id, QString novelKey, QString novelTitle, int chapters);
 };
 
-// A stable 31-bit hash of a text: the same text gives the same value in every run (FNV-1a over UTF-8).
-int stableKeyHash31(const QString &text);
-// The id of a novel's download notice.
-inline int downloadNoticeId(const QString &novelKey) { return stableKeyHash31(novelKey) ^ 0x10000000; }
 
 // The coin wallet as downloads use it: downloads cost nothing until the wallet area fills it (and then no coin
 // text shows anywhere).

@@ -129,7 +129,7 @@ Item {
         }
         footer: DialogButtonBox {
             Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("downloadsCoinNoticeConfirm"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            AccentButton { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("downloadsCoinNoticeConfirm"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: {
             ChapterDownloads.acceptCostNotice()

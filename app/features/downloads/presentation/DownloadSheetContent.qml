@@ -265,7 +265,7 @@ ColumnLayout {
             text: AppLocalizations.of.tr("backupCancel")
             onClicked: content.close(null)
         }
-        Button {
+        AccentButton {
             font.capitalization: Font.MixedCase
             highlighted: true
             enabled: content.error.length === 0 && content.coinLimit.length === 0

@@ -71,7 +71,7 @@ ColumnLayout {
             font.pixelSize: 13
             wrapMode: Text.WordWrap
         }
-        Button {
+        AccentButton {
             font.capitalization: Font.MixedCase
             Layout.alignment: Qt.AlignRight
             Layout.bottomMargin: 16
@@ -172,7 +172,7 @@ ColumnLayout {
                 text: AppLocalizations.of.tr("backupCancel")
                 onClicked: content.exporter.phase === "running" ? content.exporter.cancel() : content.close(null)
             }
-            Button {
+            AccentButton {
                 font.capitalization: Font.MixedCase
                 highlighted: true
                 enabled: content.downloadedCount > 0 && content.rangeValid && content.exporter.phase !== "running"

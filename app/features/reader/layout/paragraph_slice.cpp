@@ -116,3 +116,34 @@ Qt::LayoutDirection paragraphDirection(const QString &text, Qt::LayoutDirection 
     return 5 * rtl > 2 * (rtl + other) ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
+
+bool readsAsHeading(const QString &text)
+{
+    const QString t = trimReaderWhiteSpace(text);
+    if (t.isEmpty())
+        return true;
+    // A line long enough to wrap is prose whatever its ending.
+    if (t.size() > 120)
+        return false;
+    // The last mark before any closing quotes or brackets.
+    static const QString closers = QStringLiteral("\"'\u2019\u201D\u00BB)]*");
+    qsizetype i = t.size() - 1;
+    while (i > 0 && closers.contains(t.at(i)))
+        --i;
+    static const QString enders = QStringLiteral(".!?\u2026\u3002\uFF01\uFF1F");
+    return !enders.contains(t.at(i));
+}
+
+int dropCapSliceOf(const QList<ParagraphSlice> &slices)
+{
+    for (int i = 0; i < std::min<int>(2, int(slices.size())); ++i) {
+        const ParagraphSlice &s = slices[i];
+        if (s.isImage() || s.isTranslationLine || s.continued)
+            return -1;
+        if (readsAsHeading(s.text))
+            continue;
+        // An enlarged digit reads as a fault ("1" large, then "1. Patents"), not as a drop cap.
+        return s.text.front().isDigit() ? -1 : i;
+    }
+    return -1;
+}

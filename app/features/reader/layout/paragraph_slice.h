@@ -38,6 +38,13 @@ QString trimReaderWhiteSpace(const QString &text);
 // Cuts chapter content (paragraphs separated by line feeds) into slices; blank lines and lines that hold only
 // a marker give none.
 QList<ParagraphSlice> sliceParagraphs(const QString &content);
+// Whether a paragraph reads as a heading or a title-page line rather than prose: short and not closed like a
+// sentence ("11. Patents", a book's title, its author's name).
+bool readsAsHeading(const QString &text);
+// The slice of a chapter that opens with the drop cap: its first paragraph when that is prose not beginning
+// with a digit; after one heading line, the paragraph under it. A chapter that opens with more heading lines (a title
+// page), an image or a translation line gets none (-1).
+int dropCapSliceOf(const QList<ParagraphSlice> &slices);
 // The ordinal of one slice among the chapter's source paragraphs, counting on from `next` (the ordinal the
 // next paragraph gets, advanced here): the pieces of a cut paragraph share its ordinal; a translation line of
 // the bilingual layout has none (−1).

@@ -413,12 +413,23 @@ void ReaderScreenController::connectPrefs()
     emit prefsChanged();
 }
 
+void ReaderScreenController::followSpokenPages()
+{
+    const bool paginated = !m_ended && m_prefs.scrollMode == QLatin1String("paginated");
+    if (!m_speech || paginated == m_pageFollowOn)
+        return;
+    m_pageFollowOn = paginated;
+    m_speech->setPageFollower(paginated);
+}
+
 void ReaderScreenController::start()
 {
     if (m_started)
         return;
     m_started = true;
     openReaders().append(this);
+    connect(this, &ReaderScreenController::prefsChanged, this, &ReaderScreenController::followSpokenPages);
+    followSpokenPages();
     const QString key = familyKey();
     if (!m_session) {
         try {
@@ -491,6 +502,7 @@ void ReaderScreenController::end()
         return;
     m_ended = true;
     openReaders().removeAll(this);
+    followSpokenPages();
     if (m_unregisterShortcuts && !AppScope::instance().isResetting())
         std::exchange(m_unregisterShortcuts, {})();
     disconnect(m_variantFallbackConnection);

@@ -281,6 +281,9 @@ private:
     std::shared_ptr<ReaderScreenSession> m_session;
     Clock *m_clock = nullptr;
     ReaderSpeech *m_speech = nullptr;
+    // The last page-follow flag given to the speech side (the paginated reader follows the spoken words).
+    bool m_pageFollowOn = false;
+    void followSpokenPages();
     ReaderWakeLock *m_wakeLock = nullptr;
     ReaderPrefs m_prefs;
     bool m_prefsFixed = false;

@@ -67,6 +67,12 @@ void ReaderSpeech::updateNowPlayingMetadata(const QString &coverUri, const QStri
         metadataHandler(coverUri, workTitle);
 }
 
+void ReaderSpeech::setPageFollower(bool on)
+{
+    if (pageFollowerHandler)
+        pageFollowerHandler(on);
+}
+
 void ReaderSpeech::dismissHeavyVoiceNotice()
 {
     if (dismissHeavyVoiceHandler) {

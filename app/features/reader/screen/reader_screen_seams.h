@@ -72,6 +72,9 @@ public:
     // The open work's artwork address and title as they are known now, so a rename or a new cover reaches
     // what plays.
     void updateNowPlayingMetadata(const QString &coverUri, const QString &workTitle);
+    // Whether an open reader turns its pages with the spoken words (the paginated reader does): the speech
+    // side then reports every word, also with word highlighting off.
+    void setPageFollower(bool on);
 
     std::function<void()> stopHandler;
     std::function<void()> pauseHandler;
@@ -79,6 +82,7 @@ public:
     std::function<void(const StartRequest &)> startHandler;
     std::function<void()> dismissHeavyVoiceHandler;
     std::function<void(const QString &coverUri, const QString &workTitle)> metadataHandler;
+    std::function<void(bool on)> pageFollowerHandler;
     // The name of a language the language notice shows; without one, the language's own name from the
     // platform, else the code.
     std::function<QString(const QString &code)> languageDisplayName;

@@ -186,7 +186,7 @@ FloatingSubpageScaffold {
         }
         footer: DialogButtonBox {
             Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button {
+            AccentButton {
                 font.capitalization: Font.MixedCase
                 objectName: "signOutConfirm"
                 highlighted: true

@@ -111,7 +111,7 @@ FloatingSubpageScaffold {
                         color: AppColors.textSecondary
                     }
                     Item { width: 1; height: 4 }
-                    Button {
+                    AccentButton {
                         font.capitalization: Font.MixedCase
                         objectName: "useHosted"
                         visible: !ai.hosted
@@ -285,7 +285,7 @@ FloatingSubpageScaffold {
                 Row {
                     x: 20
                     spacing: 10
-                    Button {
+                    AccentButton {
                         font.capitalization: Font.MixedCase
                         objectName: "saveKey"
                         highlighted: true
@@ -409,7 +409,7 @@ FloatingSubpageScaffold {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 onClicked: consentDialog.answer(false)
             }
-            Button {
+            AccentButton {
                 font.capitalization: Font.MixedCase
                 objectName: "consentAgree"
                 highlighted: true

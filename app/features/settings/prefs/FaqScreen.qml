@@ -148,7 +148,7 @@ FloatingSubpageScaffold {
                 text: AppLocalizations.of.tr("commonCancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            AccentButton {
                 font.capitalization: Font.MixedCase
                 objectName: "replayConfirm"
                 highlighted: true

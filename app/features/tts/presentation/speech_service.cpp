@@ -273,6 +273,7 @@ SpeechService::~SpeechService()
             speech->resumeHandler = {};
             speech->dismissHeavyVoiceHandler = {};
             speech->metadataHandler = {};
+            speech->pageFollowerHandler = {};
             speech->languageDisplayName = {};
         }
         if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
@@ -542,6 +543,7 @@ void SpeechService::wire(const std::function<void(std::function<void()>)> &onRes
     speech.metadataHandler = [&notifier](const QString &coverUri, const QString &workTitle) {
         notifier.updateNowPlayingMetadata(coverUri, workTitle);
     };
+    speech.pageFollowerHandler = [&notifier](bool on) { notifier.setPageFollower(on); };
     // The language notice names a language as the voice lists do: in that language's own words.
     speech.languageDisplayName = [](const QString &code) { return ttsLanguageDisplayName(code); };
     // The selection's Speak (and a pronunciation rule's preview): the passage once, in place of the chapter.

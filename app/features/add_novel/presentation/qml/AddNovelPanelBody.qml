@@ -735,7 +735,7 @@ Item {
             Layout.bottomMargin: 16
             spacing: 8
             layoutDirection: Qt.RightToLeft
-            Button {
+            AccentButton {
                 font.capitalization: Font.MixedCase
                 objectName: "addedOpenNovelButton"
                 highlighted: true

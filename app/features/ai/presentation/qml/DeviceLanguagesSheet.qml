@@ -35,7 +35,7 @@ Item {
             font.pixelSize: 14
             color: AppColors.textSecondary
         }
-        Button {
+        AccentButton {
             font.capitalization: Font.MixedCase
             anchors.right: parent.right
             highlighted: true

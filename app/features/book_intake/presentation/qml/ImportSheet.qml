@@ -279,7 +279,7 @@ Rectangle {
                     contentItem: AppIcon { name: "arrow_back"; size: 20; color: AppColors.text }
                     onClicked: sheet.controller.backToMenu()
                 }
-                Button {
+                AccentButton {
                     font.capitalization: Font.MixedCase
                     objectName: "beginImportButton"
                     width: parent.width - 58

@@ -221,7 +221,7 @@ FloatingSubpageScaffold {
         footer: DialogButtonBox {
             Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             // The confirming action is the filled one.
-            Button { objectName: "unlinkFolderConfirm"; font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("booksFolderUnlink"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            AccentButton { objectName: "unlinkFolderConfirm"; font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("booksFolderUnlink"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: LinkedFolders.unlink(uuid)
     }

@@ -383,7 +383,7 @@ Popup {
                 text: AppLocalizations.of.tr("commonCancel")
                 onClicked: sheet.close()
             }
-            Button {
+            AccentButton {
                 font.capitalization: Font.MixedCase
                 objectName: "customizeSave"
                 highlighted: true

@@ -648,7 +648,7 @@ Item {
         height: 72
         color: AppColors.surfaceRaised
         Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
-        Button {
+        AccentButton {
             objectName: "bookDetailPrimaryAction"
             anchors.centerIn: parent
             width: Math.min(parent.width - 40, 420)

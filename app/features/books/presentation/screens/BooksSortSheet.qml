@@ -235,7 +235,7 @@ Popup {
                 }
             }
         }
-        Button {
+        AccentButton {
             font.capitalization: Font.MixedCase
             objectName: "booksSortSheetApply"
             Layout.fillWidth: true

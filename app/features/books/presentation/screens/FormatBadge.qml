@@ -19,7 +19,7 @@ Rectangle {
             visible: badge.headphones
             name: "headphones"
             size: 8.5
-            color: AppColors.accentText
+            color: AppColors.accentTint
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
@@ -29,7 +29,7 @@ Rectangle {
             font.pointSize: 7.5
             font.weight: Font.DemiBold
             font.letterSpacing: 0.8
-            color: AppColors.accentText
+            color: AppColors.accentTint
         }
     }
 }

@@ -504,7 +504,7 @@ CategoryManager *BooksTabController::openCategoryManager(QObject *owner)
 {
     if (!m_state)
         return nullptr;
-    auto *manager = new CategoryManager(m_state->db(), owner);
+    auto *manager = new CategoryManager(m_state->db(), CategoryManager::Counted::books, owner);
     connect(manager, &CategoryManager::failed, this, &BooksTabController::reportUpdateFailure);
     return manager;
 }

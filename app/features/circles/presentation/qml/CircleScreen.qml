@@ -312,7 +312,7 @@ LampsNightScaffold {
         }
         footer: DialogButtonBox {
             Button { flat: true; text: AppLocalizations.of.tr("commonCancel"); font.capitalization: Font.MixedCase; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button {
+            AccentButton {
                 objectName: "circleLeaveConfirm"
                 text: AppLocalizations.of.tr("circlesLeave")
                 font.capitalization: Font.MixedCase

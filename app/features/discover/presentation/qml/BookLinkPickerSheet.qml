@@ -106,7 +106,7 @@ AdaptiveSheet {
                     }
                 }
             }
-            Button {
+            AccentButton {
                 font.capitalization: Font.MixedCase
                 objectName: "pickerImport"
                 width: parent.inner

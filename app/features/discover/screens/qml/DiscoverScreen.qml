@@ -142,7 +142,7 @@ Rectangle {
                                 font.family: AppTheme.sansFamily
                                 font.pixelSize: 15
                             }
-                            Button {
+                            AccentButton {
                                 objectName: "discoverRetry"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: screen.tr("commonRetry")

@@ -92,7 +92,7 @@ ColumnLayout {
             text: AppLocalizations.of.tr("commonCancel")
             onClicked: content.close(null)
         }
-        Button {
+        AccentButton {
             objectName: "termRuleSubmit"
             Layout.fillWidth: true
             highlighted: true

@@ -166,8 +166,9 @@ QCoro::Task<> CategorySheet::write()
 
 // ---- CategoryManager ----
 
-CategoryManager::CategoryManager(AppDatabase &db, QObject *parent)
-    : QObject(parent), m_db(db), m_service(std::make_unique<CategoryService>(db)), m_options(LibraryViewOptions::shared(db))
+CategoryManager::CategoryManager(AppDatabase &db, Counted counted, QObject *parent)
+    : QObject(parent), m_db(db), m_service(std::make_unique<CategoryService>(db)), m_options(LibraryViewOptions::shared(db)),
+      m_counted(counted)
 {
     connect(&m_options, &LibraryViewOptions::hiddenRevealedChanged, this, &CategoryManager::changed);
     connect(&LibraryShelfPreferences::instance(), &LibraryShelfPreferences::changed, this, &CategoryManager::changed);
@@ -236,14 +237,30 @@ void CategoryManager::reload()
             QList<LibraryCategoryLocal> list = co_await listing;
             if (!*alive)
                 co_return;
-            auto counting = self->m_service->categoryCounts();
-            QHash<QString, int> counts = co_await counting;
-            if (!*alive)
-                co_return;
-            auto uncategorized = self->m_service->uncategorizedNovelCount();
-            const int loose = co_await uncategorized;
-            if (!*alive)
-                co_return;
+            QHash<QString, int> counts;
+            int loose = 0;
+            if (self->m_counted != Counted::books) {
+                auto counting = self->m_service->categoryCounts();
+                counts = co_await counting;
+                if (!*alive)
+                    co_return;
+                auto uncategorized = self->m_service->uncategorizedNovelCount();
+                loose = co_await uncategorized;
+                if (!*alive)
+                    co_return;
+            }
+            if (self->m_counted != Counted::novels) {
+                auto counting = self->m_service->bookCategoryCounts();
+                const QHash<QString, int> books = co_await counting;
+                if (!*alive)
+                    co_return;
+                for (auto it = books.constBegin(); it != books.constEnd(); ++it)
+                    counts[it.key()] += it.value();
+                auto uncategorized = self->m_service->uncategorizedBookCount();
+                loose += co_await uncategorized;
+                if (!*alive)
+                    co_return;
+            }
             self->m_categories = std::move(list);
             self->m_counts = std::move(counts);
             self->m_uncategorized = loose;

@@ -80,19 +80,23 @@ private:
 
 // The manage sheet's actions over the categories, each written at once: create, rename, recolour, hide, delete
 // and reorder, the category the library opens on, and whether hidden categories show. The rows hold every
-// category (hidden ones too) with its novel count, and the Uncategorized row at its anchored place. Hiding or
+// category (hidden ones too) with its count, and the Uncategorized row at its anchored place. The counts are
+// those of the shelf that opened the sheet (novels, books, or both on the mixed shelf), so they match its rail. Hiding or
 // deleting the category the library opens on clears that default, and the shelf leaves a category that is
 // deleted or goes out of sight for All. A failed write reports `failed` and the steps after it do not run.
 class CategoryManager : public QObject
 {
     Q_OBJECT
     // { uuid, name, color, colorText, hidden, count, isDefault } per category; { uuid: "__uncategorized__",
-    // uncategorized: true, count } for the novels in no category, present while any category exists.
+    // uncategorized: true, count } for the items in no category, present while any category exists.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool anyHidden READ anyHidden NOTIFY changed)
     Q_PROPERTY(bool hiddenRevealed READ hiddenRevealed NOTIFY changed)
 public:
-    explicit CategoryManager(AppDatabase &db, QObject *parent = nullptr);
+    // What the counts count: the items of the shelf the sheet was opened from.
+    enum class Counted { novels, books, both };
+    explicit CategoryManager(AppDatabase &db, QObject *parent = nullptr) : CategoryManager(db, Counted::novels, parent) {}
+    CategoryManager(AppDatabase &db, Counted counted, QObject *parent = nullptr);
     ~CategoryManager() override;
 
     // The eight colours offered for a category.
@@ -126,6 +130,7 @@ private:
     AppDatabase &m_db;
     std::unique_ptr<CategoryService> m_service;
     LibraryViewOptions &m_options;
+    Counted m_counted = Counted::novels;
     QList<LibraryCategoryLocal> m_categories;
     QHash<QString, int> m_counts;
     int m_uncategorized = 0;

@@ -105,7 +105,9 @@ CategorySheet *LibraryShelfCategories::openAssignSheet(const QString &novelKey, 
 
 CategoryManager *LibraryShelfCategories::openManager(QObject *owner)
 {
-    return new CategoryManager(m_shelf.m_db, owner);
+    // The sheet counts what this shelf's rail counts.
+    const bool mixed = m_shelf.m_kind.kind() == LibraryShelfKind::all;
+    return new CategoryManager(m_shelf.m_db, mixed ? CategoryManager::Counted::both : CategoryManager::Counted::novels, owner);
 }
 
 void LibraryShelfCategories::select(const QString &id)

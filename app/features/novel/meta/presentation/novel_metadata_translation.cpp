@@ -56,7 +56,7 @@ void NovelMetadataTranslation::toggleShowOriginal()
     emit stateChanged();
 }
 
-QCoro::Task<> NovelMetadataTranslation::storeOptedIn(bool on)
+QCoro::Task<> NovelMetadataTranslation::setOptedIn(bool on)
 {
     // The settings change comes back through settingsChanged, which recomputes.
     if (!m_ai)

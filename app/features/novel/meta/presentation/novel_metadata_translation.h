@@ -55,8 +55,7 @@ public:
 
     Q_INVOKABLE void toggleShowOriginal();
     // Stores the novel's translate-title-and-synopsis switch (the menu's switch).
-    QCoro::Task<> storeOptedIn(bool on);
-    Q_INVOKABLE void setOptedIn(bool on) { storeOptedIn(on); }
+    QCoro::Task<> setOptedIn(bool on);
     // The page's source title and synopsis (empty for a custom one, the synopsis without HTML).
     QCoro::Task<> ensureNovelText(QString title, QString synopsis);
     Q_INVOKABLE void syncNovelText(const QString &title, const QString &synopsis) { ensureNovelText(title, synopsis); }

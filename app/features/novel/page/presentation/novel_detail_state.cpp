@@ -489,7 +489,7 @@ void NovelDetailState::setMetadataTranslation(bool on)
 {
     if (!m_translation)
         return;
-    auto store = m_translation->storeOptedIn(on);
+    auto store = m_translation->setOptedIn(on);
     [](QPointer<NovelDetailState> self, QCoro::Task<> store, std::shared_ptr<NovelMetadataTranslation> translation,
        bool on) -> QCoro::Task<> {
         co_await store;

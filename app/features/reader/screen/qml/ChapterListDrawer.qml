@@ -16,6 +16,9 @@ Item {
     readonly property var colors: controller.colors
     signal chosen()
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    // The current chapter in the theme's accent, darkened or lightened where that would not read on its row.
+    readonly property color currentInk: colors ? AppColors.readableOn(colors.accent, Qt.tint(colors.bg, tint(colors.accent, 0.10)))
+                                               : "transparent"
 
     ChapterDrawerModel {
         id: rows
@@ -226,7 +229,7 @@ Item {
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 14
                         font.weight: rowItem.current ? Font.Bold : (rowItem.isHeader ? Font.Medium : Font.Normal)
-                        color: rowItem.current ? drawer.colors.accent
+                        color: rowItem.current ? drawer.currentInk
                              : (rowItem.isHeader || rowItem.read || rowItem.depth > 0 ? drawer.colors.textSecondary : drawer.colors.text)
                     }
                     // The chapter's note mark, after its title.
@@ -250,7 +253,7 @@ Item {
                         text: rowItem.isHeader ? (rowItem.expanded ? "\u25B4" : "\u25BE")
                             : rowItem.current ? "\u25CF"
                             : (rowItem.downloaded && rowItem.kind === "chapter" && !rowItem.hasDownloadButton ? "\u2913" : "")
-                        color: rowItem.current ? drawer.colors.accent : drawer.colors.textSecondary
+                        color: rowItem.current ? drawer.currentInk : drawer.colors.textSecondary
                         font.pixelSize: rowItem.current ? 10 : 13
                     }
                     // A web novel's chapter: its download button (the marks refresh when an action ends).

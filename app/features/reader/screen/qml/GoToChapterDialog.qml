@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Components
 import Velmora.L10n
 
 // "Go to chapter": the current number, selected; Go or Enter hands the text to the screen, which moves only
@@ -33,7 +34,7 @@ Dialog {
     }
     footer: DialogButtonBox {
         Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole; flat: true }
-        Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("addNovelGo"); highlighted: true; onClicked: dialog.go() }
+        AccentButton { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("addNovelGo"); highlighted: true; onClicked: dialog.go() }
         onRejected: dialog.close()
     }
 }

@@ -209,8 +209,11 @@ FocusScope {
             ReaderSurfaceChooser {
                 id: surface
                 objectName: "surfaceChooser"
-                // Only bars pinned for a screen reader keep the chapter's start below them.
+                // Only bars pinned for a screen reader keep every chapter's start below them.
                 topInset: screen.controller.bars.pinned ? topBar.height : 0
+                // The band the top bar covers when shown: the reading's first line starts below it, so that
+                // showing the bars at the top of a chapter hides none of it.
+                topBand: topBar.height
                 anchors.fill: parent
                 visible: screen.controller.status === "data"
                 controller: screen.controller

@@ -21,6 +21,7 @@ Item {
     readonly property bool hasBackground: controller ? controller.surfaces.background.kind !== "none" : false
     // Room kept above the first chapter heading of the continuous reader (the top bar's height).
     property real topInset: 0
+    property real topBand: 0
     // The surface item shown (a PaginatedReader or a ContinuousReader).
     readonly property Item surface: loader.item
     signal loaded()
@@ -391,7 +392,7 @@ Item {
         ContinuousReader {
             id: reader
             prefs: chooser.prefs
-            topPadding: chooser.topInset
+            topPadding: Math.max(chooser.topInset, chooser.topBand)
             // A chapter brought up later starts below the pinned top bar too.
             screenReaderObstruction: chooser.topInset
             paperFill: !chooser.controller || chooser.controller.surfaces.background.kind === "none"

@@ -93,6 +93,8 @@ void ContinuousReaderColumn::setLinkScope(BookLinkScope *scope)
 
 VM_STYLE_SETTER(setLineHeight, m_lineHeight, double)
 VM_STYLE_SETTER(setParagraphSpacing, m_paragraphSpacing, double)
+VM_STYLE_SETTER(setPairSpacing, m_pairSpacing, double)
+VM_STYLE_SETTER(setTranslationScale, m_translationScale, double)
 VM_STYLE_SETTER(setSidePadding, m_sidePadding, double)
 VM_STYLE_SETTER(setTopPadding, m_topPadding, double)
 VM_STYLE_SETTER(setItalicQuotes, m_italicQuotes, bool)
@@ -114,6 +116,17 @@ void ContinuousReaderColumn::setTextColor(const QColor &c)
     emit colorsChanged();
 }
 
+void ContinuousReaderColumn::setTranslationColor(const QColor &c)
+{
+    if (c == m_translationColor)
+        return;
+    m_translationColor = c;
+    for (Entry &e : m_entries)
+        if (e.item && e.kind == EntryKind::paragraph)
+            e.item->setProperty("translationColor", c);
+    emit colorsChanged();
+}
+
 void ContinuousReaderColumn::setAccentColor(const QColor &c)
 {
     if (c == m_accentColor)
@@ -132,6 +145,8 @@ void ContinuousReaderColumn::applyPrefs(const ReaderPrefs &prefs)
     setFontSize(s.fontSize);
     setLineHeight(s.lineHeight);
     setParagraphSpacing(s.paragraphSpacing);
+    setPairSpacing(s.pairSpacing);
+    setTranslationScale(s.translationScale);
     m_margin = s.margin;
     setSidePadding(surfaceSidePadding(s.margin, width()));
     setItalicQuotes(s.italicQuotes);
@@ -139,12 +154,14 @@ void ContinuousReaderColumn::applyPrefs(const ReaderPrefs &prefs)
     setParagraphIndent(s.paragraphIndent);
     setTextAlign(s.textAlign);
     setTextColor(s.textColor);
+    setTranslationColor(s.translationColor);
     setAccentColor(s.accentColor);
     if (s.paperColor != m_paperColor) {
         m_paperColor = s.paperColor;
         emit colorsChanged();
     }
     m_seamless = s.seamlessScroll;
+    m_followAlignment = prefs.ttsFollowViewportAlignment();
     m_tapZoneMode = s.tapZoneMode;
     m_tapScrollPercent = s.tapScrollPercent;
     m_toolbarTapCount = s.toolbarTapCount;

@@ -89,6 +89,10 @@ class ContinuousReaderColumn : public QQuickItem
     Q_PROPERTY(double previewFontSize READ previewFontSize WRITE setPreviewFontSize NOTIFY styleChanged)
     Q_PROPERTY(double lineHeight MEMBER m_lineHeight WRITE setLineHeight NOTIFY styleChanged)
     Q_PROPERTY(double paragraphSpacing MEMBER m_paragraphSpacing WRITE setParagraphSpacing NOTIFY styleChanged)
+    // Between a line and its translation under it; a translation line's size against the body's, and its colour.
+    Q_PROPERTY(double pairSpacing MEMBER m_pairSpacing WRITE setPairSpacing NOTIFY styleChanged)
+    Q_PROPERTY(double translationScale MEMBER m_translationScale WRITE setTranslationScale NOTIFY styleChanged)
+    Q_PROPERTY(QColor translationColor MEMBER m_translationColor WRITE setTranslationColor NOTIFY colorsChanged)
     Q_PROPERTY(double sidePadding MEMBER m_sidePadding WRITE setSidePadding NOTIFY styleChanged)
     Q_PROPERTY(double topPadding MEMBER m_topPadding WRITE setTopPadding NOTIFY styleChanged)
     Q_PROPERTY(bool italicQuotes MEMBER m_italicQuotes WRITE setItalicQuotes NOTIFY styleChanged)
@@ -140,7 +144,8 @@ class ContinuousReaderColumn : public QQuickItem
     // Speech follow: the spoken position, where the followed paragraph is revealed ("top": a quarter down,
     // else the middle), tap-to-jump and dimming of the text outside the spoken paragraph.
     Q_PROPERTY(SpeechPosition *speech READ speech WRITE setSpeech NOTIFY speechChanged)
-    Q_PROPERTY(QString ttsFollowAlignment MEMBER m_followAlignment NOTIFY settingsChanged)
+    // Where the spoken paragraph is brought into view: 0 its top at the viewport's top, 1 its bottom at the bottom.
+    Q_PROPERTY(double ttsFollowViewportAlignment MEMBER m_followAlignment NOTIFY settingsChanged)
     Q_PROPERTY(bool ttsTapToJump MEMBER m_tapToJump NOTIFY settingsChanged)
     Q_PROPERTY(bool dimInactiveText MEMBER m_dimInactive NOTIFY settingsChanged)
     // −1: the spoken paragraph is above the viewport, +1 below, 0: no pill (shown only after the reader's own
@@ -253,6 +258,9 @@ public:
     double effectiveFontSize() const { return m_previewFontSize > 0 ? m_previewFontSize : m_fontSize; }
     void setLineHeight(double v);
     void setParagraphSpacing(double v);
+    void setPairSpacing(double v);
+    void setTranslationScale(double v);
+    void setTranslationColor(const QColor &c);
     void setSidePadding(double v);
     void setTopPadding(double v);
     void setItalicQuotes(bool v);
@@ -435,6 +443,9 @@ private:
     QString m_textAlign = QStringLiteral("left");
     bool m_rightToLeft = false;
     QColor m_textColor = Qt::black;
+    QColor m_translationColor;
+    double m_pairSpacing = 5.6;
+    double m_translationScale = 0.94;
     QColor m_accentColor = QColor(0xD4, 0xA5, 0x74);
     QColor m_paperColor = QColor(0xF4, 0xEC, 0xD8);
     QVariantMap m_prefsMap;
@@ -514,7 +525,7 @@ private:
 
     // Speech follow.
     QPointer<SpeechPosition> m_speech;
-    QString m_followAlignment = QStringLiteral("center");
+    double m_followAlignment = 0.5;
     bool m_tapToJump = false;
     bool m_dimInactive = false;
     int m_pillDirection = 0;

@@ -59,9 +59,11 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     item->setProperty("textAlign", m_textAlign);
     item->setProperty("chapterRightToLeft", m_rightToLeft);
     item->setProperty("indent", m_paragraphIndent ? 1.5 * effectiveFontSize() : 0.0);
-    // Only a chapter's first paragraph opens with the drop cap (an image there shows no text to carry one).
-    item->setProperty("dropCap", m_dropCap && e.para == 0);
+    // Only a chapter's opening paragraph carries the drop cap; a heading or a title page carries none.
+    item->setProperty("dropCap", m_dropCap && e.para < 2 && e.para == dropCapSliceOf(b.slices));
     item->setProperty("textColor", m_textColor);
+    item->setProperty("translationScale", m_translationScale);
+    item->setProperty("translationColor", m_translationColor);
     item->setProperty("accentColor", m_accentColor);
     item->setProperty("highlights", b.highlights);
     static_cast<ReaderParagraphItem *>(item)->setBookLinksApply(b.asStored);
@@ -126,7 +128,7 @@ void ContinuousReaderColumn::measure(int i)
         const ParagraphSlice *next = e.para + 1 < slices.size() ? &slices[e.para + 1] : nullptr;
         const double spacing = !next || next->continued ? 0.0
                                : next && next->isTranslationLine && !slices[e.para].isTranslationLine
-                                   ? 0.35 * m_paragraphSpacing
+                                   ? m_pairSpacing
                                    : m_paragraphSpacing;
         e.height = p->layoutHeight() + spacing;
         break;

@@ -272,8 +272,7 @@ void ContinuousReaderColumn::followStep()
     const ContinuousKey target = spokenKey();
     if (const std::optional<double> reveal = revealOffset(target)) {
         m_followAttempts = 0;
-        const double alignment = m_followAlignment == QLatin1String("top") ? 0.25 : 0.5;
-        animateTo(*reveal - alignment * height(), 350, QEasingCurve::InOutCubic);
+        animateTo(*reveal - m_followAlignment * height(), 350, QEasingCurve::InOutCubic);
         return;
     }
     // Not built: an ordinary step waits a few frames for it; a seek moves towards it.

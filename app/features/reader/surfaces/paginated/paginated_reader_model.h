@@ -45,6 +45,8 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(bool italicQuotes MEMBER m_italicQuotes NOTIFY typographyChanged)
     Q_PROPERTY(QString textAlign MEMBER m_align NOTIFY typographyChanged)
     Q_PROPERTY(double paragraphSpacing MEMBER m_paragraphSpacing NOTIFY typographyChanged)
+    Q_PROPERTY(double pairSpacing MEMBER m_pairSpacing NOTIFY typographyChanged)
+    Q_PROPERTY(double translationScale MEMBER m_translationScale NOTIFY typographyChanged)
     Q_PROPERTY(double margin MEMBER m_margin NOTIFY typographyChanged)
     Q_PROPERTY(bool paragraphIndent MEMBER m_paragraphIndent NOTIFY typographyChanged)
     Q_PROPERTY(QString spreadMode MEMBER m_spreadMode NOTIFY typographyChanged)
@@ -56,6 +58,7 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(QVariantMap prefs READ prefsMap WRITE setPrefsMap NOTIFY prefsChanged)
     // Colours never lay anything out again.
     Q_PROPERTY(QColor textColor MEMBER m_textColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor translationColor MEMBER m_translationColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor paperColor MEMBER m_paperColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor accentColor MEMBER m_accentColor NOTIFY colorsChanged)
     // Page turning as the settings ask for it (the view decides what it can show).
@@ -271,6 +274,8 @@ private:
     bool m_italicQuotes = true;
     QString m_align = QStringLiteral("left");
     double m_paragraphSpacing = 16;
+    double m_pairSpacing = 5.6;
+    double m_translationScale = 0.94;
     double m_margin = 24;
     // The stored margin (a preset key or a number): its insets, vertical ones and text width cap included.
     QString m_marginKey = QStringLiteral("normal");
@@ -280,6 +285,7 @@ private:
     bool m_showNumber = true;
     double m_bottomInset = 0;
     QColor m_textColor = Qt::black;
+    QColor m_translationColor;
     QColor m_paperColor = QColor(0xF4, 0xEC, 0xD8);
     QColor m_accentColor = QColor(0x9C, 0x6B, 0x3B);
     QString m_turnStyle = QStringLiteral("curl");

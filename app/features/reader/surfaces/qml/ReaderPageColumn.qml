@@ -61,7 +61,7 @@ Item {
                         readonly property bool image: modelData.imageRef.length > 0 || modelData.imageUrl.length > 0
                         width: parent.width
                         height: (image ? picture.height : para.height)
-                                + (index > 0 ? (pair ? page.model.paragraphSpacing * 0.35 : page.model.paragraphSpacing) : 0)
+                                + (index > 0 ? (pair ? page.model.pairSpacing : page.model.paragraphSpacing) : 0)
                         // An image page: the picture kept within the page (no tall flow).
                         Loader {
                             id: picture
@@ -96,6 +96,8 @@ Item {
                             textAlign: page.model.textAlign
                             indent: page.model.indentWidth
                             textColor: page.textColor
+                            translationScale: page.model.translationScale
+                            translationColor: page.model.translationColor
                             accentColor: page.accentColor
                             registry: page.registry
                             linkScope: page.linkScope

@@ -524,7 +524,7 @@ Item {
         }
         footer: DialogButtonBox {
             Button { text: AppLocalizations.of.tr("commonCancel"); font.capitalization: Font.MixedCase; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button {
+            AccentButton {
                 objectName: "noteSave"
                 text: AppLocalizations.of.tr("commonSave")
                 font.capitalization: Font.MixedCase
@@ -643,7 +643,7 @@ Item {
         }
         footer: DialogButtonBox {
             Button { text: AppLocalizations.of.tr("commonCancel"); font.capitalization: Font.MixedCase; flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button {
+            AccentButton {
                 objectName: "colourAdd"
                 text: AppLocalizations.of.tr("commonAdd")
                 font.capitalization: Font.MixedCase

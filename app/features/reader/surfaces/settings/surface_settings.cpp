@@ -10,12 +10,19 @@ SurfaceSettings surfaceSettingsFor(const ReaderPrefs &prefs)
     s.fontSize = prefs.fontSize;
     s.lineHeight = ReaderTheme::lineHeightValueFor(prefs.lineHeight);
     s.paragraphSpacing = ReaderTheme::paragraphSpacingFor(prefs.paragraphSpacing);
+    s.pairSpacing = ReaderTheme::bilingualPairSpacingFor(prefs.paragraphSpacing);
+    const ReaderTextStyle translation = ReaderTheme::translationStyleFor(prefs);
+    if (translation.fontSize && prefs.fontSize > 0)
+        s.translationScale = *translation.fontSize / prefs.fontSize;
+    s.translationColor = translation.color;
     s.margin = prefs.margin;
     s.sidePadding = ReaderTheme::paddingFor(prefs.margin).left;
-    s.italicQuotes = prefs.italicQuotes;
+    s.italicQuotes = ReaderTheme::quoteStyleFor(prefs).italic;
     s.dropCap = prefs.dropCap;
     s.paragraphIndent = prefs.paragraphIndent;
-    s.textAlign = prefs.textAlign;
+    // Anything but "justify" (an older "right" or "center" included) starts each line at the text's start.
+    s.textAlign = ReaderTheme::textAlignFor(prefs.textAlign) == ReaderTextAlign::justify ? QStringLiteral("justify")
+                                                                                        : QStringLiteral("left");
     s.spreadMode = prefs.spreadMode;
     s.showPageHeader = prefs.showPageHeader;
     s.showPageNumber = prefs.showPageNumber;

@@ -14,12 +14,15 @@ struct SurfaceSettings {
     double fontSize = 20;
     double lineHeight = 1.75;
     double paragraphSpacing = 16;
+    double pairSpacing = 5.6;      // between a line and its translation under it
+    double translationScale = 0.94; // a translation line's size against the body's
+    QColor translationColor;
     QString margin;           // the margin setting (the padding depends on the viewport width)
     double sidePadding = 24;  // the margin's side padding without a viewport width
     bool italicQuotes = true;
     bool dropCap = true;
     bool paragraphIndent = false;
-    QString textAlign;
+    QString textAlign;        // "justify", or "left" (the start of the line in either direction)
     QString spreadMode;
     bool showPageHeader = true;
     bool showPageNumber = true;

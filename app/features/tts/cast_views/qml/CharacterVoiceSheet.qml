@@ -229,7 +229,7 @@ Item {
         }
         footer: DialogButtonBox {
             Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("ttsCastEveryoneConfirmAction"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            AccentButton { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("ttsCastEveryoneConfirmAction"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: voice.useForEveryone()
     }

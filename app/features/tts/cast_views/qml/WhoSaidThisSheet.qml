@@ -101,7 +101,7 @@ Item {
         }
         footer: DialogButtonBox {
             Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonSave"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            AccentButton { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonSave"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: {
             const name = field.text.trim()

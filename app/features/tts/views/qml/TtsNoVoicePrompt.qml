@@ -49,7 +49,7 @@ Popup {
                 text: AppLocalizations.of.tr("commonCancel")
                 onClicked: prompt.close()
             }
-            Button {
+            AccentButton {
                 font.capitalization: Font.MixedCase
                 objectName: "ttsNoVoiceGet"
                 highlighted: true

@@ -171,7 +171,7 @@ Column {
             }
             onClicked: Sheets.close(root)
         }
-        Button {
+        AccentButton {
             font.capitalization: Font.MixedCase
             highlighted: true
             Material.accent: root.c.accent

@@ -193,7 +193,7 @@ Item {
                     root.filePicker("font", true, (paths) => picker.importFiles(paths))
             }
         }
-        Button {
+        AccentButton {
             font.capitalization: Font.MixedCase
             visible: !picker.empty
             width: buttons.half

@@ -150,7 +150,7 @@ Column {
             text: AppLocalizations.of.tr("commonCancel")
             onClicked: Sheets.close(root)
         }
-        Button {
+        AccentButton {
             font.capitalization: Font.MixedCase
             width: parent.half
             highlighted: true

@@ -185,7 +185,7 @@ Item {
             color: root.c.textSecondary
         }
     }
-    Button {
+    AccentButton {
         id: footer
         font.capitalization: Font.MixedCase
         x: 20
