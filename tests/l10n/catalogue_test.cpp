@@ -461,7 +461,7 @@ TEST(PortugueseCatalogue, NumbersLabelsAndKeptTexts)
     EXPECT_EQ(pt->text(L10n::readerChapterHeaderWithTitle, 7, QStringLiteral("Névoa")),
               QStringLiteral("CAP 7  ·  Névoa"));
     EXPECT_EQ(pt->text(L10n::readerChapterLabelShort, 7), QStringLiteral("CAP.7"));
-    EXPECT_EQ(pt->text(L10n::readerFilterChapter, 7), QStringLiteral("Cap 7"));
+    EXPECT_EQ(pt->text(L10n::readerFilterChapter, 7), QStringLiteral("Capítulo 7"));
     // the sheet that customises a novel keeps its European wording
     EXPECT_EQ(pt->text(L10n::novelCustomizeAuthorHint), QStringLiteral("Introduz um autor personalizado"));
     EXPECT_EQ(pt->text(L10n::novelCustomizeResetCover), QStringLiteral("Restaurar capa original"));
