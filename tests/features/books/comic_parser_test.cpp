@@ -359,6 +359,61 @@ TEST_F(ComicParse, RarEncryptionAndDamage)
     EXPECT_TRUE(reason.endsWith(QStringLiteral("(code: 12)"))) << reason.toStdString();
 }
 
+// A volume set is read as one archive when its volumes lie beside the first: pages split across volumes come
+// whole. A set with a volume gone names that volume; a lone archive and a later volume are no set.
+TEST_F(ComicParse, RarVolumeSetsAreReadWholeAndAMissingVolumeIsNamed)
+{
+    const QByteArray big = comicPage(300, 400, "BMP");
+    const QList<ComicEntry> entries{pageEntry("1.bmp", big), pageEntry("2.bmp", big), pageEntry("3.bmp", big),
+                                    pageEntry("ComicInfo.xml", "<ComicInfo><Title>Volumes</Title></ComicInfo>")};
+    const QList<QByteArray> volumes = buildCbrVolumes(entries, {0, 2});
+    ASSERT_EQ(volumes.size(), 3);
+    QStringList paths;
+    for (int i = 0; i < volumes.size(); ++i)
+        paths << archive(volumes[i], QStringLiteral("Tale.part%1.cbr").arg(i + 1));
+
+    const RarVolumeSet set = rarVolumeSetOf(paths[0]);
+    EXPECT_EQ(set.following, paths.mid(1));
+    EXPECT_FALSE(set.missing.has_value());
+    const LocalComicResult r = parseComicAtPath(paths[0], QStringLiteral("Fallback"), std::nullopt, pagesDir(),
+                                                BookParseLimits::defaults(), {}, set.following);
+    EXPECT_EQ(r.title, QStringLiteral("Volumes"));
+    EXPECT_EQ(entryNames(r), QStringList({"1.bmp", "2.bmp", "3.bmp"}));
+    for (const ComicPageFile &page : r.pages) {
+        EXPECT_EQ(page.width, 300);
+        QFile f(pagesDir() + u'/' + page.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), big) << page.file.toStdString();
+    }
+    // The first volume alone cannot give the page that goes on in the second.
+    EXPECT_THROW(parseComicAtPath(paths[0], QStringLiteral("Fallback"), std::nullopt, pagesDir()), ComicMalformedError);
+
+    // A later volume is no first one: it starts no set of its own.
+    EXPECT_TRUE(rarVolumeSetOf(paths[1]).following.isEmpty());
+    EXPECT_FALSE(rarVolumeSetOf(paths[1]).missing.has_value());
+
+    // A volume taken away is named; so is the one after the last when the last says another follows.
+    QFile::rename(paths[1], paths[1] + QStringLiteral(".away"));
+    EXPECT_EQ(rarVolumeSetOf(paths[0]).missing, QStringLiteral("Tale.part2.cbr"));
+    QFile::rename(paths[1] + QStringLiteral(".away"), paths[1]);
+    QFile::remove(paths[2]);
+    const RarVolumeSet cut = rarVolumeSetOf(paths[0]);
+    EXPECT_EQ(cut.missing, QStringLiteral("Tale.part3.cbr"));
+    EXPECT_EQ(cut.following, paths.mid(1, 1));
+
+    // The older naming: name.rar, then name.r00, name.r01.
+    const QString old = archive(volumes[0], QStringLiteral("Old.rar"));
+    archive(volumes[1], QStringLiteral("Old.r00"));
+    EXPECT_EQ(rarVolumeSetOf(old).missing, QStringLiteral("Old.r01"));
+    archive(volumes[2], QStringLiteral("Old.r01"));
+    EXPECT_EQ(rarVolumeSetOf(old).following.size(), 2);
+
+    // A single archive, a later volume of its own, and no RAR at all: no set.
+    EXPECT_TRUE(rarVolumeSetOf(archive(buildCbr(entries, 4), QStringLiteral("one.cbr"))).following.isEmpty());
+    EXPECT_FALSE(rarVolumeSetOf(archive(buildCbr(entries, 5), QStringLiteral("one5.part1.cbr"))).missing.has_value());
+    EXPECT_FALSE(rarVolumeSetOf(archive(buildCbz(entries), QStringLiteral("z.part1.cbr"))).missing.has_value());
+}
+
 TEST_F(ComicParse, StreamedEntryLimitHoldsOnBytesRead)
 {
     // A header that claims fewer bytes than its data: the walk stops at the limit with code 20.

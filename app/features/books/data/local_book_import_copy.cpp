@@ -8,6 +8,8 @@
 #include "features/book_links/data/book_link_download.h"
 #include "features/books/data/book_file_io.h"
 #include "features/books/data/book_formats.h"
+#include "features/books/data/comic/local_comic_parser.h"
+#include "features/books/data/comic/unrar_extractor.h"
 #include "features/books/data/local_book_import_shared.h"
 
 #include <QFile>
@@ -141,6 +143,16 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
     const qint64 maxBytes = namedCap > 0 ? namedCap : m_limits.maxAnyFileBytes();
     if (file.size > maxBytes)
         throwFileTooLarge();
+    // A RAR volume set is read from its first volume (copied in as every file is) and the later volumes beside
+    // it; a set with a volume missing is refused by that volume's name before anything is copied.
+    QStringList followingVolumes;
+    if (!file.path.isEmpty()) {
+        auto finding = runBookWorker([path = file.path]() { return rarVolumeSetOf(path); });
+        const RarVolumeSet volumes = co_await finding;
+        if (volumes.missing)
+            throw ComicMissingVolumeError(*volumes.missing);
+        followingVolumes = volumes.following;
+    }
     std::shared_ptr<QIODevice> stream = file.stream;
     const WorkerCancelFlag cancelFlag(isCancelled);
     auto copy = writeTempFile([stream, maxBytes, cancelled = cancelFlag.asked()](const QString &temp) {
@@ -148,7 +160,8 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
     });
     const QString temp = co_await copy;
     report(onProgress, 0.05);
-    auto core = importFromTempFile(temp, isCancelled, onProgress, file.name, QStringLiteral("file"));
+    auto core = importFromTempFile(temp, isCancelled, onProgress, file.name, QStringLiteral("file"), std::nullopt,
+                                   std::nullopt, followingVolumes);
     Book book = co_await core;
     co_return book;
 }

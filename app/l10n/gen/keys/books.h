@@ -21,118 +21,119 @@ inline constexpr L10nKey<> booksComic7zError{613};
 inline constexpr L10nKey<> booksComicEmptyError{614};
 inline constexpr L10nKey<> booksComicEncryptedError{615};
 inline constexpr L10nKey<> booksComicMalformedError{616};
-inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{617}; // (title)
-inline constexpr L10nKey<> booksComicPasswordHide{618};
-inline constexpr L10nKey<> booksComicPasswordShow{619};
-inline constexpr L10nKey<> booksComicPasswordTitle{620};
-inline constexpr L10nKey<> booksComicPasswordUnlock{621};
-inline constexpr L10nKey<> booksComicPasswordWrongError{622};
-inline constexpr L10nKey<> booksComicPasswordWrongHint{623};
-inline constexpr L10nKey<qint64> booksComicTooManyPagesError{624}; // (count)
-inline constexpr L10nKey<> booksCouldNotLoadImports{625};
-inline constexpr L10nKey<> booksDetailContents{626};
-inline constexpr L10nKey<> booksDetailContinue{627};
-inline constexpr L10nKey<> booksDetailNoSectionMatch{628};
-inline constexpr L10nKey<> booksDetailNotFound{629};
-inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{630}; // (percent, section, total)
-inline constexpr L10nKey<> booksDetailSearchSections{631};
-inline constexpr L10nKey<qint64> booksDetailSections{632}; // (count)
-inline constexpr L10nKey<> booksDetailStart{633};
-inline constexpr L10nKey<> booksDirectLinksHint{634};
-inline constexpr L10nKey<> booksDownloadError{635};
-inline constexpr L10nKey<> booksDownloadImportInstruction{636};
-inline constexpr L10nKey<> booksDownloadTooSlowError{637};
-inline constexpr L10nKey<qint64> booksDownloadingProgress{638}; // (percent)
-inline constexpr L10nKey<> booksDrmError{639};
-inline constexpr L10nKey<> booksEmptyDescription{640};
-inline constexpr L10nKey<> booksEmptyDropHint{641};
-inline constexpr L10nKey<> booksEpubEmptyError{642};
-inline constexpr L10nKey<> booksEpubMalformedFileError{643};
-inline constexpr L10nKey<> booksEpubMalformedUrlError{644};
-inline constexpr L10nKey<> booksEpubSupportedHint{645};
-inline constexpr L10nKey<qint64> booksFeaturedSection{646}; // (number)
-inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{647}; // (number, total)
-inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{648}; // (format, megabytes)
-inline constexpr L10nKey<> booksFilterAllFormats{649};
-inline constexpr L10nKey<> booksFilterFormat{650};
-inline constexpr L10nKey<qint64> booksFilterShowCount{651}; // (count)
-inline constexpr L10nKey<> booksFinishing{652};
-inline constexpr L10nKey<> booksFolderAdd{653};
-inline constexpr L10nKey<qint64> booksFolderBookCount{654}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{655};
-inline constexpr L10nKey<> booksFolderEntry{656};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{657};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{658}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{659};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{660};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{661}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{662};
-inline constexpr L10nKey<> booksFolderNeverSynced{663};
-inline constexpr L10nKey<> booksFolderNoBooks{664};
-inline constexpr L10nKey<> booksFolderPickAgain{665};
-inline constexpr L10nKey<qint64> booksFolderResult{666}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{667};
-inline constexpr L10nKey<> booksFolderStillLoading{668};
-inline constexpr L10nKey<> booksFolderSync{669};
-inline constexpr L10nKey<> booksFolderSyncAll{670};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{671}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{672};
-inline constexpr L10nKey<> booksFolderUnlink{673};
-inline constexpr L10nKey<> booksFolderUnlinkBody{674};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{675}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{676};
-inline constexpr L10nKey<> booksFromComputer{677};
-inline constexpr L10nKey<qint64> booksHeaderImports{678}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{679}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{680}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{681}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{682};
-inline constexpr L10nKey<> booksImportCancelling{683};
-inline constexpr L10nKey<> booksImportFailed{684};
-inline constexpr L10nKey<> booksImportFromWebHeading{685};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{686};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{687}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{688}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{689};
-inline constexpr L10nKey<qint64> booksImportedCount{690}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{691}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{692}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{693}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{694};
-inline constexpr L10nKey<> booksInProgress{695};
-inline constexpr L10nKey<> booksLegacyOfficeError{696};
-inline constexpr L10nKey<> booksLibraryServer{697};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{698};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{699};
-inline constexpr L10nKey<const QString &> booksNoMatches{700}; // (query)
-inline constexpr L10nKey<const QString &> booksNotRegularFileError{701}; // (name)
-inline constexpr L10nKey<> booksParsingOnDevice{702};
-inline constexpr L10nKey<> booksPasteLink{703};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{704};
-inline constexpr L10nKey<> booksPdfEncryptedError{705};
-inline constexpr L10nKey<> booksPdfMalformedFileError{706};
-inline constexpr L10nKey<> booksPdfScannedError{707};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{708}; // (number)
-inline constexpr L10nKey<> booksPickFile{709};
-inline constexpr L10nKey<> booksPickFileSubtitle{710};
-inline constexpr L10nKey<> booksPreparingEpub{711};
-inline constexpr L10nKey<> booksPublicDomainLibraries{712};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{713};
-inline constexpr L10nKey<> booksReadFileError{714};
-inline constexpr L10nKey<> booksReadingFile{715};
-inline constexpr L10nKey<> booksSearchHint{716};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{717};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{718};
-inline constexpr L10nKey<> booksStatusCataloguing{719};
-inline constexpr L10nKey<> booksStatusImportFailed{720};
-inline constexpr L10nKey<> booksUnknownAuthor{721};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{722};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{723};
-inline constexpr L10nKey<qint64> booksUploadingProgress{724}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{725};
-inline constexpr L10nKey<qint64> booksWaitingSummary{726}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{727}; // (percent)
-inline constexpr L10nKey<> booksYourImportsLine1{728};
-inline constexpr L10nKey<> booksYourImportsLine2{729};
+inline constexpr L10nKey<const QString &> booksComicMissingVolumeError{617}; // (volume)
+inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{618}; // (title)
+inline constexpr L10nKey<> booksComicPasswordHide{619};
+inline constexpr L10nKey<> booksComicPasswordShow{620};
+inline constexpr L10nKey<> booksComicPasswordTitle{621};
+inline constexpr L10nKey<> booksComicPasswordUnlock{622};
+inline constexpr L10nKey<> booksComicPasswordWrongError{623};
+inline constexpr L10nKey<> booksComicPasswordWrongHint{624};
+inline constexpr L10nKey<qint64> booksComicTooManyPagesError{625}; // (count)
+inline constexpr L10nKey<> booksCouldNotLoadImports{626};
+inline constexpr L10nKey<> booksDetailContents{627};
+inline constexpr L10nKey<> booksDetailContinue{628};
+inline constexpr L10nKey<> booksDetailNoSectionMatch{629};
+inline constexpr L10nKey<> booksDetailNotFound{630};
+inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{631}; // (percent, section, total)
+inline constexpr L10nKey<> booksDetailSearchSections{632};
+inline constexpr L10nKey<qint64> booksDetailSections{633}; // (count)
+inline constexpr L10nKey<> booksDetailStart{634};
+inline constexpr L10nKey<> booksDirectLinksHint{635};
+inline constexpr L10nKey<> booksDownloadError{636};
+inline constexpr L10nKey<> booksDownloadImportInstruction{637};
+inline constexpr L10nKey<> booksDownloadTooSlowError{638};
+inline constexpr L10nKey<qint64> booksDownloadingProgress{639}; // (percent)
+inline constexpr L10nKey<> booksDrmError{640};
+inline constexpr L10nKey<> booksEmptyDescription{641};
+inline constexpr L10nKey<> booksEmptyDropHint{642};
+inline constexpr L10nKey<> booksEpubEmptyError{643};
+inline constexpr L10nKey<> booksEpubMalformedFileError{644};
+inline constexpr L10nKey<> booksEpubMalformedUrlError{645};
+inline constexpr L10nKey<> booksEpubSupportedHint{646};
+inline constexpr L10nKey<qint64> booksFeaturedSection{647}; // (number)
+inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{648}; // (number, total)
+inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{649}; // (format, megabytes)
+inline constexpr L10nKey<> booksFilterAllFormats{650};
+inline constexpr L10nKey<> booksFilterFormat{651};
+inline constexpr L10nKey<qint64> booksFilterShowCount{652}; // (count)
+inline constexpr L10nKey<> booksFinishing{653};
+inline constexpr L10nKey<> booksFolderAdd{654};
+inline constexpr L10nKey<qint64> booksFolderBookCount{655}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{656};
+inline constexpr L10nKey<> booksFolderEntry{657};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{658};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{659}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{660};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{661};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{662}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{663};
+inline constexpr L10nKey<> booksFolderNeverSynced{664};
+inline constexpr L10nKey<> booksFolderNoBooks{665};
+inline constexpr L10nKey<> booksFolderPickAgain{666};
+inline constexpr L10nKey<qint64> booksFolderResult{667}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{668};
+inline constexpr L10nKey<> booksFolderStillLoading{669};
+inline constexpr L10nKey<> booksFolderSync{670};
+inline constexpr L10nKey<> booksFolderSyncAll{671};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{672}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{673};
+inline constexpr L10nKey<> booksFolderUnlink{674};
+inline constexpr L10nKey<> booksFolderUnlinkBody{675};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{676}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{677};
+inline constexpr L10nKey<> booksFromComputer{678};
+inline constexpr L10nKey<qint64> booksHeaderImports{679}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{680}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{681}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{682}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{683};
+inline constexpr L10nKey<> booksImportCancelling{684};
+inline constexpr L10nKey<> booksImportFailed{685};
+inline constexpr L10nKey<> booksImportFromWebHeading{686};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{687};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{688}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{689}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{690};
+inline constexpr L10nKey<qint64> booksImportedCount{691}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{692}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{693}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{694}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{695};
+inline constexpr L10nKey<> booksInProgress{696};
+inline constexpr L10nKey<> booksLegacyOfficeError{697};
+inline constexpr L10nKey<> booksLibraryServer{698};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{699};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{700};
+inline constexpr L10nKey<const QString &> booksNoMatches{701}; // (query)
+inline constexpr L10nKey<const QString &> booksNotRegularFileError{702}; // (name)
+inline constexpr L10nKey<> booksParsingOnDevice{703};
+inline constexpr L10nKey<> booksPasteLink{704};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{705};
+inline constexpr L10nKey<> booksPdfEncryptedError{706};
+inline constexpr L10nKey<> booksPdfMalformedFileError{707};
+inline constexpr L10nKey<> booksPdfScannedError{708};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{709}; // (number)
+inline constexpr L10nKey<> booksPickFile{710};
+inline constexpr L10nKey<> booksPickFileSubtitle{711};
+inline constexpr L10nKey<> booksPreparingEpub{712};
+inline constexpr L10nKey<> booksPublicDomainLibraries{713};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{714};
+inline constexpr L10nKey<> booksReadFileError{715};
+inline constexpr L10nKey<> booksReadingFile{716};
+inline constexpr L10nKey<> booksSearchHint{717};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{718};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{719};
+inline constexpr L10nKey<> booksStatusCataloguing{720};
+inline constexpr L10nKey<> booksStatusImportFailed{721};
+inline constexpr L10nKey<> booksUnknownAuthor{722};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{723};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{724};
+inline constexpr L10nKey<qint64> booksUploadingProgress{725}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{726};
+inline constexpr L10nKey<qint64> booksWaitingSummary{727}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{728}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{729};
+inline constexpr L10nKey<> booksYourImportsLine2{730};
 
 } // namespace L10n

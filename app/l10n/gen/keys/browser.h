@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> browserAdBlockOffToast{730};
-inline constexpr L10nKey<> browserAdBlockOffTooltip{731};
-inline constexpr L10nKey<> browserAdBlockOnToast{732};
-inline constexpr L10nKey<> browserAdBlockOnTooltip{733};
-inline constexpr L10nKey<> browserAdBlockedOpen{734};
-inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{735}; // (host)
-inline constexpr L10nKey<> browserUnavailableBody{736};
-inline constexpr L10nKey<> browserUnavailableTitle{737};
+inline constexpr L10nKey<> browserAdBlockOffToast{731};
+inline constexpr L10nKey<> browserAdBlockOffTooltip{732};
+inline constexpr L10nKey<> browserAdBlockOnToast{733};
+inline constexpr L10nKey<> browserAdBlockOnTooltip{734};
+inline constexpr L10nKey<> browserAdBlockedOpen{735};
+inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{736}; // (host)
+inline constexpr L10nKey<> browserUnavailableBody{737};
+inline constexpr L10nKey<> browserUnavailableTitle{738};
 
 } // namespace L10n

@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{738};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{739}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{740}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{741}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{742};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{743}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{744};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{745};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{746}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{747};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{748};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{749};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{750};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{751};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{752}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{753};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{754};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{755};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{756};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{757};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{758};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{759};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{760}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{761};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{762}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{763};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{764}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{765}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{766};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{767}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{768};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{769};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{770};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{771}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{772};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{773};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{774};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{775};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{776}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{777};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{778}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{739};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{740}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{741}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{742}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{743};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{744}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{745};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{746};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{747}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{748};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{749};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{750};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{751};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{752};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{753}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{754};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{755};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{756};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{757};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{758};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{759};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{760};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{761}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{762};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{763}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{764};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{765}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{766}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{767};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{768}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{769};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{770};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{771};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{772}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{773};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{774};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{775};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{776};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{777}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{778};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{779}; // (version, detail)
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{779};
-inline constexpr L10nKey<> calibreGuideFootnote{780};
-inline constexpr L10nKey<> calibreGuideIntro{781};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{782}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{783}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{784}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{785};
-inline constexpr L10nKey<> calibreGuideTitleItalic{786};
+inline constexpr L10nKey<> calibreGuideDone{780};
+inline constexpr L10nKey<> calibreGuideFootnote{781};
+inline constexpr L10nKey<> calibreGuideIntro{782};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{783}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{784}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{785}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{786};
+inline constexpr L10nKey<> calibreGuideTitleItalic{787};
 
 } // namespace L10n

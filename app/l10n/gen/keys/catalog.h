@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{787};
-inline constexpr L10nKey<> catalogAllLanguages{788};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{789}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{790}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{791};
-inline constexpr L10nKey<> catalogDownloading{792};
-inline constexpr L10nKey<qint64> catalogDownloads{793}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{794};
-inline constexpr L10nKey<> catalogInLibrary{795};
-inline constexpr L10nKey<> catalogLoadFailed{796};
-inline constexpr L10nKey<> catalogNoEpub{797};
-inline constexpr L10nKey<> catalogNoResults{798};
-inline constexpr L10nKey<> catalogPopular{799};
-inline constexpr L10nKey<> catalogResults{800};
-inline constexpr L10nKey<> catalogSearchHint{801};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{802}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{803};
-inline constexpr L10nKey<> catalogTitle{804};
+inline constexpr L10nKey<> catalogAdd{788};
+inline constexpr L10nKey<> catalogAllLanguages{789};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{790}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{791}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{792};
+inline constexpr L10nKey<> catalogDownloading{793};
+inline constexpr L10nKey<qint64> catalogDownloads{794}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{795};
+inline constexpr L10nKey<> catalogInLibrary{796};
+inline constexpr L10nKey<> catalogLoadFailed{797};
+inline constexpr L10nKey<> catalogNoEpub{798};
+inline constexpr L10nKey<> catalogNoResults{799};
+inline constexpr L10nKey<> catalogPopular{800};
+inline constexpr L10nKey<> catalogResults{801};
+inline constexpr L10nKey<> catalogSearchHint{802};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{803}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{804};
+inline constexpr L10nKey<> catalogTitle{805};
 
 } // namespace L10n

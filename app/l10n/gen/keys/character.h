@@ -10,15 +10,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> characterNoteAdd{805};
-inline constexpr L10nKey<> characterNoteAliasesHint{806};
-inline constexpr L10nKey<> characterNoteDelete{807};
-inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{808}; // (name)
-inline constexpr L10nKey<> characterNoteEdit{809};
-inline constexpr L10nKey<> characterNoteHint{810};
-inline constexpr L10nKey<> characterNoteNameHint{811};
-inline constexpr L10nKey<qint64> characterNoteNotedIn{812}; // (chapter)
-inline constexpr L10nKey<> characterNoteOpenPeople{813};
-inline constexpr L10nKey<> characterNoteYours{814};
+inline constexpr L10nKey<> characterNoteAdd{806};
+inline constexpr L10nKey<> characterNoteAliasesHint{807};
+inline constexpr L10nKey<> characterNoteDelete{808};
+inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{809}; // (name)
+inline constexpr L10nKey<> characterNoteEdit{810};
+inline constexpr L10nKey<> characterNoteHint{811};
+inline constexpr L10nKey<> characterNoteNameHint{812};
+inline constexpr L10nKey<qint64> characterNoteNotedIn{813}; // (chapter)
+inline constexpr L10nKey<> characterNoteOpenPeople{814};
+inline constexpr L10nKey<> characterNoteYours{815};
 
 } // namespace L10n

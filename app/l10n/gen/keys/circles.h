@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{815};
-inline constexpr L10nKey<> circlesAllLit{816};
-inline constexpr L10nKey<> circlesAsk{817};
-inline constexpr L10nKey<> circlesAskNote{818};
-inline constexpr L10nKey<> circlesBadgeOpen{819};
-inline constexpr L10nKey<> circlesBadgeRequest{820};
-inline constexpr L10nKey<> circlesBanMember{821};
-inline constexpr L10nKey<> circlesBanned{822};
-inline constexpr L10nKey<const QString &> circlesBlock{823}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{824};
-inline constexpr L10nKey<> circlesChange{825};
-inline constexpr L10nKey<qint64> circlesCountries{826}; // (count)
-inline constexpr L10nKey<> circlesCreate{827};
-inline constexpr L10nKey<> circlesCreateNote{828};
-inline constexpr L10nKey<> circlesCreatePrivate{829};
-inline constexpr L10nKey<> circlesDecline{830};
-inline constexpr L10nKey<> circlesDeclined{831};
-inline constexpr L10nKey<> circlesDiscoverEmpty{832};
-inline constexpr L10nKey<> circlesEdit{833};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{834}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{835};
-inline constexpr L10nKey<> circlesEntryTitle{836};
-inline constexpr L10nKey<> circlesErrorBadWord{837};
-inline constexpr L10nKey<> circlesErrorFull{838};
-inline constexpr L10nKey<> circlesErrorGeneric{839};
-inline constexpr L10nKey<> circlesErrorLoad{840};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{841}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{842}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{843}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{844}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{845}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{846};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{847}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{848};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{849}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{850};
-inline constexpr L10nKey<> circlesJoin{851};
-inline constexpr L10nKey<qint64> circlesLampsLit{852}; // (count)
-inline constexpr L10nKey<> circlesLeave{853};
-inline constexpr L10nKey<> circlesLeaveBody{854};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{855}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{856};
-inline constexpr L10nKey<> circlesLineHint{857};
-inline constexpr L10nKey<> circlesLineLeave{858};
-inline constexpr L10nKey<> circlesLineMenuReport{859};
-inline constexpr L10nKey<> circlesLinePosted{860};
-inline constexpr L10nKey<> circlesLineShowIn{861};
-inline constexpr L10nKey<> circlesLineSkip{862};
-inline constexpr L10nKey<> circlesLineSub{863};
-inline constexpr L10nKey<> circlesLineTitle{864};
-inline constexpr L10nKey<> circlesLinkNew{865};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{866}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{867};
-inline constexpr L10nKey<> circlesMakeMod{868};
-inline constexpr L10nKey<qint64> circlesMembers{869}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{870};
-inline constexpr L10nKey<> circlesModHeader{871};
-inline constexpr L10nKey<> circlesModeOpen{872};
-inline constexpr L10nKey<> circlesModeOpenSub{873};
-inline constexpr L10nKey<> circlesModePrivate{874};
-inline constexpr L10nKey<> circlesModePrivateSub{875};
-inline constexpr L10nKey<> circlesModeRequest{876};
-inline constexpr L10nKey<> circlesModeRequestSub{877};
-inline constexpr L10nKey<> circlesMyLanguage{878};
-inline constexpr L10nKey<> circlesName{879};
-inline constexpr L10nKey<> circlesNotLit{880};
-inline constexpr L10nKey<> circlesOpen{881};
-inline constexpr L10nKey<> circlesPassSpark{882};
-inline constexpr L10nKey<> circlesPrivacyJoin{883};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{884}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{885};
-inline constexpr L10nKey<> circlesRemoveMember{886};
-inline constexpr L10nKey<> circlesReportCircle{887};
-inline constexpr L10nKey<qint64> circlesRequestMeta{888}; // (count)
-inline constexpr L10nKey<> circlesRequested{889};
-inline constexpr L10nKey<> circlesRequestsEmpty{890};
-inline constexpr L10nKey<> circlesRequestsNote{891};
-inline constexpr L10nKey<qint64> circlesRequestsRow{892}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{893};
-inline constexpr L10nKey<> circlesReview{894};
-inline constexpr L10nKey<> circlesRoleMod{895};
-inline constexpr L10nKey<> circlesRoleOwner{896};
-inline constexpr L10nKey<> circlesSearch{897};
-inline constexpr L10nKey<> circlesShowBook{898};
-inline constexpr L10nKey<> circlesSignIn{899};
-inline constexpr L10nKey<> circlesSignInButton{900};
-inline constexpr L10nKey<const QString &> circlesSparkDone{901}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{902}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{903}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{904};
-inline constexpr L10nKey<qint64> circlesSparksLeft{905}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{906};
-inline constexpr L10nKey<> circlesSparksSwitchSub{907};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{908}; // (name)
-inline constexpr L10nKey<> circlesTabFind{909};
-inline constexpr L10nKey<> circlesTabStart{910};
-inline constexpr L10nKey<> circlesTonight{911};
-inline constexpr L10nKey<> circlesUpTo{912};
-inline constexpr L10nKey<qint64> circlesUpToN{913}; // (count)
-inline constexpr L10nKey<> circlesWelcome{914};
-inline constexpr L10nKey<> circlesWelcomed{915};
-inline constexpr L10nKey<> circlesWhoJoins{916};
-inline constexpr L10nKey<> circlesWordGoodNight{917};
-inline constexpr L10nKey<> circlesWordKeepGoing{918};
-inline constexpr L10nKey<> circlesWordSameBook{919};
-inline constexpr L10nKey<> circlesWordWarm{920};
-inline constexpr L10nKey<> circlesYours{921};
+inline constexpr L10nKey<> circlesAbout{816};
+inline constexpr L10nKey<> circlesAllLit{817};
+inline constexpr L10nKey<> circlesAsk{818};
+inline constexpr L10nKey<> circlesAskNote{819};
+inline constexpr L10nKey<> circlesBadgeOpen{820};
+inline constexpr L10nKey<> circlesBadgeRequest{821};
+inline constexpr L10nKey<> circlesBanMember{822};
+inline constexpr L10nKey<> circlesBanned{823};
+inline constexpr L10nKey<const QString &> circlesBlock{824}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{825};
+inline constexpr L10nKey<> circlesChange{826};
+inline constexpr L10nKey<qint64> circlesCountries{827}; // (count)
+inline constexpr L10nKey<> circlesCreate{828};
+inline constexpr L10nKey<> circlesCreateNote{829};
+inline constexpr L10nKey<> circlesCreatePrivate{830};
+inline constexpr L10nKey<> circlesDecline{831};
+inline constexpr L10nKey<> circlesDeclined{832};
+inline constexpr L10nKey<> circlesDiscoverEmpty{833};
+inline constexpr L10nKey<> circlesEdit{834};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{835}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{836};
+inline constexpr L10nKey<> circlesEntryTitle{837};
+inline constexpr L10nKey<> circlesErrorBadWord{838};
+inline constexpr L10nKey<> circlesErrorFull{839};
+inline constexpr L10nKey<> circlesErrorGeneric{840};
+inline constexpr L10nKey<> circlesErrorLoad{841};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{842}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{843}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{844}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{845}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{846}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{847};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{848}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{849};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{850}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{851};
+inline constexpr L10nKey<> circlesJoin{852};
+inline constexpr L10nKey<qint64> circlesLampsLit{853}; // (count)
+inline constexpr L10nKey<> circlesLeave{854};
+inline constexpr L10nKey<> circlesLeaveBody{855};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{856}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{857};
+inline constexpr L10nKey<> circlesLineHint{858};
+inline constexpr L10nKey<> circlesLineLeave{859};
+inline constexpr L10nKey<> circlesLineMenuReport{860};
+inline constexpr L10nKey<> circlesLinePosted{861};
+inline constexpr L10nKey<> circlesLineShowIn{862};
+inline constexpr L10nKey<> circlesLineSkip{863};
+inline constexpr L10nKey<> circlesLineSub{864};
+inline constexpr L10nKey<> circlesLineTitle{865};
+inline constexpr L10nKey<> circlesLinkNew{866};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{867}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{868};
+inline constexpr L10nKey<> circlesMakeMod{869};
+inline constexpr L10nKey<qint64> circlesMembers{870}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{871};
+inline constexpr L10nKey<> circlesModHeader{872};
+inline constexpr L10nKey<> circlesModeOpen{873};
+inline constexpr L10nKey<> circlesModeOpenSub{874};
+inline constexpr L10nKey<> circlesModePrivate{875};
+inline constexpr L10nKey<> circlesModePrivateSub{876};
+inline constexpr L10nKey<> circlesModeRequest{877};
+inline constexpr L10nKey<> circlesModeRequestSub{878};
+inline constexpr L10nKey<> circlesMyLanguage{879};
+inline constexpr L10nKey<> circlesName{880};
+inline constexpr L10nKey<> circlesNotLit{881};
+inline constexpr L10nKey<> circlesOpen{882};
+inline constexpr L10nKey<> circlesPassSpark{883};
+inline constexpr L10nKey<> circlesPrivacyJoin{884};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{885}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{886};
+inline constexpr L10nKey<> circlesRemoveMember{887};
+inline constexpr L10nKey<> circlesReportCircle{888};
+inline constexpr L10nKey<qint64> circlesRequestMeta{889}; // (count)
+inline constexpr L10nKey<> circlesRequested{890};
+inline constexpr L10nKey<> circlesRequestsEmpty{891};
+inline constexpr L10nKey<> circlesRequestsNote{892};
+inline constexpr L10nKey<qint64> circlesRequestsRow{893}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{894};
+inline constexpr L10nKey<> circlesReview{895};
+inline constexpr L10nKey<> circlesRoleMod{896};
+inline constexpr L10nKey<> circlesRoleOwner{897};
+inline constexpr L10nKey<> circlesSearch{898};
+inline constexpr L10nKey<> circlesShowBook{899};
+inline constexpr L10nKey<> circlesSignIn{900};
+inline constexpr L10nKey<> circlesSignInButton{901};
+inline constexpr L10nKey<const QString &> circlesSparkDone{902}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{903}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{904}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{905};
+inline constexpr L10nKey<qint64> circlesSparksLeft{906}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{907};
+inline constexpr L10nKey<> circlesSparksSwitchSub{908};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{909}; // (name)
+inline constexpr L10nKey<> circlesTabFind{910};
+inline constexpr L10nKey<> circlesTabStart{911};
+inline constexpr L10nKey<> circlesTonight{912};
+inline constexpr L10nKey<> circlesUpTo{913};
+inline constexpr L10nKey<qint64> circlesUpToN{914}; // (count)
+inline constexpr L10nKey<> circlesWelcome{915};
+inline constexpr L10nKey<> circlesWelcomed{916};
+inline constexpr L10nKey<> circlesWhoJoins{917};
+inline constexpr L10nKey<> circlesWordGoodNight{918};
+inline constexpr L10nKey<> circlesWordKeepGoing{919};
+inline constexpr L10nKey<> circlesWordSameBook{920};
+inline constexpr L10nKey<> circlesWordWarm{921};
+inline constexpr L10nKey<> circlesYours{922};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{922};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{923};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{924};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{925};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{926};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{927};
-inline constexpr L10nKey<> cloudBackupMilestone{928};
-inline constexpr L10nKey<> cloudBackupRestoreCta{929};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{930}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{931}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{932};
+inline constexpr L10nKey<> cloudBackupDelete{923};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{924};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{925};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{926};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{927};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{928};
+inline constexpr L10nKey<> cloudBackupMilestone{929};
+inline constexpr L10nKey<> cloudBackupRestoreCta{930};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{931}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{932}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{933};
 
 } // namespace L10n

@@ -8,77 +8,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{933}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{934};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{935};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{936}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{937};
-inline constexpr L10nKey<> coinsAdThanksMessage{938};
-inline constexpr L10nKey<> coinsAdThanksTitle{939};
-inline constexpr L10nKey<> coinsBadgeCoins{940};
-inline constexpr L10nKey<> coinsCheckInDismiss{941};
-inline constexpr L10nKey<qint64> coinsCheckInNext{942}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{943}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{944};
-inline constexpr L10nKey<> coinsCheckInWeekDone{945};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{946}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{947}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{948}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{949};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{950};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{951}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{952}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{953};
-inline constexpr L10nKey<> coinsDailyTitle{954};
-inline constexpr L10nKey<> coinsEarn{955};
-inline constexpr L10nKey<> coinsEarnMoreCoins{956};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{957};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{958};
-inline constexpr L10nKey<> coinsEarnSheetTitle{959};
-inline constexpr L10nKey<qint64> coinsEarned{960}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{961}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{962};
-inline constexpr L10nKey<> coinsGuestSignIn{963};
-inline constexpr L10nKey<> coinsGuestWarning{964};
-inline constexpr L10nKey<> coinsHistory{965};
-inline constexpr L10nKey<> coinsHistoryEmpty{966};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{967};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{968}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{969};
-inline constexpr L10nKey<> coinsLoadingAd{970};
-inline constexpr L10nKey<> coinsReadAllClaimed{971};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{972}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{973};
-inline constexpr L10nKey<> coinsRewardAwesome{974};
-inline constexpr L10nKey<> coinsRewardClaimed{975};
-inline constexpr L10nKey<> coinsStatsHave{976};
-inline constexpr L10nKey<> coinsStatsNeeded{977};
-inline constexpr L10nKey<> coinsStatsRequired{978};
-inline constexpr L10nKey<qint64> coinsStreakDays{979}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{980}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{981};
-inline constexpr L10nKey<> coinsTransAdCapped{982};
-inline constexpr L10nKey<> coinsTransAdFree{983};
-inline constexpr L10nKey<> coinsTransDaily{984};
-inline constexpr L10nKey<> coinsTransDownload{985};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{986}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{987};
-inline constexpr L10nKey<> coinsTransProgressReward{988};
-inline constexpr L10nKey<> coinsTransReading{989};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{990}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{991};
-inline constexpr L10nKey<> coinsTransTts{992};
-inline constexpr L10nKey<> coinsTransUnlock{993};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{994}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{995};
-inline constexpr L10nKey<> coinsViewWallet{996};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{997}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{998};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{999}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{1000};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1001}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1002}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{1003};
-inline constexpr L10nKey<> coinsWelcomeTitle{1004};
+inline constexpr L10nKey<const QString &> coinsAdError{934}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{935};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{936};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{937}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{938};
+inline constexpr L10nKey<> coinsAdThanksMessage{939};
+inline constexpr L10nKey<> coinsAdThanksTitle{940};
+inline constexpr L10nKey<> coinsBadgeCoins{941};
+inline constexpr L10nKey<> coinsCheckInDismiss{942};
+inline constexpr L10nKey<qint64> coinsCheckInNext{943}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{944}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{945};
+inline constexpr L10nKey<> coinsCheckInWeekDone{946};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{947}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{948}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{949}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{950};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{951};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{952}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{953}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{954};
+inline constexpr L10nKey<> coinsDailyTitle{955};
+inline constexpr L10nKey<> coinsEarn{956};
+inline constexpr L10nKey<> coinsEarnMoreCoins{957};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{958};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{959};
+inline constexpr L10nKey<> coinsEarnSheetTitle{960};
+inline constexpr L10nKey<qint64> coinsEarned{961}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{962}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{963};
+inline constexpr L10nKey<> coinsGuestSignIn{964};
+inline constexpr L10nKey<> coinsGuestWarning{965};
+inline constexpr L10nKey<> coinsHistory{966};
+inline constexpr L10nKey<> coinsHistoryEmpty{967};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{968};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{969}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{970};
+inline constexpr L10nKey<> coinsLoadingAd{971};
+inline constexpr L10nKey<> coinsReadAllClaimed{972};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{973}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{974};
+inline constexpr L10nKey<> coinsRewardAwesome{975};
+inline constexpr L10nKey<> coinsRewardClaimed{976};
+inline constexpr L10nKey<> coinsStatsHave{977};
+inline constexpr L10nKey<> coinsStatsNeeded{978};
+inline constexpr L10nKey<> coinsStatsRequired{979};
+inline constexpr L10nKey<qint64> coinsStreakDays{980}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{981}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{982};
+inline constexpr L10nKey<> coinsTransAdCapped{983};
+inline constexpr L10nKey<> coinsTransAdFree{984};
+inline constexpr L10nKey<> coinsTransDaily{985};
+inline constexpr L10nKey<> coinsTransDownload{986};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{987}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{988};
+inline constexpr L10nKey<> coinsTransProgressReward{989};
+inline constexpr L10nKey<> coinsTransReading{990};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{991}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{992};
+inline constexpr L10nKey<> coinsTransTts{993};
+inline constexpr L10nKey<> coinsTransUnlock{994};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{995}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{996};
+inline constexpr L10nKey<> coinsViewWallet{997};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{998}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{999};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1000}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{1001};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1002}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1003}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{1004};
+inline constexpr L10nKey<> coinsWelcomeTitle{1005};
 
 } // namespace L10n

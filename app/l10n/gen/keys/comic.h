@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{1005};
-inline constexpr L10nKey<> comicCatalogMoreSites{1006};
-inline constexpr L10nKey<> comicCatalogPcCredit{1007};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1008}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{1009};
-inline constexpr L10nKey<> comicCatalogTitle{1010};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1011}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{1012};
-inline constexpr L10nKey<> comicModeRtl{1013};
-inline constexpr L10nKey<> comicModeVertical{1014};
-inline constexpr L10nKey<qint64> comicPageCount{1015}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1016}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{1017};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1018}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{1019};
-inline constexpr L10nKey<> comicSourcesInstruction{1020};
-inline constexpr L10nKey<> comicSourcesTitle{1021};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{1006};
+inline constexpr L10nKey<> comicCatalogMoreSites{1007};
+inline constexpr L10nKey<> comicCatalogPcCredit{1008};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1009}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{1010};
+inline constexpr L10nKey<> comicCatalogTitle{1011};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1012}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{1013};
+inline constexpr L10nKey<> comicModeRtl{1014};
+inline constexpr L10nKey<> comicModeVertical{1015};
+inline constexpr L10nKey<qint64> comicPageCount{1016}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1017}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{1018};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1019}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{1020};
+inline constexpr L10nKey<> comicSourcesInstruction{1021};
+inline constexpr L10nKey<> comicSourcesTitle{1022};
 
 } // namespace L10n

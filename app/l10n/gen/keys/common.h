@@ -8,26 +8,26 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{1022};
-inline constexpr L10nKey<> commonCancel{1023};
-inline constexpr L10nKey<> commonClose{1024};
-inline constexpr L10nKey<> commonCopied{1025};
-inline constexpr L10nKey<> commonCopiedTitle{1026};
-inline constexpr L10nKey<> commonDelete{1027};
-inline constexpr L10nKey<> commonDismiss{1028};
-inline constexpr L10nKey<> commonDone{1029};
-inline constexpr L10nKey<> commonEdit{1030};
-inline constexpr L10nKey<> commonError{1031};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{1032}; // (detail)
-inline constexpr L10nKey<> commonOff{1033};
-inline constexpr L10nKey<> commonOk{1034};
-inline constexpr L10nKey<> commonRefresh{1035};
-inline constexpr L10nKey<> commonRemove{1036};
-inline constexpr L10nKey<> commonRetry{1037};
-inline constexpr L10nKey<> commonSave{1038};
-inline constexpr L10nKey<> commonSelect{1039};
-inline constexpr L10nKey<> commonShare{1040};
-inline constexpr L10nKey<> commonView{1041};
-inline constexpr L10nKey<> commonZoom{1042};
+inline constexpr L10nKey<> commonAdd{1023};
+inline constexpr L10nKey<> commonCancel{1024};
+inline constexpr L10nKey<> commonClose{1025};
+inline constexpr L10nKey<> commonCopied{1026};
+inline constexpr L10nKey<> commonCopiedTitle{1027};
+inline constexpr L10nKey<> commonDelete{1028};
+inline constexpr L10nKey<> commonDismiss{1029};
+inline constexpr L10nKey<> commonDone{1030};
+inline constexpr L10nKey<> commonEdit{1031};
+inline constexpr L10nKey<> commonError{1032};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{1033}; // (detail)
+inline constexpr L10nKey<> commonOff{1034};
+inline constexpr L10nKey<> commonOk{1035};
+inline constexpr L10nKey<> commonRefresh{1036};
+inline constexpr L10nKey<> commonRemove{1037};
+inline constexpr L10nKey<> commonRetry{1038};
+inline constexpr L10nKey<> commonSave{1039};
+inline constexpr L10nKey<> commonSelect{1040};
+inline constexpr L10nKey<> commonShare{1041};
+inline constexpr L10nKey<> commonView{1042};
+inline constexpr L10nKey<> commonZoom{1043};
 
 } // namespace L10n

@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{1043};
-inline constexpr L10nKey<> communityBeFirstToComment{1044};
-inline constexpr L10nKey<const QString &> communityBlockAction{1045}; // (name)
-inline constexpr L10nKey<> communityBlockBody{1046};
-inline constexpr L10nKey<const QString &> communityBlockTitle{1047}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{1048}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{1049};
-inline constexpr L10nKey<> communityBlockedReadersTitle{1050};
-inline constexpr L10nKey<const QString &> communityBlockedToast{1051}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{1052}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1053}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{1054}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1055}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{1056}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{1057};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{1058}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{1059};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{1060};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1061};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1062};
-inline constexpr L10nKey<> communityDiscussionsTitle{1063};
-inline constexpr L10nKey<> communityEmptyStateBody{1064};
-inline constexpr L10nKey<> communityEmptyStateTitle{1065};
-inline constexpr L10nKey<> communityEndOfDispatches{1066};
-inline constexpr L10nKey<qint64> communityEntriesCount{1067}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1068};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1069};
-inline constexpr L10nKey<> communityErrorDeleteComment{1070};
-inline constexpr L10nKey<> communityErrorGeneric{1071};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1072};
-inline constexpr L10nKey<> communityErrorLoadComments{1073};
-inline constexpr L10nKey<> communityErrorNotAllowed{1074};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1075};
-inline constexpr L10nKey<> communityErrorStateTitle{1076};
-inline constexpr L10nKey<> communityErrorTooManyComments{1077};
-inline constexpr L10nKey<> communityFeedTitle{1078};
-inline constexpr L10nKey<> communityHideReplies{1079};
-inline constexpr L10nKey<> communityHintShareThought{1080};
-inline constexpr L10nKey<> communityInLibraryTooltip{1081};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1082};
-inline constexpr L10nKey<> communityLoadingLabel{1083};
-inline constexpr L10nKey<> communityMoreReplies{1084};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1085};
-inline constexpr L10nKey<> communityNoCommentsYet{1086};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1087};
-inline constexpr L10nKey<> communityOpenAction{1088};
-inline constexpr L10nKey<> communityPickAvatarTitle{1089};
-inline constexpr L10nKey<> communityPickChapterTitle{1090};
-inline constexpr L10nKey<> communityPostAction{1091};
-inline constexpr L10nKey<> communityPullToCheckAgain{1092};
-inline constexpr L10nKey<> communityPullToRefreshHint{1093};
-inline constexpr L10nKey<qint64> communityReplyCount{1094}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1095};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1096}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1097}; // (name)
-inline constexpr L10nKey<> communityReportAction{1098};
-inline constexpr L10nKey<> communityReportFailed{1099};
-inline constexpr L10nKey<> communityReportNoteHint{1100};
-inline constexpr L10nKey<> communityReportReasonChild{1101};
-inline constexpr L10nKey<> communityReportReasonHarassment{1102};
-inline constexpr L10nKey<> communityReportReasonOther{1103};
-inline constexpr L10nKey<> communityReportReasonSexual{1104};
-inline constexpr L10nKey<> communityReportReasonSpam{1105};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1106};
-inline constexpr L10nKey<> communityReportSend{1107};
-inline constexpr L10nKey<> communityReportSent{1108};
-inline constexpr L10nKey<> communityReportTitle{1109};
-inline constexpr L10nKey<> communityRetryAction{1110};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1111};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1112}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1113};
-inline constexpr L10nKey<> communityViewAllAction{1114};
+inline constexpr L10nKey<> communityAddCommentTitle{1044};
+inline constexpr L10nKey<> communityBeFirstToComment{1045};
+inline constexpr L10nKey<const QString &> communityBlockAction{1046}; // (name)
+inline constexpr L10nKey<> communityBlockBody{1047};
+inline constexpr L10nKey<const QString &> communityBlockTitle{1048}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{1049}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{1050};
+inline constexpr L10nKey<> communityBlockedReadersTitle{1051};
+inline constexpr L10nKey<const QString &> communityBlockedToast{1052}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{1053}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1054}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{1055}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1056}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{1057}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{1058};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{1059}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{1060};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1061};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1062};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1063};
+inline constexpr L10nKey<> communityDiscussionsTitle{1064};
+inline constexpr L10nKey<> communityEmptyStateBody{1065};
+inline constexpr L10nKey<> communityEmptyStateTitle{1066};
+inline constexpr L10nKey<> communityEndOfDispatches{1067};
+inline constexpr L10nKey<qint64> communityEntriesCount{1068}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1069};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1070};
+inline constexpr L10nKey<> communityErrorDeleteComment{1071};
+inline constexpr L10nKey<> communityErrorGeneric{1072};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1073};
+inline constexpr L10nKey<> communityErrorLoadComments{1074};
+inline constexpr L10nKey<> communityErrorNotAllowed{1075};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1076};
+inline constexpr L10nKey<> communityErrorStateTitle{1077};
+inline constexpr L10nKey<> communityErrorTooManyComments{1078};
+inline constexpr L10nKey<> communityFeedTitle{1079};
+inline constexpr L10nKey<> communityHideReplies{1080};
+inline constexpr L10nKey<> communityHintShareThought{1081};
+inline constexpr L10nKey<> communityInLibraryTooltip{1082};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1083};
+inline constexpr L10nKey<> communityLoadingLabel{1084};
+inline constexpr L10nKey<> communityMoreReplies{1085};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1086};
+inline constexpr L10nKey<> communityNoCommentsYet{1087};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1088};
+inline constexpr L10nKey<> communityOpenAction{1089};
+inline constexpr L10nKey<> communityPickAvatarTitle{1090};
+inline constexpr L10nKey<> communityPickChapterTitle{1091};
+inline constexpr L10nKey<> communityPostAction{1092};
+inline constexpr L10nKey<> communityPullToCheckAgain{1093};
+inline constexpr L10nKey<> communityPullToRefreshHint{1094};
+inline constexpr L10nKey<qint64> communityReplyCount{1095}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1096};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1097}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1098}; // (name)
+inline constexpr L10nKey<> communityReportAction{1099};
+inline constexpr L10nKey<> communityReportFailed{1100};
+inline constexpr L10nKey<> communityReportNoteHint{1101};
+inline constexpr L10nKey<> communityReportReasonChild{1102};
+inline constexpr L10nKey<> communityReportReasonHarassment{1103};
+inline constexpr L10nKey<> communityReportReasonOther{1104};
+inline constexpr L10nKey<> communityReportReasonSexual{1105};
+inline constexpr L10nKey<> communityReportReasonSpam{1106};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1107};
+inline constexpr L10nKey<> communityReportSend{1108};
+inline constexpr L10nKey<> communityReportSent{1109};
+inline constexpr L10nKey<> communityReportTitle{1110};
+inline constexpr L10nKey<> communityRetryAction{1111};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1112};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1113}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1114};
+inline constexpr L10nKey<> communityViewAllAction{1115};
 
 } // namespace L10n

@@ -8,27 +8,27 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> crossDeviceCardAction{1171};
-inline constexpr L10nKey<> crossDeviceCardBody{1172};
-inline constexpr L10nKey<> crossDeviceCardNewTitle{1173};
-inline constexpr L10nKey<qint64> crossDeviceCardTitle{1174}; // (count)
-inline constexpr L10nKey<> crossDeviceCombine{1175};
-inline constexpr L10nKey<> crossDeviceCombineFailed{1176};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1177}; // (count, standing)
-inline constexpr L10nKey<> crossDeviceCombinedLabel{1178};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1179}; // (chapters, hours)
-inline constexpr L10nKey<qint64> crossDeviceDuplicates{1180}; // (count)
-inline constexpr L10nKey<> crossDeviceFooterLocal{1181};
-inline constexpr L10nKey<> crossDeviceFooterSignIn{1182};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1183}; // (count, time)
-inline constexpr L10nKey<const QString &> crossDeviceLastActive{1184}; // (time)
-inline constexpr L10nKey<> crossDeviceLoadFailed{1185};
-inline constexpr L10nKey<> crossDeviceMenuDevices{1186};
-inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1187};
-inline constexpr L10nKey<> crossDeviceRankAfter{1188};
-inline constexpr L10nKey<> crossDeviceSheetBody{1189};
-inline constexpr L10nKey<> crossDeviceSheetTitle{1190};
-inline constexpr L10nKey<> crossDeviceThisDevice{1191};
-inline constexpr L10nKey<> crossDeviceUnnamed{1192};
+inline constexpr L10nKey<> crossDeviceCardAction{1172};
+inline constexpr L10nKey<> crossDeviceCardBody{1173};
+inline constexpr L10nKey<> crossDeviceCardNewTitle{1174};
+inline constexpr L10nKey<qint64> crossDeviceCardTitle{1175}; // (count)
+inline constexpr L10nKey<> crossDeviceCombine{1176};
+inline constexpr L10nKey<> crossDeviceCombineFailed{1177};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1178}; // (count, standing)
+inline constexpr L10nKey<> crossDeviceCombinedLabel{1179};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1180}; // (chapters, hours)
+inline constexpr L10nKey<qint64> crossDeviceDuplicates{1181}; // (count)
+inline constexpr L10nKey<> crossDeviceFooterLocal{1182};
+inline constexpr L10nKey<> crossDeviceFooterSignIn{1183};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1184}; // (count, time)
+inline constexpr L10nKey<const QString &> crossDeviceLastActive{1185}; // (time)
+inline constexpr L10nKey<> crossDeviceLoadFailed{1186};
+inline constexpr L10nKey<> crossDeviceMenuDevices{1187};
+inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1188};
+inline constexpr L10nKey<> crossDeviceRankAfter{1189};
+inline constexpr L10nKey<> crossDeviceSheetBody{1190};
+inline constexpr L10nKey<> crossDeviceSheetTitle{1191};
+inline constexpr L10nKey<> crossDeviceThisDevice{1192};
+inline constexpr L10nKey<> crossDeviceUnnamed{1193};
 
 } // namespace L10n

@@ -8,44 +8,44 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1193};
-inline constexpr L10nKey<const QString &> desktopDropNotRegular{1194}; // (files)
-inline constexpr L10nKey<qint64> desktopDropQueued{1195}; // (count)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1196}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1197};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1198}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1199};
-inline constexpr L10nKey<> desktopSidebarAddHere{1200};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1201};
-inline constexpr L10nKey<> desktopSidebarCollections{1202};
-inline constexpr L10nKey<> desktopSidebarEdit{1203};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1204};
-inline constexpr L10nKey<> desktopSidebarFind{1205};
-inline constexpr L10nKey<> desktopSidebarHide{1206};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1207};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1208};
-inline constexpr L10nKey<> desktopSidebarNovels{1209};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1210}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1211};
-inline constexpr L10nKey<> desktopSidebarYou{1212};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1213}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1214};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1215};
-inline constexpr L10nKey<> desktopUpdateChecking{1216};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1217};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1218}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1219};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1220};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1221};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1222};
-inline constexpr L10nKey<> desktopUpdateInstall{1223};
-inline constexpr L10nKey<> desktopUpdateInstalling{1224};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1225};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1226};
-inline constexpr L10nKey<> desktopUpdateSkip{1227};
-inline constexpr L10nKey<> desktopUpdateTitle{1228};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1229};
-inline constexpr L10nKey<> desktopUpdateVerifying{1230};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1231};
+inline constexpr L10nKey<> desktopDropFormats{1194};
+inline constexpr L10nKey<const QString &> desktopDropNotRegular{1195}; // (files)
+inline constexpr L10nKey<qint64> desktopDropQueued{1196}; // (count)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1197}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1198};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1199}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1200};
+inline constexpr L10nKey<> desktopSidebarAddHere{1201};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1202};
+inline constexpr L10nKey<> desktopSidebarCollections{1203};
+inline constexpr L10nKey<> desktopSidebarEdit{1204};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1205};
+inline constexpr L10nKey<> desktopSidebarFind{1206};
+inline constexpr L10nKey<> desktopSidebarHide{1207};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1208};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1209};
+inline constexpr L10nKey<> desktopSidebarNovels{1210};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1211}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1212};
+inline constexpr L10nKey<> desktopSidebarYou{1213};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1214}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1215};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1216};
+inline constexpr L10nKey<> desktopUpdateChecking{1217};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1218};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1219}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1220};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1221};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1222};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1223};
+inline constexpr L10nKey<> desktopUpdateInstall{1224};
+inline constexpr L10nKey<> desktopUpdateInstalling{1225};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1226};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1227};
+inline constexpr L10nKey<> desktopUpdateSkip{1228};
+inline constexpr L10nKey<> desktopUpdateTitle{1229};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1230};
+inline constexpr L10nKey<> desktopUpdateVerifying{1231};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1232};
 
 } // namespace L10n

@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1232};
-inline constexpr L10nKey<> deviceLangManagedByIos{1233};
-inline constexpr L10nKey<> deviceLangOpen{1234};
-inline constexpr L10nKey<> deviceLangTitle{1235};
+inline constexpr L10nKey<> deviceLangIosManaged{1233};
+inline constexpr L10nKey<> deviceLangManagedByIos{1234};
+inline constexpr L10nKey<> deviceLangOpen{1235};
+inline constexpr L10nKey<> deviceLangTitle{1236};
 
 } // namespace L10n

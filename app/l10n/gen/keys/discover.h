@@ -10,94 +10,94 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> discoverAddAllSources{1236};
-inline constexpr L10nKey<> discoverAddAndFavorite{1237};
-inline constexpr L10nKey<> discoverAddAnyway{1238};
-inline constexpr L10nKey<> discoverAddCustomSource{1239};
-inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1240};
-inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1241};
-inline constexpr L10nKey<> discoverAddCustomSourceTitle{1242};
-inline constexpr L10nKey<> discoverAddFavoriteSource{1243};
-inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1244};
-inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1245};
-inline constexpr L10nKey<> discoverAddSource{1246};
-inline constexpr L10nKey<> discoverAddSourceButton{1247};
-inline constexpr L10nKey<> discoverAddSourceToWiden{1248};
-inline constexpr L10nKey<> discoverAddToLibrary{1249};
-inline constexpr L10nKey<> discoverAddingSources{1250};
-inline constexpr L10nKey<> discoverAllSourcesAdded{1251};
-inline constexpr L10nKey<> discoverBadgeCustom{1252};
-inline constexpr L10nKey<> discoverBadgeNoSearch{1253};
-inline constexpr L10nKey<> discoverBadgeTop{1254};
-inline constexpr L10nKey<> discoverBrowserAddFabHint{1255};
-inline constexpr L10nKey<> discoverBrowserPickNovelHint{1256};
-inline constexpr L10nKey<> discoverChapterPageDialogBody{1257};
-inline constexpr L10nKey<> discoverChapterPageDialogTitle{1258};
-inline constexpr L10nKey<> discoverChapterPageHint{1259};
-inline constexpr L10nKey<> discoverCouldNotLoadSources{1260};
-inline constexpr L10nKey<> discoverDisplayNameHint{1261};
-inline constexpr L10nKey<> discoverDisplayNameLabel{1262};
-inline constexpr L10nKey<> discoverDownloadImportEpub{1263};
-inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1264}; // (count)
-inline constexpr L10nKey<> discoverEnterUrlHint{1265};
-inline constexpr L10nKey<> discoverEpubDuplicate{1266};
-inline constexpr L10nKey<> discoverEpubImportFailed{1267};
-inline constexpr L10nKey<const QString &> discoverEpubQueued{1268}; // (title)
-inline constexpr L10nKey<qint64> discoverEpubsQueued{1269}; // (count)
-inline constexpr L10nKey<> discoverGoBack{1270};
-inline constexpr L10nKey<> discoverHeaderTitle{1271};
-inline constexpr L10nKey<> discoverHideAction{1272};
-inline constexpr L10nKey<> discoverHideSource{1273};
-inline constexpr L10nKey<> discoverHideSourceSubtitle{1274};
-inline constexpr L10nKey<qint64> discoverImportCount{1275}; // (count)
-inline constexpr L10nKey<const QString &> discoverImportEpubBody{1276}; // (title)
-inline constexpr L10nKey<> discoverImportEpubTitle{1277};
-inline constexpr L10nKey<> discoverImportEpubsBody{1278};
-inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1279}; // (count)
-inline constexpr L10nKey<> discoverImportInBackground{1280};
-inline constexpr L10nKey<> discoverImportingEpubTitle{1281};
-inline constexpr L10nKey<> discoverKeepTyping{1282};
-inline constexpr L10nKey<> discoverNoResults{1283};
-inline constexpr L10nKey<const QString &> discoverNoResultsFor{1284}; // (query)
-inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1285}; // (query)
-inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1286};
-inline constexpr L10nKey<> discoverOpenBrowserTitle{1287};
-inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1288};
-inline constexpr L10nKey<> discoverPaste{1289};
-inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1290}; // (name)
-inline constexpr L10nKey<> discoverRemoveSourceTitle{1291};
-inline constexpr L10nKey<> discoverRequestSourceContextSummary{1292};
-inline constexpr L10nKey<> discoverRequestSourcePrefill{1293};
-inline constexpr L10nKey<> discoverRequestSourceSubtitle{1294};
-inline constexpr L10nKey<> discoverRequestSourceTitle{1295};
-inline constexpr L10nKey<> discoverSearchNovels{1296};
-inline constexpr L10nKey<> discoverSearchNovelsHint{1297};
-inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1298}; // (source)
-inline constexpr L10nKey<> discoverSearchSourcesHint{1299};
-inline constexpr L10nKey<qint64> discoverSearchedSources{1300}; // (count)
-inline constexpr L10nKey<> discoverSearchingAcross{1301};
-inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1302}; // (done, total)
-inline constexpr L10nKey<> discoverSectionCustom{1303};
-inline constexpr L10nKey<> discoverSectionFavorites{1304};
-inline constexpr L10nKey<> discoverSectionHidden{1305};
-inline constexpr L10nKey<> discoverSectionTopPicks{1306};
-inline constexpr L10nKey<> discoverSelectEpubsTitle{1307};
-inline constexpr L10nKey<> discoverSelectSources{1308};
-inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1309};
-inline constexpr L10nKey<qint64> discoverSelectedCount{1310}; // (count)
-inline constexpr L10nKey<> discoverSourceBrowserTooltip{1311};
-inline constexpr L10nKey<qint64> discoverSourceCount{1312}; // (count)
-inline constexpr L10nKey<> discoverSourceSaveFailed{1313};
-inline constexpr L10nKey<> discoverSourceUrlHint{1314};
-inline constexpr L10nKey<> discoverSourceUrlLabel{1315};
-inline constexpr L10nKey<qint64> discoverSourcesAdded{1316}; // (count)
-inline constexpr L10nKey<> discoverSourcesLoadFailed{1317};
-inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1318};
-inline constexpr L10nKey<> discoverSourcesToSearchTitle{1319};
-inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1320}; // (count)
-inline constexpr L10nKey<> discoverUnhideSource{1321};
-inline constexpr L10nKey<> discoverUrlInvalid{1322};
-inline constexpr L10nKey<> discoverUrlRequired{1323};
-inline constexpr L10nKey<qint64> discoverWillSearchSources{1324}; // (count)
+inline constexpr L10nKey<> discoverAddAllSources{1237};
+inline constexpr L10nKey<> discoverAddAndFavorite{1238};
+inline constexpr L10nKey<> discoverAddAnyway{1239};
+inline constexpr L10nKey<> discoverAddCustomSource{1240};
+inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1241};
+inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1242};
+inline constexpr L10nKey<> discoverAddCustomSourceTitle{1243};
+inline constexpr L10nKey<> discoverAddFavoriteSource{1244};
+inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1245};
+inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1246};
+inline constexpr L10nKey<> discoverAddSource{1247};
+inline constexpr L10nKey<> discoverAddSourceButton{1248};
+inline constexpr L10nKey<> discoverAddSourceToWiden{1249};
+inline constexpr L10nKey<> discoverAddToLibrary{1250};
+inline constexpr L10nKey<> discoverAddingSources{1251};
+inline constexpr L10nKey<> discoverAllSourcesAdded{1252};
+inline constexpr L10nKey<> discoverBadgeCustom{1253};
+inline constexpr L10nKey<> discoverBadgeNoSearch{1254};
+inline constexpr L10nKey<> discoverBadgeTop{1255};
+inline constexpr L10nKey<> discoverBrowserAddFabHint{1256};
+inline constexpr L10nKey<> discoverBrowserPickNovelHint{1257};
+inline constexpr L10nKey<> discoverChapterPageDialogBody{1258};
+inline constexpr L10nKey<> discoverChapterPageDialogTitle{1259};
+inline constexpr L10nKey<> discoverChapterPageHint{1260};
+inline constexpr L10nKey<> discoverCouldNotLoadSources{1261};
+inline constexpr L10nKey<> discoverDisplayNameHint{1262};
+inline constexpr L10nKey<> discoverDisplayNameLabel{1263};
+inline constexpr L10nKey<> discoverDownloadImportEpub{1264};
+inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1265}; // (count)
+inline constexpr L10nKey<> discoverEnterUrlHint{1266};
+inline constexpr L10nKey<> discoverEpubDuplicate{1267};
+inline constexpr L10nKey<> discoverEpubImportFailed{1268};
+inline constexpr L10nKey<const QString &> discoverEpubQueued{1269}; // (title)
+inline constexpr L10nKey<qint64> discoverEpubsQueued{1270}; // (count)
+inline constexpr L10nKey<> discoverGoBack{1271};
+inline constexpr L10nKey<> discoverHeaderTitle{1272};
+inline constexpr L10nKey<> discoverHideAction{1273};
+inline constexpr L10nKey<> discoverHideSource{1274};
+inline constexpr L10nKey<> discoverHideSourceSubtitle{1275};
+inline constexpr L10nKey<qint64> discoverImportCount{1276}; // (count)
+inline constexpr L10nKey<const QString &> discoverImportEpubBody{1277}; // (title)
+inline constexpr L10nKey<> discoverImportEpubTitle{1278};
+inline constexpr L10nKey<> discoverImportEpubsBody{1279};
+inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1280}; // (count)
+inline constexpr L10nKey<> discoverImportInBackground{1281};
+inline constexpr L10nKey<> discoverImportingEpubTitle{1282};
+inline constexpr L10nKey<> discoverKeepTyping{1283};
+inline constexpr L10nKey<> discoverNoResults{1284};
+inline constexpr L10nKey<const QString &> discoverNoResultsFor{1285}; // (query)
+inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1286}; // (query)
+inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1287};
+inline constexpr L10nKey<> discoverOpenBrowserTitle{1288};
+inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1289};
+inline constexpr L10nKey<> discoverPaste{1290};
+inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1291}; // (name)
+inline constexpr L10nKey<> discoverRemoveSourceTitle{1292};
+inline constexpr L10nKey<> discoverRequestSourceContextSummary{1293};
+inline constexpr L10nKey<> discoverRequestSourcePrefill{1294};
+inline constexpr L10nKey<> discoverRequestSourceSubtitle{1295};
+inline constexpr L10nKey<> discoverRequestSourceTitle{1296};
+inline constexpr L10nKey<> discoverSearchNovels{1297};
+inline constexpr L10nKey<> discoverSearchNovelsHint{1298};
+inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1299}; // (source)
+inline constexpr L10nKey<> discoverSearchSourcesHint{1300};
+inline constexpr L10nKey<qint64> discoverSearchedSources{1301}; // (count)
+inline constexpr L10nKey<> discoverSearchingAcross{1302};
+inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1303}; // (done, total)
+inline constexpr L10nKey<> discoverSectionCustom{1304};
+inline constexpr L10nKey<> discoverSectionFavorites{1305};
+inline constexpr L10nKey<> discoverSectionHidden{1306};
+inline constexpr L10nKey<> discoverSectionTopPicks{1307};
+inline constexpr L10nKey<> discoverSelectEpubsTitle{1308};
+inline constexpr L10nKey<> discoverSelectSources{1309};
+inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1310};
+inline constexpr L10nKey<qint64> discoverSelectedCount{1311}; // (count)
+inline constexpr L10nKey<> discoverSourceBrowserTooltip{1312};
+inline constexpr L10nKey<qint64> discoverSourceCount{1313}; // (count)
+inline constexpr L10nKey<> discoverSourceSaveFailed{1314};
+inline constexpr L10nKey<> discoverSourceUrlHint{1315};
+inline constexpr L10nKey<> discoverSourceUrlLabel{1316};
+inline constexpr L10nKey<qint64> discoverSourcesAdded{1317}; // (count)
+inline constexpr L10nKey<> discoverSourcesLoadFailed{1318};
+inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1319};
+inline constexpr L10nKey<> discoverSourcesToSearchTitle{1320};
+inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1321}; // (count)
+inline constexpr L10nKey<> discoverUnhideSource{1322};
+inline constexpr L10nKey<> discoverUrlInvalid{1323};
+inline constexpr L10nKey<> discoverUrlRequired{1324};
+inline constexpr L10nKey<qint64> discoverWillSearchSources{1325}; // (count)
 
 } // namespace L10n

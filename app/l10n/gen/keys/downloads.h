@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1325}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1326};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1327}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1328};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1329};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1330}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1331};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1332}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1333}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1334}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1335}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1336}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1337}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1338};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1339};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1340}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1341}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1342}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1343};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1344};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1345}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1346}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1347};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1348};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1349}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1350};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1351};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1352};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1353}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1354}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1355};
-inline constexpr L10nKey<> downloadsEmptyTitle{1356};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1357}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1358}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1359};
-inline constexpr L10nKey<> downloadsEtaExtracting{1360};
-inline constexpr L10nKey<> downloadsEtaQueued{1361};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1362}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1363};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1364}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1365};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1366};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1367}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1368};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1369};
-inline constexpr L10nKey<> downloadsNoInternet{1370};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1371};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1372}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1373}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1374}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1375}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1376}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1377}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1378}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1379};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1380}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1381};
-inline constexpr L10nKey<> downloadsRetryAll{1382};
-inline constexpr L10nKey<> downloadsSectionAhead{1383};
-inline constexpr L10nKey<> downloadsSectionCompleted{1384};
-inline constexpr L10nKey<> downloadsSectionDownloading{1385};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1386};
-inline constexpr L10nKey<> downloadsSheetTitle{1387};
-inline constexpr L10nKey<> downloadsShowAll{1388};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1389}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1390}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1391};
-inline constexpr L10nKey<> downloadsStatChapters{1392};
-inline constexpr L10nKey<> downloadsStatNovels{1393};
-inline constexpr L10nKey<> downloadsStatusDownloading{1394};
-inline constexpr L10nKey<> downloadsStatusExtracting{1395};
-inline constexpr L10nKey<> downloadsStatusQueued{1396};
-inline constexpr L10nKey<> downloadsTitleLibrary{1397};
-inline constexpr L10nKey<> downloadsTitleOffline{1398};
-inline constexpr L10nKey<> downloadsToChapterLabel{1399};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1400}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1401};
-inline constexpr L10nKey<> downloadsTranslatingSection{1402};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1403};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1326}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1327};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1328}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1329};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1330};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1331}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1332};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1333}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1334}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1335}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1336}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1337}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1338}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1339};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1340};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1341}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1342}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1343}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1344};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1345};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1346}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1347}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1348};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1349};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1350}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1351};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1352};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1353};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1354}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1355}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1356};
+inline constexpr L10nKey<> downloadsEmptyTitle{1357};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1358}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1359}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1360};
+inline constexpr L10nKey<> downloadsEtaExtracting{1361};
+inline constexpr L10nKey<> downloadsEtaQueued{1362};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1363}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1364};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1365}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1366};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1367};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1368}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1369};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1370};
+inline constexpr L10nKey<> downloadsNoInternet{1371};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1372};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1373}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1374}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1375}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1376}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1377}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1378}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1379}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1380};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1381}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1382};
+inline constexpr L10nKey<> downloadsRetryAll{1383};
+inline constexpr L10nKey<> downloadsSectionAhead{1384};
+inline constexpr L10nKey<> downloadsSectionCompleted{1385};
+inline constexpr L10nKey<> downloadsSectionDownloading{1386};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1387};
+inline constexpr L10nKey<> downloadsSheetTitle{1388};
+inline constexpr L10nKey<> downloadsShowAll{1389};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1390}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1391}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1392};
+inline constexpr L10nKey<> downloadsStatChapters{1393};
+inline constexpr L10nKey<> downloadsStatNovels{1394};
+inline constexpr L10nKey<> downloadsStatusDownloading{1395};
+inline constexpr L10nKey<> downloadsStatusExtracting{1396};
+inline constexpr L10nKey<> downloadsStatusQueued{1397};
+inline constexpr L10nKey<> downloadsTitleLibrary{1398};
+inline constexpr L10nKey<> downloadsTitleOffline{1399};
+inline constexpr L10nKey<> downloadsToChapterLabel{1400};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1401}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1402};
+inline constexpr L10nKey<> downloadsTranslatingSection{1403};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1404};
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1404};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1405}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1406};
-inline constexpr L10nKey<qint64> epubExportDone{1407}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1408};
-inline constexpr L10nKey<> epubExportDownloadMore{1409};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1410}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1411};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1412};
-inline constexpr L10nKey<> epubExportErrorIo{1413};
-inline constexpr L10nKey<> epubExportFrom{1414};
-inline constexpr L10nKey<> epubExportIncludeCover{1415};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1416}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1417};
-inline constexpr L10nKey<> epubExportNoticeBody{1418};
-inline constexpr L10nKey<> epubExportNoticeTitle{1419};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1420}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1421};
-inline constexpr L10nKey<> epubExportRangeCustom{1422};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1423}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1424};
-inline constexpr L10nKey<qint64> epubExportSkipped{1425}; // (count)
-inline constexpr L10nKey<> epubExportTo{1426};
+inline constexpr L10nKey<> epubExportAction{1405};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1406}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1407};
+inline constexpr L10nKey<qint64> epubExportDone{1408}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1409};
+inline constexpr L10nKey<> epubExportDownloadMore{1410};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1411}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1412};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1413};
+inline constexpr L10nKey<> epubExportErrorIo{1414};
+inline constexpr L10nKey<> epubExportFrom{1415};
+inline constexpr L10nKey<> epubExportIncludeCover{1416};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1417}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1418};
+inline constexpr L10nKey<> epubExportNoticeBody{1419};
+inline constexpr L10nKey<> epubExportNoticeTitle{1420};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1421}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1422};
+inline constexpr L10nKey<> epubExportRangeCustom{1423};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1424}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1425};
+inline constexpr L10nKey<qint64> epubExportSkipped{1426}; // (count)
+inline constexpr L10nKey<> epubExportTo{1427};
 
 } // namespace L10n

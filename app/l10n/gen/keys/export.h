@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportFileNotSaved{1427}; // (name)
-inline constexpr L10nKey<const QString &> exportSavedTo{1428}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1429};
+inline constexpr L10nKey<const QString &> exportFileNotSaved{1428}; // (name)
+inline constexpr L10nKey<const QString &> exportSavedTo{1429}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1430};
 
 } // namespace L10n

@@ -8,42 +8,42 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> glossaryAddTerm{1505};
-inline constexpr L10nKey<> glossaryEditTitle{1506};
-inline constexpr L10nKey<> glossaryEmpty{1507};
-inline constexpr L10nKey<> glossaryEnabled{1508};
-inline constexpr L10nKey<> glossaryExplainer{1509};
-inline constexpr L10nKey<qint64> glossaryFirstSeen{1510}; // (chapter)
-inline constexpr L10nKey<> glossaryFixPrevious{1511};
-inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1512}; // (names)
-inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1513};
-inline constexpr L10nKey<> glossaryIgnore{1514};
-inline constexpr L10nKey<> glossaryIgnoreHint{1515};
-inline constexpr L10nKey<qint64> glossaryIgnoredSection{1516}; // (count)
-inline constexpr L10nKey<> glossaryKindAll{1517};
-inline constexpr L10nKey<> glossaryKindCharacter{1518};
-inline constexpr L10nKey<> glossaryKindItem{1519};
-inline constexpr L10nKey<> glossaryKindLabel{1520};
-inline constexpr L10nKey<> glossaryKindOrg{1521};
-inline constexpr L10nKey<> glossaryKindOther{1522};
-inline constexpr L10nKey<> glossaryKindPlace{1523};
-inline constexpr L10nKey<> glossaryKindRank{1524};
-inline constexpr L10nKey<> glossaryKindSkill{1525};
-inline constexpr L10nKey<const QString &> glossaryLanguageLine{1526}; // (language)
-inline constexpr L10nKey<> glossaryLockedLabel{1527};
-inline constexpr L10nKey<> glossaryNewBadge{1528};
-inline constexpr L10nKey<qint64> glossaryNewCount{1529}; // (count)
-inline constexpr L10nKey<> glossaryNewTitle{1530};
-inline constexpr L10nKey<const QString &> glossaryNoMatch{1531}; // (query)
-inline constexpr L10nKey<> glossaryNoteHint{1532};
-inline constexpr L10nKey<> glossaryNoteLabel{1533};
-inline constexpr L10nKey<> glossaryPolishLine{1534};
-inline constexpr L10nKey<> glossaryRestore{1535};
-inline constexpr L10nKey<> glossarySearchHint{1536};
-inline constexpr L10nKey<> glossarySourceHint{1537};
-inline constexpr L10nKey<> glossarySourceLabel{1538};
-inline constexpr L10nKey<> glossaryTargetHint{1539};
-inline constexpr L10nKey<> glossaryTargetLabel{1540};
-inline constexpr L10nKey<> glossaryTitle{1541};
+inline constexpr L10nKey<> glossaryAddTerm{1506};
+inline constexpr L10nKey<> glossaryEditTitle{1507};
+inline constexpr L10nKey<> glossaryEmpty{1508};
+inline constexpr L10nKey<> glossaryEnabled{1509};
+inline constexpr L10nKey<> glossaryExplainer{1510};
+inline constexpr L10nKey<qint64> glossaryFirstSeen{1511}; // (chapter)
+inline constexpr L10nKey<> glossaryFixPrevious{1512};
+inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1513}; // (names)
+inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1514};
+inline constexpr L10nKey<> glossaryIgnore{1515};
+inline constexpr L10nKey<> glossaryIgnoreHint{1516};
+inline constexpr L10nKey<qint64> glossaryIgnoredSection{1517}; // (count)
+inline constexpr L10nKey<> glossaryKindAll{1518};
+inline constexpr L10nKey<> glossaryKindCharacter{1519};
+inline constexpr L10nKey<> glossaryKindItem{1520};
+inline constexpr L10nKey<> glossaryKindLabel{1521};
+inline constexpr L10nKey<> glossaryKindOrg{1522};
+inline constexpr L10nKey<> glossaryKindOther{1523};
+inline constexpr L10nKey<> glossaryKindPlace{1524};
+inline constexpr L10nKey<> glossaryKindRank{1525};
+inline constexpr L10nKey<> glossaryKindSkill{1526};
+inline constexpr L10nKey<const QString &> glossaryLanguageLine{1527}; // (language)
+inline constexpr L10nKey<> glossaryLockedLabel{1528};
+inline constexpr L10nKey<> glossaryNewBadge{1529};
+inline constexpr L10nKey<qint64> glossaryNewCount{1530}; // (count)
+inline constexpr L10nKey<> glossaryNewTitle{1531};
+inline constexpr L10nKey<const QString &> glossaryNoMatch{1532}; // (query)
+inline constexpr L10nKey<> glossaryNoteHint{1533};
+inline constexpr L10nKey<> glossaryNoteLabel{1534};
+inline constexpr L10nKey<> glossaryPolishLine{1535};
+inline constexpr L10nKey<> glossaryRestore{1536};
+inline constexpr L10nKey<> glossarySearchHint{1537};
+inline constexpr L10nKey<> glossarySourceHint{1538};
+inline constexpr L10nKey<> glossarySourceLabel{1539};
+inline constexpr L10nKey<> glossaryTargetHint{1540};
+inline constexpr L10nKey<> glossaryTargetLabel{1541};
+inline constexpr L10nKey<> glossaryTitle{1542};
 
 } // namespace L10n

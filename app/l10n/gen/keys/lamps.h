@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1542};
-inline constexpr L10nKey<> lampsAskBody{1543};
-inline constexpr L10nKey<> lampsAskChange{1544};
-inline constexpr L10nKey<> lampsBookNone{1545};
-inline constexpr L10nKey<> lampsBookPickerTitle{1546};
-inline constexpr L10nKey<> lampsBrightest{1547};
-inline constexpr L10nKey<> lampsCardReady{1548};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1549}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1550}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1551};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1552}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1553};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1554}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1555};
-inline constexpr L10nKey<> lampsErrorLimit{1556};
-inline constexpr L10nKey<> lampsErrorLoad{1557};
-inline constexpr L10nKey<> lampsEyebrow{1558};
-inline constexpr L10nKey<> lampsFoldNote{1559};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1560};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1561}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1562};
-inline constexpr L10nKey<> lampsKeepHolding{1563};
-inline constexpr L10nKey<> lampsLeaveDone{1564};
-inline constexpr L10nKey<> lampsLeaveSub{1565};
-inline constexpr L10nKey<> lampsLeaveTitle{1566};
-inline constexpr L10nKey<const QString &> lampsLitAt{1567}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1568}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1569};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1570}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1571}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1572};
-inline constexpr L10nKey<qint64> lampsNotYet{1573}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1574};
-inline constexpr L10nKey<qint64> lampsReadToday{1575}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1576}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1577}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1578}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1579};
-inline constexpr L10nKey<> lampsRegionList{1580};
-inline constexpr L10nKey<> lampsRegionNone{1581};
-inline constexpr L10nKey<> lampsRegionNoneSub{1582};
-inline constexpr L10nKey<> lampsRegionPrivacy{1583};
-inline constexpr L10nKey<> lampsRegionSearch{1584};
-inline constexpr L10nKey<> lampsRegionSuggested{1585};
-inline constexpr L10nKey<> lampsRowCta{1586};
-inline constexpr L10nKey<> lampsRowLight{1587};
-inline constexpr L10nKey<qint64> lampsRowRead{1588}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1589};
-inline constexpr L10nKey<> lampsSeeProvinces{1590};
-inline constexpr L10nKey<> lampsSemanticsLight{1591};
-inline constexpr L10nKey<> lampsSettingsBook{1592};
-inline constexpr L10nKey<> lampsSettingsCountry{1593};
-inline constexpr L10nKey<> lampsSettingsRegion{1594};
-inline constexpr L10nKey<> lampsSettingsTitle{1595};
-inline constexpr L10nKey<> lampsSettingsTooltip{1596};
-inline constexpr L10nKey<> lampsShareBookSwitch{1597};
-inline constexpr L10nKey<> lampsShareFooter{1598};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1599}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1600};
-inline constexpr L10nKey<> lampsTitle{1601};
-inline constexpr L10nKey<qint64> lampsUnplaced{1602}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1543};
+inline constexpr L10nKey<> lampsAskBody{1544};
+inline constexpr L10nKey<> lampsAskChange{1545};
+inline constexpr L10nKey<> lampsBookNone{1546};
+inline constexpr L10nKey<> lampsBookPickerTitle{1547};
+inline constexpr L10nKey<> lampsBrightest{1548};
+inline constexpr L10nKey<> lampsCardReady{1549};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1550}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1551}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1552};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1553}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1554};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1555}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1556};
+inline constexpr L10nKey<> lampsErrorLimit{1557};
+inline constexpr L10nKey<> lampsErrorLoad{1558};
+inline constexpr L10nKey<> lampsEyebrow{1559};
+inline constexpr L10nKey<> lampsFoldNote{1560};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1561};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1562}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1563};
+inline constexpr L10nKey<> lampsKeepHolding{1564};
+inline constexpr L10nKey<> lampsLeaveDone{1565};
+inline constexpr L10nKey<> lampsLeaveSub{1566};
+inline constexpr L10nKey<> lampsLeaveTitle{1567};
+inline constexpr L10nKey<const QString &> lampsLitAt{1568}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1569}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1570};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1571}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1572}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1573};
+inline constexpr L10nKey<qint64> lampsNotYet{1574}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1575};
+inline constexpr L10nKey<qint64> lampsReadToday{1576}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1577}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1578}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1579}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1580};
+inline constexpr L10nKey<> lampsRegionList{1581};
+inline constexpr L10nKey<> lampsRegionNone{1582};
+inline constexpr L10nKey<> lampsRegionNoneSub{1583};
+inline constexpr L10nKey<> lampsRegionPrivacy{1584};
+inline constexpr L10nKey<> lampsRegionSearch{1585};
+inline constexpr L10nKey<> lampsRegionSuggested{1586};
+inline constexpr L10nKey<> lampsRowCta{1587};
+inline constexpr L10nKey<> lampsRowLight{1588};
+inline constexpr L10nKey<qint64> lampsRowRead{1589}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1590};
+inline constexpr L10nKey<> lampsSeeProvinces{1591};
+inline constexpr L10nKey<> lampsSemanticsLight{1592};
+inline constexpr L10nKey<> lampsSettingsBook{1593};
+inline constexpr L10nKey<> lampsSettingsCountry{1594};
+inline constexpr L10nKey<> lampsSettingsRegion{1595};
+inline constexpr L10nKey<> lampsSettingsTitle{1596};
+inline constexpr L10nKey<> lampsSettingsTooltip{1597};
+inline constexpr L10nKey<> lampsShareBookSwitch{1598};
+inline constexpr L10nKey<> lampsShareFooter{1599};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1600}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1601};
+inline constexpr L10nKey<> lampsTitle{1602};
+inline constexpr L10nKey<qint64> lampsUnplaced{1603}; // (count)
 
 } // namespace L10n

@@ -10,256 +10,256 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> libraryAddAudiobooks{1603};
-inline constexpr L10nKey<> libraryAddClassics{1604};
-inline constexpr L10nKey<> libraryAddComics{1605};
-inline constexpr L10nKey<> libraryAddDoorBook{1606};
-inline constexpr L10nKey<> libraryAddDoorBookHint{1607};
-inline constexpr L10nKey<> libraryAddDoorNovel{1608};
-inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1609};
-inline constexpr L10nKey<> libraryAddDoorNovelHint{1610};
-inline constexpr L10nKey<> libraryAddFreeToRead{1611};
-inline constexpr L10nKey<> libraryAddNovel{1612};
-inline constexpr L10nKey<> libraryAddPasteHint{1613};
-inline constexpr L10nKey<> libraryAddToCategory{1614};
-inline constexpr L10nKey<> libraryAddToLibrary{1615};
-inline constexpr L10nKey<> libraryAddWhatTitle{1616};
-inline constexpr L10nKey<> libraryArrangeEmpty{1617};
-inline constexpr L10nKey<> libraryArrangeHint{1618};
-inline constexpr L10nKey<> libraryArrangeMove{1619};
-inline constexpr L10nKey<> libraryArrangeTitle{1620};
-inline constexpr L10nKey<> libraryBeginCollectionLine1{1621};
-inline constexpr L10nKey<> libraryBeginCollectionLine2{1622};
-inline constexpr L10nKey<> libraryBulkAddHint{1623};
-inline constexpr L10nKey<> libraryBulkAddTo{1624};
-inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1625}; // (count)
-inline constexpr L10nKey<> libraryBulkMoveHint{1626};
-inline constexpr L10nKey<> libraryBulkMoveTo{1627};
-inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1628}; // (chapter, total)
-inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1629}; // (count)
-inline constexpr L10nKey<> libraryCardFull{1630};
-inline constexpr L10nKey<> libraryCategoriesTitle{1631};
-inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1632}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1633}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1634}; // (name, count)
-inline constexpr L10nKey<> libraryCategoryAll{1635};
-inline constexpr L10nKey<> libraryCategoryDefaultOn{1636};
-inline constexpr L10nKey<> libraryCategoryEmptyHint{1637};
-inline constexpr L10nKey<> libraryCategoryEmptyManage{1638};
-inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1639}; // (category)
-inline constexpr L10nKey<> libraryCategoryHiddenNote{1640};
-inline constexpr L10nKey<> libraryCategoryHide{1641};
-inline constexpr L10nKey<> libraryCategoryMakeDefault{1642};
-inline constexpr L10nKey<> libraryCategoryNameHint{1643};
-inline constexpr L10nKey<> libraryCategoryNewHint{1644};
-inline constexpr L10nKey<> libraryCategoryNoneYet{1645};
-inline constexpr L10nKey<> libraryCategoryReorderHandle{1646};
-inline constexpr L10nKey<> libraryCategoryReorderHint{1647};
-inline constexpr L10nKey<> libraryCategoryShowHidden{1648};
-inline constexpr L10nKey<> libraryCategoryUncategorized{1649};
-inline constexpr L10nKey<> libraryCategoryUnhide{1650};
-inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1651};
-inline constexpr L10nKey<> libraryChapterMarkRead{1652};
-inline constexpr L10nKey<> libraryChapterMarkRestUnread{1653};
-inline constexpr L10nKey<> libraryChapterMarkUnread{1654};
-inline constexpr L10nKey<> libraryChapterNowBadge{1655};
-inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1656}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1657}; // (first, last)
-inline constexpr L10nKey<qint64> libraryChapterReadTime{1658}; // (minutes)
-inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1659}; // (minutes)
-inline constexpr L10nKey<> libraryChapterRename{1660};
-inline constexpr L10nKey<> libraryChapterRenameReset{1661};
-inline constexpr L10nKey<> libraryChapterSortNewestFirst{1662};
-inline constexpr L10nKey<> libraryChapterSortOldestFirst{1663};
-inline constexpr L10nKey<> libraryCheckForUpdates{1664};
-inline constexpr L10nKey<> libraryColumnsAuto{1665};
-inline constexpr L10nKey<qint64> libraryColumnsCount{1666}; // (count)
-inline constexpr L10nKey<> libraryColumnsTitle{1667};
-inline constexpr L10nKey<qint64> libraryContinueChapter{1668}; // (chapter)
-inline constexpr L10nKey<> libraryContinueReadingLine1{1669};
-inline constexpr L10nKey<> libraryContinueReadingLine2{1670};
-inline constexpr L10nKey<> libraryCoverEmptyImage{1671};
-inline constexpr L10nKey<> libraryCoverNoCdnYet{1672};
-inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1673};
-inline constexpr L10nKey<> libraryCoverRefreshFailed{1674};
-inline constexpr L10nKey<> libraryCoverRefreshed{1675};
-inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1676};
-inline constexpr L10nKey<> libraryCoverUploadFailed{1677};
-inline constexpr L10nKey<> libraryCoverUploaded{1678};
-inline constexpr L10nKey<> libraryCreateCategory{1679};
-inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1680}; // (name)
-inline constexpr L10nKey<> libraryDeleteCategoryTitle{1681};
-inline constexpr L10nKey<> libraryDiscussions{1682};
-inline constexpr L10nKey<> libraryDownloadAll{1683};
-inline constexpr L10nKey<> libraryEditNovel{1684};
-inline constexpr L10nKey<> libraryEmptyAddHint{1685};
-inline constexpr L10nKey<> libraryEmptyFindNovel{1686};
-inline constexpr L10nKey<> libraryEmptyImportBook{1687};
-inline constexpr L10nKey<> libraryEmptyMixedHint{1688};
-inline constexpr L10nKey<> libraryEmptyQuestHint{1689};
-inline constexpr L10nKey<> libraryErrorLoading{1690};
-inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1691}; // (chapter, total)
-inline constexpr L10nKey<> libraryFilterAllSources{1692};
-inline constexpr L10nKey<> libraryFilterClear{1693};
-inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1694};
-inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1695};
-inline constexpr L10nKey<> libraryFilterDownloadedOnly{1696};
-inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1697}; // (count)
-inline constexpr L10nKey<> libraryFilterEmpty{1698};
-inline constexpr L10nKey<> libraryFilterImported{1699};
-inline constexpr L10nKey<> libraryFilterSearchAllSources{1700};
-inline constexpr L10nKey<> libraryFilterShow{1701};
-inline constexpr L10nKey<> libraryFilterShowAll{1702};
-inline constexpr L10nKey<> libraryFilterShowAllNovels{1703};
-inline constexpr L10nKey<qint64> libraryFilterShowCount{1704}; // (count)
-inline constexpr L10nKey<> libraryFilterSource{1705};
-inline constexpr L10nKey<> libraryFinishedPromptNotNow{1706};
-inline constexpr L10nKey<> libraryGroupClearDefault{1707};
-inline constexpr L10nKey<> libraryGroupDefaultBadge{1708};
-inline constexpr L10nKey<> libraryGroupReadingHere{1709};
-inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1710};
-inline constexpr L10nKey<> libraryGroupSeriesTitle{1711};
-inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1712};
-inline constexpr L10nKey<> libraryGroupSetDefault{1713};
-inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1714}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderMatches{1715}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderTitles{1716}; // (count)
-inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1717}; // (shown, total)
-inline constexpr L10nKey<> libraryHideSourceTag{1718};
-inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1719};
-inline constexpr L10nKey<> libraryMarkAllRead{1720};
-inline constexpr L10nKey<> libraryMoreActions{1721};
-inline constexpr L10nKey<> libraryNewChaptersFound{1722};
-inline constexpr L10nKey<const QString &> libraryNoMatches{1723}; // (query)
-inline constexpr L10nKey<> libraryNoNewChapters{1724};
-inline constexpr L10nKey<> libraryNoStoriesTitle{1725};
-inline constexpr L10nKey<> libraryNovelNotFound{1726};
-inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1727}; // (title)
-inline constexpr L10nKey<qint64> libraryNovelsRemoved{1728}; // (count)
-inline constexpr L10nKey<> libraryOpenSourcePage{1729};
-inline constexpr L10nKey<> libraryOriginalTitle{1730};
-inline constexpr L10nKey<> libraryPickingUp{1731};
-inline constexpr L10nKey<> libraryReadButton{1732};
-inline constexpr L10nKey<> libraryRemoveBookBody{1733};
-inline constexpr L10nKey<> libraryRemoveBookTitle{1734};
-inline constexpr L10nKey<> libraryRemoveFromLibrary{1735};
-inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1736}; // (title)
-inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1737};
-inline constexpr L10nKey<> libraryRemoveNovelTitle{1738};
-inline constexpr L10nKey<> libraryRemoveUndo{1739};
-inline constexpr L10nKey<> libraryRenameCategoryTitle{1740};
-inline constexpr L10nKey<> libraryResumeReading{1741};
-inline constexpr L10nKey<> librarySearchHint{1742};
-inline constexpr L10nKey<> librarySearchIntro{1743};
-inline constexpr L10nKey<> librarySearchKindBook{1744};
-inline constexpr L10nKey<> librarySearchKindNovel{1745};
-inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1746}; // (count)
-inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1747}; // (count)
-inline constexpr L10nKey<> librarySearchNothingDownloaded{1748};
-inline constexpr L10nKey<> librarySearchSectionChapters{1749};
-inline constexpr L10nKey<> librarySearchSectionShelf{1750};
-inline constexpr L10nKey<> librarySearchSectionText{1751};
-inline constexpr L10nKey<> librarySearchSeeAllInBook{1752};
-inline constexpr L10nKey<qint64> librarySelectionCount{1753}; // (count)
-inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1754}; // (count)
-inline constexpr L10nKey<> librarySelectionRemoveTitle{1755};
-inline constexpr L10nKey<> libraryServerAdd{1756};
-inline constexpr L10nKey<> libraryServerAddBody{1757};
-inline constexpr L10nKey<> libraryServerAddEyebrow{1758};
-inline constexpr L10nKey<> libraryServerAddTitle{1759};
-inline constexpr L10nKey<> libraryServerAddTitleItalic{1760};
-inline constexpr L10nKey<> libraryServerAddressExamples{1761};
-inline constexpr L10nKey<> libraryServerAddressLabel{1762};
-inline constexpr L10nKey<> libraryServerCalibreCta{1763};
-inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1764};
-inline constexpr L10nKey<> libraryServerConnect{1765};
-inline constexpr L10nKey<> libraryServerConnected{1766};
-inline constexpr L10nKey<> libraryServerConnecting{1767};
-inline constexpr L10nKey<> libraryServerEmptyFeed{1768};
-inline constexpr L10nKey<> libraryServerErrorAuth{1769};
-inline constexpr L10nKey<> libraryServerErrorInsecure{1770};
-inline constexpr L10nKey<> libraryServerErrorInvalid{1771};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1772};
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1773};
-inline constexpr L10nKey<> libraryServerFoundTitle{1774};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1775};
-inline constexpr L10nKey<> libraryServerKavitaHint{1776};
-inline constexpr L10nKey<> libraryServerLoadFailed{1777};
-inline constexpr L10nKey<> libraryServerLoginTitle{1778};
-inline constexpr L10nKey<> libraryServerNameLabel{1779};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1780};
-inline constexpr L10nKey<> libraryServerOpen{1781};
-inline constexpr L10nKey<> libraryServerRemove{1782};
-inline constexpr L10nKey<> libraryServerRemoveBody{1783};
-inline constexpr L10nKey<> libraryServerRename{1784};
-inline constexpr L10nKey<> libraryServerSearchHint{1785};
-inline constexpr L10nKey<> libraryServerSignInAgain{1786};
-inline constexpr L10nKey<> libraryServerUsername{1787};
-inline constexpr L10nKey<> libraryServersEmpty{1788};
-inline constexpr L10nKey<> libraryServersTitle{1789};
-inline constexpr L10nKey<> libraryShareNovel{1790};
-inline constexpr L10nKey<> libraryShelfKindAll{1791};
-inline constexpr L10nKey<> libraryShelfKindBooks{1792};
-inline constexpr L10nKey<> libraryShelfKindNovels{1793};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1794};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1795};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1796};
-inline constexpr L10nKey<> libraryShelfKindTitle{1797};
-inline constexpr L10nKey<> libraryShowLess{1798};
-inline constexpr L10nKey<> libraryShowMore{1799};
-inline constexpr L10nKey<> libraryShowOriginal{1800};
-inline constexpr L10nKey<> libraryShowRibbons{1801};
-inline constexpr L10nKey<> libraryShowSourceTag{1802};
-inline constexpr L10nKey<> libraryShowTranslation{1803};
-inline constexpr L10nKey<> librarySortCustom{1804};
-inline constexpr L10nKey<> librarySortDateAdded{1805};
-inline constexpr L10nKey<> librarySortLastRead{1806};
-inline constexpr L10nKey<> librarySortTitle{1807};
-inline constexpr L10nKey<> librarySortTitleAZ{1808};
-inline constexpr L10nKey<> libraryStatRead{1809};
-inline constexpr L10nKey<> libraryStatStatus{1810};
-inline constexpr L10nKey<> libraryStatusComplete{1811};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1812};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1813};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1814};
-inline constexpr L10nKey<> libraryStatusHiatus{1815};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1816}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1817};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1818}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1819};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1820}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1821};
-inline constexpr L10nKey<> librarySyncTitle{1822};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1823};
-inline constexpr L10nKey<> libraryTitle{1824};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1825};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1826};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1827}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1828};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1829}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1830}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1831};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1832};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1833}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1834};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1835};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1836};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1837};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1838};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1839};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1840};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1841};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1842};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1843}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1844};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1845};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1846};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1847}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1848}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1849}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1850}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1851};
-inline constexpr L10nKey<> libraryViewByStatus{1852};
-inline constexpr L10nKey<> libraryYourShelf{1853};
+inline constexpr L10nKey<> libraryAddAudiobooks{1604};
+inline constexpr L10nKey<> libraryAddClassics{1605};
+inline constexpr L10nKey<> libraryAddComics{1606};
+inline constexpr L10nKey<> libraryAddDoorBook{1607};
+inline constexpr L10nKey<> libraryAddDoorBookHint{1608};
+inline constexpr L10nKey<> libraryAddDoorNovel{1609};
+inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1610};
+inline constexpr L10nKey<> libraryAddDoorNovelHint{1611};
+inline constexpr L10nKey<> libraryAddFreeToRead{1612};
+inline constexpr L10nKey<> libraryAddNovel{1613};
+inline constexpr L10nKey<> libraryAddPasteHint{1614};
+inline constexpr L10nKey<> libraryAddToCategory{1615};
+inline constexpr L10nKey<> libraryAddToLibrary{1616};
+inline constexpr L10nKey<> libraryAddWhatTitle{1617};
+inline constexpr L10nKey<> libraryArrangeEmpty{1618};
+inline constexpr L10nKey<> libraryArrangeHint{1619};
+inline constexpr L10nKey<> libraryArrangeMove{1620};
+inline constexpr L10nKey<> libraryArrangeTitle{1621};
+inline constexpr L10nKey<> libraryBeginCollectionLine1{1622};
+inline constexpr L10nKey<> libraryBeginCollectionLine2{1623};
+inline constexpr L10nKey<> libraryBulkAddHint{1624};
+inline constexpr L10nKey<> libraryBulkAddTo{1625};
+inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1626}; // (count)
+inline constexpr L10nKey<> libraryBulkMoveHint{1627};
+inline constexpr L10nKey<> libraryBulkMoveTo{1628};
+inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1629}; // (chapter, total)
+inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1630}; // (count)
+inline constexpr L10nKey<> libraryCardFull{1631};
+inline constexpr L10nKey<> libraryCategoriesTitle{1632};
+inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1633}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1634}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1635}; // (name, count)
+inline constexpr L10nKey<> libraryCategoryAll{1636};
+inline constexpr L10nKey<> libraryCategoryDefaultOn{1637};
+inline constexpr L10nKey<> libraryCategoryEmptyHint{1638};
+inline constexpr L10nKey<> libraryCategoryEmptyManage{1639};
+inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1640}; // (category)
+inline constexpr L10nKey<> libraryCategoryHiddenNote{1641};
+inline constexpr L10nKey<> libraryCategoryHide{1642};
+inline constexpr L10nKey<> libraryCategoryMakeDefault{1643};
+inline constexpr L10nKey<> libraryCategoryNameHint{1644};
+inline constexpr L10nKey<> libraryCategoryNewHint{1645};
+inline constexpr L10nKey<> libraryCategoryNoneYet{1646};
+inline constexpr L10nKey<> libraryCategoryReorderHandle{1647};
+inline constexpr L10nKey<> libraryCategoryReorderHint{1648};
+inline constexpr L10nKey<> libraryCategoryShowHidden{1649};
+inline constexpr L10nKey<> libraryCategoryUncategorized{1650};
+inline constexpr L10nKey<> libraryCategoryUnhide{1651};
+inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1652};
+inline constexpr L10nKey<> libraryChapterMarkRead{1653};
+inline constexpr L10nKey<> libraryChapterMarkRestUnread{1654};
+inline constexpr L10nKey<> libraryChapterMarkUnread{1655};
+inline constexpr L10nKey<> libraryChapterNowBadge{1656};
+inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1657}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1658}; // (first, last)
+inline constexpr L10nKey<qint64> libraryChapterReadTime{1659}; // (minutes)
+inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1660}; // (minutes)
+inline constexpr L10nKey<> libraryChapterRename{1661};
+inline constexpr L10nKey<> libraryChapterRenameReset{1662};
+inline constexpr L10nKey<> libraryChapterSortNewestFirst{1663};
+inline constexpr L10nKey<> libraryChapterSortOldestFirst{1664};
+inline constexpr L10nKey<> libraryCheckForUpdates{1665};
+inline constexpr L10nKey<> libraryColumnsAuto{1666};
+inline constexpr L10nKey<qint64> libraryColumnsCount{1667}; // (count)
+inline constexpr L10nKey<> libraryColumnsTitle{1668};
+inline constexpr L10nKey<qint64> libraryContinueChapter{1669}; // (chapter)
+inline constexpr L10nKey<> libraryContinueReadingLine1{1670};
+inline constexpr L10nKey<> libraryContinueReadingLine2{1671};
+inline constexpr L10nKey<> libraryCoverEmptyImage{1672};
+inline constexpr L10nKey<> libraryCoverNoCdnYet{1673};
+inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1674};
+inline constexpr L10nKey<> libraryCoverRefreshFailed{1675};
+inline constexpr L10nKey<> libraryCoverRefreshed{1676};
+inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1677};
+inline constexpr L10nKey<> libraryCoverUploadFailed{1678};
+inline constexpr L10nKey<> libraryCoverUploaded{1679};
+inline constexpr L10nKey<> libraryCreateCategory{1680};
+inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1681}; // (name)
+inline constexpr L10nKey<> libraryDeleteCategoryTitle{1682};
+inline constexpr L10nKey<> libraryDiscussions{1683};
+inline constexpr L10nKey<> libraryDownloadAll{1684};
+inline constexpr L10nKey<> libraryEditNovel{1685};
+inline constexpr L10nKey<> libraryEmptyAddHint{1686};
+inline constexpr L10nKey<> libraryEmptyFindNovel{1687};
+inline constexpr L10nKey<> libraryEmptyImportBook{1688};
+inline constexpr L10nKey<> libraryEmptyMixedHint{1689};
+inline constexpr L10nKey<> libraryEmptyQuestHint{1690};
+inline constexpr L10nKey<> libraryErrorLoading{1691};
+inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1692}; // (chapter, total)
+inline constexpr L10nKey<> libraryFilterAllSources{1693};
+inline constexpr L10nKey<> libraryFilterClear{1694};
+inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1695};
+inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1696};
+inline constexpr L10nKey<> libraryFilterDownloadedOnly{1697};
+inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1698}; // (count)
+inline constexpr L10nKey<> libraryFilterEmpty{1699};
+inline constexpr L10nKey<> libraryFilterImported{1700};
+inline constexpr L10nKey<> libraryFilterSearchAllSources{1701};
+inline constexpr L10nKey<> libraryFilterShow{1702};
+inline constexpr L10nKey<> libraryFilterShowAll{1703};
+inline constexpr L10nKey<> libraryFilterShowAllNovels{1704};
+inline constexpr L10nKey<qint64> libraryFilterShowCount{1705}; // (count)
+inline constexpr L10nKey<> libraryFilterSource{1706};
+inline constexpr L10nKey<> libraryFinishedPromptNotNow{1707};
+inline constexpr L10nKey<> libraryGroupClearDefault{1708};
+inline constexpr L10nKey<> libraryGroupDefaultBadge{1709};
+inline constexpr L10nKey<> libraryGroupReadingHere{1710};
+inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1711};
+inline constexpr L10nKey<> libraryGroupSeriesTitle{1712};
+inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1713};
+inline constexpr L10nKey<> libraryGroupSetDefault{1714};
+inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1715}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderMatches{1716}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderTitles{1717}; // (count)
+inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1718}; // (shown, total)
+inline constexpr L10nKey<> libraryHideSourceTag{1719};
+inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1720};
+inline constexpr L10nKey<> libraryMarkAllRead{1721};
+inline constexpr L10nKey<> libraryMoreActions{1722};
+inline constexpr L10nKey<> libraryNewChaptersFound{1723};
+inline constexpr L10nKey<const QString &> libraryNoMatches{1724}; // (query)
+inline constexpr L10nKey<> libraryNoNewChapters{1725};
+inline constexpr L10nKey<> libraryNoStoriesTitle{1726};
+inline constexpr L10nKey<> libraryNovelNotFound{1727};
+inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1728}; // (title)
+inline constexpr L10nKey<qint64> libraryNovelsRemoved{1729}; // (count)
+inline constexpr L10nKey<> libraryOpenSourcePage{1730};
+inline constexpr L10nKey<> libraryOriginalTitle{1731};
+inline constexpr L10nKey<> libraryPickingUp{1732};
+inline constexpr L10nKey<> libraryReadButton{1733};
+inline constexpr L10nKey<> libraryRemoveBookBody{1734};
+inline constexpr L10nKey<> libraryRemoveBookTitle{1735};
+inline constexpr L10nKey<> libraryRemoveFromLibrary{1736};
+inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1737}; // (title)
+inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1738};
+inline constexpr L10nKey<> libraryRemoveNovelTitle{1739};
+inline constexpr L10nKey<> libraryRemoveUndo{1740};
+inline constexpr L10nKey<> libraryRenameCategoryTitle{1741};
+inline constexpr L10nKey<> libraryResumeReading{1742};
+inline constexpr L10nKey<> librarySearchHint{1743};
+inline constexpr L10nKey<> librarySearchIntro{1744};
+inline constexpr L10nKey<> librarySearchKindBook{1745};
+inline constexpr L10nKey<> librarySearchKindNovel{1746};
+inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1747}; // (count)
+inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1748}; // (count)
+inline constexpr L10nKey<> librarySearchNothingDownloaded{1749};
+inline constexpr L10nKey<> librarySearchSectionChapters{1750};
+inline constexpr L10nKey<> librarySearchSectionShelf{1751};
+inline constexpr L10nKey<> librarySearchSectionText{1752};
+inline constexpr L10nKey<> librarySearchSeeAllInBook{1753};
+inline constexpr L10nKey<qint64> librarySelectionCount{1754}; // (count)
+inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1755}; // (count)
+inline constexpr L10nKey<> librarySelectionRemoveTitle{1756};
+inline constexpr L10nKey<> libraryServerAdd{1757};
+inline constexpr L10nKey<> libraryServerAddBody{1758};
+inline constexpr L10nKey<> libraryServerAddEyebrow{1759};
+inline constexpr L10nKey<> libraryServerAddTitle{1760};
+inline constexpr L10nKey<> libraryServerAddTitleItalic{1761};
+inline constexpr L10nKey<> libraryServerAddressExamples{1762};
+inline constexpr L10nKey<> libraryServerAddressLabel{1763};
+inline constexpr L10nKey<> libraryServerCalibreCta{1764};
+inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1765};
+inline constexpr L10nKey<> libraryServerConnect{1766};
+inline constexpr L10nKey<> libraryServerConnected{1767};
+inline constexpr L10nKey<> libraryServerConnecting{1768};
+inline constexpr L10nKey<> libraryServerEmptyFeed{1769};
+inline constexpr L10nKey<> libraryServerErrorAuth{1770};
+inline constexpr L10nKey<> libraryServerErrorInsecure{1771};
+inline constexpr L10nKey<> libraryServerErrorInvalid{1772};
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1773};
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1774};
+inline constexpr L10nKey<> libraryServerFoundTitle{1775};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1776};
+inline constexpr L10nKey<> libraryServerKavitaHint{1777};
+inline constexpr L10nKey<> libraryServerLoadFailed{1778};
+inline constexpr L10nKey<> libraryServerLoginTitle{1779};
+inline constexpr L10nKey<> libraryServerNameLabel{1780};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1781};
+inline constexpr L10nKey<> libraryServerOpen{1782};
+inline constexpr L10nKey<> libraryServerRemove{1783};
+inline constexpr L10nKey<> libraryServerRemoveBody{1784};
+inline constexpr L10nKey<> libraryServerRename{1785};
+inline constexpr L10nKey<> libraryServerSearchHint{1786};
+inline constexpr L10nKey<> libraryServerSignInAgain{1787};
+inline constexpr L10nKey<> libraryServerUsername{1788};
+inline constexpr L10nKey<> libraryServersEmpty{1789};
+inline constexpr L10nKey<> libraryServersTitle{1790};
+inline constexpr L10nKey<> libraryShareNovel{1791};
+inline constexpr L10nKey<> libraryShelfKindAll{1792};
+inline constexpr L10nKey<> libraryShelfKindBooks{1793};
+inline constexpr L10nKey<> libraryShelfKindNovels{1794};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1795};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1796};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1797};
+inline constexpr L10nKey<> libraryShelfKindTitle{1798};
+inline constexpr L10nKey<> libraryShowLess{1799};
+inline constexpr L10nKey<> libraryShowMore{1800};
+inline constexpr L10nKey<> libraryShowOriginal{1801};
+inline constexpr L10nKey<> libraryShowRibbons{1802};
+inline constexpr L10nKey<> libraryShowSourceTag{1803};
+inline constexpr L10nKey<> libraryShowTranslation{1804};
+inline constexpr L10nKey<> librarySortCustom{1805};
+inline constexpr L10nKey<> librarySortDateAdded{1806};
+inline constexpr L10nKey<> librarySortLastRead{1807};
+inline constexpr L10nKey<> librarySortTitle{1808};
+inline constexpr L10nKey<> librarySortTitleAZ{1809};
+inline constexpr L10nKey<> libraryStatRead{1810};
+inline constexpr L10nKey<> libraryStatStatus{1811};
+inline constexpr L10nKey<> libraryStatusComplete{1812};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1813};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1814};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1815};
+inline constexpr L10nKey<> libraryStatusHiatus{1816};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1817}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1818};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1819}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1820};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1821}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1822};
+inline constexpr L10nKey<> librarySyncTitle{1823};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1824};
+inline constexpr L10nKey<> libraryTitle{1825};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1826};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1827};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1828}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1829};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1830}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1831}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1832};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1833};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1834}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1835};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1836};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1837};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1838};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1839};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1840};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1841};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1842};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1843};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1844}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1845};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1846};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1847};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1848}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1849}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1850}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1851}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1852};
+inline constexpr L10nKey<> libraryViewByStatus{1853};
+inline constexpr L10nKey<> libraryYourShelf{1854};
 
 } // namespace L10n

@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> marksBookmarksEmptyHint{1854};
-inline constexpr L10nKey<> marksExportChapterNote{1855};
-inline constexpr L10nKey<> marksExportNotes{1856};
-inline constexpr L10nKey<const QString &> marksExportSubtitle{1857}; // (date)
-inline constexpr L10nKey<> marksExportTextUnavailable{1858};
-inline constexpr L10nKey<const QString &> marksNoMatches{1859}; // (query)
-inline constexpr L10nKey<> marksNotesEmptyHint{1860};
-inline constexpr L10nKey<> marksRemovedCannotOpen{1861};
-inline constexpr L10nKey<> marksSearchHint{1862};
-inline constexpr L10nKey<> marksTitle{1863};
+inline constexpr L10nKey<> marksBookmarksEmptyHint{1855};
+inline constexpr L10nKey<> marksExportChapterNote{1856};
+inline constexpr L10nKey<> marksExportNotes{1857};
+inline constexpr L10nKey<const QString &> marksExportSubtitle{1858}; // (date)
+inline constexpr L10nKey<> marksExportTextUnavailable{1859};
+inline constexpr L10nKey<const QString &> marksNoMatches{1860}; // (query)
+inline constexpr L10nKey<> marksNotesEmptyHint{1861};
+inline constexpr L10nKey<> marksRemovedCannotOpen{1862};
+inline constexpr L10nKey<> marksSearchHint{1863};
+inline constexpr L10nKey<> marksTitle{1864};
 
 } // namespace L10n

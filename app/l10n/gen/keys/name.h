@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1864};
-inline constexpr L10nKey<> nameEffectCelestial{1865};
-inline constexpr L10nKey<> nameEffectEclipse{1866};
-inline constexpr L10nKey<> nameEffectEmber{1867};
-inline constexpr L10nKey<> nameEffectFrost{1868};
-inline constexpr L10nKey<> nameEffectHolographic{1869};
-inline constexpr L10nKey<> nameEffectInkBloom{1870};
-inline constexpr L10nKey<> nameEffectLantern{1871};
-inline constexpr L10nKey<> nameEffectLiquidGold{1872};
-inline constexpr L10nKey<> nameEffectNameplate{1873};
-inline constexpr L10nKey<> nameEffectSakura{1874};
-inline constexpr L10nKey<> nameEffectStorm{1875};
-inline constexpr L10nKey<> nameEffectsGroupInk{1876};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1877};
-inline constexpr L10nKey<> nameEffectsGroupNature{1878};
-inline constexpr L10nKey<> nameEffectsGroupSky{1879};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1880};
-inline constexpr L10nKey<> nameEffectsModeStill{1881};
-inline constexpr L10nKey<> nameEffectsNone{1882};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1883}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1884};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1885};
-inline constexpr L10nKey<> nameEffectsRowHint{1886};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1887};
-inline constexpr L10nKey<> nameEffectsSubtitle{1888};
-inline constexpr L10nKey<> nameEffectsTitle{1889};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1865};
+inline constexpr L10nKey<> nameEffectCelestial{1866};
+inline constexpr L10nKey<> nameEffectEclipse{1867};
+inline constexpr L10nKey<> nameEffectEmber{1868};
+inline constexpr L10nKey<> nameEffectFrost{1869};
+inline constexpr L10nKey<> nameEffectHolographic{1870};
+inline constexpr L10nKey<> nameEffectInkBloom{1871};
+inline constexpr L10nKey<> nameEffectLantern{1872};
+inline constexpr L10nKey<> nameEffectLiquidGold{1873};
+inline constexpr L10nKey<> nameEffectNameplate{1874};
+inline constexpr L10nKey<> nameEffectSakura{1875};
+inline constexpr L10nKey<> nameEffectStorm{1876};
+inline constexpr L10nKey<> nameEffectsGroupInk{1877};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1878};
+inline constexpr L10nKey<> nameEffectsGroupNature{1879};
+inline constexpr L10nKey<> nameEffectsGroupSky{1880};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1881};
+inline constexpr L10nKey<> nameEffectsModeStill{1882};
+inline constexpr L10nKey<> nameEffectsNone{1883};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1884}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1885};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1886};
+inline constexpr L10nKey<> nameEffectsRowHint{1887};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1888};
+inline constexpr L10nKey<> nameEffectsSubtitle{1889};
+inline constexpr L10nKey<> nameEffectsTitle{1890};
 
 } // namespace L10n

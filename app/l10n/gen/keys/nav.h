@@ -8,14 +8,14 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> navGoBack{1890};
-inline constexpr L10nKey<> navGoHome{1891};
-inline constexpr L10nKey<> navMarks{1892};
-inline constexpr L10nKey<> navPageNotFound{1893};
-inline constexpr L10nKey<> navSearch{1894};
-inline constexpr L10nKey<> navSettings{1895};
-inline constexpr L10nKey<> navStats{1896};
-inline constexpr L10nKey<> navTooManyRedirects{1897};
-inline constexpr L10nKey<> navVocabulary{1898};
+inline constexpr L10nKey<> navGoBack{1891};
+inline constexpr L10nKey<> navGoHome{1892};
+inline constexpr L10nKey<> navMarks{1893};
+inline constexpr L10nKey<> navPageNotFound{1894};
+inline constexpr L10nKey<> navSearch{1895};
+inline constexpr L10nKey<> navSettings{1896};
+inline constexpr L10nKey<> navStats{1897};
+inline constexpr L10nKey<> navTooManyRedirects{1898};
+inline constexpr L10nKey<> navVocabulary{1899};
 
 } // namespace L10n

@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notebookAddNote{1899};
-inline constexpr L10nKey<qint64> notebookNoteCount{1900}; // (count)
-inline constexpr L10nKey<> notebookShareAsMarkdown{1901};
-inline constexpr L10nKey<> notebookShareAsMarkdownHint{1902};
-inline constexpr L10nKey<> notebookTitle{1903};
+inline constexpr L10nKey<> notebookAddNote{1900};
+inline constexpr L10nKey<qint64> notebookNoteCount{1901}; // (count)
+inline constexpr L10nKey<> notebookShareAsMarkdown{1902};
+inline constexpr L10nKey<> notebookShareAsMarkdownHint{1903};
+inline constexpr L10nKey<> notebookTitle{1904};
 
 } // namespace L10n

@@ -8,89 +8,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notifAnnouncementBodyDefault{1904};
-inline constexpr L10nKey<> notifAnnouncementTitleDefault{1905};
-inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1906};
-inline constexpr L10nKey<> notifChannelDownloadsDescription{1907};
-inline constexpr L10nKey<> notifChannelDownloadsName{1908};
-inline constexpr L10nKey<> notifChannelNewChapterDescription{1909};
-inline constexpr L10nKey<> notifChannelReadingReminderDescription{1910};
-inline constexpr L10nKey<> notifCoinReminderBody1{1911};
-inline constexpr L10nKey<> notifCoinReminderBody2{1912};
-inline constexpr L10nKey<> notifCoinReminderBody3{1913};
-inline constexpr L10nKey<> notifCoinReminderBody4{1914};
-inline constexpr L10nKey<> notifCoinReminderBody5{1915};
-inline constexpr L10nKey<> notifCoinReminderBody6{1916};
-inline constexpr L10nKey<> notifCoinReminderTitle1{1917};
-inline constexpr L10nKey<> notifCoinReminderTitle2{1918};
-inline constexpr L10nKey<> notifCoinReminderTitle3{1919};
-inline constexpr L10nKey<> notifCoinReminderTitle4{1920};
-inline constexpr L10nKey<> notifCoinReminderTitle5{1921};
-inline constexpr L10nKey<> notifCoinReminderTitle6{1922};
-inline constexpr L10nKey<> notifCoinReminderTitle7{1923};
-inline constexpr L10nKey<qint64> notifCommentReplyTitle{1924}; // (count)
-inline constexpr L10nKey<qint64> notifCommunityReplyBody{1925}; // (count)
-inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1926}; // (count, title)
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1927};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1928};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1929};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1930};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1931};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1932};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1933};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1934};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1935};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1936};
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1937}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1938}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1939}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1940}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1941}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1942}; // (title, count)
-inline constexpr L10nKey<> notifDownloadCompleteTitle2{1943};
-inline constexpr L10nKey<> notifDownloadCompleteTitle3{1944};
-inline constexpr L10nKey<> notifDownloadCompleteTitle4{1945};
-inline constexpr L10nKey<> notifDownloadCompleteTitle5{1946};
-inline constexpr L10nKey<> notifDownloadCompleteTitle6{1947};
-inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1948}; // (subject)
-inline constexpr L10nKey<> notifFeedbackReplyTitle{1949};
-inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1950}; // (status)
-inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1951}; // (title)
-inline constexpr L10nKey<qint64> notifNewChapterBody1{1952}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody2{1953}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody3{1954}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody4{1955}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody5{1956}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody6{1957}; // (count)
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1958};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1959};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1960};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1961};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1962};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1963};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1964};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1965};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1966};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1967};
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1968}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1969}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1970}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1971}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1972}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1973}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1974}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1975}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1976}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1977}; // (title)
-inline constexpr L10nKey<> notifReadingReminderTitle1{1978};
-inline constexpr L10nKey<> notifReadingReminderTitle10{1979};
-inline constexpr L10nKey<> notifReadingReminderTitle2{1980};
-inline constexpr L10nKey<> notifReadingReminderTitle3{1981};
-inline constexpr L10nKey<> notifReadingReminderTitle4{1982};
-inline constexpr L10nKey<> notifReadingReminderTitle5{1983};
-inline constexpr L10nKey<> notifReadingReminderTitle6{1984};
-inline constexpr L10nKey<> notifReadingReminderTitle7{1985};
-inline constexpr L10nKey<> notifReadingReminderTitle8{1986};
-inline constexpr L10nKey<> notifReadingReminderTitle9{1987};
+inline constexpr L10nKey<> notifAnnouncementBodyDefault{1905};
+inline constexpr L10nKey<> notifAnnouncementTitleDefault{1906};
+inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1907};
+inline constexpr L10nKey<> notifChannelDownloadsDescription{1908};
+inline constexpr L10nKey<> notifChannelDownloadsName{1909};
+inline constexpr L10nKey<> notifChannelNewChapterDescription{1910};
+inline constexpr L10nKey<> notifChannelReadingReminderDescription{1911};
+inline constexpr L10nKey<> notifCoinReminderBody1{1912};
+inline constexpr L10nKey<> notifCoinReminderBody2{1913};
+inline constexpr L10nKey<> notifCoinReminderBody3{1914};
+inline constexpr L10nKey<> notifCoinReminderBody4{1915};
+inline constexpr L10nKey<> notifCoinReminderBody5{1916};
+inline constexpr L10nKey<> notifCoinReminderBody6{1917};
+inline constexpr L10nKey<> notifCoinReminderTitle1{1918};
+inline constexpr L10nKey<> notifCoinReminderTitle2{1919};
+inline constexpr L10nKey<> notifCoinReminderTitle3{1920};
+inline constexpr L10nKey<> notifCoinReminderTitle4{1921};
+inline constexpr L10nKey<> notifCoinReminderTitle5{1922};
+inline constexpr L10nKey<> notifCoinReminderTitle6{1923};
+inline constexpr L10nKey<> notifCoinReminderTitle7{1924};
+inline constexpr L10nKey<qint64> notifCommentReplyTitle{1925}; // (count)
+inline constexpr L10nKey<qint64> notifCommunityReplyBody{1926}; // (count)
+inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1927}; // (count, title)
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1928};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1929};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1930};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1931};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1932};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1933};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1934};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1935};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1936};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1937};
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1938}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1939}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1940}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1941}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1942}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1943}; // (title, count)
+inline constexpr L10nKey<> notifDownloadCompleteTitle2{1944};
+inline constexpr L10nKey<> notifDownloadCompleteTitle3{1945};
+inline constexpr L10nKey<> notifDownloadCompleteTitle4{1946};
+inline constexpr L10nKey<> notifDownloadCompleteTitle5{1947};
+inline constexpr L10nKey<> notifDownloadCompleteTitle6{1948};
+inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1949}; // (subject)
+inline constexpr L10nKey<> notifFeedbackReplyTitle{1950};
+inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1951}; // (status)
+inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1952}; // (title)
+inline constexpr L10nKey<qint64> notifNewChapterBody1{1953}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody2{1954}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody3{1955}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody4{1956}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody5{1957}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody6{1958}; // (count)
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1959};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1960};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1961};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1962};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1963};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1964};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1965};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1966};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1967};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1968};
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1969}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1970}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1971}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1972}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1973}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1974}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1975}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1976}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1977}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1978}; // (title)
+inline constexpr L10nKey<> notifReadingReminderTitle1{1979};
+inline constexpr L10nKey<> notifReadingReminderTitle10{1980};
+inline constexpr L10nKey<> notifReadingReminderTitle2{1981};
+inline constexpr L10nKey<> notifReadingReminderTitle3{1982};
+inline constexpr L10nKey<> notifReadingReminderTitle4{1983};
+inline constexpr L10nKey<> notifReadingReminderTitle5{1984};
+inline constexpr L10nKey<> notifReadingReminderTitle6{1985};
+inline constexpr L10nKey<> notifReadingReminderTitle7{1986};
+inline constexpr L10nKey<> notifReadingReminderTitle8{1987};
+inline constexpr L10nKey<> notifReadingReminderTitle9{1988};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notificationsBucketEarlier{1988};
-inline constexpr L10nKey<> notificationsBucketToday{1989};
-inline constexpr L10nKey<> notificationsBucketYesterday{1990};
-inline constexpr L10nKey<> notificationsClearRead{1991};
-inline constexpr L10nKey<> notificationsEmptyBody{1992};
-inline constexpr L10nKey<> notificationsEmptyTitle{1993};
-inline constexpr L10nKey<> notificationsLoadError{1994};
+inline constexpr L10nKey<> notificationsBucketEarlier{1989};
+inline constexpr L10nKey<> notificationsBucketToday{1990};
+inline constexpr L10nKey<> notificationsBucketYesterday{1991};
+inline constexpr L10nKey<> notificationsClearRead{1992};
+inline constexpr L10nKey<> notificationsEmptyBody{1993};
+inline constexpr L10nKey<> notificationsEmptyTitle{1994};
+inline constexpr L10nKey<> notificationsLoadError{1995};
 
 } // namespace L10n

@@ -8,20 +8,20 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ondrelAiConsentAgree{2053};
-inline constexpr L10nKey<> ondrelAiConsentBody{2054};
-inline constexpr L10nKey<> ondrelAiConsentDecline{2055};
-inline constexpr L10nKey<> ondrelAiConsentTitle{2056};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2057};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2058};
-inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2059};
-inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2060};
-inline constexpr L10nKey<> ondrelAiErrorUnavailable{2061};
-inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2062};
-inline constexpr L10nKey<> ondrelAiInUse{2063};
-inline constexpr L10nKey<> ondrelAiPrivacyNote{2064};
-inline constexpr L10nKey<> ondrelAiSubtitle{2065};
-inline constexpr L10nKey<> ondrelAiUse{2066};
-inline constexpr L10nKey<> ondrelAiUseOwnKey{2067};
+inline constexpr L10nKey<> ondrelAiConsentAgree{2054};
+inline constexpr L10nKey<> ondrelAiConsentBody{2055};
+inline constexpr L10nKey<> ondrelAiConsentDecline{2056};
+inline constexpr L10nKey<> ondrelAiConsentTitle{2057};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2058};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2059};
+inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2060};
+inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2061};
+inline constexpr L10nKey<> ondrelAiErrorUnavailable{2062};
+inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2063};
+inline constexpr L10nKey<> ondrelAiInUse{2064};
+inline constexpr L10nKey<> ondrelAiPrivacyNote{2065};
+inline constexpr L10nKey<> ondrelAiSubtitle{2066};
+inline constexpr L10nKey<> ondrelAiUse{2067};
+inline constexpr L10nKey<> ondrelAiUseOwnKey{2068};
 
 } // namespace L10n

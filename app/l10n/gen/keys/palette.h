@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2068};
-inline constexpr L10nKey<> paletteFooterMove{2069};
-inline constexpr L10nKey<> paletteFooterOpen{2070};
-inline constexpr L10nKey<> paletteGroupChapters{2071};
-inline constexpr L10nKey<> paletteGroupCommands{2072};
-inline constexpr L10nKey<> paletteGroupContinue{2073};
-inline constexpr L10nKey<> paletteGroupLibrary{2074};
-inline constexpr L10nKey<> paletteGroupText{2075};
-inline constexpr L10nKey<> paletteHint{2076};
-inline constexpr L10nKey<> paletteNoResults{2077};
-inline constexpr L10nKey<const QString &> paletteSearchText{2078}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2069};
+inline constexpr L10nKey<> paletteFooterMove{2070};
+inline constexpr L10nKey<> paletteFooterOpen{2071};
+inline constexpr L10nKey<> paletteGroupChapters{2072};
+inline constexpr L10nKey<> paletteGroupCommands{2073};
+inline constexpr L10nKey<> paletteGroupContinue{2074};
+inline constexpr L10nKey<> paletteGroupLibrary{2075};
+inline constexpr L10nKey<> paletteGroupText{2076};
+inline constexpr L10nKey<> paletteHint{2077};
+inline constexpr L10nKey<> paletteNoResults{2078};
+inline constexpr L10nKey<const QString &> paletteSearchText{2079}; // (query)
 
 } // namespace L10n

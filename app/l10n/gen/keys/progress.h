@@ -8,129 +8,129 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> progressActiveDaysLabel{2079};
-inline constexpr L10nKey<> progressAllRanksCultivation{2080};
-inline constexpr L10nKey<> progressAllRanksJourney{2081};
-inline constexpr L10nKey<> progressBoardAllTime{2082};
-inline constexpr L10nKey<> progressBoardEmpty{2083};
-inline constexpr L10nKey<> progressBoardEmptyWeek{2084};
-inline constexpr L10nKey<qint64> progressBoardEndsDays{2085}; // (days)
-inline constexpr L10nKey<qint64> progressBoardEndsHours{2086}; // (hours)
-inline constexpr L10nKey<> progressBoardEndsSoon{2087};
-inline constexpr L10nKey<> progressBoardError{2088};
-inline constexpr L10nKey<const QString &> progressBoardGap{2089}; // (amount)
-inline constexpr L10nKey<> progressBoardGuest{2090};
-inline constexpr L10nKey<> progressBoardHiddenNote{2091};
-inline constexpr L10nKey<> progressBoardHideMe{2092};
-inline constexpr L10nKey<> progressBoardLastWeek{2093};
-inline constexpr L10nKey<> progressBoardLeading{2094};
-inline constexpr L10nKey<> progressBoardNoPoints{2095};
-inline constexpr L10nKey<qint64> progressBoardPlace{2096}; // (place)
-inline constexpr L10nKey<> progressBoardPrivacy{2097};
-inline constexpr L10nKey<qint64> progressBoardReaders{2098}; // (count)
-inline constexpr L10nKey<> progressBoardShowMe{2099};
-inline constexpr L10nKey<qint64> progressBoardTilePlace{2100}; // (place)
-inline constexpr L10nKey<> progressBoardTileSubtitle{2101};
-inline constexpr L10nKey<> progressBoardTitle{2102};
-inline constexpr L10nKey<> progressBoardWeek{2103};
-inline constexpr L10nKey<> progressCapReached{2104};
-inline constexpr L10nKey<> progressClaim{2105};
-inline constexpr L10nKey<> progressClaimFailed{2106};
-inline constexpr L10nKey<> progressClaimSignIn{2107};
-inline constexpr L10nKey<> progressClaimed{2108};
-inline constexpr L10nKey<> progressCompletedCultivation{2109};
-inline constexpr L10nKey<> progressCompletedJourney{2110};
-inline constexpr L10nKey<> progressFrameTile{2111};
-inline constexpr L10nKey<const QString &> progressGainCultivation{2112}; // (amount)
-inline constexpr L10nKey<const QString &> progressGainJourney{2113}; // (amount)
-inline constexpr L10nKey<> progressHideInCommunity{2114};
-inline constexpr L10nKey<> progressHideInCommunityBody{2115};
-inline constexpr L10nKey<> progressKeepReading{2116};
-inline constexpr L10nKey<qint64> progressLevelCultivation{2117}; // (level)
-inline constexpr L10nKey<qint64> progressLevelJourney{2118}; // (level)
-inline constexpr L10nKey<> progressMaxed{2119};
-inline constexpr L10nKey<> progressPath{2120};
-inline constexpr L10nKey<const QString &> progressPointsCultivation{2121}; // (amount)
-inline constexpr L10nKey<const QString &> progressPointsJourney{2122}; // (amount)
-inline constexpr L10nKey<> progressPointsLabelCultivation{2123};
-inline constexpr L10nKey<> progressPointsLabelJourney{2124};
-inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2125}; // (rank)
-inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2126}; // (rank)
-inline constexpr L10nKey<> progressRankCultivation1{2127};
-inline constexpr L10nKey<> progressRankCultivation2{2128};
-inline constexpr L10nKey<> progressRankCultivation3{2129};
-inline constexpr L10nKey<> progressRankCultivation4{2130};
-inline constexpr L10nKey<> progressRankCultivation5{2131};
-inline constexpr L10nKey<> progressRankCultivation6{2132};
-inline constexpr L10nKey<> progressRankCultivation7{2133};
-inline constexpr L10nKey<> progressRankCultivation8{2134};
-inline constexpr L10nKey<> progressRankCultivation9{2135};
-inline constexpr L10nKey<> progressRankJourney1{2136};
-inline constexpr L10nKey<> progressRankJourney2{2137};
-inline constexpr L10nKey<> progressRankJourney3{2138};
-inline constexpr L10nKey<> progressRankJourney4{2139};
-inline constexpr L10nKey<> progressRankJourney5{2140};
-inline constexpr L10nKey<> progressRankJourney6{2141};
-inline constexpr L10nKey<> progressRankJourney7{2142};
-inline constexpr L10nKey<> progressRankJourney8{2143};
-inline constexpr L10nKey<> progressRankJourney9{2144};
-inline constexpr L10nKey<> progressRankUpCultivation{2145};
-inline constexpr L10nKey<> progressRankUpJourney{2146};
-inline constexpr L10nKey<> progressRanksTitleCultivation{2147};
-inline constexpr L10nKey<> progressRanksTitleJourney{2148};
-inline constexpr L10nKey<const QString &> progressReached{2149}; // (standing)
-inline constexpr L10nKey<> progressRevealBody{2150};
-inline constexpr L10nKey<> progressRevealTitle{2151};
-inline constexpr L10nKey<qint64> progressRewardCoins{2152}; // (coins)
-inline constexpr L10nKey<> progressRewardReady{2153};
-inline constexpr L10nKey<> progressRewards{2154};
-inline constexpr L10nKey<const QString &> progressRewardsSince{2155}; // (amount)
-inline constexpr L10nKey<> progressScreenTitleJourney{2156};
-inline constexpr L10nKey<> progressSettingsTile{2157};
-inline constexpr L10nKey<> progressShareCard{2158};
-inline constexpr L10nKey<> progressShareImage{2159};
-inline constexpr L10nKey<> progressShowGainInReader{2160};
-inline constexpr L10nKey<> progressShowGainInReaderBody{2161};
-inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2162}; // (rank, level)
-inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2163}; // (rank, level)
-inline constexpr L10nKey<> progressStreakCultivation{2164};
-inline constexpr L10nKey<qint64> progressStreakDays{2165}; // (days)
-inline constexpr L10nKey<> progressStreakJourney{2166};
-inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2167}; // (multiplier, days)
-inline constexpr L10nKey<> progressStreakStart{2168};
-inline constexpr L10nKey<> progressStreakTop{2169};
-inline constexpr L10nKey<> progressStyleBody{2170};
-inline constexpr L10nKey<> progressStyleCommunityNote{2171};
-inline constexpr L10nKey<> progressStyleCultivationBody{2172};
-inline constexpr L10nKey<> progressStyleCultivationName{2173};
-inline constexpr L10nKey<> progressStyleJourneyBody{2174};
-inline constexpr L10nKey<> progressStyleJourneyName{2175};
-inline constexpr L10nKey<> progressStyleOffBody{2176};
-inline constexpr L10nKey<> progressStyleTitle{2177};
-inline constexpr L10nKey<> progressTitleCultivation1{2178};
-inline constexpr L10nKey<> progressTitleCultivation2{2179};
-inline constexpr L10nKey<> progressTitleCultivation3{2180};
-inline constexpr L10nKey<> progressTitleCultivation4{2181};
-inline constexpr L10nKey<> progressTitleCultivation5{2182};
-inline constexpr L10nKey<> progressTitleCultivation6{2183};
-inline constexpr L10nKey<> progressTitleCultivation7{2184};
-inline constexpr L10nKey<> progressTitleCultivation8{2185};
-inline constexpr L10nKey<> progressTitleCultivation9{2186};
-inline constexpr L10nKey<> progressTitleJourney1{2187};
-inline constexpr L10nKey<> progressTitleJourney2{2188};
-inline constexpr L10nKey<> progressTitleJourney3{2189};
-inline constexpr L10nKey<> progressTitleJourney4{2190};
-inline constexpr L10nKey<> progressTitleJourney5{2191};
-inline constexpr L10nKey<> progressTitleJourney6{2192};
-inline constexpr L10nKey<> progressTitleJourney7{2193};
-inline constexpr L10nKey<> progressTitleJourney8{2194};
-inline constexpr L10nKey<> progressTitleJourney9{2195};
-inline constexpr L10nKey<> progressTitleTile{2196};
-inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2197}; // (amount, level)
-inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2198}; // (amount, level)
-inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2199}; // (amount, rank)
-inline constexpr L10nKey<> progressTodayCaptionCultivation{2200};
-inline constexpr L10nKey<> progressTodayCaptionJourney{2201};
-inline constexpr L10nKey<> progressUnlockTitle{2202};
+inline constexpr L10nKey<> progressActiveDaysLabel{2080};
+inline constexpr L10nKey<> progressAllRanksCultivation{2081};
+inline constexpr L10nKey<> progressAllRanksJourney{2082};
+inline constexpr L10nKey<> progressBoardAllTime{2083};
+inline constexpr L10nKey<> progressBoardEmpty{2084};
+inline constexpr L10nKey<> progressBoardEmptyWeek{2085};
+inline constexpr L10nKey<qint64> progressBoardEndsDays{2086}; // (days)
+inline constexpr L10nKey<qint64> progressBoardEndsHours{2087}; // (hours)
+inline constexpr L10nKey<> progressBoardEndsSoon{2088};
+inline constexpr L10nKey<> progressBoardError{2089};
+inline constexpr L10nKey<const QString &> progressBoardGap{2090}; // (amount)
+inline constexpr L10nKey<> progressBoardGuest{2091};
+inline constexpr L10nKey<> progressBoardHiddenNote{2092};
+inline constexpr L10nKey<> progressBoardHideMe{2093};
+inline constexpr L10nKey<> progressBoardLastWeek{2094};
+inline constexpr L10nKey<> progressBoardLeading{2095};
+inline constexpr L10nKey<> progressBoardNoPoints{2096};
+inline constexpr L10nKey<qint64> progressBoardPlace{2097}; // (place)
+inline constexpr L10nKey<> progressBoardPrivacy{2098};
+inline constexpr L10nKey<qint64> progressBoardReaders{2099}; // (count)
+inline constexpr L10nKey<> progressBoardShowMe{2100};
+inline constexpr L10nKey<qint64> progressBoardTilePlace{2101}; // (place)
+inline constexpr L10nKey<> progressBoardTileSubtitle{2102};
+inline constexpr L10nKey<> progressBoardTitle{2103};
+inline constexpr L10nKey<> progressBoardWeek{2104};
+inline constexpr L10nKey<> progressCapReached{2105};
+inline constexpr L10nKey<> progressClaim{2106};
+inline constexpr L10nKey<> progressClaimFailed{2107};
+inline constexpr L10nKey<> progressClaimSignIn{2108};
+inline constexpr L10nKey<> progressClaimed{2109};
+inline constexpr L10nKey<> progressCompletedCultivation{2110};
+inline constexpr L10nKey<> progressCompletedJourney{2111};
+inline constexpr L10nKey<> progressFrameTile{2112};
+inline constexpr L10nKey<const QString &> progressGainCultivation{2113}; // (amount)
+inline constexpr L10nKey<const QString &> progressGainJourney{2114}; // (amount)
+inline constexpr L10nKey<> progressHideInCommunity{2115};
+inline constexpr L10nKey<> progressHideInCommunityBody{2116};
+inline constexpr L10nKey<> progressKeepReading{2117};
+inline constexpr L10nKey<qint64> progressLevelCultivation{2118}; // (level)
+inline constexpr L10nKey<qint64> progressLevelJourney{2119}; // (level)
+inline constexpr L10nKey<> progressMaxed{2120};
+inline constexpr L10nKey<> progressPath{2121};
+inline constexpr L10nKey<const QString &> progressPointsCultivation{2122}; // (amount)
+inline constexpr L10nKey<const QString &> progressPointsJourney{2123}; // (amount)
+inline constexpr L10nKey<> progressPointsLabelCultivation{2124};
+inline constexpr L10nKey<> progressPointsLabelJourney{2125};
+inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2126}; // (rank)
+inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2127}; // (rank)
+inline constexpr L10nKey<> progressRankCultivation1{2128};
+inline constexpr L10nKey<> progressRankCultivation2{2129};
+inline constexpr L10nKey<> progressRankCultivation3{2130};
+inline constexpr L10nKey<> progressRankCultivation4{2131};
+inline constexpr L10nKey<> progressRankCultivation5{2132};
+inline constexpr L10nKey<> progressRankCultivation6{2133};
+inline constexpr L10nKey<> progressRankCultivation7{2134};
+inline constexpr L10nKey<> progressRankCultivation8{2135};
+inline constexpr L10nKey<> progressRankCultivation9{2136};
+inline constexpr L10nKey<> progressRankJourney1{2137};
+inline constexpr L10nKey<> progressRankJourney2{2138};
+inline constexpr L10nKey<> progressRankJourney3{2139};
+inline constexpr L10nKey<> progressRankJourney4{2140};
+inline constexpr L10nKey<> progressRankJourney5{2141};
+inline constexpr L10nKey<> progressRankJourney6{2142};
+inline constexpr L10nKey<> progressRankJourney7{2143};
+inline constexpr L10nKey<> progressRankJourney8{2144};
+inline constexpr L10nKey<> progressRankJourney9{2145};
+inline constexpr L10nKey<> progressRankUpCultivation{2146};
+inline constexpr L10nKey<> progressRankUpJourney{2147};
+inline constexpr L10nKey<> progressRanksTitleCultivation{2148};
+inline constexpr L10nKey<> progressRanksTitleJourney{2149};
+inline constexpr L10nKey<const QString &> progressReached{2150}; // (standing)
+inline constexpr L10nKey<> progressRevealBody{2151};
+inline constexpr L10nKey<> progressRevealTitle{2152};
+inline constexpr L10nKey<qint64> progressRewardCoins{2153}; // (coins)
+inline constexpr L10nKey<> progressRewardReady{2154};
+inline constexpr L10nKey<> progressRewards{2155};
+inline constexpr L10nKey<const QString &> progressRewardsSince{2156}; // (amount)
+inline constexpr L10nKey<> progressScreenTitleJourney{2157};
+inline constexpr L10nKey<> progressSettingsTile{2158};
+inline constexpr L10nKey<> progressShareCard{2159};
+inline constexpr L10nKey<> progressShareImage{2160};
+inline constexpr L10nKey<> progressShowGainInReader{2161};
+inline constexpr L10nKey<> progressShowGainInReaderBody{2162};
+inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2163}; // (rank, level)
+inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2164}; // (rank, level)
+inline constexpr L10nKey<> progressStreakCultivation{2165};
+inline constexpr L10nKey<qint64> progressStreakDays{2166}; // (days)
+inline constexpr L10nKey<> progressStreakJourney{2167};
+inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2168}; // (multiplier, days)
+inline constexpr L10nKey<> progressStreakStart{2169};
+inline constexpr L10nKey<> progressStreakTop{2170};
+inline constexpr L10nKey<> progressStyleBody{2171};
+inline constexpr L10nKey<> progressStyleCommunityNote{2172};
+inline constexpr L10nKey<> progressStyleCultivationBody{2173};
+inline constexpr L10nKey<> progressStyleCultivationName{2174};
+inline constexpr L10nKey<> progressStyleJourneyBody{2175};
+inline constexpr L10nKey<> progressStyleJourneyName{2176};
+inline constexpr L10nKey<> progressStyleOffBody{2177};
+inline constexpr L10nKey<> progressStyleTitle{2178};
+inline constexpr L10nKey<> progressTitleCultivation1{2179};
+inline constexpr L10nKey<> progressTitleCultivation2{2180};
+inline constexpr L10nKey<> progressTitleCultivation3{2181};
+inline constexpr L10nKey<> progressTitleCultivation4{2182};
+inline constexpr L10nKey<> progressTitleCultivation5{2183};
+inline constexpr L10nKey<> progressTitleCultivation6{2184};
+inline constexpr L10nKey<> progressTitleCultivation7{2185};
+inline constexpr L10nKey<> progressTitleCultivation8{2186};
+inline constexpr L10nKey<> progressTitleCultivation9{2187};
+inline constexpr L10nKey<> progressTitleJourney1{2188};
+inline constexpr L10nKey<> progressTitleJourney2{2189};
+inline constexpr L10nKey<> progressTitleJourney3{2190};
+inline constexpr L10nKey<> progressTitleJourney4{2191};
+inline constexpr L10nKey<> progressTitleJourney5{2192};
+inline constexpr L10nKey<> progressTitleJourney6{2193};
+inline constexpr L10nKey<> progressTitleJourney7{2194};
+inline constexpr L10nKey<> progressTitleJourney8{2195};
+inline constexpr L10nKey<> progressTitleJourney9{2196};
+inline constexpr L10nKey<> progressTitleTile{2197};
+inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2198}; // (amount, level)
+inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2199}; // (amount, level)
+inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2200}; // (amount, rank)
+inline constexpr L10nKey<> progressTodayCaptionCultivation{2201};
+inline constexpr L10nKey<> progressTodayCaptionJourney{2202};
+inline constexpr L10nKey<> progressUnlockTitle{2203};
 
 } // namespace L10n

@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> pullReleaseToRefresh{2203};
-inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2204};
-inline constexpr L10nKey<> pullReleaseToSearch{2205};
+inline constexpr L10nKey<> pullReleaseToRefresh{2204};
+inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2205};
+inline constexpr L10nKey<> pullReleaseToSearch{2206};
 
 } // namespace L10n

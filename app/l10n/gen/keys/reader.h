@@ -10,471 +10,471 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readerActionAi{2206};
-inline constexpr L10nKey<> readerActionAmbience{2207};
-inline constexpr L10nKey<> readerActionBookmark{2208};
-inline constexpr L10nKey<> readerActionChapterFailed{2209};
-inline constexpr L10nKey<> readerActionChapters{2210};
-inline constexpr L10nKey<> readerActionComments{2211};
-inline constexpr L10nKey<> readerActionDisplay{2212};
-inline constexpr L10nKey<> readerActionDownload{2213};
-inline constexpr L10nKey<> readerActionHoldHint{2214};
-inline constexpr L10nKey<> readerActionListen{2215};
-inline constexpr L10nKey<> readerActionListening{2216};
-inline constexpr L10nKey<> readerActionMenuAllOn{2217};
-inline constexpr L10nKey<> readerActionMenuChangeTo{2218};
-inline constexpr L10nKey<> readerActionMenuEditAll{2219};
-inline constexpr L10nKey<> readerActionMenuMoveLeft{2220};
-inline constexpr L10nKey<> readerActionMenuMoveRight{2221};
-inline constexpr L10nKey<> readerActionMenuRemove{2222};
-inline constexpr L10nKey<> readerActionNoText{2223};
-inline constexpr L10nKey<> readerActionSearch{2224};
-inline constexpr L10nKey<> readerActionSpeedRead{2225};
-inline constexpr L10nKey<> readerActionStory{2226};
-inline constexpr L10nKey<> readerActionTerms{2227};
-inline constexpr L10nKey<> readerActionUnavailable{2228};
-inline constexpr L10nKey<> readerActionWaitsForChapter{2229};
-inline constexpr L10nKey<> readerAdContinue{2230};
-inline constexpr L10nKey<qint64> readerAdContinueCountdown{2231}; // (seconds)
-inline constexpr L10nKey<qint64> readerAdEarnCoins{2232}; // (missing)
-inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2233}; // (missing, reward)
-inline constexpr L10nKey<> readerAdHeadsUpTitle{2234};
-inline constexpr L10nKey<qint64> readerAdSkipGranted{2235}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2236}; // (price, duration)
-inline constexpr L10nKey<qint64> readerAdWatchToSkip{2237}; // (minutes)
-inline constexpr L10nKey<> readerAddColour{2238};
-inline constexpr L10nKey<> readerAddHighlightColourTitle{2239};
-inline constexpr L10nKey<> readerAddNoteHint{2240};
-inline constexpr L10nKey<> readerAiButton{2241};
-inline constexpr L10nKey<> readerAlignRight{2242};
-inline constexpr L10nKey<> readerAutoScroll{2243};
-inline constexpr L10nKey<> readerAutoScrollHint{2244};
-inline constexpr L10nKey<> readerAutoScrollSpeed{2245};
-inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2246};
-inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2247}; // (speed)
-inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2248}; // (speed, wpm)
-inline constexpr L10nKey<> readerBack{2249};
-inline constexpr L10nKey<> readerBackToNovel{2250};
-inline constexpr L10nKey<> readerBgNone{2251};
-inline constexpr L10nKey<> readerBgPhoto{2252};
-inline constexpr L10nKey<> readerBookmarkAddHere{2253};
-inline constexpr L10nKey<> readerBookmarkAdded{2254};
-inline constexpr L10nKey<> readerBookmarkNameHint{2255};
-inline constexpr L10nKey<> readerBookmarksTab{2256};
-inline constexpr L10nKey<> readerByoCfChallenge{2257};
-inline constexpr L10nKey<> readerByoDiscovering{2258};
-inline constexpr L10nKey<> readerByoExtracting{2259};
-inline constexpr L10nKey<> readerChangeColour{2260};
-inline constexpr L10nKey<> readerChangeColourHeader{2261};
-inline constexpr L10nKey<qint64> readerChapterCaption{2262}; // (chapter)
-inline constexpr L10nKey<> readerChapterEndCommentsHint{2263};
-inline constexpr L10nKey<> readerChapterEndNoteHint{2264};
-inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2265}; // (chapter, title)
-inline constexpr L10nKey<qint64> readerChapterLabelShort{2266}; // (chapter)
-inline constexpr L10nKey<> readerChapterLooksFlat{2267};
-inline constexpr L10nKey<> readerChapterMetricHint{2268};
-inline constexpr L10nKey<> readerChapterMetricTime{2269};
-inline constexpr L10nKey<> readerChapterMetricWords{2270};
-inline constexpr L10nKey<> readerChapterNoteAdd{2271};
-inline constexpr L10nKey<> readerChapterNoteDeleteBody{2272};
-inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2273};
-inline constexpr L10nKey<> readerChapterNoteDeleted{2274};
-inline constexpr L10nKey<> readerChapterNoteDiscard{2275};
-inline constexpr L10nKey<> readerChapterNoteDiscardBody{2276};
-inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2277};
-inline constexpr L10nKey<> readerChapterNoteEdit{2278};
-inline constexpr L10nKey<> readerChapterNoteGoToChapter{2279};
-inline constexpr L10nKey<> readerChapterNoteHint{2280};
-inline constexpr L10nKey<> readerChapterNoteKeepEditing{2281};
-inline constexpr L10nKey<> readerChapterNoteLocalOnly{2282};
-inline constexpr L10nKey<> readerChapterNoteYours{2283};
-inline constexpr L10nKey<> readerChapterNotesEmptyHint{2284};
-inline constexpr L10nKey<> readerChapterReloadLater{2285};
-inline constexpr L10nKey<> readerChapterReloaded{2286};
-inline constexpr L10nKey<qint64> readerChapterShort{2287}; // (chapter)
-inline constexpr L10nKey<> readerChooseLanguage{2288};
-inline constexpr L10nKey<> readerColourBrightness{2289};
-inline constexpr L10nKey<> readerColourHue{2290};
-inline constexpr L10nKey<> readerColourOpacity{2291};
-inline constexpr L10nKey<> readerColourPresets{2292};
-inline constexpr L10nKey<> readerColourSaturation{2293};
-inline constexpr L10nKey<> readerCouldNotLoadChapterList{2294};
-inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2295}; // (address)
-inline constexpr L10nKey<> readerDeleteBackgroundBody{2296};
-inline constexpr L10nKey<> readerDeleteBackgroundTitle{2297};
-inline constexpr L10nKey<> readerDeleteHighlightBody{2298};
-inline constexpr L10nKey<> readerDeleteHighlightTitle{2299};
-inline constexpr L10nKey<> readerDictAntonyms{2300};
-inline constexpr L10nKey<> readerDictListenPronunciation{2301};
-inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2302}; // (word)
-inline constexpr L10nKey<> readerDictLookupFailed{2303};
-inline constexpr L10nKey<const QString &> readerDictNoDefinition{2304}; // (word)
-inline constexpr L10nKey<> readerDictOpenVocabulary{2305};
-inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2306};
-inline constexpr L10nKey<> readerDictSaveToVocabulary{2307};
-inline constexpr L10nKey<> readerDictSaved{2308};
-inline constexpr L10nKey<> readerDictSearchHint{2309};
-inline constexpr L10nKey<> readerDictSeeFullEntry{2310};
-inline constexpr L10nKey<> readerDictSelectSingleWord{2311};
-inline constexpr L10nKey<const QString &> readerDictSource{2312}; // (source)
-inline constexpr L10nKey<> readerDictSynonyms{2313};
-inline constexpr L10nKey<> readerDictTapHint{2314};
-inline constexpr L10nKey<> readerDictTryDifferentWord{2315};
-inline constexpr L10nKey<> readerDownloadButton{2316};
-inline constexpr L10nKey<> readerEditNote{2317};
-inline constexpr L10nKey<> readerErrorCachedNote{2318};
-inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2319}; // (chapter)
-inline constexpr L10nKey<> readerErrorCouldNotExtract{2320};
-inline constexpr L10nKey<> readerErrorCouldNotReachService{2321};
-inline constexpr L10nKey<> readerErrorNoReadableContent{2322};
-inline constexpr L10nKey<> readerErrorRetryAnyway{2323};
-inline constexpr L10nKey<> readerErrorServiceCrashed{2324};
-inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2325};
-inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2326}; // (error)
-inline constexpr L10nKey<> readerExcerptNotCached{2327};
-inline constexpr L10nKey<> readerExcerptNotCachedShort{2328};
-inline constexpr L10nKey<> readerFetchingChapterList{2329};
-inline constexpr L10nKey<> readerFilterAllChapters{2330};
-inline constexpr L10nKey<> readerFilterAllColors{2331};
-inline constexpr L10nKey<> readerFilterAnyNote{2332};
-inline constexpr L10nKey<> readerFilterByColor{2333};
-inline constexpr L10nKey<qint64> readerFilterChapter{2334}; // (chapter)
-inline constexpr L10nKey<> readerFilterColor{2335};
-inline constexpr L10nKey<> readerFilterColorAll{2336};
-inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2337}; // (shown, total)
-inline constexpr L10nKey<> readerFilterWithNote{2338};
-inline constexpr L10nKey<> readerFontBrowseMore{2339};
-inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2340}; // (query)
-inline constexpr L10nKey<> readerFontBrowseOffline{2341};
-inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2342};
-inline constexpr L10nKey<> readerFontBrowsePreviewSample{2343};
-inline constexpr L10nKey<> readerFontBrowseSearchHint{2344};
-inline constexpr L10nKey<> readerFontBrowseTitle{2345};
-inline constexpr L10nKey<> readerFontBrowseUse{2346};
-inline constexpr L10nKey<> readerFootnoteGoTo{2347};
-inline constexpr L10nKey<> readerFootnoteMissing{2348};
-inline constexpr L10nKey<> readerFootnoteTitle{2349};
-inline constexpr L10nKey<> readerGenericError{2350};
-inline constexpr L10nKey<> readerGestureDoubleTapBody{2351};
-inline constexpr L10nKey<> readerGestureDoubleTapTitle{2352};
-inline constexpr L10nKey<> readerGestureHoldButtonBody{2353};
-inline constexpr L10nKey<> readerGestureHoldButtonTitle{2354};
-inline constexpr L10nKey<> readerGestureImageBody{2355};
-inline constexpr L10nKey<> readerGestureImageTitle{2356};
-inline constexpr L10nKey<> readerGestureLongPressBody{2357};
-inline constexpr L10nKey<> readerGestureLongPressTitle{2358};
-inline constexpr L10nKey<const QString &> readerGestureNowSet{2359}; // (setting)
-inline constexpr L10nKey<> readerGestureOffUntilPicked{2360};
-inline constexpr L10nKey<> readerGesturePinchBody{2361};
-inline constexpr L10nKey<> readerGesturePinchTitle{2362};
-inline constexpr L10nKey<> readerGesturePullBody{2363};
-inline constexpr L10nKey<> readerGesturePullTitle{2364};
-inline constexpr L10nKey<> readerGestureSwipeBody{2365};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2366};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2367};
-inline constexpr L10nKey<> readerGestureSwipeTitle{2368};
-inline constexpr L10nKey<> readerGestureTapBottomBody{2369};
-inline constexpr L10nKey<> readerGestureTapBottomTitle{2370};
-inline constexpr L10nKey<> readerGestureTapEdgeBody{2371};
-inline constexpr L10nKey<> readerGestureTapEdgeTitle{2372};
-inline constexpr L10nKey<> readerGestureTapMiddleBody{2373};
-inline constexpr L10nKey<> readerGestureTapMiddleTitle{2374};
-inline constexpr L10nKey<> readerGestureTtsTapBody{2375};
-inline constexpr L10nKey<> readerGestureTtsTapTitle{2376};
-inline constexpr L10nKey<> readerGestureTwoSwipeBody{2377};
-inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2378};
-inline constexpr L10nKey<> readerGestureTwoTapBody{2379};
-inline constexpr L10nKey<> readerGestureTwoTapTitle{2380};
-inline constexpr L10nKey<> readerGesturesEntry{2381};
-inline constexpr L10nKey<> readerGesturesEntryHint{2382};
-inline constexpr L10nKey<> readerGesturesFooterBody{2383};
-inline constexpr L10nKey<> readerGesturesFooterTitle{2384};
-inline constexpr L10nKey<> readerGesturesIntro{2385};
-inline constexpr L10nKey<> readerGesturesMapPages{2386};
-inline constexpr L10nKey<> readerGesturesMapScroll{2387};
-inline constexpr L10nKey<> readerGesturesSectionListening{2388};
-inline constexpr L10nKey<> readerGesturesSectionMenus{2389};
-inline constexpr L10nKey<> readerGesturesSectionPages{2390};
-inline constexpr L10nKey<> readerGesturesSectionScroll{2391};
-inline constexpr L10nKey<> readerGesturesSectionText{2392};
-inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2393};
-inline constexpr L10nKey<> readerGesturesTitle{2394};
-inline constexpr L10nKey<> readerGesturesZoneBack{2395};
-inline constexpr L10nKey<> readerGesturesZoneBackScreen{2396};
-inline constexpr L10nKey<> readerGesturesZoneMenu{2397};
-inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2398};
-inline constexpr L10nKey<> readerGesturesZoneNext{2399};
-inline constexpr L10nKey<> readerGesturesZoneNextScreen{2400};
-inline constexpr L10nKey<> readerGesturesZonesOff{2401};
-inline constexpr L10nKey<qint64> readerGoToChapterHint{2402}; // (last)
-inline constexpr L10nKey<> readerGroupBackground{2403};
-inline constexpr L10nKey<> readerGroupControls{2404};
-inline constexpr L10nKey<> readerGroupLayout{2405};
-inline constexpr L10nKey<> readerGroupOnScreen{2406};
-inline constexpr L10nKey<> readerGroupPageTurn{2407};
-inline constexpr L10nKey<> readerGroupSelection{2408};
-inline constexpr L10nKey<> readerGroupTools{2409};
-inline constexpr L10nKey<qint64> readerHighlightCount{2410}; // (count)
-inline constexpr L10nKey<> readerHighlightsEmptyHint{2411};
-inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2412};
-inline constexpr L10nKey<> readerHighlightsTab{2413};
-inline constexpr L10nKey<> readerInfiniteScrollHint{2414};
-inline constexpr L10nKey<> readerJumpToSpoken{2415};
-inline constexpr L10nKey<> readerKeepScreenOnAlways{2416};
-inline constexpr L10nKey<> readerLanguageNoMatches{2417};
-inline constexpr L10nKey<> readerLanguageSearchHint{2418};
-inline constexpr L10nKey<> readerLineHeightAiry{2419};
-inline constexpr L10nKey<> readerLineHeightTight{2420};
-inline constexpr L10nKey<const QVariant &> readerLinkBack{2421}; // (place)
-inline constexpr L10nKey<const QString &> readerLinkExternalBody{2422}; // (host)
-inline constexpr L10nKey<> readerLinkExternalTitle{2423};
-inline constexpr L10nKey<> readerLinkFootnote{2424};
-inline constexpr L10nKey<const QString &> readerLinkToPlace{2425}; // (place)
-inline constexpr L10nKey<> readerListenHintActive{2426};
-inline constexpr L10nKey<> readerListenHintInactive{2427};
-inline constexpr L10nKey<> readerLoadingStatus1{2428};
-inline constexpr L10nKey<> readerLoadingStatus2{2429};
-inline constexpr L10nKey<> readerLoadingStatus3{2430};
-inline constexpr L10nKey<> readerLoadingStatus4{2431};
-inline constexpr L10nKey<> readerLocalFontAdd{2432};
-inline constexpr L10nKey<qint64> readerLocalFontAdded{2433}; // (count)
-inline constexpr L10nKey<> readerLocalFontBroken{2434};
-inline constexpr L10nKey<> readerLocalFontCovers{2435};
-inline constexpr L10nKey<> readerLocalFontDeleteBody{2436};
-inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2437}; // (name)
-inline constexpr L10nKey<> readerLocalFontEmpty{2438};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2439}; // (file)
-inline constexpr L10nKey<> readerLocalFontErrorLimit{2440};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2441}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2442}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2443}; // (file)
-inline constexpr L10nKey<> readerLocalFontNameHint{2444};
-inline constexpr L10nKey<qint64> readerLocalFontSkipped{2445}; // (count)
-inline constexpr L10nKey<qint64> readerLocalFontStyles{2446}; // (count)
-inline constexpr L10nKey<> readerLocalFontSubtitle{2447};
-inline constexpr L10nKey<> readerLocalFontTitle{2448};
-inline constexpr L10nKey<qint64> readerMinutesLeft{2449}; // (minutes)
-inline constexpr L10nKey<> readerNext{2450};
-inline constexpr L10nKey<> readerNextChapter{2451};
-inline constexpr L10nKey<> readerNoBookmarksYet{2452};
-inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2453}; // (url)
-inline constexpr L10nKey<> readerNoChapterNotesYet{2454};
-inline constexpr L10nKey<> readerNoHighlightsYet{2455};
-inline constexpr L10nKey<> readerNoteAction{2456};
-inline constexpr L10nKey<> readerNoteHint{2457};
-inline constexpr L10nKey<> readerNoteLabel{2458};
-inline constexpr L10nKey<> readerNoteSaved{2459};
-inline constexpr L10nKey<> readerNotesTab{2460};
-inline constexpr L10nKey<> readerNothingToCopy{2461};
-inline constexpr L10nKey<> readerNothingToShare{2462};
-inline constexpr L10nKey<> readerOpen{2463};
-inline constexpr L10nKey<> readerOpenOriginal{2464};
-inline constexpr L10nKey<> readerPageFxCover{2465};
-inline constexpr L10nKey<> readerPageFxCurl{2466};
-inline constexpr L10nKey<> readerPageFxFade{2467};
-inline constexpr L10nKey<> readerPageFxSlide{2468};
-inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2469}; // (page, pages)
-inline constexpr L10nKey<> readerPageLabelShow{2470};
-inline constexpr L10nKey<> readerPageLabelsHint{2471};
-inline constexpr L10nKey<qint64> readerPercent{2472}; // (percent)
-inline constexpr L10nKey<> readerPinchFontSizeHint{2473};
-inline constexpr L10nKey<> readerPinchFontSizeOn{2474};
-inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2475}; // (size)
-inline constexpr L10nKey<> readerPreloadHint{2476};
-inline constexpr L10nKey<> readerPrevChapter{2477};
-inline constexpr L10nKey<> readerPreviousChapter{2478};
-inline constexpr L10nKey<> readerProgressScrubberLabel{2479};
-inline constexpr L10nKey<> readerPullToLoadNext{2480};
-inline constexpr L10nKey<> readerQuickActionPickerBody{2481};
-inline constexpr L10nKey<> readerQuickActionPickerTitle{2482};
-inline constexpr L10nKey<> readerReleaseToLoadNext{2483};
-inline constexpr L10nKey<> readerReloadChapter{2484};
-inline constexpr L10nKey<> readerReloadChapterHint{2485};
-inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2486}; // (place)
-inline constexpr L10nKey<> readerRemoteProgressHint{2487};
-inline constexpr L10nKey<> readerRemoveColorBody{2488};
-inline constexpr L10nKey<> readerRemoveColorTitle{2489};
-inline constexpr L10nKey<> readerRenameBookmark{2490};
-inline constexpr L10nKey<> readerReportChapter{2491};
-inline constexpr L10nKey<> readerReportChapterHint{2492};
-inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2493}; // (chapter)
-inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2494}; // (chapter, error)
-inline constexpr L10nKey<> readerRuleNoteHint{2495};
-inline constexpr L10nKey<> readerRuleNoteLabel{2496};
-inline constexpr L10nKey<> readerSaveNote{2497};
-inline constexpr L10nKey<> readerScreenReaderToolbarHint{2498};
-inline constexpr L10nKey<> readerScreenReaderToolbarOff{2499};
-inline constexpr L10nKey<> readerScreenReaderToolbarOn{2500};
-inline constexpr L10nKey<> readerSectionChapter{2501};
-inline constexpr L10nKey<> readerSectionChapterEndComments{2502};
-inline constexpr L10nKey<> readerSectionChapterEndNote{2503};
-inline constexpr L10nKey<> readerSectionChapterMetric{2504};
-inline constexpr L10nKey<> readerSectionDim{2505};
-inline constexpr L10nKey<> readerSectionDropCap{2506};
-inline constexpr L10nKey<> readerSectionInfiniteScroll{2507};
-inline constexpr L10nKey<> readerSectionItalicQuotes{2508};
-inline constexpr L10nKey<> readerSectionKeepScreenOn{2509};
-inline constexpr L10nKey<> readerSectionLineHeight{2510};
-inline constexpr L10nKey<> readerSectionPageFx{2511};
-inline constexpr L10nKey<> readerSectionPageHeader{2512};
-inline constexpr L10nKey<> readerSectionPageLabels{2513};
-inline constexpr L10nKey<> readerSectionPageNumber{2514};
-inline constexpr L10nKey<> readerSectionParagraphIndent{2515};
-inline constexpr L10nKey<> readerSectionPinchFontSize{2516};
-inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2517};
-inline constexpr L10nKey<> readerSectionSelectionLongPress{2518};
-inline constexpr L10nKey<> readerSectionSelectionToolbar{2519};
-inline constexpr L10nKey<> readerSectionSpread{2520};
-inline constexpr L10nKey<> readerSectionStatusOverlay{2521};
-inline constexpr L10nKey<> readerSectionSwipeChapter{2522};
-inline constexpr L10nKey<> readerSectionTapScroll{2523};
-inline constexpr L10nKey<> readerSectionTapZones{2524};
-inline constexpr L10nKey<> readerSectionTerms{2525};
-inline constexpr L10nKey<> readerSectionTextStyle{2526};
-inline constexpr L10nKey<> readerSectionToolbar{2527};
-inline constexpr L10nKey<> readerSectionToolbarTap{2528};
-inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2529};
-inline constexpr L10nKey<> readerSectionTwoFingerTap{2530};
-inline constexpr L10nKey<> readerSelectionAskOndrel{2531};
-inline constexpr L10nKey<> readerSelectionCharacter{2532};
-inline constexpr L10nKey<> readerSelectionClear{2533};
-inline constexpr L10nKey<> readerSelectionCopied{2534};
-inline constexpr L10nKey<> readerSelectionCopy{2535};
-inline constexpr L10nKey<> readerSelectionCustomise{2536};
-inline constexpr L10nKey<> readerSelectionDictionary{2537};
-inline constexpr L10nKey<> readerSelectionFewer{2538};
-inline constexpr L10nKey<> readerSelectionHighlight{2539};
-inline constexpr L10nKey<> readerSelectionHighlightColours{2540};
-inline constexpr L10nKey<> readerSelectionLongPressHint{2541};
-inline constexpr L10nKey<> readerSelectionLongPressOff{2542};
-inline constexpr L10nKey<> readerSelectionMore{2543};
-inline constexpr L10nKey<> readerSelectionPronounce{2544};
-inline constexpr L10nKey<> readerSelectionQuickTranslate{2545};
-inline constexpr L10nKey<> readerSelectionReadFromHere{2546};
-inline constexpr L10nKey<> readerSelectionSpeak{2547};
-inline constexpr L10nKey<> readerSelectionSpeedRead{2548};
-inline constexpr L10nKey<> readerSelectionSystemTranslate{2549};
-inline constexpr L10nKey<> readerSelectionToolbarDragHint{2550};
-inline constexpr L10nKey<> readerSelectionToolbarTitle{2551};
-inline constexpr L10nKey<> readerSettingsTabLook{2552};
-inline constexpr L10nKey<> readerSettingsTabReading{2553};
-inline constexpr L10nKey<> readerSettingsTabText{2554};
-inline constexpr L10nKey<> readerShareHighlightTitle{2555};
-inline constexpr L10nKey<> readerShowBatteryPercent{2556};
-inline constexpr L10nKey<> readerSkipAhead{2557};
-inline constexpr L10nKey<> readerSleepTimer{2558};
-inline constexpr L10nKey<> readerSleepTimerHint{2559};
-inline constexpr L10nKey<> readerSortChapter{2560};
-inline constexpr L10nKey<> readerSortNewest{2561};
-inline constexpr L10nKey<> readerSpacingCustom{2562};
-inline constexpr L10nKey<qint64> readerSpacingPx{2563}; // (spacing)
-inline constexpr L10nKey<> readerSpeedFast{2564};
-inline constexpr L10nKey<> readerSpeedReadHint{2565};
-inline constexpr L10nKey<> readerSpeedSlow{2566};
-inline constexpr L10nKey<> readerSpeedVeryFast{2567};
-inline constexpr L10nKey<> readerSpreadAuto{2568};
-inline constexpr L10nKey<> readerSpreadOne{2569};
-inline constexpr L10nKey<> readerSpreadTwo{2570};
-inline constexpr L10nKey<> readerStatusOverlayBottom{2571};
-inline constexpr L10nKey<> readerStatusOverlayHint{2572};
-inline constexpr L10nKey<> readerStatusOverlayTop{2573};
-inline constexpr L10nKey<> readerStopAutoScrollAfter{2574};
-inline constexpr L10nKey<> readerSwipeAtFirst{2575};
-inline constexpr L10nKey<> readerSwipeAtLast{2576};
-inline constexpr L10nKey<> readerSwipeChapterHint{2577};
-inline constexpr L10nKey<> readerSwipeRelease{2578};
-inline constexpr L10nKey<> readerTapScrollFull{2579};
-inline constexpr L10nKey<> readerTapScrollHint{2580};
-inline constexpr L10nKey<> readerTapScrollMedium{2581};
-inline constexpr L10nKey<> readerTapScrollShort{2582};
-inline constexpr L10nKey<> readerTapZoneBottomOnly{2583};
-inline constexpr L10nKey<> readerTapZoneHint{2584};
-inline constexpr L10nKey<> readerTapZoneOff{2585};
-inline constexpr L10nKey<> readerTapZoneTopBottom{2586};
-inline constexpr L10nKey<> readerTermActive{2587};
-inline constexpr L10nKey<> readerTermAddRule{2588};
-inline constexpr L10nKey<> readerTermEditRule{2589};
-inline constexpr L10nKey<> readerTermFindHint{2590};
-inline constexpr L10nKey<> readerTermFindLabel{2591};
-inline constexpr L10nKey<> readerTermNewRule{2592};
-inline constexpr L10nKey<const QString &> readerTermNoMatch{2593}; // (query)
-inline constexpr L10nKey<> readerTermNoRules{2594};
-inline constexpr L10nKey<> readerTermRemoveRule{2595};
-inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2596}; // (find)
-inline constexpr L10nKey<> readerTermRemoveRuleTitle{2597};
-inline constexpr L10nKey<> readerTermReplaceHint{2598};
-inline constexpr L10nKey<> readerTermReplaceLabel{2599};
-inline constexpr L10nKey<> readerTermReplacementRemoved{2600};
-inline constexpr L10nKey<> readerTermReplacer{2601};
-inline constexpr L10nKey<> readerTermRuleAdded{2602};
-inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2603}; // (find)
-inline constexpr L10nKey<> readerTermRuleUpdated{2604};
-inline constexpr L10nKey<qint64> readerTermRulesCount{2605}; // (count)
-inline constexpr L10nKey<> readerTermRulesExplainer{2606};
-inline constexpr L10nKey<> readerTermSearchRules{2607};
-inline constexpr L10nKey<> readerTermSelection{2608};
-inline constexpr L10nKey<> readerTextStyleHint{2609};
-inline constexpr L10nKey<> readerTextStyleOff{2610};
-inline constexpr L10nKey<> readerTextStyleOn{2611};
-inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2612}; // (theme)
-inline constexpr L10nKey<> readerThemeEditTitle{2613};
-inline constexpr L10nKey<> readerThemeFollowDevice{2614};
-inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2615}; // (theme)
-inline constexpr L10nKey<> readerThemeNameHint{2616};
-inline constexpr L10nKey<> readerThemeNew{2617};
-inline constexpr L10nKey<> readerThemeNewTitle{2618};
-inline constexpr L10nKey<> readerThemePreviewLabel{2619};
-inline constexpr L10nKey<> readerThemePreviewSample{2620};
-inline constexpr L10nKey<> readerThemeTargetAccent{2621};
-inline constexpr L10nKey<> readerThemeTargetBackground{2622};
-inline constexpr L10nKey<> readerThemeUntitled{2623};
-inline constexpr L10nKey<> readerTip3{2624};
-inline constexpr L10nKey<> readerTip4{2625};
-inline constexpr L10nKey<> readerTip5{2626};
-inline constexpr L10nKey<> readerTip6{2627};
-inline constexpr L10nKey<> readerTip8{2628};
-inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2629}; // (limit)
-inline constexpr L10nKey<> readerToolbarActionsPinned{2630};
-inline constexpr L10nKey<> readerToolbarActionsReset{2631};
-inline constexpr L10nKey<> readerToolbarActionsSubtitle{2632};
-inline constexpr L10nKey<> readerToolbarActionsTitle{2633};
-inline constexpr L10nKey<> readerToolbarTapDouble{2634};
-inline constexpr L10nKey<> readerToolbarTapHint{2635};
-inline constexpr L10nKey<> readerToolbarTapSingle{2636};
-inline constexpr L10nKey<> readerToolbarTrayEmpty{2637};
-inline constexpr L10nKey<> readerToolbarTrayMain{2638};
-inline constexpr L10nKey<> readerToolbarTrayMore{2639};
-inline constexpr L10nKey<> readerTranslate{2640};
-inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2641}; // (flag, language)
-inline constexpr L10nKey<const QString &> readerTranslateFailed{2642}; // (error)
-inline constexpr L10nKey<> readerTranslateSourceLabel{2643};
-inline constexpr L10nKey<> readerTranslateSwap{2644};
-inline constexpr L10nKey<> readerTranslateTranslationLabel{2645};
-inline constexpr L10nKey<> readerTtsEditRule{2646};
-inline constexpr L10nKey<> readerTtsNewRule{2647};
-inline constexpr L10nKey<> readerTtsNoRules{2648};
-inline constexpr L10nKey<> readerTtsPatternHint{2649};
-inline constexpr L10nKey<> readerTtsPatternLabel{2650};
-inline constexpr L10nKey<> readerTtsPreview{2651};
-inline constexpr L10nKey<> readerTtsPronunciationRules{2652};
-inline constexpr L10nKey<> readerTtsRemoveRule{2653};
-inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2654}; // (pattern)
-inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2655};
-inline constexpr L10nKey<> readerTtsReplacementHint{2656};
-inline constexpr L10nKey<> readerTtsReplacementLabel{2657};
-inline constexpr L10nKey<> readerTtsReplacementSpace{2658};
-inline constexpr L10nKey<> readerTtsRuleAdded{2659};
-inline constexpr L10nKey<> readerTtsRuleUpdated{2660};
-inline constexpr L10nKey<> readerTtsRulesExplainer{2661};
-inline constexpr L10nKey<> readerTtsSearchRules{2662};
-inline constexpr L10nKey<> readerTtsTapToJumpHint{2663};
-inline constexpr L10nKey<> readerTwoFingerBrightness{2664};
-inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2665}; // (percent)
-inline constexpr L10nKey<> readerTwoFingerChapter{2666};
-inline constexpr L10nKey<> readerTwoFingerHint{2667};
-inline constexpr L10nKey<> readerTwoFingerNightDay{2668};
-inline constexpr L10nKey<> readerTwoFingerOff{2669};
-inline constexpr L10nKey<> readerTwoFingerToolbar{2670};
-inline constexpr L10nKey<const QVariant &> readerWordCount{2671}; // (wordCount)
+inline constexpr L10nKey<> readerActionAi{2207};
+inline constexpr L10nKey<> readerActionAmbience{2208};
+inline constexpr L10nKey<> readerActionBookmark{2209};
+inline constexpr L10nKey<> readerActionChapterFailed{2210};
+inline constexpr L10nKey<> readerActionChapters{2211};
+inline constexpr L10nKey<> readerActionComments{2212};
+inline constexpr L10nKey<> readerActionDisplay{2213};
+inline constexpr L10nKey<> readerActionDownload{2214};
+inline constexpr L10nKey<> readerActionHoldHint{2215};
+inline constexpr L10nKey<> readerActionListen{2216};
+inline constexpr L10nKey<> readerActionListening{2217};
+inline constexpr L10nKey<> readerActionMenuAllOn{2218};
+inline constexpr L10nKey<> readerActionMenuChangeTo{2219};
+inline constexpr L10nKey<> readerActionMenuEditAll{2220};
+inline constexpr L10nKey<> readerActionMenuMoveLeft{2221};
+inline constexpr L10nKey<> readerActionMenuMoveRight{2222};
+inline constexpr L10nKey<> readerActionMenuRemove{2223};
+inline constexpr L10nKey<> readerActionNoText{2224};
+inline constexpr L10nKey<> readerActionSearch{2225};
+inline constexpr L10nKey<> readerActionSpeedRead{2226};
+inline constexpr L10nKey<> readerActionStory{2227};
+inline constexpr L10nKey<> readerActionTerms{2228};
+inline constexpr L10nKey<> readerActionUnavailable{2229};
+inline constexpr L10nKey<> readerActionWaitsForChapter{2230};
+inline constexpr L10nKey<> readerAdContinue{2231};
+inline constexpr L10nKey<qint64> readerAdContinueCountdown{2232}; // (seconds)
+inline constexpr L10nKey<qint64> readerAdEarnCoins{2233}; // (missing)
+inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2234}; // (missing, reward)
+inline constexpr L10nKey<> readerAdHeadsUpTitle{2235};
+inline constexpr L10nKey<qint64> readerAdSkipGranted{2236}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2237}; // (price, duration)
+inline constexpr L10nKey<qint64> readerAdWatchToSkip{2238}; // (minutes)
+inline constexpr L10nKey<> readerAddColour{2239};
+inline constexpr L10nKey<> readerAddHighlightColourTitle{2240};
+inline constexpr L10nKey<> readerAddNoteHint{2241};
+inline constexpr L10nKey<> readerAiButton{2242};
+inline constexpr L10nKey<> readerAlignRight{2243};
+inline constexpr L10nKey<> readerAutoScroll{2244};
+inline constexpr L10nKey<> readerAutoScrollHint{2245};
+inline constexpr L10nKey<> readerAutoScrollSpeed{2246};
+inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2247};
+inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2248}; // (speed)
+inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2249}; // (speed, wpm)
+inline constexpr L10nKey<> readerBack{2250};
+inline constexpr L10nKey<> readerBackToNovel{2251};
+inline constexpr L10nKey<> readerBgNone{2252};
+inline constexpr L10nKey<> readerBgPhoto{2253};
+inline constexpr L10nKey<> readerBookmarkAddHere{2254};
+inline constexpr L10nKey<> readerBookmarkAdded{2255};
+inline constexpr L10nKey<> readerBookmarkNameHint{2256};
+inline constexpr L10nKey<> readerBookmarksTab{2257};
+inline constexpr L10nKey<> readerByoCfChallenge{2258};
+inline constexpr L10nKey<> readerByoDiscovering{2259};
+inline constexpr L10nKey<> readerByoExtracting{2260};
+inline constexpr L10nKey<> readerChangeColour{2261};
+inline constexpr L10nKey<> readerChangeColourHeader{2262};
+inline constexpr L10nKey<qint64> readerChapterCaption{2263}; // (chapter)
+inline constexpr L10nKey<> readerChapterEndCommentsHint{2264};
+inline constexpr L10nKey<> readerChapterEndNoteHint{2265};
+inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2266}; // (chapter, title)
+inline constexpr L10nKey<qint64> readerChapterLabelShort{2267}; // (chapter)
+inline constexpr L10nKey<> readerChapterLooksFlat{2268};
+inline constexpr L10nKey<> readerChapterMetricHint{2269};
+inline constexpr L10nKey<> readerChapterMetricTime{2270};
+inline constexpr L10nKey<> readerChapterMetricWords{2271};
+inline constexpr L10nKey<> readerChapterNoteAdd{2272};
+inline constexpr L10nKey<> readerChapterNoteDeleteBody{2273};
+inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2274};
+inline constexpr L10nKey<> readerChapterNoteDeleted{2275};
+inline constexpr L10nKey<> readerChapterNoteDiscard{2276};
+inline constexpr L10nKey<> readerChapterNoteDiscardBody{2277};
+inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2278};
+inline constexpr L10nKey<> readerChapterNoteEdit{2279};
+inline constexpr L10nKey<> readerChapterNoteGoToChapter{2280};
+inline constexpr L10nKey<> readerChapterNoteHint{2281};
+inline constexpr L10nKey<> readerChapterNoteKeepEditing{2282};
+inline constexpr L10nKey<> readerChapterNoteLocalOnly{2283};
+inline constexpr L10nKey<> readerChapterNoteYours{2284};
+inline constexpr L10nKey<> readerChapterNotesEmptyHint{2285};
+inline constexpr L10nKey<> readerChapterReloadLater{2286};
+inline constexpr L10nKey<> readerChapterReloaded{2287};
+inline constexpr L10nKey<qint64> readerChapterShort{2288}; // (chapter)
+inline constexpr L10nKey<> readerChooseLanguage{2289};
+inline constexpr L10nKey<> readerColourBrightness{2290};
+inline constexpr L10nKey<> readerColourHue{2291};
+inline constexpr L10nKey<> readerColourOpacity{2292};
+inline constexpr L10nKey<> readerColourPresets{2293};
+inline constexpr L10nKey<> readerColourSaturation{2294};
+inline constexpr L10nKey<> readerCouldNotLoadChapterList{2295};
+inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2296}; // (address)
+inline constexpr L10nKey<> readerDeleteBackgroundBody{2297};
+inline constexpr L10nKey<> readerDeleteBackgroundTitle{2298};
+inline constexpr L10nKey<> readerDeleteHighlightBody{2299};
+inline constexpr L10nKey<> readerDeleteHighlightTitle{2300};
+inline constexpr L10nKey<> readerDictAntonyms{2301};
+inline constexpr L10nKey<> readerDictListenPronunciation{2302};
+inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2303}; // (word)
+inline constexpr L10nKey<> readerDictLookupFailed{2304};
+inline constexpr L10nKey<const QString &> readerDictNoDefinition{2305}; // (word)
+inline constexpr L10nKey<> readerDictOpenVocabulary{2306};
+inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2307};
+inline constexpr L10nKey<> readerDictSaveToVocabulary{2308};
+inline constexpr L10nKey<> readerDictSaved{2309};
+inline constexpr L10nKey<> readerDictSearchHint{2310};
+inline constexpr L10nKey<> readerDictSeeFullEntry{2311};
+inline constexpr L10nKey<> readerDictSelectSingleWord{2312};
+inline constexpr L10nKey<const QString &> readerDictSource{2313}; // (source)
+inline constexpr L10nKey<> readerDictSynonyms{2314};
+inline constexpr L10nKey<> readerDictTapHint{2315};
+inline constexpr L10nKey<> readerDictTryDifferentWord{2316};
+inline constexpr L10nKey<> readerDownloadButton{2317};
+inline constexpr L10nKey<> readerEditNote{2318};
+inline constexpr L10nKey<> readerErrorCachedNote{2319};
+inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2320}; // (chapter)
+inline constexpr L10nKey<> readerErrorCouldNotExtract{2321};
+inline constexpr L10nKey<> readerErrorCouldNotReachService{2322};
+inline constexpr L10nKey<> readerErrorNoReadableContent{2323};
+inline constexpr L10nKey<> readerErrorRetryAnyway{2324};
+inline constexpr L10nKey<> readerErrorServiceCrashed{2325};
+inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2326};
+inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2327}; // (error)
+inline constexpr L10nKey<> readerExcerptNotCached{2328};
+inline constexpr L10nKey<> readerExcerptNotCachedShort{2329};
+inline constexpr L10nKey<> readerFetchingChapterList{2330};
+inline constexpr L10nKey<> readerFilterAllChapters{2331};
+inline constexpr L10nKey<> readerFilterAllColors{2332};
+inline constexpr L10nKey<> readerFilterAnyNote{2333};
+inline constexpr L10nKey<> readerFilterByColor{2334};
+inline constexpr L10nKey<qint64> readerFilterChapter{2335}; // (chapter)
+inline constexpr L10nKey<> readerFilterColor{2336};
+inline constexpr L10nKey<> readerFilterColorAll{2337};
+inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2338}; // (shown, total)
+inline constexpr L10nKey<> readerFilterWithNote{2339};
+inline constexpr L10nKey<> readerFontBrowseMore{2340};
+inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2341}; // (query)
+inline constexpr L10nKey<> readerFontBrowseOffline{2342};
+inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2343};
+inline constexpr L10nKey<> readerFontBrowsePreviewSample{2344};
+inline constexpr L10nKey<> readerFontBrowseSearchHint{2345};
+inline constexpr L10nKey<> readerFontBrowseTitle{2346};
+inline constexpr L10nKey<> readerFontBrowseUse{2347};
+inline constexpr L10nKey<> readerFootnoteGoTo{2348};
+inline constexpr L10nKey<> readerFootnoteMissing{2349};
+inline constexpr L10nKey<> readerFootnoteTitle{2350};
+inline constexpr L10nKey<> readerGenericError{2351};
+inline constexpr L10nKey<> readerGestureDoubleTapBody{2352};
+inline constexpr L10nKey<> readerGestureDoubleTapTitle{2353};
+inline constexpr L10nKey<> readerGestureHoldButtonBody{2354};
+inline constexpr L10nKey<> readerGestureHoldButtonTitle{2355};
+inline constexpr L10nKey<> readerGestureImageBody{2356};
+inline constexpr L10nKey<> readerGestureImageTitle{2357};
+inline constexpr L10nKey<> readerGestureLongPressBody{2358};
+inline constexpr L10nKey<> readerGestureLongPressTitle{2359};
+inline constexpr L10nKey<const QString &> readerGestureNowSet{2360}; // (setting)
+inline constexpr L10nKey<> readerGestureOffUntilPicked{2361};
+inline constexpr L10nKey<> readerGesturePinchBody{2362};
+inline constexpr L10nKey<> readerGesturePinchTitle{2363};
+inline constexpr L10nKey<> readerGesturePullBody{2364};
+inline constexpr L10nKey<> readerGesturePullTitle{2365};
+inline constexpr L10nKey<> readerGestureSwipeBody{2366};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2367};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2368};
+inline constexpr L10nKey<> readerGestureSwipeTitle{2369};
+inline constexpr L10nKey<> readerGestureTapBottomBody{2370};
+inline constexpr L10nKey<> readerGestureTapBottomTitle{2371};
+inline constexpr L10nKey<> readerGestureTapEdgeBody{2372};
+inline constexpr L10nKey<> readerGestureTapEdgeTitle{2373};
+inline constexpr L10nKey<> readerGestureTapMiddleBody{2374};
+inline constexpr L10nKey<> readerGestureTapMiddleTitle{2375};
+inline constexpr L10nKey<> readerGestureTtsTapBody{2376};
+inline constexpr L10nKey<> readerGestureTtsTapTitle{2377};
+inline constexpr L10nKey<> readerGestureTwoSwipeBody{2378};
+inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2379};
+inline constexpr L10nKey<> readerGestureTwoTapBody{2380};
+inline constexpr L10nKey<> readerGestureTwoTapTitle{2381};
+inline constexpr L10nKey<> readerGesturesEntry{2382};
+inline constexpr L10nKey<> readerGesturesEntryHint{2383};
+inline constexpr L10nKey<> readerGesturesFooterBody{2384};
+inline constexpr L10nKey<> readerGesturesFooterTitle{2385};
+inline constexpr L10nKey<> readerGesturesIntro{2386};
+inline constexpr L10nKey<> readerGesturesMapPages{2387};
+inline constexpr L10nKey<> readerGesturesMapScroll{2388};
+inline constexpr L10nKey<> readerGesturesSectionListening{2389};
+inline constexpr L10nKey<> readerGesturesSectionMenus{2390};
+inline constexpr L10nKey<> readerGesturesSectionPages{2391};
+inline constexpr L10nKey<> readerGesturesSectionScroll{2392};
+inline constexpr L10nKey<> readerGesturesSectionText{2393};
+inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2394};
+inline constexpr L10nKey<> readerGesturesTitle{2395};
+inline constexpr L10nKey<> readerGesturesZoneBack{2396};
+inline constexpr L10nKey<> readerGesturesZoneBackScreen{2397};
+inline constexpr L10nKey<> readerGesturesZoneMenu{2398};
+inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2399};
+inline constexpr L10nKey<> readerGesturesZoneNext{2400};
+inline constexpr L10nKey<> readerGesturesZoneNextScreen{2401};
+inline constexpr L10nKey<> readerGesturesZonesOff{2402};
+inline constexpr L10nKey<qint64> readerGoToChapterHint{2403}; // (last)
+inline constexpr L10nKey<> readerGroupBackground{2404};
+inline constexpr L10nKey<> readerGroupControls{2405};
+inline constexpr L10nKey<> readerGroupLayout{2406};
+inline constexpr L10nKey<> readerGroupOnScreen{2407};
+inline constexpr L10nKey<> readerGroupPageTurn{2408};
+inline constexpr L10nKey<> readerGroupSelection{2409};
+inline constexpr L10nKey<> readerGroupTools{2410};
+inline constexpr L10nKey<qint64> readerHighlightCount{2411}; // (count)
+inline constexpr L10nKey<> readerHighlightsEmptyHint{2412};
+inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2413};
+inline constexpr L10nKey<> readerHighlightsTab{2414};
+inline constexpr L10nKey<> readerInfiniteScrollHint{2415};
+inline constexpr L10nKey<> readerJumpToSpoken{2416};
+inline constexpr L10nKey<> readerKeepScreenOnAlways{2417};
+inline constexpr L10nKey<> readerLanguageNoMatches{2418};
+inline constexpr L10nKey<> readerLanguageSearchHint{2419};
+inline constexpr L10nKey<> readerLineHeightAiry{2420};
+inline constexpr L10nKey<> readerLineHeightTight{2421};
+inline constexpr L10nKey<const QVariant &> readerLinkBack{2422}; // (place)
+inline constexpr L10nKey<const QString &> readerLinkExternalBody{2423}; // (host)
+inline constexpr L10nKey<> readerLinkExternalTitle{2424};
+inline constexpr L10nKey<> readerLinkFootnote{2425};
+inline constexpr L10nKey<const QString &> readerLinkToPlace{2426}; // (place)
+inline constexpr L10nKey<> readerListenHintActive{2427};
+inline constexpr L10nKey<> readerListenHintInactive{2428};
+inline constexpr L10nKey<> readerLoadingStatus1{2429};
+inline constexpr L10nKey<> readerLoadingStatus2{2430};
+inline constexpr L10nKey<> readerLoadingStatus3{2431};
+inline constexpr L10nKey<> readerLoadingStatus4{2432};
+inline constexpr L10nKey<> readerLocalFontAdd{2433};
+inline constexpr L10nKey<qint64> readerLocalFontAdded{2434}; // (count)
+inline constexpr L10nKey<> readerLocalFontBroken{2435};
+inline constexpr L10nKey<> readerLocalFontCovers{2436};
+inline constexpr L10nKey<> readerLocalFontDeleteBody{2437};
+inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2438}; // (name)
+inline constexpr L10nKey<> readerLocalFontEmpty{2439};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2440}; // (file)
+inline constexpr L10nKey<> readerLocalFontErrorLimit{2441};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2442}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2443}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2444}; // (file)
+inline constexpr L10nKey<> readerLocalFontNameHint{2445};
+inline constexpr L10nKey<qint64> readerLocalFontSkipped{2446}; // (count)
+inline constexpr L10nKey<qint64> readerLocalFontStyles{2447}; // (count)
+inline constexpr L10nKey<> readerLocalFontSubtitle{2448};
+inline constexpr L10nKey<> readerLocalFontTitle{2449};
+inline constexpr L10nKey<qint64> readerMinutesLeft{2450}; // (minutes)
+inline constexpr L10nKey<> readerNext{2451};
+inline constexpr L10nKey<> readerNextChapter{2452};
+inline constexpr L10nKey<> readerNoBookmarksYet{2453};
+inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2454}; // (url)
+inline constexpr L10nKey<> readerNoChapterNotesYet{2455};
+inline constexpr L10nKey<> readerNoHighlightsYet{2456};
+inline constexpr L10nKey<> readerNoteAction{2457};
+inline constexpr L10nKey<> readerNoteHint{2458};
+inline constexpr L10nKey<> readerNoteLabel{2459};
+inline constexpr L10nKey<> readerNoteSaved{2460};
+inline constexpr L10nKey<> readerNotesTab{2461};
+inline constexpr L10nKey<> readerNothingToCopy{2462};
+inline constexpr L10nKey<> readerNothingToShare{2463};
+inline constexpr L10nKey<> readerOpen{2464};
+inline constexpr L10nKey<> readerOpenOriginal{2465};
+inline constexpr L10nKey<> readerPageFxCover{2466};
+inline constexpr L10nKey<> readerPageFxCurl{2467};
+inline constexpr L10nKey<> readerPageFxFade{2468};
+inline constexpr L10nKey<> readerPageFxSlide{2469};
+inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2470}; // (page, pages)
+inline constexpr L10nKey<> readerPageLabelShow{2471};
+inline constexpr L10nKey<> readerPageLabelsHint{2472};
+inline constexpr L10nKey<qint64> readerPercent{2473}; // (percent)
+inline constexpr L10nKey<> readerPinchFontSizeHint{2474};
+inline constexpr L10nKey<> readerPinchFontSizeOn{2475};
+inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2476}; // (size)
+inline constexpr L10nKey<> readerPreloadHint{2477};
+inline constexpr L10nKey<> readerPrevChapter{2478};
+inline constexpr L10nKey<> readerPreviousChapter{2479};
+inline constexpr L10nKey<> readerProgressScrubberLabel{2480};
+inline constexpr L10nKey<> readerPullToLoadNext{2481};
+inline constexpr L10nKey<> readerQuickActionPickerBody{2482};
+inline constexpr L10nKey<> readerQuickActionPickerTitle{2483};
+inline constexpr L10nKey<> readerReleaseToLoadNext{2484};
+inline constexpr L10nKey<> readerReloadChapter{2485};
+inline constexpr L10nKey<> readerReloadChapterHint{2486};
+inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2487}; // (place)
+inline constexpr L10nKey<> readerRemoteProgressHint{2488};
+inline constexpr L10nKey<> readerRemoveColorBody{2489};
+inline constexpr L10nKey<> readerRemoveColorTitle{2490};
+inline constexpr L10nKey<> readerRenameBookmark{2491};
+inline constexpr L10nKey<> readerReportChapter{2492};
+inline constexpr L10nKey<> readerReportChapterHint{2493};
+inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2494}; // (chapter)
+inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2495}; // (chapter, error)
+inline constexpr L10nKey<> readerRuleNoteHint{2496};
+inline constexpr L10nKey<> readerRuleNoteLabel{2497};
+inline constexpr L10nKey<> readerSaveNote{2498};
+inline constexpr L10nKey<> readerScreenReaderToolbarHint{2499};
+inline constexpr L10nKey<> readerScreenReaderToolbarOff{2500};
+inline constexpr L10nKey<> readerScreenReaderToolbarOn{2501};
+inline constexpr L10nKey<> readerSectionChapter{2502};
+inline constexpr L10nKey<> readerSectionChapterEndComments{2503};
+inline constexpr L10nKey<> readerSectionChapterEndNote{2504};
+inline constexpr L10nKey<> readerSectionChapterMetric{2505};
+inline constexpr L10nKey<> readerSectionDim{2506};
+inline constexpr L10nKey<> readerSectionDropCap{2507};
+inline constexpr L10nKey<> readerSectionInfiniteScroll{2508};
+inline constexpr L10nKey<> readerSectionItalicQuotes{2509};
+inline constexpr L10nKey<> readerSectionKeepScreenOn{2510};
+inline constexpr L10nKey<> readerSectionLineHeight{2511};
+inline constexpr L10nKey<> readerSectionPageFx{2512};
+inline constexpr L10nKey<> readerSectionPageHeader{2513};
+inline constexpr L10nKey<> readerSectionPageLabels{2514};
+inline constexpr L10nKey<> readerSectionPageNumber{2515};
+inline constexpr L10nKey<> readerSectionParagraphIndent{2516};
+inline constexpr L10nKey<> readerSectionPinchFontSize{2517};
+inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2518};
+inline constexpr L10nKey<> readerSectionSelectionLongPress{2519};
+inline constexpr L10nKey<> readerSectionSelectionToolbar{2520};
+inline constexpr L10nKey<> readerSectionSpread{2521};
+inline constexpr L10nKey<> readerSectionStatusOverlay{2522};
+inline constexpr L10nKey<> readerSectionSwipeChapter{2523};
+inline constexpr L10nKey<> readerSectionTapScroll{2524};
+inline constexpr L10nKey<> readerSectionTapZones{2525};
+inline constexpr L10nKey<> readerSectionTerms{2526};
+inline constexpr L10nKey<> readerSectionTextStyle{2527};
+inline constexpr L10nKey<> readerSectionToolbar{2528};
+inline constexpr L10nKey<> readerSectionToolbarTap{2529};
+inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2530};
+inline constexpr L10nKey<> readerSectionTwoFingerTap{2531};
+inline constexpr L10nKey<> readerSelectionAskOndrel{2532};
+inline constexpr L10nKey<> readerSelectionCharacter{2533};
+inline constexpr L10nKey<> readerSelectionClear{2534};
+inline constexpr L10nKey<> readerSelectionCopied{2535};
+inline constexpr L10nKey<> readerSelectionCopy{2536};
+inline constexpr L10nKey<> readerSelectionCustomise{2537};
+inline constexpr L10nKey<> readerSelectionDictionary{2538};
+inline constexpr L10nKey<> readerSelectionFewer{2539};
+inline constexpr L10nKey<> readerSelectionHighlight{2540};
+inline constexpr L10nKey<> readerSelectionHighlightColours{2541};
+inline constexpr L10nKey<> readerSelectionLongPressHint{2542};
+inline constexpr L10nKey<> readerSelectionLongPressOff{2543};
+inline constexpr L10nKey<> readerSelectionMore{2544};
+inline constexpr L10nKey<> readerSelectionPronounce{2545};
+inline constexpr L10nKey<> readerSelectionQuickTranslate{2546};
+inline constexpr L10nKey<> readerSelectionReadFromHere{2547};
+inline constexpr L10nKey<> readerSelectionSpeak{2548};
+inline constexpr L10nKey<> readerSelectionSpeedRead{2549};
+inline constexpr L10nKey<> readerSelectionSystemTranslate{2550};
+inline constexpr L10nKey<> readerSelectionToolbarDragHint{2551};
+inline constexpr L10nKey<> readerSelectionToolbarTitle{2552};
+inline constexpr L10nKey<> readerSettingsTabLook{2553};
+inline constexpr L10nKey<> readerSettingsTabReading{2554};
+inline constexpr L10nKey<> readerSettingsTabText{2555};
+inline constexpr L10nKey<> readerShareHighlightTitle{2556};
+inline constexpr L10nKey<> readerShowBatteryPercent{2557};
+inline constexpr L10nKey<> readerSkipAhead{2558};
+inline constexpr L10nKey<> readerSleepTimer{2559};
+inline constexpr L10nKey<> readerSleepTimerHint{2560};
+inline constexpr L10nKey<> readerSortChapter{2561};
+inline constexpr L10nKey<> readerSortNewest{2562};
+inline constexpr L10nKey<> readerSpacingCustom{2563};
+inline constexpr L10nKey<qint64> readerSpacingPx{2564}; // (spacing)
+inline constexpr L10nKey<> readerSpeedFast{2565};
+inline constexpr L10nKey<> readerSpeedReadHint{2566};
+inline constexpr L10nKey<> readerSpeedSlow{2567};
+inline constexpr L10nKey<> readerSpeedVeryFast{2568};
+inline constexpr L10nKey<> readerSpreadAuto{2569};
+inline constexpr L10nKey<> readerSpreadOne{2570};
+inline constexpr L10nKey<> readerSpreadTwo{2571};
+inline constexpr L10nKey<> readerStatusOverlayBottom{2572};
+inline constexpr L10nKey<> readerStatusOverlayHint{2573};
+inline constexpr L10nKey<> readerStatusOverlayTop{2574};
+inline constexpr L10nKey<> readerStopAutoScrollAfter{2575};
+inline constexpr L10nKey<> readerSwipeAtFirst{2576};
+inline constexpr L10nKey<> readerSwipeAtLast{2577};
+inline constexpr L10nKey<> readerSwipeChapterHint{2578};
+inline constexpr L10nKey<> readerSwipeRelease{2579};
+inline constexpr L10nKey<> readerTapScrollFull{2580};
+inline constexpr L10nKey<> readerTapScrollHint{2581};
+inline constexpr L10nKey<> readerTapScrollMedium{2582};
+inline constexpr L10nKey<> readerTapScrollShort{2583};
+inline constexpr L10nKey<> readerTapZoneBottomOnly{2584};
+inline constexpr L10nKey<> readerTapZoneHint{2585};
+inline constexpr L10nKey<> readerTapZoneOff{2586};
+inline constexpr L10nKey<> readerTapZoneTopBottom{2587};
+inline constexpr L10nKey<> readerTermActive{2588};
+inline constexpr L10nKey<> readerTermAddRule{2589};
+inline constexpr L10nKey<> readerTermEditRule{2590};
+inline constexpr L10nKey<> readerTermFindHint{2591};
+inline constexpr L10nKey<> readerTermFindLabel{2592};
+inline constexpr L10nKey<> readerTermNewRule{2593};
+inline constexpr L10nKey<const QString &> readerTermNoMatch{2594}; // (query)
+inline constexpr L10nKey<> readerTermNoRules{2595};
+inline constexpr L10nKey<> readerTermRemoveRule{2596};
+inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2597}; // (find)
+inline constexpr L10nKey<> readerTermRemoveRuleTitle{2598};
+inline constexpr L10nKey<> readerTermReplaceHint{2599};
+inline constexpr L10nKey<> readerTermReplaceLabel{2600};
+inline constexpr L10nKey<> readerTermReplacementRemoved{2601};
+inline constexpr L10nKey<> readerTermReplacer{2602};
+inline constexpr L10nKey<> readerTermRuleAdded{2603};
+inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2604}; // (find)
+inline constexpr L10nKey<> readerTermRuleUpdated{2605};
+inline constexpr L10nKey<qint64> readerTermRulesCount{2606}; // (count)
+inline constexpr L10nKey<> readerTermRulesExplainer{2607};
+inline constexpr L10nKey<> readerTermSearchRules{2608};
+inline constexpr L10nKey<> readerTermSelection{2609};
+inline constexpr L10nKey<> readerTextStyleHint{2610};
+inline constexpr L10nKey<> readerTextStyleOff{2611};
+inline constexpr L10nKey<> readerTextStyleOn{2612};
+inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2613}; // (theme)
+inline constexpr L10nKey<> readerThemeEditTitle{2614};
+inline constexpr L10nKey<> readerThemeFollowDevice{2615};
+inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2616}; // (theme)
+inline constexpr L10nKey<> readerThemeNameHint{2617};
+inline constexpr L10nKey<> readerThemeNew{2618};
+inline constexpr L10nKey<> readerThemeNewTitle{2619};
+inline constexpr L10nKey<> readerThemePreviewLabel{2620};
+inline constexpr L10nKey<> readerThemePreviewSample{2621};
+inline constexpr L10nKey<> readerThemeTargetAccent{2622};
+inline constexpr L10nKey<> readerThemeTargetBackground{2623};
+inline constexpr L10nKey<> readerThemeUntitled{2624};
+inline constexpr L10nKey<> readerTip3{2625};
+inline constexpr L10nKey<> readerTip4{2626};
+inline constexpr L10nKey<> readerTip5{2627};
+inline constexpr L10nKey<> readerTip6{2628};
+inline constexpr L10nKey<> readerTip8{2629};
+inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2630}; // (limit)
+inline constexpr L10nKey<> readerToolbarActionsPinned{2631};
+inline constexpr L10nKey<> readerToolbarActionsReset{2632};
+inline constexpr L10nKey<> readerToolbarActionsSubtitle{2633};
+inline constexpr L10nKey<> readerToolbarActionsTitle{2634};
+inline constexpr L10nKey<> readerToolbarTapDouble{2635};
+inline constexpr L10nKey<> readerToolbarTapHint{2636};
+inline constexpr L10nKey<> readerToolbarTapSingle{2637};
+inline constexpr L10nKey<> readerToolbarTrayEmpty{2638};
+inline constexpr L10nKey<> readerToolbarTrayMain{2639};
+inline constexpr L10nKey<> readerToolbarTrayMore{2640};
+inline constexpr L10nKey<> readerTranslate{2641};
+inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2642}; // (flag, language)
+inline constexpr L10nKey<const QString &> readerTranslateFailed{2643}; // (error)
+inline constexpr L10nKey<> readerTranslateSourceLabel{2644};
+inline constexpr L10nKey<> readerTranslateSwap{2645};
+inline constexpr L10nKey<> readerTranslateTranslationLabel{2646};
+inline constexpr L10nKey<> readerTtsEditRule{2647};
+inline constexpr L10nKey<> readerTtsNewRule{2648};
+inline constexpr L10nKey<> readerTtsNoRules{2649};
+inline constexpr L10nKey<> readerTtsPatternHint{2650};
+inline constexpr L10nKey<> readerTtsPatternLabel{2651};
+inline constexpr L10nKey<> readerTtsPreview{2652};
+inline constexpr L10nKey<> readerTtsPronunciationRules{2653};
+inline constexpr L10nKey<> readerTtsRemoveRule{2654};
+inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2655}; // (pattern)
+inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2656};
+inline constexpr L10nKey<> readerTtsReplacementHint{2657};
+inline constexpr L10nKey<> readerTtsReplacementLabel{2658};
+inline constexpr L10nKey<> readerTtsReplacementSpace{2659};
+inline constexpr L10nKey<> readerTtsRuleAdded{2660};
+inline constexpr L10nKey<> readerTtsRuleUpdated{2661};
+inline constexpr L10nKey<> readerTtsRulesExplainer{2662};
+inline constexpr L10nKey<> readerTtsSearchRules{2663};
+inline constexpr L10nKey<> readerTtsTapToJumpHint{2664};
+inline constexpr L10nKey<> readerTwoFingerBrightness{2665};
+inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2666}; // (percent)
+inline constexpr L10nKey<> readerTwoFingerChapter{2667};
+inline constexpr L10nKey<> readerTwoFingerHint{2668};
+inline constexpr L10nKey<> readerTwoFingerNightDay{2669};
+inline constexpr L10nKey<> readerTwoFingerOff{2670};
+inline constexpr L10nKey<> readerTwoFingerToolbar{2671};
+inline constexpr L10nKey<const QVariant &> readerWordCount{2672}; // (wordCount)
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2672};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2673}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2674}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2675}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2676}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2677};
-inline constexpr L10nKey<> readingStatusDroppedHint{2678};
-inline constexpr L10nKey<> readingStatusFinished{2679};
-inline constexpr L10nKey<> readingStatusFinishedHint{2680};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2681};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2682};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2683}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2684};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2685};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2686}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2687}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2688};
-inline constexpr L10nKey<> readingStatusNoneHint{2689};
-inline constexpr L10nKey<> readingStatusPlan{2690};
-inline constexpr L10nKey<> readingStatusPlanHint{2691};
-inline constexpr L10nKey<> readingStatusReading{2692};
-inline constexpr L10nKey<> readingStatusReadingHint{2693};
-inline constexpr L10nKey<> readingStatusSetButton{2694};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2695};
-inline constexpr L10nKey<> readingStatusTitle{2696};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2673};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2674}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2675}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2676}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2677}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2678};
+inline constexpr L10nKey<> readingStatusDroppedHint{2679};
+inline constexpr L10nKey<> readingStatusFinished{2680};
+inline constexpr L10nKey<> readingStatusFinishedHint{2681};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2682};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2683};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2684}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2685};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2686};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2687}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2688}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2689};
+inline constexpr L10nKey<> readingStatusNoneHint{2690};
+inline constexpr L10nKey<> readingStatusPlan{2691};
+inline constexpr L10nKey<> readingStatusPlanHint{2692};
+inline constexpr L10nKey<> readingStatusReading{2693};
+inline constexpr L10nKey<> readingStatusReadingHint{2694};
+inline constexpr L10nKey<> readingStatusSetButton{2695};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2696};
+inline constexpr L10nKey<> readingStatusTitle{2697};
 
 } // namespace L10n

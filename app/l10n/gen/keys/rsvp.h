@@ -8,55 +8,55 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> rsvpAccentBlue{2697};
-inline constexpr L10nKey<> rsvpAccentGreen{2698};
-inline constexpr L10nKey<> rsvpAccentOrange{2699};
-inline constexpr L10nKey<> rsvpAccentPink{2700};
-inline constexpr L10nKey<> rsvpAccentRed{2701};
-inline constexpr L10nKey<> rsvpAccentTheme{2702};
-inline constexpr L10nKey<> rsvpAccentViolet{2703};
-inline constexpr L10nKey<> rsvpBackSentence{2704};
-inline constexpr L10nKey<> rsvpBackToReader{2705};
-inline constexpr L10nKey<> rsvpChangeSpeed{2706};
-inline constexpr L10nKey<qint64> rsvpChapterDone{2707}; // (chapter)
-inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2708}; // (words, minutes, wpm)
-inline constexpr L10nKey<> rsvpClickWordHintDesktop{2709};
-inline constexpr L10nKey<> rsvpClose{2710};
-inline constexpr L10nKey<> rsvpForwardSentence{2711};
-inline constexpr L10nKey<> rsvpIntroBody{2712};
-inline constexpr L10nKey<> rsvpIntroClickDesktop{2713};
-inline constexpr L10nKey<> rsvpIntroCloseBody{2714};
-inline constexpr L10nKey<> rsvpIntroSidewaysBody{2715};
-inline constexpr L10nKey<qint64> rsvpIntroStart{2716}; // (wpm)
-inline constexpr L10nKey<> rsvpIntroTapBody{2717};
-inline constexpr L10nKey<> rsvpIntroTitle{2718};
-inline constexpr L10nKey<> rsvpIntroUpDownBody{2719};
-inline constexpr L10nKey<> rsvpLastChapter{2720};
-inline constexpr L10nKey<qint64> rsvpMinutesLeft{2721}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2722}; // (chapter, title)
-inline constexpr L10nKey<> rsvpNextLoading{2723};
-inline constexpr L10nKey<> rsvpNextUnavailable{2724};
-inline constexpr L10nKey<> rsvpPause{2725};
-inline constexpr L10nKey<> rsvpPaused{2726};
-inline constexpr L10nKey<> rsvpPicture{2727};
-inline constexpr L10nKey<> rsvpPlay{2728};
-inline constexpr L10nKey<> rsvpReadOnNow{2729};
-inline constexpr L10nKey<> rsvpRestEyes{2730};
-inline constexpr L10nKey<> rsvpScriptUnsupported{2731};
-inline constexpr L10nKey<> rsvpSettingsAccent{2732};
-inline constexpr L10nKey<> rsvpSettingsAuto{2733};
-inline constexpr L10nKey<> rsvpSettingsAutoNext{2734};
-inline constexpr L10nKey<> rsvpSettingsChunk{2735};
-inline constexpr L10nKey<> rsvpSettingsEinkNote{2736};
-inline constexpr L10nKey<> rsvpSettingsNote{2737};
-inline constexpr L10nKey<> rsvpSettingsPivotColour{2738};
-inline constexpr L10nKey<> rsvpSettingsShowPage{2739};
-inline constexpr L10nKey<> rsvpSettingsSpeed{2740};
-inline constexpr L10nKey<> rsvpSettingsTextSize{2741};
-inline constexpr L10nKey<> rsvpSettingsTitle{2742};
-inline constexpr L10nKey<> rsvpUpNext{2743};
-inline constexpr L10nKey<> rsvpUpNextHeld{2744};
-inline constexpr L10nKey<> rsvpWaitForTranslation{2745};
-inline constexpr L10nKey<qint64> rsvpWpm{2746}; // (speed)
+inline constexpr L10nKey<> rsvpAccentBlue{2698};
+inline constexpr L10nKey<> rsvpAccentGreen{2699};
+inline constexpr L10nKey<> rsvpAccentOrange{2700};
+inline constexpr L10nKey<> rsvpAccentPink{2701};
+inline constexpr L10nKey<> rsvpAccentRed{2702};
+inline constexpr L10nKey<> rsvpAccentTheme{2703};
+inline constexpr L10nKey<> rsvpAccentViolet{2704};
+inline constexpr L10nKey<> rsvpBackSentence{2705};
+inline constexpr L10nKey<> rsvpBackToReader{2706};
+inline constexpr L10nKey<> rsvpChangeSpeed{2707};
+inline constexpr L10nKey<qint64> rsvpChapterDone{2708}; // (chapter)
+inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2709}; // (words, minutes, wpm)
+inline constexpr L10nKey<> rsvpClickWordHintDesktop{2710};
+inline constexpr L10nKey<> rsvpClose{2711};
+inline constexpr L10nKey<> rsvpForwardSentence{2712};
+inline constexpr L10nKey<> rsvpIntroBody{2713};
+inline constexpr L10nKey<> rsvpIntroClickDesktop{2714};
+inline constexpr L10nKey<> rsvpIntroCloseBody{2715};
+inline constexpr L10nKey<> rsvpIntroSidewaysBody{2716};
+inline constexpr L10nKey<qint64> rsvpIntroStart{2717}; // (wpm)
+inline constexpr L10nKey<> rsvpIntroTapBody{2718};
+inline constexpr L10nKey<> rsvpIntroTitle{2719};
+inline constexpr L10nKey<> rsvpIntroUpDownBody{2720};
+inline constexpr L10nKey<> rsvpLastChapter{2721};
+inline constexpr L10nKey<qint64> rsvpMinutesLeft{2722}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2723}; // (chapter, title)
+inline constexpr L10nKey<> rsvpNextLoading{2724};
+inline constexpr L10nKey<> rsvpNextUnavailable{2725};
+inline constexpr L10nKey<> rsvpPause{2726};
+inline constexpr L10nKey<> rsvpPaused{2727};
+inline constexpr L10nKey<> rsvpPicture{2728};
+inline constexpr L10nKey<> rsvpPlay{2729};
+inline constexpr L10nKey<> rsvpReadOnNow{2730};
+inline constexpr L10nKey<> rsvpRestEyes{2731};
+inline constexpr L10nKey<> rsvpScriptUnsupported{2732};
+inline constexpr L10nKey<> rsvpSettingsAccent{2733};
+inline constexpr L10nKey<> rsvpSettingsAuto{2734};
+inline constexpr L10nKey<> rsvpSettingsAutoNext{2735};
+inline constexpr L10nKey<> rsvpSettingsChunk{2736};
+inline constexpr L10nKey<> rsvpSettingsEinkNote{2737};
+inline constexpr L10nKey<> rsvpSettingsNote{2738};
+inline constexpr L10nKey<> rsvpSettingsPivotColour{2739};
+inline constexpr L10nKey<> rsvpSettingsShowPage{2740};
+inline constexpr L10nKey<> rsvpSettingsSpeed{2741};
+inline constexpr L10nKey<> rsvpSettingsTextSize{2742};
+inline constexpr L10nKey<> rsvpSettingsTitle{2743};
+inline constexpr L10nKey<> rsvpUpNext{2744};
+inline constexpr L10nKey<> rsvpUpNextHeld{2745};
+inline constexpr L10nKey<> rsvpWaitForTranslation{2746};
+inline constexpr L10nKey<qint64> rsvpWpm{2747}; // (speed)
 
 } // namespace L10n

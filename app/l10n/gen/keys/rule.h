@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2747}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2748};
-inline constexpr L10nKey<> rulePackCommunityPosted{2749};
-inline constexpr L10nKey<> rulePackCommunityShare{2750};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2751};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2752}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2753};
-inline constexpr L10nKey<> rulePackCopied{2754};
-inline constexpr L10nKey<> rulePackCopyLink{2755};
-inline constexpr L10nKey<> rulePackCopyText{2756};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2757}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2758}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2759};
-inline constexpr L10nKey<> rulePackErrorFileRead{2760};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2761};
-inline constexpr L10nKey<> rulePackErrorNotJson{2762};
-inline constexpr L10nKey<> rulePackErrorVersion{2763};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2764};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2765};
-inline constexpr L10nKey<> rulePackExportAction{2766};
-inline constexpr L10nKey<> rulePackExportEmpty{2767};
-inline constexpr L10nKey<> rulePackExportTitle{2768};
-inline constexpr L10nKey<> rulePackImportAction{2769};
-inline constexpr L10nKey<> rulePackImportIntro{2770};
-inline constexpr L10nKey<> rulePackImportTitle{2771};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2772}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2773}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2774};
-inline constexpr L10nKey<> rulePackLinkCopied{2775};
-inline constexpr L10nKey<> rulePackLinkInvalid{2776};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2777};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2778};
-inline constexpr L10nKey<> rulePackMerge{2779};
-inline constexpr L10nKey<> rulePackNameHint{2780};
-inline constexpr L10nKey<> rulePackNameLabel{2781};
-inline constexpr L10nKey<qint64> rulePackNewCount{2782}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2783};
-inline constexpr L10nKey<> rulePackNothingSelected{2784};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2785}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2786};
-inline constexpr L10nKey<> rulePackPostBadge{2787};
-inline constexpr L10nKey<> rulePackReplaceAll{2788};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2789}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2790};
-inline constexpr L10nKey<> rulePackReview{2791};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2792}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2793};
-inline constexpr L10nKey<> rulePackSelectNone{2794};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2795}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2796};
-inline constexpr L10nKey<> rulePackUndone{2797};
-inline constexpr L10nKey<> rulePackUnnamed{2798};
+inline constexpr L10nKey<const QString &> rulePackBy{2748}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2749};
+inline constexpr L10nKey<> rulePackCommunityPosted{2750};
+inline constexpr L10nKey<> rulePackCommunityShare{2751};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2752};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2753}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2754};
+inline constexpr L10nKey<> rulePackCopied{2755};
+inline constexpr L10nKey<> rulePackCopyLink{2756};
+inline constexpr L10nKey<> rulePackCopyText{2757};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2758}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2759}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2760};
+inline constexpr L10nKey<> rulePackErrorFileRead{2761};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2762};
+inline constexpr L10nKey<> rulePackErrorNotJson{2763};
+inline constexpr L10nKey<> rulePackErrorVersion{2764};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2765};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2766};
+inline constexpr L10nKey<> rulePackExportAction{2767};
+inline constexpr L10nKey<> rulePackExportEmpty{2768};
+inline constexpr L10nKey<> rulePackExportTitle{2769};
+inline constexpr L10nKey<> rulePackImportAction{2770};
+inline constexpr L10nKey<> rulePackImportIntro{2771};
+inline constexpr L10nKey<> rulePackImportTitle{2772};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2773}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2774}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2775};
+inline constexpr L10nKey<> rulePackLinkCopied{2776};
+inline constexpr L10nKey<> rulePackLinkInvalid{2777};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2778};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2779};
+inline constexpr L10nKey<> rulePackMerge{2780};
+inline constexpr L10nKey<> rulePackNameHint{2781};
+inline constexpr L10nKey<> rulePackNameLabel{2782};
+inline constexpr L10nKey<qint64> rulePackNewCount{2783}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2784};
+inline constexpr L10nKey<> rulePackNothingSelected{2785};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2786}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2787};
+inline constexpr L10nKey<> rulePackPostBadge{2788};
+inline constexpr L10nKey<> rulePackReplaceAll{2789};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2790}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2791};
+inline constexpr L10nKey<> rulePackReview{2792};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2793}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2794};
+inline constexpr L10nKey<> rulePackSelectNone{2795};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2796}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2797};
+inline constexpr L10nKey<> rulePackUndone{2798};
+inline constexpr L10nKey<> rulePackUnnamed{2799};
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2799}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2800};
-inline constexpr L10nKey<> searchInBookHint{2801};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2802}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2803}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2804}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2805};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2806}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2807}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2808};
-inline constexpr L10nKey<> searchInBookOriginalNote{2809};
-inline constexpr L10nKey<> searchInBookPrevMatch{2810};
-inline constexpr L10nKey<> searchInBookRecent{2811};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2812}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2813}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2814};
-inline constexpr L10nKey<> searchInBookTabBook{2815};
-inline constexpr L10nKey<> searchInBookTabWeb{2816};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2817};
-inline constexpr L10nKey<> searchInBookTypeFirst{2818};
-inline constexpr L10nKey<> searchMatchAnyCase{2819};
-inline constexpr L10nKey<> searchMatchExact{2820};
-inline constexpr L10nKey<> searchMatchWholeWord{2821};
+inline constexpr L10nKey<qint64> searchInBookCapped{2800}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2801};
+inline constexpr L10nKey<> searchInBookHint{2802};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2803}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2804}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2805}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2806};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2807}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2808}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2809};
+inline constexpr L10nKey<> searchInBookOriginalNote{2810};
+inline constexpr L10nKey<> searchInBookPrevMatch{2811};
+inline constexpr L10nKey<> searchInBookRecent{2812};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2813}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2814}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2815};
+inline constexpr L10nKey<> searchInBookTabBook{2816};
+inline constexpr L10nKey<> searchInBookTabWeb{2817};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2818};
+inline constexpr L10nKey<> searchInBookTypeFirst{2819};
+inline constexpr L10nKey<> searchMatchAnyCase{2820};
+inline constexpr L10nKey<> searchMatchExact{2821};
+inline constexpr L10nKey<> searchMatchWholeWord{2822};
 
 } // namespace L10n

@@ -10,559 +10,559 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2822};
-inline constexpr L10nKey<> settingsAccentCustom{2823};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2824};
-inline constexpr L10nKey<> settingsAccentGold{2825};
-inline constexpr L10nKey<> settingsAccentLavender{2826};
-inline constexpr L10nKey<> settingsAccentOcean{2827};
-inline constexpr L10nKey<> settingsAccentRose{2828};
-inline constexpr L10nKey<> settingsAccentSage{2829};
-inline constexpr L10nKey<> settingsAccentTeal{2830};
-inline constexpr L10nKey<> settingsAccentTitle{2831};
-inline constexpr L10nKey<> settingsAccountAnonymous{2832};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2833};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2834};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2835};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2836};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2837};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2838};
-inline constexpr L10nKey<> settingsAccountDangerZone{2839};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2840};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2841};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2842}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2843};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2844};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2845}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2846};
-inline constexpr L10nKey<> settingsAccountDeleted{2847};
-inline constexpr L10nKey<> settingsAccountDeleting{2848};
-inline constexpr L10nKey<> settingsAccountDisplayName{2849};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2850}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2851};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2852};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2853};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2854};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2855}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2856};
-inline constexpr L10nKey<> settingsAccountEmailHint{2857};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2858};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2859};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2860};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2861};
-inline constexpr L10nKey<> settingsAccountForgotBody{2862};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2863};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2864};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2865};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2866};
-inline constexpr L10nKey<> settingsAccountLossCoins{2867};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2868};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2869};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2870};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2871};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2872};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2873};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2874};
-inline constexpr L10nKey<> settingsAccountMemberSince{2875};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2876};
-inline constexpr L10nKey<> settingsAccountMetaSync{2877};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2878};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2879};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2880};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2881};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2882};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2883};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2884};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2885};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2886};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2887};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2888};
-inline constexpr L10nKey<> settingsAccountReaderCard{2889};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2890}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2891};
-inline constexpr L10nKey<> settingsAccountRevert{2892};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2893};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2894};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2895};
-inline constexpr L10nKey<> settingsAccountSaving{2896};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2897};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2898};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2899};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2900};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2901};
-inline constexpr L10nKey<> settingsAccountSignIn{2902};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2903};
-inline constexpr L10nKey<> settingsAccountSignOut{2904};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2905};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2906};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2907};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2908};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2909};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2910};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2911};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2912};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2913};
-inline constexpr L10nKey<> settingsAccountTapToChange{2914};
-inline constexpr L10nKey<> settingsAccountTermsLink{2915};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2916};
-inline constexpr L10nKey<> settingsAccountTitle{2917};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2918};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2919}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2920};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2921}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2922};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2923};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2924};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2925};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2926};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2927};
-inline constexpr L10nKey<> settingsAmoledTitle{2928};
-inline constexpr L10nKey<> settingsAppThemeTitle{2929};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2930};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2931};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2932};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2933};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2934};
-inline constexpr L10nKey<> settingsAutoNewTitle{2935};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2936}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2937};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2938};
-inline constexpr L10nKey<> settingsCommunityTitle{2939};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2940};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2941};
-inline constexpr L10nKey<> settingsEffectsAuto{2942};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2943};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2944};
-inline constexpr L10nKey<> settingsEffectsFull{2945};
-inline constexpr L10nKey<> settingsEffectsReduced{2946};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2947};
-inline constexpr L10nKey<> settingsEffectsTitle{2948};
-inline constexpr L10nKey<> settingsEinkSubtitle{2949};
-inline constexpr L10nKey<> settingsEinkTitle{2950};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2951};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2952};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2953};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2954};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2955};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2956};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2957};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2958};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2959};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2960};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2961};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2962};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2963};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2964};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2965};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2966};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2967};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2968};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2969};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2970};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2971};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2972};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2973};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2974};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2975};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2976};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2977};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2978};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2979};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2980};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2981};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2982};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2983};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2984};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2985};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2986};
-inline constexpr L10nKey<> settingsFaqSubtitle{2987};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{2988};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{2989};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2990};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2991};
-inline constexpr L10nKey<> settingsFaqTitle{2992};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{2993};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{2994};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{2995};
-inline constexpr L10nKey<> settingsFeedbackTitle{2996};
-inline constexpr L10nKey<> settingsFlashcardAgain{2997};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{2998};
-inline constexpr L10nKey<> settingsFlashcardEasy{2999};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3000}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{3001};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3002}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{3003};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{3004};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{3005};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{3006};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3007}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{3008};
-inline constexpr L10nKey<> settingsFlashcardShowContext{3009};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3010};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3011};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3012};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3013};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{3014};
-inline constexpr L10nKey<> settingsFlashcardTitle{3015};
-inline constexpr L10nKey<> settingsFlashcardUndo{3016};
-inline constexpr L10nKey<> settingsGesturesSection{3017};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{3018};
-inline constexpr L10nKey<> settingsLanguageTitle{3019};
-inline constexpr L10nKey<> settingsNameEffectsModeTitle{3020};
-inline constexpr L10nKey<> settingsNavStyleClassic{3021};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{3022};
-inline constexpr L10nKey<> settingsNavStyleFloating{3023};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3024};
-inline constexpr L10nKey<> settingsNavStyleSection{3025};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3026};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3027};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3028};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3029};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3030};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3031};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3032};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3033};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3034};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3035};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3036};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{3037};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{3038};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3039};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3040};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3041};
-inline constexpr L10nKey<> settingsNotificationsTitle{3042};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3043};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3044};
-inline constexpr L10nKey<> settingsPullSearchDesc{3045};
-inline constexpr L10nKey<> settingsPullSearchTitle{3046};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3047};
-inline constexpr L10nKey<> settingsRateAppTitle{3048};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3049};
-inline constexpr L10nKey<> settingsRateFeedback{3050};
-inline constexpr L10nKey<> settingsRateLoveIt{3051};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3052};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3053};
-inline constexpr L10nKey<> settingsReaderLineCompact{3054};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3055};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3056};
-inline constexpr L10nKey<> settingsReaderMarginWide{3057};
-inline constexpr L10nKey<> settingsReaderModePages{3058};
-inline constexpr L10nKey<> settingsReaderModeScroll{3059};
-inline constexpr L10nKey<> settingsReaderNormal{3060};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3061};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3062};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3063};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3064};
-inline constexpr L10nKey<> settingsReaderSectionFont{3065};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3066};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3067};
-inline constexpr L10nKey<> settingsReaderSectionMode{3068};
-inline constexpr L10nKey<> settingsReaderSectionSize{3069};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3070};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3071};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3072};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3073};
-inline constexpr L10nKey<> settingsReaderThemeEink{3074};
-inline constexpr L10nKey<> settingsReaderThemeSage{3075};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3076};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3077};
-inline constexpr L10nKey<> settingsReaderTitle{3078};
-inline constexpr L10nKey<> settingsReadingAsGuest{3079};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3080};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3081};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3082};
-inline constexpr L10nKey<> settingsRequestFeature{3083};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3084};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3085};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3086};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3087};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3088};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3089}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3090};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3091};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3092}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3093};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3094};
-inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3095};
-inline constexpr L10nKey<> settingsSectionApp{3096};
-inline constexpr L10nKey<> settingsSectionAppearance{3097};
-inline constexpr L10nKey<> settingsSectionData{3098};
-inline constexpr L10nKey<> settingsSectionPrivacy{3099};
-inline constexpr L10nKey<> settingsSectionSupport{3100};
-inline constexpr L10nKey<> settingsSectionYourReading{3101};
-inline constexpr L10nKey<> settingsSendFeedback{3102};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3103};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3104};
-inline constexpr L10nKey<> settingsShareAppTitle{3105};
-inline constexpr L10nKey<> settingsShortcutsAdd{3106};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3107}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3108};
-inline constexpr L10nKey<> settingsShortcutsFilter{3109};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3110};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3111};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3112};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3113}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3114};
-inline constexpr L10nKey<> settingsShortcutsRecording{3115};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3116}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3117};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3118}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3119};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3120};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3121};
-inline constexpr L10nKey<> settingsShortcutsTitle{3122};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3123};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3124};
-inline constexpr L10nKey<> settingsSignInRegister{3125};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3126};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3127}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3128}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3129};
-inline constexpr L10nKey<> settingsStatsAll{3130};
-inline constexpr L10nKey<> settingsStatsAllNovels{3131};
-inline constexpr L10nKey<> settingsStatsAllTime{3132};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3133}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3134}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3135};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3136};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3137};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3138};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3139}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3140}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3141}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3142};
-inline constexpr L10nKey<> settingsStatsCustom{3143};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3144}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3145};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3146}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3147};
-inline constexpr L10nKey<> settingsStatsGoal{3148};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3149};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3150}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3151}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3152};
-inline constexpr L10nKey<> settingsStatsGoalSet{3153};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3154};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3155};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3156}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3157}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3158}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3159};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3160};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3161};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3162}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3163}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3164}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3165}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3166}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3167}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3168};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3169};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3170};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3171};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3172};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3173}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3174}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3175}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3176}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3177}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3178}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3179}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3180}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3181}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3182}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3183}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3184};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3185};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3186};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3187}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3188}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3189}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3190}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3191}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3192}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3193}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3194};
-inline constexpr L10nKey<> settingsStatsLast30Days{3195};
-inline constexpr L10nKey<> settingsStatsLast7Days{3196};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3197};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3198};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3199}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3200}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3201}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3202}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3203}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3204};
-inline constexpr L10nKey<> settingsStatsListenLabel{3205};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3206}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3207};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3208};
-inline constexpr L10nKey<> settingsStatsMetricWords{3209};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3210}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3211};
-inline constexpr L10nKey<> settingsStatsMore{3212};
-inline constexpr L10nKey<> settingsStatsPace{3213};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3214}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3215};
-inline constexpr L10nKey<> settingsStatsReadLabel{3216};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3217}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3218}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3219}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3220}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3221};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3222}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3223}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3224};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3225};
-inline constexpr L10nKey<> settingsStatsRecapNext{3226};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3227};
-inline constexpr L10nKey<> settingsStatsRecapShare{3228};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3229}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3230};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3231};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3232};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3233};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3234};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3235};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3236};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3237}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3238};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3239};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3240};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3241};
-inline constexpr L10nKey<> settingsStatsRhythm{3242};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3243}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3244};
-inline constexpr L10nKey<> settingsStatsShareFinished{3245};
-inline constexpr L10nKey<> settingsStatsShareHours{3246};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3247};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3248};
-inline constexpr L10nKey<> settingsStatsShareMin{3249};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3250};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3251};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3252};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3253};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3254};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3255};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3256};
-inline constexpr L10nKey<> settingsStatsShareTitle{3257};
-inline constexpr L10nKey<> settingsStatsShareWords{3258};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3259}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3260}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3261};
-inline constexpr L10nKey<> settingsStatsTitle{3262};
-inline constexpr L10nKey<> settingsStatsWeek{3263};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3264};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3265};
-inline constexpr L10nKey<> settingsStatsYear{3266};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3267}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3268}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3269}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3270};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3271};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3272}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3273};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3274};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3275}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3276};
-inline constexpr L10nKey<> settingsStorageClearAll{3277};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3278};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3279};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3280};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3281}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3282}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3283};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3284}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3285}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3286}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3287};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3288};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3289};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3290}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3291}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3292}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3293};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3294}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3295};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3296};
-inline constexpr L10nKey<> settingsStorageReadError{3297};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3298}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3299}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3300}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3301};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3302};
-inline constexpr L10nKey<> settingsStorageTitle{3303};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3304};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3305};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3306};
-inline constexpr L10nKey<> settingsTabBarCustomize{3307};
-inline constexpr L10nKey<> settingsTabBarIntro{3308};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3309};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3310};
-inline constexpr L10nKey<> settingsTabBarSwaps{3311};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3312};
-inline constexpr L10nKey<> settingsTabBarTitle{3313};
-inline constexpr L10nKey<> settingsThemeDark{3314};
-inline constexpr L10nKey<> settingsThemeLight{3315};
-inline constexpr L10nKey<> settingsTitle{3316};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3317}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3318};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3319};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3320};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3321};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3322};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3323};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3324};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3325};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3326};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3327};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3328};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3329}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3330}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3331}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3332};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3333};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3334};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3335};
-inline constexpr L10nKey<> settingsTtsFooter{3336};
-inline constexpr L10nKey<> settingsTtsManageVoices{3337};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3338};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3339};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3340};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3341};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3342};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3343};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3344};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3345};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3346}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3347};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3348};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3349};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3350};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3351};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3352};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3353};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3354};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3355};
-inline constexpr L10nKey<> settingsTtsTitle{3356};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3357};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3358};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3359}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3360};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3361};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3362};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3363};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3364};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3365}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3366};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3367}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3368};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3369};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3370};
-inline constexpr L10nKey<> settingsVocabularyTitle{3371};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3372};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3373};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3374};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3375};
+inline constexpr L10nKey<> settingsAccentCoral{2823};
+inline constexpr L10nKey<> settingsAccentCustom{2824};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2825};
+inline constexpr L10nKey<> settingsAccentGold{2826};
+inline constexpr L10nKey<> settingsAccentLavender{2827};
+inline constexpr L10nKey<> settingsAccentOcean{2828};
+inline constexpr L10nKey<> settingsAccentRose{2829};
+inline constexpr L10nKey<> settingsAccentSage{2830};
+inline constexpr L10nKey<> settingsAccentTeal{2831};
+inline constexpr L10nKey<> settingsAccentTitle{2832};
+inline constexpr L10nKey<> settingsAccountAnonymous{2833};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2834};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2835};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2836};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2837};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2838};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2839};
+inline constexpr L10nKey<> settingsAccountDangerZone{2840};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2841};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2842};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2843}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2844};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2845};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2846}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2847};
+inline constexpr L10nKey<> settingsAccountDeleted{2848};
+inline constexpr L10nKey<> settingsAccountDeleting{2849};
+inline constexpr L10nKey<> settingsAccountDisplayName{2850};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2851}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2852};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2853};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2854};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2855};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2856}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2857};
+inline constexpr L10nKey<> settingsAccountEmailHint{2858};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2859};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2860};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2861};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2862};
+inline constexpr L10nKey<> settingsAccountForgotBody{2863};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2864};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2865};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2866};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2867};
+inline constexpr L10nKey<> settingsAccountLossCoins{2868};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2869};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2870};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2871};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2872};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2873};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2874};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2875};
+inline constexpr L10nKey<> settingsAccountMemberSince{2876};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2877};
+inline constexpr L10nKey<> settingsAccountMetaSync{2878};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2879};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2880};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2881};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2882};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2883};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2884};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2885};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2886};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2887};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2888};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2889};
+inline constexpr L10nKey<> settingsAccountReaderCard{2890};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2891}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2892};
+inline constexpr L10nKey<> settingsAccountRevert{2893};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2894};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2895};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2896};
+inline constexpr L10nKey<> settingsAccountSaving{2897};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2898};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2899};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2900};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2901};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2902};
+inline constexpr L10nKey<> settingsAccountSignIn{2903};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2904};
+inline constexpr L10nKey<> settingsAccountSignOut{2905};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2906};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2907};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2908};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2909};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2910};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2911};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2912};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2913};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2914};
+inline constexpr L10nKey<> settingsAccountTapToChange{2915};
+inline constexpr L10nKey<> settingsAccountTermsLink{2916};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2917};
+inline constexpr L10nKey<> settingsAccountTitle{2918};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2919};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2920}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2921};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2922}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2923};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2924};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2925};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2926};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2927};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2928};
+inline constexpr L10nKey<> settingsAmoledTitle{2929};
+inline constexpr L10nKey<> settingsAppThemeTitle{2930};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2931};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2932};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2933};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2934};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2935};
+inline constexpr L10nKey<> settingsAutoNewTitle{2936};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2937}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2938};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2939};
+inline constexpr L10nKey<> settingsCommunityTitle{2940};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2941};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2942};
+inline constexpr L10nKey<> settingsEffectsAuto{2943};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2944};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2945};
+inline constexpr L10nKey<> settingsEffectsFull{2946};
+inline constexpr L10nKey<> settingsEffectsReduced{2947};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2948};
+inline constexpr L10nKey<> settingsEffectsTitle{2949};
+inline constexpr L10nKey<> settingsEinkSubtitle{2950};
+inline constexpr L10nKey<> settingsEinkTitle{2951};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2952};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2953};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2954};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2955};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2956};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2957};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2958};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2959};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2960};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2961};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2962};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2963};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2964};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2965};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2966};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2967};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2968};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2969};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2970};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2971};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2972};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2973};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2974};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2975};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2976};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2977};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2978};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2979};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2980};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2981};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2982};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2983};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2984};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2985};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2986};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2987};
+inline constexpr L10nKey<> settingsFaqSubtitle{2988};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{2989};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{2990};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2991};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2992};
+inline constexpr L10nKey<> settingsFaqTitle{2993};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{2994};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{2995};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{2996};
+inline constexpr L10nKey<> settingsFeedbackTitle{2997};
+inline constexpr L10nKey<> settingsFlashcardAgain{2998};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{2999};
+inline constexpr L10nKey<> settingsFlashcardEasy{3000};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3001}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{3002};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3003}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{3004};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{3005};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{3006};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{3007};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3008}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{3009};
+inline constexpr L10nKey<> settingsFlashcardShowContext{3010};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3011};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3012};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3013};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3014};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{3015};
+inline constexpr L10nKey<> settingsFlashcardTitle{3016};
+inline constexpr L10nKey<> settingsFlashcardUndo{3017};
+inline constexpr L10nKey<> settingsGesturesSection{3018};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{3019};
+inline constexpr L10nKey<> settingsLanguageTitle{3020};
+inline constexpr L10nKey<> settingsNameEffectsModeTitle{3021};
+inline constexpr L10nKey<> settingsNavStyleClassic{3022};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{3023};
+inline constexpr L10nKey<> settingsNavStyleFloating{3024};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3025};
+inline constexpr L10nKey<> settingsNavStyleSection{3026};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3027};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3028};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3029};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3030};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3031};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3032};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3033};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3034};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3035};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3036};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3037};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3038};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3039};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3040};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3041};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3042};
+inline constexpr L10nKey<> settingsNotificationsTitle{3043};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3044};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3045};
+inline constexpr L10nKey<> settingsPullSearchDesc{3046};
+inline constexpr L10nKey<> settingsPullSearchTitle{3047};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3048};
+inline constexpr L10nKey<> settingsRateAppTitle{3049};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3050};
+inline constexpr L10nKey<> settingsRateFeedback{3051};
+inline constexpr L10nKey<> settingsRateLoveIt{3052};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3053};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3054};
+inline constexpr L10nKey<> settingsReaderLineCompact{3055};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3056};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3057};
+inline constexpr L10nKey<> settingsReaderMarginWide{3058};
+inline constexpr L10nKey<> settingsReaderModePages{3059};
+inline constexpr L10nKey<> settingsReaderModeScroll{3060};
+inline constexpr L10nKey<> settingsReaderNormal{3061};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3062};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3063};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3064};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3065};
+inline constexpr L10nKey<> settingsReaderSectionFont{3066};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3067};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3068};
+inline constexpr L10nKey<> settingsReaderSectionMode{3069};
+inline constexpr L10nKey<> settingsReaderSectionSize{3070};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3071};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3072};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3073};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3074};
+inline constexpr L10nKey<> settingsReaderThemeEink{3075};
+inline constexpr L10nKey<> settingsReaderThemeSage{3076};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3077};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3078};
+inline constexpr L10nKey<> settingsReaderTitle{3079};
+inline constexpr L10nKey<> settingsReadingAsGuest{3080};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3081};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3082};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3083};
+inline constexpr L10nKey<> settingsRequestFeature{3084};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3085};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3086};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3087};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3088};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3089};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3090}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3091};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3092};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3093}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3094};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3095};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3096};
+inline constexpr L10nKey<> settingsSectionApp{3097};
+inline constexpr L10nKey<> settingsSectionAppearance{3098};
+inline constexpr L10nKey<> settingsSectionData{3099};
+inline constexpr L10nKey<> settingsSectionPrivacy{3100};
+inline constexpr L10nKey<> settingsSectionSupport{3101};
+inline constexpr L10nKey<> settingsSectionYourReading{3102};
+inline constexpr L10nKey<> settingsSendFeedback{3103};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3104};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3105};
+inline constexpr L10nKey<> settingsShareAppTitle{3106};
+inline constexpr L10nKey<> settingsShortcutsAdd{3107};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3108}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3109};
+inline constexpr L10nKey<> settingsShortcutsFilter{3110};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3111};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3112};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3113};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3114}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3115};
+inline constexpr L10nKey<> settingsShortcutsRecording{3116};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3117}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3118};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3119}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3120};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3121};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3122};
+inline constexpr L10nKey<> settingsShortcutsTitle{3123};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3124};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3125};
+inline constexpr L10nKey<> settingsSignInRegister{3126};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3127};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3128}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3129}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3130};
+inline constexpr L10nKey<> settingsStatsAll{3131};
+inline constexpr L10nKey<> settingsStatsAllNovels{3132};
+inline constexpr L10nKey<> settingsStatsAllTime{3133};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3134}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3135}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3136};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3137};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3138};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3139};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3140}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3141}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3142}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3143};
+inline constexpr L10nKey<> settingsStatsCustom{3144};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3145}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3146};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3147}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3148};
+inline constexpr L10nKey<> settingsStatsGoal{3149};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3150};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3151}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3152}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3153};
+inline constexpr L10nKey<> settingsStatsGoalSet{3154};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3155};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3156};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3157}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3158}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3159}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3160};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3161};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3162};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3163}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3164}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3165}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3166}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3167}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3168}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3169};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3170};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3171};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3172};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3173};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3174}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3175}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3176}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3177}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3178}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3179}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3180}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3181}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3182}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3183}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3184}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3185};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3186};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3187};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3188}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3189}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3190}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3191}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3192}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3193}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3194}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3195};
+inline constexpr L10nKey<> settingsStatsLast30Days{3196};
+inline constexpr L10nKey<> settingsStatsLast7Days{3197};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3198};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3199};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3200}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3201}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3202}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3203}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3204}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3205};
+inline constexpr L10nKey<> settingsStatsListenLabel{3206};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3207}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3208};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3209};
+inline constexpr L10nKey<> settingsStatsMetricWords{3210};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3211}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3212};
+inline constexpr L10nKey<> settingsStatsMore{3213};
+inline constexpr L10nKey<> settingsStatsPace{3214};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3215}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3216};
+inline constexpr L10nKey<> settingsStatsReadLabel{3217};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3218}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3219}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3220}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3221}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3222};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3223}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3224}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3225};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3226};
+inline constexpr L10nKey<> settingsStatsRecapNext{3227};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3228};
+inline constexpr L10nKey<> settingsStatsRecapShare{3229};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3230}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3231};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3232};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3233};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3234};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3235};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3236};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3237};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3238}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3239};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3240};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3241};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3242};
+inline constexpr L10nKey<> settingsStatsRhythm{3243};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3244}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3245};
+inline constexpr L10nKey<> settingsStatsShareFinished{3246};
+inline constexpr L10nKey<> settingsStatsShareHours{3247};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3248};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3249};
+inline constexpr L10nKey<> settingsStatsShareMin{3250};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3251};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3252};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3253};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3254};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3255};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3256};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3257};
+inline constexpr L10nKey<> settingsStatsShareTitle{3258};
+inline constexpr L10nKey<> settingsStatsShareWords{3259};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3260}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3261}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3262};
+inline constexpr L10nKey<> settingsStatsTitle{3263};
+inline constexpr L10nKey<> settingsStatsWeek{3264};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3265};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3266};
+inline constexpr L10nKey<> settingsStatsYear{3267};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3268}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3269}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3270}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3271};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3272};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3273}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3274};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3275};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3276}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3277};
+inline constexpr L10nKey<> settingsStorageClearAll{3278};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3279};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3280};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3281};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3282}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3283}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3284};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3285}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3286}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3287}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3288};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3289};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3290};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3291}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3292}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3293}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3294};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3295}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3296};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3297};
+inline constexpr L10nKey<> settingsStorageReadError{3298};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3299}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3300}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3301}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3302};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3303};
+inline constexpr L10nKey<> settingsStorageTitle{3304};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3305};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3306};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3307};
+inline constexpr L10nKey<> settingsTabBarCustomize{3308};
+inline constexpr L10nKey<> settingsTabBarIntro{3309};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3310};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3311};
+inline constexpr L10nKey<> settingsTabBarSwaps{3312};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3313};
+inline constexpr L10nKey<> settingsTabBarTitle{3314};
+inline constexpr L10nKey<> settingsThemeDark{3315};
+inline constexpr L10nKey<> settingsThemeLight{3316};
+inline constexpr L10nKey<> settingsTitle{3317};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3318}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3319};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3320};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3321};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3322};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3323};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3324};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3325};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3326};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3327};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3328};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3329};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3330}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3331}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3332}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3333};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3334};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3335};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3336};
+inline constexpr L10nKey<> settingsTtsFooter{3337};
+inline constexpr L10nKey<> settingsTtsManageVoices{3338};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3339};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3340};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3341};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3342};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3343};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3344};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3345};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3346};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3347}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3348};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3349};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3350};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3351};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3352};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3353};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3354};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3355};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3356};
+inline constexpr L10nKey<> settingsTtsTitle{3357};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3358};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3359};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3360}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3361};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3362};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3363};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3364};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3365};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3366}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3367};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3368}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3369};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3370};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3371};
+inline constexpr L10nKey<> settingsVocabularyTitle{3372};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3373};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3374};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3375};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3376};
 
 } // namespace L10n

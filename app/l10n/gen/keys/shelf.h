@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3377}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3378};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3379}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3380}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3381};
-inline constexpr L10nKey<> shelfPickEyebrow{3382};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3383}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3384};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3385}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3386}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3387};
-inline constexpr L10nKey<> shelfPickTitle{3388};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3378}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3379};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3380}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3381}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3382};
+inline constexpr L10nKey<> shelfPickEyebrow{3383};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3384}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3385};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3386}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3387}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3388};
+inline constexpr L10nKey<> shelfPickTitle{3389};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3511};
-inline constexpr L10nKey<qint64> storyAskEmpty{3512}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3513};
-inline constexpr L10nKey<> storyAskLastChapter{3514};
-inline constexpr L10nKey<> storyAskRetry{3515};
-inline constexpr L10nKey<> storyAskSend{3516};
-inline constexpr L10nKey<> storyAskThinking{3517};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3518}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3519}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3520};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3521}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3522}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3523}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3524}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3525};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3526}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3527}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3528};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3529}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3530};
-inline constexpr L10nKey<> storyCodexFactions{3531};
-inline constexpr L10nKey<> storyCodexFirstMet{3532};
-inline constexpr L10nKey<> storyCodexOftenWith{3533};
-inline constexpr L10nKey<> storyCodexOther{3534};
-inline constexpr L10nKey<> storyCodexPeople{3535};
-inline constexpr L10nKey<> storyCodexPlaces{3536};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3537}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3538};
-inline constexpr L10nKey<> storyCodexSortRecent{3539};
-inline constexpr L10nKey<> storyCodexTechniques{3540};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3541}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3542};
-inline constexpr L10nKey<> storyCodexWriting{3543};
-inline constexpr L10nKey<> storyEmpty{3544};
-inline constexpr L10nKey<qint64> storyGoToChapter{3545}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3546}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3547};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3548}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3549};
-inline constexpr L10nKey<> storyLastTimeListen{3550};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3551}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3552};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3553}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3554};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3555}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3556};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3557}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3558};
-inline constexpr L10nKey<> storySkimLabel{3559};
-inline constexpr L10nKey<> storySoFarTitle{3560};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3561}; // (chapter)
-inline constexpr L10nKey<> storyStop{3562};
-inline constexpr L10nKey<> storyTabAsk{3563};
-inline constexpr L10nKey<> storyTabPeople{3564};
-inline constexpr L10nKey<> storyTabRecap{3565};
+inline constexpr L10nKey<> storyAskClear{3512};
+inline constexpr L10nKey<qint64> storyAskEmpty{3513}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3514};
+inline constexpr L10nKey<> storyAskLastChapter{3515};
+inline constexpr L10nKey<> storyAskRetry{3516};
+inline constexpr L10nKey<> storyAskSend{3517};
+inline constexpr L10nKey<> storyAskThinking{3518};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3519}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3520}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3521};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3522}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3523}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3524}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3525}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3526};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3527}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3528}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3529};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3530}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3531};
+inline constexpr L10nKey<> storyCodexFactions{3532};
+inline constexpr L10nKey<> storyCodexFirstMet{3533};
+inline constexpr L10nKey<> storyCodexOftenWith{3534};
+inline constexpr L10nKey<> storyCodexOther{3535};
+inline constexpr L10nKey<> storyCodexPeople{3536};
+inline constexpr L10nKey<> storyCodexPlaces{3537};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3538}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3539};
+inline constexpr L10nKey<> storyCodexSortRecent{3540};
+inline constexpr L10nKey<> storyCodexTechniques{3541};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3542}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3543};
+inline constexpr L10nKey<> storyCodexWriting{3544};
+inline constexpr L10nKey<> storyEmpty{3545};
+inline constexpr L10nKey<qint64> storyGoToChapter{3546}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3547}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3548};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3549}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3550};
+inline constexpr L10nKey<> storyLastTimeListen{3551};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3552}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3553};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3554}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3555};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3556}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3557};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3558}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3559};
+inline constexpr L10nKey<> storySkimLabel{3560};
+inline constexpr L10nKey<> storySoFarTitle{3561};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3562}; // (chapter)
+inline constexpr L10nKey<> storyStop{3563};
+inline constexpr L10nKey<> storyTabAsk{3564};
+inline constexpr L10nKey<> storyTabPeople{3565};
+inline constexpr L10nKey<> storyTabRecap{3566};
 
 } // namespace L10n

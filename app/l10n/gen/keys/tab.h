@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> tabDescBooks{3566};
-inline constexpr L10nKey<> tabDescCommunity{3567};
-inline constexpr L10nKey<> tabDescDiscover{3568};
-inline constexpr L10nKey<> tabDescDownloads{3569};
-inline constexpr L10nKey<> tabDescMarks{3570};
-inline constexpr L10nKey<> tabDescSearch{3571};
-inline constexpr L10nKey<> tabDescStats{3572};
-inline constexpr L10nKey<> tabDescVocabulary{3573};
+inline constexpr L10nKey<> tabDescBooks{3567};
+inline constexpr L10nKey<> tabDescCommunity{3568};
+inline constexpr L10nKey<> tabDescDiscover{3569};
+inline constexpr L10nKey<> tabDescDownloads{3570};
+inline constexpr L10nKey<> tabDescMarks{3571};
+inline constexpr L10nKey<> tabDescSearch{3572};
+inline constexpr L10nKey<> tabDescStats{3573};
+inline constexpr L10nKey<> tabDescVocabulary{3574};
 
 } // namespace L10n

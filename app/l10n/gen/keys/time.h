@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3574}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3575}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3576}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3577}; // (count)
-inline constexpr L10nKey<> timeNow{3578};
-inline constexpr L10nKey<qint64> timeYearsShort{3579}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3575}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3576}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3577}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3578}; // (count)
+inline constexpr L10nKey<> timeNow{3579};
+inline constexpr L10nKey<qint64> timeYearsShort{3580}; // (count)
 
 } // namespace L10n

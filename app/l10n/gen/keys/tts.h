@@ -10,234 +10,234 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3580}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3581};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3582};
-inline constexpr L10nKey<> ttsCastChosenByYou{3583};
-inline constexpr L10nKey<> ttsCastEmptyAi{3584};
-inline constexpr L10nKey<> ttsCastEmptyBody{3585};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3586};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3587};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3588};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3589}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3590};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3591};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3592};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3593};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3594};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3595};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3596};
-inline constexpr L10nKey<> ttsCastGender{3597};
-inline constexpr L10nKey<> ttsCastGenderFemale{3598};
-inline constexpr L10nKey<> ttsCastGenderMale{3599};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3600};
-inline constexpr L10nKey<> ttsCastHide{3601};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3602};
-inline constexpr L10nKey<> ttsCastIntro{3603};
-inline constexpr L10nKey<qint64> ttsCastLines{3604}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3605};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3606};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3607};
-inline constexpr L10nKey<> ttsCastOpen{3608};
-inline constexpr L10nKey<> ttsCastPackGet{3609};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3610}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3611};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3612}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3613};
-inline constexpr L10nKey<> ttsCastPicture{3614};
-inline constexpr L10nKey<> ttsCastPictureChange{3615};
-inline constexpr L10nKey<> ttsCastPictureHint{3616};
-inline constexpr L10nKey<> ttsCastPictureRemove{3617};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3618}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3619};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3620}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3621};
-inline constexpr L10nKey<> ttsCastResetTuning{3622};
-inline constexpr L10nKey<> ttsCastResetVoice{3623};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3624};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3625};
-inline constexpr L10nKey<> ttsCastSpeed{3626};
-inline constexpr L10nKey<> ttsCastStopPreview{3627};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3628};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3629};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3630};
-inline constexpr L10nKey<> ttsCinematicTitle{3631};
-inline constexpr L10nKey<> ttsControlNextParagraph{3632};
-inline constexpr L10nKey<> ttsControlPause{3633};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3634};
-inline constexpr L10nKey<> ttsControlResume{3635};
-inline constexpr L10nKey<> ttsControlSettings{3636};
-inline constexpr L10nKey<> ttsControlStop{3637};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3638}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3639};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3640};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3641};
-inline constexpr L10nKey<> ttsDownloadCancelled{3642};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3643}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3644};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3645}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3646};
-inline constexpr L10nKey<> ttsDownloadInstalled{3647};
-inline constexpr L10nKey<> ttsDownloadQueued{3648};
-inline constexpr L10nKey<> ttsDownloadVerifying{3649};
-inline constexpr L10nKey<> ttsFirstUseBody{3650};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3651}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3652};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3653}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3654};
-inline constexpr L10nKey<> ttsFirstUseTitle{3655};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3656}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3657}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3658};
-inline constexpr L10nKey<> ttsLoadingPreparing{3659};
-inline constexpr L10nKey<> ttsLoadingTip1{3660};
-inline constexpr L10nKey<> ttsLoadingTip10{3661};
-inline constexpr L10nKey<> ttsLoadingTip11{3662};
-inline constexpr L10nKey<> ttsLoadingTip12{3663};
-inline constexpr L10nKey<> ttsLoadingTip13{3664};
-inline constexpr L10nKey<> ttsLoadingTip14{3665};
-inline constexpr L10nKey<> ttsLoadingTip15{3666};
-inline constexpr L10nKey<> ttsLoadingTip16{3667};
-inline constexpr L10nKey<> ttsLoadingTip17{3668};
-inline constexpr L10nKey<> ttsLoadingTip18{3669};
-inline constexpr L10nKey<> ttsLoadingTip19{3670};
-inline constexpr L10nKey<> ttsLoadingTip2{3671};
-inline constexpr L10nKey<> ttsLoadingTip20{3672};
-inline constexpr L10nKey<> ttsLoadingTip21{3673};
-inline constexpr L10nKey<> ttsLoadingTip22{3674};
-inline constexpr L10nKey<> ttsLoadingTip23{3675};
-inline constexpr L10nKey<> ttsLoadingTip24{3676};
-inline constexpr L10nKey<> ttsLoadingTip3{3677};
-inline constexpr L10nKey<> ttsLoadingTip4{3678};
-inline constexpr L10nKey<> ttsLoadingTip5{3679};
-inline constexpr L10nKey<> ttsLoadingTip6{3680};
-inline constexpr L10nKey<> ttsLoadingTip7{3681};
-inline constexpr L10nKey<> ttsLoadingTip8{3682};
-inline constexpr L10nKey<> ttsLoadingTip9{3683};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3684};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3685};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3686};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3687};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3688};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3689};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3690};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3691};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3692};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3693};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3694};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3695};
-inline constexpr L10nKey<> ttsPlayerLock{3696};
-inline constexpr L10nKey<> ttsPlayerNowListening{3697};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3698}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3699};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3700};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3701};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3702}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3703};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3704};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3705};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3706};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3707};
-inline constexpr L10nKey<> ttsSettingsManageRules{3708};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3709};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3710};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3711};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3712};
-inline constexpr L10nKey<> ttsSettingsVoice{3713};
-inline constexpr L10nKey<> ttsSleepCancel{3714};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3715};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3716}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3717}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3718};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3719}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3720};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3721};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3722};
-inline constexpr L10nKey<const QString &> ttsSpeechFailed{3723}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedNoSound{3724};
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3725};
-inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3726};
-inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3727};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3728};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3729};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3730};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3731};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3732};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3733};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3734};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3735};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3736}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3737};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3738};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3739};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3740};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3741};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3742};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3743}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3744};
-inline constexpr L10nKey<> ttsVoicesAddShared{3745};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3746};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3747}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3748};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3749};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3750};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3751};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3752};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3753};
-inline constexpr L10nKey<> ttsVoicesDownload{3754};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3755};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3756};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3757};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3758};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3759};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3760};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3761};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3762}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3763};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3764};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3765};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3766}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3767};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3768};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3769}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3770};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3771}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3772}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3773}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3774};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3775};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3776}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3777};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3778}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3779};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3780};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3781};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3782};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3783};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3784}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3785};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3786};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3787};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3788}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3789};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3790};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3791};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3792};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3793};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3794};
-inline constexpr L10nKey<> ttsVoicesSetActive{3795};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3796};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3797};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3798}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3799}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3800};
-inline constexpr L10nKey<> ttsVoicesTabLight{3801};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3802};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3803};
-inline constexpr L10nKey<> ttsVoicesTitle{3804};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3805};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3806};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3807};
-inline constexpr L10nKey<> ttsWhoSaidThis{3808};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3581}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3582};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3583};
+inline constexpr L10nKey<> ttsCastChosenByYou{3584};
+inline constexpr L10nKey<> ttsCastEmptyAi{3585};
+inline constexpr L10nKey<> ttsCastEmptyBody{3586};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3587};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3588};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3589};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3590}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3591};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3592};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3593};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3594};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3595};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3596};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3597};
+inline constexpr L10nKey<> ttsCastGender{3598};
+inline constexpr L10nKey<> ttsCastGenderFemale{3599};
+inline constexpr L10nKey<> ttsCastGenderMale{3600};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3601};
+inline constexpr L10nKey<> ttsCastHide{3602};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3603};
+inline constexpr L10nKey<> ttsCastIntro{3604};
+inline constexpr L10nKey<qint64> ttsCastLines{3605}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3606};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3607};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3608};
+inline constexpr L10nKey<> ttsCastOpen{3609};
+inline constexpr L10nKey<> ttsCastPackGet{3610};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3611}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3612};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3613}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3614};
+inline constexpr L10nKey<> ttsCastPicture{3615};
+inline constexpr L10nKey<> ttsCastPictureChange{3616};
+inline constexpr L10nKey<> ttsCastPictureHint{3617};
+inline constexpr L10nKey<> ttsCastPictureRemove{3618};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3619}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3620};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3621}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3622};
+inline constexpr L10nKey<> ttsCastResetTuning{3623};
+inline constexpr L10nKey<> ttsCastResetVoice{3624};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3625};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3626};
+inline constexpr L10nKey<> ttsCastSpeed{3627};
+inline constexpr L10nKey<> ttsCastStopPreview{3628};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3629};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3630};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3631};
+inline constexpr L10nKey<> ttsCinematicTitle{3632};
+inline constexpr L10nKey<> ttsControlNextParagraph{3633};
+inline constexpr L10nKey<> ttsControlPause{3634};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3635};
+inline constexpr L10nKey<> ttsControlResume{3636};
+inline constexpr L10nKey<> ttsControlSettings{3637};
+inline constexpr L10nKey<> ttsControlStop{3638};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3639}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3640};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3641};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3642};
+inline constexpr L10nKey<> ttsDownloadCancelled{3643};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3644}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3645};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3646}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3647};
+inline constexpr L10nKey<> ttsDownloadInstalled{3648};
+inline constexpr L10nKey<> ttsDownloadQueued{3649};
+inline constexpr L10nKey<> ttsDownloadVerifying{3650};
+inline constexpr L10nKey<> ttsFirstUseBody{3651};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3652}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3653};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3654}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3655};
+inline constexpr L10nKey<> ttsFirstUseTitle{3656};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3657}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3658}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3659};
+inline constexpr L10nKey<> ttsLoadingPreparing{3660};
+inline constexpr L10nKey<> ttsLoadingTip1{3661};
+inline constexpr L10nKey<> ttsLoadingTip10{3662};
+inline constexpr L10nKey<> ttsLoadingTip11{3663};
+inline constexpr L10nKey<> ttsLoadingTip12{3664};
+inline constexpr L10nKey<> ttsLoadingTip13{3665};
+inline constexpr L10nKey<> ttsLoadingTip14{3666};
+inline constexpr L10nKey<> ttsLoadingTip15{3667};
+inline constexpr L10nKey<> ttsLoadingTip16{3668};
+inline constexpr L10nKey<> ttsLoadingTip17{3669};
+inline constexpr L10nKey<> ttsLoadingTip18{3670};
+inline constexpr L10nKey<> ttsLoadingTip19{3671};
+inline constexpr L10nKey<> ttsLoadingTip2{3672};
+inline constexpr L10nKey<> ttsLoadingTip20{3673};
+inline constexpr L10nKey<> ttsLoadingTip21{3674};
+inline constexpr L10nKey<> ttsLoadingTip22{3675};
+inline constexpr L10nKey<> ttsLoadingTip23{3676};
+inline constexpr L10nKey<> ttsLoadingTip24{3677};
+inline constexpr L10nKey<> ttsLoadingTip3{3678};
+inline constexpr L10nKey<> ttsLoadingTip4{3679};
+inline constexpr L10nKey<> ttsLoadingTip5{3680};
+inline constexpr L10nKey<> ttsLoadingTip6{3681};
+inline constexpr L10nKey<> ttsLoadingTip7{3682};
+inline constexpr L10nKey<> ttsLoadingTip8{3683};
+inline constexpr L10nKey<> ttsLoadingTip9{3684};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3685};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3686};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3687};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3688};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3689};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3690};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3691};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3692};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3693};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3694};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3695};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3696};
+inline constexpr L10nKey<> ttsPlayerLock{3697};
+inline constexpr L10nKey<> ttsPlayerNowListening{3698};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3699}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3700};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3701};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3702};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3703}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3704};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3705};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3706};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3707};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3708};
+inline constexpr L10nKey<> ttsSettingsManageRules{3709};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3710};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3711};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3712};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3713};
+inline constexpr L10nKey<> ttsSettingsVoice{3714};
+inline constexpr L10nKey<> ttsSleepCancel{3715};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3716};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3717}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3718}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3719};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3720}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3721};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3722};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3723};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3724}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3725};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3726};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3727};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3728};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3729};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3730};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3731};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3732};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3733};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3734};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3735};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3736};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3737}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3738};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3739};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3740};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3741};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3742};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3743};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3744}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3745};
+inline constexpr L10nKey<> ttsVoicesAddShared{3746};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3747};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3748}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3749};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3750};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3751};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3752};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3753};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3754};
+inline constexpr L10nKey<> ttsVoicesDownload{3755};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3756};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3757};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3758};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3759};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3760};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3761};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3762};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3763}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3764};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3765};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3766};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3767}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3768};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3769};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3770}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3771};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3772}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3773}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3774}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3775};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3776};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3777}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3778};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3779}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3780};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3781};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3782};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3783};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3784};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3785}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3786};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3787};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3788};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3789}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3790};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3791};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3792};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3793};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3794};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3795};
+inline constexpr L10nKey<> ttsVoicesSetActive{3796};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3797};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3798};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3799}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3800}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3801};
+inline constexpr L10nKey<> ttsVoicesTabLight{3802};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3803};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3804};
+inline constexpr L10nKey<> ttsVoicesTitle{3805};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3806};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3807};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3808};
+inline constexpr L10nKey<> ttsWhoSaidThis{3809};
 
 } // namespace L10n

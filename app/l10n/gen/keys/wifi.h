@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3853};
-inline constexpr L10nKey<> wifiPageDropHint{3854};
-inline constexpr L10nKey<> wifiPageEyebrow{3855};
-inline constexpr L10nKey<> wifiPageFooter{3856};
-inline constexpr L10nKey<> wifiPageLost{3857};
-inline constexpr L10nKey<> wifiPageSending{3858};
-inline constexpr L10nKey<> wifiPageSession{3859};
-inline constexpr L10nKey<> wifiPageTitle{3860};
-inline constexpr L10nKey<> wifiPageTitleItalic{3861};
-inline constexpr L10nKey<> wifiTransferCopied{3862};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3863}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3864}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3865}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3866};
-inline constexpr L10nKey<> wifiTransferHideQr{3867};
-inline constexpr L10nKey<> wifiTransferNoWifi{3868};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3869};
-inline constexpr L10nKey<> wifiTransferOnWifi{3870};
-inline constexpr L10nKey<> wifiTransferPrivacy{3871};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3872};
-inline constexpr L10nKey<> wifiTransferRestart{3873};
-inline constexpr L10nKey<> wifiTransferShowQr{3874};
-inline constexpr L10nKey<> wifiTransferStartFailed{3875};
-inline constexpr L10nKey<> wifiTransferStatusDone{3876};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3877};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3878};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3879};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3880}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3881};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3882};
-inline constexpr L10nKey<> wifiTransferStep1{3883};
-inline constexpr L10nKey<> wifiTransferStep2{3884};
-inline constexpr L10nKey<> wifiTransferStep3{3885};
-inline constexpr L10nKey<> wifiTransferStopped{3886};
-inline constexpr L10nKey<> wifiTransferTitle{3887};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3888};
+inline constexpr L10nKey<> wifiPageChoose{3854};
+inline constexpr L10nKey<> wifiPageDropHint{3855};
+inline constexpr L10nKey<> wifiPageEyebrow{3856};
+inline constexpr L10nKey<> wifiPageFooter{3857};
+inline constexpr L10nKey<> wifiPageLost{3858};
+inline constexpr L10nKey<> wifiPageSending{3859};
+inline constexpr L10nKey<> wifiPageSession{3860};
+inline constexpr L10nKey<> wifiPageTitle{3861};
+inline constexpr L10nKey<> wifiPageTitleItalic{3862};
+inline constexpr L10nKey<> wifiTransferCopied{3863};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3864}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3865}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3866}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3867};
+inline constexpr L10nKey<> wifiTransferHideQr{3868};
+inline constexpr L10nKey<> wifiTransferNoWifi{3869};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3870};
+inline constexpr L10nKey<> wifiTransferOnWifi{3871};
+inline constexpr L10nKey<> wifiTransferPrivacy{3872};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3873};
+inline constexpr L10nKey<> wifiTransferRestart{3874};
+inline constexpr L10nKey<> wifiTransferShowQr{3875};
+inline constexpr L10nKey<> wifiTransferStartFailed{3876};
+inline constexpr L10nKey<> wifiTransferStatusDone{3877};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3878};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3879};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3880};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3881}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3882};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3883};
+inline constexpr L10nKey<> wifiTransferStep1{3884};
+inline constexpr L10nKey<> wifiTransferStep2{3885};
+inline constexpr L10nKey<> wifiTransferStep3{3886};
+inline constexpr L10nKey<> wifiTransferStopped{3887};
+inline constexpr L10nKey<> wifiTransferTitle{3888};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3889};
 
 } // namespace L10n

@@ -102,6 +102,33 @@ TEST_F(ComicImport, MangaTarAndRarFormats)
     }
 }
 
+// A CBR in volumes is imported from its first volume with the others beside it; with one gone, the import is
+// refused by that volume's name and nothing is kept.
+TEST_F(ComicImport, AVolumeSetIsImportedWholeAndAMissingVolumeIsNamed)
+{
+    const QByteArray big = comicPage(200, 300, "BMP");
+    const QList<QByteArray> volumes =
+        buildCbrVolumes({pageEntry("1.bmp", big), pageEntry("2.bmp", big), pageEntry("3.bmp", big)}, {1});
+    ASSERT_EQ(volumes.size(), 2);
+    const QString second = picked("Saga.part2.cbr", volumes[1]);
+    const Book book = importPicked("Saga.part1.cbr", volumes[0]);
+    EXPECT_EQ(book.format, QStringLiteral("cbr"));
+    EXPECT_EQ(book.sectionCount, 3);
+    EXPECT_TRUE(QFileInfo::exists(second)) << "the user's volumes are left where they are";
+
+    QFile::remove(second);
+    const auto refused = [&] {
+        try {
+            importPicked("Epic.part1.cbr", volumes[0]);
+        } catch (const ComicMissingVolumeError &e) {
+            return e.volume;
+        }
+        return QString();
+    };
+    EXPECT_EQ(refused(), QStringLiteral("Epic.part2.cbr"));
+    EXPECT_EQ(bookRows().size(), 1);
+}
+
 TEST_F(ComicImport, AFailedOrCancelledImportLeavesNothing)
 {
     // Pages are written before the refusal comes: the book's directory goes with them.

@@ -64,6 +64,16 @@ public:
     }
     QString reason;
 };
+// A RAR volume set whose next volume is not beside the others: `volume` is its file name.
+class ComicMissingVolumeError : public BookParseError
+{
+public:
+    explicit ComicMissingVolumeError(QString volume)
+        : BookParseError(QStringLiteral("ComicMissingVolumeError(") + volume + u')'), volume(std::move(volume))
+    {
+    }
+    QString volume;
+};
 class ComicTooManyPagesError : public BookParseError
 {
 public:
@@ -111,11 +121,13 @@ inline constexpr qsizetype kComicMaxPages = 2000;
 // "<n>.<ext>". Synchronous, for a worker thread; the archive is streamed, at most one page is held in memory.
 // Throws the comic errors above; a page that would pass the limits' total, ratio or free-disk margin ends the
 // parse with ComicMalformedError. Pages already written stay (the importer removes the book's directory).
-// `cancelled` is asked before each page (ImportCancelledError).
+// `cancelled` is asked before each page (ImportCancelledError). `followingVolumes`: the later volumes of a RAR
+// volume set whose first volume is `path` (rarVolumeSetOf), read after it as one archive.
 LocalComicResult parseComicAtPath(const QString &path, const QString &fallbackTitle,
                                   const std::optional<QString> &password, const QString &pagesDir,
                                   const BookParseLimits &limits = BookParseLimits::defaults(),
-                                  const BookParseCancelled &cancelled = {});
+                                  const BookParseCancelled &cancelled = {},
+                                  const QStringList &followingVolumes = {});
 
 // A 7-Zip archive's error for the caller to raise, or nothing.
 std::optional<ComicUnsupportedContainerError> comicContainerRefusal(const QString &path);

@@ -1,6 +1,10 @@
 #include "features/books/data/comic/unrar_extractor.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <vector>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -11,7 +15,8 @@ namespace {
 class StreamArchive
 {
 public:
-    StreamArchive(const QString &path, UnrarExtractor::Kind kind) : m_a(archive_read_new())
+    StreamArchive(const QString &path, UnrarExtractor::Kind kind, const QStringList &following)
+        : m_a(archive_read_new())
     {
         if (!m_a)
             throw UnrarException(11, UnrarException::messageOf(11));
@@ -21,8 +26,17 @@ public:
         } else {
             archive_read_support_format_tar(m_a);
         }
-        const QByteArray native = QFile::encodeName(path);
-        if (archive_read_open_filename(m_a, native.constData(), 64 * 1024) != ARCHIVE_OK) {
+        // A volume set is read as one archive, its volumes in order.
+        QList<QByteArray> names{QFile::encodeName(path)};
+        for (const QString &volume : following)
+            names.append(QFile::encodeName(volume));
+        std::vector<const char *> list;
+        for (const QByteArray &name : std::as_const(names))
+            list.push_back(name.constData());
+        list.push_back(nullptr);
+        const int opened = following.isEmpty() ? archive_read_open_filename(m_a, list.front(), 64 * 1024)
+                                               : archive_read_open_filenames(m_a, list.data(), 64 * 1024);
+        if (opened != ARCHIVE_OK) {
             // A file that opens but is no archive of the kind is "not valid"; one that cannot be opened is not.
             const int code = QFile::exists(path) ? unrar::kBadArchive : unrar::kOpen;
             throw UnrarException(code, UnrarException::messageOf(code));
@@ -129,10 +143,11 @@ QString UnrarException::messageOf(int code)
     }
 }
 
-QList<ArchiveEntry> UnrarExtractor::listFiles(const QString &path, const std::optional<QString> &password, Kind kind)
+QList<ArchiveEntry> UnrarExtractor::listFiles(const QString &path, const std::optional<QString> &password, Kind kind,
+                                              const QStringList &following)
 {
     Q_UNUSED(password);  // names of a RAR with encrypted headers cannot be read here either way
-    StreamArchive archive(path, kind);
+    StreamArchive archive(path, kind, following);
     QList<ArchiveEntry> out;
     while (std::optional<ArchiveEntry> e = archive.next())
         out.append(std::move(*e));
@@ -141,10 +156,10 @@ QList<ArchiveEntry> UnrarExtractor::listFiles(const QString &path, const std::op
 
 void UnrarExtractor::forEachFile(const QString &path, qint64 byteLimit, const ArchiveEntrySelector &selector,
                                  const std::optional<QString> &password, const ArchiveEntryHandler &handler,
-                                 Kind kind)
+                                 Kind kind, const QStringList &following)
 {
     Q_UNUSED(password);
-    StreamArchive archive(path, kind);
+    StreamArchive archive(path, kind, following);
     int ordinal = -1;
     while (std::optional<ArchiveEntry> e = archive.next()) {
         ++ordinal;
@@ -153,4 +168,149 @@ void UnrarExtractor::forEachFile(const QString &path, qint64 byteLimit, const Ar
         QByteArray bytes = archive.read(*e, byteLimit);
         handler(*e, ordinal, std::move(bytes));
     }
+}
+
+namespace {
+
+// RAR 5 numbers: seven bits a byte, lowest first, the high bit set on every byte but the last.
+std::optional<quint64> readVint(QFile &f)
+{
+    quint64 value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        char c = 0;
+        if (!f.getChar(&c))
+            return std::nullopt;
+        value |= quint64(quint8(c) & 0x7F) << shift;
+        if (!(quint8(c) & 0x80))
+            return value;
+    }
+    return std::nullopt;
+}
+
+quint32 readLe(const QByteArray &bytes, int at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+struct VolumeHeader {
+    bool volume = false;   // the archive is one volume of a set
+    bool later = false;    // and not its first
+    bool continues = false; // its end says another volume follows
+};
+
+// Walks a RAR's block headers (never its data) to its main and end headers. An unreadable or cut archive reads
+// as no volume: the reader then says what is wrong with it.
+VolumeHeader volumeHeaderOf(const QString &path)
+{
+    VolumeHeader out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray signature = f.read(8);
+    if (signature.startsWith(QByteArray("Rar!\x1A\x07\x01\x00", 8))) {
+        for (int blocks = 0; blocks < 1 << 20; ++blocks) {
+            if (f.read(4).size() != 4)
+                return out;
+            const std::optional<quint64> size = readVint(f);
+            const qint64 start = f.pos();
+            const std::optional<quint64> type = readVint(f);
+            const std::optional<quint64> flags = readVint(f);
+            if (!size || !type || !flags || *size > (1u << 21))
+                return out;
+            if (*flags & 0x01 && !readVint(f))
+                return out;
+            std::optional<quint64> data = quint64(0);
+            if (*flags & 0x02)
+                data = readVint(f);
+            if (!data)
+                return out;
+            if (*type == 1 || *type == 5) {
+                const std::optional<quint64> archiveFlags = readVint(f);
+                if (!archiveFlags)
+                    return out;
+                if (*type == 1) {
+                    out.volume = *archiveFlags & 0x01;
+                    out.later = *archiveFlags & 0x02; // a volume number is given to every volume but the first
+                }
+                else
+                    out.continues = out.volume && (*archiveFlags & 0x01);
+                if (*type == 5)
+                    return out;
+            }
+            if (!f.seek(start + qint64(*size) + qint64(*data)))
+                return out;
+        }
+        return out;
+    }
+    if (!signature.startsWith(QByteArray("Rar!\x1A\x07\x00", 7)))
+        return out;
+    qint64 at = 7;
+    for (int blocks = 0; blocks < 1 << 20; ++blocks) {
+        if (!f.seek(at))
+            return out;
+        const QByteArray head = f.read(11);
+        if (head.size() < 7)
+            return out;
+        const int type = quint8(head.at(2));
+        const quint32 flags = readLe(head, 3, 2);
+        const quint32 size = readLe(head, 5, 2);
+        if (size < 7)
+            return out;
+        qint64 extra = 0;
+        if (flags & 0x8000) {
+            if (head.size() < 11)
+                return out;
+            extra = readLe(head, 7, 4);
+        }
+        if (type == 0x73) {
+            out.volume = flags & 0x0001;
+            // With the newer naming the first volume says it is the first.
+            out.later = out.volume && (flags & 0x0010) && !(flags & 0x0100);
+        }
+        if (type == 0x7B) {
+            out.continues = out.volume && (flags & 0x0001);
+            return out;
+        }
+        at += qint64(size) + extra;
+    }
+    return out;
+}
+
+} // namespace
+
+RarVolumeSet rarVolumeSetOf(const QString &firstPath)
+{
+    RarVolumeSet set;
+    VolumeHeader header = volumeHeaderOf(firstPath);
+    if (!header.volume || header.later)
+        return set;
+    const QFileInfo first(firstPath);
+    const QString dir = first.absolutePath() + u'/';
+    static const QRegularExpression numbered(QStringLiteral("^(.*\\.part)(\\d+)(\\.[^.]+)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = numbered.match(first.fileName());
+    const QString suffix = first.suffix();
+    if (!m.hasMatch() && suffix.isEmpty())
+        return set;
+    const int firstNumber = m.hasMatch() ? m.captured(2).toInt() : -1;
+    const auto nameOf = [&](int index) {
+        if (m.hasMatch())
+            return m.captured(1) + QStringLiteral("%1").arg(firstNumber + index, int(m.captured(2).size()), 10, QLatin1Char('0'))
+                   + m.captured(3);
+        return first.completeBaseName() + u'.' + suffix.left(1) + QStringLiteral("%1").arg(index - 1, 2, 10, QLatin1Char('0'));
+    };
+    for (int index = 1; header.continues && index < 1000; ++index) {
+        const QString name = nameOf(index);
+        const QString path = dir + name;
+        if (!QFileInfo(path).isFile()) {
+            set.missing = name;
+            return set;
+        }
+        set.following.append(path);
+        header = volumeHeaderOf(path);
+    }
+    return set;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -47,6 +48,17 @@ inline constexpr int kMissingPassword = 22;
 inline constexpr int kBadPassword = 24;
 }  // namespace unrar
 
+// The volumes of a RAR volume set that follow its first one, found beside it by name: "name.part1.rar" goes on
+// in "name.part2.rar", "name.part3.rar" (the same number of digits), "name.rar" in "name.r00", "name.r01" (the
+// first letter of the extension and two digits). Each volume's end says whether another follows.
+struct RarVolumeSet
+{
+    QStringList following;          // in order; empty for a single archive
+    std::optional<QString> missing; // the file name of the first volume that should follow but is not there
+};
+// Nothing for a file that is not the first volume of a set (or is no RAR at all); never throws.
+RarVolumeSet rarVolumeSetOf(const QString &firstPath);
+
 using ArchiveEntrySelector = std::function<bool(const ArchiveEntry &)>;
 // Gets the entry, its ordinal in the archive and its whole data.
 using ArchiveEntryHandler = std::function<void(const ArchiveEntry &, int ordinal, QByteArray bytes)>;
@@ -60,12 +72,13 @@ class UnrarExtractor
 public:
     enum class Kind { rar, tar };
 
+    // `following`: the later volumes of a RAR volume set whose first volume is `path`, read after it as one.
     static QList<ArchiveEntry> listFiles(const QString &path, const std::optional<QString> &password,
-                                         Kind kind = Kind::rar);
+                                         Kind kind = Kind::rar, const QStringList &following = {});
     // For every regular file the selector accepts: its whole data (at most `byteLimit` bytes actually read,
     // else code 20) handed to the handler; other entries are skipped undecoded. A handler's failure ends the
     // walk and propagates unchanged.
     static void forEachFile(const QString &path, qint64 byteLimit, const ArchiveEntrySelector &selector,
                             const std::optional<QString> &password, const ArchiveEntryHandler &handler,
-                            Kind kind = Kind::rar);
+                            Kind kind = Kind::rar, const QStringList &following = {});
 };
