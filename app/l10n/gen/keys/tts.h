@@ -177,67 +177,68 @@ inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3744}; // (count)
 inline constexpr L10nKey<> ttsVoicesActive{3745};
 inline constexpr L10nKey<> ttsVoicesAddShared{3746};
 inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3747};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3748}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3749};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3750};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3751};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3752};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3753};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3754};
-inline constexpr L10nKey<> ttsVoicesDownload{3755};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3756};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3757};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3758};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3759};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3760};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3761};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3762};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3763}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3764};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3765};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3766};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3767}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3768};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3769};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3770}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3771};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3772}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3773}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3774}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3775};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3776};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3777}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3778};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3779}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3780};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3781};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3782};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3783};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3784};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3785}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3786};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3787};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3788};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3789}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3790};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3791};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3792};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3793};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3794};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3795};
-inline constexpr L10nKey<> ttsVoicesSetActive{3796};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3797};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3798};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3799}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3800}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3801};
-inline constexpr L10nKey<> ttsVoicesTabLight{3802};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3803};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3804};
-inline constexpr L10nKey<> ttsVoicesTitle{3805};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3806};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3807};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3808};
-inline constexpr L10nKey<> ttsWhoSaidThis{3809};
+inline constexpr L10nKey<> ttsVoicesCatalogUnreachable{3748};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3749}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3750};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3751};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3752};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3753};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3754};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3755};
+inline constexpr L10nKey<> ttsVoicesDownload{3756};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3757};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3758};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3759};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3760};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3761};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3762};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3763};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3764}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3765};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3766};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3767};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3768}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3769};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3770};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3771}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3772};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3773}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3774}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3775}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3776};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3777};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3778}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3779};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3780}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3781};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3782};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3783};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3784};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3785};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3786}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3787};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3788};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3789};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3790}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3791};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3792};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3793};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3794};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3795};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3796};
+inline constexpr L10nKey<> ttsVoicesSetActive{3797};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3798};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3799};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3800}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3801}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3802};
+inline constexpr L10nKey<> ttsVoicesTabLight{3803};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3804};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3805};
+inline constexpr L10nKey<> ttsVoicesTitle{3806};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3807};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3808};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3809};
+inline constexpr L10nKey<> ttsWhoSaidThis{3810};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> variantAi{3810};
-inline constexpr L10nKey<> variantAiPartial{3811};
-inline constexpr L10nKey<> variantAiUnavailable{3812};
-inline constexpr L10nKey<> variantPickerLabel{3813};
-inline constexpr L10nKey<> variantSwitchNote{3814};
-inline constexpr L10nKey<> variantWeb{3815};
-inline constexpr L10nKey<> variantWebPlus{3816};
+inline constexpr L10nKey<> variantAi{3811};
+inline constexpr L10nKey<> variantAiPartial{3812};
+inline constexpr L10nKey<> variantAiUnavailable{3813};
+inline constexpr L10nKey<> variantPickerLabel{3814};
+inline constexpr L10nKey<> variantSwitchNote{3815};
+inline constexpr L10nKey<> variantWeb{3816};
+inline constexpr L10nKey<> variantWebPlus{3817};
 
 } // namespace L10n

@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3817}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3818};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3819}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3820};
-inline constexpr L10nKey<> wardrobeGift{3821};
-inline constexpr L10nKey<> wardrobeKindAvatar{3822};
-inline constexpr L10nKey<> wardrobeKindFrame{3823};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3824}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3825};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3826}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3827};
-inline constexpr L10nKey<> wardrobeNotListed{3828};
-inline constexpr L10nKey<> wardrobeRowHint{3829};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3830}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3831};
-inline constexpr L10nKey<> wardrobeSectionSeason{3832};
-inline constexpr L10nKey<> wardrobeSectionShop{3833};
-inline constexpr L10nKey<> wardrobeSectionYours{3834};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3835}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3836};
-inline constexpr L10nKey<> wardrobeShopHint{3837};
-inline constexpr L10nKey<> wardrobeSignIn{3838};
-inline constexpr L10nKey<> wardrobeSignInAction{3839};
-inline constexpr L10nKey<> wardrobeStatusPlain{3840};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3841}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3842}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3843};
-inline constexpr L10nKey<> wardrobeTabAvatars{3844};
-inline constexpr L10nKey<> wardrobeTabFrames{3845};
-inline constexpr L10nKey<> wardrobeTakeOff{3846};
-inline constexpr L10nKey<> wardrobeTitle{3847};
-inline constexpr L10nKey<> wardrobeWear{3848};
-inline constexpr L10nKey<> wardrobeWearFailed{3849};
-inline constexpr L10nKey<> wardrobeWearing{3850};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3818}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3819};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3820}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3821};
+inline constexpr L10nKey<> wardrobeGift{3822};
+inline constexpr L10nKey<> wardrobeKindAvatar{3823};
+inline constexpr L10nKey<> wardrobeKindFrame{3824};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3825}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3826};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3827}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3828};
+inline constexpr L10nKey<> wardrobeNotListed{3829};
+inline constexpr L10nKey<> wardrobeRowHint{3830};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3831}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3832};
+inline constexpr L10nKey<> wardrobeSectionSeason{3833};
+inline constexpr L10nKey<> wardrobeSectionShop{3834};
+inline constexpr L10nKey<> wardrobeSectionYours{3835};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3836}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3837};
+inline constexpr L10nKey<> wardrobeShopHint{3838};
+inline constexpr L10nKey<> wardrobeSignIn{3839};
+inline constexpr L10nKey<> wardrobeSignInAction{3840};
+inline constexpr L10nKey<> wardrobeStatusPlain{3841};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3842}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3843}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3844};
+inline constexpr L10nKey<> wardrobeTabAvatars{3845};
+inline constexpr L10nKey<> wardrobeTabFrames{3846};
+inline constexpr L10nKey<> wardrobeTakeOff{3847};
+inline constexpr L10nKey<> wardrobeTitle{3848};
+inline constexpr L10nKey<> wardrobeWear{3849};
+inline constexpr L10nKey<> wardrobeWearFailed{3850};
+inline constexpr L10nKey<> wardrobeWearing{3851};
 
 } // namespace L10n

@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3851};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3852}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3853};
+inline constexpr L10nKey<> whatsNewGotIt{3852};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3853}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3854};
 
 } // namespace L10n

@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3854};
-inline constexpr L10nKey<> wifiPageDropHint{3855};
-inline constexpr L10nKey<> wifiPageEyebrow{3856};
-inline constexpr L10nKey<> wifiPageFooter{3857};
-inline constexpr L10nKey<> wifiPageLost{3858};
-inline constexpr L10nKey<> wifiPageSending{3859};
-inline constexpr L10nKey<> wifiPageSession{3860};
-inline constexpr L10nKey<> wifiPageTitle{3861};
-inline constexpr L10nKey<> wifiPageTitleItalic{3862};
-inline constexpr L10nKey<> wifiTransferCopied{3863};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3864}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3865}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3866}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3867};
-inline constexpr L10nKey<> wifiTransferHideQr{3868};
-inline constexpr L10nKey<> wifiTransferNoWifi{3869};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3870};
-inline constexpr L10nKey<> wifiTransferOnWifi{3871};
-inline constexpr L10nKey<> wifiTransferPrivacy{3872};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3873};
-inline constexpr L10nKey<> wifiTransferRestart{3874};
-inline constexpr L10nKey<> wifiTransferShowQr{3875};
-inline constexpr L10nKey<> wifiTransferStartFailed{3876};
-inline constexpr L10nKey<> wifiTransferStatusDone{3877};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3878};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3879};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3880};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3881}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3882};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3883};
-inline constexpr L10nKey<> wifiTransferStep1{3884};
-inline constexpr L10nKey<> wifiTransferStep2{3885};
-inline constexpr L10nKey<> wifiTransferStep3{3886};
-inline constexpr L10nKey<> wifiTransferStopped{3887};
-inline constexpr L10nKey<> wifiTransferTitle{3888};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3889};
+inline constexpr L10nKey<> wifiPageChoose{3855};
+inline constexpr L10nKey<> wifiPageDropHint{3856};
+inline constexpr L10nKey<> wifiPageEyebrow{3857};
+inline constexpr L10nKey<> wifiPageFooter{3858};
+inline constexpr L10nKey<> wifiPageLost{3859};
+inline constexpr L10nKey<> wifiPageSending{3860};
+inline constexpr L10nKey<> wifiPageSession{3861};
+inline constexpr L10nKey<> wifiPageTitle{3862};
+inline constexpr L10nKey<> wifiPageTitleItalic{3863};
+inline constexpr L10nKey<> wifiTransferCopied{3864};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3865}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3866}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3867}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3868};
+inline constexpr L10nKey<> wifiTransferHideQr{3869};
+inline constexpr L10nKey<> wifiTransferNoWifi{3870};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3871};
+inline constexpr L10nKey<> wifiTransferOnWifi{3872};
+inline constexpr L10nKey<> wifiTransferPrivacy{3873};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3874};
+inline constexpr L10nKey<> wifiTransferRestart{3875};
+inline constexpr L10nKey<> wifiTransferShowQr{3876};
+inline constexpr L10nKey<> wifiTransferStartFailed{3877};
+inline constexpr L10nKey<> wifiTransferStatusDone{3878};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3879};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3880};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3881};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3882}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3883};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3884};
+inline constexpr L10nKey<> wifiTransferStep1{3885};
+inline constexpr L10nKey<> wifiTransferStep2{3886};
+inline constexpr L10nKey<> wifiTransferStep3{3887};
+inline constexpr L10nKey<> wifiTransferStopped{3888};
+inline constexpr L10nKey<> wifiTransferTitle{3889};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3890};
 
 } // namespace L10n

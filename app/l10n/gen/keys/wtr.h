@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3892};
-inline constexpr L10nKey<> wtrLabLoginBack{3893};
-inline constexpr L10nKey<> wtrLabLoginHint{3894};
-inline constexpr L10nKey<> wtrLabLoginRequiredAction{3895};
-inline constexpr L10nKey<> wtrLabLoginRequiredBody{3896};
-inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3897};
-inline constexpr L10nKey<> wtrLabLoginTitle{3898};
+inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3893};
+inline constexpr L10nKey<> wtrLabLoginBack{3894};
+inline constexpr L10nKey<> wtrLabLoginHint{3895};
+inline constexpr L10nKey<> wtrLabLoginRequiredAction{3896};
+inline constexpr L10nKey<> wtrLabLoginRequiredBody{3897};
+inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3898};
+inline constexpr L10nKey<> wtrLabLoginTitle{3899};
 
 } // namespace L10n
