@@ -417,6 +417,8 @@ TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLate
     ASSERT_TRUE(waitUntil(dialogShown));
     auto *bar = findNamed(window->contentItem(), "bar");
     EXPECT_EQ(findNamed(bar, "ttsBarCounter")->property("text").toString(), QString());
+    // The bar's surface is opaque: nothing of the page shows under its buttons.
+    EXPECT_EQ(findNamed(bar, "ttsControlBarSurface")->property("color").value<QColor>().alphaF(), 1.0);
     QTest::qWait(60);
     saveBothLooks(*window, dir + "/%1-800-loading.png");
 
