@@ -543,6 +543,9 @@ TEST_F(MarksViews, TheReaderSheetRefreshesTheReadersHighlightsOnceClosed)
         ASSERT_TRUE(rename && remove);
         EXPECT_EQ(textOf(findItemByName(rename, QStringLiteral("entryIcon"))), "edit");
         EXPECT_EQ(textOf(findItemByName(remove, QStringLiteral("entryIcon"))), "delete");
+        QQuickItem *renameText = findItemByName(rename, QStringLiteral("entryText"));
+        ASSERT_TRUE(renameText);
+        EXPECT_FALSE(renameText->property("truncated").toBool()) << "the entry reads in full";
         QTest::qWait(300); // the menu's opening transition
         click(rename);
         QQuickItem *field = waitFor(window, QStringLiteral("bookmarkNameField"));

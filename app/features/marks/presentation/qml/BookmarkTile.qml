@@ -20,6 +20,7 @@ ItemDelegate {
             spacing: 12
             AppIcon { objectName: "entryIcon"; name: entry.glyph; size: 20; color: AppColors.textSecondary }
             Text {
+                objectName: "entryText"
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: entry.text
@@ -59,7 +60,8 @@ ItemDelegate {
             onClicked: menu.open()
             Menu {
                 id: menu
-                width: Math.max(180, implicitContentWidth)
+                // Room for the icon and the longest entry ("Rename bookmark" and its translations).
+                width: 260
                 IconEntry {
                     objectName: "renameBookmarkEntry"
                     glyph: "edit"
