@@ -551,7 +551,8 @@ TEST_F(MarksViews, TheReaderSheetRefreshesTheReadersHighlightsOnceClosed)
         QQuickItem *field = waitFor(window, QStringLiteral("bookmarkNameField"));
         QQuickItem *counter = waitFor(window, QStringLiteral("bookmarkNameCounter"));
         ASSERT_TRUE(field && counter);
-        EXPECT_EQ(textOf(counter), "15/100");
+        // The field takes the label once the dialog has opened.
+        EXPECT_TRUE(waitUntil([&] { return textOf(counter) == "15/100"; })) << textOf(counter).toStdString();
         // The dialog's own frame: the popup item that holds its content.
         QQuickItem *frame = field->parentItem()->parentItem();
         ASSERT_TRUE(frame);

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
@@ -160,7 +161,14 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
     });
     const QString temp = co_await copy;
     report(onProgress, 0.05);
-    auto core = importFromTempFile(temp, isCancelled, onProgress, file.name, QStringLiteral("file"), std::nullopt,
+    // A volume set is named as the work, not as its first volume ("Saga.part1.cbr" is "Saga").
+    QString name = file.name;
+    if (!followingVolumes.isEmpty()) {
+        static const QRegularExpression volumeNumber(QStringLiteral("\\.part\\d+(?=\\.[^.]+$)"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        name.remove(volumeNumber);
+    }
+    auto core = importFromTempFile(temp, isCancelled, onProgress, name, QStringLiteral("file"), std::nullopt,
                                    std::nullopt, followingVolumes);
     Book book = co_await core;
     co_return book;

@@ -114,6 +114,7 @@ TEST_F(ComicImport, AVolumeSetIsImportedWholeAndAMissingVolumeIsNamed)
     const Book book = importPicked("Saga.part1.cbr", volumes[0]);
     EXPECT_EQ(book.format, QStringLiteral("cbr"));
     EXPECT_EQ(book.sectionCount, 3);
+    EXPECT_EQ(book.title, QStringLiteral("Saga")) << "named as the work, not as its first volume";
     EXPECT_TRUE(QFileInfo::exists(second)) << "the user's volumes are left where they are";
 
     QFile::remove(second);
