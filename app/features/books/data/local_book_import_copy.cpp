@@ -134,6 +134,20 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
         if (info.exists() && !info.isFile())
             throw NotRegularFileError(file.name.isEmpty() ? info.fileName() : file.name);
     }
+    // A RAR volume set is read from its first volume (copied in as every file is) and the later volumes beside it,
+    // found by their names; the reader tells whether one after them is missing. A later volume picked with its
+    // first beside it stands for the set: it is never a comic of its own, and picking every volume brings the set
+    // in once (the others come out as duplicates of it).
+    RarVolumeSet volumes;
+    if (!file.path.isEmpty()) {
+        auto finding = runBookWorker([path = file.path]() { return rarVolumeSetOf(path); });
+        volumes = co_await finding;
+        if (!volumes.first.isEmpty()) {
+            file = ImportFile::fromPath(QFileInfo(file.path).absolutePath() + u'/' + volumes.first);
+            auto again = runBookWorker([path = file.path]() { return rarVolumeSetOf(path); });
+            volumes = co_await again;
+        }
+    }
     report(onProgress, 0.02);
     // Nothing is copied of a file no reader would take: one its name gives a format to is held to that format's
     // cap, and told so by name.
@@ -144,16 +158,6 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
     const qint64 maxBytes = namedCap > 0 ? namedCap : m_limits.maxAnyFileBytes();
     if (file.size > maxBytes)
         throwFileTooLarge();
-    // A RAR volume set is read from its first volume (copied in as every file is) and the later volumes beside
-    // it; a set with a volume missing is refused by that volume's name before anything is copied.
-    QStringList followingVolumes;
-    if (!file.path.isEmpty()) {
-        auto finding = runBookWorker([path = file.path]() { return rarVolumeSetOf(path); });
-        const RarVolumeSet volumes = co_await finding;
-        if (volumes.missing)
-            throw ComicMissingVolumeError(*volumes.missing);
-        followingVolumes = volumes.following;
-    }
     std::shared_ptr<QIODevice> stream = file.stream;
     const WorkerCancelFlag cancelFlag(isCancelled);
     auto copy = writeTempFile([stream, maxBytes, cancelled = cancelFlag.asked()](const QString &temp) {
@@ -163,13 +167,13 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
     report(onProgress, 0.05);
     // A volume set is named as the work, not as its first volume ("Saga.part1.cbr" is "Saga").
     QString name = file.name;
-    if (!followingVolumes.isEmpty()) {
+    if (!volumes.following.isEmpty()) {
         static const QRegularExpression volumeNumber(QStringLiteral("\\.part\\d+(?=\\.[^.]+$)"),
                                                      QRegularExpression::CaseInsensitiveOption);
         name.remove(volumeNumber);
     }
     auto core = importFromTempFile(temp, isCancelled, onProgress, name, QStringLiteral("file"), std::nullopt,
-                                   std::nullopt, followingVolumes);
+                                   std::nullopt, volumes);
     Book book = co_await core;
     co_return book;
 }

@@ -37,7 +37,7 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
                                                  QString origin, std::optional<QString> password,
                                                  std::optional<QString> displayName,
                                                  std::optional<QString> sourceUrl, std::optional<QString> &createdKey,
-                                                 QStringList followingVolumes)
+                                                 RarVolumeSet volumes)
 {
     const QString pagesDir = BookStorage::comicPagesDirFor(key);
     const QString fallback = titleFromSourceName(displayName);
@@ -52,9 +52,9 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
         const BookParseLimits limits = m_limits;
         const WorkerCancelFlag cancelFlag(isCancelled);
         auto parsing = runNamedBookWorker(QStringLiteral("comic-parse-") + key,
-                                          [tempPath, fallback, password, pagesDir, limits, followingVolumes,
+                                          [tempPath, fallback, password, pagesDir, limits, volumes,
                                            cancelled = cancelFlag.asked()]() {
-            return parseComicAtPath(tempPath, fallback, password, pagesDir, limits, cancelled, followingVolumes);
+            return parseComicAtPath(tempPath, fallback, password, pagesDir, limits, cancelled, volumes);
         });
         comic = co_await parsing;
     } catch (const ComicEncryptedError &error) {

@@ -195,7 +195,7 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
                                                 ImportOnProgress onProgress, std::optional<QString> displayName,
                                                 QString origin, std::optional<QString> sourceUrl,
                                                 std::optional<QString> password, std::optional<QString> &createdKey,
-                                                QStringList followingVolumes)
+                                                RarVolumeSet volumes)
 {
     checkCancelled(isCancelled);
     auto hashing = runBookWorker([tempPath]() { return bookKeyOfFile(tempPath); });
@@ -247,7 +247,7 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     }
     if (sniff.kind == SniffResult::Book && bookFormatIsComic(sniff.format)) {
         auto comic = importComic(tempPath, key, bookFormatName(sniff.format), isCancelled, onProgress, origin, password,
-                                 displayName, sourceUrl, createdKey, followingVolumes);
+                                 displayName, sourceUrl, createdKey, volumes);
         co_return co_await comic;
     }
     if (sniff.kind == SniffResult::Unknown) {

@@ -203,7 +203,7 @@ QCoro::Task<Book> LocalBookImporter::importFromTempFile(QString tempPath, Import
                                                         std::optional<QString> displayName, QString origin,
                                                         std::optional<QString> sourceUrl,
                                                         std::optional<QString> password,
-                                                        QStringList followingVolumes)
+                                                        RarVolumeSet volumes)
 {
     // Set once the book's directory may hold files; cleared when the rows are committed.
     std::optional<QString> createdKey;
@@ -217,7 +217,7 @@ QCoro::Task<Book> LocalBookImporter::importFromTempFile(QString tempPath, Import
     std::optional<ComicEncryptedError> locked;
     try {
         auto core = importCore(tempPath, isCancelled, onProgress, displayName, origin, sourceUrl, password, createdKey,
-                               followingVolumes);
+                               volumes);
         book = co_await core;
     } catch (const ComicEncryptedError &error) {
         if (error.locked)

@@ -374,14 +374,16 @@ LocalComicResult parseStreamed(UnrarExtractor::Kind kind, const QString &path, c
 
 LocalComicResult parseRar(const QString &path, const QString &fallbackTitle, const std::optional<QString> &password,
                           const QString &pagesDir, const BookParseLimits &limits, const BookParseCancelled &cancelled,
-                          const QStringList &following)
+                          const RarVolumeSet &volumes)
 {
     try {
         return parseStreamed(UnrarExtractor::Kind::rar, path, fallbackTitle, password, pagesDir, limits, cancelled,
-                             following);
+                             volumes.following);
     } catch (const UnrarException &e) {
         if (e.code == unrar::kMissingPassword)
             throw ComicEncryptedError(password.has_value());
+        if (e.code == unrar::kBadData && e.inputEnded && !volumes.next.isEmpty())
+            throw ComicMissingVolumeError(volumes.next);
         if (e.code == unrar::kBadPassword || (e.code == unrar::kBadData && password))
             throw ComicEncryptedError(true);
         throw ComicMalformedError(e.toString());
@@ -403,12 +405,12 @@ LocalComicResult parseTar(const QString &path, const QString &fallbackTitle, con
 LocalComicResult parseComicAtPath(const QString &path, const QString &fallbackTitle,
                                   const std::optional<QString> &password, const QString &pagesDir,
                                   const BookParseLimits &limits, const BookParseCancelled &cancelled,
-                                  const QStringList &followingVolumes)
+                                  const RarVolumeSet &volumes)
 {
     switch (sniffContainer(path)) {
     case Container::unknown: throw ComicMalformedError(QStringLiteral("not an archive"));
     case Container::sevenZip: throw ComicUnsupportedContainerError(QStringLiteral("7z"));
-    case Container::rar: return parseRar(path, fallbackTitle, password, pagesDir, limits, cancelled, followingVolumes);
+    case Container::rar: return parseRar(path, fallbackTitle, password, pagesDir, limits, cancelled, volumes);
     case Container::tar: return parseTar(path, fallbackTitle, pagesDir, limits, cancelled);
     case Container::zip: break;
     }

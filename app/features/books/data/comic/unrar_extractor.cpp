@@ -28,8 +28,11 @@ public:
         }
         // A volume set is read as one archive, its volumes in order.
         QList<QByteArray> names{QFile::encodeName(path)};
-        for (const QString &volume : following)
+        m_inputBytes = QFileInfo(path).size();
+        for (const QString &volume : following) {
             names.append(QFile::encodeName(volume));
+            m_inputBytes += QFileInfo(volume).size();
+        }
         std::vector<const char *> list;
         for (const QByteArray &name : std::as_const(names))
             list.push_back(name.constData());
@@ -57,7 +60,7 @@ public:
             // A header the reader cannot decrypt: the archive's names are encrypted too.
             if (archive_read_has_encrypted_entries(m_a) > 0)
                 fail(unrar::kMissingPassword);
-            fail(unrar::kBadData);
+            fail(unrar::kBadData, inputLeft() <= 0);
         }
         ArchiveEntry entry;
         const char *utf8 = archive_entry_pathname_utf8(e);
@@ -86,8 +89,12 @@ public:
             const int r = archive_read_data_block(m_a, &block, &size, &offset);
             if (r == ARCHIVE_EOF)
                 break;
-            if (r < ARCHIVE_OK)
-                fail(archive_read_has_encrypted_entries(m_a) > 0 ? unrar::kMissingPassword : unrar::kBadData);
+            if (r < ARCHIVE_OK) {
+                if (archive_read_has_encrypted_entries(m_a) > 0)
+                    fail(unrar::kMissingPassword);
+                // Fewer bytes left than the entry still needs: the input ends inside it.
+                fail(unrar::kBadData, entry.size > out.size() && inputLeft() < entry.size - out.size());
+            }
             if (offset < out.size())
                 fail(unrar::kBadData);
             if (offset + qint64(size) > limit)
@@ -101,8 +108,16 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(int code) { throw UnrarException(code, UnrarException::messageOf(code)); }
+    [[noreturn]] void fail(int code, bool inputEnded = false)
+    {
+        UnrarException e(code, UnrarException::messageOf(code));
+        e.inputEnded = inputEnded;
+        throw e;
+    }
+    // The bytes of the files (all the volumes given) the reader has not taken yet.
+    qint64 inputLeft() const { return m_inputBytes - qint64(archive_filter_bytes(m_a, -1)); }
     archive *m_a;
+    qint64 m_inputBytes = 0;
 };
 
 }  // namespace
@@ -172,145 +187,64 @@ void UnrarExtractor::forEachFile(const QString &path, qint64 byteLimit, const Ar
 
 namespace {
 
-// RAR 5 numbers: seven bits a byte, lowest first, the high bit set on every byte but the last.
-std::optional<quint64> readVint(QFile &f)
+// "name.partN.rar": the newer naming, every volume numbered.
+const QRegularExpression &numberedVolumeName()
 {
-    quint64 value = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-        char c = 0;
-        if (!f.getChar(&c))
-            return std::nullopt;
-        value |= quint64(quint8(c) & 0x7F) << shift;
-        if (!(quint8(c) & 0x80))
-            return value;
-    }
-    return std::nullopt;
+    static const QRegularExpression re(QStringLiteral("^(.*\\.part)(\\d+)\\.(rar|cbr)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
 }
 
-quint32 readLe(const QByteArray &bytes, int at, int size)
+// "name.r00", "name.c00": a later volume of the older naming, whose first is "name.rar" ("name.cbr").
+const QRegularExpression &olderLaterVolumeName()
 {
-    quint32 value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | quint8(bytes.at(at + i));
-    return value;
-}
-
-struct VolumeHeader {
-    bool volume = false;   // the archive is one volume of a set
-    bool later = false;    // and not its first
-    bool continues = false; // its end says another volume follows
-};
-
-// Walks a RAR's block headers (never its data) to its main and end headers. An unreadable or cut archive reads
-// as no volume: the reader then says what is wrong with it.
-VolumeHeader volumeHeaderOf(const QString &path)
-{
-    VolumeHeader out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    const QByteArray signature = f.read(8);
-    if (signature.startsWith(QByteArray("Rar!\x1A\x07\x01\x00", 8))) {
-        for (int blocks = 0; blocks < 1 << 20; ++blocks) {
-            if (f.read(4).size() != 4)
-                return out;
-            const std::optional<quint64> size = readVint(f);
-            const qint64 start = f.pos();
-            const std::optional<quint64> type = readVint(f);
-            const std::optional<quint64> flags = readVint(f);
-            if (!size || !type || !flags || *size > (1u << 21))
-                return out;
-            if (*flags & 0x01 && !readVint(f))
-                return out;
-            std::optional<quint64> data = quint64(0);
-            if (*flags & 0x02)
-                data = readVint(f);
-            if (!data)
-                return out;
-            if (*type == 1 || *type == 5) {
-                const std::optional<quint64> archiveFlags = readVint(f);
-                if (!archiveFlags)
-                    return out;
-                if (*type == 1) {
-                    out.volume = *archiveFlags & 0x01;
-                    out.later = *archiveFlags & 0x02; // a volume number is given to every volume but the first
-                }
-                else
-                    out.continues = out.volume && (*archiveFlags & 0x01);
-                if (*type == 5)
-                    return out;
-            }
-            if (!f.seek(start + qint64(*size) + qint64(*data)))
-                return out;
-        }
-        return out;
-    }
-    if (!signature.startsWith(QByteArray("Rar!\x1A\x07\x00", 7)))
-        return out;
-    qint64 at = 7;
-    for (int blocks = 0; blocks < 1 << 20; ++blocks) {
-        if (!f.seek(at))
-            return out;
-        const QByteArray head = f.read(11);
-        if (head.size() < 7)
-            return out;
-        const int type = quint8(head.at(2));
-        const quint32 flags = readLe(head, 3, 2);
-        const quint32 size = readLe(head, 5, 2);
-        if (size < 7)
-            return out;
-        qint64 extra = 0;
-        if (flags & 0x8000) {
-            if (head.size() < 11)
-                return out;
-            extra = readLe(head, 7, 4);
-        }
-        if (type == 0x73) {
-            out.volume = flags & 0x0001;
-            // With the newer naming the first volume says it is the first.
-            out.later = out.volume && (flags & 0x0010) && !(flags & 0x0100);
-        }
-        if (type == 0x7B) {
-            out.continues = out.volume && (flags & 0x0001);
-            return out;
-        }
-        at += qint64(size) + extra;
-    }
-    return out;
+    static const QRegularExpression re(QStringLiteral("^(.*)\\.([rc])(\\d\\d)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
 }
 
 } // namespace
 
-RarVolumeSet rarVolumeSetOf(const QString &firstPath)
+RarVolumeSet rarVolumeSetOf(const QString &path)
 {
     RarVolumeSet set;
-    VolumeHeader header = volumeHeaderOf(firstPath);
-    if (!header.volume || header.later)
-        return set;
-    const QFileInfo first(firstPath);
-    const QString dir = first.absolutePath() + u'/';
-    static const QRegularExpression numbered(QStringLiteral("^(.*\\.part)(\\d+)(\\.[^.]+)$"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = numbered.match(first.fileName());
-    const QString suffix = first.suffix();
-    if (!m.hasMatch() && suffix.isEmpty())
-        return set;
-    const int firstNumber = m.hasMatch() ? m.captured(2).toInt() : -1;
-    const auto nameOf = [&](int index) {
-        if (m.hasMatch())
-            return m.captured(1) + QStringLiteral("%1").arg(firstNumber + index, int(m.captured(2).size()), 10, QLatin1Char('0'))
-                   + m.captured(3);
-        return first.completeBaseName() + u'.' + suffix.left(1) + QStringLiteral("%1").arg(index - 1, 2, 10, QLatin1Char('0'));
-    };
-    for (int index = 1; header.continues && index < 1000; ++index) {
-        const QString name = nameOf(index);
-        const QString path = dir + name;
-        if (!QFileInfo(path).isFile()) {
-            set.missing = name;
+    const QFileInfo picked(path);
+    const QString dir = picked.absolutePath() + u'/';
+    const QString name = picked.fileName();
+    const auto exists = [&dir](const QString &volume) { return QFileInfo(dir + volume).isFile(); };
+    // The file name of the volume `index` places after the picked one.
+    std::function<QString(int)> volumeAfter;
+    if (const QRegularExpressionMatch m = numberedVolumeName().match(name); m.hasMatch()) {
+        const int number = m.captured(2).toInt();
+        const int width = int(m.captured(2).size());
+        const auto numbered = [m, width](int n) {
+            return m.captured(1) + QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0')) + u'.' + m.captured(3);
+        };
+        if (number > 1 && exists(numbered(1))) {
+            set.first = numbered(1);
             return set;
         }
-        set.following.append(path);
-        header = volumeHeaderOf(path);
+        volumeAfter = [numbered, number](int index) { return numbered(number + index); };
+    } else if (const QRegularExpressionMatch m = olderLaterVolumeName().match(name); m.hasMatch()) {
+        const QChar letter = m.captured(2).at(0);
+        const QString extension = letter.toLower() == u'r' ? QStringLiteral("rar") : QStringLiteral("cbr");
+        const QString first = m.captured(1) + u'.' + (letter.isUpper() ? extension.toUpper() : extension);
+        if (exists(first))
+            set.first = first;
+        return set;
+    } else if (const QString suffix = picked.suffix();
+               suffix.compare(u"rar", Qt::CaseInsensitive) == 0 || suffix.compare(u"cbr", Qt::CaseInsensitive) == 0) {
+        const QString stem = picked.completeBaseName() + u'.' + suffix.left(1);
+        volumeAfter = [stem](int index) { return stem + QStringLiteral("%1").arg(index - 1, 2, 10, QLatin1Char('0')); };
+        // Nothing in the name of "name.rar" says it is a volume: it is one only with "name.r00" beside it.
+        if (!exists(volumeAfter(1)))
+            return set;
+    } else {
+        return set;
     }
+    int index = 1;
+    for (; index < 1000 && exists(volumeAfter(index)); ++index)
+        set.following.append(dir + volumeAfter(index));
+    set.next = volumeAfter(index);
     return set;
 }

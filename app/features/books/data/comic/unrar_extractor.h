@@ -33,6 +33,9 @@ public:
     const char *what() const noexcept override { return m_utf8.constData(); }
     QString message;
     int code;
+    // The walk failed with fewer bytes of its input left than the unfinished entry still needs (at a header: none
+    // left): the archive ends early, as the first volumes of a set do when read without the rest.
+    bool inputEnded = false;
 
 private:
     QString m_text;
@@ -48,16 +51,23 @@ inline constexpr int kMissingPassword = 22;
 inline constexpr int kBadPassword = 24;
 }  // namespace unrar
 
-// The volumes of a RAR volume set that follow its first one, found beside it by name: "name.part1.rar" goes on
-// in "name.part2.rar", "name.part3.rar" (the same number of digits), "name.rar" in "name.r00", "name.r01" (the
-// first letter of the extension and two digits). Each volume's end says whether another follows.
+// A RAR volume set as the file names beside a picked volume give it; no volume is opened. "name.part1.rar" goes on
+// in "name.part2.rar", "name.part3.rar" (the same number of digits, counting up from the picked volume's number;
+// ".cbr" alike), "name.rar" in "name.r00", "name.r01" (the first letter of the extension and two digits) as long
+// as the files are there. Whether the set is whole is only learnt when it is read: the reader runs out of bytes
+// inside an entry (UnrarException::inputEnded) when the volume after the last one found is missing.
 struct RarVolumeSet
 {
-    QStringList following;          // in order; empty for a single archive
-    std::optional<QString> missing; // the file name of the first volume that should follow but is not there
+    QStringList following; // paths, in order; empty for a single archive
+    // The file name the volume after the last one found would have; empty when the name is no volume's (a
+    // "name.rar" without "name.r00" beside it).
+    QString next;
+    // For a later volume whose set's first volume is beside it ("name.part2.rar" with "name.part1.rar", "name.r00"
+    // with "name.rar"): that first volume's file name, and nothing else is looked for.
+    QString first;
 };
-// Nothing for a file that is not the first volume of a set (or is no RAR at all); never throws.
-RarVolumeSet rarVolumeSetOf(const QString &firstPath);
+// Names only: the file itself is never read; never throws.
+RarVolumeSet rarVolumeSetOf(const QString &path);
 
 using ArchiveEntrySelector = std::function<bool(const ArchiveEntry &)>;
 // Gets the entry, its ordinal in the archive and its whole data.
