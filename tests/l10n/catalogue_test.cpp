@@ -50,9 +50,9 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     int fixed = 0;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         fixed += it.value().toArray().isEmpty() ? 1 : 0;
-    EXPECT_EQ(keys.size(), 3903);
-    EXPECT_EQ(fixed, 3156);
-    EXPECT_EQ(keys.size() - fixed, 747);
+    EXPECT_EQ(keys.size(), 3905);
+    EXPECT_EQ(fixed, 3157);
+    EXPECT_EQ(keys.size() - fixed, 748);
     EXPECT_EQ(l10nKeyCount, keys.size());
     EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());
 }
@@ -79,7 +79,7 @@ TEST(CatalogueData, EveryAreaHasItsStatedKeys)
         EXPECT_EQ(methods, area.value("methods").toInt()) << name.toStdString();
         total += list.size();
     }
-    EXPECT_EQ(total, 3509);
+    EXPECT_EQ(total, 3511);
 }
 
 // The first 32 areas form one share of the catalogue with stated argument and plural figures.
@@ -113,8 +113,8 @@ TEST(CatalogueData, ArgumentAndPluralFiguresOfTheFeatureShare)
                 ++otherOnly;
         }
     }
-    EXPECT_EQ(shareKeys, 1698);
-    EXPECT_EQ(byArgs[0], 1393);
+    EXPECT_EQ(shareKeys, 1699);
+    EXPECT_EQ(byArgs[0], 1394);
     EXPECT_EQ(byArgs[1], 245);
     EXPECT_EQ(byArgs[2], 54);
     EXPECT_EQ(byArgs[3], 6);
@@ -461,7 +461,7 @@ TEST(PortugueseCatalogue, NumbersLabelsAndKeptTexts)
     EXPECT_EQ(pt->text(L10n::readerChapterHeaderWithTitle, 7, QStringLiteral("Névoa")),
               QStringLiteral("CAP 7  ·  Névoa"));
     EXPECT_EQ(pt->text(L10n::readerChapterLabelShort, 7), QStringLiteral("CAP.7"));
-    EXPECT_EQ(pt->text(L10n::readerFilterChapter, 7), QStringLiteral("Cap 7"));
+    EXPECT_EQ(pt->text(L10n::readerFilterChapter, 7), QStringLiteral("Capítulo 7"));
     // the sheet that customises a novel keeps its European wording
     EXPECT_EQ(pt->text(L10n::novelCustomizeAuthorHint), QStringLiteral("Introduz um autor personalizado"));
     EXPECT_EQ(pt->text(L10n::novelCustomizeResetCover), QStringLiteral("Restaurar capa original"));

@@ -232,15 +232,15 @@ OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath,
         outcome.upgrade = upgrade.walkFrom(outcome.versionBefore);
     }
 
-    // Checked on every open, not by version: a file already marked current can still hold the older declaration.
+    // Checked on every open, not by version: a file already marked current can still hold the other declaration.
     if (outcome.versionBefore > 0) {
         SchemaUpgrade upgrade(conn, environment);
-        for (const auto &[table, column] : relaxedColumns()) {
+        for (const auto &[table, column] : requiredColumns()) {
             try {
-                if (upgrade.tableExists(table) && upgrade.relaxNotNullColumn(table, column))
-                    outcome.relaxed << table + QLatin1Char('.') + column;
+                if (upgrade.tableExists(table) && upgrade.requireNotNullColumn(table, column))
+                    outcome.required << table + QLatin1Char('.') + column;
             } catch (const DatabaseError &error) {
-                logLine(QStringLiteral("beforeOpen"), QStringLiteral("making %1.%2 nullable failed (continuing): %3")
+                logLine(QStringLiteral("beforeOpen"), QStringLiteral("making %1.%2 NOT NULL failed (continuing): %3")
                                                           .arg(table, column, error.message()));
             }
         }

@@ -14,7 +14,7 @@ struct OpeningOutcome {
     QStringList createdTables; // the tables this open created, in schema order
     QStringList seeded;        // the single rows written, by table, in order
     UpgradeReport upgrade;     // the upgrade steps run on an older file
-    QStringList relaxed;       // "table.column" of each column turned nullable by a rebuild on this open
+    QStringList required;      // "table.column" of each column made NOT NULL by a rebuild on this open
 };
 
 // Opens `filePath` on `conn` and brings it to the current schema, on the database worker before any other
@@ -23,8 +23,9 @@ struct OpeningOutcome {
 //     version, with a DatabaseError, leaving the file untouched;
 //  2. an older file (0 < user_version < 139) first runs the upgrade steps above its version (a failing step is
 //     logged and the walk goes on);
-//  2b. an existing file whose stored columns are NOT NULL where this build declares them nullable
-//     (relaxedColumns) has those tables rebuilt, every row kept (a failure is logged, the old table stays);
+//  2b. an existing file whose stored columns are nullable where this build declares them NOT NULL with a
+//     default (requiredColumns) has those tables rebuilt, every row kept and each NULL made the default (a
+//     failure is logged, the old table stays);
 //  3. runs "CREATE TABLE IF NOT EXISTS" for every table of the schema, in order, on every open: a file made by
 //     an earlier build may lack tables added since, whatever its version. On a new file a failure fails the
 //     opening and leaves the version at 0; on an older one it is logged and opening goes on;

@@ -454,13 +454,19 @@ void SchemaUpgrade::addColumnIfMissing(const QString &table, const QString &colu
         m_conn.execute(addColumnSql(spec, info));
 }
 
-void SchemaUpgrade::rebuildTable(const QString &table, const QStringList &newColumns)
+void SchemaUpgrade::rebuildTable(const QString &table, const QStringList &newColumns, const QStringList &nullsToDefault)
 {
     const TableSpec &spec = declaredTable(table);
     QStringList copied;
+    QStringList read; // what the copy selects for each copied column, in the same order
     for (const ColumnInfo &column : spec.columns) {
-        if (!newColumns.contains(column.sqlName))
-            copied << quoted(column.sqlName);
+        if (newColumns.contains(column.sqlName))
+            continue;
+        copied << quoted(column.sqlName);
+        if (nullsToDefault.contains(column.sqlName) && column.defaultSql)
+            read << QStringLiteral("COALESCE(%1, %2)").arg(quoted(column.sqlName), *column.defaultSql);
+        else
+            read << quoted(column.sqlName);
     }
     // SQLite would read a double-quoted name that is not a column as a text literal and copy that text into
     // every row, so a missing column is refused here.
@@ -501,8 +507,9 @@ void SchemaUpgrade::rebuildTable(const QString &table, const QStringList &newCol
                     recreate << std::get<QString>(sql);
             }
             m_conn.execute(createCopy);
-            const QString columns = copied.join(QStringLiteral(", "));
-            m_conn.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3;").arg(quoted(copy), columns, quoted(spec.tableName)));
+            m_conn.execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4;")
+                               .arg(quoted(copy), copied.join(QStringLiteral(", ")), read.join(QStringLiteral(", ")),
+                                    quoted(spec.tableName)));
             m_conn.execute(QStringLiteral("DROP TABLE %1").arg(quoted(spec.tableName)));
             if (!legacyAlter)
                 m_conn.execute(QStringLiteral("pragma legacy_alter_table = 1;"));
@@ -523,11 +530,11 @@ void SchemaUpgrade::rebuildTable(const QString &table, const QStringList &newCol
         m_conn.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
 }
 
-bool SchemaUpgrade::relaxNotNullColumn(const QString &table, const QString &column)
+bool SchemaUpgrade::requireNotNullColumn(const QString &table, const QString &column)
 {
     const TableSpec &spec = declaredTable(table);
     const ColumnInfo &info = declaredColumn(spec, column);
-    if (!info.nullable)
+    if (info.nullable || !info.defaultSql)
         return false;
     const QList<SqlRow> rows = m_conn.select(QStringLiteral("PRAGMA table_info(\"%1\")").arg(spec.tableName));
     for (const SqlRow &row : rows) {
@@ -535,17 +542,17 @@ bool SchemaUpgrade::relaxNotNullColumn(const QString &table, const QString &colu
         if (!std::holds_alternative<QString>(name) || std::get<QString>(name) != info.sqlName)
             continue;
         const SqlValue notNull = row.value(u"notnull");
-        if (!std::holds_alternative<qint64>(notNull) || std::get<qint64>(notNull) == 0)
+        if (std::holds_alternative<qint64>(notNull) && std::get<qint64>(notNull) != 0)
             return false;
-        rebuildTable(spec.tableName, {});
+        rebuildTable(spec.tableName, {}, {info.sqlName});
         return true;
     }
     return false;
 }
 
-const QList<QPair<QString, QString>> &relaxedColumns()
+const QList<QPair<QString, QString>> &requiredColumns()
 {
-    // An absent highlight note is stored as NULL, no longer as empty text.
+    // Some builds let a highlight's note be NULL; an absent note is empty text.
     static const QList<QPair<QString, QString>> columns{{QStringLiteral("highlights"), QStringLiteral("note")}};
     return columns;
 }

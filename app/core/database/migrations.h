@@ -87,11 +87,13 @@ public:
     // Rebuilds `table` into its current definition inside one transaction: every current column except
     // `newColumns` is copied from the old table, the new ones take their defaults. Any failure rolls the
     // whole rebuild back, so the old table and its rows stay as they were.
-    void rebuildTable(const QString &table, const QStringList &newColumns);
-    // Rebuilds `table` (as rebuildTable, every row kept) when its stored `column` is NOT NULL while this
-    // build declares it nullable; a file at the current version can still carry the older declaration,
-    // which no version step would touch. Answers whether it rebuilt; a missing table or column is left alone.
-    bool relaxNotNullColumn(const QString &table, const QString &column);
+    // A column named in `nullsToDefault` has each NULL replaced by its default on the way.
+    void rebuildTable(const QString &table, const QStringList &newColumns, const QStringList &nullsToDefault = {});
+    // Rebuilds `table` (as rebuildTable, every row kept, each NULL of `column` made its default) when its stored
+    // `column` is nullable while this build declares it NOT NULL with a default; a file at the current version
+    // can still carry that declaration, which no version step would touch. Answers whether it rebuilt; a
+    // missing table or column is left alone.
+    bool requireNotNullColumn(const QString &table, const QString &column);
     // The upsert of a single row on "id": `columns` are inserted, and on a conflicting id set to the same
     // values; every other column keeps its default (or its stored value).
     void upsertRow(const QString &table, const QList<QPair<QString, qint64>> &columns);
@@ -106,9 +108,9 @@ private:
     UpgradeEnvironment m_environment;
 };
 
-// The columns an earlier build declared NOT NULL and this one declares nullable, as (table, column): each
-// existing file is checked on every open (PRAGMA table_info) and its table rebuilt once where needed.
-const QList<QPair<QString, QString>> &relaxedColumns();
+// The columns some earlier build declared nullable and this one declares NOT NULL with a default, as (table,
+// column): each existing file is checked on every open (PRAGMA table_info) and its table rebuilt once where needed.
+const QList<QPair<QString, QString>> &requiredColumns();
 
 // The declaration of a table of this build, by SQL name; throws DatabaseError when it declares no such table.
 const TableSpec &declaredTable(const QString &name);

@@ -686,47 +686,75 @@ TEST_F(MigrationTest, AFailingStepKeepsWhatItDidLogsAndTheWalkGoesOn)
     EXPECT_EQ(conn.selectValue("PRAGMA user_version"), sqlInt(139));
 }
 
-TEST_F(MigrationTest, AFileMarkedCurrentWithARequiredHighlightNoteIsRebuiltOnceKeepingEveryRow)
+TEST_F(MigrationTest, AFreshFileDeclaresTheHighlightsTableWithARequiredEmptyNote)
+{
+    const QString file = path();
+    open(file);
+    EXPECT_EQ(valueOf(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'highlights'")),
+              SqlValue(QStringLiteral(
+                  "CREATE TABLE \"highlights\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL, "
+                  "\"chapter_idx\" INTEGER NOT NULL, \"start_offset\" INTEGER NOT NULL, \"end_offset\" INTEGER NOT NULL, "
+                  "\"color\" TEXT NOT NULL, \"note\" TEXT NOT NULL DEFAULT '', \"created_at\" INTEGER NOT NULL, "
+                  "\"snippet\" TEXT NOT NULL DEFAULT '', \"uuid\" TEXT NOT NULL DEFAULT '', \"client_updated_at\" INTEGER NULL, "
+                  "\"synced_at\" INTEGER NULL, \"deleted_at\" INTEGER NULL, \"text_rev\" TEXT NULL)")));
+    SqlConnection conn;
+    conn.open(file);
+    conn.insert(QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, created_at) "
+                               "VALUES ('k', 0, 0, 1, 'gold', 1)"));
+    EXPECT_EQ(conn.selectValue(QStringLiteral("SELECT note || '|' || snippet || '|' || uuid FROM highlights")),
+              SqlValue(QStringLiteral("||")));
+}
+
+TEST_F(MigrationTest, AFileMarkedCurrentWithANullableHighlightNoteIsRebuiltOnceKeepingEveryRow)
 {
     const QString file = path();
     build(file, AppDatabase::kSchemaVersion, [](SqlConnection &conn) {
-        // The highlights table as earlier builds of this version declared it: a note that cannot be NULL.
+        // The highlights table as some builds of this version declared it: a note that may be NULL.
         QString sql = declaredTable(QStringLiteral("highlights")).createSql;
-        sql.replace(QStringLiteral("\"note\" TEXT NULL"), QStringLiteral("\"note\" TEXT NOT NULL DEFAULT ''"));
+        ASSERT_TRUE(sql.contains(QStringLiteral("\"note\" TEXT NOT NULL DEFAULT ''")));
+        sql.replace(QStringLiteral("\"note\" TEXT NOT NULL DEFAULT ''"), QStringLiteral("\"note\" TEXT NULL"));
         conn.execute(QStringLiteral("DROP TABLE highlights"));
         conn.execute(sql);
         conn.execute(QStringLiteral("CREATE INDEX highlights_by_chapter ON highlights (novel_key, chapter_idx)"));
         insertRow(conn, "highlights", {{"id", sqlInt(4)}, {"note", sqlText("a note")}, {"uuid", sqlText("u4")}});
-        insertRow(conn, "highlights", {{"id", sqlInt(9)}, {"uuid", sqlText("u9")}, {"deleted_at", sqlInt(1700000100)}});
+        insertRow(conn, "highlights", {{"id", sqlInt(9)}, {"note", sqlNull()}, {"uuid", sqlText("u9")},
+                                       {"deleted_at", sqlInt(1700000100)}});
+        insertRow(conn, "highlights", {{"id", sqlInt(6)}, {"note", sqlText("")}, {"uuid", sqlText("u6")}});
     });
     const auto noteNotNull = [&] {
         return valueOf(file, QStringLiteral("SELECT \"notnull\" FROM pragma_table_info('highlights') WHERE name = 'note'"));
     };
-    ASSERT_EQ(noteNotNull(), sqlInt(1));
+    ASSERT_EQ(noteNotNull(), sqlInt(0));
     SqlConnection before;
     before.open(file);
     const QStringList columns = columnsOf(before, "highlights");
-    const QStringList rows = rowsOf(before, "highlights", columns);
+    QStringList rows = rowsOf(before, "highlights", columns);
     before.close();
+    ASSERT_EQ(rows.size(), 3);
 
     LogCapture log;
     const OpeningOutcome first = open(file);
-    EXPECT_EQ(first.relaxed, QStringList{QStringLiteral("highlights.note")});
-    EXPECT_EQ(noteNotNull(), sqlInt(0));
+    EXPECT_EQ(first.required, QStringList{QStringLiteral("highlights.note")});
+    EXPECT_EQ(noteNotNull(), sqlInt(1));
     EXPECT_TRUE(failures(log).isEmpty()) << log.lines().join('\n').toStdString();
     {
         SqlConnection conn;
         conn.open(file);
-        EXPECT_EQ(rowsOf(conn, "highlights", columns), rows) << "every row and value is kept";
+        EXPECT_EQ(rowsOf(conn, "highlights", columns).size(), 3) << "every row is kept";
+        EXPECT_EQ(conn.selectValue(QStringLiteral("SELECT group_concat(id || ':' || note || ':' || uuid || ':' || "
+                                                  "ifnull(deleted_at, '-'), ',') FROM (SELECT * FROM highlights ORDER BY id)")),
+                  SqlValue(QStringLiteral("4:a note:u4:-,6::u6:-,9::u9:1700000100")))
+            << "the NULL note is made empty, the others are kept as written";
         EXPECT_EQ(valueOf(file, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'highlights_by_chapter'")),
                   sqlInt(1));
-        // A new row without a note now stores NULL, and the ids go on after the kept ones.
+        // A new row without a note stores empty text, and the ids go on after the kept ones.
         const qint64 id = conn.insert(QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, "
-                                                     "end_offset, color, note, created_at) VALUES ('k', 0, 0, 1, 'c', NULL, 1)"));
+                                                     "end_offset, color, created_at) VALUES ('k', 0, 0, 1, 'c', 1)"));
         EXPECT_EQ(id, 10);
+        EXPECT_EQ(conn.selectValue(QStringLiteral("SELECT note FROM highlights WHERE id = 10")), SqlValue(QString()));
     }
     EXPECT_EQ(valueOf(file, QStringLiteral("PRAGMA user_version")), sqlInt(AppDatabase::kSchemaVersion));
 
-    // Converted once: the next open finds the nullable column and leaves the table alone.
-    EXPECT_TRUE(open(file).relaxed.isEmpty());
+    // Converted once: the next open finds the required column and leaves the table alone.
+    EXPECT_TRUE(open(file).required.isEmpty());
 }

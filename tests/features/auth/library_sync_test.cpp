@@ -179,7 +179,7 @@ TEST_F(SyncTest, PulledMarksLoseToNewerLocalChangesAndTombstonesDeleteOnlyWhatEx
               "added:pink,mine:yellow,theirs:green");
     EXPECT_EQ(value("SELECT note || '|' || (synced_at - client_updated_at) FROM highlights WHERE uuid = 'theirs'"), "hi|2");
     EXPECT_EQ(value("SELECT chapter_idx || '|' || start_offset || '|' || end_offset FROM highlights WHERE uuid = 'added'"), "4|7|9");
-    EXPECT_EQ(value("SELECT note IS NULL FROM highlights WHERE uuid = 'added'"), "1") << "a pulled mark without a note";
+    EXPECT_EQ(value("SELECT quote(note) FROM highlights WHERE uuid = 'added'"), "''") << "a pulled mark without a note";
     EXPECT_EQ(value("SELECT group_concat(uuid || ':' || chapter_idx || ':' || scroll_percent || ':' || label) FROM bookmarks"),
               "b:3:0.25:x");
 }

@@ -330,9 +330,8 @@ TEST(BackupRestoreMerge, RowsOnBothSides)
     a.exec("UPDATE achievement_counters SET value = 9 WHERE \"key\" = 'streak'");
     a.exec("INSERT INTO saved_words (word, lang, novel_key, created_at, uuid, review_count, box, definition, client_updated_at) "
            "VALUES ('kin', 'en', '', 1, 'w3', 5, 2, 'new meaning', ?)", {sqlInt(ten)});
-    // Earlier builds stored "no note" as empty text.
-    a.exec("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, note, created_at, snippet, uuid) "
-           "VALUES ('royal:abc', 1, 2, 6, 'blue', '', ?, 'bare', 'h-bare')", {sqlInt(ten)});
+    a.exec("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, created_at, snippet, uuid) "
+           "VALUES ('royal:abc', 1, 2, 6, 'blue', ?, 'bare', 'h-bare')", {sqlInt(ten)});
     const QString archive = a.exportTo(a.path("a.ondrelbak"), std::nullopt, QStringLiteral("device-a"));
 
     BackupInstall b;
@@ -375,8 +374,8 @@ TEST(BackupRestoreMerge, RowsOnBothSides)
     EXPECT_EQ(word[0].value(u"box"), SqlValue(qint64(4)));
     // A backed-up saved word without uuid gets the stable one.
     EXPECT_EQ(b.value("SELECT uuid FROM saved_words WHERE word = 'drake'"), SqlValue(stableUuid(QStringLiteral("drake") + QChar(0) + "en")));
-    // A highlight without a note arrives with NULL; a note comes as written.
-    EXPECT_TRUE(isSqlNull(b.value("SELECT note FROM highlights WHERE uuid = 'h-bare'")));
+    // A highlight without a note arrives with empty text; a note comes as written.
+    EXPECT_EQ(b.value("SELECT note FROM highlights WHERE uuid = 'h-bare'"), SqlValue(QString()));
     EXPECT_EQ(b.value("SELECT note FROM highlights WHERE snippet = 'first'"), SqlValue(QString("n")));
     // Reader preferences were not asked for.
     EXPECT_EQ(b.value("SELECT tts_offline_active_model_id FROM reader_prefs"), SqlValue(QString()));

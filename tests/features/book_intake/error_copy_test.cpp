@@ -48,6 +48,9 @@ TEST(ImportErrorCopy, ChoosesTheWordsByClassAndFlow)
         {"broken comic file", raise<ComicMalformedError>(QStringLiteral("x")), false,
          {QStringLiteral("This comic file looks corrupt or incomplete."), std::nullopt, false}},
         {"broken comic from a link", raise<ComicMalformedError>(QStringLiteral("x")), true, {malformedUrl, std::nullopt, true}},
+        {"comic volume missing", raise<ComicMissingVolumeError>(QStringLiteral("Saga.part2.cbr")), false,
+         {QStringLiteral("A volume of this comic is missing: put Saga.part2.cbr in the same folder as the first volume "
+                         "and try again."), std::nullopt, false}},
         {"comic without pages", raise<ComicEmptyError>(), false,
          {QStringLiteral("This archive has no pages we can show — no JPEG, PNG, WebP, GIF or BMP images in it."), std::nullopt, false}},
         {"text file past its cap", raise<BookFileTooLargeError>(QStringLiteral("TXT"), 64ll << 20), false,

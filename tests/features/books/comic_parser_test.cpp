@@ -359,6 +359,113 @@ TEST_F(ComicParse, RarEncryptionAndDamage)
     EXPECT_TRUE(reason.endsWith(QStringLiteral("(code: 12)"))) << reason.toStdString();
 }
 
+// A volume set is found by the names beside its first volume and read as one archive: pages split across volumes
+// come whole. A volume missing is learnt from the reader running out inside an entry, and named by the naming;
+// without a volume's name, the same archive is only damaged.
+TEST_F(ComicParse, RarVolumeSetsAreReadWholeAndAMissingVolumeIsNamed)
+{
+    const QByteArray big = comicPage(300, 400, "BMP");
+    const QList<ComicEntry> entries{pageEntry("1.bmp", big), pageEntry("2.bmp", big), pageEntry("3.bmp", big),
+                                    pageEntry("ComicInfo.xml", "<ComicInfo><Title>Volumes</Title></ComicInfo>")};
+    const QList<QByteArray> volumes = buildCbrVolumes(entries, {0, 2});
+    ASSERT_EQ(volumes.size(), 3);
+    QStringList paths;
+    for (int i = 0; i < volumes.size(); ++i)
+        paths << archive(volumes[i], QStringLiteral("Tale.part%1.cbr").arg(i + 1));
+    const auto parseSet = [&](const QString &first) {
+        QDir(pagesDir()).removeRecursively();
+        return parseComicAtPath(first, QStringLiteral("Fallback"), std::nullopt, pagesDir(),
+                                BookParseLimits::defaults(), {}, rarVolumeSetOf(first));
+    };
+    const auto missingOf = [&](const QString &first) {
+        try {
+            parseSet(first);
+        } catch (const ComicMissingVolumeError &e) {
+            return e.volume;
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+
+    const RarVolumeSet set = rarVolumeSetOf(paths[0]);
+    EXPECT_EQ(set.following, paths.mid(1));
+    EXPECT_EQ(set.next, QStringLiteral("Tale.part4.cbr"));
+    const LocalComicResult r = parseSet(paths[0]);
+    EXPECT_EQ(r.title, QStringLiteral("Volumes"));
+    EXPECT_EQ(entryNames(r), QStringList({"1.bmp", "2.bmp", "3.bmp"}));
+    for (const ComicPageFile &page : r.pages) {
+        EXPECT_EQ(page.width, 300);
+        QFile f(pagesDir() + u'/' + page.file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), big) << page.file.toStdString();
+    }
+
+    // Damage inside a whole set is damage: the reader had bytes left when it failed (here on the second page's
+    // header, 37 bytes before its data, whose checksum no longer holds).
+    QByteArray damaged = volumes[1];
+    const qsizetype whole = damaged.indexOf(big);
+    ASSERT_GT(whole, 37);
+    damaged[whole - 37] = char(damaged[whole - 37] ^ 0x55);
+    writeFile(paths[1], damaged);
+    EXPECT_THROW(parseSet(paths[0]), ComicMalformedError);
+    writeFile(paths[1], volumes[1]);
+
+    // A volume taken away ends the set as found: the one after the last found is named.
+    QFile::rename(paths[1], paths[1] + QStringLiteral(".away"));
+    EXPECT_TRUE(rarVolumeSetOf(paths[0]).following.isEmpty());
+    EXPECT_EQ(missingOf(paths[0]), QStringLiteral("Tale.part2.cbr"));
+    // The same first volume with no volume's name is a damaged archive.
+    const QString plain = archive(volumes[0], QStringLiteral("Tale.cbr"));
+    EXPECT_TRUE(rarVolumeSetOf(plain).next.isEmpty());
+    EXPECT_THROW(parseSet(plain), ComicMalformedError);
+    QFile::rename(paths[1] + QStringLiteral(".away"), paths[1]);
+    QFile::remove(paths[2]);
+    EXPECT_EQ(missingOf(paths[0]), QStringLiteral("Tale.part3.cbr"));
+
+    // A later volume with its first beside it points at that one and starts no set of its own.
+    const RarVolumeSet later = rarVolumeSetOf(paths[1]);
+    EXPECT_EQ(later.first, QStringLiteral("Tale.part1.cbr"));
+    EXPECT_TRUE(later.following.isEmpty());
+
+    // The older naming: name.rar, then name.r00, name.r01; "name.r00" points at "name.rar".
+    const QString old = archive(volumes[0], QStringLiteral("Old.rar"));
+    EXPECT_EQ(rarVolumeSetOf(old).following, QStringList()) << "no Old.r00 yet: a single archive";
+    const QString r00 = archive(volumes[1], QStringLiteral("Old.r00"));
+    EXPECT_EQ(missingOf(old), QStringLiteral("Old.r01"));
+    archive(volumes[2], QStringLiteral("Old.r01"));
+    EXPECT_EQ(rarVolumeSetOf(old).following.size(), 2);
+    EXPECT_EQ(parseSet(old).pages.size(), 3);
+    EXPECT_EQ(rarVolumeSetOf(r00).first, QStringLiteral("Old.rar"));
+}
+
+// Names alone make no set of what is none, and a whole archive that a name calls a volume reads as it is.
+TEST_F(ComicParse, RarVolumeNamesOnlyCountForRarFiles)
+{
+    const QList<ComicEntry> entries{pageEntry("1.png", kPng)};
+    archive(buildCbz(entries), QStringLiteral("notes.part1.pdf"));
+    const QString laterPdf = archive(buildCbz(entries), QStringLiteral("notes.part2.pdf"));
+    const RarVolumeSet pdf = rarVolumeSetOf(laterPdf);
+    EXPECT_TRUE(pdf.first.isEmpty() && pdf.following.isEmpty() && pdf.next.isEmpty());
+
+    // A later volume without its first counts up from its own number (the same digits).
+    archive(buildCbr(entries, 4), QStringLiteral("Run.part03.cbr"));
+    const QString from = archive(buildCbr(entries, 4), QStringLiteral("Run.part02.cbr"));
+    const RarVolumeSet up = rarVolumeSetOf(from);
+    EXPECT_EQ(up.following, QStringList({m_dir.filePath(QStringLiteral("Run.part03.cbr"))}));
+    EXPECT_EQ(up.next, QStringLiteral("Run.part04.cbr"));
+
+    for (const int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        const QString lone = archive(buildCbr(entries, version), QStringLiteral("One%1.part1.cbr").arg(version));
+        EXPECT_EQ(parseComicAtPath(lone, QStringLiteral("Fallback"), std::nullopt, pagesDir(),
+                                   BookParseLimits::defaults(), {}, rarVolumeSetOf(lone))
+                      .pages.size(),
+                  1);
+        QDir(pagesDir()).removeRecursively();
+    }
+}
+
 TEST_F(ComicParse, StreamedEntryLimitHoldsOnBytesRead)
 {
     // A header that claims fewer bytes than its data: the walk stops at the limit with code 20.

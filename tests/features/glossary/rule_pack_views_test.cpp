@@ -134,6 +134,42 @@ TEST_F(RulePackViews, PastedPackIsReviewedThenMerged)
     EXPECT_EQ(rules->rules().at(1).replacement, QStringLiteral("Vael"));
 }
 
+// Replace all asks first; its question is laid out without a binding loop (the guard fails the test on one), and
+// a second opening of the sheet starts again at the paste step.
+TEST_F(RulePackViews, ReplaceAllAsksFirstThenReplacesTheList)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        window->setProperty("result", QStringLiteral("open"));
+        QMetaObject::invokeMethod(window, "openImport");
+        QQuickItem *paste = waitForShownItem(window, "rulePackPaste");
+        ASSERT_TRUE(paste);
+        EXPECT_EQ(paste->property("text").toString(), QString());
+        paste->setProperty("text", packText());
+        click(waitForShownItem(window, "rulePackReview"));
+        ASSERT_TRUE(waitForShownItem(window, "rulePackPreview"));
+        click(waitForShownItem(window, "rulePackReplaceAll"));
+        QQuickItem *confirm = waitForShownItem(window, "rulePackConfirmReplace");
+        ASSERT_TRUE(confirm);
+        if (round == 1) {
+            // Cancelled: nothing changes and the review stays.
+            QTest::keyClick(window, Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return !confirm->isVisible(); }));
+            EXPECT_EQ(rules->rules().size(), 2);
+            EXPECT_EQ(window->property("result").toString(), "open");
+            click(waitForShownItem(window, "rulePackReplaceAll"));
+            confirm = waitForShownItem(window, "rulePackConfirmReplace");
+            ASSERT_TRUE(confirm);
+        }
+        click(confirm);
+        ASSERT_TRUE(waitUntil([&] { return window->property("result").toString() == "replaceAll"; }));
+        ASSERT_TRUE(waitUntil([&] { return rules->rules().size() == 4; }));
+        EXPECT_EQ(rules->rules().at(2).pattern, QStringLiteral("Ilse"));
+    }
+}
+
 // A shared pack is someone else's text: markup in its novel title, a pattern, a replacement or a note is shown
 // as it came, and an image in it is never fetched, in the review and in the rule list after the merge.
 TEST_F(RulePackViews, MarkupInASharedPackIsShownAsItCame)

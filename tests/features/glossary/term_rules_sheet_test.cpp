@@ -138,6 +138,6 @@ TEST(TermRulesSheet, ASelectionEditIsToldWithUndo)
     sheet.keepForUndo();
     sheet.finishSelectionEdit(-1, "", QVariantMap{{"pattern", "D"}, {"replacement", "Dee"}, {"enabled", true}});
     SheetFixture::waitUntil([&] { return told.size() == 3; });
-    EXPECT_EQ(told.last(), "Replacement saved. To change or remove it, select the word again and tap Replace.");
+    EXPECT_EQ(told.last(), "Replacement saved. To change or remove it, select the word again and click Replace.");
     EXPECT_EQ(sheet.ruleCount(), 4);
 }

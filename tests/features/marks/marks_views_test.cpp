@@ -516,6 +516,74 @@ TEST_F(MarksViews, InTheReaderTheSheetAddsABookmarkHereAndOffersThisChaptersNote
 }
 
 
+// The reader's sheet, opened twice: the chapter pill names the chapter in full, the row menu's entries carry
+// their icons, the rename dialog holds its field and counter, and only once the sheet has closed does the reader
+// read its chapter's highlights again (a recolour made in the sheet is then drawn).
+TEST_F(MarksViews, TheReaderSheetRefreshesTheReadersHighlightsOnceClosed)
+{
+    exec(QStringLiteral("INSERT INTO bookmarks (novel_key, chapter_idx, scroll_percent, label, created_at, uuid) "
+                        "VALUES ('veyl', 2, 0.5, 'Fifteen letters', 1700000000, 'b1')"));
+    QQuickWindow *window = show("property int refreshed: 0\n"
+                                "property var reader: ({ navigation: { refreshHighlights: function () { refreshed++ },"
+                                " jumpToMark: function () {} } })\n"
+                                "function openSheet() { return MarksSheets.showReaderBookmarkSheet(contentItem, "
+                                "{familyKey: 'veyl', chapterIdx: 2, progress: 0.4, chapterTitle: 'Ash', controller: reader}) }");
+    ASSERT_TRUE(window);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QMetaObject::invokeMethod(window, "openSheet");
+        QQuickItem *tabs = waitFor(window, QStringLiteral("bookmarkSheetTabs"));
+        ASSERT_TRUE(tabs);
+        EXPECT_EQ(tabs->property("currentIndex").toInt(), 0) << "the sheet opens on its bookmarks tab";
+
+        // The row menu: Rename and Delete, each with its icon.
+        click(waitFor(window, QStringLiteral("bookmarkMore")));
+        QQuickItem *rename = waitFor(window, QStringLiteral("renameBookmarkEntry"));
+        QQuickItem *remove = waitFor(window, QStringLiteral("deleteBookmarkEntry"));
+        ASSERT_TRUE(rename && remove);
+        EXPECT_EQ(textOf(findItemByName(rename, QStringLiteral("entryIcon"))), "edit");
+        EXPECT_EQ(textOf(findItemByName(remove, QStringLiteral("entryIcon"))), "delete");
+        QQuickItem *renameText = findItemByName(rename, QStringLiteral("entryText"));
+        ASSERT_TRUE(renameText);
+        EXPECT_FALSE(renameText->property("truncated").toBool()) << "the entry reads in full";
+        QTest::qWait(300); // the menu's opening transition
+        click(rename);
+        QQuickItem *field = waitFor(window, QStringLiteral("bookmarkNameField"));
+        QQuickItem *counter = waitFor(window, QStringLiteral("bookmarkNameCounter"));
+        ASSERT_TRUE(field && counter);
+        // The field takes the label once the dialog has opened.
+        EXPECT_TRUE(waitUntil([&] { return textOf(counter) == "15/100"; })) << textOf(counter).toStdString();
+        // The dialog's own frame: the popup item that holds its content.
+        QQuickItem *frame = field->parentItem()->parentItem();
+        ASSERT_TRUE(frame);
+        const qreal right = frame->mapToScene(QPointF(frame->width(), 0)).x();
+        const auto rightOf = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+        EXPECT_TRUE(waitUntil([&] { return rightOf(field) <= right && rightOf(counter) <= right; }))
+            << rightOf(field) << " " << rightOf(counter) << " " << right;
+        EXPECT_GT(field->width(), 200);
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !field->isVisible(); }));
+
+        // The chapter pill reads the chapter's number in full.
+        tabs->setProperty("currentIndex", 1);
+        QQuickItem *pill = waitFor(window, QStringLiteral("chapterPill"));
+        ASSERT_TRUE(pill);
+        EXPECT_EQ(pill->property("label").toString(), "All chapters") << "every opening starts unfiltered";
+        click(pill);
+        QTest::qWait(300);
+        click(waitFor(window, QStringLiteral("chapterChoice2")));
+        EXPECT_TRUE(waitUntil([&] { return pill->property("label").toString() == "Chapter 3"; }))
+            << pill->property("label").toString().toStdString();
+
+        EXPECT_EQ(window->property("refreshed").toInt(), round - 1) << "nothing is read again while the sheet is open";
+        QTest::qWait(300);
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return window->property("refreshed").toInt() == round; }));
+        EXPECT_TRUE(waitUntil([&] { return !findItemByName(rootOf(window), QStringLiteral("bookmarkSheet")); }));
+    }
+}
+
+
 // A notebook entry: the passage and the note, or the invitation to add one; a mark not yet placed in this copy
 // says so. The section heading already names the chapter, so the entry does not repeat it.
 TEST_F(MarksViews, NotebookEntriesInviteANoteAndTellAMarkNotFoundInThisCopy)

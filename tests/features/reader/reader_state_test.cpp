@@ -683,12 +683,6 @@ TEST_F(ReaderStateTest, HighlightsOfTheOpenChapter)
     EXPECT_EQ(std::get<QString>(select("SELECT snippet FROM highlights WHERE chapter_idx = 2").first().values().at(0)), "of 2");
     runTask(reader->addHighlight(30, 0, 4, "gold"));
     EXPECT_EQ(std::get<QString>(select("SELECT snippet FROM highlights WHERE chapter_idx = 30").first().values().at(0)), "");
-    // No note is stored as NULL; a given one (empty text included) as given.
-    EXPECT_TRUE(isSqlNull(select("SELECT note FROM highlights WHERE chapter_idx = 30").first().values().at(0)));
-    runTask(reader->addHighlight(31, 0, 4, "gold", QStringLiteral("why")));
-    runTask(reader->addHighlight(32, 0, 4, "gold", QString()));
-    EXPECT_EQ(std::get<QString>(select("SELECT note FROM highlights WHERE chapter_idx = 31").first().values().at(0)), "why");
-    EXPECT_EQ(std::get<QString>(select("SELECT note FROM highlights WHERE chapter_idx = 32").first().values().at(0)), "");
 
     // A row of another text revision is never drawn, even after a change refreshes the list.
     exec("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, created_at, snippet, uuid, "

@@ -89,6 +89,7 @@ public:
         }
     }
     void prefetchFrom(int idx) override { prefetches.append(idx); }
+    void refreshCurrentHighlights() override { ++highlightRefreshes; }
 
     // Test controls.
     void showLoading()
@@ -126,6 +127,7 @@ public:
     int loadMs = 0; // how long a followed move takes to show its chapter (0: at once)
     QString content; // the text of every chapter shown ("Text of chapter <n>" when empty)
     int pendingCleared = 0;
+    int highlightRefreshes = 0;
     QList<Move> moves;
     QList<double> scrollJumps;
     QList<std::tuple<int, int, bool>> highlightJumps;

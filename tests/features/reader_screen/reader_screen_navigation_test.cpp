@@ -111,6 +111,10 @@ TEST(ReaderScreenNavigationTest, MovesJumpsAndMarksWithoutAScreen)
     EXPECT_EQ(f.session->moves[0].idx, 1);
     EXPECT_EQ(f.session->moves[0].pct, 0.25);
     EXPECT_EQ(f.session->moves[1].pct, std::nullopt);
+    // The sheet's close reads the open chapter's highlights again.
+    EXPECT_EQ(f.session->highlightRefreshes, 0);
+    f.navigation.refreshHighlights();
+    EXPECT_EQ(f.session->highlightRefreshes, 1);
 
     // Once the screen has closed a search hit moves nothing.
     f.open = false;

@@ -1102,3 +1102,49 @@ TEST(PaginatedReaderView, ACurlWithoutItsShaderDrawsTheCreaseForGood)
         ASSERT_TRUE(waitUntil([&] { return !curl->active(); }));
     }
 }
+
+// A drag from the middle of one glyph to the middle of another selects both glyphs and all between, on either
+// page of a spread and on justified lines, as the scrolling column does (the same paragraph item and scope).
+TEST(PaginatedReaderView, ADragBetweenGlyphMiddlesTakesBothGlyphsOnEitherPage)
+{
+    ReaderWindow r;
+    ASSERT_TRUE(r.open(1200));
+    r.m->setProperty("prefs", QVariantMap{{"theme", "sepia"}, {"pageTurnStyle", "curl"}, {"textAlign", "justify"}});
+    ASSERT_TRUE(waitUntil([&] { return r.m->laidOut(); }));
+    QTest::qWait(400); // the pager settles on the new pages
+    ASSERT_EQ(r.m->columns(), 2);
+    auto *registry = r.root->property("reader").value<QObject *>()->property("registry").value<ReaderSelectionRegistry *>();
+    ASSERT_TRUE(registry);
+    QList<ReaderParagraphItem *> shown;
+    collectParagraphs(r.window->contentItem(), shown);
+    const auto onPage = [&](bool right) -> ReaderParagraphItem * {
+        for (ReaderParagraphItem *p : shown) {
+            const QPointF c = p->mapToScene(QPointF(p->width() / 2, p->height() / 2));
+            if (c.y() > 60 && c.y() < 760 && (right ? c.x() > 650 && c.x() < 1200 : c.x() > 0 && c.x() < 550)
+                && p->layout()->lineCount() >= 2)
+                return p;
+        }
+        return nullptr;
+    };
+    for (bool right : {false, true}) {
+        SCOPED_TRACE(right ? "right page" : "left page");
+        ReaderParagraphItem *p = onPage(right);
+        ASSERT_TRUE(p);
+        const int lineEnd = p->layout()->lines().at(0).length;
+        // Mid-paragraph, from inside the first line (where justifying has spread the glyphs) into the second.
+        for (const auto &[from, to] : {std::pair{11, 29}, std::pair{lineEnd - 12, lineEnd + 8}}) {
+            const auto middle = [&](int i) {
+                return p->mapToScene(p->layout()->glyphBoxes(i, i + 1).value(0).center()).toPoint();
+            };
+            ASSERT_NE(p->text().at(from), QLatin1Char(' '));
+            ASSERT_NE(p->text().at(to), QLatin1Char(' '));
+            QTest::mousePress(r.window, Qt::LeftButton, {}, middle(from));
+            QTest::mouseMove(r.window, middle(from) + QPoint(6, 0), 20);
+            QTest::mouseMove(r.window, middle(to), 20);
+            QTest::mouseRelease(r.window, Qt::LeftButton, {}, middle(to), 20);
+            EXPECT_EQ(registry->selectedText(), p->text().mid(from, to - from + 1));
+            QTest::keyClick(r.window, Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return registry->isEmpty(); }));
+        }
+    }
+}

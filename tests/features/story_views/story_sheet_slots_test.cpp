@@ -188,5 +188,12 @@ TEST_F(StorySheetSlots, TheAskInputBarStaysInsideTheSheet)
     const double sheetBottom = frame->mapToScene({0, frame->height()}).y();
     EXPECT_LE(inputBottom, sheetBottom) << inputBottom << " below " << sheetBottom;
     EXPECT_LE(sheet->implicitHeight(), popup->property("maxHeight").toDouble() + 0.5);
+    // The view keeps 16 from the sheet's sides: its bubbles and chips do not touch them.
+    QQuickItem *view = findItemByName(sceneRootOf(window), "askOndrelView");
+    ASSERT_TRUE(view);
+    const double left = view->mapToScene({0, 0}).x() - frame->mapToScene({0, 0}).x();
+    const double right = frame->mapToScene({frame->width(), 0}).x() - view->mapToScene({view->width(), 0}).x();
+    EXPECT_GE(left, 16) << left;
+    EXPECT_GE(right, 16) << right;
     UiSwitches::instance().setWindowTopInset(0);
 }

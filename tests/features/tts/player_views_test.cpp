@@ -417,6 +417,8 @@ TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLate
     ASSERT_TRUE(waitUntil(dialogShown));
     auto *bar = findNamed(window->contentItem(), "bar");
     EXPECT_EQ(findNamed(bar, "ttsBarCounter")->property("text").toString(), QString());
+    // The bar's surface is opaque: nothing of the page shows under its buttons.
+    EXPECT_EQ(findNamed(bar, "ttsControlBarSurface")->property("color").value<QColor>().alphaF(), 1.0);
     QTest::qWait(60);
     saveBothLooks(*window, dir + "/%1-800-loading.png");
 
@@ -880,6 +882,41 @@ TEST_F(PlayerViewsTest, ManageRulesOpensTheRuleListOverTheSettingsSheet)
     QTest::qWait(200);
     EXPECT_TRUE(findNamed(window, "ttsSettingsSheet")) << "the settings sheet stays beneath the list";
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// "Characters & voices" leaves the settings sheet for the cast page: the sheet has closed when the page opens, each
+// of the two times the sheet is opened.
+TEST_F(PlayerViewsTest, TheCastRowClosesTheSettingsSheetBeforeTheCastPageOpens)
+{
+    registerSettingsSheetQml();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    start(kParagraphs);
+    TtsLinks &links = TtsLinks::instance();
+    QStringList opened;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900), {{"dark", false}});
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    links.openCast = [&](const QString &key) {
+        QObject *sheet = findNamed(window, "ttsSettingsSheet");
+        opened << key + (sheet && sheet->property("visible").toBool() ? QStringLiteral(" under the sheet") : QString());
+    };
+    links.notifyChanged();
+    ReaderPrefsNotifier::instance().update(QVariantMap{{"ttsMultiVoice", true}});
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QObject *content = openSettingsSheet(window);
+        ASSERT_TRUE(content);
+        QObject *row = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (row = findNamed(content, "ttsCastRow")) && row->property("visible").toBool(); }));
+        QMetaObject::invokeMethod(row, "clicked");
+        ASSERT_TRUE(waitUntil([&] { return opened.size() == round; }));
+        EXPECT_EQ(opened.last(), QStringLiteral("local:night-city"));
+        EXPECT_TRUE(waitUntil([&] { return !findNamed(window, "ttsSettingsSheet"); }));
+    }
+    links.openCast = nullptr;
+    links.notifyChanged();
+    ReaderPrefsNotifier::instance().update(QVariantMap{{"ttsMultiVoice", false}});
 }
 
 // The speech areas' view of the offline voices, with the voices a test installs.

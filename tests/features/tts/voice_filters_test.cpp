@@ -129,6 +129,10 @@ TEST(VoiceFilters, LanguagesNamesAndFlags)
     EXPECT_EQ(ttsFlagEmoji("es", "419"), QStringLiteral("🇪🇸"));
     EXPECT_EQ(ttsFlagEmoji("fil", ""), QString());
     EXPECT_EQ(ttsFlagEmoji("de", ""), QStringLiteral("🇩🇪"));
+    // A language code is never read as a country: Afrikaans, Catalan and Belarusian without a region have none.
+    for (const char *language : {"af", "ca", "be", "sl", "ta"})
+        EXPECT_EQ(ttsFlagEmoji(language, ""), QString()) << language;
+    EXPECT_EQ(ttsFlagEmoji("af", "ZA"), QStringLiteral("🇿🇦"));
     EXPECT_EQ(voiceLocaleLabel("en-US"), QStringLiteral("🇺🇸 ENGLISH · US"));
     EXPECT_EQ(voiceLocaleLabel("ja"), QStringLiteral("🇯🇵 日本語"));
 }

@@ -5,6 +5,7 @@
 #include "core/config/preference_store.h"
 #include <QFont>
 #include "core/database/database_service.h"
+#include "core/logging/log.h"
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
 #include "core/router/app_router.h"
@@ -394,12 +395,16 @@ TEST_F(VoicesPageTest, WithoutNetworkOrCacheThePageFailsAndRetries)
     m_catalogUp = false;
     auto page = open({});
     EXPECT_EQ(page->status(), "failed");
-    // The catalogue's first line, then the failure in its own words (here the server's refusal), with Retry.
+    // The catalogue's first line, then in the program's words that it could not be reached (the server's
+    // refusal stays in the log), with Retry.
+    LogCapture log;
+    page->refresh();
+    ASSERT_TRUE(waitUntil([&] { return page->status() == "failed"; }));
     const QStringList lines = page->errorText().split('\n');
     ASSERT_EQ(lines.size(), 2) << page->errorText().toStdString();
     EXPECT_EQ(lines[0], "Could not load catalog.");
-    EXPECT_TRUE(lines[1].startsWith("CatalogUnavailable: ")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].contains("(status 503)")) << "the cause follows: " << lines[1].toStdString();
+    EXPECT_EQ(lines[1], "The voice catalog couldn't be reached. Check your internet connection and try again.");
+    EXPECT_TRUE(log.lines().join('\n').contains("(status 503)")) << log.lines().join('\n').toStdString();
     m_catalogUp = true;
     page->refresh();
     EXPECT_EQ(page->status(), "loading");

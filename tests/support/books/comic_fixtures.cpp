@@ -182,6 +182,72 @@ QByteArray rar4(const QList<ComicEntry> &entries)
     return out;
 }
 
+// A RAR 4 volume set of stored files: a new volume starts inside each entry named in `splitEntries` (its data cut
+// in half), as a volume size would cut it. A part before the last carries the CRC of its own data, the last part
+// the whole file's, as volumes do.
+QList<QByteArray> rar4Volumes(const QList<ComicEntry> &entries, const QList<int> &splitEntries)
+{
+    QList<QByteArray> volumes;
+    QByteArray out;
+    const auto block = [&out](const QByteArray &fromType) {
+        le16(out, crcOf(fromType) & 0xFFFF);
+        out.append(fromType);
+    };
+    const auto begin = [&](bool first) {
+        out = QByteArray("Rar!\x1A\x07\x00", 7);
+        QByteArray main;
+        main.append(char(0x73));
+        le16(main, 0x0001 | 0x0010 | (first ? 0x0100 : 0)); // a volume, "partN" names, the first
+        le16(main, 13);
+        le16(main, 0);
+        le32(main, 0);
+        block(main);
+    };
+    const auto finish = [&](bool next) {
+        QByteArray end;
+        end.append(char(0x7B));
+        le16(end, 0x4000 | (next ? 0x0001 : 0));
+        le16(end, 7);
+        block(end);
+        volumes.append(out);
+    };
+    const auto file = [&](const QByteArray &name, const QByteArray &part, quint32 crc, quint32 unpacked, quint32 split) {
+        QByteArray h;
+        h.append(char(0x74));
+        le16(h, 0x8000 | split);
+        le16(h, quint32(32 + name.size()));
+        le32(h, quint32(part.size()));
+        le32(h, unpacked);
+        h.append(char(3));
+        le32(h, crc);
+        le32(h, 0x5A210000);
+        h.append(char(29));
+        h.append(char(0x30));
+        le16(h, quint32(name.size()));
+        le32(h, 0100644);
+        h.append(name);
+        block(h);
+        out.append(part);
+    };
+    begin(true);
+    for (int i = 0; i < entries.size(); ++i) {
+        const QByteArray name = entries[i].name.toUtf8();
+        const QByteArray &data = entries[i].data;
+        if (!splitEntries.contains(i)) {
+            file(name, data, crcOf(data), quint32(data.size()), 0);
+            continue;
+        }
+        const QByteArray head = data.left(data.size() / 2);
+        const QByteArray tail = data.mid(data.size() / 2);
+        file(name, head, crcOf(head), quint32(data.size()), 0x02);
+        finish(true);
+        begin(false);
+        file(name, tail, crcOf(data), quint32(data.size()), 0x01);
+    }
+    finish(false);
+    return volumes;
+}
+
 QByteArray rar5(const QList<ComicEntry> &entries)
 {
     QByteArray out("Rar!\x1A\x07\x01\x00", 8);
@@ -254,4 +320,9 @@ QByteArray rar5(const QList<ComicEntry> &entries)
 QByteArray buildCbr(const QList<ComicEntry> &entries, int version)
 {
     return version == 4 ? rar4(entries) : rar5(entries);
+}
+
+QList<QByteArray> buildCbrVolumes(const QList<ComicEntry> &entries, const QList<int> &splitEntries)
+{
+    return rar4Volumes(entries, splitEntries);
 }

@@ -34,5 +34,8 @@ QByteArray buildCbt(const QList<ComicEntry> &entries);
 // A RAR of stored (uncompressed) entries, format 4 or 5; `encrypted` sets the entry's encryption flag only (no
 // encryption is done: readers must refuse the data).
 QByteArray buildCbr(const QList<ComicEntry> &entries, int version = 5);
+// A RAR 4 volume set of stored entries ("partN" numbering): each entry whose index is in `splitEntries` ends one
+// volume and goes on in the next.
+QList<QByteArray> buildCbrVolumes(const QList<ComicEntry> &entries, const QList<int> &splitEntries);
 
 inline ComicEntry pageEntry(const QString &name, const QByteArray &data) { return {name, data}; }

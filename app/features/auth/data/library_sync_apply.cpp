@@ -289,9 +289,7 @@ private:
             const QList<SqlValue> values{key, sqlInt(chapter),
                                          sqlInt(integer(entry.value(QLatin1String("start_offset"))).value_or(0)),
                                          sqlInt(integer(entry.value(QLatin1String("end_offset"))).value_or(0)),
-                                         string(entry.value(QLatin1String("color"))),
-                                         // No note (absent, null or empty on the wire) is stored as NULL.
-                                         optionalText(nullableString(entry.value(QLatin1String("note")))),
+                                         string(entry.value(QLatin1String("color"))), string(entry.value(QLatin1String("note"))),
                                          string(entry.value(QLatin1String("snippet"))), sqlInt(created), sqlInt(serverSecs),
                                          synced ? sqlInt(*synced) : sqlNull(), textRev};
             upsert(QStringLiteral("UPDATE highlights SET novel_key = ?, chapter_idx = ?, start_offset = ?, "

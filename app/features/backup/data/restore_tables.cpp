@@ -235,22 +235,17 @@ void restoreAnnotations(SqlConnection &conn, BackupReader &reader)
             u.label = b.label;
             return u;
         });
-    // No note is NULL in the table; backups of earlier builds wrote it as empty text.
-    const auto noteOf = [](const HighlightLocal &b) {
-        return b.note && !b.note->isEmpty() ? b.note : std::nullopt;
-    };
     mergeByIdentity<HighlightsTable, HighlightLocal, HighlightsCompanion>(
         conn, reader, QStringLiteral("highlights"), highlightIdentity,
-        [noteOf](const HighlightLocal &b, const QString &identity) {
+        [](const HighlightLocal &b, const QString &identity) {
             HighlightsCompanion c = b.toCompanion(true);
             c.uuid = identity;
-            c.note = noteOf(b);
             return c;
         },
-        [noteOf](const HighlightLocal &, const HighlightLocal &b) {
+        [](const HighlightLocal &, const HighlightLocal &b) {
             HighlightsCompanion u;
             u.color = b.color;
-            u.note = noteOf(b);
+            u.note = b.note;
             u.snippet = b.snippet;
             return u;
         });

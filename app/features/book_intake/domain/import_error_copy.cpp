@@ -71,6 +71,8 @@ ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exceptio
         if (const auto *encrypted = dynamic_cast<const ComicEncryptedError *>(&e))
             return fixed(catalogue.text(encrypted->wrongPassword ? L10n::booksComicPasswordWrongError
                                                                  : L10n::booksComicEncryptedError));
+        if (const auto *volume = dynamic_cast<const ComicMissingVolumeError *>(&e))
+            return fixed(catalogue.text(L10n::booksComicMissingVolumeError, volume->volume));
         if (is<ComicMalformedError>(e))
             return byFlow(catalogue.text(L10n::booksEpubMalformedUrlError), catalogue.text(L10n::booksComicMalformedError));
         if (is<ComicEmptyError>(e))

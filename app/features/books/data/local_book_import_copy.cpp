@@ -8,10 +8,13 @@
 #include "features/book_links/data/book_link_download.h"
 #include "features/books/data/book_file_io.h"
 #include "features/books/data/book_formats.h"
+#include "features/books/data/comic/local_comic_parser.h"
+#include "features/books/data/comic/unrar_extractor.h"
 #include "features/books/data/local_book_import_shared.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
@@ -131,6 +134,20 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
         if (info.exists() && !info.isFile())
             throw NotRegularFileError(file.name.isEmpty() ? info.fileName() : file.name);
     }
+    // A RAR volume set is read from its first volume (copied in as every file is) and the later volumes beside it,
+    // found by their names; the reader tells whether one after them is missing. A later volume picked with its
+    // first beside it stands for the set: it is never a comic of its own, and picking every volume brings the set
+    // in once (the others come out as duplicates of it).
+    RarVolumeSet volumes;
+    if (!file.path.isEmpty()) {
+        auto finding = runBookWorker([path = file.path]() { return rarVolumeSetOf(path); });
+        volumes = co_await finding;
+        if (!volumes.first.isEmpty()) {
+            file = ImportFile::fromPath(QFileInfo(file.path).absolutePath() + u'/' + volumes.first);
+            auto again = runBookWorker([path = file.path]() { return rarVolumeSetOf(path); });
+            volumes = co_await again;
+        }
+    }
     report(onProgress, 0.02);
     // Nothing is copied of a file no reader would take: one its name gives a format to is held to that format's
     // cap, and told so by name.
@@ -148,7 +165,15 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
     });
     const QString temp = co_await copy;
     report(onProgress, 0.05);
-    auto core = importFromTempFile(temp, isCancelled, onProgress, file.name, QStringLiteral("file"));
+    // A volume set is named as the work, not as its first volume ("Saga.part1.cbr" is "Saga").
+    QString name = file.name;
+    if (!volumes.following.isEmpty()) {
+        static const QRegularExpression volumeNumber(QStringLiteral("\\.part\\d+(?=\\.[^.]+$)"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        name.remove(volumeNumber);
+    }
+    auto core = importFromTempFile(temp, isCancelled, onProgress, name, QStringLiteral("file"), std::nullopt,
+                                   std::nullopt, volumes);
     Book book = co_await core;
     co_return book;
 }

@@ -36,7 +36,8 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
                                                  ImportIsCancelled isCancelled, ImportOnProgress onProgress,
                                                  QString origin, std::optional<QString> password,
                                                  std::optional<QString> displayName,
-                                                 std::optional<QString> sourceUrl, std::optional<QString> &createdKey)
+                                                 std::optional<QString> sourceUrl, std::optional<QString> &createdKey,
+                                                 RarVolumeSet volumes)
 {
     const QString pagesDir = BookStorage::comicPagesDirFor(key);
     const QString fallback = titleFromSourceName(displayName);
@@ -51,8 +52,9 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
         const BookParseLimits limits = m_limits;
         const WorkerCancelFlag cancelFlag(isCancelled);
         auto parsing = runNamedBookWorker(QStringLiteral("comic-parse-") + key,
-                                          [tempPath, fallback, password, pagesDir, limits, cancelled = cancelFlag.asked()]() {
-            return parseComicAtPath(tempPath, fallback, password, pagesDir, limits, cancelled);
+                                          [tempPath, fallback, password, pagesDir, limits, volumes,
+                                           cancelled = cancelFlag.asked()]() {
+            return parseComicAtPath(tempPath, fallback, password, pagesDir, limits, cancelled, volumes);
         });
         comic = co_await parsing;
     } catch (const ComicEncryptedError &error) {

@@ -194,7 +194,8 @@ BookSectionLayout layoutBookSection(const QString &bookKey, int sectionIndex, co
 QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancelled isCancelled,
                                                 ImportOnProgress onProgress, std::optional<QString> displayName,
                                                 QString origin, std::optional<QString> sourceUrl,
-                                                std::optional<QString> password, std::optional<QString> &createdKey)
+                                                std::optional<QString> password, std::optional<QString> &createdKey,
+                                                RarVolumeSet volumes)
 {
     checkCancelled(isCancelled);
     auto hashing = runBookWorker([tempPath]() { return bookKeyOfFile(tempPath); });
@@ -246,7 +247,7 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     }
     if (sniff.kind == SniffResult::Book && bookFormatIsComic(sniff.format)) {
         auto comic = importComic(tempPath, key, bookFormatName(sniff.format), isCancelled, onProgress, origin, password,
-                                 displayName, sourceUrl, createdKey);
+                                 displayName, sourceUrl, createdKey, volumes);
         co_return co_await comic;
     }
     if (sniff.kind == SniffResult::Unknown) {

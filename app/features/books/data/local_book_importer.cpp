@@ -202,7 +202,8 @@ QCoro::Task<Book> LocalBookImporter::importFromTempFile(QString tempPath, Import
                                                         ImportOnProgress onProgress,
                                                         std::optional<QString> displayName, QString origin,
                                                         std::optional<QString> sourceUrl,
-                                                        std::optional<QString> password)
+                                                        std::optional<QString> password,
+                                                        RarVolumeSet volumes)
 {
     // Set once the book's directory may hold files; cleared when the rows are committed.
     std::optional<QString> createdKey;
@@ -215,7 +216,8 @@ QCoro::Task<Book> LocalBookImporter::importFromTempFile(QString tempPath, Import
     // A comic that needs a password keeps its copy, so that the user can try one.
     std::optional<ComicEncryptedError> locked;
     try {
-        auto core = importCore(tempPath, isCancelled, onProgress, displayName, origin, sourceUrl, password, createdKey);
+        auto core = importCore(tempPath, isCancelled, onProgress, displayName, origin, sourceUrl, password, createdKey,
+                               volumes);
         book = co_await core;
     } catch (const ComicEncryptedError &error) {
         if (error.locked)

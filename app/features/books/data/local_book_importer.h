@@ -228,7 +228,8 @@ public:
     QCoro::Task<Book> importFromTempFile(QString tempPath, ImportIsCancelled isCancelled, ImportOnProgress onProgress,
                                          std::optional<QString> displayName, QString origin = QStringLiteral("file"),
                                          std::optional<QString> sourceUrl = std::nullopt,
-                                         std::optional<QString> password = std::nullopt);
+                                         std::optional<QString> password = std::nullopt,
+                                         RarVolumeSet volumes = {});
 
     // Imports a kept copy again with a password; the copy goes once the comic is stored.
     virtual QCoro::Task<Book> importLocked(LockedComicFile locked, QString password, ImportIsCancelled isCancelled,
@@ -298,7 +299,7 @@ private:
     QCoro::Task<Book> importCore(QString tempPath, ImportIsCancelled isCancelled, ImportOnProgress onProgress,
                                  std::optional<QString> displayName, QString origin,
                                  std::optional<QString> sourceUrl, std::optional<QString> password,
-                                 std::optional<QString> &createdKey);
+                                 std::optional<QString> &createdKey, RarVolumeSet volumes = {});
     // The user_books row of a stored book, committed with its section rows in one transaction.
     struct NewBookRow
     {
@@ -319,7 +320,7 @@ private:
     QCoro::Task<Book> importComic(QString tempPath, QString key, QString format, ImportIsCancelled isCancelled,
                                   ImportOnProgress onProgress, QString origin, std::optional<QString> password,
                                   std::optional<QString> displayName, std::optional<QString> sourceUrl,
-                                  std::optional<QString> &createdKey);
+                                  std::optional<QString> &createdKey, RarVolumeSet volumes = {});
 
     QCoro::Task<Book> importAudiobook(QString tempPath, QString key, QString format, ImportIsCancelled isCancelled,
                                       ImportOnProgress onProgress, QString origin, std::optional<QString> displayName,

@@ -147,6 +147,12 @@ void NotifierReaderSession::goToChapter(int idx, std::optional<double> scrollPer
     Q_UNUSED(task);
 }
 
+void NotifierReaderSession::refreshCurrentHighlights()
+{
+    auto task = m_notifier->refreshCurrentHighlights();
+    Q_UNUSED(task);
+}
+
 void NotifierReaderSession::jumpToHighlight(int idx, int offset, bool jump)
 {
     auto task = m_notifier->jumpToHighlight(idx, offset, jump);

@@ -149,6 +149,8 @@ public:
     virtual QCoro::Task<> removeHighlight(qint64 id);
     // The live highlights of a chapter, as stored.
     virtual QCoro::Task<QList<HighlightLocal>> loadHighlights(int idx);
+    // Reads the open chapter's highlights again (after they were edited elsewhere, as in the bookmark sheet).
+    virtual void refreshCurrentHighlights() {}
 
 signals:
     void changed();
@@ -182,6 +184,7 @@ public:
     QCoro::Task<> updateHighlight(qint64 id, std::optional<QString> color, std::optional<QString> note) override;
     QCoro::Task<> removeHighlight(qint64 id) override;
     QCoro::Task<QList<HighlightLocal>> loadHighlights(int idx) override;
+    void refreshCurrentHighlights() override;
     ReaderNotifier &notifier() const { return *m_notifier; }
 
 private:

@@ -39,13 +39,20 @@ QString ttsLanguageDisplayName(const QString &raw)
 
 QString ttsFlagEmoji(const QString &language, const QString &region)
 {
+    // A language code is no country code: "af" would be Afghanistan's flag, "ca" Canada's. Only the languages
+    // named here have a usual country; any other shows a flag only with a region of its own.
     static const QHash<QString, QString> defaultCountry{
         {"ar", "SA"}, {"bn", "BD"}, {"cs", "CZ"}, {"da", "DK"}, {"el", "GR"}, {"en", "US"}, {"fa", "IR"},
         {"he", "IL"}, {"hi", "IN"}, {"iw", "IL"}, {"ja", "JP"}, {"ko", "KR"}, {"ms", "MY"}, {"nb", "NO"},
-        {"sv", "SE"}, {"uk", "UA"}, {"vi", "VN"}, {"yue", "HK"}, {"zh", "CN"}};
+        {"sv", "SE"}, {"uk", "UA"}, {"vi", "VN"}, {"yue", "HK"}, {"zh", "CN"},
+        // The languages whose code is also their country's.
+        {"az", "AZ"}, {"bg", "BG"}, {"de", "DE"}, {"es", "ES"}, {"fi", "FI"}, {"fr", "FR"}, {"hr", "HR"},
+        {"hu", "HU"}, {"id", "ID"}, {"is", "IS"}, {"it", "IT"}, {"lt", "LT"}, {"lv", "LV"}, {"mk", "MK"},
+        {"mn", "MN"}, {"nl", "NL"}, {"no", "NO"}, {"pl", "PL"}, {"pt", "PT"}, {"ro", "RO"}, {"ru", "RU"},
+        {"sk", "SK"}, {"th", "TH"}, {"tr", "TR"}, {"uz", "UZ"}};
     QString country = region.toUpper();
     if (country.size() != 2)
-        country = defaultCountry.value(language.toLower(), language.toUpper());
+        country = defaultCountry.value(language.toLower());
     if (country.size() != 2)
         return {};
     QString flag;

@@ -10,7 +10,8 @@
 
 // The language's own name for itself ("de" gives Deutsch); a code outside the table comes back upper-cased.
 QString ttsLanguageDisplayName(const QString &code);
-// The flag of a region (or of the language's usual country when none is given); empty when there is none.
+// The flag of a region (or of the language's usual country when none is given); empty when there is none:
+// never made from the language code itself.
 QString ttsFlagEmoji(const QString &language, const QString &region);
 
 // What the voice screens show of the catalogue: families (the tabs), the gender filter, headed sections and

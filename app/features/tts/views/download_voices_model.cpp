@@ -163,12 +163,16 @@ void DownloadVoicesModel::load(bool checkHead)
         QString error;
         QList<CatalogModel> models;
         bool failed = false;
+        bool unreachable = false;
         try {
             auto loading = library->loadCatalog(head);
             models = co_await loading;
+        } catch (const CatalogUnavailable &e) {
+            // Neither the network nor the cache gave it: the page says so in its own words, the log keeps why.
+            failed = true;
+            error = QString::fromUtf8(e.what());
+            unreachable = true;
         } catch (const std::exception &e) {
-            // The error's own text: for a catalogue neither the network nor the cache gave, "CatalogUnavailable: "
-            // and the network's reason.
             failed = true;
             error = QString::fromUtf8(e.what());
         }
@@ -179,7 +183,7 @@ void DownloadVoicesModel::load(bool checkHead)
             self->m_status = QStringLiteral("failed");
             // The page names the failure in its own words, under the catalogue's first line, with Retry beside it.
             logLine(QStringLiteral("DownloadVoices"), QStringLiteral("catalogue not loaded: ") + error);
-            self->m_error = L10n::ttsVoicesLoadFailed(error);
+            self->m_error = L10n::ttsVoicesLoadFailed(unreachable ? L10n::ttsVoicesCatalogUnreachable() : error);
         } else if (models.isEmpty()) {
             self->m_status = QStringLiteral("empty");
             self->m_error = L10n::ttsVoicesNonePublished();

@@ -21,118 +21,119 @@ inline constexpr L10nKey<> booksComic7zError{617};
 inline constexpr L10nKey<> booksComicEmptyError{618};
 inline constexpr L10nKey<> booksComicEncryptedError{619};
 inline constexpr L10nKey<> booksComicMalformedError{620};
-inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{621}; // (title)
-inline constexpr L10nKey<> booksComicPasswordHide{622};
-inline constexpr L10nKey<> booksComicPasswordShow{623};
-inline constexpr L10nKey<> booksComicPasswordTitle{624};
-inline constexpr L10nKey<> booksComicPasswordUnlock{625};
-inline constexpr L10nKey<> booksComicPasswordWrongError{626};
-inline constexpr L10nKey<> booksComicPasswordWrongHint{627};
-inline constexpr L10nKey<qint64> booksComicTooManyPagesError{628}; // (count)
-inline constexpr L10nKey<> booksCouldNotLoadImports{629};
-inline constexpr L10nKey<> booksDetailContents{630};
-inline constexpr L10nKey<> booksDetailContinue{631};
-inline constexpr L10nKey<> booksDetailNoSectionMatch{632};
-inline constexpr L10nKey<> booksDetailNotFound{633};
-inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{634}; // (percent, section, total)
-inline constexpr L10nKey<> booksDetailSearchSections{635};
-inline constexpr L10nKey<qint64> booksDetailSections{636}; // (count)
-inline constexpr L10nKey<> booksDetailStart{637};
-inline constexpr L10nKey<> booksDirectLinksHint{638};
-inline constexpr L10nKey<> booksDownloadError{639};
-inline constexpr L10nKey<> booksDownloadImportInstruction{640};
-inline constexpr L10nKey<> booksDownloadTooSlowError{641};
-inline constexpr L10nKey<qint64> booksDownloadingProgress{642}; // (percent)
-inline constexpr L10nKey<> booksDrmError{643};
-inline constexpr L10nKey<> booksEmptyDescription{644};
-inline constexpr L10nKey<> booksEmptyDropHint{645};
-inline constexpr L10nKey<> booksEpubEmptyError{646};
-inline constexpr L10nKey<> booksEpubMalformedFileError{647};
-inline constexpr L10nKey<> booksEpubMalformedUrlError{648};
-inline constexpr L10nKey<> booksEpubSupportedHint{649};
-inline constexpr L10nKey<qint64> booksFeaturedSection{650}; // (number)
-inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{651}; // (number, total)
-inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{652}; // (format, megabytes)
-inline constexpr L10nKey<> booksFilterAllFormats{653};
-inline constexpr L10nKey<> booksFilterFormat{654};
-inline constexpr L10nKey<qint64> booksFilterShowCount{655}; // (count)
-inline constexpr L10nKey<> booksFinishing{656};
-inline constexpr L10nKey<> booksFolderAdd{657};
-inline constexpr L10nKey<qint64> booksFolderBookCount{658}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{659};
-inline constexpr L10nKey<> booksFolderEntry{660};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{661};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{662}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{663};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{664};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{665}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{666};
-inline constexpr L10nKey<> booksFolderNeverSynced{667};
-inline constexpr L10nKey<> booksFolderNoBooks{668};
-inline constexpr L10nKey<> booksFolderPickAgain{669};
-inline constexpr L10nKey<qint64> booksFolderResult{670}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{671};
-inline constexpr L10nKey<> booksFolderStillLoading{672};
-inline constexpr L10nKey<> booksFolderSync{673};
-inline constexpr L10nKey<> booksFolderSyncAll{674};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{675}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{676};
-inline constexpr L10nKey<> booksFolderUnlink{677};
-inline constexpr L10nKey<> booksFolderUnlinkBody{678};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{679}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{680};
-inline constexpr L10nKey<> booksFromComputer{681};
-inline constexpr L10nKey<qint64> booksHeaderImports{682}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{683}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{684}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{685}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{686};
-inline constexpr L10nKey<> booksImportCancelling{687};
-inline constexpr L10nKey<> booksImportFailed{688};
-inline constexpr L10nKey<> booksImportFromWebHeading{689};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{690};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{691}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{692}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{693};
-inline constexpr L10nKey<qint64> booksImportedCount{694}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{695}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{696}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{697}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{698};
-inline constexpr L10nKey<> booksInProgress{699};
-inline constexpr L10nKey<> booksLegacyOfficeError{700};
-inline constexpr L10nKey<> booksLibraryServer{701};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{702};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{703};
-inline constexpr L10nKey<const QString &> booksNoMatches{704}; // (query)
-inline constexpr L10nKey<const QString &> booksNotRegularFileError{705}; // (name)
-inline constexpr L10nKey<> booksParsingOnDevice{706};
-inline constexpr L10nKey<> booksPasteLink{707};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{708};
-inline constexpr L10nKey<> booksPdfEncryptedError{709};
-inline constexpr L10nKey<> booksPdfMalformedFileError{710};
-inline constexpr L10nKey<> booksPdfScannedError{711};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{712}; // (number)
-inline constexpr L10nKey<> booksPickFile{713};
-inline constexpr L10nKey<> booksPickFileSubtitle{714};
-inline constexpr L10nKey<> booksPreparingEpub{715};
-inline constexpr L10nKey<> booksPublicDomainLibraries{716};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{717};
-inline constexpr L10nKey<> booksReadFileError{718};
-inline constexpr L10nKey<> booksReadingFile{719};
-inline constexpr L10nKey<> booksSearchHint{720};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{721};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{722};
-inline constexpr L10nKey<> booksStatusCataloguing{723};
-inline constexpr L10nKey<> booksStatusImportFailed{724};
-inline constexpr L10nKey<> booksUnknownAuthor{725};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{726};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{727};
-inline constexpr L10nKey<qint64> booksUploadingProgress{728}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{729};
-inline constexpr L10nKey<qint64> booksWaitingSummary{730}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{731}; // (percent)
-inline constexpr L10nKey<> booksYourImportsLine1{732};
-inline constexpr L10nKey<> booksYourImportsLine2{733};
+inline constexpr L10nKey<const QString &> booksComicMissingVolumeError{621}; // (volume)
+inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{622}; // (title)
+inline constexpr L10nKey<> booksComicPasswordHide{623};
+inline constexpr L10nKey<> booksComicPasswordShow{624};
+inline constexpr L10nKey<> booksComicPasswordTitle{625};
+inline constexpr L10nKey<> booksComicPasswordUnlock{626};
+inline constexpr L10nKey<> booksComicPasswordWrongError{627};
+inline constexpr L10nKey<> booksComicPasswordWrongHint{628};
+inline constexpr L10nKey<qint64> booksComicTooManyPagesError{629}; // (count)
+inline constexpr L10nKey<> booksCouldNotLoadImports{630};
+inline constexpr L10nKey<> booksDetailContents{631};
+inline constexpr L10nKey<> booksDetailContinue{632};
+inline constexpr L10nKey<> booksDetailNoSectionMatch{633};
+inline constexpr L10nKey<> booksDetailNotFound{634};
+inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{635}; // (percent, section, total)
+inline constexpr L10nKey<> booksDetailSearchSections{636};
+inline constexpr L10nKey<qint64> booksDetailSections{637}; // (count)
+inline constexpr L10nKey<> booksDetailStart{638};
+inline constexpr L10nKey<> booksDirectLinksHint{639};
+inline constexpr L10nKey<> booksDownloadError{640};
+inline constexpr L10nKey<> booksDownloadImportInstruction{641};
+inline constexpr L10nKey<> booksDownloadTooSlowError{642};
+inline constexpr L10nKey<qint64> booksDownloadingProgress{643}; // (percent)
+inline constexpr L10nKey<> booksDrmError{644};
+inline constexpr L10nKey<> booksEmptyDescription{645};
+inline constexpr L10nKey<> booksEmptyDropHint{646};
+inline constexpr L10nKey<> booksEpubEmptyError{647};
+inline constexpr L10nKey<> booksEpubMalformedFileError{648};
+inline constexpr L10nKey<> booksEpubMalformedUrlError{649};
+inline constexpr L10nKey<> booksEpubSupportedHint{650};
+inline constexpr L10nKey<qint64> booksFeaturedSection{651}; // (number)
+inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{652}; // (number, total)
+inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{653}; // (format, megabytes)
+inline constexpr L10nKey<> booksFilterAllFormats{654};
+inline constexpr L10nKey<> booksFilterFormat{655};
+inline constexpr L10nKey<qint64> booksFilterShowCount{656}; // (count)
+inline constexpr L10nKey<> booksFinishing{657};
+inline constexpr L10nKey<> booksFolderAdd{658};
+inline constexpr L10nKey<qint64> booksFolderBookCount{659}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{660};
+inline constexpr L10nKey<> booksFolderEntry{661};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{662};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{663}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{664};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{665};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{666}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{667};
+inline constexpr L10nKey<> booksFolderNeverSynced{668};
+inline constexpr L10nKey<> booksFolderNoBooks{669};
+inline constexpr L10nKey<> booksFolderPickAgain{670};
+inline constexpr L10nKey<qint64> booksFolderResult{671}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{672};
+inline constexpr L10nKey<> booksFolderStillLoading{673};
+inline constexpr L10nKey<> booksFolderSync{674};
+inline constexpr L10nKey<> booksFolderSyncAll{675};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{676}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{677};
+inline constexpr L10nKey<> booksFolderUnlink{678};
+inline constexpr L10nKey<> booksFolderUnlinkBody{679};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{680}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{681};
+inline constexpr L10nKey<> booksFromComputer{682};
+inline constexpr L10nKey<qint64> booksHeaderImports{683}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{684}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{685}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{686}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{687};
+inline constexpr L10nKey<> booksImportCancelling{688};
+inline constexpr L10nKey<> booksImportFailed{689};
+inline constexpr L10nKey<> booksImportFromWebHeading{690};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{691};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{692}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{693}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{694};
+inline constexpr L10nKey<qint64> booksImportedCount{695}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{696}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{697}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{698}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{699};
+inline constexpr L10nKey<> booksInProgress{700};
+inline constexpr L10nKey<> booksLegacyOfficeError{701};
+inline constexpr L10nKey<> booksLibraryServer{702};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{703};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{704};
+inline constexpr L10nKey<const QString &> booksNoMatches{705}; // (query)
+inline constexpr L10nKey<const QString &> booksNotRegularFileError{706}; // (name)
+inline constexpr L10nKey<> booksParsingOnDevice{707};
+inline constexpr L10nKey<> booksPasteLink{708};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{709};
+inline constexpr L10nKey<> booksPdfEncryptedError{710};
+inline constexpr L10nKey<> booksPdfMalformedFileError{711};
+inline constexpr L10nKey<> booksPdfScannedError{712};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{713}; // (number)
+inline constexpr L10nKey<> booksPickFile{714};
+inline constexpr L10nKey<> booksPickFileSubtitle{715};
+inline constexpr L10nKey<> booksPreparingEpub{716};
+inline constexpr L10nKey<> booksPublicDomainLibraries{717};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{718};
+inline constexpr L10nKey<> booksReadFileError{719};
+inline constexpr L10nKey<> booksReadingFile{720};
+inline constexpr L10nKey<> booksSearchHint{721};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{722};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{723};
+inline constexpr L10nKey<> booksStatusCataloguing{724};
+inline constexpr L10nKey<> booksStatusImportFailed{725};
+inline constexpr L10nKey<> booksUnknownAuthor{726};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{727};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{728};
+inline constexpr L10nKey<qint64> booksUploadingProgress{729}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{730};
+inline constexpr L10nKey<qint64> booksWaitingSummary{731}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{732}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{733};
+inline constexpr L10nKey<> booksYourImportsLine2{734};
 
 } // namespace L10n

@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{742};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{743}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{744}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{745}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{746};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{747}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{748};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{749};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{750}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{751};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{752};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{753};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{754};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{755};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{756}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{757};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{758};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{759};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{760};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{761};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{762};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{763};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{764}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{765};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{766}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{767};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{768}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{769}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{770};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{771}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{772};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{773};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{774};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{775}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{776};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{777};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{778};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{779};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{780}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{781};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{782}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{743};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{744}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{745}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{746}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{747};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{748}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{749};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{750};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{751}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{752};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{753};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{754};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{755};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{756};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{757}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{758};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{759};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{760};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{761};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{762};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{763};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{764};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{765}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{766};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{767}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{768};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{769}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{770}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{771};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{772}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{773};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{774};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{775};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{776}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{777};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{778};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{779};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{780};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{781}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{782};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{783}; // (version, detail)
 
 } // namespace L10n

@@ -10,15 +10,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> characterNoteAdd{809};
-inline constexpr L10nKey<> characterNoteAliasesHint{810};
-inline constexpr L10nKey<> characterNoteDelete{811};
-inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{812}; // (name)
-inline constexpr L10nKey<> characterNoteEdit{813};
-inline constexpr L10nKey<> characterNoteHint{814};
-inline constexpr L10nKey<> characterNoteNameHint{815};
-inline constexpr L10nKey<qint64> characterNoteNotedIn{816}; // (chapter)
-inline constexpr L10nKey<> characterNoteOpenPeople{817};
-inline constexpr L10nKey<> characterNoteYours{818};
+inline constexpr L10nKey<> characterNoteAdd{810};
+inline constexpr L10nKey<> characterNoteAliasesHint{811};
+inline constexpr L10nKey<> characterNoteDelete{812};
+inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{813}; // (name)
+inline constexpr L10nKey<> characterNoteEdit{814};
+inline constexpr L10nKey<> characterNoteHint{815};
+inline constexpr L10nKey<> characterNoteNameHint{816};
+inline constexpr L10nKey<qint64> characterNoteNotedIn{817}; // (chapter)
+inline constexpr L10nKey<> characterNoteOpenPeople{818};
+inline constexpr L10nKey<> characterNoteYours{819};
 
 } // namespace L10n

@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{819};
-inline constexpr L10nKey<> circlesAllLit{820};
-inline constexpr L10nKey<> circlesAsk{821};
-inline constexpr L10nKey<> circlesAskNote{822};
-inline constexpr L10nKey<> circlesBadgeOpen{823};
-inline constexpr L10nKey<> circlesBadgeRequest{824};
-inline constexpr L10nKey<> circlesBanMember{825};
-inline constexpr L10nKey<> circlesBanned{826};
-inline constexpr L10nKey<const QString &> circlesBlock{827}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{828};
-inline constexpr L10nKey<> circlesChange{829};
-inline constexpr L10nKey<qint64> circlesCountries{830}; // (count)
-inline constexpr L10nKey<> circlesCreate{831};
-inline constexpr L10nKey<> circlesCreateNote{832};
-inline constexpr L10nKey<> circlesCreatePrivate{833};
-inline constexpr L10nKey<> circlesDecline{834};
-inline constexpr L10nKey<> circlesDeclined{835};
-inline constexpr L10nKey<> circlesDiscoverEmpty{836};
-inline constexpr L10nKey<> circlesEdit{837};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{838}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{839};
-inline constexpr L10nKey<> circlesEntryTitle{840};
-inline constexpr L10nKey<> circlesErrorBadWord{841};
-inline constexpr L10nKey<> circlesErrorFull{842};
-inline constexpr L10nKey<> circlesErrorGeneric{843};
-inline constexpr L10nKey<> circlesErrorLoad{844};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{845}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{846}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{847}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{848}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{849}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{850};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{851}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{852};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{853}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{854};
-inline constexpr L10nKey<> circlesJoin{855};
-inline constexpr L10nKey<qint64> circlesLampsLit{856}; // (count)
-inline constexpr L10nKey<> circlesLeave{857};
-inline constexpr L10nKey<> circlesLeaveBody{858};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{859}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{860};
-inline constexpr L10nKey<> circlesLineHint{861};
-inline constexpr L10nKey<> circlesLineLeave{862};
-inline constexpr L10nKey<> circlesLineMenuReport{863};
-inline constexpr L10nKey<> circlesLinePosted{864};
-inline constexpr L10nKey<> circlesLineShowIn{865};
-inline constexpr L10nKey<> circlesLineSkip{866};
-inline constexpr L10nKey<> circlesLineSub{867};
-inline constexpr L10nKey<> circlesLineTitle{868};
-inline constexpr L10nKey<> circlesLinkNew{869};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{870}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{871};
-inline constexpr L10nKey<> circlesMakeMod{872};
-inline constexpr L10nKey<qint64> circlesMembers{873}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{874};
-inline constexpr L10nKey<> circlesModHeader{875};
-inline constexpr L10nKey<> circlesModeOpen{876};
-inline constexpr L10nKey<> circlesModeOpenSub{877};
-inline constexpr L10nKey<> circlesModePrivate{878};
-inline constexpr L10nKey<> circlesModePrivateSub{879};
-inline constexpr L10nKey<> circlesModeRequest{880};
-inline constexpr L10nKey<> circlesModeRequestSub{881};
-inline constexpr L10nKey<> circlesMyLanguage{882};
-inline constexpr L10nKey<> circlesName{883};
-inline constexpr L10nKey<> circlesNotLit{884};
-inline constexpr L10nKey<> circlesOpen{885};
-inline constexpr L10nKey<> circlesPassSpark{886};
-inline constexpr L10nKey<> circlesPrivacyJoin{887};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{888}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{889};
-inline constexpr L10nKey<> circlesRemoveMember{890};
-inline constexpr L10nKey<> circlesReportCircle{891};
-inline constexpr L10nKey<qint64> circlesRequestMeta{892}; // (count)
-inline constexpr L10nKey<> circlesRequested{893};
-inline constexpr L10nKey<> circlesRequestsEmpty{894};
-inline constexpr L10nKey<> circlesRequestsNote{895};
-inline constexpr L10nKey<qint64> circlesRequestsRow{896}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{897};
-inline constexpr L10nKey<> circlesReview{898};
-inline constexpr L10nKey<> circlesRoleMod{899};
-inline constexpr L10nKey<> circlesRoleOwner{900};
-inline constexpr L10nKey<> circlesSearch{901};
-inline constexpr L10nKey<> circlesShowBook{902};
-inline constexpr L10nKey<> circlesSignIn{903};
-inline constexpr L10nKey<> circlesSignInButton{904};
-inline constexpr L10nKey<const QString &> circlesSparkDone{905}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{906}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{907}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{908};
-inline constexpr L10nKey<qint64> circlesSparksLeft{909}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{910};
-inline constexpr L10nKey<> circlesSparksSwitchSub{911};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{912}; // (name)
-inline constexpr L10nKey<> circlesTabFind{913};
-inline constexpr L10nKey<> circlesTabStart{914};
-inline constexpr L10nKey<> circlesTonight{915};
-inline constexpr L10nKey<> circlesUpTo{916};
-inline constexpr L10nKey<qint64> circlesUpToN{917}; // (count)
-inline constexpr L10nKey<> circlesWelcome{918};
-inline constexpr L10nKey<> circlesWelcomed{919};
-inline constexpr L10nKey<> circlesWhoJoins{920};
-inline constexpr L10nKey<> circlesWordGoodNight{921};
-inline constexpr L10nKey<> circlesWordKeepGoing{922};
-inline constexpr L10nKey<> circlesWordSameBook{923};
-inline constexpr L10nKey<> circlesWordWarm{924};
-inline constexpr L10nKey<> circlesYours{925};
+inline constexpr L10nKey<> circlesAbout{820};
+inline constexpr L10nKey<> circlesAllLit{821};
+inline constexpr L10nKey<> circlesAsk{822};
+inline constexpr L10nKey<> circlesAskNote{823};
+inline constexpr L10nKey<> circlesBadgeOpen{824};
+inline constexpr L10nKey<> circlesBadgeRequest{825};
+inline constexpr L10nKey<> circlesBanMember{826};
+inline constexpr L10nKey<> circlesBanned{827};
+inline constexpr L10nKey<const QString &> circlesBlock{828}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{829};
+inline constexpr L10nKey<> circlesChange{830};
+inline constexpr L10nKey<qint64> circlesCountries{831}; // (count)
+inline constexpr L10nKey<> circlesCreate{832};
+inline constexpr L10nKey<> circlesCreateNote{833};
+inline constexpr L10nKey<> circlesCreatePrivate{834};
+inline constexpr L10nKey<> circlesDecline{835};
+inline constexpr L10nKey<> circlesDeclined{836};
+inline constexpr L10nKey<> circlesDiscoverEmpty{837};
+inline constexpr L10nKey<> circlesEdit{838};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{839}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{840};
+inline constexpr L10nKey<> circlesEntryTitle{841};
+inline constexpr L10nKey<> circlesErrorBadWord{842};
+inline constexpr L10nKey<> circlesErrorFull{843};
+inline constexpr L10nKey<> circlesErrorGeneric{844};
+inline constexpr L10nKey<> circlesErrorLoad{845};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{846}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{847}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{848}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{849}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{850}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{851};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{852}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{853};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{854}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{855};
+inline constexpr L10nKey<> circlesJoin{856};
+inline constexpr L10nKey<qint64> circlesLampsLit{857}; // (count)
+inline constexpr L10nKey<> circlesLeave{858};
+inline constexpr L10nKey<> circlesLeaveBody{859};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{860}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{861};
+inline constexpr L10nKey<> circlesLineHint{862};
+inline constexpr L10nKey<> circlesLineLeave{863};
+inline constexpr L10nKey<> circlesLineMenuReport{864};
+inline constexpr L10nKey<> circlesLinePosted{865};
+inline constexpr L10nKey<> circlesLineShowIn{866};
+inline constexpr L10nKey<> circlesLineSkip{867};
+inline constexpr L10nKey<> circlesLineSub{868};
+inline constexpr L10nKey<> circlesLineTitle{869};
+inline constexpr L10nKey<> circlesLinkNew{870};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{871}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{872};
+inline constexpr L10nKey<> circlesMakeMod{873};
+inline constexpr L10nKey<qint64> circlesMembers{874}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{875};
+inline constexpr L10nKey<> circlesModHeader{876};
+inline constexpr L10nKey<> circlesModeOpen{877};
+inline constexpr L10nKey<> circlesModeOpenSub{878};
+inline constexpr L10nKey<> circlesModePrivate{879};
+inline constexpr L10nKey<> circlesModePrivateSub{880};
+inline constexpr L10nKey<> circlesModeRequest{881};
+inline constexpr L10nKey<> circlesModeRequestSub{882};
+inline constexpr L10nKey<> circlesMyLanguage{883};
+inline constexpr L10nKey<> circlesName{884};
+inline constexpr L10nKey<> circlesNotLit{885};
+inline constexpr L10nKey<> circlesOpen{886};
+inline constexpr L10nKey<> circlesPassSpark{887};
+inline constexpr L10nKey<> circlesPrivacyJoin{888};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{889}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{890};
+inline constexpr L10nKey<> circlesRemoveMember{891};
+inline constexpr L10nKey<> circlesReportCircle{892};
+inline constexpr L10nKey<qint64> circlesRequestMeta{893}; // (count)
+inline constexpr L10nKey<> circlesRequested{894};
+inline constexpr L10nKey<> circlesRequestsEmpty{895};
+inline constexpr L10nKey<> circlesRequestsNote{896};
+inline constexpr L10nKey<qint64> circlesRequestsRow{897}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{898};
+inline constexpr L10nKey<> circlesReview{899};
+inline constexpr L10nKey<> circlesRoleMod{900};
+inline constexpr L10nKey<> circlesRoleOwner{901};
+inline constexpr L10nKey<> circlesSearch{902};
+inline constexpr L10nKey<> circlesShowBook{903};
+inline constexpr L10nKey<> circlesSignIn{904};
+inline constexpr L10nKey<> circlesSignInButton{905};
+inline constexpr L10nKey<const QString &> circlesSparkDone{906}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{907}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{908}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{909};
+inline constexpr L10nKey<qint64> circlesSparksLeft{910}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{911};
+inline constexpr L10nKey<> circlesSparksSwitchSub{912};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{913}; // (name)
+inline constexpr L10nKey<> circlesTabFind{914};
+inline constexpr L10nKey<> circlesTabStart{915};
+inline constexpr L10nKey<> circlesTonight{916};
+inline constexpr L10nKey<> circlesUpTo{917};
+inline constexpr L10nKey<qint64> circlesUpToN{918}; // (count)
+inline constexpr L10nKey<> circlesWelcome{919};
+inline constexpr L10nKey<> circlesWelcomed{920};
+inline constexpr L10nKey<> circlesWhoJoins{921};
+inline constexpr L10nKey<> circlesWordGoodNight{922};
+inline constexpr L10nKey<> circlesWordKeepGoing{923};
+inline constexpr L10nKey<> circlesWordSameBook{924};
+inline constexpr L10nKey<> circlesWordWarm{925};
+inline constexpr L10nKey<> circlesYours{926};
 
 } // namespace L10n

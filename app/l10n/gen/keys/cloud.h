@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{926};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{927};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{928};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{929};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{930};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{931};
-inline constexpr L10nKey<> cloudBackupMilestone{932};
-inline constexpr L10nKey<> cloudBackupRestoreCta{933};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{934}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{935}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{936};
+inline constexpr L10nKey<> cloudBackupDelete{927};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{928};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{929};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{930};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{931};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{932};
+inline constexpr L10nKey<> cloudBackupMilestone{933};
+inline constexpr L10nKey<> cloudBackupRestoreCta{934};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{935}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{936}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{937};
 
 } // namespace L10n

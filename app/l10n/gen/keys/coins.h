@@ -8,77 +8,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{937}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{938};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{939};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{940}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{941};
-inline constexpr L10nKey<> coinsAdThanksMessage{942};
-inline constexpr L10nKey<> coinsAdThanksTitle{943};
-inline constexpr L10nKey<> coinsBadgeCoins{944};
-inline constexpr L10nKey<> coinsCheckInDismiss{945};
-inline constexpr L10nKey<qint64> coinsCheckInNext{946}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{947}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{948};
-inline constexpr L10nKey<> coinsCheckInWeekDone{949};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{950}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{951}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{952}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{953};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{954};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{955}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{956}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{957};
-inline constexpr L10nKey<> coinsDailyTitle{958};
-inline constexpr L10nKey<> coinsEarn{959};
-inline constexpr L10nKey<> coinsEarnMoreCoins{960};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{961};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{962};
-inline constexpr L10nKey<> coinsEarnSheetTitle{963};
-inline constexpr L10nKey<qint64> coinsEarned{964}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{965}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{966};
-inline constexpr L10nKey<> coinsGuestSignIn{967};
-inline constexpr L10nKey<> coinsGuestWarning{968};
-inline constexpr L10nKey<> coinsHistory{969};
-inline constexpr L10nKey<> coinsHistoryEmpty{970};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{971};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{972}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{973};
-inline constexpr L10nKey<> coinsLoadingAd{974};
-inline constexpr L10nKey<> coinsReadAllClaimed{975};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{976}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{977};
-inline constexpr L10nKey<> coinsRewardAwesome{978};
-inline constexpr L10nKey<> coinsRewardClaimed{979};
-inline constexpr L10nKey<> coinsStatsHave{980};
-inline constexpr L10nKey<> coinsStatsNeeded{981};
-inline constexpr L10nKey<> coinsStatsRequired{982};
-inline constexpr L10nKey<qint64> coinsStreakDays{983}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{984}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{985};
-inline constexpr L10nKey<> coinsTransAdCapped{986};
-inline constexpr L10nKey<> coinsTransAdFree{987};
-inline constexpr L10nKey<> coinsTransDaily{988};
-inline constexpr L10nKey<> coinsTransDownload{989};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{990}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{991};
-inline constexpr L10nKey<> coinsTransProgressReward{992};
-inline constexpr L10nKey<> coinsTransReading{993};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{994}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{995};
-inline constexpr L10nKey<> coinsTransTts{996};
-inline constexpr L10nKey<> coinsTransUnlock{997};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{998}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{999};
-inline constexpr L10nKey<> coinsViewWallet{1000};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{1001}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{1002};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1003}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{1004};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1005}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1006}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{1007};
-inline constexpr L10nKey<> coinsWelcomeTitle{1008};
+inline constexpr L10nKey<const QString &> coinsAdError{938}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{939};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{940};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{941}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{942};
+inline constexpr L10nKey<> coinsAdThanksMessage{943};
+inline constexpr L10nKey<> coinsAdThanksTitle{944};
+inline constexpr L10nKey<> coinsBadgeCoins{945};
+inline constexpr L10nKey<> coinsCheckInDismiss{946};
+inline constexpr L10nKey<qint64> coinsCheckInNext{947}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{948}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{949};
+inline constexpr L10nKey<> coinsCheckInWeekDone{950};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{951}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{952}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{953}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{954};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{955};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{956}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{957}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{958};
+inline constexpr L10nKey<> coinsDailyTitle{959};
+inline constexpr L10nKey<> coinsEarn{960};
+inline constexpr L10nKey<> coinsEarnMoreCoins{961};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{962};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{963};
+inline constexpr L10nKey<> coinsEarnSheetTitle{964};
+inline constexpr L10nKey<qint64> coinsEarned{965}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{966}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{967};
+inline constexpr L10nKey<> coinsGuestSignIn{968};
+inline constexpr L10nKey<> coinsGuestWarning{969};
+inline constexpr L10nKey<> coinsHistory{970};
+inline constexpr L10nKey<> coinsHistoryEmpty{971};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{972};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{973}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{974};
+inline constexpr L10nKey<> coinsLoadingAd{975};
+inline constexpr L10nKey<> coinsReadAllClaimed{976};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{977}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{978};
+inline constexpr L10nKey<> coinsRewardAwesome{979};
+inline constexpr L10nKey<> coinsRewardClaimed{980};
+inline constexpr L10nKey<> coinsStatsHave{981};
+inline constexpr L10nKey<> coinsStatsNeeded{982};
+inline constexpr L10nKey<> coinsStatsRequired{983};
+inline constexpr L10nKey<qint64> coinsStreakDays{984}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{985}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{986};
+inline constexpr L10nKey<> coinsTransAdCapped{987};
+inline constexpr L10nKey<> coinsTransAdFree{988};
+inline constexpr L10nKey<> coinsTransDaily{989};
+inline constexpr L10nKey<> coinsTransDownload{990};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{991}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{992};
+inline constexpr L10nKey<> coinsTransProgressReward{993};
+inline constexpr L10nKey<> coinsTransReading{994};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{995}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{996};
+inline constexpr L10nKey<> coinsTransTts{997};
+inline constexpr L10nKey<> coinsTransUnlock{998};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{999}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{1000};
+inline constexpr L10nKey<> coinsViewWallet{1001};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{1002}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{1003};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1004}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{1005};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1006}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1007}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{1008};
+inline constexpr L10nKey<> coinsWelcomeTitle{1009};
 
 } // namespace L10n

@@ -8,44 +8,44 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1197};
-inline constexpr L10nKey<const QString &> desktopDropNotRegular{1198}; // (files)
-inline constexpr L10nKey<qint64> desktopDropQueued{1199}; // (count)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1200}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1201};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1202}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1203};
-inline constexpr L10nKey<> desktopSidebarAddHere{1204};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1205};
-inline constexpr L10nKey<> desktopSidebarCollections{1206};
-inline constexpr L10nKey<> desktopSidebarEdit{1207};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1208};
-inline constexpr L10nKey<> desktopSidebarFind{1209};
-inline constexpr L10nKey<> desktopSidebarHide{1210};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1211};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1212};
-inline constexpr L10nKey<> desktopSidebarNovels{1213};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1214}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1215};
-inline constexpr L10nKey<> desktopSidebarYou{1216};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1217}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1218};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1219};
-inline constexpr L10nKey<> desktopUpdateChecking{1220};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1221};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1222}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1223};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1224};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1225};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1226};
-inline constexpr L10nKey<> desktopUpdateInstall{1227};
-inline constexpr L10nKey<> desktopUpdateInstalling{1228};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1229};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1230};
-inline constexpr L10nKey<> desktopUpdateSkip{1231};
-inline constexpr L10nKey<> desktopUpdateTitle{1232};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1233};
-inline constexpr L10nKey<> desktopUpdateVerifying{1234};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1235};
+inline constexpr L10nKey<> desktopDropFormats{1198};
+inline constexpr L10nKey<const QString &> desktopDropNotRegular{1199}; // (files)
+inline constexpr L10nKey<qint64> desktopDropQueued{1200}; // (count)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1201}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1202};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1203}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1204};
+inline constexpr L10nKey<> desktopSidebarAddHere{1205};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1206};
+inline constexpr L10nKey<> desktopSidebarCollections{1207};
+inline constexpr L10nKey<> desktopSidebarEdit{1208};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1209};
+inline constexpr L10nKey<> desktopSidebarFind{1210};
+inline constexpr L10nKey<> desktopSidebarHide{1211};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1212};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1213};
+inline constexpr L10nKey<> desktopSidebarNovels{1214};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1215}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1216};
+inline constexpr L10nKey<> desktopSidebarYou{1217};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1218}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1219};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1220};
+inline constexpr L10nKey<> desktopUpdateChecking{1221};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1222};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1223}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1224};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1225};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1226};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1227};
+inline constexpr L10nKey<> desktopUpdateInstall{1228};
+inline constexpr L10nKey<> desktopUpdateInstalling{1229};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1230};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1231};
+inline constexpr L10nKey<> desktopUpdateSkip{1232};
+inline constexpr L10nKey<> desktopUpdateTitle{1233};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1234};
+inline constexpr L10nKey<> desktopUpdateVerifying{1235};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1236};
 
 } // namespace L10n

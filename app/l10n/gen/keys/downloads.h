@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1329}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1330};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1331}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1332};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1333};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1334}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1335};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1336}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1337}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1338}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1339}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1340}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1341}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1342};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1343};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1344}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1345}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1346}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1347};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1348};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1349}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1350}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1351};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1352};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1353}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1354};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1355};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1356};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1357}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1358}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1359};
-inline constexpr L10nKey<> downloadsEmptyTitle{1360};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1361}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1362}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1363};
-inline constexpr L10nKey<> downloadsEtaExtracting{1364};
-inline constexpr L10nKey<> downloadsEtaQueued{1365};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1366}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1367};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1368}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1369};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1370};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1371}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1372};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1373};
-inline constexpr L10nKey<> downloadsNoInternet{1374};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1375};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1376}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1377}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1378}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1379}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1380}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1381}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1382}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1383};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1384}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1385};
-inline constexpr L10nKey<> downloadsRetryAll{1386};
-inline constexpr L10nKey<> downloadsSectionAhead{1387};
-inline constexpr L10nKey<> downloadsSectionCompleted{1388};
-inline constexpr L10nKey<> downloadsSectionDownloading{1389};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1390};
-inline constexpr L10nKey<> downloadsSheetTitle{1391};
-inline constexpr L10nKey<> downloadsShowAll{1392};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1393}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1394}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1395};
-inline constexpr L10nKey<> downloadsStatChapters{1396};
-inline constexpr L10nKey<> downloadsStatNovels{1397};
-inline constexpr L10nKey<> downloadsStatusDownloading{1398};
-inline constexpr L10nKey<> downloadsStatusExtracting{1399};
-inline constexpr L10nKey<> downloadsStatusQueued{1400};
-inline constexpr L10nKey<> downloadsTitleLibrary{1401};
-inline constexpr L10nKey<> downloadsTitleOffline{1402};
-inline constexpr L10nKey<> downloadsToChapterLabel{1403};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1404}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1405};
-inline constexpr L10nKey<> downloadsTranslatingSection{1406};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1407};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1330}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1331};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1332}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1333};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1334};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1335}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1336};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1337}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1338}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1339}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1340}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1341}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1342}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1343};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1344};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1345}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1346}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1347}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1348};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1349};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1350}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1351}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1352};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1353};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1354}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1355};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1356};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1357};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1358}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1359}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1360};
+inline constexpr L10nKey<> downloadsEmptyTitle{1361};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1362}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1363}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1364};
+inline constexpr L10nKey<> downloadsEtaExtracting{1365};
+inline constexpr L10nKey<> downloadsEtaQueued{1366};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1367}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1368};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1369}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1370};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1371};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1372}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1373};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1374};
+inline constexpr L10nKey<> downloadsNoInternet{1375};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1376};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1377}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1378}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1379}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1380}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1381}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1382}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1383}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1384};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1385}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1386};
+inline constexpr L10nKey<> downloadsRetryAll{1387};
+inline constexpr L10nKey<> downloadsSectionAhead{1388};
+inline constexpr L10nKey<> downloadsSectionCompleted{1389};
+inline constexpr L10nKey<> downloadsSectionDownloading{1390};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1391};
+inline constexpr L10nKey<> downloadsSheetTitle{1392};
+inline constexpr L10nKey<> downloadsShowAll{1393};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1394}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1395}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1396};
+inline constexpr L10nKey<> downloadsStatChapters{1397};
+inline constexpr L10nKey<> downloadsStatNovels{1398};
+inline constexpr L10nKey<> downloadsStatusDownloading{1399};
+inline constexpr L10nKey<> downloadsStatusExtracting{1400};
+inline constexpr L10nKey<> downloadsStatusQueued{1401};
+inline constexpr L10nKey<> downloadsTitleLibrary{1402};
+inline constexpr L10nKey<> downloadsTitleOffline{1403};
+inline constexpr L10nKey<> downloadsToChapterLabel{1404};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1405}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1406};
+inline constexpr L10nKey<> downloadsTranslatingSection{1407};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1408};
 
 } // namespace L10n

@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1546};
-inline constexpr L10nKey<> lampsAskBody{1547};
-inline constexpr L10nKey<> lampsAskChange{1548};
-inline constexpr L10nKey<> lampsBookNone{1549};
-inline constexpr L10nKey<> lampsBookPickerTitle{1550};
-inline constexpr L10nKey<> lampsBrightest{1551};
-inline constexpr L10nKey<> lampsCardReady{1552};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1553}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1554}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1555};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1556}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1557};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1558}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1559};
-inline constexpr L10nKey<> lampsErrorLimit{1560};
-inline constexpr L10nKey<> lampsErrorLoad{1561};
-inline constexpr L10nKey<> lampsEyebrow{1562};
-inline constexpr L10nKey<> lampsFoldNote{1563};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1564};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1565}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1566};
-inline constexpr L10nKey<> lampsKeepHolding{1567};
-inline constexpr L10nKey<> lampsLeaveDone{1568};
-inline constexpr L10nKey<> lampsLeaveSub{1569};
-inline constexpr L10nKey<> lampsLeaveTitle{1570};
-inline constexpr L10nKey<const QString &> lampsLitAt{1571}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1572}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1573};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1574}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1575}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1576};
-inline constexpr L10nKey<qint64> lampsNotYet{1577}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1578};
-inline constexpr L10nKey<qint64> lampsReadToday{1579}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1580}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1581}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1582}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1583};
-inline constexpr L10nKey<> lampsRegionList{1584};
-inline constexpr L10nKey<> lampsRegionNone{1585};
-inline constexpr L10nKey<> lampsRegionNoneSub{1586};
-inline constexpr L10nKey<> lampsRegionPrivacy{1587};
-inline constexpr L10nKey<> lampsRegionSearch{1588};
-inline constexpr L10nKey<> lampsRegionSuggested{1589};
-inline constexpr L10nKey<> lampsRowCta{1590};
-inline constexpr L10nKey<> lampsRowLight{1591};
-inline constexpr L10nKey<qint64> lampsRowRead{1592}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1593};
-inline constexpr L10nKey<> lampsSeeProvinces{1594};
-inline constexpr L10nKey<> lampsSemanticsLight{1595};
-inline constexpr L10nKey<> lampsSettingsBook{1596};
-inline constexpr L10nKey<> lampsSettingsCountry{1597};
-inline constexpr L10nKey<> lampsSettingsRegion{1598};
-inline constexpr L10nKey<> lampsSettingsTitle{1599};
-inline constexpr L10nKey<> lampsSettingsTooltip{1600};
-inline constexpr L10nKey<> lampsShareBookSwitch{1601};
-inline constexpr L10nKey<> lampsShareFooter{1602};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1603}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1604};
-inline constexpr L10nKey<> lampsTitle{1605};
-inline constexpr L10nKey<qint64> lampsUnplaced{1606}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1547};
+inline constexpr L10nKey<> lampsAskBody{1548};
+inline constexpr L10nKey<> lampsAskChange{1549};
+inline constexpr L10nKey<> lampsBookNone{1550};
+inline constexpr L10nKey<> lampsBookPickerTitle{1551};
+inline constexpr L10nKey<> lampsBrightest{1552};
+inline constexpr L10nKey<> lampsCardReady{1553};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1554}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1555}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1556};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1557}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1558};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1559}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1560};
+inline constexpr L10nKey<> lampsErrorLimit{1561};
+inline constexpr L10nKey<> lampsErrorLoad{1562};
+inline constexpr L10nKey<> lampsEyebrow{1563};
+inline constexpr L10nKey<> lampsFoldNote{1564};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1565};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1566}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1567};
+inline constexpr L10nKey<> lampsKeepHolding{1568};
+inline constexpr L10nKey<> lampsLeaveDone{1569};
+inline constexpr L10nKey<> lampsLeaveSub{1570};
+inline constexpr L10nKey<> lampsLeaveTitle{1571};
+inline constexpr L10nKey<const QString &> lampsLitAt{1572}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1573}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1574};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1575}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1576}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1577};
+inline constexpr L10nKey<qint64> lampsNotYet{1578}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1579};
+inline constexpr L10nKey<qint64> lampsReadToday{1580}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1581}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1582}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1583}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1584};
+inline constexpr L10nKey<> lampsRegionList{1585};
+inline constexpr L10nKey<> lampsRegionNone{1586};
+inline constexpr L10nKey<> lampsRegionNoneSub{1587};
+inline constexpr L10nKey<> lampsRegionPrivacy{1588};
+inline constexpr L10nKey<> lampsRegionSearch{1589};
+inline constexpr L10nKey<> lampsRegionSuggested{1590};
+inline constexpr L10nKey<> lampsRowCta{1591};
+inline constexpr L10nKey<> lampsRowLight{1592};
+inline constexpr L10nKey<qint64> lampsRowRead{1593}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1594};
+inline constexpr L10nKey<> lampsSeeProvinces{1595};
+inline constexpr L10nKey<> lampsSemanticsLight{1596};
+inline constexpr L10nKey<> lampsSettingsBook{1597};
+inline constexpr L10nKey<> lampsSettingsCountry{1598};
+inline constexpr L10nKey<> lampsSettingsRegion{1599};
+inline constexpr L10nKey<> lampsSettingsTitle{1600};
+inline constexpr L10nKey<> lampsSettingsTooltip{1601};
+inline constexpr L10nKey<> lampsShareBookSwitch{1602};
+inline constexpr L10nKey<> lampsShareFooter{1603};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1604}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1605};
+inline constexpr L10nKey<> lampsTitle{1606};
+inline constexpr L10nKey<qint64> lampsUnplaced{1607}; // (count)
 
 } // namespace L10n

@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1869};
-inline constexpr L10nKey<> nameEffectCelestial{1870};
-inline constexpr L10nKey<> nameEffectEclipse{1871};
-inline constexpr L10nKey<> nameEffectEmber{1872};
-inline constexpr L10nKey<> nameEffectFrost{1873};
-inline constexpr L10nKey<> nameEffectHolographic{1874};
-inline constexpr L10nKey<> nameEffectInkBloom{1875};
-inline constexpr L10nKey<> nameEffectLantern{1876};
-inline constexpr L10nKey<> nameEffectLiquidGold{1877};
-inline constexpr L10nKey<> nameEffectNameplate{1878};
-inline constexpr L10nKey<> nameEffectSakura{1879};
-inline constexpr L10nKey<> nameEffectStorm{1880};
-inline constexpr L10nKey<> nameEffectsGroupInk{1881};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1882};
-inline constexpr L10nKey<> nameEffectsGroupNature{1883};
-inline constexpr L10nKey<> nameEffectsGroupSky{1884};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1885};
-inline constexpr L10nKey<> nameEffectsModeStill{1886};
-inline constexpr L10nKey<> nameEffectsNone{1887};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1888}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1889};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1890};
-inline constexpr L10nKey<> nameEffectsRowHint{1891};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1892};
-inline constexpr L10nKey<> nameEffectsSubtitle{1893};
-inline constexpr L10nKey<> nameEffectsTitle{1894};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1870};
+inline constexpr L10nKey<> nameEffectCelestial{1871};
+inline constexpr L10nKey<> nameEffectEclipse{1872};
+inline constexpr L10nKey<> nameEffectEmber{1873};
+inline constexpr L10nKey<> nameEffectFrost{1874};
+inline constexpr L10nKey<> nameEffectHolographic{1875};
+inline constexpr L10nKey<> nameEffectInkBloom{1876};
+inline constexpr L10nKey<> nameEffectLantern{1877};
+inline constexpr L10nKey<> nameEffectLiquidGold{1878};
+inline constexpr L10nKey<> nameEffectNameplate{1879};
+inline constexpr L10nKey<> nameEffectSakura{1880};
+inline constexpr L10nKey<> nameEffectStorm{1881};
+inline constexpr L10nKey<> nameEffectsGroupInk{1882};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1883};
+inline constexpr L10nKey<> nameEffectsGroupNature{1884};
+inline constexpr L10nKey<> nameEffectsGroupSky{1885};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1886};
+inline constexpr L10nKey<> nameEffectsModeStill{1887};
+inline constexpr L10nKey<> nameEffectsNone{1888};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1889}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1890};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1891};
+inline constexpr L10nKey<> nameEffectsRowHint{1892};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1893};
+inline constexpr L10nKey<> nameEffectsSubtitle{1894};
+inline constexpr L10nKey<> nameEffectsTitle{1895};
 
 } // namespace L10n

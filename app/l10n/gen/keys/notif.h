@@ -8,89 +8,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notifAnnouncementBodyDefault{1909};
-inline constexpr L10nKey<> notifAnnouncementTitleDefault{1910};
-inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1911};
-inline constexpr L10nKey<> notifChannelDownloadsDescription{1912};
-inline constexpr L10nKey<> notifChannelDownloadsName{1913};
-inline constexpr L10nKey<> notifChannelNewChapterDescription{1914};
-inline constexpr L10nKey<> notifChannelReadingReminderDescription{1915};
-inline constexpr L10nKey<> notifCoinReminderBody1{1916};
-inline constexpr L10nKey<> notifCoinReminderBody2{1917};
-inline constexpr L10nKey<> notifCoinReminderBody3{1918};
-inline constexpr L10nKey<> notifCoinReminderBody4{1919};
-inline constexpr L10nKey<> notifCoinReminderBody5{1920};
-inline constexpr L10nKey<> notifCoinReminderBody6{1921};
-inline constexpr L10nKey<> notifCoinReminderTitle1{1922};
-inline constexpr L10nKey<> notifCoinReminderTitle2{1923};
-inline constexpr L10nKey<> notifCoinReminderTitle3{1924};
-inline constexpr L10nKey<> notifCoinReminderTitle4{1925};
-inline constexpr L10nKey<> notifCoinReminderTitle5{1926};
-inline constexpr L10nKey<> notifCoinReminderTitle6{1927};
-inline constexpr L10nKey<> notifCoinReminderTitle7{1928};
-inline constexpr L10nKey<qint64> notifCommentReplyTitle{1929}; // (count)
-inline constexpr L10nKey<qint64> notifCommunityReplyBody{1930}; // (count)
-inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1931}; // (count, title)
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1932};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1933};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1934};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1935};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1936};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1937};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1938};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1939};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1940};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1941};
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1942}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1943}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1944}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1945}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1946}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1947}; // (title, count)
-inline constexpr L10nKey<> notifDownloadCompleteTitle2{1948};
-inline constexpr L10nKey<> notifDownloadCompleteTitle3{1949};
-inline constexpr L10nKey<> notifDownloadCompleteTitle4{1950};
-inline constexpr L10nKey<> notifDownloadCompleteTitle5{1951};
-inline constexpr L10nKey<> notifDownloadCompleteTitle6{1952};
-inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1953}; // (subject)
-inline constexpr L10nKey<> notifFeedbackReplyTitle{1954};
-inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1955}; // (status)
-inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1956}; // (title)
-inline constexpr L10nKey<qint64> notifNewChapterBody1{1957}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody2{1958}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody3{1959}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody4{1960}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody5{1961}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody6{1962}; // (count)
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1963};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1964};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1965};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1966};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1967};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1968};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1969};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1970};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1971};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1972};
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1973}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1974}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1975}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1976}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1977}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1978}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1979}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1980}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1981}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1982}; // (title)
-inline constexpr L10nKey<> notifReadingReminderTitle1{1983};
-inline constexpr L10nKey<> notifReadingReminderTitle10{1984};
-inline constexpr L10nKey<> notifReadingReminderTitle2{1985};
-inline constexpr L10nKey<> notifReadingReminderTitle3{1986};
-inline constexpr L10nKey<> notifReadingReminderTitle4{1987};
-inline constexpr L10nKey<> notifReadingReminderTitle5{1988};
-inline constexpr L10nKey<> notifReadingReminderTitle6{1989};
-inline constexpr L10nKey<> notifReadingReminderTitle7{1990};
-inline constexpr L10nKey<> notifReadingReminderTitle8{1991};
-inline constexpr L10nKey<> notifReadingReminderTitle9{1992};
+inline constexpr L10nKey<> notifAnnouncementBodyDefault{1910};
+inline constexpr L10nKey<> notifAnnouncementTitleDefault{1911};
+inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1912};
+inline constexpr L10nKey<> notifChannelDownloadsDescription{1913};
+inline constexpr L10nKey<> notifChannelDownloadsName{1914};
+inline constexpr L10nKey<> notifChannelNewChapterDescription{1915};
+inline constexpr L10nKey<> notifChannelReadingReminderDescription{1916};
+inline constexpr L10nKey<> notifCoinReminderBody1{1917};
+inline constexpr L10nKey<> notifCoinReminderBody2{1918};
+inline constexpr L10nKey<> notifCoinReminderBody3{1919};
+inline constexpr L10nKey<> notifCoinReminderBody4{1920};
+inline constexpr L10nKey<> notifCoinReminderBody5{1921};
+inline constexpr L10nKey<> notifCoinReminderBody6{1922};
+inline constexpr L10nKey<> notifCoinReminderTitle1{1923};
+inline constexpr L10nKey<> notifCoinReminderTitle2{1924};
+inline constexpr L10nKey<> notifCoinReminderTitle3{1925};
+inline constexpr L10nKey<> notifCoinReminderTitle4{1926};
+inline constexpr L10nKey<> notifCoinReminderTitle5{1927};
+inline constexpr L10nKey<> notifCoinReminderTitle6{1928};
+inline constexpr L10nKey<> notifCoinReminderTitle7{1929};
+inline constexpr L10nKey<qint64> notifCommentReplyTitle{1930}; // (count)
+inline constexpr L10nKey<qint64> notifCommunityReplyBody{1931}; // (count)
+inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1932}; // (count, title)
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1933};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1934};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1935};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1936};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1937};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1938};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1939};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1940};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1941};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1942};
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1943}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1944}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1945}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1946}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1947}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1948}; // (title, count)
+inline constexpr L10nKey<> notifDownloadCompleteTitle2{1949};
+inline constexpr L10nKey<> notifDownloadCompleteTitle3{1950};
+inline constexpr L10nKey<> notifDownloadCompleteTitle4{1951};
+inline constexpr L10nKey<> notifDownloadCompleteTitle5{1952};
+inline constexpr L10nKey<> notifDownloadCompleteTitle6{1953};
+inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1954}; // (subject)
+inline constexpr L10nKey<> notifFeedbackReplyTitle{1955};
+inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1956}; // (status)
+inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1957}; // (title)
+inline constexpr L10nKey<qint64> notifNewChapterBody1{1958}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody2{1959}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody3{1960}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody4{1961}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody5{1962}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody6{1963}; // (count)
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1964};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1965};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1966};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1967};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1968};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1969};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1970};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1971};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1972};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1973};
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1974}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1975}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1976}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1977}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1978}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1979}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1980}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1981}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1982}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1983}; // (title)
+inline constexpr L10nKey<> notifReadingReminderTitle1{1984};
+inline constexpr L10nKey<> notifReadingReminderTitle10{1985};
+inline constexpr L10nKey<> notifReadingReminderTitle2{1986};
+inline constexpr L10nKey<> notifReadingReminderTitle3{1987};
+inline constexpr L10nKey<> notifReadingReminderTitle4{1988};
+inline constexpr L10nKey<> notifReadingReminderTitle5{1989};
+inline constexpr L10nKey<> notifReadingReminderTitle6{1990};
+inline constexpr L10nKey<> notifReadingReminderTitle7{1991};
+inline constexpr L10nKey<> notifReadingReminderTitle8{1992};
+inline constexpr L10nKey<> notifReadingReminderTitle9{1993};
 
 } // namespace L10n

@@ -10,471 +10,471 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readerActionAi{2211};
-inline constexpr L10nKey<> readerActionAmbience{2212};
-inline constexpr L10nKey<> readerActionBookmark{2213};
-inline constexpr L10nKey<> readerActionChapterFailed{2214};
-inline constexpr L10nKey<> readerActionChapters{2215};
-inline constexpr L10nKey<> readerActionComments{2216};
-inline constexpr L10nKey<> readerActionDisplay{2217};
-inline constexpr L10nKey<> readerActionDownload{2218};
-inline constexpr L10nKey<> readerActionHoldHint{2219};
-inline constexpr L10nKey<> readerActionListen{2220};
-inline constexpr L10nKey<> readerActionListening{2221};
-inline constexpr L10nKey<> readerActionMenuAllOn{2222};
-inline constexpr L10nKey<> readerActionMenuChangeTo{2223};
-inline constexpr L10nKey<> readerActionMenuEditAll{2224};
-inline constexpr L10nKey<> readerActionMenuMoveLeft{2225};
-inline constexpr L10nKey<> readerActionMenuMoveRight{2226};
-inline constexpr L10nKey<> readerActionMenuRemove{2227};
-inline constexpr L10nKey<> readerActionNoText{2228};
-inline constexpr L10nKey<> readerActionSearch{2229};
-inline constexpr L10nKey<> readerActionSpeedRead{2230};
-inline constexpr L10nKey<> readerActionStory{2231};
-inline constexpr L10nKey<> readerActionTerms{2232};
-inline constexpr L10nKey<> readerActionUnavailable{2233};
-inline constexpr L10nKey<> readerActionWaitsForChapter{2234};
-inline constexpr L10nKey<> readerAdContinue{2235};
-inline constexpr L10nKey<qint64> readerAdContinueCountdown{2236}; // (seconds)
-inline constexpr L10nKey<qint64> readerAdEarnCoins{2237}; // (missing)
-inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2238}; // (missing, reward)
-inline constexpr L10nKey<> readerAdHeadsUpTitle{2239};
-inline constexpr L10nKey<qint64> readerAdSkipGranted{2240}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2241}; // (price, duration)
-inline constexpr L10nKey<qint64> readerAdWatchToSkip{2242}; // (minutes)
-inline constexpr L10nKey<> readerAddColour{2243};
-inline constexpr L10nKey<> readerAddHighlightColourTitle{2244};
-inline constexpr L10nKey<> readerAddNoteHint{2245};
-inline constexpr L10nKey<> readerAiButton{2246};
-inline constexpr L10nKey<> readerAlignRight{2247};
-inline constexpr L10nKey<> readerAutoScroll{2248};
-inline constexpr L10nKey<> readerAutoScrollHint{2249};
-inline constexpr L10nKey<> readerAutoScrollSpeed{2250};
-inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2251};
-inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2252}; // (speed)
-inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2253}; // (speed, wpm)
-inline constexpr L10nKey<> readerBack{2254};
-inline constexpr L10nKey<> readerBackToNovel{2255};
-inline constexpr L10nKey<> readerBgNone{2256};
-inline constexpr L10nKey<> readerBgPhoto{2257};
-inline constexpr L10nKey<> readerBookmarkAddHere{2258};
-inline constexpr L10nKey<> readerBookmarkAdded{2259};
-inline constexpr L10nKey<> readerBookmarkNameHint{2260};
-inline constexpr L10nKey<> readerBookmarksTab{2261};
-inline constexpr L10nKey<> readerByoCfChallenge{2262};
-inline constexpr L10nKey<> readerByoDiscovering{2263};
-inline constexpr L10nKey<> readerByoExtracting{2264};
-inline constexpr L10nKey<> readerChangeColour{2265};
-inline constexpr L10nKey<> readerChangeColourHeader{2266};
-inline constexpr L10nKey<qint64> readerChapterCaption{2267}; // (chapter)
-inline constexpr L10nKey<> readerChapterEndCommentsHint{2268};
-inline constexpr L10nKey<> readerChapterEndNoteHint{2269};
-inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2270}; // (chapter, title)
-inline constexpr L10nKey<qint64> readerChapterLabelShort{2271}; // (chapter)
-inline constexpr L10nKey<> readerChapterLooksFlat{2272};
-inline constexpr L10nKey<> readerChapterMetricHint{2273};
-inline constexpr L10nKey<> readerChapterMetricTime{2274};
-inline constexpr L10nKey<> readerChapterMetricWords{2275};
-inline constexpr L10nKey<> readerChapterNoteAdd{2276};
-inline constexpr L10nKey<> readerChapterNoteDeleteBody{2277};
-inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2278};
-inline constexpr L10nKey<> readerChapterNoteDeleted{2279};
-inline constexpr L10nKey<> readerChapterNoteDiscard{2280};
-inline constexpr L10nKey<> readerChapterNoteDiscardBody{2281};
-inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2282};
-inline constexpr L10nKey<> readerChapterNoteEdit{2283};
-inline constexpr L10nKey<> readerChapterNoteGoToChapter{2284};
-inline constexpr L10nKey<> readerChapterNoteHint{2285};
-inline constexpr L10nKey<> readerChapterNoteKeepEditing{2286};
-inline constexpr L10nKey<> readerChapterNoteLocalOnly{2287};
-inline constexpr L10nKey<> readerChapterNoteYours{2288};
-inline constexpr L10nKey<> readerChapterNotesEmptyHint{2289};
-inline constexpr L10nKey<> readerChapterReloadLater{2290};
-inline constexpr L10nKey<> readerChapterReloaded{2291};
-inline constexpr L10nKey<qint64> readerChapterShort{2292}; // (chapter)
-inline constexpr L10nKey<> readerChooseLanguage{2293};
-inline constexpr L10nKey<> readerColourBrightness{2294};
-inline constexpr L10nKey<> readerColourHue{2295};
-inline constexpr L10nKey<> readerColourOpacity{2296};
-inline constexpr L10nKey<> readerColourPresets{2297};
-inline constexpr L10nKey<> readerColourSaturation{2298};
-inline constexpr L10nKey<> readerCouldNotLoadChapterList{2299};
-inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2300}; // (address)
-inline constexpr L10nKey<> readerDeleteBackgroundBody{2301};
-inline constexpr L10nKey<> readerDeleteBackgroundTitle{2302};
-inline constexpr L10nKey<> readerDeleteHighlightBody{2303};
-inline constexpr L10nKey<> readerDeleteHighlightTitle{2304};
-inline constexpr L10nKey<> readerDictAntonyms{2305};
-inline constexpr L10nKey<> readerDictListenPronunciation{2306};
-inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2307}; // (word)
-inline constexpr L10nKey<> readerDictLookupFailed{2308};
-inline constexpr L10nKey<const QString &> readerDictNoDefinition{2309}; // (word)
-inline constexpr L10nKey<> readerDictOpenVocabulary{2310};
-inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2311};
-inline constexpr L10nKey<> readerDictSaveToVocabulary{2312};
-inline constexpr L10nKey<> readerDictSaved{2313};
-inline constexpr L10nKey<> readerDictSearchHint{2314};
-inline constexpr L10nKey<> readerDictSeeFullEntry{2315};
-inline constexpr L10nKey<> readerDictSelectSingleWord{2316};
-inline constexpr L10nKey<const QString &> readerDictSource{2317}; // (source)
-inline constexpr L10nKey<> readerDictSynonyms{2318};
-inline constexpr L10nKey<> readerDictTapHint{2319};
-inline constexpr L10nKey<> readerDictTryDifferentWord{2320};
-inline constexpr L10nKey<> readerDownloadButton{2321};
-inline constexpr L10nKey<> readerEditNote{2322};
-inline constexpr L10nKey<> readerErrorCachedNote{2323};
-inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2324}; // (chapter)
-inline constexpr L10nKey<> readerErrorCouldNotExtract{2325};
-inline constexpr L10nKey<> readerErrorCouldNotReachService{2326};
-inline constexpr L10nKey<> readerErrorNoReadableContent{2327};
-inline constexpr L10nKey<> readerErrorRetryAnyway{2328};
-inline constexpr L10nKey<> readerErrorServiceCrashed{2329};
-inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2330};
-inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2331}; // (error)
-inline constexpr L10nKey<> readerExcerptNotCached{2332};
-inline constexpr L10nKey<> readerExcerptNotCachedShort{2333};
-inline constexpr L10nKey<> readerFetchingChapterList{2334};
-inline constexpr L10nKey<> readerFilterAllChapters{2335};
-inline constexpr L10nKey<> readerFilterAllColors{2336};
-inline constexpr L10nKey<> readerFilterAnyNote{2337};
-inline constexpr L10nKey<> readerFilterByColor{2338};
-inline constexpr L10nKey<qint64> readerFilterChapter{2339}; // (chapter)
-inline constexpr L10nKey<> readerFilterColor{2340};
-inline constexpr L10nKey<> readerFilterColorAll{2341};
-inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2342}; // (shown, total)
-inline constexpr L10nKey<> readerFilterWithNote{2343};
-inline constexpr L10nKey<> readerFontBrowseMore{2344};
-inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2345}; // (query)
-inline constexpr L10nKey<> readerFontBrowseOffline{2346};
-inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2347};
-inline constexpr L10nKey<> readerFontBrowsePreviewSample{2348};
-inline constexpr L10nKey<> readerFontBrowseSearchHint{2349};
-inline constexpr L10nKey<> readerFontBrowseTitle{2350};
-inline constexpr L10nKey<> readerFontBrowseUse{2351};
-inline constexpr L10nKey<> readerFootnoteGoTo{2352};
-inline constexpr L10nKey<> readerFootnoteMissing{2353};
-inline constexpr L10nKey<> readerFootnoteTitle{2354};
-inline constexpr L10nKey<> readerGenericError{2355};
-inline constexpr L10nKey<> readerGestureDoubleTapBody{2356};
-inline constexpr L10nKey<> readerGestureDoubleTapTitle{2357};
-inline constexpr L10nKey<> readerGestureHoldButtonBody{2358};
-inline constexpr L10nKey<> readerGestureHoldButtonTitle{2359};
-inline constexpr L10nKey<> readerGestureImageBody{2360};
-inline constexpr L10nKey<> readerGestureImageTitle{2361};
-inline constexpr L10nKey<> readerGestureLongPressBody{2362};
-inline constexpr L10nKey<> readerGestureLongPressTitle{2363};
-inline constexpr L10nKey<const QString &> readerGestureNowSet{2364}; // (setting)
-inline constexpr L10nKey<> readerGestureOffUntilPicked{2365};
-inline constexpr L10nKey<> readerGesturePinchBody{2366};
-inline constexpr L10nKey<> readerGesturePinchTitle{2367};
-inline constexpr L10nKey<> readerGesturePullBody{2368};
-inline constexpr L10nKey<> readerGesturePullTitle{2369};
-inline constexpr L10nKey<> readerGestureSwipeBody{2370};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2371};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2372};
-inline constexpr L10nKey<> readerGestureSwipeTitle{2373};
-inline constexpr L10nKey<> readerGestureTapBottomBody{2374};
-inline constexpr L10nKey<> readerGestureTapBottomTitle{2375};
-inline constexpr L10nKey<> readerGestureTapEdgeBody{2376};
-inline constexpr L10nKey<> readerGestureTapEdgeTitle{2377};
-inline constexpr L10nKey<> readerGestureTapMiddleBody{2378};
-inline constexpr L10nKey<> readerGestureTapMiddleTitle{2379};
-inline constexpr L10nKey<> readerGestureTtsTapBody{2380};
-inline constexpr L10nKey<> readerGestureTtsTapTitle{2381};
-inline constexpr L10nKey<> readerGestureTwoSwipeBody{2382};
-inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2383};
-inline constexpr L10nKey<> readerGestureTwoTapBody{2384};
-inline constexpr L10nKey<> readerGestureTwoTapTitle{2385};
-inline constexpr L10nKey<> readerGesturesEntry{2386};
-inline constexpr L10nKey<> readerGesturesEntryHint{2387};
-inline constexpr L10nKey<> readerGesturesFooterBody{2388};
-inline constexpr L10nKey<> readerGesturesFooterTitle{2389};
-inline constexpr L10nKey<> readerGesturesIntro{2390};
-inline constexpr L10nKey<> readerGesturesMapPages{2391};
-inline constexpr L10nKey<> readerGesturesMapScroll{2392};
-inline constexpr L10nKey<> readerGesturesSectionListening{2393};
-inline constexpr L10nKey<> readerGesturesSectionMenus{2394};
-inline constexpr L10nKey<> readerGesturesSectionPages{2395};
-inline constexpr L10nKey<> readerGesturesSectionScroll{2396};
-inline constexpr L10nKey<> readerGesturesSectionText{2397};
-inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2398};
-inline constexpr L10nKey<> readerGesturesTitle{2399};
-inline constexpr L10nKey<> readerGesturesZoneBack{2400};
-inline constexpr L10nKey<> readerGesturesZoneBackScreen{2401};
-inline constexpr L10nKey<> readerGesturesZoneMenu{2402};
-inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2403};
-inline constexpr L10nKey<> readerGesturesZoneNext{2404};
-inline constexpr L10nKey<> readerGesturesZoneNextScreen{2405};
-inline constexpr L10nKey<> readerGesturesZonesOff{2406};
-inline constexpr L10nKey<qint64> readerGoToChapterHint{2407}; // (last)
-inline constexpr L10nKey<> readerGroupBackground{2408};
-inline constexpr L10nKey<> readerGroupControls{2409};
-inline constexpr L10nKey<> readerGroupLayout{2410};
-inline constexpr L10nKey<> readerGroupOnScreen{2411};
-inline constexpr L10nKey<> readerGroupPageTurn{2412};
-inline constexpr L10nKey<> readerGroupSelection{2413};
-inline constexpr L10nKey<> readerGroupTools{2414};
-inline constexpr L10nKey<qint64> readerHighlightCount{2415}; // (count)
-inline constexpr L10nKey<> readerHighlightsEmptyHint{2416};
-inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2417};
-inline constexpr L10nKey<> readerHighlightsTab{2418};
-inline constexpr L10nKey<> readerInfiniteScrollHint{2419};
-inline constexpr L10nKey<> readerJumpToSpoken{2420};
-inline constexpr L10nKey<> readerKeepScreenOnAlways{2421};
-inline constexpr L10nKey<> readerLanguageNoMatches{2422};
-inline constexpr L10nKey<> readerLanguageSearchHint{2423};
-inline constexpr L10nKey<> readerLineHeightAiry{2424};
-inline constexpr L10nKey<> readerLineHeightTight{2425};
-inline constexpr L10nKey<const QVariant &> readerLinkBack{2426}; // (place)
-inline constexpr L10nKey<const QString &> readerLinkExternalBody{2427}; // (host)
-inline constexpr L10nKey<> readerLinkExternalTitle{2428};
-inline constexpr L10nKey<> readerLinkFootnote{2429};
-inline constexpr L10nKey<const QString &> readerLinkToPlace{2430}; // (place)
-inline constexpr L10nKey<> readerListenHintActive{2431};
-inline constexpr L10nKey<> readerListenHintInactive{2432};
-inline constexpr L10nKey<> readerLoadingStatus1{2433};
-inline constexpr L10nKey<> readerLoadingStatus2{2434};
-inline constexpr L10nKey<> readerLoadingStatus3{2435};
-inline constexpr L10nKey<> readerLoadingStatus4{2436};
-inline constexpr L10nKey<> readerLocalFontAdd{2437};
-inline constexpr L10nKey<qint64> readerLocalFontAdded{2438}; // (count)
-inline constexpr L10nKey<> readerLocalFontBroken{2439};
-inline constexpr L10nKey<> readerLocalFontCovers{2440};
-inline constexpr L10nKey<> readerLocalFontDeleteBody{2441};
-inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2442}; // (name)
-inline constexpr L10nKey<> readerLocalFontEmpty{2443};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2444}; // (file)
-inline constexpr L10nKey<> readerLocalFontErrorLimit{2445};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2446}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2447}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2448}; // (file)
-inline constexpr L10nKey<> readerLocalFontNameHint{2449};
-inline constexpr L10nKey<qint64> readerLocalFontSkipped{2450}; // (count)
-inline constexpr L10nKey<qint64> readerLocalFontStyles{2451}; // (count)
-inline constexpr L10nKey<> readerLocalFontSubtitle{2452};
-inline constexpr L10nKey<> readerLocalFontTitle{2453};
-inline constexpr L10nKey<qint64> readerMinutesLeft{2454}; // (minutes)
-inline constexpr L10nKey<> readerNext{2455};
-inline constexpr L10nKey<> readerNextChapter{2456};
-inline constexpr L10nKey<> readerNoBookmarksYet{2457};
-inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2458}; // (url)
-inline constexpr L10nKey<> readerNoChapterNotesYet{2459};
-inline constexpr L10nKey<> readerNoHighlightsYet{2460};
-inline constexpr L10nKey<> readerNoteAction{2461};
-inline constexpr L10nKey<> readerNoteHint{2462};
-inline constexpr L10nKey<> readerNoteLabel{2463};
-inline constexpr L10nKey<> readerNoteSaved{2464};
-inline constexpr L10nKey<> readerNotesTab{2465};
-inline constexpr L10nKey<> readerNothingToCopy{2466};
-inline constexpr L10nKey<> readerNothingToShare{2467};
-inline constexpr L10nKey<> readerOpen{2468};
-inline constexpr L10nKey<> readerOpenOriginal{2469};
-inline constexpr L10nKey<> readerPageFxCover{2470};
-inline constexpr L10nKey<> readerPageFxCurl{2471};
-inline constexpr L10nKey<> readerPageFxFade{2472};
-inline constexpr L10nKey<> readerPageFxSlide{2473};
-inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2474}; // (page, pages)
-inline constexpr L10nKey<> readerPageLabelShow{2475};
-inline constexpr L10nKey<> readerPageLabelsHint{2476};
-inline constexpr L10nKey<qint64> readerPercent{2477}; // (percent)
-inline constexpr L10nKey<> readerPinchFontSizeHint{2478};
-inline constexpr L10nKey<> readerPinchFontSizeOn{2479};
-inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2480}; // (size)
-inline constexpr L10nKey<> readerPreloadHint{2481};
-inline constexpr L10nKey<> readerPrevChapter{2482};
-inline constexpr L10nKey<> readerPreviousChapter{2483};
-inline constexpr L10nKey<> readerProgressScrubberLabel{2484};
-inline constexpr L10nKey<> readerPullToLoadNext{2485};
-inline constexpr L10nKey<> readerQuickActionPickerBody{2486};
-inline constexpr L10nKey<> readerQuickActionPickerTitle{2487};
-inline constexpr L10nKey<> readerReleaseToLoadNext{2488};
-inline constexpr L10nKey<> readerReloadChapter{2489};
-inline constexpr L10nKey<> readerReloadChapterHint{2490};
-inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2491}; // (place)
-inline constexpr L10nKey<> readerRemoteProgressHint{2492};
-inline constexpr L10nKey<> readerRemoveColorBody{2493};
-inline constexpr L10nKey<> readerRemoveColorTitle{2494};
-inline constexpr L10nKey<> readerRenameBookmark{2495};
-inline constexpr L10nKey<> readerReportChapter{2496};
-inline constexpr L10nKey<> readerReportChapterHint{2497};
-inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2498}; // (chapter)
-inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2499}; // (chapter, error)
-inline constexpr L10nKey<> readerRuleNoteHint{2500};
-inline constexpr L10nKey<> readerRuleNoteLabel{2501};
-inline constexpr L10nKey<> readerSaveNote{2502};
-inline constexpr L10nKey<> readerScreenReaderToolbarHint{2503};
-inline constexpr L10nKey<> readerScreenReaderToolbarOff{2504};
-inline constexpr L10nKey<> readerScreenReaderToolbarOn{2505};
-inline constexpr L10nKey<> readerSectionChapter{2506};
-inline constexpr L10nKey<> readerSectionChapterEndComments{2507};
-inline constexpr L10nKey<> readerSectionChapterEndNote{2508};
-inline constexpr L10nKey<> readerSectionChapterMetric{2509};
-inline constexpr L10nKey<> readerSectionDim{2510};
-inline constexpr L10nKey<> readerSectionDropCap{2511};
-inline constexpr L10nKey<> readerSectionInfiniteScroll{2512};
-inline constexpr L10nKey<> readerSectionItalicQuotes{2513};
-inline constexpr L10nKey<> readerSectionKeepScreenOn{2514};
-inline constexpr L10nKey<> readerSectionLineHeight{2515};
-inline constexpr L10nKey<> readerSectionPageFx{2516};
-inline constexpr L10nKey<> readerSectionPageHeader{2517};
-inline constexpr L10nKey<> readerSectionPageLabels{2518};
-inline constexpr L10nKey<> readerSectionPageNumber{2519};
-inline constexpr L10nKey<> readerSectionParagraphIndent{2520};
-inline constexpr L10nKey<> readerSectionPinchFontSize{2521};
-inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2522};
-inline constexpr L10nKey<> readerSectionSelectionLongPress{2523};
-inline constexpr L10nKey<> readerSectionSelectionToolbar{2524};
-inline constexpr L10nKey<> readerSectionSpread{2525};
-inline constexpr L10nKey<> readerSectionStatusOverlay{2526};
-inline constexpr L10nKey<> readerSectionSwipeChapter{2527};
-inline constexpr L10nKey<> readerSectionTapScroll{2528};
-inline constexpr L10nKey<> readerSectionTapZones{2529};
-inline constexpr L10nKey<> readerSectionTerms{2530};
-inline constexpr L10nKey<> readerSectionTextStyle{2531};
-inline constexpr L10nKey<> readerSectionToolbar{2532};
-inline constexpr L10nKey<> readerSectionToolbarTap{2533};
-inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2534};
-inline constexpr L10nKey<> readerSectionTwoFingerTap{2535};
-inline constexpr L10nKey<> readerSelectionAskOndrel{2536};
-inline constexpr L10nKey<> readerSelectionCharacter{2537};
-inline constexpr L10nKey<> readerSelectionClear{2538};
-inline constexpr L10nKey<> readerSelectionCopied{2539};
-inline constexpr L10nKey<> readerSelectionCopy{2540};
-inline constexpr L10nKey<> readerSelectionCustomise{2541};
-inline constexpr L10nKey<> readerSelectionDictionary{2542};
-inline constexpr L10nKey<> readerSelectionFewer{2543};
-inline constexpr L10nKey<> readerSelectionHighlight{2544};
-inline constexpr L10nKey<> readerSelectionHighlightColours{2545};
-inline constexpr L10nKey<> readerSelectionLongPressHint{2546};
-inline constexpr L10nKey<> readerSelectionLongPressOff{2547};
-inline constexpr L10nKey<> readerSelectionMore{2548};
-inline constexpr L10nKey<> readerSelectionPronounce{2549};
-inline constexpr L10nKey<> readerSelectionQuickTranslate{2550};
-inline constexpr L10nKey<> readerSelectionReadFromHere{2551};
-inline constexpr L10nKey<> readerSelectionSpeak{2552};
-inline constexpr L10nKey<> readerSelectionSpeedRead{2553};
-inline constexpr L10nKey<> readerSelectionSystemTranslate{2554};
-inline constexpr L10nKey<> readerSelectionToolbarDragHint{2555};
-inline constexpr L10nKey<> readerSelectionToolbarTitle{2556};
-inline constexpr L10nKey<> readerSettingsTabLook{2557};
-inline constexpr L10nKey<> readerSettingsTabReading{2558};
-inline constexpr L10nKey<> readerSettingsTabText{2559};
-inline constexpr L10nKey<> readerShareHighlightTitle{2560};
-inline constexpr L10nKey<> readerShowBatteryPercent{2561};
-inline constexpr L10nKey<> readerSkipAhead{2562};
-inline constexpr L10nKey<> readerSleepTimer{2563};
-inline constexpr L10nKey<> readerSleepTimerHint{2564};
-inline constexpr L10nKey<> readerSortChapter{2565};
-inline constexpr L10nKey<> readerSortNewest{2566};
-inline constexpr L10nKey<> readerSpacingCustom{2567};
-inline constexpr L10nKey<qint64> readerSpacingPx{2568}; // (spacing)
-inline constexpr L10nKey<> readerSpeedFast{2569};
-inline constexpr L10nKey<> readerSpeedReadHint{2570};
-inline constexpr L10nKey<> readerSpeedSlow{2571};
-inline constexpr L10nKey<> readerSpeedVeryFast{2572};
-inline constexpr L10nKey<> readerSpreadAuto{2573};
-inline constexpr L10nKey<> readerSpreadOne{2574};
-inline constexpr L10nKey<> readerSpreadTwo{2575};
-inline constexpr L10nKey<> readerStatusOverlayBottom{2576};
-inline constexpr L10nKey<> readerStatusOverlayHint{2577};
-inline constexpr L10nKey<> readerStatusOverlayTop{2578};
-inline constexpr L10nKey<> readerStopAutoScrollAfter{2579};
-inline constexpr L10nKey<> readerSwipeAtFirst{2580};
-inline constexpr L10nKey<> readerSwipeAtLast{2581};
-inline constexpr L10nKey<> readerSwipeChapterHint{2582};
-inline constexpr L10nKey<> readerSwipeRelease{2583};
-inline constexpr L10nKey<> readerTapScrollFull{2584};
-inline constexpr L10nKey<> readerTapScrollHint{2585};
-inline constexpr L10nKey<> readerTapScrollMedium{2586};
-inline constexpr L10nKey<> readerTapScrollShort{2587};
-inline constexpr L10nKey<> readerTapZoneBottomOnly{2588};
-inline constexpr L10nKey<> readerTapZoneHint{2589};
-inline constexpr L10nKey<> readerTapZoneOff{2590};
-inline constexpr L10nKey<> readerTapZoneTopBottom{2591};
-inline constexpr L10nKey<> readerTermActive{2592};
-inline constexpr L10nKey<> readerTermAddRule{2593};
-inline constexpr L10nKey<> readerTermEditRule{2594};
-inline constexpr L10nKey<> readerTermFindHint{2595};
-inline constexpr L10nKey<> readerTermFindLabel{2596};
-inline constexpr L10nKey<> readerTermNewRule{2597};
-inline constexpr L10nKey<const QString &> readerTermNoMatch{2598}; // (query)
-inline constexpr L10nKey<> readerTermNoRules{2599};
-inline constexpr L10nKey<> readerTermRemoveRule{2600};
-inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2601}; // (find)
-inline constexpr L10nKey<> readerTermRemoveRuleTitle{2602};
-inline constexpr L10nKey<> readerTermReplaceHint{2603};
-inline constexpr L10nKey<> readerTermReplaceLabel{2604};
-inline constexpr L10nKey<> readerTermReplacementRemoved{2605};
-inline constexpr L10nKey<> readerTermReplacer{2606};
-inline constexpr L10nKey<> readerTermRuleAdded{2607};
-inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2608}; // (find)
-inline constexpr L10nKey<> readerTermRuleUpdated{2609};
-inline constexpr L10nKey<qint64> readerTermRulesCount{2610}; // (count)
-inline constexpr L10nKey<> readerTermRulesExplainer{2611};
-inline constexpr L10nKey<> readerTermSearchRules{2612};
-inline constexpr L10nKey<> readerTermSelection{2613};
-inline constexpr L10nKey<> readerTextStyleHint{2614};
-inline constexpr L10nKey<> readerTextStyleOff{2615};
-inline constexpr L10nKey<> readerTextStyleOn{2616};
-inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2617}; // (theme)
-inline constexpr L10nKey<> readerThemeEditTitle{2618};
-inline constexpr L10nKey<> readerThemeFollowDevice{2619};
-inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2620}; // (theme)
-inline constexpr L10nKey<> readerThemeNameHint{2621};
-inline constexpr L10nKey<> readerThemeNew{2622};
-inline constexpr L10nKey<> readerThemeNewTitle{2623};
-inline constexpr L10nKey<> readerThemePreviewLabel{2624};
-inline constexpr L10nKey<> readerThemePreviewSample{2625};
-inline constexpr L10nKey<> readerThemeTargetAccent{2626};
-inline constexpr L10nKey<> readerThemeTargetBackground{2627};
-inline constexpr L10nKey<> readerThemeUntitled{2628};
-inline constexpr L10nKey<> readerTip3{2629};
-inline constexpr L10nKey<> readerTip4{2630};
-inline constexpr L10nKey<> readerTip5{2631};
-inline constexpr L10nKey<> readerTip6{2632};
-inline constexpr L10nKey<> readerTip8{2633};
-inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2634}; // (limit)
-inline constexpr L10nKey<> readerToolbarActionsPinned{2635};
-inline constexpr L10nKey<> readerToolbarActionsReset{2636};
-inline constexpr L10nKey<> readerToolbarActionsSubtitle{2637};
-inline constexpr L10nKey<> readerToolbarActionsTitle{2638};
-inline constexpr L10nKey<> readerToolbarTapDouble{2639};
-inline constexpr L10nKey<> readerToolbarTapHint{2640};
-inline constexpr L10nKey<> readerToolbarTapSingle{2641};
-inline constexpr L10nKey<> readerToolbarTrayEmpty{2642};
-inline constexpr L10nKey<> readerToolbarTrayMain{2643};
-inline constexpr L10nKey<> readerToolbarTrayMore{2644};
-inline constexpr L10nKey<> readerTranslate{2645};
-inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2646}; // (flag, language)
-inline constexpr L10nKey<const QString &> readerTranslateFailed{2647}; // (error)
-inline constexpr L10nKey<> readerTranslateSourceLabel{2648};
-inline constexpr L10nKey<> readerTranslateSwap{2649};
-inline constexpr L10nKey<> readerTranslateTranslationLabel{2650};
-inline constexpr L10nKey<> readerTtsEditRule{2651};
-inline constexpr L10nKey<> readerTtsNewRule{2652};
-inline constexpr L10nKey<> readerTtsNoRules{2653};
-inline constexpr L10nKey<> readerTtsPatternHint{2654};
-inline constexpr L10nKey<> readerTtsPatternLabel{2655};
-inline constexpr L10nKey<> readerTtsPreview{2656};
-inline constexpr L10nKey<> readerTtsPronunciationRules{2657};
-inline constexpr L10nKey<> readerTtsRemoveRule{2658};
-inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2659}; // (pattern)
-inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2660};
-inline constexpr L10nKey<> readerTtsReplacementHint{2661};
-inline constexpr L10nKey<> readerTtsReplacementLabel{2662};
-inline constexpr L10nKey<> readerTtsReplacementSpace{2663};
-inline constexpr L10nKey<> readerTtsRuleAdded{2664};
-inline constexpr L10nKey<> readerTtsRuleUpdated{2665};
-inline constexpr L10nKey<> readerTtsRulesExplainer{2666};
-inline constexpr L10nKey<> readerTtsSearchRules{2667};
-inline constexpr L10nKey<> readerTtsTapToJumpHint{2668};
-inline constexpr L10nKey<> readerTwoFingerBrightness{2669};
-inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2670}; // (percent)
-inline constexpr L10nKey<> readerTwoFingerChapter{2671};
-inline constexpr L10nKey<> readerTwoFingerHint{2672};
-inline constexpr L10nKey<> readerTwoFingerNightDay{2673};
-inline constexpr L10nKey<> readerTwoFingerOff{2674};
-inline constexpr L10nKey<> readerTwoFingerToolbar{2675};
-inline constexpr L10nKey<const QVariant &> readerWordCount{2676}; // (wordCount)
+inline constexpr L10nKey<> readerActionAi{2212};
+inline constexpr L10nKey<> readerActionAmbience{2213};
+inline constexpr L10nKey<> readerActionBookmark{2214};
+inline constexpr L10nKey<> readerActionChapterFailed{2215};
+inline constexpr L10nKey<> readerActionChapters{2216};
+inline constexpr L10nKey<> readerActionComments{2217};
+inline constexpr L10nKey<> readerActionDisplay{2218};
+inline constexpr L10nKey<> readerActionDownload{2219};
+inline constexpr L10nKey<> readerActionHoldHint{2220};
+inline constexpr L10nKey<> readerActionListen{2221};
+inline constexpr L10nKey<> readerActionListening{2222};
+inline constexpr L10nKey<> readerActionMenuAllOn{2223};
+inline constexpr L10nKey<> readerActionMenuChangeTo{2224};
+inline constexpr L10nKey<> readerActionMenuEditAll{2225};
+inline constexpr L10nKey<> readerActionMenuMoveLeft{2226};
+inline constexpr L10nKey<> readerActionMenuMoveRight{2227};
+inline constexpr L10nKey<> readerActionMenuRemove{2228};
+inline constexpr L10nKey<> readerActionNoText{2229};
+inline constexpr L10nKey<> readerActionSearch{2230};
+inline constexpr L10nKey<> readerActionSpeedRead{2231};
+inline constexpr L10nKey<> readerActionStory{2232};
+inline constexpr L10nKey<> readerActionTerms{2233};
+inline constexpr L10nKey<> readerActionUnavailable{2234};
+inline constexpr L10nKey<> readerActionWaitsForChapter{2235};
+inline constexpr L10nKey<> readerAdContinue{2236};
+inline constexpr L10nKey<qint64> readerAdContinueCountdown{2237}; // (seconds)
+inline constexpr L10nKey<qint64> readerAdEarnCoins{2238}; // (missing)
+inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2239}; // (missing, reward)
+inline constexpr L10nKey<> readerAdHeadsUpTitle{2240};
+inline constexpr L10nKey<qint64> readerAdSkipGranted{2241}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2242}; // (price, duration)
+inline constexpr L10nKey<qint64> readerAdWatchToSkip{2243}; // (minutes)
+inline constexpr L10nKey<> readerAddColour{2244};
+inline constexpr L10nKey<> readerAddHighlightColourTitle{2245};
+inline constexpr L10nKey<> readerAddNoteHint{2246};
+inline constexpr L10nKey<> readerAiButton{2247};
+inline constexpr L10nKey<> readerAlignRight{2248};
+inline constexpr L10nKey<> readerAutoScroll{2249};
+inline constexpr L10nKey<> readerAutoScrollHint{2250};
+inline constexpr L10nKey<> readerAutoScrollSpeed{2251};
+inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2252};
+inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2253}; // (speed)
+inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2254}; // (speed, wpm)
+inline constexpr L10nKey<> readerBack{2255};
+inline constexpr L10nKey<> readerBackToNovel{2256};
+inline constexpr L10nKey<> readerBgNone{2257};
+inline constexpr L10nKey<> readerBgPhoto{2258};
+inline constexpr L10nKey<> readerBookmarkAddHere{2259};
+inline constexpr L10nKey<> readerBookmarkAdded{2260};
+inline constexpr L10nKey<> readerBookmarkNameHint{2261};
+inline constexpr L10nKey<> readerBookmarksTab{2262};
+inline constexpr L10nKey<> readerByoCfChallenge{2263};
+inline constexpr L10nKey<> readerByoDiscovering{2264};
+inline constexpr L10nKey<> readerByoExtracting{2265};
+inline constexpr L10nKey<> readerChangeColour{2266};
+inline constexpr L10nKey<> readerChangeColourHeader{2267};
+inline constexpr L10nKey<qint64> readerChapterCaption{2268}; // (chapter)
+inline constexpr L10nKey<> readerChapterEndCommentsHint{2269};
+inline constexpr L10nKey<> readerChapterEndNoteHint{2270};
+inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2271}; // (chapter, title)
+inline constexpr L10nKey<qint64> readerChapterLabelShort{2272}; // (chapter)
+inline constexpr L10nKey<> readerChapterLooksFlat{2273};
+inline constexpr L10nKey<> readerChapterMetricHint{2274};
+inline constexpr L10nKey<> readerChapterMetricTime{2275};
+inline constexpr L10nKey<> readerChapterMetricWords{2276};
+inline constexpr L10nKey<> readerChapterNoteAdd{2277};
+inline constexpr L10nKey<> readerChapterNoteDeleteBody{2278};
+inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2279};
+inline constexpr L10nKey<> readerChapterNoteDeleted{2280};
+inline constexpr L10nKey<> readerChapterNoteDiscard{2281};
+inline constexpr L10nKey<> readerChapterNoteDiscardBody{2282};
+inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2283};
+inline constexpr L10nKey<> readerChapterNoteEdit{2284};
+inline constexpr L10nKey<> readerChapterNoteGoToChapter{2285};
+inline constexpr L10nKey<> readerChapterNoteHint{2286};
+inline constexpr L10nKey<> readerChapterNoteKeepEditing{2287};
+inline constexpr L10nKey<> readerChapterNoteLocalOnly{2288};
+inline constexpr L10nKey<> readerChapterNoteYours{2289};
+inline constexpr L10nKey<> readerChapterNotesEmptyHint{2290};
+inline constexpr L10nKey<> readerChapterReloadLater{2291};
+inline constexpr L10nKey<> readerChapterReloaded{2292};
+inline constexpr L10nKey<qint64> readerChapterShort{2293}; // (chapter)
+inline constexpr L10nKey<> readerChooseLanguage{2294};
+inline constexpr L10nKey<> readerColourBrightness{2295};
+inline constexpr L10nKey<> readerColourHue{2296};
+inline constexpr L10nKey<> readerColourOpacity{2297};
+inline constexpr L10nKey<> readerColourPresets{2298};
+inline constexpr L10nKey<> readerColourSaturation{2299};
+inline constexpr L10nKey<> readerCouldNotLoadChapterList{2300};
+inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2301}; // (address)
+inline constexpr L10nKey<> readerDeleteBackgroundBody{2302};
+inline constexpr L10nKey<> readerDeleteBackgroundTitle{2303};
+inline constexpr L10nKey<> readerDeleteHighlightBody{2304};
+inline constexpr L10nKey<> readerDeleteHighlightTitle{2305};
+inline constexpr L10nKey<> readerDictAntonyms{2306};
+inline constexpr L10nKey<> readerDictListenPronunciation{2307};
+inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2308}; // (word)
+inline constexpr L10nKey<> readerDictLookupFailed{2309};
+inline constexpr L10nKey<const QString &> readerDictNoDefinition{2310}; // (word)
+inline constexpr L10nKey<> readerDictOpenVocabulary{2311};
+inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2312};
+inline constexpr L10nKey<> readerDictSaveToVocabulary{2313};
+inline constexpr L10nKey<> readerDictSaved{2314};
+inline constexpr L10nKey<> readerDictSearchHint{2315};
+inline constexpr L10nKey<> readerDictSeeFullEntry{2316};
+inline constexpr L10nKey<> readerDictSelectSingleWord{2317};
+inline constexpr L10nKey<const QString &> readerDictSource{2318}; // (source)
+inline constexpr L10nKey<> readerDictSynonyms{2319};
+inline constexpr L10nKey<> readerDictTapHint{2320};
+inline constexpr L10nKey<> readerDictTryDifferentWord{2321};
+inline constexpr L10nKey<> readerDownloadButton{2322};
+inline constexpr L10nKey<> readerEditNote{2323};
+inline constexpr L10nKey<> readerErrorCachedNote{2324};
+inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2325}; // (chapter)
+inline constexpr L10nKey<> readerErrorCouldNotExtract{2326};
+inline constexpr L10nKey<> readerErrorCouldNotReachService{2327};
+inline constexpr L10nKey<> readerErrorNoReadableContent{2328};
+inline constexpr L10nKey<> readerErrorRetryAnyway{2329};
+inline constexpr L10nKey<> readerErrorServiceCrashed{2330};
+inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2331};
+inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2332}; // (error)
+inline constexpr L10nKey<> readerExcerptNotCached{2333};
+inline constexpr L10nKey<> readerExcerptNotCachedShort{2334};
+inline constexpr L10nKey<> readerFetchingChapterList{2335};
+inline constexpr L10nKey<> readerFilterAllChapters{2336};
+inline constexpr L10nKey<> readerFilterAllColors{2337};
+inline constexpr L10nKey<> readerFilterAnyNote{2338};
+inline constexpr L10nKey<> readerFilterByColor{2339};
+inline constexpr L10nKey<qint64> readerFilterChapter{2340}; // (chapter)
+inline constexpr L10nKey<> readerFilterColor{2341};
+inline constexpr L10nKey<> readerFilterColorAll{2342};
+inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2343}; // (shown, total)
+inline constexpr L10nKey<> readerFilterWithNote{2344};
+inline constexpr L10nKey<> readerFontBrowseMore{2345};
+inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2346}; // (query)
+inline constexpr L10nKey<> readerFontBrowseOffline{2347};
+inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2348};
+inline constexpr L10nKey<> readerFontBrowsePreviewSample{2349};
+inline constexpr L10nKey<> readerFontBrowseSearchHint{2350};
+inline constexpr L10nKey<> readerFontBrowseTitle{2351};
+inline constexpr L10nKey<> readerFontBrowseUse{2352};
+inline constexpr L10nKey<> readerFootnoteGoTo{2353};
+inline constexpr L10nKey<> readerFootnoteMissing{2354};
+inline constexpr L10nKey<> readerFootnoteTitle{2355};
+inline constexpr L10nKey<> readerGenericError{2356};
+inline constexpr L10nKey<> readerGestureDoubleTapBody{2357};
+inline constexpr L10nKey<> readerGestureDoubleTapTitle{2358};
+inline constexpr L10nKey<> readerGestureHoldButtonBody{2359};
+inline constexpr L10nKey<> readerGestureHoldButtonTitle{2360};
+inline constexpr L10nKey<> readerGestureImageBody{2361};
+inline constexpr L10nKey<> readerGestureImageTitle{2362};
+inline constexpr L10nKey<> readerGestureLongPressBody{2363};
+inline constexpr L10nKey<> readerGestureLongPressTitle{2364};
+inline constexpr L10nKey<const QString &> readerGestureNowSet{2365}; // (setting)
+inline constexpr L10nKey<> readerGestureOffUntilPicked{2366};
+inline constexpr L10nKey<> readerGesturePinchBody{2367};
+inline constexpr L10nKey<> readerGesturePinchTitle{2368};
+inline constexpr L10nKey<> readerGesturePullBody{2369};
+inline constexpr L10nKey<> readerGesturePullTitle{2370};
+inline constexpr L10nKey<> readerGestureSwipeBody{2371};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2372};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2373};
+inline constexpr L10nKey<> readerGestureSwipeTitle{2374};
+inline constexpr L10nKey<> readerGestureTapBottomBody{2375};
+inline constexpr L10nKey<> readerGestureTapBottomTitle{2376};
+inline constexpr L10nKey<> readerGestureTapEdgeBody{2377};
+inline constexpr L10nKey<> readerGestureTapEdgeTitle{2378};
+inline constexpr L10nKey<> readerGestureTapMiddleBody{2379};
+inline constexpr L10nKey<> readerGestureTapMiddleTitle{2380};
+inline constexpr L10nKey<> readerGestureTtsTapBody{2381};
+inline constexpr L10nKey<> readerGestureTtsTapTitle{2382};
+inline constexpr L10nKey<> readerGestureTwoSwipeBody{2383};
+inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2384};
+inline constexpr L10nKey<> readerGestureTwoTapBody{2385};
+inline constexpr L10nKey<> readerGestureTwoTapTitle{2386};
+inline constexpr L10nKey<> readerGesturesEntry{2387};
+inline constexpr L10nKey<> readerGesturesEntryHint{2388};
+inline constexpr L10nKey<> readerGesturesFooterBody{2389};
+inline constexpr L10nKey<> readerGesturesFooterTitle{2390};
+inline constexpr L10nKey<> readerGesturesIntro{2391};
+inline constexpr L10nKey<> readerGesturesMapPages{2392};
+inline constexpr L10nKey<> readerGesturesMapScroll{2393};
+inline constexpr L10nKey<> readerGesturesSectionListening{2394};
+inline constexpr L10nKey<> readerGesturesSectionMenus{2395};
+inline constexpr L10nKey<> readerGesturesSectionPages{2396};
+inline constexpr L10nKey<> readerGesturesSectionScroll{2397};
+inline constexpr L10nKey<> readerGesturesSectionText{2398};
+inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2399};
+inline constexpr L10nKey<> readerGesturesTitle{2400};
+inline constexpr L10nKey<> readerGesturesZoneBack{2401};
+inline constexpr L10nKey<> readerGesturesZoneBackScreen{2402};
+inline constexpr L10nKey<> readerGesturesZoneMenu{2403};
+inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2404};
+inline constexpr L10nKey<> readerGesturesZoneNext{2405};
+inline constexpr L10nKey<> readerGesturesZoneNextScreen{2406};
+inline constexpr L10nKey<> readerGesturesZonesOff{2407};
+inline constexpr L10nKey<qint64> readerGoToChapterHint{2408}; // (last)
+inline constexpr L10nKey<> readerGroupBackground{2409};
+inline constexpr L10nKey<> readerGroupControls{2410};
+inline constexpr L10nKey<> readerGroupLayout{2411};
+inline constexpr L10nKey<> readerGroupOnScreen{2412};
+inline constexpr L10nKey<> readerGroupPageTurn{2413};
+inline constexpr L10nKey<> readerGroupSelection{2414};
+inline constexpr L10nKey<> readerGroupTools{2415};
+inline constexpr L10nKey<qint64> readerHighlightCount{2416}; // (count)
+inline constexpr L10nKey<> readerHighlightsEmptyHint{2417};
+inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2418};
+inline constexpr L10nKey<> readerHighlightsTab{2419};
+inline constexpr L10nKey<> readerInfiniteScrollHint{2420};
+inline constexpr L10nKey<> readerJumpToSpoken{2421};
+inline constexpr L10nKey<> readerKeepScreenOnAlways{2422};
+inline constexpr L10nKey<> readerLanguageNoMatches{2423};
+inline constexpr L10nKey<> readerLanguageSearchHint{2424};
+inline constexpr L10nKey<> readerLineHeightAiry{2425};
+inline constexpr L10nKey<> readerLineHeightTight{2426};
+inline constexpr L10nKey<const QVariant &> readerLinkBack{2427}; // (place)
+inline constexpr L10nKey<const QString &> readerLinkExternalBody{2428}; // (host)
+inline constexpr L10nKey<> readerLinkExternalTitle{2429};
+inline constexpr L10nKey<> readerLinkFootnote{2430};
+inline constexpr L10nKey<const QString &> readerLinkToPlace{2431}; // (place)
+inline constexpr L10nKey<> readerListenHintActive{2432};
+inline constexpr L10nKey<> readerListenHintInactive{2433};
+inline constexpr L10nKey<> readerLoadingStatus1{2434};
+inline constexpr L10nKey<> readerLoadingStatus2{2435};
+inline constexpr L10nKey<> readerLoadingStatus3{2436};
+inline constexpr L10nKey<> readerLoadingStatus4{2437};
+inline constexpr L10nKey<> readerLocalFontAdd{2438};
+inline constexpr L10nKey<qint64> readerLocalFontAdded{2439}; // (count)
+inline constexpr L10nKey<> readerLocalFontBroken{2440};
+inline constexpr L10nKey<> readerLocalFontCovers{2441};
+inline constexpr L10nKey<> readerLocalFontDeleteBody{2442};
+inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2443}; // (name)
+inline constexpr L10nKey<> readerLocalFontEmpty{2444};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2445}; // (file)
+inline constexpr L10nKey<> readerLocalFontErrorLimit{2446};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2447}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2448}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2449}; // (file)
+inline constexpr L10nKey<> readerLocalFontNameHint{2450};
+inline constexpr L10nKey<qint64> readerLocalFontSkipped{2451}; // (count)
+inline constexpr L10nKey<qint64> readerLocalFontStyles{2452}; // (count)
+inline constexpr L10nKey<> readerLocalFontSubtitle{2453};
+inline constexpr L10nKey<> readerLocalFontTitle{2454};
+inline constexpr L10nKey<qint64> readerMinutesLeft{2455}; // (minutes)
+inline constexpr L10nKey<> readerNext{2456};
+inline constexpr L10nKey<> readerNextChapter{2457};
+inline constexpr L10nKey<> readerNoBookmarksYet{2458};
+inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2459}; // (url)
+inline constexpr L10nKey<> readerNoChapterNotesYet{2460};
+inline constexpr L10nKey<> readerNoHighlightsYet{2461};
+inline constexpr L10nKey<> readerNoteAction{2462};
+inline constexpr L10nKey<> readerNoteHint{2463};
+inline constexpr L10nKey<> readerNoteLabel{2464};
+inline constexpr L10nKey<> readerNoteSaved{2465};
+inline constexpr L10nKey<> readerNotesTab{2466};
+inline constexpr L10nKey<> readerNothingToCopy{2467};
+inline constexpr L10nKey<> readerNothingToShare{2468};
+inline constexpr L10nKey<> readerOpen{2469};
+inline constexpr L10nKey<> readerOpenOriginal{2470};
+inline constexpr L10nKey<> readerPageFxCover{2471};
+inline constexpr L10nKey<> readerPageFxCurl{2472};
+inline constexpr L10nKey<> readerPageFxFade{2473};
+inline constexpr L10nKey<> readerPageFxSlide{2474};
+inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2475}; // (page, pages)
+inline constexpr L10nKey<> readerPageLabelShow{2476};
+inline constexpr L10nKey<> readerPageLabelsHint{2477};
+inline constexpr L10nKey<qint64> readerPercent{2478}; // (percent)
+inline constexpr L10nKey<> readerPinchFontSizeHint{2479};
+inline constexpr L10nKey<> readerPinchFontSizeOn{2480};
+inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2481}; // (size)
+inline constexpr L10nKey<> readerPreloadHint{2482};
+inline constexpr L10nKey<> readerPrevChapter{2483};
+inline constexpr L10nKey<> readerPreviousChapter{2484};
+inline constexpr L10nKey<> readerProgressScrubberLabel{2485};
+inline constexpr L10nKey<> readerPullToLoadNext{2486};
+inline constexpr L10nKey<> readerQuickActionPickerBody{2487};
+inline constexpr L10nKey<> readerQuickActionPickerTitle{2488};
+inline constexpr L10nKey<> readerReleaseToLoadNext{2489};
+inline constexpr L10nKey<> readerReloadChapter{2490};
+inline constexpr L10nKey<> readerReloadChapterHint{2491};
+inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2492}; // (place)
+inline constexpr L10nKey<> readerRemoteProgressHint{2493};
+inline constexpr L10nKey<> readerRemoveColorBody{2494};
+inline constexpr L10nKey<> readerRemoveColorTitle{2495};
+inline constexpr L10nKey<> readerRenameBookmark{2496};
+inline constexpr L10nKey<> readerReportChapter{2497};
+inline constexpr L10nKey<> readerReportChapterHint{2498};
+inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2499}; // (chapter)
+inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2500}; // (chapter, error)
+inline constexpr L10nKey<> readerRuleNoteHint{2501};
+inline constexpr L10nKey<> readerRuleNoteLabel{2502};
+inline constexpr L10nKey<> readerSaveNote{2503};
+inline constexpr L10nKey<> readerScreenReaderToolbarHint{2504};
+inline constexpr L10nKey<> readerScreenReaderToolbarOff{2505};
+inline constexpr L10nKey<> readerScreenReaderToolbarOn{2506};
+inline constexpr L10nKey<> readerSectionChapter{2507};
+inline constexpr L10nKey<> readerSectionChapterEndComments{2508};
+inline constexpr L10nKey<> readerSectionChapterEndNote{2509};
+inline constexpr L10nKey<> readerSectionChapterMetric{2510};
+inline constexpr L10nKey<> readerSectionDim{2511};
+inline constexpr L10nKey<> readerSectionDropCap{2512};
+inline constexpr L10nKey<> readerSectionInfiniteScroll{2513};
+inline constexpr L10nKey<> readerSectionItalicQuotes{2514};
+inline constexpr L10nKey<> readerSectionKeepScreenOn{2515};
+inline constexpr L10nKey<> readerSectionLineHeight{2516};
+inline constexpr L10nKey<> readerSectionPageFx{2517};
+inline constexpr L10nKey<> readerSectionPageHeader{2518};
+inline constexpr L10nKey<> readerSectionPageLabels{2519};
+inline constexpr L10nKey<> readerSectionPageNumber{2520};
+inline constexpr L10nKey<> readerSectionParagraphIndent{2521};
+inline constexpr L10nKey<> readerSectionPinchFontSize{2522};
+inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2523};
+inline constexpr L10nKey<> readerSectionSelectionLongPress{2524};
+inline constexpr L10nKey<> readerSectionSelectionToolbar{2525};
+inline constexpr L10nKey<> readerSectionSpread{2526};
+inline constexpr L10nKey<> readerSectionStatusOverlay{2527};
+inline constexpr L10nKey<> readerSectionSwipeChapter{2528};
+inline constexpr L10nKey<> readerSectionTapScroll{2529};
+inline constexpr L10nKey<> readerSectionTapZones{2530};
+inline constexpr L10nKey<> readerSectionTerms{2531};
+inline constexpr L10nKey<> readerSectionTextStyle{2532};
+inline constexpr L10nKey<> readerSectionToolbar{2533};
+inline constexpr L10nKey<> readerSectionToolbarTap{2534};
+inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2535};
+inline constexpr L10nKey<> readerSectionTwoFingerTap{2536};
+inline constexpr L10nKey<> readerSelectionAskOndrel{2537};
+inline constexpr L10nKey<> readerSelectionCharacter{2538};
+inline constexpr L10nKey<> readerSelectionClear{2539};
+inline constexpr L10nKey<> readerSelectionCopied{2540};
+inline constexpr L10nKey<> readerSelectionCopy{2541};
+inline constexpr L10nKey<> readerSelectionCustomise{2542};
+inline constexpr L10nKey<> readerSelectionDictionary{2543};
+inline constexpr L10nKey<> readerSelectionFewer{2544};
+inline constexpr L10nKey<> readerSelectionHighlight{2545};
+inline constexpr L10nKey<> readerSelectionHighlightColours{2546};
+inline constexpr L10nKey<> readerSelectionLongPressHint{2547};
+inline constexpr L10nKey<> readerSelectionLongPressOff{2548};
+inline constexpr L10nKey<> readerSelectionMore{2549};
+inline constexpr L10nKey<> readerSelectionPronounce{2550};
+inline constexpr L10nKey<> readerSelectionQuickTranslate{2551};
+inline constexpr L10nKey<> readerSelectionReadFromHere{2552};
+inline constexpr L10nKey<> readerSelectionSpeak{2553};
+inline constexpr L10nKey<> readerSelectionSpeedRead{2554};
+inline constexpr L10nKey<> readerSelectionSystemTranslate{2555};
+inline constexpr L10nKey<> readerSelectionToolbarDragHint{2556};
+inline constexpr L10nKey<> readerSelectionToolbarTitle{2557};
+inline constexpr L10nKey<> readerSettingsTabLook{2558};
+inline constexpr L10nKey<> readerSettingsTabReading{2559};
+inline constexpr L10nKey<> readerSettingsTabText{2560};
+inline constexpr L10nKey<> readerShareHighlightTitle{2561};
+inline constexpr L10nKey<> readerShowBatteryPercent{2562};
+inline constexpr L10nKey<> readerSkipAhead{2563};
+inline constexpr L10nKey<> readerSleepTimer{2564};
+inline constexpr L10nKey<> readerSleepTimerHint{2565};
+inline constexpr L10nKey<> readerSortChapter{2566};
+inline constexpr L10nKey<> readerSortNewest{2567};
+inline constexpr L10nKey<> readerSpacingCustom{2568};
+inline constexpr L10nKey<qint64> readerSpacingPx{2569}; // (spacing)
+inline constexpr L10nKey<> readerSpeedFast{2570};
+inline constexpr L10nKey<> readerSpeedReadHint{2571};
+inline constexpr L10nKey<> readerSpeedSlow{2572};
+inline constexpr L10nKey<> readerSpeedVeryFast{2573};
+inline constexpr L10nKey<> readerSpreadAuto{2574};
+inline constexpr L10nKey<> readerSpreadOne{2575};
+inline constexpr L10nKey<> readerSpreadTwo{2576};
+inline constexpr L10nKey<> readerStatusOverlayBottom{2577};
+inline constexpr L10nKey<> readerStatusOverlayHint{2578};
+inline constexpr L10nKey<> readerStatusOverlayTop{2579};
+inline constexpr L10nKey<> readerStopAutoScrollAfter{2580};
+inline constexpr L10nKey<> readerSwipeAtFirst{2581};
+inline constexpr L10nKey<> readerSwipeAtLast{2582};
+inline constexpr L10nKey<> readerSwipeChapterHint{2583};
+inline constexpr L10nKey<> readerSwipeRelease{2584};
+inline constexpr L10nKey<> readerTapScrollFull{2585};
+inline constexpr L10nKey<> readerTapScrollHint{2586};
+inline constexpr L10nKey<> readerTapScrollMedium{2587};
+inline constexpr L10nKey<> readerTapScrollShort{2588};
+inline constexpr L10nKey<> readerTapZoneBottomOnly{2589};
+inline constexpr L10nKey<> readerTapZoneHint{2590};
+inline constexpr L10nKey<> readerTapZoneOff{2591};
+inline constexpr L10nKey<> readerTapZoneTopBottom{2592};
+inline constexpr L10nKey<> readerTermActive{2593};
+inline constexpr L10nKey<> readerTermAddRule{2594};
+inline constexpr L10nKey<> readerTermEditRule{2595};
+inline constexpr L10nKey<> readerTermFindHint{2596};
+inline constexpr L10nKey<> readerTermFindLabel{2597};
+inline constexpr L10nKey<> readerTermNewRule{2598};
+inline constexpr L10nKey<const QString &> readerTermNoMatch{2599}; // (query)
+inline constexpr L10nKey<> readerTermNoRules{2600};
+inline constexpr L10nKey<> readerTermRemoveRule{2601};
+inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2602}; // (find)
+inline constexpr L10nKey<> readerTermRemoveRuleTitle{2603};
+inline constexpr L10nKey<> readerTermReplaceHint{2604};
+inline constexpr L10nKey<> readerTermReplaceLabel{2605};
+inline constexpr L10nKey<> readerTermReplacementRemoved{2606};
+inline constexpr L10nKey<> readerTermReplacer{2607};
+inline constexpr L10nKey<> readerTermRuleAdded{2608};
+inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2609}; // (find)
+inline constexpr L10nKey<> readerTermRuleUpdated{2610};
+inline constexpr L10nKey<qint64> readerTermRulesCount{2611}; // (count)
+inline constexpr L10nKey<> readerTermRulesExplainer{2612};
+inline constexpr L10nKey<> readerTermSearchRules{2613};
+inline constexpr L10nKey<> readerTermSelection{2614};
+inline constexpr L10nKey<> readerTextStyleHint{2615};
+inline constexpr L10nKey<> readerTextStyleOff{2616};
+inline constexpr L10nKey<> readerTextStyleOn{2617};
+inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2618}; // (theme)
+inline constexpr L10nKey<> readerThemeEditTitle{2619};
+inline constexpr L10nKey<> readerThemeFollowDevice{2620};
+inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2621}; // (theme)
+inline constexpr L10nKey<> readerThemeNameHint{2622};
+inline constexpr L10nKey<> readerThemeNew{2623};
+inline constexpr L10nKey<> readerThemeNewTitle{2624};
+inline constexpr L10nKey<> readerThemePreviewLabel{2625};
+inline constexpr L10nKey<> readerThemePreviewSample{2626};
+inline constexpr L10nKey<> readerThemeTargetAccent{2627};
+inline constexpr L10nKey<> readerThemeTargetBackground{2628};
+inline constexpr L10nKey<> readerThemeUntitled{2629};
+inline constexpr L10nKey<> readerTip3{2630};
+inline constexpr L10nKey<> readerTip4{2631};
+inline constexpr L10nKey<> readerTip5{2632};
+inline constexpr L10nKey<> readerTip6{2633};
+inline constexpr L10nKey<> readerTip8{2634};
+inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2635}; // (limit)
+inline constexpr L10nKey<> readerToolbarActionsPinned{2636};
+inline constexpr L10nKey<> readerToolbarActionsReset{2637};
+inline constexpr L10nKey<> readerToolbarActionsSubtitle{2638};
+inline constexpr L10nKey<> readerToolbarActionsTitle{2639};
+inline constexpr L10nKey<> readerToolbarTapDouble{2640};
+inline constexpr L10nKey<> readerToolbarTapHint{2641};
+inline constexpr L10nKey<> readerToolbarTapSingle{2642};
+inline constexpr L10nKey<> readerToolbarTrayEmpty{2643};
+inline constexpr L10nKey<> readerToolbarTrayMain{2644};
+inline constexpr L10nKey<> readerToolbarTrayMore{2645};
+inline constexpr L10nKey<> readerTranslate{2646};
+inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2647}; // (flag, language)
+inline constexpr L10nKey<const QString &> readerTranslateFailed{2648}; // (error)
+inline constexpr L10nKey<> readerTranslateSourceLabel{2649};
+inline constexpr L10nKey<> readerTranslateSwap{2650};
+inline constexpr L10nKey<> readerTranslateTranslationLabel{2651};
+inline constexpr L10nKey<> readerTtsEditRule{2652};
+inline constexpr L10nKey<> readerTtsNewRule{2653};
+inline constexpr L10nKey<> readerTtsNoRules{2654};
+inline constexpr L10nKey<> readerTtsPatternHint{2655};
+inline constexpr L10nKey<> readerTtsPatternLabel{2656};
+inline constexpr L10nKey<> readerTtsPreview{2657};
+inline constexpr L10nKey<> readerTtsPronunciationRules{2658};
+inline constexpr L10nKey<> readerTtsRemoveRule{2659};
+inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2660}; // (pattern)
+inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2661};
+inline constexpr L10nKey<> readerTtsReplacementHint{2662};
+inline constexpr L10nKey<> readerTtsReplacementLabel{2663};
+inline constexpr L10nKey<> readerTtsReplacementSpace{2664};
+inline constexpr L10nKey<> readerTtsRuleAdded{2665};
+inline constexpr L10nKey<> readerTtsRuleUpdated{2666};
+inline constexpr L10nKey<> readerTtsRulesExplainer{2667};
+inline constexpr L10nKey<> readerTtsSearchRules{2668};
+inline constexpr L10nKey<> readerTtsTapToJumpHint{2669};
+inline constexpr L10nKey<> readerTwoFingerBrightness{2670};
+inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2671}; // (percent)
+inline constexpr L10nKey<> readerTwoFingerChapter{2672};
+inline constexpr L10nKey<> readerTwoFingerHint{2673};
+inline constexpr L10nKey<> readerTwoFingerNightDay{2674};
+inline constexpr L10nKey<> readerTwoFingerOff{2675};
+inline constexpr L10nKey<> readerTwoFingerToolbar{2676};
+inline constexpr L10nKey<const QVariant &> readerWordCount{2677}; // (wordCount)
 
 } // namespace L10n

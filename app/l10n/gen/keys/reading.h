@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2677};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2678}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2679}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2680}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2681}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2682};
-inline constexpr L10nKey<> readingStatusDroppedHint{2683};
-inline constexpr L10nKey<> readingStatusFinished{2684};
-inline constexpr L10nKey<> readingStatusFinishedHint{2685};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2686};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2687};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2688}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2689};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2690};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2691}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2692}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2693};
-inline constexpr L10nKey<> readingStatusNoneHint{2694};
-inline constexpr L10nKey<> readingStatusPlan{2695};
-inline constexpr L10nKey<> readingStatusPlanHint{2696};
-inline constexpr L10nKey<> readingStatusReading{2697};
-inline constexpr L10nKey<> readingStatusReadingHint{2698};
-inline constexpr L10nKey<> readingStatusSetButton{2699};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2700};
-inline constexpr L10nKey<> readingStatusTitle{2701};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2678};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2679}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2680}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2681}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2682}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2683};
+inline constexpr L10nKey<> readingStatusDroppedHint{2684};
+inline constexpr L10nKey<> readingStatusFinished{2685};
+inline constexpr L10nKey<> readingStatusFinishedHint{2686};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2687};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2688};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2689}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2690};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2691};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2692}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2693}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2694};
+inline constexpr L10nKey<> readingStatusNoneHint{2695};
+inline constexpr L10nKey<> readingStatusPlan{2696};
+inline constexpr L10nKey<> readingStatusPlanHint{2697};
+inline constexpr L10nKey<> readingStatusReading{2698};
+inline constexpr L10nKey<> readingStatusReadingHint{2699};
+inline constexpr L10nKey<> readingStatusSetButton{2700};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2701};
+inline constexpr L10nKey<> readingStatusTitle{2702};
 
 } // namespace L10n

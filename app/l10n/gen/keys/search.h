@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2804}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2805};
-inline constexpr L10nKey<> searchInBookHint{2806};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2807}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2808}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2809}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2810};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2811}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2812}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2813};
-inline constexpr L10nKey<> searchInBookOriginalNote{2814};
-inline constexpr L10nKey<> searchInBookPrevMatch{2815};
-inline constexpr L10nKey<> searchInBookRecent{2816};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2817}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2818}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2819};
-inline constexpr L10nKey<> searchInBookTabBook{2820};
-inline constexpr L10nKey<> searchInBookTabWeb{2821};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2822};
-inline constexpr L10nKey<> searchInBookTypeFirst{2823};
-inline constexpr L10nKey<> searchMatchAnyCase{2824};
-inline constexpr L10nKey<> searchMatchExact{2825};
-inline constexpr L10nKey<> searchMatchWholeWord{2826};
+inline constexpr L10nKey<qint64> searchInBookCapped{2805}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2806};
+inline constexpr L10nKey<> searchInBookHint{2807};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2808}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2809}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2810}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2811};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2812}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2813}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2814};
+inline constexpr L10nKey<> searchInBookOriginalNote{2815};
+inline constexpr L10nKey<> searchInBookPrevMatch{2816};
+inline constexpr L10nKey<> searchInBookRecent{2817};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2818}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2819}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2820};
+inline constexpr L10nKey<> searchInBookTabBook{2821};
+inline constexpr L10nKey<> searchInBookTabWeb{2822};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2823};
+inline constexpr L10nKey<> searchInBookTypeFirst{2824};
+inline constexpr L10nKey<> searchMatchAnyCase{2825};
+inline constexpr L10nKey<> searchMatchExact{2826};
+inline constexpr L10nKey<> searchMatchWholeWord{2827};
 
 } // namespace L10n

@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3579}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3580}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3581}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3582}; // (count)
-inline constexpr L10nKey<> timeNow{3583};
-inline constexpr L10nKey<qint64> timeYearsShort{3584}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3580}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3581}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3582}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3583}; // (count)
+inline constexpr L10nKey<> timeNow{3584};
+inline constexpr L10nKey<qint64> timeYearsShort{3585}; // (count)
 
 } // namespace L10n

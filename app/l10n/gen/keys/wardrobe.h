@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3821}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3822};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3823}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3824};
-inline constexpr L10nKey<> wardrobeGift{3825};
-inline constexpr L10nKey<> wardrobeKindAvatar{3826};
-inline constexpr L10nKey<> wardrobeKindFrame{3827};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3828}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3829};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3830}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3831};
-inline constexpr L10nKey<> wardrobeNotListed{3832};
-inline constexpr L10nKey<> wardrobeRowHint{3833};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3834}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3835};
-inline constexpr L10nKey<> wardrobeSectionSeason{3836};
-inline constexpr L10nKey<> wardrobeSectionShop{3837};
-inline constexpr L10nKey<> wardrobeSectionYours{3838};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3839}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3840};
-inline constexpr L10nKey<> wardrobeShopHint{3841};
-inline constexpr L10nKey<> wardrobeSignIn{3842};
-inline constexpr L10nKey<> wardrobeSignInAction{3843};
-inline constexpr L10nKey<> wardrobeStatusPlain{3844};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3845}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3846}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3847};
-inline constexpr L10nKey<> wardrobeTabAvatars{3848};
-inline constexpr L10nKey<> wardrobeTabFrames{3849};
-inline constexpr L10nKey<> wardrobeTakeOff{3850};
-inline constexpr L10nKey<> wardrobeTitle{3851};
-inline constexpr L10nKey<> wardrobeWear{3852};
-inline constexpr L10nKey<> wardrobeWearFailed{3853};
-inline constexpr L10nKey<> wardrobeWearing{3854};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3823}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3824};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3825}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3826};
+inline constexpr L10nKey<> wardrobeGift{3827};
+inline constexpr L10nKey<> wardrobeKindAvatar{3828};
+inline constexpr L10nKey<> wardrobeKindFrame{3829};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3830}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3831};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3832}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3833};
+inline constexpr L10nKey<> wardrobeNotListed{3834};
+inline constexpr L10nKey<> wardrobeRowHint{3835};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3836}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3837};
+inline constexpr L10nKey<> wardrobeSectionSeason{3838};
+inline constexpr L10nKey<> wardrobeSectionShop{3839};
+inline constexpr L10nKey<> wardrobeSectionYours{3840};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3841}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3842};
+inline constexpr L10nKey<> wardrobeShopHint{3843};
+inline constexpr L10nKey<> wardrobeSignIn{3844};
+inline constexpr L10nKey<> wardrobeSignInAction{3845};
+inline constexpr L10nKey<> wardrobeStatusPlain{3846};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3847}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3848}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3849};
+inline constexpr L10nKey<> wardrobeTabAvatars{3850};
+inline constexpr L10nKey<> wardrobeTabFrames{3851};
+inline constexpr L10nKey<> wardrobeTakeOff{3852};
+inline constexpr L10nKey<> wardrobeTitle{3853};
+inline constexpr L10nKey<> wardrobeWear{3854};
+inline constexpr L10nKey<> wardrobeWearFailed{3855};
+inline constexpr L10nKey<> wardrobeWearing{3856};
 
 } // namespace L10n

@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3858};
-inline constexpr L10nKey<> wifiPageDropHint{3859};
-inline constexpr L10nKey<> wifiPageEyebrow{3860};
-inline constexpr L10nKey<> wifiPageFooter{3861};
-inline constexpr L10nKey<> wifiPageLost{3862};
-inline constexpr L10nKey<> wifiPageSending{3863};
-inline constexpr L10nKey<> wifiPageSession{3864};
-inline constexpr L10nKey<> wifiPageTitle{3865};
-inline constexpr L10nKey<> wifiPageTitleItalic{3866};
-inline constexpr L10nKey<> wifiTransferCopied{3867};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3868}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3869}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3870}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3871};
-inline constexpr L10nKey<> wifiTransferHideQr{3872};
-inline constexpr L10nKey<> wifiTransferNoWifi{3873};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3874};
-inline constexpr L10nKey<> wifiTransferOnWifi{3875};
-inline constexpr L10nKey<> wifiTransferPrivacy{3876};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3877};
-inline constexpr L10nKey<> wifiTransferRestart{3878};
-inline constexpr L10nKey<> wifiTransferShowQr{3879};
-inline constexpr L10nKey<> wifiTransferStartFailed{3880};
-inline constexpr L10nKey<> wifiTransferStatusDone{3881};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3882};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3883};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3884};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3885}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3886};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3887};
-inline constexpr L10nKey<> wifiTransferStep1{3888};
-inline constexpr L10nKey<> wifiTransferStep2{3889};
-inline constexpr L10nKey<> wifiTransferStep3{3890};
-inline constexpr L10nKey<> wifiTransferStopped{3891};
-inline constexpr L10nKey<> wifiTransferTitle{3892};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3893};
+inline constexpr L10nKey<> wifiPageChoose{3860};
+inline constexpr L10nKey<> wifiPageDropHint{3861};
+inline constexpr L10nKey<> wifiPageEyebrow{3862};
+inline constexpr L10nKey<> wifiPageFooter{3863};
+inline constexpr L10nKey<> wifiPageLost{3864};
+inline constexpr L10nKey<> wifiPageSending{3865};
+inline constexpr L10nKey<> wifiPageSession{3866};
+inline constexpr L10nKey<> wifiPageTitle{3867};
+inline constexpr L10nKey<> wifiPageTitleItalic{3868};
+inline constexpr L10nKey<> wifiTransferCopied{3869};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3870}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3871}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3872}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3873};
+inline constexpr L10nKey<> wifiTransferHideQr{3874};
+inline constexpr L10nKey<> wifiTransferNoWifi{3875};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3876};
+inline constexpr L10nKey<> wifiTransferOnWifi{3877};
+inline constexpr L10nKey<> wifiTransferPrivacy{3878};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3879};
+inline constexpr L10nKey<> wifiTransferRestart{3880};
+inline constexpr L10nKey<> wifiTransferShowQr{3881};
+inline constexpr L10nKey<> wifiTransferStartFailed{3882};
+inline constexpr L10nKey<> wifiTransferStatusDone{3883};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3884};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3885};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3886};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3887}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3888};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3889};
+inline constexpr L10nKey<> wifiTransferStep1{3890};
+inline constexpr L10nKey<> wifiTransferStep2{3891};
+inline constexpr L10nKey<> wifiTransferStep3{3892};
+inline constexpr L10nKey<> wifiTransferStopped{3893};
+inline constexpr L10nKey<> wifiTransferTitle{3894};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3895};
 
 } // namespace L10n

@@ -102,6 +102,39 @@ TEST_F(ComicImport, MangaTarAndRarFormats)
     }
 }
 
+// A CBR in volumes is imported from its first volume with the others beside it, also when a later volume is the
+// one picked; with one gone, the import is refused by that volume's name and nothing is kept.
+TEST_F(ComicImport, AVolumeSetIsImportedWholeAndAMissingVolumeIsNamed)
+{
+    const QByteArray big = comicPage(200, 300, "BMP");
+    const QList<QByteArray> volumes =
+        buildCbrVolumes({pageEntry("1.bmp", big), pageEntry("2.bmp", big), pageEntry("3.bmp", big)}, {1});
+    ASSERT_EQ(volumes.size(), 2);
+    const QString first = picked("Saga.part1.cbr", volumes[0]);
+    const Book book = importPicked("Saga.part2.cbr", volumes[1]);
+    EXPECT_EQ(book.format, QStringLiteral("cbr"));
+    EXPECT_EQ(book.sectionCount, 3) << "the later volume stands for its set";
+    EXPECT_EQ(book.title, QStringLiteral("Saga")) << "named as the work, not as its first volume";
+    EXPECT_THROW(importPicked("Saga.part1.cbr", volumes[0]), DuplicateBookError) << "the set is in once";
+    EXPECT_TRUE(QFileInfo::exists(first) && QFileInfo::exists(QFileInfo(first).path() + QStringLiteral("/Saga.part2.cbr")))
+        << "the user's volumes are left where they are";
+
+    // Another work, so that its first volume is no duplicate of the first's.
+    const QList<QByteArray> epic =
+        buildCbrVolumes({pageEntry("a.bmp", big), pageEntry("b.bmp", big), pageEntry("c.bmp", big)}, {1});
+    const auto refused = [&] {
+        try {
+            importPicked("Epic.part1.cbr", epic[0]);
+        } catch (const ComicMissingVolumeError &e) {
+            return e.volume;
+        }
+        return QString();
+    };
+    EXPECT_EQ(refused(), QStringLiteral("Epic.part2.cbr"));
+    EXPECT_EQ(bookRows().size(), 1);
+    EXPECT_TRUE(tempFiles().isEmpty());
+}
+
 TEST_F(ComicImport, AFailedOrCancelledImportLeavesNothing)
 {
     // Pages are written before the refusal comes: the book's directory goes with them.

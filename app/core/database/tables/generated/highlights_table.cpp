@@ -20,8 +20,8 @@ const TableSpec &HighlightsTable::tableSpec()
                        std::nullopt, QStringLiteral("")},
             ColumnInfo{QStringLiteral("color"), QStringLiteral("color"), QStringLiteral("color"), ColumnKind::Text, QStringLiteral("TEXT"), false, true, false,
                        std::nullopt, QStringLiteral("")},
-            ColumnInfo{QStringLiteral("note"), QStringLiteral("note"), QStringLiteral("note"), ColumnKind::Text, QStringLiteral("TEXT"), true, false, false,
-                       std::nullopt, QStringLiteral("")},
+            ColumnInfo{QStringLiteral("note"), QStringLiteral("note"), QStringLiteral("note"), ColumnKind::Text, QStringLiteral("TEXT"), false, false, false,
+                       QStringLiteral("''"), QStringLiteral("")},
             ColumnInfo{QStringLiteral("created_at"), QStringLiteral("createdAt"), QStringLiteral("createdAt"), ColumnKind::DateTime, QStringLiteral("INTEGER"), false, true, false,
                        std::nullopt, QStringLiteral("")},
             ColumnInfo{QStringLiteral("snippet"), QStringLiteral("snippet"), QStringLiteral("snippet"), ColumnKind::Text, QStringLiteral("TEXT"), false, false, false,
@@ -42,7 +42,7 @@ const TableSpec &HighlightsTable::tableSpec()
         {{QStringLiteral("id")}},
         {QStringLiteral("id")},
         false,
-        QStringLiteral("CREATE TABLE IF NOT EXISTS \"highlights\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL, \"chapter_idx\" INTEGER NOT NULL, \"start_offset\" INTEGER NOT NULL, \"end_offset\" INTEGER NOT NULL, \"color\" TEXT NOT NULL, \"note\" TEXT NULL, \"created_at\" INTEGER NOT NULL, \"snippet\" TEXT NOT NULL DEFAULT '', \"uuid\" TEXT NOT NULL DEFAULT '', \"client_updated_at\" INTEGER NULL, \"synced_at\" INTEGER NULL, \"deleted_at\" INTEGER NULL, \"text_rev\" TEXT NULL);"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"highlights\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"novel_key\" TEXT NOT NULL, \"chapter_idx\" INTEGER NOT NULL, \"start_offset\" INTEGER NOT NULL, \"end_offset\" INTEGER NOT NULL, \"color\" TEXT NOT NULL, \"note\" TEXT NOT NULL DEFAULT '', \"created_at\" INTEGER NOT NULL, \"snippet\" TEXT NOT NULL DEFAULT '', \"uuid\" TEXT NOT NULL DEFAULT '', \"client_updated_at\" INTEGER NULL, \"synced_at\" INTEGER NULL, \"deleted_at\" INTEGER NULL, \"text_rev\" TEXT NULL);"),
         {}, // the column sets, derived by withColumnSets
         {},
     });
@@ -60,8 +60,7 @@ ColumnValues HighlightLocal::toColumns(bool nullToAbsent) const
     FieldCodec::append(out, 3, startOffset);
     FieldCodec::append(out, 4, endOffset);
     FieldCodec::append(out, 5, color);
-    if (!nullToAbsent || note)
-        FieldCodec::append(out, 6, note);
+    FieldCodec::append(out, 6, note);
     FieldCodec::append(out, 7, createdAt);
     FieldCodec::append(out, 8, snippet);
     FieldCodec::append(out, 9, uuid);
@@ -85,8 +84,7 @@ HighlightsCompanion HighlightLocal::toCompanion(bool nullToAbsent) const
     companion.startOffset = startOffset;
     companion.endOffset = endOffset;
     companion.color = color;
-    if (!nullToAbsent || note)
-        companion.note = note;
+    companion.note = note;
     companion.createdAt = createdAt;
     companion.snippet = snippet;
     companion.uuid = uuid;
@@ -131,7 +129,7 @@ HighlightLocal HighlightLocal::fromJson(const QJsonObject &json, const ValueSeri
     row.startOffset = read.integer("startOffset");
     row.endOffset = read.integer("endOffset");
     row.color = read.text("color");
-    row.note = read.optText("note");
+    row.note = read.text("note");
     row.createdAt = read.dateTime("createdAt");
     row.snippet = read.text("snippet");
     row.uuid = read.text("uuid");
@@ -368,7 +366,7 @@ HighlightLocal HighlightsTable::mapValues(const SqlValue *values)
     row.startOffset = FieldCodec::readInteger(values[3], spec, 3);
     row.endOffset = FieldCodec::readInteger(values[4], spec, 4);
     row.color = FieldCodec::readText(values[5], spec, 5);
-    row.note = FieldCodec::readOptText(values[6], spec, 6);
+    row.note = FieldCodec::readText(values[6], spec, 6);
     row.createdAt = FieldCodec::readDateTime(values[7], spec, 7);
     row.snippet = FieldCodec::readText(values[8], spec, 8);
     row.uuid = FieldCodec::readText(values[9], spec, 9);

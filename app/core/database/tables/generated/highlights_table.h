@@ -21,7 +21,7 @@ struct HighlightLocal
     qint64 startOffset = 0;
     qint64 endOffset = 0;
     QString color;
-    std::optional<QString> note;
+    QString note;
     QDateTime createdAt;
     QString snippet;
     QString uuid;

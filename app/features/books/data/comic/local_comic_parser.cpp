@@ -266,10 +266,11 @@ LocalComicResult parseZip(const QString &path, const QString &fallbackTitle, con
 // TAR, read like a ZIP, keeps every entry.
 LocalComicResult parseStreamed(UnrarExtractor::Kind kind, const QString &path, const QString &fallbackTitle,
                                const std::optional<QString> &password, const QString &pagesDir,
-                               const BookParseLimits &limits, const BookParseCancelled &cancelled)
+                               const BookParseLimits &limits, const BookParseCancelled &cancelled,
+                               const QStringList &following = {})
 {
     const bool rar = kind == UnrarExtractor::Kind::rar;
-    const QList<ArchiveEntry> entries = UnrarExtractor::listFiles(path, password, kind);
+    const QList<ArchiveEntry> entries = UnrarExtractor::listFiles(path, password, kind, following);
     if (entries.isEmpty())
         throw ComicMalformedError(QStringLiteral("no entries"));
     struct Candidate
@@ -344,7 +345,7 @@ LocalComicResult parseStreamed(UnrarExtractor::Kind kind, const QString &path, c
             writePageFile(pagesDir + QStringLiteral("/r") + QString::number(*position), bytes);
             received.insert(*position, {*ext, e.name, comicImageSizeOf(bytes)});
         },
-        kind);
+        kind, following);
 
     QList<ComicPageFile> pages;
     QDir dir(pagesDir);
@@ -372,13 +373,17 @@ LocalComicResult parseStreamed(UnrarExtractor::Kind kind, const QString &path, c
 }
 
 LocalComicResult parseRar(const QString &path, const QString &fallbackTitle, const std::optional<QString> &password,
-                          const QString &pagesDir, const BookParseLimits &limits, const BookParseCancelled &cancelled)
+                          const QString &pagesDir, const BookParseLimits &limits, const BookParseCancelled &cancelled,
+                          const RarVolumeSet &volumes)
 {
     try {
-        return parseStreamed(UnrarExtractor::Kind::rar, path, fallbackTitle, password, pagesDir, limits, cancelled);
+        return parseStreamed(UnrarExtractor::Kind::rar, path, fallbackTitle, password, pagesDir, limits, cancelled,
+                             volumes.following);
     } catch (const UnrarException &e) {
         if (e.code == unrar::kMissingPassword)
             throw ComicEncryptedError(password.has_value());
+        if (e.code == unrar::kBadData && e.inputEnded && !volumes.next.isEmpty())
+            throw ComicMissingVolumeError(volumes.next);
         if (e.code == unrar::kBadPassword || (e.code == unrar::kBadData && password))
             throw ComicEncryptedError(true);
         throw ComicMalformedError(e.toString());
@@ -399,12 +404,13 @@ LocalComicResult parseTar(const QString &path, const QString &fallbackTitle, con
 
 LocalComicResult parseComicAtPath(const QString &path, const QString &fallbackTitle,
                                   const std::optional<QString> &password, const QString &pagesDir,
-                                  const BookParseLimits &limits, const BookParseCancelled &cancelled)
+                                  const BookParseLimits &limits, const BookParseCancelled &cancelled,
+                                  const RarVolumeSet &volumes)
 {
     switch (sniffContainer(path)) {
     case Container::unknown: throw ComicMalformedError(QStringLiteral("not an archive"));
     case Container::sevenZip: throw ComicUnsupportedContainerError(QStringLiteral("7z"));
-    case Container::rar: return parseRar(path, fallbackTitle, password, pagesDir, limits, cancelled);
+    case Container::rar: return parseRar(path, fallbackTitle, password, pagesDir, limits, cancelled, volumes);
     case Container::tar: return parseTar(path, fallbackTitle, pagesDir, limits, cancelled);
     case Container::zip: break;
     }

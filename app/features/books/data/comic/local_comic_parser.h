@@ -2,6 +2,7 @@
 
 #include "features/books/data/book_parse_limits.h"
 #include "features/books/data/comic/comic_info.h"
+#include "features/books/data/comic/unrar_extractor.h"
 #include "features/books/data/local_import_result.h"
 
 #include <QByteArrayView>
@@ -64,6 +65,17 @@ public:
     }
     QString reason;
 };
+// A RAR volume set that ends before its last entry does: `volume` is the file name of the volume after the last
+// one found.
+class ComicMissingVolumeError : public BookParseError
+{
+public:
+    explicit ComicMissingVolumeError(QString volume)
+        : BookParseError(QStringLiteral("ComicMissingVolumeError(") + volume + u')'), volume(std::move(volume))
+    {
+    }
+    QString volume;
+};
 class ComicTooManyPagesError : public BookParseError
 {
 public:
@@ -111,11 +123,15 @@ inline constexpr qsizetype kComicMaxPages = 2000;
 // "<n>.<ext>". Synchronous, for a worker thread; the archive is streamed, at most one page is held in memory.
 // Throws the comic errors above; a page that would pass the limits' total, ratio or free-disk margin ends the
 // parse with ComicMalformedError. Pages already written stay (the importer removes the book's directory).
-// `cancelled` is asked before each page (ImportCancelledError).
+// `cancelled` is asked before each page (ImportCancelledError). `volumes`: the RAR volume set whose first volume
+// is `path` (rarVolumeSetOf of the file it was copied from): its later volumes are read after it as one archive,
+// and when the reader runs out of bytes inside an entry, the volume after the last one found is missing
+// (ComicMissingVolumeError); without a volume's name that is a damaged archive.
 LocalComicResult parseComicAtPath(const QString &path, const QString &fallbackTitle,
                                   const std::optional<QString> &password, const QString &pagesDir,
                                   const BookParseLimits &limits = BookParseLimits::defaults(),
-                                  const BookParseCancelled &cancelled = {});
+                                  const BookParseCancelled &cancelled = {},
+                                  const RarVolumeSet &volumes = {});
 
 // A 7-Zip archive's error for the caller to raise, or nothing.
 std::optional<ComicUnsupportedContainerError> comicContainerRefusal(const QString &path);

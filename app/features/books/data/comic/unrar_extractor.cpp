@@ -1,6 +1,10 @@
 #include "features/books/data/comic/unrar_extractor.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <vector>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -11,7 +15,8 @@ namespace {
 class StreamArchive
 {
 public:
-    StreamArchive(const QString &path, UnrarExtractor::Kind kind) : m_a(archive_read_new())
+    StreamArchive(const QString &path, UnrarExtractor::Kind kind, const QStringList &following)
+        : m_a(archive_read_new())
     {
         if (!m_a)
             throw UnrarException(11, UnrarException::messageOf(11));
@@ -21,8 +26,20 @@ public:
         } else {
             archive_read_support_format_tar(m_a);
         }
-        const QByteArray native = QFile::encodeName(path);
-        if (archive_read_open_filename(m_a, native.constData(), 64 * 1024) != ARCHIVE_OK) {
+        // A volume set is read as one archive, its volumes in order.
+        QList<QByteArray> names{QFile::encodeName(path)};
+        m_inputBytes = QFileInfo(path).size();
+        for (const QString &volume : following) {
+            names.append(QFile::encodeName(volume));
+            m_inputBytes += QFileInfo(volume).size();
+        }
+        std::vector<const char *> list;
+        for (const QByteArray &name : std::as_const(names))
+            list.push_back(name.constData());
+        list.push_back(nullptr);
+        const int opened = following.isEmpty() ? archive_read_open_filename(m_a, list.front(), 64 * 1024)
+                                               : archive_read_open_filenames(m_a, list.data(), 64 * 1024);
+        if (opened != ARCHIVE_OK) {
             // A file that opens but is no archive of the kind is "not valid"; one that cannot be opened is not.
             const int code = QFile::exists(path) ? unrar::kBadArchive : unrar::kOpen;
             throw UnrarException(code, UnrarException::messageOf(code));
@@ -43,7 +60,7 @@ public:
             // A header the reader cannot decrypt: the archive's names are encrypted too.
             if (archive_read_has_encrypted_entries(m_a) > 0)
                 fail(unrar::kMissingPassword);
-            fail(unrar::kBadData);
+            fail(unrar::kBadData, inputLeft() <= 0);
         }
         ArchiveEntry entry;
         const char *utf8 = archive_entry_pathname_utf8(e);
@@ -72,8 +89,12 @@ public:
             const int r = archive_read_data_block(m_a, &block, &size, &offset);
             if (r == ARCHIVE_EOF)
                 break;
-            if (r < ARCHIVE_OK)
-                fail(archive_read_has_encrypted_entries(m_a) > 0 ? unrar::kMissingPassword : unrar::kBadData);
+            if (r < ARCHIVE_OK) {
+                if (archive_read_has_encrypted_entries(m_a) > 0)
+                    fail(unrar::kMissingPassword);
+                // Fewer bytes left than the entry still needs: the input ends inside it.
+                fail(unrar::kBadData, entry.size > out.size() && inputLeft() < entry.size - out.size());
+            }
             if (offset < out.size())
                 fail(unrar::kBadData);
             if (offset + qint64(size) > limit)
@@ -87,8 +108,16 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(int code) { throw UnrarException(code, UnrarException::messageOf(code)); }
+    [[noreturn]] void fail(int code, bool inputEnded = false)
+    {
+        UnrarException e(code, UnrarException::messageOf(code));
+        e.inputEnded = inputEnded;
+        throw e;
+    }
+    // The bytes of the files (all the volumes given) the reader has not taken yet.
+    qint64 inputLeft() const { return m_inputBytes - qint64(archive_filter_bytes(m_a, -1)); }
     archive *m_a;
+    qint64 m_inputBytes = 0;
 };
 
 }  // namespace
@@ -129,10 +158,11 @@ QString UnrarException::messageOf(int code)
     }
 }
 
-QList<ArchiveEntry> UnrarExtractor::listFiles(const QString &path, const std::optional<QString> &password, Kind kind)
+QList<ArchiveEntry> UnrarExtractor::listFiles(const QString &path, const std::optional<QString> &password, Kind kind,
+                                              const QStringList &following)
 {
     Q_UNUSED(password);  // names of a RAR with encrypted headers cannot be read here either way
-    StreamArchive archive(path, kind);
+    StreamArchive archive(path, kind, following);
     QList<ArchiveEntry> out;
     while (std::optional<ArchiveEntry> e = archive.next())
         out.append(std::move(*e));
@@ -141,10 +171,10 @@ QList<ArchiveEntry> UnrarExtractor::listFiles(const QString &path, const std::op
 
 void UnrarExtractor::forEachFile(const QString &path, qint64 byteLimit, const ArchiveEntrySelector &selector,
                                  const std::optional<QString> &password, const ArchiveEntryHandler &handler,
-                                 Kind kind)
+                                 Kind kind, const QStringList &following)
 {
     Q_UNUSED(password);
-    StreamArchive archive(path, kind);
+    StreamArchive archive(path, kind, following);
     int ordinal = -1;
     while (std::optional<ArchiveEntry> e = archive.next()) {
         ++ordinal;
@@ -153,4 +183,68 @@ void UnrarExtractor::forEachFile(const QString &path, qint64 byteLimit, const Ar
         QByteArray bytes = archive.read(*e, byteLimit);
         handler(*e, ordinal, std::move(bytes));
     }
+}
+
+namespace {
+
+// "name.partN.rar": the newer naming, every volume numbered.
+const QRegularExpression &numberedVolumeName()
+{
+    static const QRegularExpression re(QStringLiteral("^(.*\\.part)(\\d+)\\.(rar|cbr)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// "name.r00", "name.c00": a later volume of the older naming, whose first is "name.rar" ("name.cbr").
+const QRegularExpression &olderLaterVolumeName()
+{
+    static const QRegularExpression re(QStringLiteral("^(.*)\\.([rc])(\\d\\d)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+} // namespace
+
+RarVolumeSet rarVolumeSetOf(const QString &path)
+{
+    RarVolumeSet set;
+    const QFileInfo picked(path);
+    const QString dir = picked.absolutePath() + u'/';
+    const QString name = picked.fileName();
+    const auto exists = [&dir](const QString &volume) { return QFileInfo(dir + volume).isFile(); };
+    // The file name of the volume `index` places after the picked one.
+    std::function<QString(int)> volumeAfter;
+    if (const QRegularExpressionMatch m = numberedVolumeName().match(name); m.hasMatch()) {
+        const int number = m.captured(2).toInt();
+        const int width = int(m.captured(2).size());
+        const auto numbered = [m, width](int n) {
+            return m.captured(1) + QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0')) + u'.' + m.captured(3);
+        };
+        if (number > 1 && exists(numbered(1))) {
+            set.first = numbered(1);
+            return set;
+        }
+        volumeAfter = [numbered, number](int index) { return numbered(number + index); };
+    } else if (const QRegularExpressionMatch m = olderLaterVolumeName().match(name); m.hasMatch()) {
+        const QChar letter = m.captured(2).at(0);
+        const QString extension = letter.toLower() == u'r' ? QStringLiteral("rar") : QStringLiteral("cbr");
+        const QString first = m.captured(1) + u'.' + (letter.isUpper() ? extension.toUpper() : extension);
+        if (exists(first))
+            set.first = first;
+        return set;
+    } else if (const QString suffix = picked.suffix();
+               suffix.compare(u"rar", Qt::CaseInsensitive) == 0 || suffix.compare(u"cbr", Qt::CaseInsensitive) == 0) {
+        const QString stem = picked.completeBaseName() + u'.' + suffix.left(1);
+        volumeAfter = [stem](int index) { return stem + QStringLiteral("%1").arg(index - 1, 2, 10, QLatin1Char('0')); };
+        // Nothing in the name of "name.rar" says it is a volume: it is one only with "name.r00" beside it.
+        if (!exists(volumeAfter(1)))
+            return set;
+    } else {
+        return set;
+    }
+    int index = 1;
+    for (; index < 1000 && exists(volumeAfter(index)); ++index)
+        set.following.append(dir + volumeAfter(index));
+    set.next = volumeAfter(index);
+    return set;
 }

@@ -55,6 +55,9 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // The content's width is given: taken from the wrapped text's own implicit width, which follows its
+        // layout, the dialog's implicitWidth went round in a binding loop.
+        contentWidth: 320
         title: AppLocalizations.of.tr("rulePackReplaceConfirmTitle")
         Label {
             textFormat: Text.PlainText

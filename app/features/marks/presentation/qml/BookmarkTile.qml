@@ -12,6 +12,25 @@ ItemDelegate {
     signal renameRequested()
     signal deleteRequested()
     width: ListView.view ? ListView.view.width : implicitWidth
+    // A menu entry with its icon before the text.
+    component IconEntry: MenuItem {
+        id: entry
+        property string glyph
+        contentItem: RowLayout {
+            spacing: 12
+            AppIcon { objectName: "entryIcon"; name: entry.glyph; size: 20; color: AppColors.textSecondary }
+            Text {
+                objectName: "entryText"
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                text: entry.text
+                color: AppColors.text
+                font: entry.font
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
     contentItem: RowLayout {
         spacing: 12
         AppIcon { name: "bookmark"; size: 20; color: AppColors.accent }
@@ -41,8 +60,20 @@ ItemDelegate {
             onClicked: menu.open()
             Menu {
                 id: menu
-                MenuItem { text: AppLocalizations.of.tr("readerRenameBookmark"); onTriggered: tile.renameRequested() }
-                MenuItem { text: AppLocalizations.of.tr("commonDelete"); onTriggered: tile.deleteRequested() }
+                // Room for the icon and the longest entry ("Rename bookmark" and its translations).
+                width: 260
+                IconEntry {
+                    objectName: "renameBookmarkEntry"
+                    glyph: "edit"
+                    text: AppLocalizations.of.tr("readerRenameBookmark")
+                    onTriggered: tile.renameRequested()
+                }
+                IconEntry {
+                    objectName: "deleteBookmarkEntry"
+                    glyph: "delete"
+                    text: AppLocalizations.of.tr("commonDelete")
+                    onTriggered: tile.deleteRequested()
+                }
             }
         }
     }

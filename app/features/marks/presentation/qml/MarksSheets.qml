@@ -35,7 +35,7 @@ QtObject {
     // From the reader's bookmark action: the open chapter and place; a chosen place moves the reader.
     function showReaderBookmarkSheet(host, c) {
         const controller = c.controller
-        return showBookmarkSheet(host, {
+        const popup = showBookmarkSheet(host, {
             novelKey: c.familyKey, chapterIdx: c.chapterIdx, scrollPercent: c.progress || 0,
             chapterTitle: c.chapterTitle || "", inReader: true,
             // Where the reader is when the bookmark is added (the place the bar shows then: speech or a chapter
@@ -46,6 +46,9 @@ QtObject {
             } : null,
             onJump: function (idx, pct, hl) { if (controller) controller.navigation.jumpToMark(idx, pct, hl) }
         })
+        // Highlights recoloured, noted or deleted in the sheet are drawn as stored once it has closed.
+        popup.finished.connect(() => { if (controller && controller.navigation) controller.navigation.refreshHighlights() })
+        return popup
     }
 
     // From the shelf or the novel page: lists and opens; a chosen place opens the reader there.

@@ -23,8 +23,10 @@ Dialog {
         submitted(field.text.trim())
         close()
     }
+    // The dialog takes the field's width, so the field and its counter stay inside it.
+    contentWidth: 300
     ColumnLayout {
-        width: 300
+        width: dialog.availableWidth
         TextField {
             id: field
             objectName: "bookmarkNameField"
@@ -34,6 +36,7 @@ Dialog {
             onAccepted: dialog.submit()
         }
         Text {
+            objectName: "bookmarkNameCounter"
             textFormat: Text.PlainText
             Layout.alignment: Qt.AlignRight
             text: field.length + "/100"

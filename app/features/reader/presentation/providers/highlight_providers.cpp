@@ -48,7 +48,7 @@ QList<HighlightItem> readHighlightItems(SqlConnection &conn, const HighlightsTab
         item.startOffset = int(h.startOffset);
         item.endOffset = int(h.endOffset);
         item.color = h.color;
-        item.note = h.note.value_or(QString()); // NULL: no note
+        item.note = h.note;
         item.createdAt = h.createdAt;
         item.snippet = h.snippet;
         // A joined row is told by its key (never null in a real row), since its title may be empty.
@@ -80,7 +80,7 @@ QVariantList highlightsForSurface(const QList<HighlightLocal> &highlights)
                                {QStringLiteral("start"), h.startOffset},
                                {QStringLiteral("end"), h.endOffset},
                                {QStringLiteral("color"), h.color},
-                               {QStringLiteral("note"), h.note.value_or(QString())}});
+                               {QStringLiteral("note"), h.note}});
     return out;
 }
 

@@ -58,11 +58,10 @@ QCoro::Task<> ReaderNotifier::addHighlight(int idx, int start, int end, QString 
         snippet = text.mid(s, e - s).left(240);
     }
     const QDateTime utc = utcNow();
-    // No note is stored as NULL, not as empty text: the two mean the same to every reader of the column.
     auto insert = db().run([key = m_familyKey, idx, start, end, color, note, snippet, utc](SqlConnection &conn) {
         return conn.insert(QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, note, "
                                           "created_at, snippet, uuid, client_updated_at) VALUES (?,?,?,?,?,?,?,?,?,?)"),
-                           {key, qint64(idx), qint64(start), qint64(end), color, note ? sqlText(*note) : sqlNull(),
+                           {key, qint64(idx), qint64(start), qint64(end), color, note.value_or(QString()),
                             utc.toSecsSinceEpoch(), snippet, QUuid::createUuid().toString(QUuid::WithoutBraces),
                             utc.toSecsSinceEpoch()});
     });

@@ -143,6 +143,12 @@ void ReaderScreenNavigation::jumpToMark(int chapterIdx, const QVariant &scrollPe
         session->jumpToScrollPercent(scrollPercent.toDouble());
 }
 
+void ReaderScreenNavigation::refreshHighlights()
+{
+    if (const std::shared_ptr<ReaderScreenSession> session = m_host.session())
+        session->refreshCurrentHighlights();
+}
+
 // ---- moves that leave a way back ----
 
 void ReaderScreenNavigation::seekInChapter(double fraction)

@@ -69,6 +69,8 @@ public:
     // A place chosen in the bookmark sheet: a highlight's offset, else the chapter at a fraction (in place when
     // it is the open chapter), else the chapter's start.
     Q_INVOKABLE void jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset);
+    // The bookmark sheet has closed: a highlight recoloured, noted or deleted there is drawn as stored.
+    Q_INVOKABLE void refreshHighlights();
     // Brings a place of the shown chapter on screen without a return chip (leaving speed reading) and marks
     // its range [start, end) for a moment, so the eye finds the word it left; nothing for another chapter or
     // while a translation is shown (its offsets are not the loaded text's).

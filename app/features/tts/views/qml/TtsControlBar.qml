@@ -43,9 +43,11 @@ Item {
         }
     }
 
+    // Opaque: the page's lines must not show through under the buttons.
     Rectangle {
+        objectName: "ttsControlBarSurface"
         anchors.fill: parent
-        color: bar.faded(bar.colors.bg, 0.96)
+        color: bar.faded(bar.colors.bg, 1)
         Behavior on color { ColorAnimation { duration: 200 } }
     }
     // Taps on the empty parts open the player; the buttons take their own.

@@ -408,14 +408,14 @@ Item {
                              && TtsLinks.castHasNoVoicesFor(TtsPlayback.novelKey)
                     glyph: "info"
                     title: AppLocalizations.of.tr("ttsMultiVoiceSingleVoiceHint")
-                    onClicked: TtsLinks.openCastFor(TtsPlayback.novelKey)
+                    onClicked: sheet.leaveFor(() => TtsLinks.openCastFor(TtsPlayback.novelKey))
                 }
                 LinkRow {
                     objectName: "ttsCastRow"
                     visible: sheet.prefs.ttsMultiVoice === true && TtsPlayback.novelKey.length > 0 && TtsLinks.castOffered
                     glyph: "group"
                     title: AppLocalizations.of.tr("ttsCastOpen")
-                    onClicked: TtsLinks.openCastFor(TtsPlayback.novelKey)
+                    onClicked: sheet.leaveFor(() => TtsLinks.openCastFor(TtsPlayback.novelKey))
                 }
             }
             GroupLabel { text: AppLocalizations.of.tr("settingsLanguageTitle").toUpperCase() }

@@ -5,16 +5,18 @@ import Velmora.Story.Ask
 Item {
     id: pane
     property var paneArgs: null
+    // The question bubbles, the suggestion chips and the input keep 16 from the sheet's sides.
     Loader {
+        objectName: "storyAskSlot"
         anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
         active: pane.paneArgs !== null
         sourceComponent: AskOndrelView {
             familyKey: pane.paneArgs.familyKey
             colors: pane.paneArgs.colors
             accent: pane.paneArgs.accent
             quote: pane.paneArgs.quote || ""
-            anchors.leftMargin: 16
-            anchors.rightMargin: 16
             onJump: idx => pane.paneArgs.jump(idx)
         }
     }
