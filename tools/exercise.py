@@ -1070,12 +1070,17 @@ class Exerciser:
         for kind in self.books:
             self.keys.setdefault(kind, "")
         missing = [kind for kind in self.books if not self.keys[kind] and self.books[kind] not in given]
+        quit_inside = bool(missing) and (self.pending("quits inside imports") or r.random() < 0.15)
         for kind in missing:
-            if r.random() < 0.3:
+            if quit_inside:
+                # All at once, as a folder's worth dropped on the window: the imports take well under a second
+                # each here, and the quit must find one running.
+                self.do(r.choice([0, 10, 30]), "open-file " + self.books[kind], kind)
+            elif r.random() < 0.3:
                 self.do(200, "handover " + json.dumps([self.books[kind]]), kind)
             else:
                 self.do(200, "open-file " + self.books[kind], kind)
-        if self.program is not None and missing and (self.pending("quits inside imports") or r.random() < 0.15):
+        if self.program is not None and quit_inside:
             if self.quit_inside_imports():
                 return
         # Each import is its own wait for the file's worker; the keys name the routes to the books, once each
@@ -1121,7 +1126,7 @@ class Exerciser:
         """Quits at a seeded moment while the program says an import runs; True when it quit. Imports that all
         end first leave it running (the road is tried again in a later session)."""
         r = self.rng
-        after = r.choice([0, 0, 0.1, 0.3, 0.6, 1.0])
+        after = r.choice([0, 0, 0.02, 0.05, 0.1, 0.2])
         began = time.monotonic()
         seen_at = None
         while self.program is not None and time.monotonic() - began < 30:
@@ -1136,9 +1141,9 @@ class Exerciser:
                     self.do_now("quit " + r.choice(["ctrl+q", "sigterm"]),
                                 f"inside the imports ({state['importing']} running)")
                     return True
-            elif seen_at is not None and now - seen_at > 1:
+            elif (seen_at is not None and now - seen_at > 1) or (seen_at is None and now - began > 5):
                 break
-            time.sleep(0.03)
+            time.sleep(0.01)
         self.record(0, "pause", "the imports ended before the quit")
         return False
 
