@@ -35,7 +35,9 @@ configure() {
 
 # The seeded UI exerciser (tools/exercise.sh) on the build: EXERCISE_MINUTES (3; 0 leaves it out) of random
 # input with the fixed seed EXERCISE_SEED (1), failing on a crash, a sanitizer report, a hang, or a run that did
-# not exercise the program (no book opened, fewer than 15 distinct screens reached).
+# not exercise the program (no book opened, fewer than 15 distinct screens reached, fewer than half the books
+# opened by clicks, no quit just after Skip or inside an import; the other counted roads are asked of each whole
+# 15 minutes, so a 3-minute run only reports them).
 exercise() {
   [ "${EXERCISE_MINUTES:-3}" != "0" ] || return 0
   bash tools/exercise.sh --build "$BUILD_DIR" --minutes "${EXERCISE_MINUTES:-3}" --seed "${EXERCISE_SEED:-1}" \

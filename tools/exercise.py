@@ -12,19 +12,27 @@ for the options. Each run:
   - in every data folder it starts on (the first, and a fresh one now and then, as a new user's), walks a little
     of the onboarding, skips it and imports the books: through the automation socket, handed to a second start of
     the program, or named on the first command line (files, and links a loopback server of its own serves, one
-    of them at a byte a second); the window's close corner is left alone until the books are in;
+    of them at a byte a second); the window's close corner is left alone until the books are in; the first time
+    a folder has them all, each is opened as a user opens it (its card on the Books tab, then Read, Listen or an
+    entry of its contents), and so are most books opened later;
   - then for the given minutes sends seeded random input through the X server (XTEST, as a user's mouse and
     keyboard): clicks on what the program lists as clickable and visible ("items"), keys, the wheel, window
     resizes, quick page turns, typing, moves to each screen, Listen, files and links handed to a second start;
-    every session ends with Ctrl+Q or SIGTERM after a seeded length, at random moments too (inside imports and
-    speech, just after the onboarding's Skip), or earlier when a click closed the window, and the program starts
-    again; some sessions run with no sound server at all, so that a voice can fail;
+    every session ends with Ctrl+Q or SIGTERM after a seeded length, or earlier: while the program says (over
+    the automation socket, "activity") that an import runs or that paragraphs are being spoken, within
+    SKIP_QUIT_SECONDS of the onboarding's Skip, or when a click closed the window; and the program starts again.
+    Some sessions run with no sound server at all (nothing names one, none runs, and the program starts the
+    speech daemon itself), some with a sound server's address where nothing listens any more: a Listen there
+    must be told that there is no sound output. A second start that finds the running copy closed becomes the
+    program, and the run goes on with it as with any start;
   - after each step asks the program for "ping": no answer within 10 s is a hang (every thread's stack is taken
     with gdb); an exit that was not asked for is a crash; a sanitizer's report in the program's output stops the
     run too. Then it prints the last 50 steps, the reason and the stack, and keeps the folder;
   - asks the program after each step where it is ("where"): the summary names the routes and screens reached,
-    the books opened by format and the sheets opened. A run that opened no book or reached fewer than
-    MIN_SCREENS distinct screens did not exercise the program and fails as "not exercised".
+    the books opened by format and how (a user's clicks or route jumps), the sheets opened and the counted roads
+    (ROADS). A run that opened no book, reached fewer than MIN_SCREENS distinct screens, opened fewer than half
+    its books by clicks, or took a counted road fewer times than its length asks (see ROADS) did not exercise the
+    program and fails as "not exercised", naming what it left out.
 Every step is written to steps.log as it is sent, with the time it waited before it. The same seed makes the
 same decisions from the same screens; --replay steps.log sends exactly the steps of that log again, with their
 waits, whatever the screens show.
@@ -51,6 +59,17 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 HANG_SECONDS = 10
 # Fewer distinct screens than this in a run, or no book opened, is a run that did not exercise the program.
 MIN_SCREENS = 15
+# A quit this soon after the onboarding's Skip counts as one "just after Skip".
+SKIP_QUIT_SECONDS = 0.3
+# The roads a run counts. The planner steers each run to take every one of them at least once, early; a run must
+# have taken each as often as it has whole blocks of BLOCK_MINUTES (once in 15 minutes, twice in 30), and every
+# run, however short, the two its first sessions are planned for (EARLY_ROADS): a 3-minute run is not failed
+# on roads it may not reach.
+BLOCK_MINUTES = 15
+ROADS = ["quits just after Skip", "quits inside imports", "quits inside speech", "no sound server at all",
+         "a dead sound server address", "fresh data folders", "files on the first command line",
+         "hand-overs to a second start", "quits with Ctrl+Q", "quits with SIGTERM"]
+EARLY_ROADS = ["quits just after Skip", "quits inside imports"]
 # Where the window's own close button sits: the top right corner, this wide and tall.
 CLOSE_CORNER = (160, 64)
 # The program's log line when its shut-down begins, whatever started it.
@@ -343,12 +362,17 @@ def program_env(work, services, data):
 class Program:
     """One session of the program: started, driven through its socket, quit or lost."""
 
-    def __init__(self, app, env, work, number, arguments=()):
+    def __init__(self, app, env, work, number, arguments=(), adopt=None):
         self.sock_path = os.path.join(work, "drive.sock")
-        self.log_path = os.path.join(work, f"app-{number}.log")
-        self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([app, *arguments], env=env, stdout=self.log, stderr=subprocess.STDOUT,
-                                     stdin=subprocess.DEVNULL, start_new_session=True)
+        if adopt:
+            # A second start that became the program (the copy it was to hand to had closed): its process and log.
+            self.proc, self.log_path = adopt
+            self.log = open(self.log_path, "ab")
+        else:
+            self.log_path = os.path.join(work, f"app-{number}.log")
+            self.log = open(self.log_path, "wb")
+            self.proc = subprocess.Popen([app, *arguments], env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                         stdin=subprocess.DEVNULL, start_new_session=True)
         self.read_at = 0
         self.conn = None
         self.buffer = b""
@@ -450,9 +474,17 @@ class Exerciser:
         self.reached = {"routes": set(), "screens": set(), "sheets": set(), "windows": set()}
         self.opened = {}  # format: times a book of it was opened
         self.last_where = ""
-        self.counts = {"no sound server": 0, "fresh data folders": 0, "files on the first command line": 0,
-                       "hand-overs to a second start": 0, "quits with Ctrl+Q": 0, "quits with SIGTERM": 0,
-                       "quits inside imports": 0, "quits inside speech": 0, "quits just after Skip": 0}
+        self.counts = dict.fromkeys(ROADS, 0)
+        self.counts["second starts that became the program"] = 0
+        self.counts["quits after a Listen that was not speaking"] = 0
+        self.counts["Listens told there is no sound output"] = 0
+        self.opened_by = {"clicks": 0, "routes": 0}  # book openings: a user's clicks (and keys), or route jumps
+        self.sound = "ok"  # the session's sound: "ok", "none" (no server at all) or "dead" (a dead address)
+        self.bare_runtimes = []  # the runtime folders of sessions with no sound server at all
+        self.started_at = time.monotonic()
+        self.onboarded_index = -1  # the data folder whose onboarding was skipped
+        self.last_sent_at = 0.0
+        self.last_action = ""
         self.findings = []
         self.check_welcome = False  # the last session quit just after the onboarding's Skip
         self.links = None
@@ -460,6 +492,8 @@ class Exerciser:
     # The log: one line a step, "<n> +<wait ms> <action> <arguments> # <what it aimed at>".
     def record(self, wait_ms, action, note=""):
         line = f"{len(self.steps) + 1:5d} +{wait_ms}ms {action}" + (f"  # {note}" if note else "")
+        if action != "pause":
+            self.last_action = action
         self.steps.append(line)
         with open(self.steps_path, "a") as f:
             f.write(line + "\n")
@@ -468,6 +502,15 @@ class Exerciser:
         """Waits, writes the step down, then sends it."""
         time.sleep(wait_ms / 1000)
         self.record(wait_ms, action, note)
+        self.last_sent_at = time.monotonic()
+        self.perform(action)
+
+    def do_now(self, action, note=""):
+        """Sends a step at once, written down with the time since the last one (a moment the program's own answers
+        chose; a replay waits as long)."""
+        waited = int((time.monotonic() - self.last_sent_at) * 1000) if self.last_sent_at else 0
+        self.record(waited, action, note)
+        self.last_sent_at = time.monotonic()
         self.perform(action)
 
     def perform(self, action):
@@ -493,7 +536,8 @@ class Exerciser:
             self.answer(action)
         elif word == "start":
             how = json.loads(rest) if rest else {}
-            self.start(how.get("nosound", False), [self.link(a) for a in how.get("args", [])])
+            nosound = how.get("nosound", False)
+            self.start("dead" if nosound is True else nosound or False, [self.link(a) for a in how.get("args", [])])
         elif word == "fresh-data":
             self.fresh_data()
         elif word == "handover":
@@ -522,22 +566,58 @@ class Exerciser:
 
     def session_env(self, nosound):
         env = dict(self.env, VELMORA_DATA_DIR=self.data_dir())
-        if nosound:
-            # No sound server and no speech daemon: addresses where nothing listens, and no daemon started on
-            # demand, as on a machine without sound.
-            env.update(PULSE_SERVER="unix:" + os.path.join(self.work, "no-pulse"),
+        if nosound == "dead":
+            # A sound server and a speech daemon named where nothing listens any more, and no daemon started on
+            # demand: a session whose servers have gone.
+            dead = os.path.join(self.work, "no-pulse")
+            if not os.path.exists(dead):
+                # A socket file whose server has ended: bound, never listened on, closed.
+                with socket.socket(socket.AF_UNIX) as s:
+                    s.bind(dead)
+            env.update(PULSE_SERVER="unix:" + dead,
                        SPEECHD_ADDRESS="unix_socket:" + os.path.join(self.work, "no-speechd.sock"),
                        SPEECHD_CMD="/bin/false")
+        elif nosound == "none":
+            # A machine with no sound server at all: nothing names one, and the runtime folder (a new one) has
+            # none; the program starts the speech daemon itself, as a session's first client does, and that
+            # daemon finds no sound to play into.
+            runtime = os.path.join(self.work, f"run-bare-{self.session}")
+            os.makedirs(runtime, exist_ok=True)
+            os.chmod(runtime, 0o700)
+            self.bare_runtimes.append(runtime)
+            env["XDG_RUNTIME_DIR"] = runtime
+            for name in ("PULSE_SERVER", "PULSE_RUNTIME_PATH", "SPEECHD_ADDRESS", "SPEECHD_CMD"):
+                env.pop(name, None)
         return env
+
+    def end_spawned_daemons(self):
+        """The speech daemons the program started in sessions with no sound server (they would stay a while)."""
+        for runtime in self.bare_runtimes:
+            pid_file = os.path.join(runtime, "speech-dispatcher", "pid", "speech-dispatcher.pid")
+            try:
+                with open(pid_file) as f:
+                    pid = int(f.read().strip() or 0)
+                os.remove(pid_file)
+            except (OSError, ValueError):
+                continue
+            if pid > 1:
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
 
     def link(self, argument):
         # A link of this run's loopback server (its port is this run's; a replay's log has another).
         return re.sub(r"^http://127\.0\.0\.1:\d+/", self.links.base, argument) if self.links else argument
 
     def start(self, nosound=False, arguments=()):
+        self.end_spawned_daemons()
         self.session += 1
-        if nosound:
-            self.counts["no sound server"] += 1
+        self.sound = nosound or "ok"
+        if nosound == "none":
+            self.counts["no sound server at all"] += 1
+        elif nosound:
+            self.counts["a dead sound server address"] += 1
         if arguments:
             self.counts["files on the first command line"] += 1
         self.current_env = self.session_env(nosound)
@@ -598,40 +678,90 @@ class Exerciser:
         with open(log, "wb") as out:
             second = subprocess.Popen([self.app, *arguments], env=self.current_env, stdout=out,
                                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
-            try:
-                code = second.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                with open(log, errors="replace") as f:
-                    took_over = TAKE_OVER_LINE in f.read()
-                if not took_over:
-                    os.killpg(second.pid, signal.SIGKILL)
-                    second.wait()
-                    raise Stop("hang", f"session {self.session}: a second start given {arguments} still ran after "
-                               f"30 s ({os.path.basename(log)})")
-                # The running copy was ending: this start waited for it to close and now runs alone, as it
-                # should. It is quit as a session is, and the session ends with the copy that closed.
-                self.findings.append(f"session {self.session}: the running copy was closing; a second start "
-                                     f"waited and ran alone ({os.path.basename(log)})")
-                os.kill(second.pid, signal.SIGTERM)
-                try:
-                    code = second.wait(timeout=self.o.quit_seconds)
-                except subprocess.TimeoutExpired:
-                    os.killpg(second.pid, signal.SIGKILL)
-                    second.wait()
-                    raise Stop("hang", f"session {self.session}: the second start that ran alone still ran "
-                               f"{self.o.quit_seconds} s after SIGTERM ({os.path.basename(log)})")
+        code = None
+        deadline = time.monotonic() + 30
+        while code is None:
+            code = second.poll()
+            if code is not None:
+                break
+            first_gone = self.program.proc.poll() is not None
+            if first_gone:
+                # The copy it was to hand to has closed (a click on the close button, a quit), so this start
+                # is the program now: a normal start, which the session goes on with.
+                return self.adopt(second, log)
+            if time.monotonic() > deadline:
+                if SHUTDOWN_LINE in self.program.output():
+                    # The running copy is ending but still there: it must end within a quit's time, and
+                    # this start then runs alone.
+                    self.closing()
+                    return self.adopt(second, log)
+                os.killpg(second.pid, signal.SIGKILL)
+                second.wait()
+                raise Stop("hang", f"session {self.session}: a second start given {arguments} still ran after "
+                           f"30 s while the running copy ran on ({os.path.basename(log)})", self.program.stacks())
+            time.sleep(0.1)
         with open(log, errors="replace") as f:
             text = f.read()
         if code != 0 or any(m in text for m in REPORT_MARKERS):
             raise Stop("crash", f"session {self.session}: a second start given {arguments} ended with code {code}",
                        tail(text, 120))
-        if TAKE_OVER_LINE in text:
-            if self.program and self.program.proc.poll() is not None:
-                self.check_alive(expect_quit=True)
-                self.program.end()
-                self.program = None
-        elif "handed over to the running copy" not in text:
+        if "handed over to the running copy" not in text:
             self.findings.append(f"session {self.session}: a second start said: {tail(text, 1).strip()!r}")
+
+    def adopt(self, second, log):
+        """A second start that became the program: the session of the copy that closed ends, and this one is
+        the next session's program, driven as any start is."""
+        self.counts["second starts that became the program"] += 1
+        self.record(0, "pause", f"the running copy had closed; the second start ({os.path.basename(log)}) is "
+                    "the program now")
+        old = self.program
+        old.quitting = True
+        try:
+            old.proc.wait(timeout=self.o.quit_seconds)
+        except subprocess.TimeoutExpired:
+            raise Stop("hang", f"session {self.session}: still running {self.o.quit_seconds} s after it began to "
+                       "shut down", old.stacks())
+        self.check_alive(expect_quit=True)
+        old.end()
+        self.session += 1
+        self.program = Program(self.app, self.current_env, self.work, self.session, adopt=(second, log))
+        if not self.program.connect(self.o.start_seconds):
+            if self.program.proc.poll() is None:
+                raise Stop("hang", f"session {self.session}: the second start that became the program opened no "
+                           f"automation socket within {self.o.start_seconds} s", self.program.stacks())
+            self.check_alive(expect_quit=True)
+            self.program.end()
+            self.program = None
+            return
+        self.window = None
+        self.items()
+
+    def activity(self):
+        """What the program is doing now ({"speaking", "speech", "importing"}), or None."""
+        p = self.program
+        if p is None or p.proc.poll() is not None:
+            return None
+        answer = p.ask("activity")
+        if not answer or not answer.startswith("ok "):
+            return None
+        try:
+            return json.loads(answer[3:])
+        except ValueError:
+            return None
+
+    def needed(self, road):
+        """How many times the run must take a road: once per whole block of minutes, and the early roads once
+        in any run."""
+        blocks = int(self.o.minutes // BLOCK_MINUTES)
+        return max(blocks, 1) if road in EARLY_ROADS else blocks
+
+    def pending(self, road):
+        """Whether the planner still owes the run this road (it aims at once per started block, so that even a
+        short run tries every road)."""
+        return self.counts[road] < max(1, int(self.o.minutes // BLOCK_MINUTES))
+
+    def elapsed_share(self):
+        return (time.monotonic() - self.started_at) / max(1.0, self.o.minutes * 60)
 
     def check_alive(self, expect_quit):
         p = self.program
@@ -739,6 +869,9 @@ class Exerciser:
             kind = self.kind_of_key.get(key)
             if kind:
                 self.opened[kind] = self.opened.get(kind, 0) + 1
+                # Opened by the step just sent: a route jump, or a user's click (or key) on a card, a book's
+                # page or its contents.
+                self.opened_by["routes" if self.last_action.startswith("go ") else "clicks"] += 1
         self.last_where = location
         return data
 
@@ -836,8 +969,13 @@ class Exerciser:
             if self.window:
                 w, h = r.choice(SIZES)
                 self.do(wait, f"resize {self.window['id']} {w} {h}")
-        elif choice < 0.96:
+        elif choice < 0.945:
             self.do(wait, "go " + r.choice(self.routes()))
+        elif choice < 0.96:
+            if any(self.keys.values()):
+                self.open_by_clicks()
+            else:
+                self.do(wait, "go " + r.choice(self.routes()))
         elif choice < 0.97:
             self.listen(wait)
         elif choice < 0.985:
@@ -845,21 +983,46 @@ class Exerciser:
         else:
             self.do(wait, "reading-mode " + r.choice(["paginated", "continuous"]))
 
-    def listen(self, wait):
+    def listen(self, wait, forced=False, may_quit=True):
         """Listen: a reader opened to speak (the welcome novel's or the EPUB's chapter) or the audiobook playing,
-        or the reader's own key; now and then the program is quit while it speaks."""
+        or the reader's own key; now and then the program is quit while it speaks: a quit counts as one inside
+        speech only when the program says, just before it, that paragraphs are being spoken."""
         r = self.rng
         routes = ["/novel/local%3Awelcome/reader/0?listen=1"]
         if self.keys.get("epub"):
             routes.append("/book/" + urllib.parse.quote(self.keys["epub"], safe="") + "?idx=1&listen=1")
-        if self.keys.get("audiobook"):
+        if self.keys.get("audiobook") and not forced and may_quit:
             routes.append("/audiobook/" + urllib.parse.quote(self.keys["audiobook"], safe="") + "?play=1")
         self.do(wait, "go " + r.choice(routes), "listen")
         if r.random() < 0.3:
             self.do(r.choice([30, 100, 200]), "key p", "the reader's Listen key")
-        if r.random() < 0.25:
-            self.counts["quits inside speech"] += 1
-            self.do(r.randint(100, 4000), "quit " + r.choice(["ctrl+q", "sigterm"]), "inside speech")
+        if not may_quit:
+            return
+        if not (forced or r.random() < 0.25):
+            return
+        # Until the voice speaks (a voice that cannot play never does), then a seeded moment inside its speech.
+        began = time.monotonic()
+        after = r.randint(100, 3000) / 1000
+        spoke_at = None
+        state = None
+        while self.program is not None and time.monotonic() - began < 12:
+            state = self.activity()
+            if state is None:
+                return
+            now = time.monotonic()
+            if state.get("speaking"):
+                spoke_at = spoke_at or now
+                if now - spoke_at >= after:
+                    break
+            elif spoke_at is not None:
+                break  # it stopped by itself
+            time.sleep(0.05)
+        speaking = bool(state and state.get("speaking"))
+        if not speaking and forced:
+            return  # another Listen later
+        self.counts["quits inside speech" if speaking else "quits after a Listen that was not speaking"] += 1
+        self.do_now("quit " + r.choice(["ctrl+q", "sigterm"]),
+                    "inside speech" if speaking else "after a Listen, not speaking")
 
     def hand_over_something(self, wait):
         """What a file manager or a browser hands a second start: a book again, a link, a slow link, a file that
@@ -879,10 +1042,11 @@ class Exerciser:
         for kind, key in self.keys.items():
             if key:
                 encoded = urllib.parse.quote(key, safe="")
+                # One route a book (its reader at a section, its player at a chapter): most openings are clicks.
                 if kind == "audiobook":
-                    routes += ["/audiobook/" + encoded, "/audiobook/" + encoded + "?ch=1"]
+                    routes.append("/audiobook/" + encoded + "?ch=1")
                 else:
-                    routes += ["/book/" + encoded, "/book/" + encoded + "?idx=1"]
+                    routes.append("/book/" + encoded + "?idx=1")
         return routes
 
     def stored(self, key):
@@ -906,15 +1070,19 @@ class Exerciser:
         for kind in self.books:
             self.keys.setdefault(kind, "")
         missing = [kind for kind in self.books if not self.keys[kind] and self.books[kind] not in given]
+        quit_inside = bool(missing) and (self.pending("quits inside imports") or r.random() < 0.15)
         for kind in missing:
-            if r.random() < 0.3:
+            if quit_inside:
+                # All at once, as a folder's worth dropped on the window: the imports take well under a second
+                # each here, and the quit must find one running.
+                self.do(r.choice([0, 10, 30]), "open-file " + self.books[kind], kind)
+            elif r.random() < 0.3:
                 self.do(200, "handover " + json.dumps([self.books[kind]]), kind)
             else:
                 self.do(200, "open-file " + self.books[kind], kind)
-        if self.program is not None and r.random() < 0.15:
-            self.counts["quits inside imports"] += 1
-            self.do(r.randint(100, 3000), "quit " + r.choice(["ctrl+q", "sigterm"]), "inside the imports")
-            return
+        if self.program is not None and quit_inside:
+            if self.quit_inside_imports():
+                return
         # Each import is its own wait for the file's worker; the keys name the routes to the books, once each
         # book is stored (a route to a book not yet there opens a reader with nothing to show).
         deadline = time.monotonic() + 120
@@ -935,6 +1103,49 @@ class Exerciser:
         if not self.books_in:
             missing = ", ".join(kind for kind, key in self.keys.items() if not key)
             self.findings.append(f"session {self.session}: not stored 120 s after they were given: {missing}")
+
+    def told_no_sound(self):
+        """After a Listen in a session without sound: the voice says it has no sound output within 10 s."""
+        p = self.program
+        began = time.monotonic()
+        pressed = False
+        while p is not None and p.proc.poll() is None and time.monotonic() - began < 10:
+            if "no sound output" in p.output():
+                self.counts["Listens told there is no sound output"] += 1
+                return
+            if not pressed and time.monotonic() - began > 4:
+                # A reader that did not start speaking by itself: its own Listen key.
+                pressed = True
+                self.do(0, "key p", "the reader's Listen key")
+            time.sleep(0.25)
+        if p is not None and p.proc.poll() is None:
+            self.findings.append(f"session {self.session} ({self.sound} sound): a Listen was not told within 10 s "
+                                 "that there is no sound output")
+
+    def quit_inside_imports(self):
+        """Quits at a seeded moment while the program says an import runs; True when it quit. Imports that all
+        end first leave it running (the road is tried again in a later session)."""
+        r = self.rng
+        after = r.choice([0, 0, 0.02, 0.05, 0.1, 0.2])
+        began = time.monotonic()
+        seen_at = None
+        while self.program is not None and time.monotonic() - began < 30:
+            state = self.activity()
+            if state is None:
+                return False
+            now = time.monotonic()
+            if state.get("importing"):
+                seen_at = seen_at or now
+                if now - seen_at >= after:
+                    self.counts["quits inside imports"] += 1
+                    self.do_now("quit " + r.choice(["ctrl+q", "sigterm"]),
+                                f"inside the imports ({state['importing']} running)")
+                    return True
+            elif (seen_at is not None and now - seen_at > 1) or (seen_at is None and now - began > 5):
+                break
+            time.sleep(0.01)
+        self.record(0, "pause", "the imports ended before the quit")
+        return False
 
     # ---- the run
 
@@ -969,6 +1180,7 @@ class Exerciser:
         finally:
             if self.program:
                 self.program.end()
+            self.end_spawned_daemons()
             self.links.stop()
             services.stop()
             tool_log.close()
@@ -992,6 +1204,14 @@ class Exerciser:
                 short.append("no book was opened")
             if len(self.reached["screens"]) < MIN_SCREENS:
                 short.append(f"{len(self.reached['screens'])} distinct screens, fewer than {MIN_SCREENS}")
+            openings = self.opened_by["clicks"] + self.opened_by["routes"]
+            if openings and self.opened_by["clicks"] * 2 < openings:
+                short.append(f"{self.opened_by['clicks']} of {openings} book openings by a user's clicks, fewer "
+                             "than half")
+            for road in ROADS:
+                if self.counts[road] < self.needed(road):
+                    short.append(f"{road} {self.counts[road]}, {self.needed(road)} needed in a "
+                                 f"{self.o.minutes:g}-minute run")
             if short:
                 outcome = Stop("not exercised", "; ".join(short))
         if outcome is None:
@@ -1017,27 +1237,58 @@ class Exerciser:
         r = self.rng
         end = started + self.o.minutes * 60
         while time.monotonic() < end:
-            if self.session > 0 and r.random() < 0.12:
+            # A new user's folder now and then, and whenever the planner still owes a quit that only a new
+            # folder offers (its onboarding's Skip, its first imports).
+            onboarded = self.session > 0 and self.data_index == self.onboarded_index
+            owed_new = (onboarded and self.pending("quits just after Skip")) or \
+                (self.books_in and self.pending("quits inside imports"))
+            if self.session > 0 and (owed_new or r.random() < 0.12 or
+                                     (self.pending("fresh data folders") and self.elapsed_share() > 0.5)):
                 self.do(0, "fresh-data", "a new user's data folder")
-            how = {"nosound": self.session > 0 and r.random() < 0.25, "args": []}
-            if not self.books_in and r.random() < 0.3:
+            how = {"nosound": False, "args": []}
+            early = self.pending("quits just after Skip") or self.pending("quits inside imports")
+            if self.session > 0 and not early:
+                if self.pending("no sound server at all"):
+                    how["nosound"] = "none"
+                elif self.pending("a dead sound server address") and self.elapsed_share() > 0.3:
+                    how["nosound"] = "dead"
+                elif r.random() < 0.25:
+                    how["nosound"] = r.choice(["none", "dead"])
+            owed_args = self.pending("files on the first command line") and self.elapsed_share() > 0.2 and not early
+            if not self.books_in and (r.random() < 0.3 or owed_args):
                 how["args"] = r.sample(list(self.books.values()), r.randint(1, len(self.books)))
-            elif r.random() < 0.08:
+            elif r.random() < 0.08 or owed_args:
                 how["args"] = [self.links.base + "harbour.epub"]
             self.do(0, "start " + json.dumps(how), f"session {self.session + 1}")
             self.settle(how["args"])
             if self.program is None:
                 continue
             session_end = min(end, time.monotonic() + r.uniform(40, 150))
+            listened = False
             while self.program is not None and time.monotonic() < session_end:
-                self.next_step()
+                if self.books_in and self.sound == "ok" and not listened and self.pending("quits inside speech"):
+                    listened = True
+                    self.listen(150, forced=True)
+                elif self.sound != "ok" and not listened:
+                    # The voice of a session without sound: it must say so, and soon.
+                    listened = True
+                    self.listen(150, may_quit=False)
+                    self.told_no_sound()
+                elif self.books_in and self.pending("hand-overs to a second start") and self.elapsed_share() > 0.3:
+                    self.hand_over_something(150)
+                else:
+                    self.next_step()
                 self.ping()
                 if self.program is not None and not self.check_alive(expect_quit=False):
                     break
             if self.program is None:
                 continue
             if self.program.proc.poll() is None:
-                self.do(200, "quit " + r.choices(["ctrl+q", "sigterm"], [4, 1])[0])
+                how = r.choices(["ctrl+q", "sigterm"], [4, 1])[0]
+                for owed, name in (("quits with SIGTERM", "sigterm"), ("quits with Ctrl+Q", "ctrl+q")):
+                    if self.pending(owed):
+                        how = name
+                self.do(200, "quit " + how)
             else:
                 self.check_alive(expect_quit=True)
                 self.program.end()
@@ -1063,10 +1314,15 @@ class Exerciser:
                 if self.program is None or not self.check_alive(expect_quit=False):
                     return self.end_lost_session()
             self.do(100, "skip-onboarding")
-            if r.random() < 0.15:
-                self.counts["quits just after Skip"] += 1
+            skipped_at = time.monotonic()
+            self.onboarded_index = self.data_index
+            if self.pending("quits just after Skip") or r.random() < 0.15:
                 self.check_welcome = True
-                self.do(r.randint(50, 500), "quit " + r.choice(["ctrl+q", "sigterm"]), "just after the Skip")
+                self.do(r.randint(20, 250), "quit " + r.choice(["ctrl+q", "sigterm"]), "just after the Skip")
+                gap = self.last_sent_at - skipped_at
+                if gap <= SKIP_QUIT_SECONDS:
+                    self.counts["quits just after Skip"] += 1
+                self.record(0, "pause", f"the quit came {gap * 1000:.0f} ms after the Skip")
                 return
             self.do(1500, "go /")
         if not self.books_in:
@@ -1082,19 +1338,85 @@ class Exerciser:
             self.program = None
 
     def open_each_book(self):
-        """Each book once, as a user who just imported them looks at them: a few pages, then the next."""
+        """Each book once, as a user who just imported them looks at them: opened from the Books tab's shelf, a
+        few pages, then the next."""
         r = self.rng
-        for kind, key in self.keys.items():
-            if self.program is None:
+        done = set()
+        for attempt in range(len(self.books) * 2):
+            if self.program is None or len(done) == len(self.books):
                 return
-            encoded = urllib.parse.quote(key, safe="")
-            self.do(300, ("go /audiobook/" if kind == "audiobook" else "go /book/") + encoded, f"open the {kind}")
+            kind = self.open_by_clicks(skip=done, index=attempt)
+            if kind:
+                done.add(kind)
             self.ping()
             for _ in range(r.randint(1, 5)):
                 self.do(r.choice([150, 400, 800]), "key " + r.choice(TURN_KEYS))
             self.ping()
             if self.program is None or not self.check_alive(expect_quit=False):
                 return self.end_lost_session()
+
+    def shelf_cards(self):
+        """The book cards the Books tab's shelf shows now, top to bottom and left to right."""
+        cards = [i for i in self.all_items() if i.get("in") in ("booksGrid", "booksFeaturedCard", "booksList")
+                 and i["type"] == "QQuickMouseArea"]
+        return sorted(cards, key=lambda i: (i["y"], i["x"]))
+
+    def open_by_clicks(self, skip=(), index=None):
+        """A book opened as a user opens it: a card on the Books tab's shelf, then on its page the main action
+        (Read, Listen) or an entry of its contents. The book's format, or None when none opened (a card of a book
+        in `skip` is left for the next)."""
+        r = self.rng
+        if self.program is None:
+            return None
+        self.do(150, "go /tab/books", "the shelf, to open a book")
+        cards = []
+        for _ in range(8):
+            cards = self.shelf_cards()
+            if cards or self.program is None:
+                break
+            time.sleep(0.25)
+        if not cards:
+            self.record(0, "pause", "the shelf shows no book")
+            return None
+        card = cards[index % len(cards)] if index is not None else r.choice(cards)
+        x, y = self.point_in(card)
+        self.do(200, f"click {x} {y} 1 1", "a book's card")
+        where = None
+        for _ in range(8):
+            where = self.where() or {}
+            if where.get("pattern") == "/books/:key" or self.program is None:
+                break
+            time.sleep(0.25)
+        if not where or where.get("pattern") != "/books/:key":
+            return None
+        key = urllib.parse.unquote(urllib.parse.urlparse(where["location"]).path.split("/")[2])
+        kind = self.kind_of_key.get(key)
+        if kind in skip:
+            return None
+        ways = ["bookDetailPrimaryAction"] * 3 + ["bookSectionRow"]
+        target = None
+        for name in r.sample(ways, len(ways)):
+            target = self.find_item(name)
+            if target:
+                break
+        if target is None:
+            self.record(0, "pause", f"the {kind}'s page shows no way in")
+            return None
+        x, y = self.point_in(target)
+        self.do(300, f"click {x} {y} 1 1", f"open the {kind}: {target['name'] or target['in']}")
+        return kind
+
+    def find_item(self, name, tries=8):
+        """A clickable item of that object name, or inside one of that name, once it is listed (the screen may
+        still be coming in)."""
+        for _ in range(tries):
+            if self.program is None:
+                return None
+            found = [i for i in self.all_items() if name in (i["name"], i.get("in"))]
+            if found:
+                return self.rng.choice(found)
+            time.sleep(0.25)
+        return None
 
     def summarise(self):
         """What the run reached, in a few lines."""
@@ -1106,7 +1428,14 @@ class Exerciser:
               + (", ".join(f"{kind} {self.opened.get(kind, 0)}" for kind in self.books) if self.books else "none"))
         print(f"exercise: sheets opened ({len(reached['sheets'])}): " + (", ".join(sorted(reached["sheets"])) or "none")
               + (f"; other windows: {', '.join(sorted(reached['windows']))}" if reached["windows"] else ""))
+        print("exercise: book openings: " + f"{self.opened_by['clicks']} by a user's clicks (the shelf, a card, "
+              f"the contents), {self.opened_by['routes']} by route jumps")
         print(f"exercise: {self.session} sessions: " + ", ".join(f"{name} {n}" for name, n in self.counts.items()))
+        for road in ROADS:
+            if self.counts[road] == 0:
+                need = self.needed(road)
+                print(f"exercise: not taken: {road}" + (f" ({need} needed in a {self.o.minutes:g}-minute run)" if need
+                      else f" (not needed in a {self.o.minutes:g}-minute run: once in each {BLOCK_MINUTES} minutes)"))
         for finding in self.findings:
             print("exercise: noticed: " + finding)
 

@@ -3,9 +3,10 @@
 # made here (a pandoc EPUB, a PDF, a zip comic, an espeak-ng audiobook), driven for some minutes by seeded random
 # input (clicks on what it lists as clickable, keys, the wheel, resizes, page turns, screens, a quit and a new
 # start now and then, files and links handed to a second start, sessions without sound). It stops on a crash, a
-# sanitizer report or a hang (10 s without an answer), or fails as "not exercised" when it opened no book or
-# reached fewer than 15 screens; it prints the
-# last 50 steps and keeps its folder; tools/exercise.py says how.
+# sanitizer report or a hang (10 s without an answer), or fails as "not exercised" when it opened no book,
+# reached fewer than 15 screens, opened fewer than half its books by clicks or left out a road it counts
+# (tools/exercise.py says which a run of its length must take); it prints the last 50 steps and keeps its
+# folder; tools/exercise.py says how.
 #
 #   tools/exercise.sh [--build DIR] [--minutes N] [--seed S] [--log DIR] [--keep]
 #   tools/exercise.sh [--build DIR] --replay DIR/steps.log [--log DIR]

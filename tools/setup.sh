@@ -34,6 +34,7 @@ PACKAGES=(
   # The desktop's own voices for listening: speech-dispatcher through its own client library, and flite
   # through Qt's speech module where no daemon is there
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng qt6-speech-dev qt6-speech-flite-plugin
+  libpulse-dev # whether the sound server the daemon plays into answers
   # The speech test's sound server: a null sink whose monitor it records (parec, pactl); sox reads the levels
   pulseaudio pulseaudio-utils sox
   # Audiobooks: probing on libavformat, playback on libmpv; ffprobe is the probing benchmark's baseline

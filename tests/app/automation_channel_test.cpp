@@ -127,6 +127,8 @@ TEST(AutomationChannel, ItemsListsWhatCanBeClickedWhereItIsShown)
             Rectangle { objectName: "tap"; x: 10; y: 200; width: 30; height: 30; TapHandler {} }
             Rectangle { objectName: "still"; x: 50; y: 200; width: 30; height: 30 }
             Flickable { objectName: "list"; x: 220; y: 10; width: 60; height: 100; contentHeight: 400 }
+            Item { objectName: "card"; x: 90; y: 200; width: 40; height: 40
+                Item { width: 40; height: 40; MouseArea { anchors.fill: parent } } }
         })",
                                             300, 260);
     ASSERT_TRUE(shown.window);
@@ -144,12 +146,16 @@ TEST(AutomationChannel, ItemsListsWhatCanBeClickedWhereItIsShown)
     for (const QJsonValue &item : items) {
         const QJsonObject o = item.toObject();
         const QString name = o.value(QStringLiteral("name")).toString();
-        if (name.isEmpty())
+        if (name.isEmpty()) {
+            // An unnamed item is known by the nearest named item above it: the card a mouse area fills.
+            if (o.value(QStringLiteral("in")).toString() == QLatin1String("card"))
+                byName.insert(QStringLiteral("in card"), o);
             continue;
+        }
         EXPECT_FALSE(byName.contains(name)) << "listed once: " << name.toStdString();
         byName.insert(name, o);
     }
-    EXPECT_EQ(byName.keys(), (QStringList{"field", "half", "list", "open", "tap"}));
+    EXPECT_EQ(byName.keys(), (QStringList{"field", "half", "in card", "list", "open", "tap"}));
     const auto box = [&](const QString &name) {
         const QJsonObject o = byName.value(name);
         return QRect(o.value(QStringLiteral("x")).toInt(), o.value(QStringLiteral("y")).toInt(),
@@ -158,6 +164,7 @@ TEST(AutomationChannel, ItemsListsWhatCanBeClickedWhereItIsShown)
     EXPECT_EQ(box(QStringLiteral("open")), QRect(origin + QPoint(10, 10), QSize(100, 40)));
     EXPECT_EQ(box(QStringLiteral("half")), QRect(origin + QPoint(100, 120), QSize(50, 50)));
     EXPECT_EQ(box(QStringLiteral("tap")), QRect(origin + QPoint(10, 200), QSize(30, 30)));
+    EXPECT_EQ(box(QStringLiteral("in card")), QRect(origin + QPoint(90, 200), QSize(40, 40)));
     EXPECT_EQ(byName.value(QStringLiteral("open")).value(QStringLiteral("kind")).toString(), QStringLiteral("button"));
     EXPECT_EQ(byName.value(QStringLiteral("open")).value(QStringLiteral("text")).toString(), QStringLiteral("Open"));
     EXPECT_EQ(byName.value(QStringLiteral("field")).value(QStringLiteral("kind")).toString(), QStringLiteral("text"));

@@ -35,6 +35,25 @@ inline QQuickItem *sceneRootOf(QQuickWindow *window)
     return root;
 }
 
+// Whether every popup of the window (sheets, dialogs, menus) has finished opening or closing. A popup that is
+// closing stays on screen for its closing transition (a Material dialog's takes up to 220 ms), and a modal one
+// takes every click made meanwhile itself: a click meant for what lies under it waits for this.
+inline bool popupsAtRest(QQuickWindow *window)
+{
+    QList<QObject *> popups = window->findChildren<QObject *>();
+    popups += sceneRootOf(window)->findChildren<QObject *>();
+    for (QObject *popup : popups) {
+        if (!popup->inherits("QQuickPopup"))
+            continue;
+        auto *content = popup->property("contentItem").value<QQuickItem *>();
+        QQuickItem *frame = content ? content->parentItem() : nullptr;
+        // On screen and not opened, or opened and not on screen yet: between the two.
+        if (frame && frame->isVisible() != popup->property("opened").toBool())
+            return false;
+    }
+    return true;
+}
+
 // The item of that name once it is shown anywhere in the window (popups included), or null after `ms`.
 inline QQuickItem *waitForShownItem(QQuickWindow *window, const QString &name, int ms = kPatienceMs)
 {

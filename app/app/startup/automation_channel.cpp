@@ -5,8 +5,10 @@
 #include "core/router/app_router.h"
 #include "features/achievements/presentation/achievement_celebrations.h"
 #include "features/books/data/local_book_importer.h"
+#include "features/books/domain/local_import_queue.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/tts/presentation/speech_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoreApplication>
@@ -111,7 +113,8 @@ QString typeOf(const QObject *object)
     return name;
 }
 
-void collect(QQuickWindow *window, QQuickItem *item, const QRectF &windowBox, QJsonArray &out)
+// `within`: the object name of the nearest item above that has one (a card's, for the mouse area inside it).
+void collect(QQuickWindow *window, QQuickItem *item, const QRectF &windowBox, QJsonArray &out, const QString &within)
 {
     if (!item->isVisible())
         return;
@@ -127,6 +130,7 @@ void collect(QQuickWindow *window, QQuickItem *item, const QRectF &windowBox, QJ
                 {QStringLiteral("kind"), kind},
                 {QStringLiteral("type"), typeOf(item)},
                 {QStringLiteral("name"), item->objectName()},
+                {QStringLiteral("in"), within},
                 {QStringLiteral("text"), text},
                 {QStringLiteral("x"), topLeft.x()},
                 {QStringLiteral("y"), topLeft.y()},
@@ -138,9 +142,10 @@ void collect(QQuickWindow *window, QQuickItem *item, const QRectF &windowBox, QJ
     // What lies inside a button (its label, its icon) is the button.
     if (item->inherits("QQuickAbstractButton"))
         return;
+    const QString inner = item->objectName().isEmpty() ? within : item->objectName();
     const QList<QQuickItem *> children = item->childItems();
     for (QQuickItem *child : children)
-        collect(window, child, windowBox, out);
+        collect(window, child, windowBox, out, inner);
 }
 
 // The open popups (sheets, dialogs, menus, drawers) among the objects of an item tree, by type and object name.
@@ -221,6 +226,24 @@ QByteArray AutomationChannel::whereNow(QQuickWindow *main)
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }
 
+QByteArray AutomationChannel::activityNow()
+{
+    const TtsState &speech = SpeechService::instance().notifier().state();
+    int importing = 0;
+    const QList<LocalImportTask> tasks = LocalImportQueue::instance().tasks();
+    for (const LocalImportTask &task : tasks)
+        importing += task.status == LocalImportStatus::running ? 1 : 0;
+    const QJsonObject answer{
+        {QStringLiteral("speaking"), speech.status == TtsStatus::playing && !speech.paragraphs.isEmpty()},
+        {QStringLiteral("speech"), QString::fromLatin1(speech.status == TtsStatus::playing     ? "playing"
+                                                       : speech.status == TtsStatus::preparing ? "preparing"
+                                                       : speech.status == TtsStatus::paused    ? "paused"
+                                                                                               : "idle")},
+        {QStringLiteral("importing"), importing},
+    };
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+}
+
 QByteArray AutomationChannel::interactiveItems(QQuickWindow *main)
 {
     QJsonArray items;
@@ -229,7 +252,7 @@ QByteArray AutomationChannel::interactiveItems(QQuickWindow *main)
         auto *quick = qobject_cast<QQuickWindow *>(top);
         if (!quick || !quick->isVisible() || !quick->isExposed())
             continue;
-        collect(quick, quick->contentItem(), QRectF(0, 0, quick->width(), quick->height()), items);
+        collect(quick, quick->contentItem(), QRectF(0, 0, quick->width(), quick->height()), items, QString());
     }
     QJsonObject window;
     if (main) {
@@ -282,6 +305,8 @@ QString AutomationChannel::run(const QString &line)
         return QStringLiteral("ok ") + QString::fromUtf8(interactiveItems(m_window));
     } else if (command == QLatin1String("where")) {
         return QStringLiteral("ok ") + QString::fromUtf8(whereNow(m_window));
+    } else if (command == QLatin1String("activity")) {
+        return QStringLiteral("ok ") + QString::fromUtf8(activityNow());
     } else if (command == QLatin1String("go") && !arg.isEmpty()) {
         AppRouter::instance().go(arg);
     } else if (command == QLatin1String("push") && !arg.isEmpty()) {

@@ -24,6 +24,8 @@ class QQuickWindow;
 //                                         and each visible item that takes a click, a tap, a wheel or text,
 //                                         with its box on the screen (see interactiveItems)
 //   where                                 answers "ok <json>": where the user is (see whereNow)
+//   activity                              answers "ok <json>": whether paragraphs are being spoken and how many
+//                                         imports run now (see activityNow)
 //   grab <file.png>                       the window's current frame
 class AutomationChannel : public QObject
 {
@@ -35,13 +37,18 @@ public:
     static AutomationChannel *startIfAsked(QQuickWindow *window, QObject *parent);
 
     // The answer of "items", as compact JSON: {"window": {"id", "x", "y", "w", "h"}, "items": [{"kind", "type",
-    // "name", "text", "x", "y", "w", "h"}, ...]}, boxes in screen pixels, clipped to what their clipping
-    // ancestors and their window show; kind is "button", "text" (an editor), "flick" (scrolls) or "area".
+    // "name", "in", "text", "x", "y", "w", "h"}, ...]}, boxes in screen pixels, clipped to what their clipping
+    // ancestors and their window show; kind is "button", "text" (an editor), "flick" (scrolls) or "area"; "in"
+    // is the object name of the nearest item above that has one (the card a mouse area belongs to).
     static QByteArray interactiveItems(QQuickWindow *main);
     // The answer of "where", as compact JSON: {"location", "pattern", "screen", "kind"} of the page on top (the
     // current branch's under the shell), "sheets": the open popups (sheets, dialogs, menus, drawers) by QML type
     // and object name, "windows": the other visible windows by type and title.
     static QByteArray whereNow(QQuickWindow *main);
+    // The answer of "activity", as compact JSON: {"speaking": paragraphs are being spoken now, "speech": the
+    // speech controller's status ("idle", "preparing", "playing", "paused"), "importing": the imports running
+    // now (queued ones not counted)}.
+    static QByteArray activityNow();
 
 private:
     AutomationChannel(QQuickWindow *window, const QString &path, QObject *parent);

@@ -23,6 +23,7 @@
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/quick_items.h"
 #include "support/wait_until.h"
 
 #include <QBuffer>
@@ -208,6 +209,8 @@ TEST_F(AudiobookView, PlayerAtEveryWidthWithItsPopups)
             shoot(QStringLiteral("speed-popup"), width, theme);
             QTest::keyClick(&m_window, Qt::Key_Escape);
             QTest::qWait(200);
+            // The speed popup closed to its end: while it still closes it takes the next click itself.
+            ASSERT_TRUE(waitUntil([&] { return popupsAtRest(&m_window); }));
             auto *sleep = qobject_cast<QQuickItem *>(findNamed(screen, "audiobookSleepAction"));
             QTest::mouseClick(&m_window, Qt::LeftButton, {}, sleep->mapToScene(QPointF(sleep->width() / 2, 20)).toPoint());
             QTest::qWait(300);

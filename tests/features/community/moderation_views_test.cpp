@@ -13,6 +13,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
+#include "support/quick_items.h"
 #include "support/wait_until.h"
 
 #include <QQmlEngine>
@@ -125,6 +126,8 @@ TEST_F(ModerationViewTest, MenuEntriesReportSheetAndBlock)
         ASSERT_TRUE(s.window);
         auto click = [&](QQuickItem *i) {
             ASSERT_TRUE(i);
+            // A popup still closing takes the click itself (the report sheet after Escape, for one).
+            ASSERT_TRUE(waitUntil([&] { return popupsAtRest(s.window); }));
             QTest::mouseClick(s.window, Qt::LeftButton, {}, i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
             QTest::qWait(250); // popups finish opening or closing
         };

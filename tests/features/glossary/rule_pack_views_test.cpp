@@ -91,6 +91,8 @@ protected:
     {
         ASSERT_TRUE(item);
         QTest::qWait(80);
+        // A popup still opening or closing would take the click itself.
+        ASSERT_TRUE(waitUntil([&] { return popupsAtRest(item->window()); }));
         QTest::mouseClick(item->window(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
     static QString packText()
@@ -217,7 +219,8 @@ TEST_F(RulePackViews, TheListAsksBeforeItRemovesARule)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->property("color").value<QColor>(), QColor(Qt::black));
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !shownOnScreen(remove); }));
+    // Gone, not only faded: a click while it still closes goes to it, not to the row's ✕ under it.
+    ASSERT_TRUE(waitUntil([&] { return !remove->isVisible() && popupsAtRest(window); }));
     EXPECT_EQ(rules->rules().size(), 2);
 
     click(waitForShownItem(window, "termRuleRemove0"));
@@ -327,7 +330,7 @@ TEST_F(RulePackViews, SharingToTheCommunityHandsOnTheLinkAndTheListMakesWay)
     ASSERT_TRUE(window);
     const auto gone = [window](const char *name) {
         QQuickItem *item = findItemByName(sceneRootOf(window), QString::fromLatin1(name));
-        return !item || !shownOnScreen(item);
+        return !item || !item->isVisible();
     };
     const struct {
         const char *opener;

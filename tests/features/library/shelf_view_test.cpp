@@ -592,7 +592,8 @@ TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
     saveShot(window, shotDirectory() + QStringLiteral("/category-delete-dialog.png"));
     EXPECT_EQ(live(), 2);
     QTest::keyClick(&window, Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !confirm->property("visible").toBool(); }));
+    // Closed to its end: while it still closes it takes the next click itself.
+    ASSERT_TRUE(waitUntil([&] { return !confirm->property("visible").toBool() && popupsAtRest(&window); }));
     EXPECT_EQ(live(), 2) << "dismissing answers no";
     clickOn(bin);
     ASSERT_TRUE(waitUntil([&] { return confirm->property("opened").toBool(); }));

@@ -1,6 +1,7 @@
 // The system voice with real parts: a PulseAudio null sink, speech-dispatcher with espeak-ng through its client
 // library and Qt's flite voice (see SoundSession). A machine without a sound server skips, saying why.
 #include "features/tts/data/qt_system_synthesiser.h"
+#include "features/tts/data/sound_output.h"
 #include "features/tts/data/speechd_synthesiser.h"
 #include "features/tts/domain/device_tts_engine.h"
 #include "features/tts/domain/tts_engine_factory.h"
@@ -17,6 +18,15 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <csignal>
@@ -416,3 +426,47 @@ INSTANTIATE_TEST_SUITE_P(Endings, FliteEnding,
                          });
 
 } // namespace
+
+// The check for sound follows the server it finds, not the variable that names it: the session's server
+// answers; a PULSE_SERVER naming a socket whose server has ended, or one that is not there, or no server
+// named and none in the runtime folder, is no sound server. Without a sound card that is no sound output.
+TEST(SoundOutput, FollowsTheServerItFindsNotTheVariable)
+{
+    SoundSession &session = SoundSession::instance();
+    if (session.ready()) {
+        EXPECT_TRUE(soundServerAnswers(std::chrono::seconds(5))) << "the session's own server";
+        EXPECT_EQ(missingSoundOutput(std::chrono::seconds(5)), QString());
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A socket file left by a server that ended: nothing listens on it.
+    const QString dead = dir.filePath(QStringLiteral("native"));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(dead);
+    ASSERT_LT(std::size_t(name.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(fd); // bound, never listened on, closed: the file stays and refuses every connection
+    ASSERT_TRUE(QFileInfo::exists(dead));
+    // What the check falls back on without a server: this machine's own PipeWire, an OSS device, a card.
+    const bool fallback = QFileInfo::exists(QStringLiteral("/run/user/%1/pipewire-0").arg(::getuid()))
+        || QFileInfo::exists(QStringLiteral("/dev/dsp"))
+        || !QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcmC*p")}, QDir::System).isEmpty();
+    QDir(dir.path()).mkpath(QStringLiteral("run"));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("run"))));
+    ScopedEnv pulseRuntime("PULSE_RUNTIME_PATH", QFile::encodeName(dir.filePath(QStringLiteral("run/pulse"))));
+    ScopedEnv speechd("SPEECHD_ADDRESS", QByteArray());
+    for (const QByteArray &server : {"unix:" + name, name, "unix:" + QFile::encodeName(dir.filePath("gone")), QByteArray()}) {
+        SCOPED_TRACE(server.isEmpty() ? "no PULSE_SERVER" : server.constData());
+        ScopedEnv named("PULSE_SERVER", server);
+        if (server.isEmpty())
+            qunsetenv("PULSE_SERVER");
+        EXPECT_FALSE(soundServerAnswers(std::chrono::seconds(5)));
+        if (!fallback)
+            EXPECT_EQ(missingSoundOutput(std::chrono::seconds(5)),
+                      QStringLiteral("no sound output: no sound server is running and there is no sound card"));
+    }
+}

@@ -1,5 +1,7 @@
 #include "features/tts/data/speechd_synthesiser.h"
 
+#include "features/tts/data/sound_output.h"
+
 #include "core/state/exit_waits.h"
 
 #include <libspeechd.h>
@@ -31,29 +33,6 @@ using SteadyClock = std::chrono::steady_clock;
 qint64 steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
-}
-
-// Why nothing the daemon of this session says can be heard, or empty: no sound server (PulseAudio, PipeWire) and
-// no sound card for it to fall back on. The daemon then takes every text and never ends it (its own log says
-// "Opening audio failed"), and a Listen would sit silent until the engine's watch gave up. A daemon on another
-// machine plays through that machine's sound, which is not ours to judge.
-QString missingSoundOutput()
-{
-    if (qEnvironmentVariable("SPEECHD_ADDRESS").startsWith(QLatin1String("inet_socket")) || qEnvironmentVariableIsSet("PULSE_SERVER"))
-        return QString();
-    QStringList places;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty())
-        places << runtime + QStringLiteral("/pulse/native") << runtime + QStringLiteral("/pipewire-0");
-    places << QStringLiteral("/run/user/%1/pulse/native").arg(::getuid()) << QStringLiteral("/run/user/%1/pipewire-0").arg(::getuid())
-           << QStringLiteral("/var/run/pulse/native") << QStringLiteral("/dev/dsp");
-    for (const QString &place : places)
-        if (QFileInfo::exists(place))
-            return QString();
-    const QStringList cards = QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcmC*p")}, QDir::System);
-    if (!cards.isEmpty())
-        return QString();
-    return QStringLiteral("no sound output: no sound server is running and there is no sound card");
 }
 
 } // namespace
@@ -224,7 +203,9 @@ void SpeechdLink::run()
         watchFd = ::fcntl(connection->socket, F_DUPFD_CLOEXEC, 0);
     }
     busySinceMs = 0;
-    post([why](SpeechdSynthesiser &synth) { synth.onOpened(why); });
+    // Looked at here, off the window's thread: a sound server on another machine may take its time to answer.
+    const QString silent = why.isEmpty() ? missingSoundOutput() : QString();
+    post([why, silent](SpeechdSynthesiser &synth) { synth.onOpened(why, silent); });
 
     while (connection && why.isEmpty()) {
         pollfd waits[2] = {{wakeFd, POLLIN, 0}, {-1, POLLRDHUP, 0}};
@@ -337,8 +318,9 @@ SpeechdSynthesiser::~SpeechdSynthesiser()
         done.complete({});
 }
 
-void SpeechdSynthesiser::onOpened(const QString &why)
+void SpeechdSynthesiser::onOpened(const QString &why, const QString &silent)
 {
+    m_noSoundOutput = silent;
     m_opened.complete(why);
 }
 
@@ -400,10 +382,8 @@ void SpeechdSynthesiser::speak(const QString &text)
         QTimer::singleShot(0, this, [this] { emit failed(m_failure->message, m_failure->kind); });
         return;
     }
-    if (!m_noSoundOutput)
-        m_noSoundOutput = missingSoundOutput();
-    if (!m_noSoundOutput->isEmpty()) {
-        QTimer::singleShot(0, this, [this] { emit failed(*m_noSoundOutput, TtsFailureKind::noSoundDevice); });
+    if (!m_noSoundOutput.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { emit failed(m_noSoundOutput, TtsFailureKind::noSoundDevice); });
         return;
     }
     const std::uint64_t seq = ++m_speakSeq;

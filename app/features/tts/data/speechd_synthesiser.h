@@ -70,7 +70,7 @@ private:
     explicit SpeechdSynthesiser(std::shared_ptr<SpeechdLink> link);
     friend struct SpeechdLink;
     // The thread's reports, on the UI thread.
-    void onOpened(const QString &why);
+    void onOpened(const QString &why, const QString &silent);
     void onSaid(std::uint64_t seq, int messageId);
     void onEvent(int messageId, int type);
     void onVoices(std::uint64_t ask, const QList<QVariantMap> &voices);
@@ -85,7 +85,7 @@ private:
     std::shared_ptr<SpeechdLink> m_link;
     TtsCompleter<QString> m_opened; // empty text once connected, else why not
     std::optional<TtsFailure> m_failure;
-    std::optional<QString> m_noSoundOutput; // why nothing said can be heard (empty: it can), looked at once
+    QString m_noSoundOutput; // why nothing said can be heard (empty: it can), looked at as it opened
     std::uint64_t m_speakSeq = 0;           // of the latest speak
     std::optional<int> m_currentMessage;    // the daemon's id of the latest speak, once it has answered
     std::set<int> m_outstanding;            // messages said and not yet ended or cancelled
