@@ -120,6 +120,8 @@ AdaptiveSheet {
                     width: 2
                     color: codeField.Material.accent
                     visible: codeField.activeFocus && codeField.text.length > 0
+                    // The caret blinks as the system's own text cursor does, only while the field has the keyboard
+                    // and holds text: it is the answer to typing, so the motion clock does not hold it.
                     Timer {
                         running: caret.visible && Qt.styleHints.cursorFlashTime > 0
                         repeat: true

@@ -107,6 +107,8 @@ Flickable {
         if (from >= 0 && to >= 0 && from !== to)
             moved(from, to)
     }
+    // Scrolls the grid while a dragged cover is held at its edge: it answers the hand on the pointer at the
+    // display's rate, and stops the moment the drag ends or leaves the edge.
     Timer {
         id: edgeTimer
         interval: 16

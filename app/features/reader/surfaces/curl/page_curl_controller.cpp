@@ -20,6 +20,8 @@ qint64 monotonicNowMs()
 PageCurlController::PageCurlController(SettleCallback onSettled, QObject *parent)
     : QObject(parent), m_onSettled(std::move(onSettled))
 {
+    // A turn follows the reader's hand and then settles in a fraction of a second: it runs at the display's rate
+    // while it lasts (on the window's own frames where it has one) and stops with the turn.
     m_timer.setInterval(16);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         const qint64 now = monotonicNowMs();
