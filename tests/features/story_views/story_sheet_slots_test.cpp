@@ -164,7 +164,7 @@ TEST_F(StorySheetSlots, TheAiSettingsOpenAboveTheStorySheetWhichComesBackAfter)
 }
 
 // Under the window's caption strip the story sheet is no taller than the sheet may be: the Ask tab's input bar
-// stands inside the sheet, above its lower edge.
+// stands inside the sheet, above its lower edge, and the tab keeps clear of the sheet's sides.
 TEST_F(StorySheetSlots, TheAskInputBarStaysInsideTheSheet)
 {
     useProvider(QStringLiteral("ondrel"));
@@ -188,5 +188,12 @@ TEST_F(StorySheetSlots, TheAskInputBarStaysInsideTheSheet)
     const double sheetBottom = frame->mapToScene({0, frame->height()}).y();
     EXPECT_LE(inputBottom, sheetBottom) << inputBottom << " below " << sheetBottom;
     EXPECT_LE(sheet->implicitHeight(), popup->property("maxHeight").toDouble() + 0.5);
+    // Its conversation, suggestions and input bar keep clear of the sheet's sides.
+    QQuickItem *askView = findItemByName(sceneRootOf(window), "askOndrelView");
+    ASSERT_TRUE(askView);
+    const QRectF view = askView->mapRectToScene(QRectF(0, 0, askView->width(), askView->height()));
+    const QRectF frameRect = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+    EXPECT_GE(view.left(), frameRect.left() + 16) << view.left() << " beside " << frameRect.left();
+    EXPECT_LE(view.right(), frameRect.right() - 16) << view.right() << " beside " << frameRect.right();
     UiSwitches::instance().setWindowTopInset(0);
 }
