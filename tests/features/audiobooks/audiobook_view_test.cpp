@@ -507,8 +507,8 @@ TEST_F(AudiobookView, KeysStillAnswerAfterAClickOnTheScrubber)
     QTest::keyClick(&m_window, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_TRUE(waitUntil([&] { return model->chapterIdx() == 1; })) << "at chapter " << model->chapterIdx();
     AudiobookNotifier &notifier = AudiobookService::instance().notifier();
-    const qint64 before = notifier.position();
+    // Right seeks 30 s on, to the end of this short book.
     QTest::keyClick(&m_window, Qt::Key_Right);
-    EXPECT_TRUE(waitUntil([&] { return notifier.position() > before + 1000; }))
-        << "at " << notifier.position() << ", was " << before;
+    EXPECT_TRUE(waitUntil([&] { return notifier.position() == notifier.active()->track.durationMs; }))
+        << "at " << notifier.position() << " of " << notifier.active()->track.durationMs;
 }
