@@ -492,3 +492,26 @@ TEST_F(AudiobookView, OpensRightAfterTheComicReaderGoes)
         runTask(AudiobookService::instance().notifier().close());
     }
 }
+
+// A click on the scrubber seeks and leaves the keys with the screen: the next chapter and the 30-second steps
+// still answer, as they did before the click.
+TEST_F(AudiobookView, KeysStillAnswerAfterAClickOnTheScrubber)
+{
+    const QString key = importBook(3);
+    setReaderTheme(QStringLiteral("sepia"));
+    QQuickItem *screen = showScreen(key, 1000, 800);
+    AudiobookPlayerModel *model = modelOf(screen);
+    ASSERT_TRUE(waitUntil([&] { return model->status() == AudiobookPlayerModel::Active; }));
+    auto *scrubber = qobject_cast<QQuickItem *>(findNamed(screen, "audiobookScrubber"));
+    ASSERT_TRUE(scrubber);
+    QTest::mouseClick(&m_window, Qt::LeftButton, {},
+                      scrubber->mapToScene(QPointF(scrubber->width() / 2, scrubber->height() / 2)).toPoint());
+    QTest::qWait(200);
+    QTest::keyClick(&m_window, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return model->chapterIdx() == 1; })) << "at chapter " << model->chapterIdx();
+    AudiobookNotifier &notifier = AudiobookService::instance().notifier();
+    // Right seeks 30 s on, to the end of this short book.
+    QTest::keyClick(&m_window, Qt::Key_Right);
+    EXPECT_TRUE(waitUntil([&] { return notifier.position() == notifier.active()->track.durationMs; }))
+        << "at " << notifier.position() << " of " << notifier.active()->track.durationMs;
+}

@@ -407,3 +407,27 @@ TEST_F(ComicReaderView, TheStripKeepsOneAndAHalfScreensOfPagesBeyondTheView)
     settleUntil([&] { return made() == expected; });
     EXPECT_EQ(made(), expected) << "view height " << list->height();
 }
+
+// A click on the page slider jumps and leaves the keys with the reader: the arrow keys turn whole spreads after
+// it (a focused slider would step its value by one page, which stays inside the shown spread).
+TEST_F(ComicReaderView, ArrowsTurnSpreadsAfterAClickOnThePageSlider)
+{
+    const std::unique_ptr<QObject> screen = show(1400, m_session);
+    ComicReaderController *c = controller(screen.get());
+    ASSERT_TRUE(c->ready());
+    ASSERT_TRUE(c->spreads());
+    if (!c->chromeShown())
+        c->toggleChrome();
+    m_window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window, kPatienceMs));
+    settleUntil([&] { return bool(findNamed(screen.get(), "comicPageSlider")); });
+    auto *slider = qobject_cast<QQuickItem *>(findNamed(screen.get(), "comicPageSlider"));
+    ASSERT_TRUE(slider);
+    QTest::qWait(300);
+    QTest::mouseClick(&m_window, Qt::LeftButton, {}, slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return c->sheetIndex() > 0; })) << "the click jumps";
+    const int jumped = c->sheetIndex();
+    QTest::keyClick(&m_window, Qt::Key_Right);
+    EXPECT_TRUE(waitUntil([&] { return c->sheetIndex() == jumped + 1; }))
+        << "at spread " << c->sheetIndex() << ", jumped to " << jumped;
+}

@@ -164,7 +164,7 @@ TEST_F(StorySheetSlots, TheAiSettingsOpenAboveTheStorySheetWhichComesBackAfter)
 }
 
 // Under the window's caption strip the story sheet is no taller than the sheet may be: the Ask tab's input bar
-// stands inside the sheet, above its lower edge.
+// stands inside the sheet, above its lower edge, and the tab keeps clear of the sheet's sides.
 TEST_F(StorySheetSlots, TheAskInputBarStaysInsideTheSheet)
 {
     useProvider(QStringLiteral("ondrel"));

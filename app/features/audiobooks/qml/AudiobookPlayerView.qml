@@ -147,6 +147,9 @@ Item {
         Slider {
             id: slider
             objectName: "audiobookScrubber"
+            // A click seeks and leaves the keyboard with the screen: a focused slider would take the arrows
+            // (and their Ctrl chords) from the player's own keys.
+            focusPolicy: Qt.NoFocus
             width: scrub.width - 32
             from: 0
             to: scrub.span

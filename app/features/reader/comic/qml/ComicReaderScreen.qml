@@ -330,6 +330,9 @@ FocusScope {
         Slider {
             id: slider
             objectName: "comicPageSlider"
+            // A click jumps and leaves the keyboard with the reader: a focused slider would take the arrows
+            // and step by one page, inside a spread or against the reading direction's keys.
+            focusPolicy: Qt.NoFocus
             anchors.fill: sliderBox
             visible: screen.controller.count > 1
             from: 0

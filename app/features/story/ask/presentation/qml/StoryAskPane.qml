@@ -5,7 +5,8 @@ import Velmora.Story.Ask
 Item {
     id: pane
     property var paneArgs: null
-    // The question bubbles, the suggestion chips and the input keep 16 from the sheet's sides.
+    // The Loader sizes its item to itself, so the side insets are the Loader's: margins set on the view
+    // would be ignored and its bubbles, chips and input bar would touch the sheet's edges.
     Loader {
         objectName: "storyAskSlot"
         anchors.fill: parent
