@@ -240,7 +240,7 @@ QCoro::Task<> NovelMetadataTranslation::ensureNovelText(QString title, QString s
         std::rethrow_exception(other);
 }
 
-void NovelMetadataTranslation::syncChapterTitles(const QVariantMap &titles)
+void NovelMetadataTranslation::ensureChapterTitles(const QVariantMap &titles)
 {
     QHash<int, QString> map;
     for (auto it = titles.cbegin(); it != titles.cend(); ++it) {

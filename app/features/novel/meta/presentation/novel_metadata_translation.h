@@ -62,8 +62,8 @@ public:
     Q_INVOKABLE void syncNovelText(const QString &title, const QString &synopsis) { ensureNovelText(title, synopsis); }
     // The chapters the list shows (without custom or blank titles).
     QCoro::Task<> ensureChapterTitles(QHash<int, QString> titles);
-    // { "<idx>": title } from QML.
-    Q_INVOKABLE void syncChapterTitles(const QVariantMap &titles);
+    // The chapter list's call, { "<idx>": title }: the list asks by this name for the groups it opens.
+    Q_INVOKABLE void ensureChapterTitles(const QVariantMap &titles);
 
     // Recomputes from the settings, language and key; concurrent calls share one run.
     QCoro::Task<> recompute();
