@@ -4,6 +4,9 @@
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
+#include "features/library/presentation/screens/library_shelf_parts.h"
+#include "features/library/presentation/screens/shelf_arrange.h"
+#include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/gen/keys/library.h"
 #include "library_fixture.h"
@@ -323,6 +326,45 @@ TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     EXPECT_EQ(navigate.size(), 1);
     EXPECT_EQ(LibrarySelections::instance().books()->count(), 2);
     LibrarySelections::instance().clearAll();
+}
+
+// The sort sheet switched from the novels shelf to the mixed one and asked to arrange: the popup arranges the
+// mixed shelf (the books among the novels), and the shelf switches once the popup has closed.
+TEST_F(MixedShelf, arrangingFromTheSortSheetArrangesTheChosenShelfThenShowsIt)
+{
+    installTwoBooks();
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta", 0, 0, "https://two.com/b");
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
+    auto c = open();
+    QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c), (QStringList{"a", "b"}), kPatienceMs);
+
+    std::unique_ptr<ShelfArrangeModel> arrange;
+    QObject::connect(c->sheets(), &LibraryShelfSheets::arrangeRequested, c.get(),
+                     [&] { arrange.reset(c->sheets()->openArrange(nullptr)); });
+    std::unique_ptr<SortFilterSheet> sheet(c->sheets()->openSortSheet(nullptr));
+    sheet->setKind("all");
+    sheet->finish(true);
+    ASSERT_TRUE(arrange);
+    const auto tileKeys = [&] {
+        QStringList keys;
+        for (const QVariant &tile : arrange->tiles())
+            keys << tile.toMap().value("key").toString();
+        keys.sort();
+        return keys;
+    };
+    const QStringList mixedTiles{"a", "b", "local-1", "local-2"};
+    EXPECT_TRUE(waitUntil([&] { return tileKeys() == mixedTiles; })) << tileKeys().join(',').toStdString();
+    EXPECT_EQ(LibraryShelfKindNotifier::instance().kind(), LibraryShelfKind::novels) << "the shelf waits for the popup";
+    c->sheets()->arrangeClosed();
+    EXPECT_EQ(LibraryShelfKindNotifier::instance().kind(), LibraryShelfKind::all);
+
+    // Asked again without a screen to open the popup, the chosen shelf is shown at once.
+    QObject::disconnect(c->sheets(), &LibraryShelfSheets::arrangeRequested, c.get(), nullptr);
+    std::unique_ptr<SortFilterSheet> again(c->sheets()->openSortSheet(nullptr));
+    again->setKind("novels");
+    again->finish(true);
+    EXPECT_EQ(LibraryShelfKindNotifier::instance().kind(), LibraryShelfKind::novels);
 }
 
 // The shelf pick draws from every entry the mixed shelf shows: one cycle meets the novel and both books, each
