@@ -9,6 +9,7 @@
 #include "features/reader/surfaces/curl/page_curl.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
 #include "core/theme/theme_qml.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
@@ -72,6 +73,36 @@ TEST(PaginatedReaderModel, OpensAtSavedFractionKeepsItsPlaceAndIgnoresColours)
     EXPECT_EQ(m.currentSheet(), m.sheetCount() - 1);
     m.jumpToPercent(0);
     EXPECT_EQ(m.currentSheet(), 0);
+}
+
+// A bilingual view's translation line is set a little smaller than the body (18.8 at size 20) in the theme's
+// secondary text colour, on both reading surfaces: the page layout measures it so and the paragraph draws it so.
+TEST(PaginatedReaderModel, TranslationLinesTakeTheTranslationStyle)
+{
+    loadReaderTestFonts();
+    const QVariantMap prefs{{"theme", "sepia"}, {"fontSize", 20}};
+    const QColor secondary = ReaderTheme::colorsForPrefs(readerPrefsFromMap(prefs)).textSecondary;
+    ASSERT_NE(secondary, ReaderTheme::colorsForPrefs(readerPrefsFromMap(prefs)).text);
+    PaginatedReaderModel m;
+    m.setProperty("prefs", prefs);
+    EXPECT_EQ(m.property("translationColor").value<QColor>(), secondary);
+
+    const PageStyles styles = pageStylesFor("Newsreader", 20, 1.75, true, Qt::black, ParagraphAlign::left,
+                                            Qt::LeftToRight, secondary);
+    EXPECT_DOUBLE_EQ(styles.translation.fontSize, 18.8);
+    EXPECT_EQ(styles.translation.color, secondary);
+    EXPECT_TRUE(styles.translationQuote.italic);
+    EXPECT_EQ(styles.body.color, QColor(Qt::black));
+
+    ReaderParagraphItem line;
+    line.setWidth(300);
+    line.setText(QStringLiteral("Die Laterne brannte die ganze Nacht."));
+    line.setProperty("fontSize", 20);
+    line.setProperty("translationLine", true);
+    line.setProperty("textColor", QColor(Qt::black));
+    line.setProperty("translationColor", secondary);
+    EXPECT_DOUBLE_EQ(line.currentSpec().style.fontSize, 18.8);
+    EXPECT_EQ(line.currentSpec().style.color, secondary);
 }
 
 TEST(PaginatedReaderModel, ResizingStopsOldRuns)

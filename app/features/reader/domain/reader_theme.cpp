@@ -1,4 +1,5 @@
 #include "features/reader/domain/reader_theme.h"
+#include "features/reader/layout/pagination.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -493,7 +494,7 @@ ReaderTextStyle ReaderTheme::translationStyleFor(const ReaderPrefs &prefs)
 {
     ReaderTextStyle style = textStyleFor(prefs);
     if (style.fontSize)
-        style.fontSize = *style.fontSize * 0.94;
+        style.fontSize = *style.fontSize * kTranslationLineScale;
     style.color = colorsForPrefs(prefs).textSecondary;
     return style;
 }

@@ -370,7 +370,8 @@ QCoro::Task<PaginationLayout> paginateSlicesWithAds(PaginationInput in)
 }
 
 PageStyles pageStylesFor(const QString &family, double fontSize, double lineHeight, bool italicQuotes,
-                         const QColor &text, ParagraphAlign align, Qt::LayoutDirection chapterDirection)
+                         const QColor &text, ParagraphAlign align, Qt::LayoutDirection chapterDirection,
+                         const QColor &translationText)
 {
     PageStyles s;
     s.body.family = family;
@@ -379,7 +380,9 @@ PageStyles pageStylesFor(const QString &family, double fontSize, double lineHeig
     s.body.color = text;
     s.quote = s.body.withItalic(italicQuotes);
     s.translation = s.body;
-    s.translation.fontSize = fontSize * 0.9;
+    s.translation.fontSize = fontSize * kTranslationLineScale;
+    if (translationText.isValid())
+        s.translation.color = translationText;
     s.translationQuote = s.translation.withItalic(italicQuotes);
     s.align = align;
     s.chapterDirection = chapterDirection;

@@ -76,7 +76,12 @@ QList<ParagraphSlice> splitLongSlices(const QList<ParagraphSlice> &slices, int m
 std::optional<double> pieceHeightFromLines(const ParagraphSlice &whole, const ParagraphLayout &measured,
                                            const ParagraphSlice &piece, Qt::LayoutDirection chapterDirection);
 
-// The styles of a chapter from the reader's typography: quotes italic when asked, translation lines at 0.9 of
-// the body size in the same face. Both the page layout and the painted paragraphs use it.
+// A translation line's size against the body's.
+inline constexpr double kTranslationLineScale = 0.94;
+
+// The styles of a chapter from the reader's typography: quotes italic when asked, translation lines at
+// `kTranslationLineScale` of the body size in the same face, in `translationText` (the body's colour when that is
+// invalid). Both the page layout and the painted paragraphs use it.
 PageStyles pageStylesFor(const QString &family, double fontSize, double lineHeight, bool italicQuotes,
-                         const QColor &text, ParagraphAlign align, Qt::LayoutDirection chapterDirection);
+                         const QColor &text, ParagraphAlign align, Qt::LayoutDirection chapterDirection,
+                         const QColor &translationText = QColor());

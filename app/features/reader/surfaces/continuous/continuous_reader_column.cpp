@@ -114,6 +114,17 @@ void ContinuousReaderColumn::setTextColor(const QColor &c)
     emit colorsChanged();
 }
 
+void ContinuousReaderColumn::setTranslationColor(const QColor &c)
+{
+    if (c == m_translationColor)
+        return;
+    m_translationColor = c;
+    for (Entry &e : m_entries)
+        if (e.item && e.kind == EntryKind::paragraph)
+            e.item->setProperty("translationColor", c);
+    emit colorsChanged();
+}
+
 void ContinuousReaderColumn::setAccentColor(const QColor &c)
 {
     if (c == m_accentColor)
@@ -139,6 +150,7 @@ void ContinuousReaderColumn::applyPrefs(const ReaderPrefs &prefs)
     setParagraphIndent(s.paragraphIndent);
     setTextAlign(s.textAlign);
     setTextColor(s.textColor);
+    setTranslationColor(s.translationColor);
     setAccentColor(s.accentColor);
     if (s.paperColor != m_paperColor) {
         m_paperColor = s.paperColor;

@@ -261,6 +261,7 @@ public:
     void setTextAlign(const QString &v);
     void setRightToLeft(bool v);
     void setTextColor(const QColor &c);
+    void setTranslationColor(const QColor &c);
     void setAccentColor(const QColor &c);
     bool autoScrolling() const { return m_autoScrolling; }
     void setAutoScrolling(bool on);
@@ -435,6 +436,7 @@ private:
     QString m_textAlign = QStringLiteral("left");
     bool m_rightToLeft = false;
     QColor m_textColor = Qt::black;
+    QColor m_translationColor;
     QColor m_accentColor = QColor(0xD4, 0xA5, 0x74);
     QColor m_paperColor = QColor(0xF4, 0xEC, 0xD8);
     QVariantMap m_prefsMap;

@@ -62,6 +62,7 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     // Only a chapter's first paragraph opens with the drop cap (an image there shows no text to carry one).
     item->setProperty("dropCap", m_dropCap && e.para == 0);
     item->setProperty("textColor", m_textColor);
+    item->setProperty("translationColor", m_translationColor);
     item->setProperty("accentColor", m_accentColor);
     item->setProperty("highlights", b.highlights);
     static_cast<ReaderParagraphItem *>(item)->setBookLinksApply(b.asStored);

@@ -42,8 +42,10 @@ void PaginatedReaderModel::applyPrefs(const ReaderPrefs &prefs)
     set(m_spreadMode, s.spreadMode);
     set(m_showHeader, s.showPageHeader);
     set(m_showNumber, s.showPageNumber);
-    if (s.textColor != m_textColor || s.paperColor != m_paperColor || s.accentColor != m_accentColor) {
+    if (s.textColor != m_textColor || s.paperColor != m_paperColor || s.accentColor != m_accentColor
+        || s.translationColor != m_translationColor) {
         m_textColor = s.textColor;
+        m_translationColor = s.translationColor;
         m_paperColor = s.paperColor;
         m_accentColor = s.accentColor;
         emit colorsChanged();
@@ -313,7 +315,7 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     in.indent = m_paragraphIndent ? m_fontSize * 1.5 : 0;
     const Qt::LayoutDirection direction = paragraphDirection(m_content, Qt::LeftToRight);
     in.styles = pageStylesFor(m_family, m_fontSize, m_lineHeight, m_italicQuotes, m_textColor,
-                              readerTextAlignFromKey(m_align), direction);
+                              readerTextAlignFromKey(m_align), direction, m_translationColor);
     // A run for a size or typography the view no longer has stops at its next yield.
     std::weak_ptr<bool> alive = m_alive;
     in.stillWanted = [this, alive, size, epoch] {

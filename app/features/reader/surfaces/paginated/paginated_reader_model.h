@@ -56,6 +56,7 @@ class PaginatedReaderModel : public QObject
     Q_PROPERTY(QVariantMap prefs READ prefsMap WRITE setPrefsMap NOTIFY prefsChanged)
     // Colours never lay anything out again.
     Q_PROPERTY(QColor textColor MEMBER m_textColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor translationColor MEMBER m_translationColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor paperColor MEMBER m_paperColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor accentColor MEMBER m_accentColor NOTIFY colorsChanged)
     // Page turning as the settings ask for it (the view decides what it can show).
@@ -280,6 +281,7 @@ private:
     bool m_showNumber = true;
     double m_bottomInset = 0;
     QColor m_textColor = Qt::black;
+    QColor m_translationColor;
     QColor m_paperColor = QColor(0xF4, 0xEC, 0xD8);
     QColor m_accentColor = QColor(0x9C, 0x6B, 0x3B);
     QString m_turnStyle = QStringLiteral("curl");

@@ -401,7 +401,7 @@ ParagraphSpec ReaderParagraphItem::currentSpec() const
 {
     const PageStyles styles = pageStylesFor(m_family, m_fontSize, m_lineHeight, m_italicQuotes, m_textColor,
                                             readerTextAlignFromKey(m_align),
-                                            m_chapterRtl ? Qt::RightToLeft : Qt::LeftToRight);
+                                            m_chapterRtl ? Qt::RightToLeft : Qt::LeftToRight, m_translationColor);
     ParagraphSlice slice;
     slice.text = m_text;
     slice.isTranslationLine = m_translationLine;

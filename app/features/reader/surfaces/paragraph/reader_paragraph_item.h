@@ -60,6 +60,8 @@ class ReaderParagraphItem : public QQuickPaintedItem
     Q_PROPERTY(double indent MEMBER m_indent NOTIFY styleChanged)
     Q_PROPERTY(bool dropCap MEMBER m_dropCap NOTIFY styleChanged)
     Q_PROPERTY(QColor textColor MEMBER m_textColor NOTIFY styleChanged)
+    // The colour of a translation line (the text colour when unset).
+    Q_PROPERTY(QColor translationColor MEMBER m_translationColor NOTIFY styleChanged)
     Q_PROPERTY(QColor accentColor MEMBER m_accent NOTIFY styleChanged)
     Q_PROPERTY(QVariantList highlights MEMBER m_highlights NOTIFY styleChanged)
     // Each with its own signal: the view binds `dimmed` to `spoken`, and one shared signal made writing
@@ -178,6 +180,7 @@ private:
     double m_indent = 0;
     bool m_dropCap = false;
     QColor m_textColor = Qt::black;
+    QColor m_translationColor;
     QColor m_accent = QColor(0xD4, 0xA5, 0x74);
     QVariantList m_highlights;
     bool m_spoken = false;

@@ -13,6 +13,7 @@ Item {
     property bool eink: pager.readerModel ? pager.readerModel.eink : false
     property color paperColor: pager.readerModel ? pager.readerModel.paperColor : "#F4ECD8"
     property color textColor: pager.readerModel ? pager.readerModel.textColor : "#3B2F25"
+    readonly property color translationColor: pager.readerModel ? pager.readerModel.translationColor : textColor
     property color accentColor: pager.readerModel ? pager.readerModel.accentColor : "#9C6B3B"
     // Reduced motion (the host binds the interface switch): every turn fades.
     property bool reduceMotion: false
@@ -301,6 +302,7 @@ Item {
                     pageIndex: modelData
                     pageCount: pager.readerModel.pages.length - 1
                     textColor: reader.textColor
+                    translationColor: reader.translationColor
                     accentColor: reader.accentColor
                     registry: reader.registry
                     linkScope: reader.linkScope

@@ -11,6 +11,7 @@ Item {
     property int pageCount: 1
     property bool mirrored: false
     property color textColor: "#222"
+    property color translationColor: textColor
     property color accentColor: "#b07a45"
     property ReaderSelectionRegistry registry
     property BookLinkScope linkScope: null
@@ -96,6 +97,7 @@ Item {
                             textAlign: page.model.textAlign
                             indent: page.model.indentWidth
                             textColor: page.textColor
+                            translationColor: page.translationColor
                             accentColor: page.accentColor
                             registry: page.registry
                             linkScope: page.linkScope

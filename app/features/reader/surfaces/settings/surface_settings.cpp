@@ -23,6 +23,7 @@ SurfaceSettings surfaceSettingsFor(const ReaderPrefs &prefs)
     const ReaderColors colors = ReaderTheme::colorsForPrefs(prefs);
     s.paperColor = colors.bg;
     s.textColor = colors.text;
+    s.translationColor = ReaderTheme::translationStyleFor(prefs).color;
     s.accentColor = colors.accent;
     s.eink = ReaderTheme::isEink(prefs);
     s.gutterStyle = s.eink ? QStringLiteral("eink") : ReaderTheme::isDark(prefs) ? QStringLiteral("dark") : QStringLiteral("shade");

@@ -25,6 +25,7 @@ struct SurfaceSettings {
     bool showPageNumber = true;
     QColor paperColor;
     QColor textColor;
+    QColor translationColor; // a bilingual view's translation lines
     QColor accentColor;
     bool eink = false;
     // The fold between the two pages of a spread: "eink" a one-pixel rule in the divider colour, "dark" a black
