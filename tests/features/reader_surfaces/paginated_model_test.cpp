@@ -105,6 +105,15 @@ TEST(PaginatedReaderModel, TranslationLinesTakeTheTranslationStyle)
     EXPECT_EQ(line.currentSpec().style.color, secondary);
 }
 
+// The stored alignment is "justify" or the start of the line; any other value (a row written elsewhere) is the
+// start too, as the settings sheet shows it.
+TEST(PaginatedReaderModel, OnlyJustifyLeavesTheStartOfTheLine)
+{
+    for (const char *key : {"left", "right", "center", "", "start"})
+        EXPECT_EQ(readerTextAlignFromKey(QLatin1String(key)), ParagraphAlign::left) << key;
+    EXPECT_EQ(readerTextAlignFromKey(QStringLiteral("justify")), ParagraphAlign::justify);
+}
+
 TEST(PaginatedReaderModel, ResizingStopsOldRuns)
 {
     loadReaderTestFonts();
