@@ -27,7 +27,13 @@ public:
     int titleRequests = 0;
     bool hold = false;
 
-    QCoro::Task<NovelAiSettings> settings(QString) override { co_return novelSettings; }
+    bool holdSettings = false;
+    QCoro::Task<NovelAiSettings> settings(QString) override
+    {
+        if (holdSettings)
+            co_await nextSignal(this, &FakeAi::released);
+        co_return novelSettings;
+    }
     QCoro::Task<> setTranslateMetadata(QString key_, std::optional<bool> on) override
     {
         novelSettings.translateMetadata = on;
@@ -144,6 +150,27 @@ TEST_F(TranslationTest, TheChapterListsCallTranslatesTheTitlesOfAnOpenGroup)
     ASSERT_TRUE(waitUntil([&] { return t.chapterTitleFor(1, "Two") == "[de] Two"; }));
     EXPECT_EQ(t.chapterTitleFor(0, "One"), "[de] One");
     EXPECT_EQ(ai.titleRequests, 1);
+}
+
+// The menu's switch stores the setting and then asks whether AI can run: a recompute asked for while one runs
+// ends with the run that covers it, so the answer is not the one from before the switch (which sent the user
+// to the AI settings although a key was set).
+TEST_F(TranslationTest, ARecomputeAskedForWhileOneRunsEndsWithTheRunThatCoversIt)
+{
+    NovelMetadataTranslation t("k", ai);
+    settle(t);
+    ASSERT_FALSE(t.aiReady());
+    ai.holdSettings = true;
+    ai.novelSettings.translateMetadata = true;
+    emit ai.settingsChanged("k"); // the stored switch comes back while its settings are still being read
+    ASSERT_TRUE(t.recomputing());
+    auto asked = t.recompute();
+    EXPECT_FALSE(asked.isReady());
+    ai.holdSettings = false;
+    emit ai.released();
+    runTask(std::move(asked));
+    EXPECT_TRUE(t.optedIn());
+    EXPECT_TRUE(t.aiReady());
 }
 
 TEST_F(TranslationTest, LanguageChangeClearsAndRequestsAgainIgnoringTheLateAnswer)

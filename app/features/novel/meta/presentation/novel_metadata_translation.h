@@ -65,7 +65,8 @@ public:
     // The chapter list's call, { "<idx>": title }: the list asks by this name for the groups it opens.
     Q_INVOKABLE void ensureChapterTitles(const QVariantMap &titles);
 
-    // Recomputes from the settings, language and key; concurrent calls share one run.
+    // Recomputes from the settings, language and key; concurrent calls share one run, and each ends when the
+    // run that covers its call has ended.
     QCoro::Task<> recompute();
     // A recompute is under way (tests wait for its end).
     bool recomputing() const { return m_recomputing; }
