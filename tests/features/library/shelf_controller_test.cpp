@@ -4,6 +4,9 @@
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
+#include "features/library/presentation/screens/library_shelf_parts.h"
+#include "features/library/presentation/screens/shelf_arrange.h"
+#include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/gen/keys/library.h"
 #include "library_fixture.h"
@@ -188,7 +191,8 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
     addNovel("b", "Beta");
     runTask(db().execute("UPDATE novels SET reading_status = 'reading'"));
     auto c = open();
-    QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c), (QStringList{"a", "r-Glass Coast", "b"}), kPatienceMs);
+    settleUntil([&] { return itemKeys(*c) == (QStringList{"a", "r-Glass Coast", "b"}); });
+    ASSERT_EQ(itemKeys(*c), (QStringList{"a", "r-Glass Coast", "b"}));
     EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(3));
     remote->titles << "Harbour Clock";
     emit remote->changed();
@@ -222,7 +226,8 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
         settleUntil([&] { return !(itemKeys(*c).join(',').contains("r-")); });
         EXPECT_FALSE(itemKeys(*c).join(',').contains("r-")) << n.name;
         n.off();
-        QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c).size(), 4, kPatienceMs);
+        settleUntil([&] { return itemKeys(*c).size() == 4; });
+        ASSERT_EQ(itemKeys(*c).size(), 4);
     }
 }
 
@@ -284,7 +289,8 @@ TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     }
     addNovel("a", "Alpha", 0, 0, "https://one.com/a");
     auto c = open();
-    QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c), (QStringList{"a", "local-1", "local-2"}), kPatienceMs);
+    settleUntil([&] { return itemKeys(*c) == (QStringList{"a", "local-1", "local-2"}); });
+    ASSERT_EQ(itemKeys(*c), (QStringList{"a", "local-1", "local-2"}));
     EXPECT_TRUE(c->items().at(1).toMap().value("book").toBool());
     EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(3));
     ASSERT_TRUE(feed->asked);
@@ -304,11 +310,13 @@ TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     settleUntil([&] { return feed->asked && feed->asked->sourceFilterActive; });
     EXPECT_EQ(itemKeys(*c), QStringList{"a"}) << "a source filter hides every book";
     c->filters()->clearSources();
-    QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c).size(), 3, kPatienceMs);
+    settleUntil([&] { return itemKeys(*c).size() == 3; });
+    ASSERT_EQ(itemKeys(*c).size(), 3);
 
     // Only the mixed shelf has books; a book's card opens its page.
     LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
-    QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c), QStringList{"a"}, kPatienceMs);
+    settleUntil([&] { return itemKeys(*c) == QStringList{"a"}; });
+    ASSERT_EQ(itemKeys(*c), QStringList{"a"});
     LibraryShelfKindNotifier::instance().select(LibraryShelfKind::all);
     QSignalSpy navigate(c.get(), &LibraryShelfController::navigate);
     c->tapBook("local-2");
@@ -325,6 +333,46 @@ TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     LibrarySelections::instance().clearAll();
 }
 
+// The sort sheet switched from the novels shelf to the mixed one and asked to arrange: the popup arranges the
+// mixed shelf (the books among the novels), and the shelf switches once the popup has closed.
+TEST_F(MixedShelf, arrangingFromTheSortSheetArrangesTheChosenShelfThenShowsIt)
+{
+    installTwoBooks();
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta", 0, 0, "https://two.com/b");
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
+    auto c = open();
+    settleUntil([&] { return itemKeys(*c) == (QStringList{"a", "b"}); });
+    ASSERT_EQ(itemKeys(*c), (QStringList{"a", "b"}));
+
+    std::unique_ptr<ShelfArrangeModel> arrange;
+    QObject::connect(c->sheets(), &LibraryShelfSheets::arrangeRequested, c.get(),
+                     [&] { arrange.reset(c->sheets()->openArrange(nullptr)); });
+    std::unique_ptr<SortFilterSheet> sheet(c->sheets()->openSortSheet(nullptr));
+    sheet->setKind("all");
+    sheet->finish(true);
+    ASSERT_TRUE(arrange);
+    const auto tileKeys = [&] {
+        QStringList keys;
+        for (const QVariant &tile : arrange->tiles())
+            keys << tile.toMap().value("key").toString();
+        keys.sort();
+        return keys;
+    };
+    const QStringList mixedTiles{"a", "b", "local-1", "local-2"};
+    EXPECT_TRUE(waitUntil([&] { return tileKeys() == mixedTiles; })) << tileKeys().join(',').toStdString();
+    EXPECT_EQ(LibraryShelfKindNotifier::instance().kind(), LibraryShelfKind::novels) << "the shelf waits for the popup";
+    c->sheets()->arrangeClosed();
+    EXPECT_EQ(LibraryShelfKindNotifier::instance().kind(), LibraryShelfKind::all);
+
+    // Asked again without a screen to open the popup, the chosen shelf is shown at once.
+    QObject::disconnect(c->sheets(), &LibraryShelfSheets::arrangeRequested, c.get(), nullptr);
+    std::unique_ptr<SortFilterSheet> again(c->sheets()->openSortSheet(nullptr));
+    again->setKind("novels");
+    again->finish(true);
+    EXPECT_EQ(LibraryShelfKindNotifier::instance().kind(), LibraryShelfKind::novels);
+}
+
 // The shelf pick draws from every entry the mixed shelf shows: one cycle meets the novel and both books, each
 // named by its cover's tag; reading a picked book opens where the books area says, a book gone since does nothing.
 TEST_F(MixedShelf, theShelfPickDrawsFromTheNovelsAndTheBooksBesideThem)
@@ -332,7 +380,8 @@ TEST_F(MixedShelf, theShelfPickDrawsFromTheNovelsAndTheBooksBesideThem)
     installTwoBooks();
     addNovel("a", "Alpha", 0, 0, "https://one.com/a");
     auto c = open();
-    QTRY_COMPARE_WITH_TIMEOUT(itemKeys(*c).size(), 3, kPatienceMs);
+    settleUntil([&] { return itemKeys(*c).size() == 3; });
+    ASSERT_EQ(itemKeys(*c).size(), 3);
     EXPECT_TRUE(c->pick()->available());
     QSet<QString> tags;
     for (int i = 0; i < 3; ++i) {
@@ -373,10 +422,12 @@ TEST_F(MixedShelf, categoryChipsCountAndNameWhatTheShelfHolds)
                 return v.toMap();
         return QVariantMap();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(chip("shelf").value("count").toInt(), 2, kPatienceMs);
+    settleUntil([&] { return chip("shelf").value("count").toInt() == 2; });
+    ASSERT_EQ(chip("shelf").value("count").toInt(), 2);
     EXPECT_EQ(chip("shelf").value("a11y").toString(), L10n::libraryCategoryA11yTitles("shelf", 2));
     LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
-    QTRY_COMPARE_WITH_TIMEOUT(chip("shelf").value("count").toInt(), 1, kPatienceMs);
+    settleUntil([&] { return chip("shelf").value("count").toInt() == 1; });
+    ASSERT_EQ(chip("shelf").value("count").toInt(), 1);
     EXPECT_EQ(chip("shelf").value("a11y").toString(), L10n::libraryCategoryA11yNovels("shelf", 1));
     LibraryShelfKindNotifier::instance().select(LibraryShelfKind::all);
 }
@@ -634,7 +685,8 @@ TEST_F(ShelfController, theStatusViewFoldsTheStatusesAReaderIsDoneWith)
     runTask(db().execute("UPDATE novels SET reading_status = 'finished' WHERE novel_key = 'f2'"));
     runTask(db().execute("UPDATE novels SET reading_status = 'shelved' WHERE novel_key = 'x'"));
     auto c = open();
-    QTRY_COMPARE_WITH_TIMEOUT(c->items().size(), 4, kPatienceMs);
+    settleUntil([&] { return c->items().size() == 4; });
+    ASSERT_EQ(c->items().size(), 4);
     QStringList rows;
     for (const QVariant &row : c->statusRows()) {
         const QVariantMap map = row.toMap();
@@ -666,11 +718,13 @@ TEST_F(ShelfController, eachNovelsDownloadedChapterCountFollowsTheDownloads)
     addChapter("a", 1, true);
     addChapter("a", 2, false);
     auto c = open();
-    QTRY_COMPARE_WITH_TIMEOUT(c->downloadCounts().value("a").toInt(), 2, kPatienceMs);
+    settleUntil([&] { return c->downloadCounts().value("a").toInt() == 2; });
+    ASSERT_EQ(c->downloadCounts().value("a").toInt(), 2);
     EXPECT_FALSE(c->downloadCounts().contains("b"));
     QSignalSpy counts(c.get(), &LibraryShelfController::downloadCountsChanged);
     addChapter("b", 0, true);
-    QTRY_COMPARE_WITH_TIMEOUT(c->downloadCounts().value("b").toInt(), 1, kPatienceMs);
+    settleUntil([&] { return c->downloadCounts().value("b").toInt() == 1; });
+    ASSERT_EQ(c->downloadCounts().value("b").toInt(), 1);
     EXPECT_GE(counts.size(), 1);
 }
 
@@ -682,7 +736,8 @@ TEST_F(ShelfController, theSourceSortReadsInRunsOfOneSourceAndASourceFilterKeeps
     addNovel("d", "Delta");
     auto c = open();
     c->options().selectSort(QStringLiteral("source"));
-    QTRY_COMPARE_WITH_TIMEOUT(c->sourceGroups().size(), 3, kPatienceMs);
+    settleUntil([&] { return c->sourceGroups().size() == 3; });
+    ASSERT_EQ(c->sourceGroups().size(), 3);
     QStringList groups;
     for (const QVariant &group : c->sourceGroups())
         groups << group.toMap().value("title").toString() + "=" + QString::number(group.toMap().value("items").toList().size());
@@ -690,14 +745,17 @@ TEST_F(ShelfController, theSourceSortReadsInRunsOfOneSourceAndASourceFilterKeeps
 
     // Focusing a source the shelf no longer offers as a choice drops it from the filter.
     c->filters()->focusSource("two.org");
-    QTRY_COMPARE_WITH_TIMEOUT(c->filters()->sources(), QStringList{"two.org"}, kPatienceMs);
+    settleUntil([&] { return c->filters()->sources() == QStringList{"two.org"}; });
+    ASSERT_EQ(c->filters()->sources(), QStringList{"two.org"});
     runTask(db().execute("DELETE FROM novels WHERE novel_key = 'b'"));
-    QTRY_VERIFY_WITH_TIMEOUT(c->filters()->sources().isEmpty(), kPatienceMs);
+    settleUntil([&] { return c->filters()->sources().isEmpty(); });
+    ASSERT_TRUE(c->filters()->sources().isEmpty());
 
     // The empty uncategorized shelf says that everything is in a category, not that the category is empty.
     c->options().selectSort(QStringLiteral("lastRead"));
     c->options().selectCategory(QStringLiteral("nonexistent-category"));
-    QTRY_COMPARE_WITH_TIMEOUT(c->emptyKind(), QStringLiteral("category"), kPatienceMs);
+    settleUntil([&] { return c->emptyKind() == QStringLiteral("category"); });
+    ASSERT_EQ(c->emptyKind(), QStringLiteral("category"));
     EXPECT_EQ(c->categories()->selectedName(), L10n::libraryThisCategoryFallback());
 }
 
@@ -710,7 +768,8 @@ TEST_F(ShelfController, theSelectionsStatusCountsNameEveryStatusOnceWithNoStatus
     runTask(db().execute("UPDATE novels SET reading_status = 'marinating' WHERE novel_key IN ('a', 'b')"));
     runTask(db().execute("UPDATE novels SET reading_status = 'gone' WHERE novel_key = 'c'"));
     auto c = open();
-    QTRY_COMPARE_WITH_TIMEOUT(c->items().size(), 4, kPatienceMs);
+    settleUntil([&] { return c->items().size() == 4; });
+    ASSERT_EQ(c->items().size(), 4);
     LibrarySelections::instance().novels()->selectAll({"a", "b", "c", "zz-not-on-the-shelf"});
     const QVariantMap counts = c->selection()->statusCounts();
     EXPECT_EQ(counts, (QVariantMap{{"marinating", 2}, {"", 1}}));

@@ -281,6 +281,21 @@ TEST(LibraryShelfView, RendersTheShelfInEveryViewWidthAndThemeWithoutWarnings)
             saveShot(window, outDir + QStringLiteral("/status-shelf-%1-%2.png").arg(width).arg(QLatin1String(theme)));
             AppRouter::instance().pop();
             QTest::qWait(300);
+
+            // A status shelf's cells show the cover and its progress only (the finished "Ember Court" is a
+            // completed novel, whose shelf card says "Full"), in a column at most 760 wide.
+            AppRouter::instance().push(QStringLiteral("/shelf/finished"));
+            settleForShot(450);
+            saveShot(window, outDir + QStringLiteral("/status-shelf-finished-%1-%2.png").arg(width).arg(QLatin1String(theme)));
+            QQuickItem *grid = findItemByName(view.rootItem(), QStringLiteral("statusShelfGrid"));
+            ASSERT_TRUE(grid);
+            EXPECT_LE(grid->width(), 760) << width;
+            QQuickItem *badge = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (badge = findItemByName(grid, QStringLiteral("novelCardBadge"))); }))
+                << "the finished novel's cell";
+            EXPECT_FALSE(badge->isVisible()) << width;
+            AppRouter::instance().pop();
+            QTest::qWait(300);
         }
     }
     // The novel page's frame with the library beside it, and the finished prompt as the reader shows it.

@@ -11,6 +11,8 @@
 
 namespace {
 
+using Titles = QHash<int, QString>;
+
 // The AI side in memory: settings, language, key, a cache, and requests that can be held until released.
 class FakeAi : public MetadataAi
 {
@@ -25,7 +27,13 @@ public:
     int titleRequests = 0;
     bool hold = false;
 
-    QCoro::Task<NovelAiSettings> settings(QString) override { co_return novelSettings; }
+    bool holdSettings = false;
+    QCoro::Task<NovelAiSettings> settings(QString) override
+    {
+        if (holdSettings)
+            co_await nextSignal(this, &FakeAi::released);
+        co_return novelSettings;
+    }
     QCoro::Task<> setTranslateMetadata(QString key_, std::optional<bool> on) override
     {
         novelSettings.translateMetadata = on;
@@ -107,7 +115,7 @@ TEST_F(TranslationTest, SwitchOffRequestsNothingAndRemembersChapterTitles)
     NovelMetadataTranslation t("k", ai);
     settle(t);
     runTask(t.ensureNovelText("Title", "Synopsis"));
-    runTask(t.ensureChapterTitles({{0, "One"}, {1, "  "}, {2, "Three"}}));
+    runTask(t.ensureChapterTitles(Titles{{0, "One"}, {1, "  "}, {2, "Three"}}));
     EXPECT_FALSE(t.optedIn());
     EXPECT_FALSE(t.hasAnyTranslation());
     EXPECT_EQ(ai.novelTextRequests + ai.titleRequests, 0);
@@ -125,8 +133,44 @@ TEST_F(TranslationTest, SwitchOffRequestsNothingAndRemembersChapterTitles)
 
     // Handing in the same texts again asks for nothing more.
     runTask(t.ensureNovelText("Title", "Synopsis"));
-    runTask(t.ensureChapterTitles({{0, "One"}}));
+    runTask(t.ensureChapterTitles(Titles{{0, "One"}}));
     EXPECT_EQ(ai.novelTextRequests + ai.titleRequests, 2);
+}
+
+// The novel page's chapter list asks its title source by name, through the meta-object, for the chapters of
+// each group it opens; the translation must answer that call and translate what it is handed.
+TEST_F(TranslationTest, TheChapterListsCallTranslatesTheTitlesOfAnOpenGroup)
+{
+    ai.novelSettings.translateMetadata = true;
+    NovelMetadataTranslation t("k", ai);
+    settle(t);
+    ASSERT_GE(t.metaObject()->indexOfMethod("ensureChapterTitles(QVariantMap)"), 0);
+    const QVariantMap group{{"0", "One"}, {"1", "Two"}};
+    ASSERT_TRUE(QMetaObject::invokeMethod(&t, "ensureChapterTitles", Q_ARG(QVariantMap, group)));
+    ASSERT_TRUE(waitUntil([&] { return t.chapterTitleFor(1, "Two") == "[de] Two"; }));
+    EXPECT_EQ(t.chapterTitleFor(0, "One"), "[de] One");
+    EXPECT_EQ(ai.titleRequests, 1);
+}
+
+// The menu's switch stores the setting and then asks whether AI can run: a recompute asked for while one runs
+// ends with the run that covers it, so the answer is not the one from before the switch (which sent the user
+// to the AI settings although a key was set).
+TEST_F(TranslationTest, ARecomputeAskedForWhileOneRunsEndsWithTheRunThatCoversIt)
+{
+    NovelMetadataTranslation t("k", ai);
+    settle(t);
+    ASSERT_FALSE(t.aiReady());
+    ai.holdSettings = true;
+    ai.novelSettings.translateMetadata = true;
+    emit ai.settingsChanged("k"); // the stored switch comes back while its settings are still being read
+    ASSERT_TRUE(t.recomputing());
+    auto asked = t.recompute();
+    EXPECT_FALSE(asked.isReady());
+    ai.holdSettings = false;
+    emit ai.released();
+    runTask(std::move(asked));
+    EXPECT_TRUE(t.optedIn());
+    EXPECT_TRUE(t.aiReady());
 }
 
 TEST_F(TranslationTest, LanguageChangeClearsAndRequestsAgainIgnoringTheLateAnswer)
@@ -165,7 +209,7 @@ TEST_F(TranslationTest, ShowOriginalHidesButKeepsTranslations)
     NovelMetadataTranslation t("k", ai);
     settle(t);
     runTask(t.ensureNovelText("Title", "Synopsis"));
-    runTask(t.ensureChapterTitles({{3, "Chapter"}}));
+    runTask(t.ensureChapterTitles(Titles{{3, "Chapter"}}));
     emit ai.revisionChanged("k");
     QTest::qWait(20);
     settleUntil([&] { return !(t.aiReady()); });
@@ -202,7 +246,7 @@ TEST_F(TranslationTest, ATranslationThatOutlivesItsServiceDoesNothing)
     gone.reset();
     QCoreApplication::processEvents(); // the queued first recompute
     runTask(t.ensureNovelText("Title", "Synopsis"));
-    runTask(t.ensureChapterTitles({{0, "One"}}));
+    runTask(t.ensureChapterTitles(Titles{{0, "One"}}));
     EXPECT_FALSE(t.hasAnyTranslation());
 }
 

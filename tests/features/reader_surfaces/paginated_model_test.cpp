@@ -1,5 +1,4 @@
 #include "features/reader/surfaces/paginated/paginated_reader_model.h"
-#include "features/reader/surfaces/settings/surface_settings.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/layout/pagination.h"
@@ -10,6 +9,7 @@
 #include "features/reader/surfaces/curl/page_curl.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
 #include "core/theme/theme_qml.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
@@ -73,6 +73,15 @@ TEST(PaginatedReaderModel, OpensAtSavedFractionKeepsItsPlaceAndIgnoresColours)
     EXPECT_EQ(m.currentSheet(), m.sheetCount() - 1);
     m.jumpToPercent(0);
     EXPECT_EQ(m.currentSheet(), 0);
+}
+
+// The stored alignment is "justify" or the start of the line; any other value (a row written elsewhere) is the
+// start too, as the settings sheet shows it.
+TEST(PaginatedReaderModel, OnlyJustifyLeavesTheStartOfTheLine)
+{
+    for (const char *key : {"left", "right", "center", "", "start"})
+        EXPECT_EQ(readerTextAlignFromKey(QLatin1String(key)), ParagraphAlign::left) << key;
+    EXPECT_EQ(readerTextAlignFromKey(QStringLiteral("justify")), ParagraphAlign::justify);
 }
 
 TEST(PaginatedReaderModel, ResizingStopsOldRuns)

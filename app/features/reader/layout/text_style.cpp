@@ -29,13 +29,9 @@ QFont ParagraphTextStyle::font() const
 
 ParagraphAlign readerTextAlignFromKey(const QString &key)
 {
-    if (key == QLatin1String("justify"))
-        return ParagraphAlign::justify;
-    if (key == QLatin1String("right"))
-        return ParagraphAlign::right;
-    if (key == QLatin1String("center"))
-        return ParagraphAlign::center;
-    return ParagraphAlign::left;
+    // The settings offer the start of the line ("left") and both edges; any other stored value reads as the
+    // start, which a paragraph's own direction puts at the right edge for right-to-left text.
+    return key == QLatin1String("justify") ? ParagraphAlign::justify : ParagraphAlign::left;
 }
 
 bool isFullQuote(const QString &text)

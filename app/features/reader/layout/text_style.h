@@ -35,7 +35,7 @@ struct ParagraphTextStyle {
 const QPaintDevice *readerLayoutDevice();
 
 enum class ParagraphAlign { left, right, center, justify };
-// "justify", "right", "center"; anything else is left.
+// "justify" is justified; anything else ("left", an unknown value) is aligned to the start of the line.
 ParagraphAlign readerTextAlignFromKey(const QString &key);
 
 // A paragraph that is one quotation: first character an em dash, or opened by U+0022/U+201C and closed by

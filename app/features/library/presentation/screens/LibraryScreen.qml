@@ -239,7 +239,11 @@ Item {
         id: arrangePopup
         objectName: "libraryArrangePopup"
         parent: Overlay.overlay
-        onClosed: model = null
+        onClosed: {
+            model = null
+            if (screen.c)
+                screen.c.sheets.arrangeClosed()
+        }
     }
     Connections {
         target: arrangePopup.model

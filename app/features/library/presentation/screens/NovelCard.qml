@@ -13,6 +13,9 @@ Item {
     property var item: ({})
     property string mode: "grid"
     property bool showRibbon: true
+    // The cover, its progress bar in the accent colour, the title and the chapter line only: no ribbon, badges,
+    // source chip or downloaded mark (the status shelf's cells).
+    property bool plain: false
     property bool selecting: false
     property bool sourceTappable: false
     // Stands back while the shelf selects the other kind (books): faded, and deaf to input, so that one
@@ -25,7 +28,7 @@ Item {
     property int downloadedCount: 0
     readonly property bool selected: item.selected === true
     readonly property bool grid: mode === "grid"
-    readonly property color barFill: item.completed ? "#7FB77E" : AppColors.accent
+    readonly property color barFill: item.completed && !plain ? "#7FB77E" : AppColors.accent
 
     signal tapped()
     signal longPressed()
@@ -79,7 +82,7 @@ Item {
             inset: coverBox.ribbonInset
             ribbonWidth: coverBox.ribbonWidth
             itemKey: card.item.key || ""
-            status: card.showRibbon ? (card.item.status || "") : ""
+            status: card.showRibbon && !card.plain ? (card.item.status || "") : ""
         }
     }
 
@@ -118,7 +121,8 @@ Item {
                 height: parent.height - caption.height - 7
                 Rectangle {
                     // "Full" for a completed novel, else the new-chapter count
-                    visible: !card.selecting && (card.item.completed || card.item.newCount > 0)
+                    objectName: "novelCardBadge"
+                    visible: !card.plain && !card.selecting && (card.item.completed || card.item.newCount > 0)
                     anchors.top: parent.top; anchors.right: parent.right; anchors.margins: 6
                     radius: card.item.completed ? 3 : 10
                     height: card.item.completed ? 16 : 20
@@ -139,7 +143,7 @@ Item {
                     anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
                     anchors.leftMargin: 6; anchors.rightMargin: 6; anchors.bottomMargin: 9
                     spacing: 4
-                    visible: (card.item.grouped && !card.selecting) || (card.item.sourceTag || "").length > 0
+                    visible: !card.plain && ((card.item.grouped && !card.selecting) || (card.item.sourceTag || "").length > 0)
                     SourceBadge {
                         visible: card.item.grouped && !card.selecting
                         count: card.item.groupCount || 0
@@ -305,7 +309,7 @@ Item {
 
     // After the chapter progress: a download-done mark, read as the downloaded count, and the count in digits.
     component DownloadedMark: Row {
-        visible: card.downloadedCount > 0
+        visible: card.downloadedCount > 0 && !card.plain
         width: visible ? implicitWidth : 0
         leftPadding: 8
         Accessible.role: Accessible.StaticText

@@ -14,8 +14,10 @@ Item {
     readonly property string status: args && args.status ? args.status : "none"
     // Read again whenever the shelf changes (the items list is the controller's change marker).
     readonly property var items: controller && controller.items ? controller.itemsWithStatus(status) : []
-    readonly property int columnCount: ComponentRules.adaptiveGridColumns(width - 40)
-    readonly property real cellWidth: (width - 40 - 12 * (columnCount - 1)) / columnCount
+    // The page's column is at most 760 wide, centred on a wide window.
+    readonly property real bodyWidth: Math.min(width, 760)
+    readonly property int columnCount: ComponentRules.adaptiveGridColumns(bodyWidth - 40)
+    readonly property real cellWidth: (bodyWidth - 40 - 12 * (columnCount - 1)) / columnCount
     // each grid cell carries the 12 px gap on its right; the last one's gap takes part of the right margin
 
     Component.onCompleted: controller = LibraryShelfRoute.open(page)
@@ -35,7 +37,10 @@ Item {
     GridView {
         id: grid
         objectName: "statusShelfGrid"
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: page.bodyWidth
         leftMargin: 20
         rightMargin: 8
         cellWidth: page.cellWidth + 12
@@ -88,7 +93,8 @@ Item {
                 height: page.cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
                 item: modelData
                 mode: "grid"
-                showRibbon: false
+                // A status shelf's cover is the cover and its progress only: no ribbon, no badges.
+                plain: true
                 selecting: page.controller.selection.active
                 onTapped: page.controller.tapNovel(modelData.key)
                 // A long press or right click changes the novel's status; it then leaves this shelf.

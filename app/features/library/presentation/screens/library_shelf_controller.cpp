@@ -240,6 +240,16 @@ QString LibraryShelfController::state() const
 QString LibraryShelfController::error() const { return m_notifier->error(); }
 QUrl LibraryShelfController::remoteCard() const { return m_remote.card(); }
 QUrl LibraryShelfController::remoteSheets() const { return m_remote.sheets(); }
+void LibraryShelfController::watchBooks()
+{
+    LibraryShelfBooksFeed::Query query;
+    query.category = m_options->selectedCategory();
+    query.sort = m_options->sort();
+    query.hiddenStatuses = m_options->statusFilter();
+    query.sourceFilterActive = !m_options->sourceFilter().isEmpty();
+    m_books.watch(query);
+}
+
 QUrl LibraryShelfController::bookCard() const { return m_books.card(); }
 QUrl LibraryShelfController::bookActions() const { return m_books.actions(); }
 QString LibraryShelfController::viewMode() const { return m_viewMode->viewMode(); }
@@ -346,14 +356,8 @@ void LibraryShelfController::rebuild()
                           || !m_options->statusFilter().isEmpty() || m_options->downloadedOnly();
     const bool hideRemote = narrowed || m_kind.kind() != LibraryShelfKind::all;
     m_hasRemote = !hideRemote && !m_remote.place({}, false, QString(), m_options->sort()).isEmpty();
-    if (m_kind.kind() == LibraryShelfKind::all) {
-        LibraryShelfBooksFeed::Query query;
-        query.category = m_options->selectedCategory();
-        query.sort = m_options->sort();
-        query.hiddenStatuses = m_options->statusFilter();
-        query.sourceFilterActive = !m_options->sourceFilter().isEmpty();
-        m_books.watch(query);
-    }
+    if (m_kind.kind() == LibraryShelfKind::all)
+        watchBooks();
     if (state() != QLatin1String("content")) {
         emit changed();
         return;

@@ -216,6 +216,8 @@ private:
     ShelfColumnsNotifier &m_columns;
     LibraryRemoteBooks &m_remote;
     LibraryShelfBooksFeed &m_books;
+    // The books of the mixed shelf, for the current category, sort and filters.
+    void watchBooks();
     std::unique_ptr<TranslatedNovelTitles> m_titles;
     std::unique_ptr<DistinctWatchBase> m_downloads;
 

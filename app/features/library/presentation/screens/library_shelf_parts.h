@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/library/domain/shelf_settings.h"
+
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -156,7 +158,10 @@ public:
     Q_INVOKABLE SortFilterSheet *openSortSheet(QObject *owner);
     void applySortFilter(const SortFilterResult &result);
     // The arrange popup's model over the novels on the shelf; an arrangement switches the sort to "custom".
+    // Asked for by the sort sheet, it arranges the shelf the sheet chose: mixed when that is all.
     Q_INVOKABLE ShelfArrangeModel *openArrange(QObject *owner);
+    // The arrange popup closed: a shelf the sort sheet chose along with the arranging is shown now.
+    Q_INVOKABLE void arrangeClosed();
     // The series group sheet of a grouped novel on the shelf (null for any other key); a chosen member opens.
     Q_INVOKABLE ShelfGroupSheet *openGroupSheet(const QString &novelKey, QObject *owner);
 
@@ -167,6 +172,10 @@ signals:
 
 private:
     LibraryShelfController &m_shelf;
+    // Between a sort sheet's request to arrange and the popup: whether it arranges the mixed shelf, and the
+    // shelf kind the sheet chose, which is switched to once the popup has closed.
+    std::optional<bool> m_requestedMixed;
+    std::optional<LibraryShelfKind> m_kindAfterArrange;
 };
 
 // The shelf pick: a random item among the entries shown, and reading it.

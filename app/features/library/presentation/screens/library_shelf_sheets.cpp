@@ -48,6 +48,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 LibraryShelfSheets::LibraryShelfSheets(LibraryShelfController &shelf)
     : QObject(&shelf)
@@ -89,16 +90,35 @@ void LibraryShelfSheets::applySortFilter(const SortFilterResult &result)
         m_shelf.m_options->clearSources();
     else
         m_shelf.m_options->replaceSources(QSet<QString>(result.sources.begin(), result.sources.end()));
-    if (result.arrange)
+    const std::optional<LibraryShelfKind> kind = shelfKindById(result.kind);
+    if (result.arrange) {
+        // The popup arranges the shelf the sheet chose; that shelf is shown once the popup is done with.
+        m_requestedMixed = kind.value_or(m_shelf.m_kind.kind()) == LibraryShelfKind::all;
+        m_kindAfterArrange = kind;
         emit arrangeRequested();
-    if (const auto kind = shelfKindById(result.kind))
+        if (!m_requestedMixed)
+            return; // the popup opened: the kind follows when it closes
+        // No screen opened the popup (it is gone): the chosen shelf is shown at once.
+        m_requestedMixed.reset();
+        m_kindAfterArrange.reset();
+    }
+    if (kind)
+        m_shelf.m_kind.select(*kind);
+}
+
+void LibraryShelfSheets::arrangeClosed()
+{
+    if (const std::optional<LibraryShelfKind> kind = std::exchange(m_kindAfterArrange, std::nullopt))
         m_shelf.m_kind.select(*kind);
 }
 
 ShelfArrangeModel *LibraryShelfSheets::openArrange(QObject *owner)
 {
     // The mixed shelf arranges its novels and the books shown beside them together.
-    const bool mixed = m_shelf.m_kind.kind() == LibraryShelfKind::all;
+    const bool mixed = std::exchange(m_requestedMixed, std::nullopt).value_or(m_shelf.m_kind.kind() == LibraryShelfKind::all);
+    // Arranging the mixed shelf from the novels shelf (the sort sheet switches to it after the popup) needs its books.
+    if (mixed && m_shelf.m_kind.kind() != LibraryShelfKind::all)
+        m_shelf.watchBooks();
     auto *arrange = mixed ? ShelfArrangeModel::mixed(m_shelf.m_db, owner) : new ShelfArrangeModel(m_shelf.m_db, owner);
     QPointer<ShelfArrangeModel> target(arrange);
     const auto fill = [this, target, mixed] {

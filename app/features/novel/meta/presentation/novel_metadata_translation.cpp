@@ -1,6 +1,7 @@
 #include "features/novel/meta/presentation/novel_metadata_translation.h"
 
 #include "core/logging/log.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 #include "features/library/domain/translated_titles.h"
@@ -74,9 +75,11 @@ void NovelMetadataTranslation::clearTranslations()
 
 QCoro::Task<> NovelMetadataTranslation::recompute()
 {
-    // A change that arrives while a recompute runs makes it run once more, so no change is lost.
+    // A change that arrives while a recompute runs makes it run once more, so no change is lost; the caller
+    // waits for that run, so what it reads afterwards (the switch, whether AI is ready) includes its change.
     if (m_recomputing) {
         m_recomputeAgain = true;
+        co_await nextSignal(this, &NovelMetadataTranslation::recomputed);
         co_return;
     }
     auto loop = recomputeLoop();
@@ -240,7 +243,7 @@ QCoro::Task<> NovelMetadataTranslation::ensureNovelText(QString title, QString s
         std::rethrow_exception(other);
 }
 
-void NovelMetadataTranslation::syncChapterTitles(const QVariantMap &titles)
+void NovelMetadataTranslation::ensureChapterTitles(const QVariantMap &titles)
 {
     QHash<int, QString> map;
     for (auto it = titles.cbegin(); it != titles.cend(); ++it) {

@@ -61,10 +61,11 @@ public:
     Q_INVOKABLE void syncNovelText(const QString &title, const QString &synopsis) { ensureNovelText(title, synopsis); }
     // The chapters the list shows (without custom or blank titles).
     QCoro::Task<> ensureChapterTitles(QHash<int, QString> titles);
-    // { "<idx>": title } from QML.
-    Q_INVOKABLE void syncChapterTitles(const QVariantMap &titles);
+    // The chapter list's call, { "<idx>": title }: the list asks by this name for the groups it opens.
+    Q_INVOKABLE void ensureChapterTitles(const QVariantMap &titles);
 
-    // Recomputes from the settings, language and key; concurrent calls share one run.
+    // Recomputes from the settings, language and key; concurrent calls share one run, and each ends when the
+    // run that covers its call has ended.
     QCoro::Task<> recompute();
     // A recompute is under way (tests wait for its end).
     bool recomputing() const { return m_recomputing; }
