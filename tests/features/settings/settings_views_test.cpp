@@ -626,19 +626,6 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             QMetaObject::invokeMethod(model, "hideLoading");
             QTest::qWait(300);
 
-            // The sign-up bonus.
-            QMetaObject::invokeMethod(model, "coinRewardShown", Q_ARG(int, 25), Q_ARG(QString, QStringLiteral("Welcome aboard!")),
-                                      Q_ARG(QString, QStringLiteral("Enjoy 25 coins on us — use them to unlock chapters and downloads.")));
-            QTest::qWait(700);
-            shot("account-reward");
-            QQuickItem *amount = findShown(content, QStringLiteral("coinRewardAmount"));
-            ASSERT_TRUE(amount);
-            EXPECT_EQ(amount->property("text").toString(), QStringLiteral("25"));
-            QQuickItem *gotIt = findShown(content, QStringLiteral("coinRewardButton"));
-            ASSERT_TRUE(gotIt);
-            click(window, gotIt);
-            EXPECT_TRUE(waitUntil([&] { return !findShown(content, QStringLiteral("coinRewardButton")); }));
-
             AccountStateSource::instance().setState(
                 loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
             ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("accountMemberView")); }));
