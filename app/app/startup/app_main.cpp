@@ -98,6 +98,7 @@
 #include "features/cultivation/live/live_cultivation_tracker.h"
 #include "features/achievements/live/achievement_engine.h"
 #include "features/achievements/presentation/achievement_celebrations.h"
+#include "features/wallet/presentation/wallet_view.h"
 #include "features/wallet/presentation/wallet_wiring.h"
 #include "features/wallet/presentation/check_in/daily_check_in.h"
 #include "features/cultivation/views/progress_views_wiring.h"
@@ -270,6 +271,12 @@ public:
     }
     int blockedReadersCount() const override { return communityBlockedReadersCount(); }
     void openBlockedReaders() override { openBlockedReadersScreen(); }
+    QCoro::Task<> showCoinReward(int coins, QString title, QString message) override
+    {
+        auto shown = WalletView::instance().present(
+            QStringLiteral("reward"), {{"amount", coins}, {"title", title}, {"message", message}});
+        co_await shown;
+    }
 };
 
 // The comment lists hide the authors this device blocked in the community's moderation.

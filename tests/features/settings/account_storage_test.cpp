@@ -17,6 +17,7 @@
 #include "features/settings/prefs/app_icon.h"
 #include "features/settings/prefs/reader_prefs_page.h"
 #include "features/settings/seams/community_profile.h"
+#include "features/settings/seams/settings_neighbours.h"
 #include "features/settings/storage/storage_notifier.h"
 #include "l10n/gen/keys.h"
 #include "l10n/localizations.h"
@@ -119,13 +120,31 @@ public:
     QCoro::Task<std::optional<QString>> pickAvatar(QString) override { co_return picked; }
 };
 
+// The wallet's coin popup as the account screen asks for it: what was announced.
+struct FakeNeighbours : SettingsNeighbours {
+    struct Reward {
+        int coins;
+        QString title, message;
+    };
+    QList<Reward> rewards;
+    QCoro::Task<> showCoinReward(int coins, QString title, QString message) override
+    {
+        rewards.append({coins, title, message});
+        co_return;
+    }
+};
+
 struct AccountFixture : ::testing::Test {
     ScopedAppScope scope;
     FakeAuth *auth = nullptr;
     FakeProfile *profile = nullptr;
     FakeClock *clock = nullptr;
+    FakeNeighbours *neighbours = nullptr;
     void SetUp() override
     {
+        auto n = std::make_unique<FakeNeighbours>();
+        neighbours = n.get();
+        scope.scope().set<SettingsNeighbours>(std::move(n));
         auto a = std::make_unique<FakeAuth>();
         auth = a.get();
         scope.scope().set<AuthActions>(std::move(a));
@@ -319,18 +338,20 @@ TEST_F(AccountFixture, ResultsAfterTheScreenClosedAreDropped)
 TEST_F(AccountFixture, SignUpBonusAndDeletionFailure)
 {
     AccountScreenModel screen;
-    QSignalSpy rewards(&screen, &AccountScreenModel::coinRewardShown);
+    const QList<FakeNeighbours::Reward> &rewards = neighbours->rewards;
     QSignalSpy errors(&screen, &AccountScreenModel::errorShown);
     screen.setRegisterMode(true);
     auth->coins = 0;
     screen.submit(QStringLiteral("new@example.com"), QStringLiteral("secret1"));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return !screen.busy(); }));
     EXPECT_EQ(rewards.size(), 0) << "no bonus, no popup";
     auth->coins = 25;
     screen.submit(QStringLiteral("new@example.com"), QStringLiteral("secret1"));
+    // The wallet's popup announces the bonus, as it does every other grant.
     ASSERT_TRUE(waitUntil([&] { return rewards.size() == 1; }));
-    EXPECT_EQ(rewards.first().at(1).toString(), QStringLiteral("Welcome aboard!"));
-    EXPECT_TRUE(rewards.first().at(2).toString().contains(QStringLiteral("25")));
+    EXPECT_EQ(rewards.first().coins, 25);
+    EXPECT_EQ(rewards.first().title, QStringLiteral("Welcome aboard!"));
+    EXPECT_EQ(rewards.first().message, QStringLiteral("Enjoy 25 coins on us — use them to unlock chapters and downloads."));
 
     auth->answer = AuthError::failure(AuthFailureCode::networkTimeout);
     screen.deleteAccount();

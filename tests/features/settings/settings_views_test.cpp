@@ -17,6 +17,7 @@
 #include "features/cosmetics/clocks/name_effects_mode.h"
 #include "features/auth/domain/auth_actions.h"
 #include "support/fake_clock.h"
+#include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/community_profile.h"
 #include "core/database/app_database_jobs.h"
@@ -626,19 +627,6 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             QMetaObject::invokeMethod(model, "hideLoading");
             QTest::qWait(300);
 
-            // The sign-up bonus.
-            QMetaObject::invokeMethod(model, "coinRewardShown", Q_ARG(int, 25), Q_ARG(QString, QStringLiteral("Welcome aboard!")),
-                                      Q_ARG(QString, QStringLiteral("Enjoy 25 coins on us — use them to unlock chapters and downloads.")));
-            QTest::qWait(700);
-            shot("account-reward");
-            QQuickItem *amount = findShown(content, QStringLiteral("coinRewardAmount"));
-            ASSERT_TRUE(amount);
-            EXPECT_EQ(amount->property("text").toString(), QStringLiteral("25"));
-            QQuickItem *gotIt = findShown(content, QStringLiteral("coinRewardButton"));
-            ASSERT_TRUE(gotIt);
-            click(window, gotIt);
-            EXPECT_TRUE(waitUntil([&] { return !findShown(content, QStringLiteral("coinRewardButton")); }));
-
             AccountStateSource::instance().setState(
                 loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
             ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("accountMemberView")); }));
@@ -686,6 +674,18 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
             ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("readerPreview")); }));
             settleForShot(400);
             shot("reader-prefs");
+            // A swatch names its theme in the theme's accent when chosen (sepia by default), else in its
+            // secondary text colour.
+            for (const char *key : {"sepia", "light"}) {
+                QQuickItem *swatch = findShown(content, QStringLiteral("swatch_") + QLatin1String(key));
+                ASSERT_TRUE(swatch) << key;
+                QQuickItem *name = findShown(swatch, QStringLiteral("swatchLabel"));
+                ASSERT_TRUE(name) << key;
+                const ReaderColors colours = ReaderTheme::colorsFor(QLatin1String(key));
+                EXPECT_EQ(name->property("color").value<QColor>(),
+                          QLatin1String(key) == QLatin1String("sepia") ? colours.accent : colours.textSecondary)
+                    << key;
+            }
             if (QQuickItem *list = findShown(content, QStringLiteral("readerPrefsList"))) {
                 if (shotsWanted()) {
                     scrollTo(list, 900);

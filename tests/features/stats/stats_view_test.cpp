@@ -28,7 +28,9 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QFont>
+#include <QRegularExpression>
 #include <QImage>
 #include <QQmlComponent>
 #include <QTemporaryDir>
@@ -186,6 +188,18 @@ TEST_F(StatsViewTest, AFullHistoryForTheWeekTheYearAndAllTime)
         s.model->setTimeframe(2);
         ASSERT_TRUE(settle(s.model));
         EXPECT_TRUE(s.model->body().value("long").toBool());
+        // A screen reader hears the heatmap as one sentence and each month column on its own.
+        const auto spoken = [&](const char *name) {
+            QQuickItem *item = nullptr;
+            EXPECT_TRUE(waitUntil([&] { return (item = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), name))); }))
+                << name;
+            QAccessibleInterface *node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+            return node ? node->text(QAccessible::Name) : QString();
+        };
+        EXPECT_TRUE(QRegularExpression(R"(^\d+ days with reading\. Busiest month: \w{3}\.$)").match(spoken("heatmapCard")).hasMatch())
+            << spoken("heatmapCard").toStdString();
+        const QString lastMonth = spoken("monthColumn_11");
+        EXPECT_TRUE(QRegularExpression(R"(^\w{3}: read \S.*, listened \S.*$)").match(lastMonth).hasMatch()) << lastMonth.toStdString();
         saveThemeShots(*s.window, m_dir, "stats", "full-year", size.w);
 
         s.model->setTimeframe(3);

@@ -33,7 +33,7 @@ QString readerThemeSlotLabel(const ReaderPrefs &prefs, const QString &slot)
     if (slot == QLatin1String("oled") || slot == QLatin1String("black"))
         return L10n::settingsReaderThemeVoid();
     if (slot == QLatin1String("amoled"))
-        return QStringLiteral("AMOLED");
+        return L10n::settingsReaderThemeAmoled();
     if (slot == QLatin1String("eink"))
         return L10n::settingsReaderThemeEink();
     return slot;

@@ -22,7 +22,6 @@ FloatingSubpageScaffold {
         onInfoShown: (message) => messageBar.showInfo(message)
         onSnackShown: (message) => AppNotices.showText(message)
         onCodeSheetRequested: (email) => codeSheet.openFor(email)
-        onCoinRewardShown: (coins, title, message) => rewardDialog.show(coins, title, message)
         onLoadingChanged: loading.visible = accountModel.loadingShown
     }
     readonly property alias model: accountModel
@@ -196,5 +195,4 @@ FloatingSubpageScaffold {
         }
         onAccepted: accountModel.signOut()
     }
-    AccountCoinRewardDialog { id: rewardDialog }
 }

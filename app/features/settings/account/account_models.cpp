@@ -262,8 +262,12 @@ QCoro::Task<> AccountScreenModel::runSubmit(QString email, QString password, boo
         emit errorShown(authOrGenericErrorMessage(*error));
         co_return;
     }
-    if (coins > 0)
-        emit coinRewardShown(coins, L10n::settingsAccountWelcomeTitle(), L10n::settingsAccountWelcomeMessage(coins));
+    // The welcome coins are celebrated by the wallet's own popup, the one every other grant shows.
+    if (coins > 0) {
+        auto shown = SettingsNeighbours::instance().showCoinReward(coins, L10n::settingsAccountWelcomeTitle(),
+                                                                   L10n::settingsAccountWelcomeMessage(coins));
+        co_await shown;
+    }
 }
 
 void AccountScreenModel::sendSignInEmail(const QString &email)

@@ -89,7 +89,6 @@ signals:
     void infoShown(const QString &message);
     // A plain snack bar.
     void snackShown(const QString &message);
-    void coinRewardShown(int coins, const QString &title, const QString &message);
     void codeSheetRequested(const QString &email);
 
 private:

@@ -324,7 +324,8 @@ FloatingSubpageScaffold {
                         Column {
                             anchors.centerIn: parent
                             Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: "Aa"; font.family: AppTheme.serifFamily; font.pixelSize: 16; font.weight: Font.Medium; color: modelData.text }
-                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; font.pixelSize: 9; font.weight: parent.parent.selected ? Font.DemiBold : Font.Normal; color: modelData.text; opacity: parent.parent.selected ? 1 : 0.7 }
+                            // The name: in the theme's accent when chosen, else in its secondary text colour.
+                            Text { textFormat: Text.PlainText; objectName: "swatchLabel"; anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; font.pixelSize: 9; font.weight: parent.parent.selected ? Font.DemiBold : Font.Normal; color: parent.parent.selected ? modelData.accent : modelData.secondary }
                         }
                         TapHandler { onTapped: rs.pickPreset(modelData.key) }
                     }

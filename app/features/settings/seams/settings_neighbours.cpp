@@ -19,6 +19,11 @@ QString SettingsNeighbours::profileHandle() const
     return nickname.isEmpty() ? QString() : QStringLiteral("@") + nickname;
 }
 
+QCoro::Task<> SettingsNeighbours::showCoinReward(int, QString, QString)
+{
+    co_return;
+}
+
 SpeechSettingsSource &SpeechSettingsSource::instance()
 {
     return AppScope::instance().get<SpeechSettingsSource>();

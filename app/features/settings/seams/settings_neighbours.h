@@ -45,6 +45,9 @@ public:
     virtual int blockedReadersCount() const { return 0; }
     // Pushes the blocked-readers list as a plain page.
     virtual void openBlockedReaders() {}
+    // The wallet's coin popup announcing `coins` granted, with its title and message; completes when it closed
+    // (at once without a wallet).
+    virtual QCoro::Task<> showCoinReward(int coins, QString title, QString message);
 
 signals:
     // Any of the answers above may have changed.

@@ -303,8 +303,11 @@ void StatsScreenModel::rebuildBody()
         QStringList monthNames;
         for (int m : heatmapMonthNames(heatmapGrid(heatStart, w.end)))
             monthNames << f.monthShort(m);
+        // A screen reader hears the grid as one sentence: the days with reading and the busiest month.
+        const QString busiest = counts.busiestMonth > 0 ? f.monthShort(counts.busiestMonth) : QStringLiteral("—");
         body.insert("heatmap", QVariantMap{{"start", heatStart}, {"end", w.end}, {"seconds", seconds},
                                            {"caption", t.text(L10n::settingsStatsActiveDaysOf, qint64(counts.active), qint64(counts.counted))},
+                                           {"spoken", t.text(L10n::settingsStatsHeatmapSemantics, qint64(counts.active), busiest)},
                                            {"months", monthNames}});
         QString bestCaption = t.text(L10n::settingsStatsLongestStreak);
         if (s.bestStreakStart && s.bestStreakEnd && s.bestStreak >= 2)
@@ -313,15 +316,19 @@ void StatsScreenModel::rebuildBody()
         body.insert("bestStreakCaption", bestCaption);
         body.insert("currentStreak", t.text(L10n::settingsStatsStreakDays, qint64(s.currentStreak)));
         const QList<MonthColumn> months = monthColumns(w.end, s.days);
-        QVariantList read, listen, names;
+        QVariantList read, listen, names, spokenMonths;
         bool anyListening = false;
         for (const MonthColumn &c : months) {
             read << c.readSeconds;
             listen << c.listenSeconds;
             names << f.monthNarrow(c.month);
+            // Each column is read out on its own: the month, then its reading and its listening time.
+            spokenMonths << f.monthShort(c.month) + QStringLiteral(": ") + t.text(L10n::settingsStatsReadPart, f.duration(c.readSeconds))
+                                + QStringLiteral(", ") + t.text(L10n::settingsStatsListenPart, f.duration(c.listenSeconds));
             anyListening = anyListening || c.listenSeconds > 0;
         }
-        body.insert("months", QVariantMap{{"read", read}, {"listen", listen}, {"names", names}, {"listening", anyListening}});
+        body.insert("months", QVariantMap{{"read", read}, {"listen", listen}, {"names", names}, {"spoken", spokenMonths},
+                                          {"listening", anyListening}});
 
         QVariantList genres;
         for (int i = 0; i < s.genres.size(); ++i)

@@ -19,9 +19,14 @@ Column {
         Text { textFormat: Text.PlainText; text: card.info.caption || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 400); color: AppColors.textSecondary }
     }
     StatsCard {
+        objectName: "heatmapCard"
         width: parent.width
         height: grid.gridHeight + names.height + legend.height + 44
+        // One element for a screen reader; the grid, the month names and the legend are not announced.
+        Accessible.role: Accessible.Chart
+        Accessible.name: card.info.spoken || ""
         Column {
+            Accessible.ignored: true
             x: 14
             y: 14
             width: parent.width - 28

@@ -38,6 +38,23 @@ Column {
                 accent: AppColors.accent
                 listening: "#6E8FB3"
                 hairline: AppColors.hairline
+                // The painted columns, one screen-reader element each: the month with its read and listened time.
+                Row {
+                    anchors.fill: parent
+                    spacing: 6
+                    Repeater {
+                        model: card.info.spoken || []
+                        delegate: Item {
+                            required property string modelData
+                            required property int index
+                            objectName: "monthColumn_" + index
+                            width: (columns.width - 66) / 12
+                            height: columns.height
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: modelData
+                        }
+                    }
+                }
             }
             Row {
                 spacing: 6

@@ -396,7 +396,8 @@ QVariantMap ReaderSettingsSheetModel::lookTab() const
                                         : (p.theme == key || (key == QLatin1String("oled") && p.theme == QLatin1String("black")));
         themes << QVariantMap{{"key", key},          {"label", readerThemeSlotLabel(p, key)},
                               {"custom", false},     {"selected", selected},
-                              {"bg", c.bg},          {"text", c.text}};
+                              {"bg", c.bg},          {"text", c.text},
+                              {"secondary", c.textSecondary}, {"accent", c.accent}};
     }
     for (const CustomReaderTheme &theme : p.customThemes) {
         const ReaderColors c = ReaderTheme::colorsForPrefs(
