@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/network/http_client.h"
+#include "core/state/close_work.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
 #include "core/theme/theme_mode.h"
@@ -87,6 +88,9 @@ protected:
     }
     void TearDown() override
     {
+        // Work the menus started and the close would wait for (a removal still deleting its files) ends here, as
+        // at a quit: left running, it would resume in the next test against a repository that is gone.
+        EXPECT_TRUE(waitFor([] { return CloseWork::instance().idle(); })) << CloseWork::instance().runningLabels().join(", ").toStdString();
         closeDatabase(*db);
         library.reset();
         repository.reset();
