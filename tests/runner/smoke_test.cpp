@@ -812,31 +812,48 @@ TEST_F(SmokeTest, CtrlQFromTheFirstFrameOnClosesTheWindow)
         GTEST_SKIP() << "xdotool is not installed";
     for (const int afterMs : {0, 3000}) {
         SCOPED_TRACE(afterMs);
-        // A server for each start: the second start does not depend on the first one's server outliving it.
-        OwnDisplay display;
-        if (display.name().isEmpty())
-            GTEST_SKIP() << "no Xvfb to start";
+        // A server for each start: the second start does not depend on the first one's server outliving it. Where
+        // servers come and go all the time (tests in parallel), one ending on the same number can still take the
+        // new one's socket after it answered; a start that then cannot reach its display is tried on a new one.
         QTemporaryDir data;
-        QProcessEnvironment env = environment(data.path());
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", display.name());
-        QProcess program;
-        program.setProcessEnvironment(env);
-        program.start(kProgram, {});
+        std::unique_ptr<OwnDisplay> display;
+        std::unique_ptr<QProcess> started;
         QByteArray window;
-        // What is timed is the key, not the start: on a loaded machine the first window can take longer than the
-        // usual patience, so it gets three times that, and a program that ended first says why.
-        const bool shown = waitUntil([&] {
-            return program.state() == QProcess::NotRunning
-                   || (display.xdotool({"search", "--onlyvisible", "--pid", QString::number(program.processId())}, &window)
-                       && !window.trimmed().isEmpty());
-        }, 3 * kPatienceMs);
-        ASSERT_TRUE(shown && program.state() != QProcess::NotRunning)
-            << "no window: " << program.readAllStandardError().constData();
+        QByteArray failure;
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            started.reset();
+            display = std::make_unique<OwnDisplay>();
+            if (display->name().isEmpty())
+                GTEST_SKIP() << "no Xvfb to start";
+            QProcessEnvironment env = environment(data.path());
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("DISPLAY", display->name());
+            started = std::make_unique<QProcess>();
+            started->setProcessEnvironment(env);
+            started->start(kProgram, {});
+            QProcess &starting = *started;
+            // What is timed is the key, not the start: on a loaded machine the first window can take longer than
+            // the usual patience, so it gets three times that, and a program that ended first says why.
+            const bool settled = waitUntil([&] {
+                return starting.state() == QProcess::NotRunning
+                       || (display->xdotool({"search", "--onlyvisible", "--pid", QString::number(starting.processId())}, &window)
+                           && !window.trimmed().isEmpty());
+            }, 3 * kPatienceMs);
+            shown = settled && starting.state() != QProcess::NotRunning;
+            if (!shown) {
+                failure = starting.readAllStandardError();
+                if (!failure.contains("could not connect to display"))
+                    break;
+            }
+        }
+        ASSERT_TRUE(shown) << "no window: " << failure.constData();
+        QProcess &program = *started;
+        OwnDisplay &own = *display;
         const QString id = QString::fromLatin1(window.trimmed().split('\n').first());
         QTest::qWait(afterMs);
-        display.xdotool({"windowfocus", "--sync", id});
-        ASSERT_TRUE(display.xdotool({"key", "ctrl+q"}));
+        own.xdotool({"windowfocus", "--sync", id});
+        ASSERT_TRUE(own.xdotool({"key", "ctrl+q"}));
         const bool ended = program.waitForFinished(kPatienceMs);
         const QByteArray log = program.readAllStandardError();
         if (!ended) {
