@@ -353,17 +353,9 @@ TEST(AddNovelViews, PanelDoorStartsFromTheIdleView)
     EXPECT_EQ(earlier.state(), "idle");
 }
 
-// A link handed to the novel door (typed into the library add panel) is in the door's field while it resolves
-// and stays there on the error view, where retry asks for the same address again.
-TEST(AddNovelViews, PanelDoorShowsTheHandedAddressInItsField)
+// The panel layout's door in a window of the panel's width, shown; null (and a failure) when it cannot be made.
+static std::unique_ptr<QObject> showPanelDoor(QQmlEngine &engine)
 {
-    SheetWorld world;
-    QList<QString> asked;
-    world.api.on("POST", "/novels/resolve", [&](const FakeHttpRequest &request) {
-        asked << QString::fromUtf8(request.body);
-        return FakeHttpReply::json(QJsonObject{{"detail", "no"}}, 404);
-    });
-    QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
     component.setData(R"(
@@ -379,10 +371,33 @@ ApplicationWindow {
 })",
                       QUrl(QStringLiteral("qrc:/test/PanelDoor.qml")));
     std::unique_ptr<QObject> object(component.create());
-    ASSERT_TRUE(object) << component.errorString().toStdString();
     auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    if (!QTest::qWaitForWindowExposed(window, kPatienceMs)) {
+        ADD_FAILURE() << "the panel door's window was never exposed";
+        return nullptr;
+    }
+    return object;
+}
+
+// A link handed to the novel door (typed into the library add panel) is in the door's field while it resolves
+// and stays there on the error view, where retry asks for the same address again.
+TEST(AddNovelViews, PanelDoorShowsTheHandedAddressInItsField)
+{
+    SheetWorld world;
+    QList<QString> asked;
+    world.api.on("POST", "/novels/resolve", [&](const FakeHttpRequest &request) {
+        asked << QString::fromUtf8(request.body);
+        return FakeHttpReply::json(QJsonObject{{"detail", "no"}}, 404);
+    });
+    QQmlEngine engine;
+    std::unique_ptr<QObject> object = showPanelDoor(engine);
+    ASSERT_TRUE(object);
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
     QObject *door = object->property("door").value<QObject *>();
     auto *model = door->findChild<AddNovelSheetModel *>();
     QQuickItem *field = findItemByName(window->contentItem(), QStringLiteral("addNovelAddress"));
@@ -429,25 +444,9 @@ TEST(AddNovelViews, ThePanelHasItsHeadAndAFieldWhosePillIsPasteThenGo)
         return FakeHttpReply::json(QJsonObject{{"detail", "no"}}, 404);
     });
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(R"(
-import QtQuick
-import QtQuick.Controls
-import Velmora.Theme
-import Velmora.AddNovel
-ApplicationWindow {
-    width: 480; height: 820
-    color: AppColors.surface
-    property alias door: door
-    AddNovelPanelDoor { id: door; width: parent.width; height: parent.height }
-})",
-                      QUrl(QStringLiteral("qrc:/test/Panel.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    ASSERT_TRUE(object) << component.errorString().toStdString();
+    std::unique_ptr<QObject> object = showPanelDoor(engine);
+    ASSERT_TRUE(object);
     auto *window = qobject_cast<QQuickWindow *>(object.get());
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     QObject *door = object->property("door").value<QObject *>();
     EXPECT_TRUE(door->property("ownsBackButton").toBool()); // the panel draws no second back button
     QSignalSpy back(door, SIGNAL(back()));
