@@ -643,6 +643,10 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
                     ASSERT_TRUE(waitUntil([&] { return (cancel = buttonLabelled(content, QStringLiteral("Cancel"))); }))
                         << opener;
                     EXPECT_EQ(buttonsInCapitals(content).join(QStringLiteral(", ")).toStdString(), "") << opener;
+                    if (QLatin1String(opener) == QLatin1String("signOutTile")) {
+                        settleForShot(300);
+                        shot("account-sign-out");
+                    }
                     click(window, cancel);
                     EXPECT_TRUE(waitUntil([&] { return !buttonLabelled(content, QStringLiteral("Cancel")); })) << opener;
                 }

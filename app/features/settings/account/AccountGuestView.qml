@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -72,6 +73,7 @@ Item {
                         font.capitalization: Font.MixedCase
                         id: retryNotice
                         flat: true
+                        Material.foreground: AppColors.accent
                         text: AppLocalizations.of.tr("commonRetry")
                         onClicked: view.account.retry()
                     }
