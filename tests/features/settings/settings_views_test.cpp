@@ -903,6 +903,17 @@ TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)
     EXPECT_DOUBLE_EQ(art->property("size").toDouble(), 112 * 0.8);
     EXPECT_TRUE(findShown(content, QStringLiteral("heroDisc")));
     EXPECT_FALSE(findShown(content, QStringLiteral("heroFramed")));
+
+    // Taking the art off swaps the emoji in: the art fades out first, then the emoji grows in.
+    QQuickItem *discContent = findShown(content, QStringLiteral("heroDiscContent"));
+    QQuickItem *artLoader = findShown(content, QStringLiteral("heroArt"));
+    ASSERT_TRUE(discContent && artLoader);
+    profile->art.clear();
+    emit profile->changed();
+    ASSERT_TRUE(waitUntil([&] { return discContent->opacity() < 1; }));
+    EXPECT_TRUE(artLoader->isVisible()) << "the old content fades out before the new one shows";
+    ASSERT_TRUE(waitUntil([&] { return !artLoader->isVisible() && discContent->opacity() == 1 && discContent->scale() == 1; }));
+    EXPECT_TRUE(findShown(content, QStringLiteral("heroDisc")));
     EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
         << messages.messages().join(QLatin1Char('\n')).toStdString();
 }
