@@ -778,6 +778,22 @@ TEST_F(CircleScreens, EditFormSavesNothingBeforeItsCircleArrives)
     EXPECT_EQ(server.requests().last().method, "PATCH");
 }
 
+// The page host hands the route's arguments to a page just after making it: the edit page then fetches its
+// circle and offers "Save" with the circle's own texts, not an empty create form.
+TEST_F(CircleScreens, TheEditPageTakesItsCircleFromArgumentsGivenAfterItWasMade)
+{
+    service.addCircle("mine", "Owls", 3, 1);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown edit = show(engine, "CircleCreateScreen", {}, 420);
+    QObject *page = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (page = edit.root->property("page").value<QObject *>()) != nullptr; }));
+    page->setProperty("args", QVariantMap{{QStringLiteral("circleId"), QStringLiteral("mine")}});
+    QQuickItem *name = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (name = named(edit.window, "circleNameField")) && name->property("text").toString() == "Owls"; }));
+    EXPECT_EQ(named(edit.window, "circleSave")->property("text").toString(), "Save");
+}
+
 TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
 {
     service.addCircle("ask1", "Quiet larks", 3, 1, false, "request");

@@ -315,6 +315,10 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     QObject *savedLine = findNamed(root, "shareSaved");
     ASSERT_TRUE(save && savedLine);
     EXPECT_TRUE(readsAsWritten(save));
+    // "Save" carries its download mark beside the word.
+    QObject *saveIcon = findNamed(root, "shareSaveIcon");
+    ASSERT_TRUE(saveIcon);
+    EXPECT_EQ(saveIcon->property("name").toString(), QStringLiteral("download"));
     EXPECT_FALSE(savedLine->property("visible").toBool());
     QMetaObject::invokeMethod(save, "clicked");
     QMetaObject::invokeMethod(save, "clicked");

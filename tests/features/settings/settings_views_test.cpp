@@ -23,6 +23,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/sql_connection.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/chapter_storage.h"
 #include <functional>
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QScopeGuard>
 #include <QCoro/QCoroTimer>
 #include <QTest>
 #include <QWheelEvent>
@@ -641,6 +643,10 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
                     ASSERT_TRUE(waitUntil([&] { return (cancel = buttonLabelled(content, QStringLiteral("Cancel"))); }))
                         << opener;
                     EXPECT_EQ(buttonsInCapitals(content).join(QStringLiteral(", ")).toStdString(), "") << opener;
+                    if (QLatin1String(opener) == QLatin1String("signOutTile")) {
+                        settleForShot(300);
+                        shot("account-sign-out");
+                    }
                     click(window, cancel);
                     EXPECT_TRUE(waitUntil([&] { return !buttonLabelled(content, QStringLiteral("Cancel")); })) << opener;
                 }
@@ -897,6 +903,17 @@ TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)
     EXPECT_DOUBLE_EQ(art->property("size").toDouble(), 112 * 0.8);
     EXPECT_TRUE(findShown(content, QStringLiteral("heroDisc")));
     EXPECT_FALSE(findShown(content, QStringLiteral("heroFramed")));
+
+    // Taking the art off swaps the emoji in: the art fades out first, then the emoji grows in.
+    QQuickItem *discContent = findShown(content, QStringLiteral("heroDiscContent"));
+    QQuickItem *artLoader = findShown(content, QStringLiteral("heroArt"));
+    ASSERT_TRUE(discContent && artLoader);
+    profile->art.clear();
+    emit profile->changed();
+    ASSERT_TRUE(waitUntil([&] { return discContent->opacity() < 1; }));
+    EXPECT_TRUE(artLoader->isVisible()) << "the old content fades out before the new one shows";
+    ASSERT_TRUE(waitUntil([&] { return !artLoader->isVisible() && discContent->opacity() == 1 && discContent->scale() == 1; }));
+    EXPECT_TRUE(findShown(content, QStringLiteral("heroDisc")));
     EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
         << messages.messages().join(QLatin1Char('\n')).toStdString();
 }
@@ -1101,4 +1118,133 @@ TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingD
     auth->answered = true;
     EXPECT_TRUE(waitUntil([&] { return !model->property("loadingShown").toBool(); }));
     EXPECT_FALSE(model->property("deleting").toBool());
+}
+
+namespace {
+// The shared data folder, a scope (with the account screen's services when asked) and the open database for one
+// test, torn down in reverse.
+struct PageServices {
+    explicit PageServices(bool accountSources = true)
+    {
+        if (accountSources)
+            installAccountSources(scope, std::make_unique<ShownProfile>());
+        runTask(DatabaseService::instance().init());
+    }
+    struct DataDir {
+        DataDir() { sharedDataDir(); }
+    } dataDir;
+    ScopedAppScope scope;
+    DatabaseCloser closer;
+};
+} // namespace
+
+// The account views use the settings pages' width: the member's reader card spans the page's column, not a
+// narrower one of its own.
+TEST(SettingsViews, TheMemberViewSpansThePageColumn)
+{
+    PageServices services;
+    ShownRoot root(1400);
+    QQuickItem *content = showAccount(root);
+    ASSERT_TRUE(content);
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (card = findShown(content, QStringLiteral("readerCard"))); }));
+    QQuickItem *view = findShown(content, QStringLiteral("accountMemberView"));
+    ASSERT_TRUE(view);
+    ASSERT_GT(view->width(), 640.0) << "the page leaves room for more than the old column";
+    EXPECT_DOUBLE_EQ(card->width(), std::min(760.0, view->width() - 40));
+}
+
+// A field checked as it is typed stays quiet until its text passes: the removal confirmation turns the danger
+// colour only on a match, the sign-in address the accent only once it has the shape of one.
+TEST(SettingsViews, CheckedFieldsTakeTheirColourOnlyOnceTheTextPasses)
+{
+    PageServices services;
+    const QColor danger(QStringLiteral("#C97B6B"));
+    ShownRoot root(1000);
+    QQuickItem *content = showAccount(root);
+    ASSERT_TRUE(content);
+    QQuickItem *opener = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (opener = findShown(content, QStringLiteral("deleteAccountButton"))); }));
+    clickInView(root.window, opener);
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = findShown(content, QStringLiteral("deleteConfirmField"))); }));
+    QQuickItem *input = field->property("input").value<QQuickItem *>();
+    ASSERT_TRUE(input);
+    input->forceActiveFocus();
+    struct Typed {
+        const char *text;
+        bool passes;
+    };
+    // The icon and the focused underline wear `tint` exactly while the typed text passes.
+    const auto expectTint = [](QQuickItem *checked, const QColor &tint, std::initializer_list<Typed> cases) {
+        for (const Typed &t : cases) {
+            SCOPED_TRACE(t.text);
+            checked->setProperty("text", QString::fromUtf8(t.text));
+            EXPECT_EQ(checked->property("leadColor").value<QColor>() == tint, t.passes);
+            EXPECT_EQ(checked->property("focusColor").value<QColor>() == tint, t.passes);
+        }
+    };
+    expectTint(field, danger, {{"lin@example.co", false}, {" LIN@example.com ", true}});
+    QQuickItem *screen = findShown(content, QStringLiteral("accountScreen"));
+    ASSERT_TRUE(screen);
+    QObject *deleteSheet = screen->findChild<QObject *>(QStringLiteral("deleteAccountSheet"));
+    ASSERT_TRUE(deleteSheet);
+    QMetaObject::invokeMethod(deleteSheet, "close");
+    ASSERT_TRUE(waitUntil([&] { return !deleteSheet->property("visible").toBool(); }));
+
+    AccountStateSource::instance().setState(loadedState(true));
+    QQuickItem *magic = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (magic = findShown(content, QStringLiteral("magicLinkButton"))); }));
+    clickInView(root.window, magic);
+    QQuickItem *address = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (address = findShown(content, QStringLiteral("emailSheetField"))); }));
+    const QColor accent = address->property("confirmColor").value<QColor>();
+    EXPECT_NE(accent, danger);
+    expectTint(address, accent, {{"a@b.", false}, {"a@b.c", true}});
+    AccountStateSource::instance().setState(AppAuthState{});
+}
+
+// The translations sheet keeps naming the novel it was opened for after the last translation of a novel with
+// no downloaded chapters is deleted and the novel leaves the list.
+TEST(SettingsViews, TheTranslationsSheetKeepsItsTitleOnceItsItemHasGone)
+{
+    PageServices services(false);
+    OnboardingStatus::instance().setRow(true);
+    runTask(DatabaseService::instance().db().run([](SqlConnection &c) {
+        c.execute(QStringLiteral("INSERT OR REPLACE INTO novels (novel_key, title, author, added_at, last_read_at) "
+                                 "VALUES ('src:lanterns', 'Lost Lanterns', '', 0, 0)"));
+    }));
+    const QString base = AppPaths::documentsPath();
+    writeBytes(base + QStringLiteral("/chapters/src_lanterns/1.ai.fr.txt"), 500000);
+    ChapterStorage::setRootForTests(base + QStringLiteral("/chapters"));
+    const auto unsetRoot = qScopeGuard([] { ChapterStorage::setRootForTests(QString()); });
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1400);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickItem *content = root.window.contentItem();
+    AppRouter::instance().go(QStringLiteral("/settings/storage"));
+    QQuickItem *tile = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (int i = 0; i < 12 && !tile; ++i) {
+            QQuickItem *t = findShown(content, QStringLiteral("storageTile%1").arg(i));
+            if (t && t->property("item").toMap().value(QStringLiteral("title")) == QStringLiteral("Lost Lanterns"))
+                tile = t;
+        }
+        return tile != nullptr;
+    }));
+    click(root.window, tile);
+    QQuickItem *remove = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (remove = findShown(content, QStringLiteral("aiLanguageDelete"))); }));
+    QTest::qWait(300); // the sheet's entrance
+    click(root.window, remove);
+    QQuickItem *confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirm = findShown(content, QStringLiteral("aiDeleteConfirm"))); }));
+    QTest::qWait(300);
+    click(root.window, confirm);
+    ASSERT_TRUE(waitUntil([&] { return !findShown(content, QStringLiteral("aiLanguageDelete")); }));
+    EXPECT_FALSE(QFile::exists(base + QStringLiteral("/chapters/src_lanterns/1.ai.fr.txt")));
+    QQuickItem *title = findShown(content, QStringLiteral("aiSheetItemTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Lost Lanterns"));
+    AppRouter::instance().go(QStringLiteral("/"));
 }

@@ -116,6 +116,8 @@ AdaptiveSheet {
                                                      : AppLocalizations.of.tr("settingsAccountTypeWordToConfirm", content.expected)
                 placeholder: content.expected
                 icon: "alternate_email"
+                confirmation: true
+                confirmed: content.matches
                 input.enabled: !content.deleting
                 AppIcon { visible: content.matches; name: "check"; size: 16; color: "#C97B6B" }
             }

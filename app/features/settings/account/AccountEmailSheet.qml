@@ -73,10 +73,14 @@ AdaptiveSheet {
             }
             AccountUnderlineField {
                 id: fieldBox
+                objectName: "emailSheetField"
                 width: content.width - 48
                 label: AppLocalizations.of.tr("settingsAccountEmailLabel")
                 placeholder: AppLocalizations.of.tr("settingsAccountEmailHint")
                 icon: "alternate_email"
+                confirmation: true
+                confirmed: content.valid
+                confirmColor: AppColors.accent
                 text: sheet.initialEmail.trim()
                 onAccepted: content.submit()
                 AppIcon { visible: content.valid; name: "check"; size: 16; color: AppColors.accent }

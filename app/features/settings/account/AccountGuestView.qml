@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -38,8 +39,8 @@ Item {
 
         Column {
             id: column
-            x: Math.max(20, (flick.width - 560) / 2)
-            width: Math.min(560, flick.width - 40)
+            x: Math.max(20, (flick.width - 760) / 2)
+            width: Math.min(760, flick.width - 40)
             topPadding: 22
             spacing: 16
 
@@ -72,6 +73,7 @@ Item {
                         font.capitalization: Font.MixedCase
                         id: retryNotice
                         flat: true
+                        Material.foreground: AppColors.accent
                         text: AppLocalizations.of.tr("commonRetry")
                         onClicked: view.account.retry()
                     }

@@ -25,6 +25,32 @@ Item {
     // A frame whose view could not be had leaves the plain drawing.
     readonly property bool framed: frameId !== "" && framedAvatar.status === Loader.Ready
     readonly property bool artShown: !framed && artId !== "" && art.status === Loader.Ready
+    // What the disc draws: the emoji or the art, keyed like the content it stands for. The shown pair follows
+    // the key through the swap animation.
+    readonly property string contentKey: artShown ? "art:" + artId : emoji
+    property string shownEmoji
+    property bool shownArt: false
+    property string shownArtId: ""
+    property bool contentReady: false
+    function showContent() {
+        shownEmoji = emoji
+        shownArt = artShown
+        shownArtId = artShown ? artId : ""
+    }
+    onContentKeyChanged: {
+        if (!contentReady || UiSwitches.animationsDisabled || AppColors.eink) {
+            contentSwap.stop()
+            discContent.opacity = 1
+            discContent.scale = 1
+            showContent()
+        } else {
+            contentSwap.restart()
+        }
+    }
+    Component.onCompleted: {
+        showContent()
+        contentReady = true
+    }
     readonly property bool ranked: !framed && standing.ranked
     readonly property string auraView: "qrc:/qt/qml/Velmora/Cultivation/RankAura.qml"
     width: aura.status === Loader.Ready ? aura.width : group.width
@@ -114,39 +140,46 @@ Item {
             color: AppColors.surface
             border.width: root.ranked ? 0 : 1.2
             border.color: AppColors.eink ? AppColors.text : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.55)
-            Text {
-                textFormat: Text.PlainText
-                id: glyph
-                visible: !root.artShown
-                anchors.centerIn: parent
-                text: root.emoji
-                font.family: AppTheme.emojiFamily
-                font.pixelSize: root.m.emojiSize
-                Behavior on text {
-                    SequentialAnimation {
-                        NumberAnimation { target: glyph; property: "opacity"; to: 0; duration: 120 }
-                        PropertyAction {}
-                        ParallelAnimation {
-                            NumberAnimation { target: glyph; property: "opacity"; to: 1; duration: 300 }
-                            NumberAnimation { target: glyph; property: "scale"; from: 0.6; to: 1; duration: 300; easing.type: Easing.OutBack }
-                        }
+            // The disc's content, the emoji or the worn art: a change of either (another emoji, art put on or
+            // taken off) fades the old one out and lets the new one grow in from 60 %, 420 ms in all.
+            Item {
+                id: discContent
+                objectName: "heroDiscContent"
+                anchors.fill: parent
+                Text {
+                    textFormat: Text.PlainText
+                    id: glyph
+                    visible: !root.shownArt
+                    anchors.centerIn: parent
+                    text: root.shownEmoji
+                    font.family: AppTheme.emojiFamily
+                    font.pixelSize: root.m.emojiSize
+                }
+                // Worn avatar art, at four fifths of the disc, in the emoji's place.
+                Loader {
+                    id: art
+                    objectName: "heroArt"
+                    visible: root.shownArt
+                    anchors.centerIn: parent
+                    width: root.size * 0.8
+                    height: width
+                    // Art taken off stays drawn until it has faded out.
+                    source: root.frameId === "" && (root.artId !== "" || root.shownArtId !== "") ? root.authorView : ""
+                    onLoaded: {
+                        item.emoji = Qt.binding(() => root.emoji)
+                        item.avatarId = Qt.binding(() => root.artId !== "" ? root.artId : root.shownArtId)
+                        item.size = Qt.binding(() => root.size * 0.8)
+                        item.featured = true
                     }
                 }
             }
-            // Worn avatar art, at four fifths of the disc, in the emoji's place.
-            Loader {
-                id: art
-                objectName: "heroArt"
-                visible: root.artShown
-                anchors.centerIn: parent
-                width: root.size * 0.8
-                height: width
-                source: root.frameId === "" && root.artId !== "" ? root.authorView : ""
-                onLoaded: {
-                    item.emoji = Qt.binding(() => root.emoji)
-                    item.avatarId = Qt.binding(() => root.artId)
-                    item.size = Qt.binding(() => root.size * 0.8)
-                    item.featured = true
+            SequentialAnimation {
+                id: contentSwap
+                NumberAnimation { target: discContent; property: "opacity"; to: 0; duration: 120; easing.type: Easing.InQuad }
+                ScriptAction { script: root.showContent() }
+                ParallelAnimation {
+                    NumberAnimation { target: discContent; property: "opacity"; to: 1; duration: 300 }
+                    NumberAnimation { target: discContent; property: "scale"; from: 0.6; to: 1; duration: 300; easing.type: Easing.OutBack }
                 }
             }
         }

@@ -62,8 +62,8 @@ Item {
 
         Column {
             id: column
-            x: Math.max(20, (flick.width - 560) / 2)
-            width: Math.min(560, flick.width - 40)
+            x: Math.max(20, (flick.width - 760) / 2)
+            width: Math.min(760, flick.width - 40)
             topPadding: 22
             spacing: 14
 

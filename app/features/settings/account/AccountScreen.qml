@@ -177,13 +177,34 @@ FloatingSubpageScaffold {
         Material.theme: AppTheme.materialTheme
         Material.accent: AppColors.accent
         title: AppLocalizations.of.tr("settingsAccountSignOutDialogTitle")
+        background: Rectangle {
+            objectName: "signOutDialogSurface"
+            radius: 14
+            color: AppColors.surface
+            border.width: 0.5
+            border.color: AppColors.hairline
+        }
+        header: Label {
+            textFormat: Text.PlainText
+            objectName: "signOutDialogTitle"
+            topPadding: 24
+            leftPadding: 24
+            rightPadding: 24
+            text: signOutDialog.title
+            wrapMode: Text.Wrap
+            font: AppTheme.font(AppTheme.serifFamily, 20, 500)
+            color: AppColors.text
+        }
         contentItem: Label {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("settingsAccountSignOutDialogBody")
+            font: AppTheme.font(AppTheme.sansFamily, 13, 400)
+            lineHeight: 1.5
             color: AppColors.textSecondary
         }
         footer: DialogButtonBox {
+            background: Item {}
             Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             AccentButton {
                 font.capitalization: Font.MixedCase

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.Components
 
@@ -14,6 +15,14 @@ Column {
     property bool secret: false
     property string error: ""
     property alias input: input
+    // A field checked as it is typed (an address, a typed confirmation): the icon, the cursor and the focused
+    // underline take `confirmColor` once the text passes, and stay quiet (no accent) until then.
+    property bool confirmation: false
+    property bool confirmed: false
+    property color confirmColor: "#C97B6B"
+    readonly property color leadColor: confirmation ? (confirmed ? confirmColor : AppColors.textMuted)
+                                                    : (input.activeFocus ? AppColors.accent : AppColors.textMuted)
+    readonly property color focusColor: confirmation ? (confirmed ? confirmColor : AppColors.border) : AppColors.accent
     default property alias suffix: suffixHolder.data
     signal accepted()
     spacing: 4
@@ -30,7 +39,7 @@ Column {
     Item {
         width: parent.width
         height: 44
-        AppIcon { id: lead; anchors.verticalCenter: parent.verticalCenter; name: root.icon; size: 18; color: input.activeFocus ? AppColors.accent : AppColors.textMuted }
+        AppIcon { id: lead; anchors.verticalCenter: parent.verticalCenter; name: root.icon; size: 18; color: root.leadColor }
         TextField {
             id: input
             anchors.left: lead.right
@@ -44,6 +53,7 @@ Column {
             color: AppColors.text
             placeholderTextColor: AppColors.textMuted
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | (root.secret ? Qt.ImhSensitiveData : 0)
+            Material.accent: root.confirmation && root.confirmed ? root.confirmColor : AppColors.accent
             background: Item {}
             onAccepted: root.accepted()
         }
@@ -51,8 +61,8 @@ Column {
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
-            height: input.activeFocus || root.error.length > 0 ? 1.5 : 0.8
-            color: root.error.length > 0 ? "#C97B6B" : (input.activeFocus ? AppColors.accent : AppColors.hairline)
+            height: root.error.length > 0 ? 1.5 : input.activeFocus ? (root.confirmation ? 1.2 : 1.5) : 0.8
+            color: root.error.length > 0 ? "#C97B6B" : (input.activeFocus ? root.focusColor : AppColors.hairline)
         }
     }
     Text {

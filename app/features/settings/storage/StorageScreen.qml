@@ -33,6 +33,8 @@ FloatingSubpageScaffold {
     property int pendingIndex: -1
     property var sheetItem: null
     property string sheetFamily: ""
+    // The sheet keeps the title it was opened with, also once the item has left the list.
+    property string sheetTitle: ""
 
     BusyIndicator {
         objectName: "storageSpinner"
@@ -171,6 +173,7 @@ FloatingSubpageScaffold {
                     }
                     onTranslationsRequested: {
                         screen.sheetFamily = modelData.family
+                        screen.sheetTitle = modelData.title
                         aiSheet.open()
                     }
                 }
@@ -293,7 +296,7 @@ FloatingSubpageScaffold {
         contentItem: Label { textFormat: Text.PlainText; id: aiDeleteBody; wrapMode: Text.Wrap; color: AppColors.textSecondary }
         footer: DialogButtonBox {
             Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { font.capitalization: Font.MixedCase; flat: true; Material.foreground: "#C97B6B"; text: AppLocalizations.of.tr("commonDelete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { font.capitalization: Font.MixedCase; objectName: "aiDeleteConfirm"; flat: true; Material.foreground: "#C97B6B"; text: AppLocalizations.of.tr("commonDelete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: storage.deleteTranslations(screen.sheetFamily, screen.pendingLanguage)
     }
@@ -313,7 +316,7 @@ FloatingSubpageScaffold {
                 spacing: 8
                 width: parent ? parent.width : 0
                 Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStorageAiTranslationsTitle"); font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
-                Text { textFormat: Text.PlainText; width: parent.width - 40; text: parent.shown ? parent.shown.title : ""; elide: Text.ElideRight; font.pixelSize: 12; color: AppColors.textSecondary }
+                Text { textFormat: Text.PlainText; width: parent.width - 40; objectName: "aiSheetItemTitle"; text: screen.sheetTitle; elide: Text.ElideRight; font.pixelSize: 12; color: AppColors.textSecondary }
                 Repeater {
                     model: parent.shown ? parent.shown.languages : []
                     Item {
@@ -326,6 +329,7 @@ FloatingSubpageScaffold {
                             Text { textFormat: Text.PlainText; text: modelData.subtitle; font.pixelSize: 12; color: AppColors.textSecondary }
                         }
                         Button {
+                            objectName: "aiLanguageDelete"
                             font.capitalization: Font.MixedCase
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter

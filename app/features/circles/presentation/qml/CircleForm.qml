@@ -20,7 +20,16 @@ Flickable {
         id: model
         onSaved: id => form.saved(id)
     }
-    Component.onCompleted: if (editId !== "") model.editCircle(editId)
+    // The page gives the id after the form is made: the circle is fetched once the id is there.
+    property bool editStarted: false
+    function startEditing() {
+        if (editId === "" || editStarted)
+            return
+        editStarted = true
+        model.editCircle(editId)
+    }
+    onEditIdChanged: startEditing()
+    Component.onCompleted: startEditing()
 
     Column {
         id: column

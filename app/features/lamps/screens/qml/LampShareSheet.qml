@@ -45,10 +45,26 @@ Column {
         width: Math.max(200, implicitWidth)
         height: 48
         enabled: !sheet.busy
-        icon.source: ""
         text: AppLocalizations.of.tr("commonSave")
         font.capitalization: Font.MixedCase
         Material.foreground: "#1A1714"
+        contentItem: Item {
+            implicitWidth: saveLabel.implicitWidth
+            implicitHeight: saveLabel.implicitHeight
+            Row {
+                id: saveLabel
+                anchors.centerIn: parent
+                spacing: 8
+                AppIcon { objectName: "shareSaveIcon"; name: "download"; size: 18; color: "#1A1714"; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: AppLocalizations.of.tr("commonSave")
+                    font: AppTheme.font(AppTheme.sansFamily, 15, 500)
+                    color: "#1A1714"
+                }
+            }
+        }
         background: Rectangle { radius: 24; color: LampsNight.accent; opacity: parent.enabled ? 1 : 0.5 }
         onClicked: { if (sheet.busy) return; sheet.busy = true; sheet.lamps.saveShareCard(card) }
     }
