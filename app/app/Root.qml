@@ -20,6 +20,7 @@ import Velmora.Achievements
 // fill of its own: the window is cleared with the navigator's backdrop.
 Item {
     id: root
+    readonly property bool noticeShowing: messages.visibleMessage || snackBar.showing
     Binding {
         target: root.Window.window
         when: root.Window.window !== null
@@ -68,18 +69,9 @@ Item {
         }
         Item {
             id: notices
-            parent: (messages.visibleMessage || snackBar.showing) && root.Overlay.overlay ? root.Overlay.overlay
-                                                                                          : noticeHome
+            parent: root.noticeShowing && root.Overlay.overlay ? root.Overlay.overlay : noticeHome
             anchors.fill: parent
             z: 1000
-
-            MessageBar {
-                id: messages
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 96
-            }
 
             // The points and coins lines over the reader (the progress views' own overlay, loaded by address).
             Loader {
@@ -87,6 +79,49 @@ Item {
                 anchors.fill: parent
                 enabled: false
                 source: "qrc:/qt/qml/Velmora/Cultivation/ProgressGainToast.qml"
+            }
+        }
+        // The two bars sit in a popup of their own, just as large as their boxes, above every other popup: the
+        // window's overlay hands a press outside the topmost popup to that popup (a modal sheet closes or keeps
+        // it), so an action of a notice shown over an open sheet could not be clicked. The popup takes neither
+        // the keyboard nor a press beside the boxes.
+        Popup {
+            id: noticePopup
+            objectName: "noticeLayer"
+            parent: root.Overlay.overlay
+            visible: root.noticeShowing
+            modal: false
+            dim: false
+            focus: false
+            closePolicy: Popup.NoAutoClose
+            padding: 0
+            margins: 0
+            enter: null
+            exit: null
+            background: null
+            contentItem: Item {}
+            z: 1000
+            readonly property real boxWidth: Math.min(root.width - 32, 560)
+            x: (root.width - boxWidth) / 2
+            width: boxWidth
+            height: Math.max(1, bars.implicitHeight)
+            y: root.height - 96 - height
+        }
+        Item {
+            id: bars
+            // Their boxes keep 16 on either side of the width they are given, as they did across the window.
+            parent: root.noticeShowing ? noticePopup.contentItem : noticeHome
+            x: root.noticeShowing ? -16 : 0
+            width: root.noticeShowing ? noticePopup.boxWidth + 32 : root.width
+            y: root.noticeShowing ? 0 : parent.height - 96 - implicitHeight
+            implicitHeight: messages.height + snackBar.height + (messages.height > 0 && snackBar.height > 0 ? 8 : 0)
+            height: implicitHeight
+
+            MessageBar {
+                id: messages
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
             }
 
             // Notices of every screen (AppNotices), above every page; they stay when the screen that gave them closes.

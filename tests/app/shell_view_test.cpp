@@ -1429,9 +1429,11 @@ TEST_F(ShellAtTheLibrary, APageShownOverTheShellTakesTheKeyboard)
     AppRouter::instance().go(QStringLiteral("/"));
 }
 
-// A notice given while a sheet is open shows above the sheet's scrim, not dimmed under it; once it has gone,
+// A notice given while a sheet is open shows above the sheet's scrim, not dimmed under it, and its action takes
+// the click: the overlay handed that press to the sheet as a press outside it, so the sheet closed (or swallowed
+// it) and the notice's undo never ran; a press beside the notice is still the sheet's. Once the notice has gone,
 // the window's overlay keeps only its popups again.
-TEST_F(ShellAtTheLibrary, ANoticeGivenUnderAnOpenSheetShowsAboveIt)
+TEST_F(ShellAtTheLibrary, ANoticeGivenUnderAnOpenSheetShowsAboveItAndTakesItsClick)
 {
     QQuickWindow window;
     window.resize(1000, 700);
@@ -1460,6 +1462,27 @@ TEST_F(ShellAtTheLibrary, ANoticeGivenUnderAnOpenSheetShowsAboveIt)
     auto *popupItem = sheet->property("contentItem").value<QQuickItem *>()->parentItem();
     EXPECT_GT(layer->z(), popupItem->z()) << "above the sheet";
 
+    QQuickItem *action = findItemByName(snack, QStringLiteral("appSnackAction"));
+    ASSERT_TRUE(action);
+    int undone = 0;
+    AppNotices::instance().show(QStringLiteral("1 rule added"), QStringLiteral("Undo"), std::chrono::seconds(6),
+                                [&undone] { ++undone; });
+    ASSERT_TRUE(waitUntil([&] { return action->isVisible() && action->width() > 0; }));
+    QTest::qWait(50); // laid out where it shows
+    const QPoint at = action->mapToScene(QPointF(action->width() / 2, action->height() / 2)).toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(waitUntil([&] { return undone == 1; })) << "the click did not reach the notice's action";
+    EXPECT_TRUE(sheet->property("opened").toBool()) << "the sheet took the click as a press outside it";
+
+    // Beside the notice (its row at the window's bottom, left of the box) the press is the sheet's again.
+    AppNotices::instance().show(QStringLiteral("1 rule added"), QStringLiteral("Undo"), std::chrono::seconds(6),
+                                [&undone] { ++undone; });
+    ASSERT_TRUE(waitUntil([&] { return action->isVisible(); }));
+    QTest::qWait(50);
+    const QPoint beside(100, action->mapToScene(QPointF(0, action->height() / 2)).toPoint().y());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, beside);
+    EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); })) << "a press beside the notice";
+    EXPECT_EQ(undone, 1);
     AppNotices::instance().hideCurrent();
     ASSERT_TRUE(waitUntil([&] { return !snack->property("showing").toBool(); }));
     EXPECT_FALSE(onOverlay());

@@ -32,6 +32,8 @@ public:
     explicit TimedAi(FakeClock &clock) : m_clock(clock) {}
     std::function<std::chrono::milliseconds(const QString &chunk)> delayFor = [](const QString &) { return 100ms; };
     std::function<void(const QString &chunk)> failFor = [](const QString &) {};
+    // A chunk for which the answer carries one paragraph more than was sent.
+    std::function<bool(const QString &chunk)> extraFor = [](const QString &) { return false; };
     QStringList chunks;
     QList<AiConfig> configs;
     int inFlight = 0;
@@ -50,6 +52,8 @@ public:
         QStringList out;
         for (const QString &p : chunk.split(QStringLiteral("\n\n")))
             out << QStringLiteral("FR ") + p.left(4);
+        if (extraFor(chunk))
+            out << QStringLiteral("FR extra");
         co_return out.join(QStringLiteral("\n\n"));
     }
     QCoro::Task<QStringList> listModels(AiConfig) override { co_return QStringList(); }
@@ -262,6 +266,32 @@ TEST(AiTranslationTest, ChunksAreRevealedInTextOrderParagraphByParagraph)
     EXPECT_EQ(f.state().contentFor(0)->split("\n\n").size(), 10);
     EXPECT_TRUE(f.cached(0).has_value());
     EXPECT_FALSE(TranslationInFlight::instance().isClaimed("src:n", 0, "fr"));
+}
+
+TEST(AiTranslationTest, AChunkAnsweredWithAnotherParagraphCountIsShownWholeInItsTurn)
+{
+    ControllerFixture f;
+    // Chunk 1 (P1 to P3) comes back with four paragraphs; every chunk arrives at once.
+    f.ai->extraFor = [](const QString &chunk) { return chunk.startsWith("P1"); };
+    auto job = f.controller->translateChapter(0, chapterText());
+    f.advance(100ms);
+    f.advance(100ms);
+    ASSERT_TRUE(f.state().progressive.contains(0));
+    QStringList shown = f.state().progressive.value(0).split("\n\n");
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown[0], "FR P0 x");
+    EXPECT_TRUE(shown[1].startsWith("P1 ")); // not yet its turn
+    f.advance(AiTranslation::kRevealTick);
+    // One tick shows the whole answer, its extra paragraph too, and nothing of it stays in flight.
+    shown = f.state().progressive.value(0).split("\n\n");
+    ASSERT_GE(shown.size(), 6);
+    EXPECT_EQ(shown.mid(1, 4), QStringList({"FR P1 x", "FR P2 x", "FR P3 x", "FR extra"}));
+    EXPECT_TRUE(shown[5].startsWith("P4 "));
+    ASSERT_TRUE(f.controller->motion());
+    for (int ordinal : {1, 2, 3})
+        EXPECT_FALSE(f.controller->motion()->inFlight.contains(ordinal)) << ordinal;
+    f.finish(job);
+    EXPECT_EQ(f.state().contentFor(0)->split("\n\n").size(), 11);
 }
 
 TEST(AiTranslationTest, AFailedPoolKeepsItsChunksAndTheRetryAsksOnlyTheRest)

@@ -394,11 +394,15 @@ FloatingSubpageScaffold {
         Material.accent: AppColors.accent
         title: AppLocalizations.of.tr("ondrelAiConsentTitle")
         onClosed: answer(false)
-        contentItem: Label {
+        // A plain text: this file's Label is its section heading (small capitals in the mono face).
+        contentItem: Text {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("ondrelAiConsentBody")
             color: AppColors.textSecondary
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 14
+            lineHeight: 1.3
         }
         footer: DialogButtonBox {
             Button {
