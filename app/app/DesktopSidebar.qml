@@ -164,7 +164,7 @@ Rectangle {
                         font.family: AppTheme.serifFamily
                         font.italic: true
                         font.pixelSize: 17
-                        color: AppColors.accent
+                        color: AppColors.accentInk
                     }
                 }
                 Text {

@@ -5,6 +5,7 @@ import Velmora.Theme
 import Velmora.Components
 import Velmora.App
 import Velmora.Audiobooks
+import Velmora.Library
 import Velmora.Ambience
 
 // The ten-branch tab shell: the desktop sidebar beside the content from 600 wide; below that the classic tab
@@ -80,10 +81,7 @@ Rectangle {
             swipe: direction => RootShell.swipe(direction)
             searchEnabled: RootShell.pullSearch
             searchAllowed: RootShell.atTabRoot && RootShell.sheetCount === 0 && !shell.selecting
-            onSearch: {
-                if (Router.path !== "/library-search")
-                    Router.push("/library-search")
-            }
+            onSearch: LibrarySearchRoute.openLibrarySearch()
             StackLayout {
                 anchors.fill: parent
                 currentIndex: Router.currentBranch

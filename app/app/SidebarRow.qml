@@ -132,7 +132,7 @@ Item {
         text: row.trailing
         font.family: AppTheme.sansFamily
         font.pixelSize: 11
-        color: row.trailingAccent ? AppColors.accent : AppColors.textSecondary
+        color: row.trailingAccent ? AppColors.accentInk : AppColors.textSecondary
     }
     Row {
         id: editButtons

@@ -11,6 +11,7 @@
 #include "features/books/data/local_book_importer.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/books/presentation/screens/audiobook_routes.h"
+#include "features/byo/domain/client_fetch.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/onboarding/domain/welcome_novel.h"
 #include "l10n/localizations.h"
@@ -124,6 +125,11 @@ void LifecycleConductor::attach(QWindow *window)
         auto actions = QuickActionsService::instance().refresh();
         Q_UNUSED(tile);
         Q_UNUSED(actions);
+    });
+    // Quitting: the hidden browser's fetches in flight end and it leaves the page it holds.
+    onDetach([] {
+        if (HtmlFetcher *fetcher = AppScope::instance().find<HtmlFetcher>())
+            fetcher->shutdown();
     });
     links.setAfterFrame([self](std::function<void()> action) {
         QQuickWindow *quick = self ? qobject_cast<QQuickWindow *>(self->m_window.data()) : nullptr;

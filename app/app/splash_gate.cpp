@@ -1,5 +1,6 @@
 #include "app/splash_gate.h"
 
+#include "core/analytics/att_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/router/app_router.h"
@@ -7,6 +8,7 @@
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
+#include "shared/app_info/whats_new_sheet.h"
 
 #include <QTimer>
 #include <utility>
@@ -27,11 +29,27 @@ void SplashGate::start()
         return;
     m_started = true;
     scheduleResume();
-    // No advertisement ever holds the splash in this build, and the tracking-permission flow has no prompt
-    // on this platform: only the animation and the two timers decide.
+    // No advertisement ever holds the splash in this build: only the animation and the two timers decide.
     m_timersLive = true;
     fallbackTimer(m_generation);
     ceilingTimer(m_generation);
+    settleTracking();
+}
+
+QCoro::Task<> SplashGate::settleTracking()
+{
+    // The advertising layer waits for the tracking-permission flow to be resolved; it is settled here once,
+    // whether or not the splash is still up. This platform has no prompt, so both ways resolve it at once.
+    const OwnerGuard self(this);
+    auto wait = AppScope::instance().clock().delay(kTrackingDelay, this);
+    co_await wait;
+    if (!self)
+        co_return;
+    const OnboardingStatus &onboarding = OnboardingStatus::instance();
+    if (!onboarding.isLoading() && onboarding.onboarded() && WhatsNewSheet::instance().presenterReady())
+        AttFlow::requestWithPrePrompt();
+    else
+        AttService::instance().markFlowSkipped();
 }
 
 QCoro::Task<> SplashGate::fallbackTimer(quint64 generation)

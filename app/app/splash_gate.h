@@ -9,7 +9,7 @@
 // the view plays) once the launch animation has played, after 2.5 s when the animation never reports, and
 // after 30 s whatever else holds it. While the application underneath is still being built it stays (the
 // ceiling aside), so that what it uncovers is finished. It also pushes the launch resume stack once the
-// onboarding row says onboarding is complete (dropped when it is not), into a built application.
+// onboarding row says onboarding is complete (dropped when it is not), into a built application, and 1.5 s after it starts settles the tracking-permission flow.
 class SplashGate : public QObject
 {
     Q_OBJECT
@@ -18,6 +18,7 @@ class SplashGate : public QObject
 public:
     static constexpr std::chrono::milliseconds kFallback{2500};
     static constexpr std::chrono::seconds kCeiling{30};
+    static constexpr std::chrono::milliseconds kTrackingDelay{1500};
 
     explicit SplashGate(QObject *parent = nullptr);
     ~SplashGate() override;
@@ -49,6 +50,7 @@ private:
     void dismiss();
     QCoro::Task<> fallbackTimer(quint64 generation);
     QCoro::Task<> ceilingTimer(quint64 generation);
+    QCoro::Task<> settleTracking();
     void scheduleResume();
     void onOnboarding();
 

@@ -5,6 +5,7 @@
 #include "core/router/app_locale.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "features/byo/domain/client_fetch.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "support/database_closer.h"
 #include "support/fake_clock.h"
@@ -48,6 +49,30 @@ TEST(Lifecycle, PauseResumeAndDetachRunTheirStepsAndTrackTheForeground)
     using S = LifecycleConductor::State;
     EXPECT_EQ(states, (QList<S>{S::inactive, S::hidden, S::paused, S::resumed, S::detached}))
         << "every new state, inactive included, once";
+}
+
+namespace {
+// Counts the hidden browser's shutdowns.
+class CountingFetcher : public HtmlFetcher
+{
+public:
+    void shutdown() override { ++shutdowns; }
+    int shutdowns = 0;
+};
+} // namespace
+
+// Quitting (the detached state) ends the hidden browser's fetches; pausing does not.
+TEST(Lifecycle, DetachShutsTheHiddenBrowserDown)
+{
+    TempDataDir dir;
+    ScopedAppScope scope;
+    scope.scope().set<HtmlFetcher>(std::make_unique<CountingFetcher>());
+    const auto &fetcher = static_cast<const CountingFetcher &>(*AppScope::instance().find<HtmlFetcher>());
+    LifecycleConductor::instance().attach(nullptr);
+    LifecycleConductor::instance().changeState(LifecycleConductor::State::paused);
+    EXPECT_EQ(fetcher.shutdowns, 0);
+    LifecycleConductor::instance().changeState(LifecycleConductor::State::detached);
+    EXPECT_EQ(fetcher.shutdowns, 1);
 }
 
 TEST(Lifecycle, LanguageStepsRunForARealOverrideChangeAndForTheSystemsLanguages)

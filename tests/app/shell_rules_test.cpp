@@ -1,6 +1,7 @@
 #include "app/root_shell.h"
 #include "app/shell_rules.h"
 #include "app/splash_gate.h"
+#include "core/analytics/att_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/router/app_router.h"
@@ -153,6 +154,28 @@ TEST_F(ShellFixture, RouteChangesCollapseOnDetailPages)
     runTask(NavStyleNotifier::instance().setStyle(NavStyle::classic));
     shell.setCollapsed(true);
     EXPECT_FALSE(shell.collapsed()) << "never collapsed with the classic bar";
+}
+
+TEST_F(ShellFixture, SplashGateSettlesTheTrackingFlowAfterOneAndAHalfSeconds)
+{
+    // Settled from the gate's start whether the splash is still up or not, also when onboarding is not done.
+    for (const bool onboarded : {true, false}) {
+        SCOPED_TRACE(onboarded);
+        ScopedAppScope inner;
+        auto c = std::make_unique<FakeClock>();
+        FakeClock *innerClock = c.get();
+        inner.scope().set<Clock>(std::move(c));
+        OnboardingStatus::instance().setRow(onboarded);
+        SplashGate gate;
+        gate.start();
+        gate.animationComplete();
+        innerClock->advance(std::chrono::milliseconds(1499));
+        EXPECT_FALSE(AttService::instance().isResolved());
+        innerClock->advance(std::chrono::milliseconds(1));
+        EXPECT_TRUE(AttService::instance().isResolved());
+        EXPECT_EQ(AttService::instance().status(), TrackingAuthorization::NotDetermined);
+        innerClock->advance(std::chrono::seconds(31));
+    }
 }
 
 TEST_F(ShellFixture, SplashGateTimersAndResume)

@@ -4,6 +4,7 @@
 #include "core/router/settings_pages.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
+#include "shared/components/notification_count.h"
 
 std::unique_ptr<DesktopSettingsNavModel> DesktopSettingsNavModel::create(AppScope &)
 {
@@ -44,7 +45,8 @@ bool DesktopSettingsNavModel::isSelected(const QString &path, const QString &rou
 
 bool DesktopSettingsNavModel::appliesTo(const QString &path, double windowWidth)
 {
-    return path.startsWith(QLatin1String("/settings/")) && windowWidth >= 1280;
+    // The page frame asks the same question of the navigation object; one rule for both.
+    return NavigationQml::desktopSettingsNavApplies(path, windowWidth);
 }
 
 void DesktopSettingsNavModel::open(const QString &route)

@@ -48,25 +48,37 @@ QColor AppColorsQml::accentDim() const
     const AppTheme *lent = ActiveTheme::instance().lentTheme();
     return lent ? lent->accentDim : AppColors::accentDim();
 }
-// The accent's text tint is made for dark surfaces; on a light palette it is darkened until it reads at 4.5:1
-// on the darkest place it is drawn: the raised surface under the dim accent (a selected choice, the current row).
-QColor AppColorsQml::accentText() const
+namespace {
+// A colour of the accent's hue as text on the palette in force: unchanged on a dark palette; on a light one
+// darkened until it reads at 4.5:1 on the darkest place it is drawn: the raised surface under the dim accent (a
+// selected choice, the current row). The lent theme's palette when one is lent (the reader's page), else the
+// chosen one (not the animated one, so that the colour is right as soon as a change begins).
+QColor readableAccentHue(const QColor &color)
 {
     const ActiveTheme &active = ActiveTheme::instance();
     const AppTheme *lent = active.lentTheme();
-    const QColor text = lent ? lent->accentText : AppColors::accentText();
-    // The lent theme's palette when one is lent (the reader's page), else the chosen one (not the animated one,
-    // so that the colour is right as soon as a change begins).
     const AppTheme &theme = lent ? *lent : active.theme();
     if (theme.isDark())
-        return text;
+        return color;
     const AppColors &shown = theme.colors;
     const QColor dim = lent ? lent->accentDim : AppColors::accentDim();
     const double a = dim.alphaF();
     const QColor under = shown.surfaceRaised;
     const QColor tinted = QColor::fromRgbF(dim.redF() * a + under.redF() * (1 - a), dim.greenF() * a + under.greenF() * (1 - a),
                                            dim.blueF() * a + under.blueF() * (1 - a));
-    return readableOn(text, tinted);
+    return readableOn(color, tinted);
+}
+} // namespace
+
+// The accent's text tint is made for dark surfaces; on a light palette it is darkened until it reads.
+QColor AppColorsQml::accentText() const
+{
+    const AppTheme *lent = ActiveTheme::instance().lentTheme();
+    return readableAccentHue(lent ? lent->accentText : AppColors::accentText());
+}
+QColor AppColorsQml::accentInk() const
+{
+    return readableAccentHue(accent());
 }
 QColor AppColorsQml::accentTint() const
 {

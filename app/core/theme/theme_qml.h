@@ -28,6 +28,9 @@ class AppColorsQml : public QObject
     // The accent's own text tint whatever the palette, for text on the dark plates every palette draws (a
     // format badge on a cover); accentText is the one for the palette's surfaces.
     Q_PROPERTY(QColor accentTint READ accentTint NOTIFY accentChanged)
+    // Text drawn in the accent itself (a selected label, a link-like action): the accent on the dark palettes,
+    // darkened on the light ones until it reads as accentText does.
+    Q_PROPERTY(QColor accentInk READ accentInk NOTIFY accentChanged)
     Q_PROPERTY(QColor onAccent READ onAccent CONSTANT)
     Q_PROPERTY(QColor paper READ paper CONSTANT)
     Q_PROPERTY(QColor error READ error CONSTANT)
@@ -49,6 +52,7 @@ public:
     QColor accentDim() const;
     QColor accentText() const;
     QColor accentTint() const;
+    QColor accentInk() const;
     QColor onAccent() const;
     QColor paper() const;
     QColor error() const;

@@ -60,7 +60,7 @@ Item {
         font.family: AppTheme.sansFamily
         font.pixelSize: 15
         font.weight: row.selected ? Font.DemiBold : Font.Normal
-        color: row.selected ? AppColors.accent : AppColors.text
+        color: row.selected ? AppColors.accentInk : AppColors.text
     }
     Label {
         textFormat: Text.PlainText

@@ -70,7 +70,8 @@ Item {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             text: bar.actionLabel
-            color: AppColors.accent
+            // The bar is drawn in the text colour, so the action reads against that, not against the page.
+            color: AppColors.readableOn(AppColors.accent, box.color)
             font.family: AppTheme.sansFamily
             font.pixelSize: 14
             font.weight: Font.DemiBold

@@ -22,7 +22,7 @@ Rectangle {
         visible: icon.status !== Image.Ready
         text: root.name.length > 0 ? root.name.charAt(0).toUpperCase() : "?"
         font: AppTheme.font(AppTheme.serifFamily, 0.5 * root.size, 700)
-        color: AppColors.accent
+        color: AppColors.accentInk
     }
     Image {
         id: icon

@@ -65,6 +65,18 @@ QtObject {
     EXPECT_EQ(o->property("material").toInt(), 0);
 }
 
+namespace {
+// The darkest place accent-hued text is drawn on a light palette: the raised surface under the dim accent.
+QColor underTheDimAccent()
+{
+    const QColor dim = AppColors::accentDim();
+    const QColor raised = AppColors::light().surfaceRaised;
+    const double a = dim.alphaF();
+    return QColor::fromRgbF(dim.redF() * a + raised.redF() * (1 - a), dim.greenF() * a + raised.greenF() * (1 - a),
+                            dim.blueF() * a + raised.blueF() * (1 - a));
+}
+} // namespace
+
 // Accent-coloured text reads at 4.5:1 or more wherever it is drawn: the preset's own tint on the dark palettes,
 // darkened on the light ones (also on the raised surface under the dim accent of a selected choice).
 TEST_F(ThemeQmlFixture, AccentTextReadsOnEveryPalette)
@@ -84,11 +96,7 @@ QtObject {
     ASSERT_TRUE(waitUntil([&] { return text().rgba() != 0xFFE8B98Au; }));
     for (const char *key : {"gold", "coral", "rose", "lavender", "ocean", "teal", "sage"}) {
         AppAccentNotifier::instance().choosePreset(QString::fromLatin1(key));
-        const QColor dim = AppColors::accentDim();
-        const QColor raised = AppColors::light().surfaceRaised;
-        const double a = dim.alphaF();
-        const QColor under = QColor::fromRgbF(dim.redF() * a + raised.redF() * (1 - a), dim.greenF() * a + raised.greenF() * (1 - a),
-                                              dim.blueF() * a + raised.blueF() * (1 - a));
+        const QColor under = underTheDimAccent();
         EXPECT_GE(contrastRatio(text(), under), 4.5) << key;
         EXPECT_GE(contrastRatio(text(), AppColors::light().background), 4.5) << key;
         EXPECT_LT(contrastRatio(AppColors::accentText(), under), 4.5) << key << ": the preset's tint alone does not read";
@@ -116,6 +124,33 @@ QtObject {
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
     AppAccentNotifier::instance().choosePreset("gold");
     EXPECT_TRUE(waitUntil([&] { return text().rgba() == 0xFFE8B98Au; }));
+}
+
+// Text drawn in the accent itself keeps the accent on the dark palettes and is darkened on the light ones, so
+// that it reads at 4.5:1 on the page and on the raised surface under the dim accent, for every preset.
+TEST_F(ThemeQmlFixture, AccentInkReadsOnEveryPalette)
+{
+    QObject *o = load("import QtQuick\nimport Velmora.Theme\nQtObject { property color ink: AppColors.accentInk }");
+    ASSERT_TRUE(o);
+    const auto ink = [&] { return o->property("ink").value<QColor>(); };
+    const char *const presets[] = {"gold", "coral", "rose", "lavender", "ocean", "teal", "sage"};
+    for (const char *key : presets) {
+        AppAccentNotifier::instance().choosePreset(QString::fromLatin1(key));
+        EXPECT_EQ(ink(), AppColors::accent()) << key << ": the dark palette draws the accent as it is";
+    }
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    ASSERT_TRUE(waitUntil([&] { return ink() != AppColors::accent(); }));
+    for (const char *key : presets) {
+        AppAccentNotifier::instance().choosePreset(QString::fromLatin1(key));
+        const QColor under = underTheDimAccent();
+        EXPECT_LT(contrastRatio(AppColors::accent(), AppColors::light().background), 4.5) << key << ": the accent alone does not read";
+        EXPECT_GE(contrastRatio(ink(), AppColors::light().background), 4.5) << key;
+        EXPECT_GE(contrastRatio(ink(), under), 4.5) << key;
+        EXPECT_NEAR(ink().hueF(), AppColors::accent().hueF(), 0.03) << key << ": the same hue, only darker";
+    }
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+    AppAccentNotifier::instance().choosePreset("gold");
+    EXPECT_TRUE(waitUntil([&] { return ink() == AppColors::accent(); }));
 }
 
 TEST_F(ThemeQmlFixture, PaletteChangeAnimatesToTheNewPalette)

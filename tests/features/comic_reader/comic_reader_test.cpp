@@ -4,7 +4,14 @@
 #include "core/router/app_router.h"
 #include "core/state/app_scope.h"
 #include "features/reader/comic/comic_reader_controller.h"
+#include "core/config/preference_store.h"
+#include "core/database/app_database.h"
+#include "core/router/launch_resume.h"
+#include "features/books/data/comic/comic_repository.h"
+#include "support/database_closer.h"
 #include "support/fake_clock.h"
+#include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -524,4 +531,30 @@ TEST(ComicReader, TurnsNotifyOnceAndLeaveTheLayoutAndTheChapterListAlone)
     QObject::connect(&r.c, &ComicReaderController::changed, [&] { seen.append({r.c.sheetIndex(), r.c.page()}); });
     r.c.step(1);  // [5, 6]
     EXPECT_EQ(seen, (QList<std::pair<int, int>>{{3, 5}}));
+}
+
+// A comic reader of the same book that took another's place (a link to another page opens before the old page
+// goes) keeps the stored session when the first closes; the last one to close clears it.
+TEST(ComicReader, AReaderReplacedByOneOfTheSameBookKeepsTheSession)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    AppDatabase db(data.filePath(AppDatabase::fileName()));
+    ComicRepository repository(db);
+    PreferenceStore &store = AppScope::instance().prefs();
+    const auto opened = [&] {
+        auto reader = std::make_unique<ComicReaderController>();
+        reader->setRepository(&repository);
+        reader->open({{QStringLiteral("bookKey"), QStringLiteral("b1")}});
+        return reader;
+    };
+    auto first = opened();
+    auto replacing = opened();
+    ASSERT_TRUE(waitUntil([&] { return ReaderSessionStore::read(store) == QStringLiteral("book:b1"); }));
+    first->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReaderSessionStore::read(store), QStringLiteral("book:b1"));
+    replacing->close();
+    EXPECT_TRUE(waitUntil([&] { return !ReaderSessionStore::read(store); }));
+    closeDatabase(db);
 }

@@ -1741,6 +1741,19 @@ TEST_F(ReaderScreenControllerTest, QuittingKeepsTheReaderSessionClosingClearsIt)
     m_session->showChapter(1);
     other->end();
     ASSERT_TRUE(waitUntil([&] { return stored().isEmpty(); }));
+
+    // A reader of the same novel that replaced the first one (a link to another chapter opens before the old
+    // page goes) is still open when the first ends: the session stays until the last of them closes.
+    auto first = open();
+    m_session->showChapter(1);
+    auto replacing = open({{"novelKey", "n1"}, {"index", 2}});
+    ASSERT_TRUE(waitUntil([&] { return stored() == "n1"; }));
+    first->end();
+    frame();
+    frame();
+    EXPECT_EQ(stored(), "n1");
+    replacing->end();
+    ASSERT_TRUE(waitUntil([&] { return stored().isEmpty(); }));
 }
 
 namespace {

@@ -1,11 +1,17 @@
 // The shared views' own behaviour in QML: presentation markers, button order, badges and disabled rows.
 #include "core/state/app_scope.h"
+#include "core/theme/accent.h"
+#include "core/theme/active_theme.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
 #include "l10n/localizations.h"
+#include "shared/components/app_notices.h"
 #include "shared/components/notification_count.h"
 #include "shared/components/ui_switches.h"
-#include "support/qml_fixture.h"
 #include "support/design_system_qml.h"
+#include "support/qml_fixture.h"
+#include "support/wait_until.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -213,4 +219,26 @@ HomeGestureLayer {
     root->setProperty("swipeEnabled", false);
     QMetaObject::invokeMethod(root, "overflow", Q_ARG(QVariant, 1)); // swiping off: overflow does nothing
     EXPECT_EQ(root->property("asked").toList().size(), 2);
+}
+
+// The notice bar is drawn in the text colour, the inverse of the page: its action reads against the bar on both
+// kinds of palette (the accent alone reads on neither: too light on the light bar of the dark palette).
+TEST_F(ViewsFixture, SnackBarActionReadsOnItsBar)
+{
+    QQuickItem *root = load("Item { width: 480; height: 200; AppSnackBar { width: 480; anchors.bottom: parent.bottom } }");
+    ASSERT_TRUE(root);
+    AppNotices::instance().show(QStringLiteral("Removed"), QStringLiteral("Undo"), std::chrono::seconds(30), [] {});
+    QQuickItem *action = find(root, "appSnackAction");
+    ASSERT_TRUE(action);
+    ASSERT_TRUE(waitUntil([&] { return action->isVisible(); }));
+    const auto readable = [&] {
+        const QColor ink = action->property("color").value<QColor>();
+        return contrastRatio(ink, ActiveTheme::instance().theme().colors.text) >= 4.5;
+    };
+    EXPECT_LT(contrastRatio(AppColors::accent(), AppColors::dark().text), 4.5);
+    EXPECT_TRUE(readable()) << "dark palette";
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    EXPECT_TRUE(waitUntil(readable)) << "light palette";
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+    AppNotices::instance().hideCurrent();
 }

@@ -120,7 +120,7 @@ BackupCard {
                         id: chipText
                         anchors.centerIn: parent
                         text: AppLocalizations.of.tr(chip.modelData.key)
-                        color: chip.selected ? AppColors.accent : AppColors.textSecondary
+                        color: chip.selected ? AppColors.accentInk : AppColors.textSecondary
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 13
                         font.weight: chip.selected ? Font.DemiBold : Font.Normal

@@ -182,7 +182,7 @@ ColumnLayout {
             flat: true
             font.capitalization: Font.MixedCase
             text: AppLocalizations.of.tr("backupSelectAll")
-            Material.foreground: AppColors.accent
+            Material.foreground: AppColors.accentInk
             onClicked: sheet.selectAll()
         }
         Button {
@@ -190,7 +190,7 @@ ColumnLayout {
             flat: true
             font.capitalization: Font.MixedCase
             text: AppLocalizations.of.tr("backupSelectNone")
-            Material.foreground: AppColors.accent
+            Material.foreground: AppColors.accentInk
             onClicked: sheet.clear()
         }
     }

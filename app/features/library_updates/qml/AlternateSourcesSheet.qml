@@ -203,7 +203,7 @@ Item {
                             font.family: AppTheme.monoFamily
                             font.pixelSize: 12
                             font.bold: true
-                            color: AppColors.accent
+                            color: AppColors.accentInk
                         }
                     }
                     Text {

@@ -79,7 +79,7 @@ FloatingSubpageScaffold {
                         maximumLineCount: 2
                         font.pixelSize: 13
                         font.weight: status.phaseKey === "libraryUpdateStatusPhaseChallenge" ? Font.DemiBold : Font.Normal
-                        color: status.phaseKey === "libraryUpdateStatusPhaseChallenge" ? AppColors.accent : AppColors.textSecondary
+                        color: status.phaseKey === "libraryUpdateStatusPhaseChallenge" ? AppColors.accentInk : AppColors.textSecondary
                     }
                     ProgressBar {
                         visible: status.running
@@ -205,7 +205,7 @@ FloatingSubpageScaffold {
                                     text: manualRow.modelData.lastCheck
                                     font.pixelSize: 12
                                     font.weight: manualRow.modelData.stale ? Font.DemiBold : Font.Normal
-                                    color: manualRow.modelData.stale ? AppColors.accent : AppColors.textSecondary
+                                    color: manualRow.modelData.stale ? AppColors.accentInk : AppColors.textSecondary
                                 }
                             }
                         }

@@ -29,6 +29,13 @@ const QString kTag = QStringLiteral("ComicReader");
 
 QString familyKeyOf(const QString &bookKey) { return QStringLiteral("book:") + bookKey; }
 
+// The comic readers opened on a book and not closed yet.
+QList<const ComicReaderController *> &openComicReaders()
+{
+    static QList<const ComicReaderController *> readers;
+    return readers;
+}
+
 void startLogged(QCoro::Task<> task, QString what)
 {
     [](QCoro::Task<> running, QString label) -> QCoro::Task<> {
@@ -76,6 +83,7 @@ void ComicReaderController::open(const QVariantMap &args)
     } catch (const std::exception &e) {
         logLine(kTag, QStringLiteral("wake lock: ") + QString::fromUtf8(e.what()));
     }
+    openComicReaders().append(this);
     startLogged(ReaderSessionStore::markOpen(familyKeyOf(key)), QStringLiteral("resume marker: "));
     setActive(true);
     ComicRepository *repo = m_repo ? m_repo : &ComicRepository::instance();
@@ -130,6 +138,7 @@ void ComicReaderController::close()
     if (m_closed)
         return;
     m_closed = true;
+    openComicReaders().removeAll(this);
     m_curl->abort();
     flushSave();
     if (m_bookKey.isEmpty() || !m_active)
@@ -137,6 +146,11 @@ void ComicReaderController::close()
     setActive(false);
     if (auto *lock = AppScope::instance().find<ReaderWakeLock>())
         lock->release(this);
+    // A reader of the same book that took this one's place is open and has marked the session already.
+    const QString bookKey = m_bookKey;
+    if (std::any_of(openComicReaders().cbegin(), openComicReaders().cend(),
+                    [&bookKey](const ComicReaderController *r) { return r->m_bookKey == bookKey; }))
+        return;
     startLogged(ReaderSessionStore::clearIf(familyKeyOf(m_bookKey)), QStringLiteral("resume marker: "));
 }
 

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace ReaderScreenRules;
 using ReaderScreenControllerInternal::peekStoredChapterText;
 
@@ -535,7 +537,11 @@ void ReaderScreenController::end()
         if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
             hooks->setReaderActive(false);
     });
-    if (!key.isEmpty() && !m_keepSession) {
+    // A reader of the same novel or book that took this one's place (a link to another chapter) is open and
+    // has marked the session already: it stays, as it would for any reader still open when the process ends.
+    const bool sameFamilyOpen = std::any_of(openReaders().cbegin(), openReaders().cend(),
+                                            [&key](const ReaderScreenController *r) { return r->familyKey() == key; });
+    if (!key.isEmpty() && !m_keepSession && !sameFamilyOpen) {
         auto clear = ReaderSessionStore::clearIf(key);
         Q_UNUSED(clear);
     }

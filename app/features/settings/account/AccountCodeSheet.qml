@@ -46,7 +46,7 @@ AdaptiveSheet {
                     font.pixelSize: 10
                     font.bold: true
                     font.letterSpacing: 1.6
-                    color: AppColors.accent
+                    color: AppColors.accentInk
                 }
             }
             Text {

@@ -276,7 +276,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     textFormat: Text.StyledText
-                    linkColor: AppColors.accent
+                    linkColor: AppColors.accentInk
                     text: AppLocalizations.of.tr("settingsAccountTermsPrefix") + "<a href=\"terms\">"
                           + AppLocalizations.of.tr("settingsAccountTermsLink") + "</a>  ·  <a href=\"privacy\">"
                           + AppLocalizations.of.tr("settingsAccountPrivacyLink") + "</a>."
@@ -326,7 +326,7 @@ Item {
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 13
                     font.weight: Font.Medium
-                    color: AppColors.accent
+                    color: AppColors.accentInk
                     opacity: link.pressed ? 0.7 : 1
                 }
             }

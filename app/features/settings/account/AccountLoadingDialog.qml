@@ -209,7 +209,7 @@ Popup {
             width: 260
             horizontalAlignment: Text.AlignHCenter
             text: "❦"
-            color: AppColors.accent
+            color: AppColors.accentInk
             opacity: 0.65
         }
     }

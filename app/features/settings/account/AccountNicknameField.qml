@@ -47,7 +47,7 @@ Item {
             text: "@"
             font.family: AppTheme.serifFamily
             font.pixelSize: 18
-            color: input.activeFocus ? AppColors.accent : AppColors.textMuted
+            color: input.activeFocus ? AppColors.accentInk : AppColors.textMuted
         }
         TextField {
             id: input

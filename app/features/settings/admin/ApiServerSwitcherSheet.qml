@@ -58,7 +58,7 @@ Popup {
             width: 44
             anchors.verticalCenter: parent.verticalCenter
             text: row.tag
-            color: row.selected ? AppColors.accent : AppColors.textMuted
+            color: row.selected ? AppColors.accentInk : AppColors.textMuted
             font.family: AppTheme.monoFamily
             font.pixelSize: 11
         }
@@ -72,7 +72,7 @@ Popup {
                 width: parent.width
                 text: row.label
                 elide: Text.ElideMiddle
-                color: row.selected ? AppColors.accent : AppColors.text
+                color: row.selected ? AppColors.accentInk : AppColors.text
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 13
             }

@@ -149,7 +149,7 @@ FloatingSubpageScaffold {
                 maximumLineCount: 1
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 9
-                color: tile.selected ? AppColors.accent : AppColors.textSecondary
+                color: tile.selected ? AppColors.accentInk : AppColors.textSecondary
             }
         }
         TapHandler { onTapped: tile.tapped() }
@@ -263,7 +263,7 @@ FloatingSubpageScaffold {
                         text: screen.t.fontSizeText
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 12
-                        color: AppColors.accent
+                        color: AppColors.accentInk
                     }
                 }
             }
@@ -530,7 +530,7 @@ FloatingSubpageScaffold {
                         text: screen.reading.tapScrollText
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 12
-                        color: AppColors.accent
+                        color: AppColors.accentInk
                     }
                 }
                 Pills { field: "tapScrollPercent" }

@@ -68,7 +68,7 @@ Popup {
                 verticalAlignment: Text.AlignVCenter
                 opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
                 font: AppTheme.font(AppTheme.monoFamily, 20, Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? 600 : 400)
-                color: Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? AppColors.accent : AppColors.text
+                color: Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? AppColors.accentInk : AppColors.text
                 TapHandler { onTapped: parent.Tumbler.tumbler.choose(parent.index) }
             }
         }
@@ -121,7 +121,7 @@ Popup {
             verticalAlignment: Text.AlignVCenter
             opacity: 1.0 - Math.abs(Tumbler.displacement) / 2
             font: AppTheme.font(AppTheme.monoFamily, 20, Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? 600 : 400)
-            color: Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? AppColors.accent : AppColors.text
+            color: Tumbler.tumbler && index === Tumbler.tumbler.currentIndex ? AppColors.accentInk : AppColors.text
             TapHandler { onTapped: parent.Tumbler.tumbler.choose(parent.index) }
         }
     }

@@ -44,7 +44,7 @@ Item {
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 13
                     font.weight: segment.isSelected ? Font.DemiBold : Font.Normal
-                    color: segment.isSelected ? AppColors.accent : AppColors.textSecondary
+                    color: segment.isSelected ? AppColors.accentInk : AppColors.textSecondary
                 }
                 TapHandler { onTapped: row.chosen(segment.index) }
             }

@@ -82,7 +82,7 @@ Item {
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 10
                         font.weight: custom ? Font.DemiBold : Font.Normal
-                        color: custom ? AppColors.accent : AppColors.textMuted
+                        color: custom ? AppColors.accentInk : AppColors.textMuted
                     }
                 }
             }

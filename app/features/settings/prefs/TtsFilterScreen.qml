@@ -173,7 +173,7 @@ FloatingSubpageScaffold {
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
-                color: AppColors.accent
+                color: AppColors.accentInk
             }
         }
         TapHandler { onTapped: screen.openEditor({}, -1) }

@@ -16,7 +16,7 @@ Rectangle {
         id: label
         anchors.centerIn: parent
         text: AppLocalizations.of.tr("settingsShortcutsRecording")
-        color: AppColors.accent
+        color: AppColors.accentInk
         font.family: AppTheme.sansFamily
         font.pixelSize: 13
     }

@@ -40,7 +40,7 @@ Item {
                 textFormat: Text.PlainText
                 visible: rowItem.row.customised
                 text: AppLocalizations.of.tr("settingsShortcutsCustomised")
-                color: AppColors.accent
+                color: AppColors.accentInk
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 11
                 font.weight: Font.DemiBold

@@ -97,7 +97,7 @@ Column {
                         clip: true
                         text: modelData
                         font: AppTheme.font(AppTheme.monoFamily, 10, index === card.a.current ? 600 : 400)
-                        color: index === card.a.current ? AppColors.accent : AppColors.textMuted
+                        color: index === card.a.current ? AppColors.accentInk : AppColors.textMuted
                     }
                 }
             }

@@ -57,7 +57,7 @@ Column {
                             visible: text !== ""
                             text: row.modelData.tag
                             font: AppTheme.font(AppTheme.monoFamily, 10, 600)
-                            color: row.modelData.finished ? "#7FB77E" : AppColors.accent
+                            color: row.modelData.finished ? "#7FB77E" : AppColors.accentInk
                         }
                     }
                     Text { width: parent.width; text: row.modelData.author; textFormat: Text.PlainText; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }

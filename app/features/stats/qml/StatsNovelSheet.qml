@@ -61,7 +61,7 @@ AdaptiveSheet {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font: AppTheme.font(AppTheme.sansFamily, 14, tile.chosen ? 600 : 400)
-                            color: tile.chosen ? AppColors.accent : AppColors.text
+                            color: tile.chosen ? AppColors.accentInk : AppColors.text
                         }
                         AppIcon { visible: tile.chosen; name: "check"; size: 18; color: AppColors.accent }
                     }

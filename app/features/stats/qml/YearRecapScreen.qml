@@ -77,7 +77,7 @@ Popup {
         property string label
         property bool accent: false
         spacing: 2
-        Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: parent.value; font: AppTheme.font(AppTheme.serifFamily, 28); color: parent.accent ? AppColors.accent : AppColors.text }
+        Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: parent.value; font: AppTheme.font(AppTheme.serifFamily, 28); color: parent.accent ? AppColors.accentInk : AppColors.text }
         Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: parent.label; font: AppTheme.font(AppTheme.sansFamily, 12); color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.62) }
     }
     component PageBox: Rectangle {
@@ -187,7 +187,7 @@ Popup {
                             fontSizeMode: Text.HorizontalFit
                             minimumPixelSize: 24
                             font: AppTheme.font(AppTheme.serifFamily, 110)
-                            color: AppColors.accent
+                            color: AppColors.accentInk
                         }
                         Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStatsRecapHoursCaption"); font: AppTheme.font(AppTheme.sansFamily, 15); color: AppColors.textSecondary }
                         Flow {
@@ -365,7 +365,7 @@ Popup {
                             wrapMode: Text.Wrap
                             text: recap.pages.streak ? recap.pages.streak.days : ""
                             font: AppTheme.font(AppTheme.serifFamily, 34)
-                            color: AppColors.accent
+                            color: AppColors.accentInk
                         }
                         Text {
                             textFormat: Text.PlainText
@@ -417,7 +417,7 @@ Popup {
                                 spacing: 8
                                 Item { Layout.fillWidth: true }
                                 AppIcon { name: "share"; size: 20; color: AppColors.accent }
-                                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStatsRecapShare"); font: AppTheme.font(AppTheme.sansFamily, 15, 600); color: AppColors.accent }
+                                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStatsRecapShare"); font: AppTheme.font(AppTheme.sansFamily, 15, 600); color: AppColors.accentInk }
                                 Item { Layout.fillWidth: true }
                             }
                         }

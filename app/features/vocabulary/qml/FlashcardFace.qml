@@ -90,7 +90,7 @@ Rectangle {
                         text: "volume_up"
                         font.family: "Material Icons"
                         font.pixelSize: 24
-                        color: AppColors.accent
+                        color: AppColors.accentInk
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
@@ -189,7 +189,7 @@ Rectangle {
                         font.weight: kind === "pos" ? Font.Bold : Font.Normal
                         font.italic: kind === "pos" || kind === "example"
                         lineHeight: kind === "pos" ? 1.0 : 1.35
-                        color: kind === "pos" ? AppColors.accent : kind === "example" ? AppColors.textSecondary : AppColors.text
+                        color: kind === "pos" ? AppColors.accentInk : kind === "example" ? AppColors.textSecondary : AppColors.text
                     }
                 }
             }

@@ -150,7 +150,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             text: AppLocalizations.of.tr("settingsFlashcardUndo")
                             font: AppTheme.font(AppTheme.sansFamily, 14 * VocabTextScale.factor, 600)
-                            color: AppColors.accent
+                            color: AppColors.accentInk
                         }
                     }
                     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: page.review.undo() }

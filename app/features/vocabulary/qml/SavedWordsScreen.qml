@@ -272,7 +272,7 @@ FloatingSubpageScaffold {
                                     font.pixelSize: (modelData.kind === "pos" ? 12 : 15) * VocabTextScale.factor
                                     font.italic: modelData.kind !== "sense"
                                     font.bold: modelData.kind === "pos"
-                                    color: modelData.kind === "pos" ? AppColors.accent : modelData.kind === "example" ? AppColors.textSecondary : AppColors.text
+                                    color: modelData.kind === "pos" ? AppColors.accentInk : modelData.kind === "example" ? AppColors.textSecondary : AppColors.text
                                 }
                             }
                             Rectangle {

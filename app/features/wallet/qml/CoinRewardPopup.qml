@@ -97,7 +97,7 @@ Popup {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "+" + Math.round(popup.shown)
             font: AppTheme.font(AppTheme.serifFamily, 40, 700)
-            color: AppColors.accent
+            color: AppColors.accentInk
         }
         Text {
             textFormat: Text.PlainText

@@ -60,7 +60,7 @@ Popup {
                 objectName: "checkInAmount"
                 text: "+" + Math.round(dialog.shown)
                 font: AppTheme.font(AppTheme.serifFamily, 36, 700)
-                color: AppColors.accent
+                color: AppColors.accentInk
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -131,7 +131,7 @@ AdaptiveSheet {
                             text: modelData.count
                             leftPadding: 6; rightPadding: 6
                             font.pixelSize: 11
-                            color: modelData.highlighted ? AppColors.accent : AppColors.textMuted
+                            color: modelData.highlighted ? AppColors.accentInk : AppColors.textMuted
                             font.weight: Font.DemiBold
                             background: Rectangle {
                                 radius: 6
@@ -193,7 +193,7 @@ AdaptiveSheet {
                                                     anchors.centerIn: parent
                                                     visible: favicon.status !== Image.Ready && tile !== null && !tile.custom
                                                     text: tile === null ? "" : (tile.name.length ? tile.name[0].toUpperCase() : "?")
-                                                    color: AppColors.accent
+                                                    color: AppColors.accentInk
                                                     font.bold: true
                                                 }
                                             }
@@ -223,7 +223,7 @@ AdaptiveSheet {
                                             text: body.tr("discoverBadgeCustom")
                                             font.pixelSize: 9
                                             font.weight: Font.DemiBold
-                                            color: AppColors.accent
+                                            color: AppColors.accentInk
                                             leftPadding: 4; rightPadding: 4; topPadding: 1; bottomPadding: 1
                                             background: Rectangle { radius: 4; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12) }
                                         }

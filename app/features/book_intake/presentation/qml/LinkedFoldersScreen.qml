@@ -189,7 +189,7 @@ FloatingSubpageScaffold {
                             anchors.verticalCenter: parent.verticalCenter
                             text: AppLocalizations.of.tr("booksFolderAdd")
                             font.pixelSize: 14
-                            color: AppColors.accent
+                            color: AppColors.accentInk
                         }
                     }
                 }

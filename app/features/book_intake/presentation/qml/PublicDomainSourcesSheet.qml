@@ -77,7 +77,7 @@ Rectangle {
                             font.family: AppTheme.serifFamily
                             font.italic: true
                             font.pixelSize: 18
-                            color: AppColors.accent
+                            color: AppColors.accentInk
                         }
                     }
                     Column {

@@ -166,7 +166,7 @@ Item {
                                 textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: AppLocalizations.of.tr(tabButton.modelData.key) + (tabButton.modelData.outside ? " ↗" : "")
-                                color: tabButton.selected ? content.c.accent : content.c.textSecondary
+                                color: tabButton.selected ? AppColors.readableOn(content.c.accent, content.c.bg) : content.c.textSecondary
                                 font.family: AppTheme.sansFamily
                                 font.pixelSize: 14
                                 font.weight: tabButton.selected ? Font.DemiBold : Font.Normal

@@ -15,7 +15,7 @@ RowLayout {
         text: step.numeral
         font: AppTheme.font(AppTheme.serifFamily, 18)
         lineHeight: 1.15
-        color: AppColors.accent
+        color: AppColors.accentInk
         Component.onCompleted: font.italic = true
     }
     Item {

@@ -65,7 +65,7 @@ Popup {
         textFormat: Text.PlainText
         signal tapped()
         font.pixelSize: 12
-        color: AppColors.accent
+        color: AppColors.accentInk
         TapHandler { enabled: sheet.editable; onTapped: parent.tapped() }
     }
     component ActionButton: Rectangle {

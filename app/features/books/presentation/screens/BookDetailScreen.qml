@@ -162,7 +162,7 @@ Item {
                 textFormat: Text.PlainText
                 visible: !!root.controller.book.synopsisCollapsible
                 text: AppLocalizations.of.tr(root.synopsisExpanded ? "libraryShowLess" : "libraryShowMore")
-                color: AppColors.accent
+                color: AppColors.accentInk
                 MouseArea { anchors.fill: parent; onClicked: root.synopsisExpanded = !root.synopsisExpanded }
             }
         }

@@ -104,7 +104,7 @@ Item {
             visible: (card.book.progress || 0) > 0
             text: card.book.progressLabel || ""
             font.pointSize: 10
-            color: AppColors.accent
+            color: AppColors.accentInk
         }
     }
     MouseArea {

@@ -42,7 +42,7 @@ Rectangle {
             objectName: "booksSnackAction"
             visible: snack.actionLabel !== ""
             flat: true
-            contentItem: Text { textFormat: Text.PlainText; text: snack.actionLabel; color: AppColors.accent; font.pixelSize: 14; font.weight: Font.Medium }
+            contentItem: Text { textFormat: Text.PlainText; text: snack.actionLabel; color: AppColors.readableOn(AppColors.accent, snack.color); font.pixelSize: 14; font.weight: Font.Medium }
             onClicked: { snack.visible = false; timer.stop(); snack.controller.snackAction() }
         }
     }

@@ -135,7 +135,7 @@ Popup {
                         textFormat: Text.PlainText
                         visible: sheet.hidden.length > 0
                         text: AppLocalizations.of.tr("libraryFilterClear")
-                        color: AppColors.accent
+                        color: AppColors.accentInk
                         MouseArea { anchors.fill: parent; onClicked: sheet.hidden = [] }
                     }
                 }
@@ -195,7 +195,7 @@ Popup {
                             textFormat: Text.PlainText
                             visible: sheet.formats.length > 0
                             text: AppLocalizations.of.tr("libraryFilterClear")
-                            color: AppColors.accent
+                            color: AppColors.accentInk
                             MouseArea { anchors.fill: parent; onClicked: sheet.formats = [] }
                         }
                     }

@@ -136,7 +136,7 @@ Item {
                         visible: (row.book.progress || 0) > 0
                         text: AppLocalizations.of.tr("booksCardPercentRead", row.book.percent || 0)
                         font.pointSize: 10
-                        color: AppColors.accent
+                        color: AppColors.accentInk
                     }
                 }
                 Bar { Layout.fillWidth: true; thickness: 2.5; value: row.book.progress || 0 }
@@ -741,7 +741,7 @@ Item {
                                     text: AppLocalizations.of.tr("booksInProgress")
                                     font.family: AppTheme.monoFamily
                                     font.pointSize: 8
-                                    color: AppColors.accent
+                                    color: AppColors.accentInk
                                 }
                                 Text {
                                     textFormat: Text.PlainText

@@ -258,7 +258,7 @@ Item {
                         textFormat: Text.PlainText
                         required property int index
                         text: index < tile.rating ? "★" : "☆"
-                        color: index < tile.rating ? AppColors.accent : AppColors.textMuted
+                        color: index < tile.rating ? AppColors.accentInk : AppColors.textMuted
                         font.pixelSize: 13
                     }
                 }

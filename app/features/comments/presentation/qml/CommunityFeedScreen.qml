@@ -118,7 +118,7 @@ Rectangle {
                     anchors.baseline: parent.children[0].baseline
                     textFormat: Text.PlainText
                     text: "✦"
-                    color: AppColors.accent
+                    color: AppColors.accentInk
                     font.pixelSize: 22
                 }
             }

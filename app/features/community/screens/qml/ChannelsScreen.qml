@@ -196,7 +196,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     text: "✦"
                     font.pixelSize: 18
-                    color: AppColors.accent
+                    color: AppColors.accentInk
                 }
                 Column {
                     id: feedColumn

@@ -61,7 +61,7 @@ Item {
                 visible: !!card.s.rewardReady
                 spacing: 6
                 AppIcon { name: "redeem"; size: 16; color: AppColors.eink ? AppColors.text : AppColors.accent }
-                Text { textFormat: Text.PlainText; text: card.s.rewardText || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 500); color: AppColors.eink ? AppColors.text : AppColors.accent }
+                Text { textFormat: Text.PlainText; text: card.s.rewardText || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 500); color: AppColors.eink ? AppColors.text : AppColors.accentInk }
             }
         }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: ProgressModel.openProgress() }

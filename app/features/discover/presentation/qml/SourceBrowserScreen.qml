@@ -374,7 +374,7 @@ Rectangle {
                     text: snack.actionLabel
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
-                    color: AppColors.accent
+                    color: AppColors.accentInk
                     verticalAlignment: Text.AlignVCenter
                 }
                 onClicked: {

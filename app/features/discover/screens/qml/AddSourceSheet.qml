@@ -156,7 +156,7 @@ Column {
                                 visible: !icon.visible
                                 anchors.centerIn: parent
                                 text: modelData.letter
-                                color: AppColors.accent
+                                color: AppColors.accentInk
                                 font.family: AppTheme.serifFamily
                                 font.bold: true
                                 font.pixelSize: 14

@@ -456,7 +456,7 @@ Rectangle {
                         id: countLabel
                         anchors.centerIn: parent
                         text: rowData.count
-                        color: rowData.section === "favorites" || rowData.section === "top" ? AppColors.accent : AppColors.textSecondary
+                        color: rowData.section === "favorites" || rowData.section === "top" ? AppColors.accentInk : AppColors.textSecondary
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 11
                     }
@@ -606,7 +606,7 @@ Rectangle {
                             id: badgeText
                             anchors.centerIn: parent
                             text: AppLocalizations.of.tr("discoverBadgeCustom")
-                            color: AppColors.accent
+                            color: AppColors.accentInk
                             font.family: AppTheme.monoFamily
                             font.pixelSize: 9
                             font.weight: Font.DemiBold
@@ -687,7 +687,7 @@ Rectangle {
             Label {
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("discoverUnhideSource")
-                color: AppColors.accent
+                color: AppColors.accentInk
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 13
                 font.weight: Font.DemiBold

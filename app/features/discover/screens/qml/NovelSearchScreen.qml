@@ -166,7 +166,7 @@ Rectangle {
                 opacity: field.text.length > 0 ? 1 : 0
                 enabled: opacity > 0
                 text: screen.tr("navSearch")
-                color: AppColors.accent
+                color: AppColors.accentInk
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -298,7 +298,7 @@ Rectangle {
                         Label {
                             textFormat: Text.PlainText
                             text: screen.tr("discoverAddSource")
-                            color: AppColors.accent
+                            color: AppColors.accentInk
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 13
                             font.weight: Font.DemiBold

@@ -52,7 +52,7 @@ Item {
                 textFormat: Text.PlainText
                 text: " " + AppLocalizations.of.tr("lampsRowCta")
                 font { family: AppTheme.sansFamily; pixelSize: 14 }
-                color: AppColors.accent
+                color: AppColors.accentInk
             }
         }
         MouseArea {

@@ -80,7 +80,7 @@ AdaptiveSheet {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: AppLocalizations.of.tr("libraryCategoryShowHidden")
                                     font.pixelSize: 13
-                                    color: revealButton.on ? AppColors.accent : AppColors.textMuted
+                                    color: revealButton.on ? AppColors.accentInk : AppColors.textMuted
                                 }
                             }
                         }

@@ -122,7 +122,7 @@ Rectangle {
                                 textFormat: Text.PlainText
                                 text: card.item.groupCount || 0
                                 font.family: AppTheme.monoFamily; font.pixelSize: 10; font.bold: true
-                                color: AppColors.accent
+                                color: AppColors.accentInk
                             }
                         }
                         TapHandler { onTapped: card.groupTapped() }

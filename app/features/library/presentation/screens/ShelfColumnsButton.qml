@@ -129,7 +129,7 @@ Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: tile.modelData === 0 ? AppLocalizations.of.tr("libraryColumnsAuto") : tile.modelData
                                 font.pixelSize: 11
-                                color: tile.chosen ? AppColors.accent : AppColors.text
+                                color: tile.chosen ? AppColors.accentInk : AppColors.text
                             }
                         }
                         TapHandler {

@@ -90,7 +90,7 @@ Popup {
                                 font.pixelSize: 10
                                 color: AppColors.accentText
                             }
-                            Text { textFormat: Text.PlainText; visible: modelData.newCount > 0; text: "+" + modelData.newCount; font.pixelSize: 11; color: AppColors.accent }
+                            Text { textFormat: Text.PlainText; visible: modelData.newCount > 0; text: "+" + modelData.newCount; font.pixelSize: 11; color: AppColors.accentInk }
                         }
                         Row {
                             spacing: 8

@@ -620,7 +620,7 @@ Popup {
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 10 * result.s
                         font.letterSpacing: 1.6 * result.s
-                        color: AppColors.accent
+                        color: AppColors.accentInk
                     }
                     Item { width: 1; height: 8 * result.s }
                     Text {

@@ -227,7 +227,7 @@ Popup {
                                 anchors.centerIn: parent
                                 text: modelData.label.length > 0 ? modelData.label.charAt(0).toUpperCase() : "?"
                                 font.family: AppTheme.serifFamily; font.bold: true; font.pixelSize: 14
-                                color: AppColors.accent
+                                color: AppColors.accentInk
                             }
                             // The source's own icon when the catalogue knows one; its initial until it loads.
                             Image {

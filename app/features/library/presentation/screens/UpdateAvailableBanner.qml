@@ -48,7 +48,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: LibraryBanners.updateButtonText
                 font.pixelSize: 13; font.weight: Font.DemiBold
-                color: AppColors.accent
+                color: AppColors.accentInk
             }
         }
         HeaderIconButton {

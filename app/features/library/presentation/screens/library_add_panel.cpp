@@ -1,8 +1,7 @@
 #include "features/library/presentation/screens/library_add_panel.h"
 
 #include "core/state/app_scope.h"
-
-#include <algorithm>
+#include "shared/layout/sheet_geometry.h"
 
 LibraryAddPanelDoors &LibraryAddPanelDoors::instance()
 {
@@ -67,9 +66,9 @@ QVariantMap LibraryAddPanelDoors::submitLink(const QString &text)
 
 QVariantMap LibraryAddPanelDoors::itemIn(int index)
 {
-    const double begin = std::min((90.0 + 35.0 * index) / 340.0, 0.9);
-    const double end = std::min((90.0 + 35.0 * index + 220.0) / 340.0, 1.0);
-    return {{QStringLiteral("begin"), begin}, {QStringLiteral("end"), end}};
+    // The dock panels' own entrance, so the add panel's rows arrive as every panel's do.
+    const Interval in = dockPanelItemIn(index);
+    return {{QStringLiteral("begin"), in.begin}, {QStringLiteral("end"), in.end}};
 }
 
 LibraryUpdateStatus &LibraryUpdateStatus::instance()

@@ -96,7 +96,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             font.pixelSize: 14
             font.weight: chip.selected ? Font.DemiBold : Font.Normal
-            color: chip.selected ? AppColors.accent : AppColors.text
+            color: chip.selected ? AppColors.accentInk : AppColors.text
         }
         background: Rectangle {
             radius: 17

@@ -147,7 +147,7 @@ Item {
                 contentItem: Text {
                     textFormat: Text.PlainText
                     text: parent.text
-                    color: AppColors.accent
+                    color: AppColors.accentInk
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
                 }

@@ -204,7 +204,7 @@ FloatingSubpageScaffold {
                     id: chipText
                     anchors.centerIn: parent
                     text: row.chip
-                    color: AppColors.accent
+                    color: AppColors.accentInk
                     font.pixelSize: 11
                 }
             }

@@ -165,7 +165,7 @@ Item {
                 visible: !thumbnail.visible
                 anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter
                 text: AppLocalizations.of.tr("commonAdd"); font.pixelSize: 14
-                color: parent.showsPicture ? AppColors.textSecondary : AppColors.accent
+                color: parent.showsPicture ? AppColors.textSecondary : AppColors.accentInk
             }
             Menu {
                 id: pictureMenu

@@ -61,7 +61,7 @@ Item {
             horizontalAlignment: Text.AlignRight
             text: tuning.valueText
             font.pixelSize: 14
-            color: tuning.value !== 1.0 ? AppColors.accent : AppColors.textSecondary
+            color: tuning.value !== 1.0 ? AppColors.accentInk : AppColors.textSecondary
         }
     }
 

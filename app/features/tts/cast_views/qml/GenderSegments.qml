@@ -26,7 +26,7 @@ Row {
                 text: AppLocalizations.of.tr(modelData[1])
                 font.pixelSize: 14
                 font.weight: parent.selected ? Font.DemiBold : Font.Normal
-                color: parent.selected ? AppColors.accent : AppColors.text
+                color: parent.selected ? AppColors.accentInk : AppColors.text
             }
             TapHandler { onTapped: segments.chosen(modelData[0]) }
             Accessible.role: Accessible.RadioButton

@@ -54,7 +54,7 @@ Column {
                     text: chip.chipData.label
                     font.pixelSize: 13
                     font.weight: chip.chipData.selected ? Font.DemiBold : Font.Normal
-                    color: chip.chipData.selected ? AppColors.accent : AppColors.textSecondary
+                    color: chip.chipData.selected ? AppColors.accentInk : AppColors.textSecondary
                 }
                 TapHandler { onTapped: chip.tapped() }
                 Accessible.role: Accessible.CheckBox

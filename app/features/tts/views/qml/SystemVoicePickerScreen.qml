@@ -147,7 +147,7 @@ Rectangle {
                         Text {
                             textFormat: Text.PlainText
                             text: chip.modelData.label
-                            color: chip.modelData.selected ? AppColors.accent : AppColors.text
+                            color: chip.modelData.selected ? AppColors.accentInk : AppColors.text
                             font.pixelSize: 13
                             font.weight: chip.modelData.selected ? Font.DemiBold : Font.Normal
                         }
@@ -268,7 +268,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: AppLocalizations.of.tr("settingsLanguageSystemDefault")
-                    color: row && row.selected ? AppColors.accent : AppColors.text
+                    color: row && row.selected ? AppColors.accentInk : AppColors.text
                     font.weight: row && row.selected ? Font.DemiBold : Font.Normal
                     font.pixelSize: 15
                 }
@@ -298,7 +298,7 @@ Rectangle {
                         text: voice.row ? voice.row.name : ""
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: voice.row && voice.row.selected ? AppColors.accent : AppColors.text
+                        color: voice.row && voice.row.selected ? AppColors.accentInk : AppColors.text
                         font.weight: voice.row && voice.row.selected ? Font.DemiBold : Font.Normal
                         font.pixelSize: 15
                     }

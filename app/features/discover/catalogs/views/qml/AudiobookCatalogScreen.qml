@@ -205,7 +205,7 @@ FloatingSubpageScaffold {
                         anchors.verticalCenter: parent.verticalCenter
                         text: screen.tr("audiobookCatalogMoreSites")
                         font: AppTheme.font(AppTheme.sansFamily, 14, 600)
-                        color: AppColors.accent
+                        color: AppColors.accentInk
                     }
                 }
             }

@@ -148,7 +148,7 @@ FloatingSubpageScaffold {
                             anchors.verticalCenter: parent.verticalCenter
                             text: screen.tr("comicCatalogMoreSites")
                             font: AppTheme.font(AppTheme.sansFamily, 14, 600)
-                            color: AppColors.accent
+                            color: AppColors.accentInk
                         }
                     }
                 }

@@ -18,7 +18,7 @@ Popup {
     y: parent ? parent.height - height - 24 : 0
     width: Math.min(520, (parent ? parent.width : 400) - 32)
     padding: 14
-    background: Rectangle { radius: 10; color: AppColors.dark ? "#E8E2D6" : "#2B2722" }
+    background: Rectangle { id: snackPlate; radius: 10; color: AppColors.dark ? "#E8E2D6" : "#2B2722" }
     contentItem: Item {
         implicitHeight: Math.max(messageText.implicitHeight, actionLabel.visible ? actionLabel.implicitHeight : 0)
         Text {
@@ -42,7 +42,7 @@ Popup {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: bar.actionText
-            color: AppColors.accent
+            color: AppColors.readableOn(AppColors.accent, snackPlate.color)
             font.family: AppTheme.sansFamily
             font.pixelSize: 14
             font.weight: Font.DemiBold

@@ -66,7 +66,7 @@ Item {
                 anchors.centerIn: parent
                 text: chip.badge
                 font: AppTheme.font(AppTheme.sansFamily, 12, 600)
-                color: chip.highlighted ? "#1C1A17" : AppColors.accent
+                color: chip.highlighted ? "#1C1A17" : AppColors.accentInk
             }
         }
         AppIcon {

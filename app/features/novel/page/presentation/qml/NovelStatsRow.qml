@@ -56,7 +56,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: modelData.value
                         font: modelData.numeric ? AppTheme.font(AppTheme.monoFamily, 22, 500) : AppTheme.font(AppTheme.sansFamily, 15, 500)
-                        color: modelData.accent ? AppColors.accent : AppColors.text
+                        color: modelData.accent ? AppColors.accentInk : AppColors.text
                     }
                 }
             }

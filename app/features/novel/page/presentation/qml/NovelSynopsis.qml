@@ -59,7 +59,7 @@ Column {
             visible: root.needsToggle
             text: AppLocalizations.of.tr(root.expanded ? "libraryShowLess" : "libraryShowMore")
             font: AppTheme.font(AppTheme.sansFamily, 13, 500)
-            color: AppColors.accent
+            color: AppColors.accentInk
             TapHandler { onTapped: root.expanded = !root.expanded }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
@@ -76,7 +76,7 @@ Column {
             visible: root.canToggleTranslation
             text: AppLocalizations.of.tr(root.showOriginal ? "libraryShowTranslation" : "libraryShowOriginal")
             font: AppTheme.font(AppTheme.sansFamily, 13, 500)
-            color: AppColors.accent
+            color: AppColors.accentInk
             TapHandler { onTapped: root.toggleTranslation() }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }

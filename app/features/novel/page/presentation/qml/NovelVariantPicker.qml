@@ -40,7 +40,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: AppLocalizations.of.tr("wtrLabLoginTitle")
             font: AppTheme.font(AppTheme.sansFamily, 12, 500)
-            color: AppColors.accent
+            color: AppColors.accentInk
             TapHandler { onTapped: if (root.openDoor) root.openDoor("wtrLabLogin") }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }

@@ -42,7 +42,8 @@ Rectangle {
             font.family: AppTheme.sansFamily
             font.pixelSize: 11
             font.weight: pill.selected ? Font.DemiBold : Font.Normal
-            color: pill.selected ? pill.c.accent : pill.c.textTertiary
+            // The selected label reads on the accent-tinted pill, also on the light palettes.
+            color: pill.selected ? AppColors.readableOn(pill.c.accent, pill.color, pill.c.surface) : pill.c.textTertiary
             anchors.verticalCenter: parent.verticalCenter
         }
     }

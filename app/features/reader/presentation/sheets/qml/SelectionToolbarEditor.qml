@@ -188,7 +188,7 @@ Item {
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 14
                         font.weight: entry.isCurrent ? Font.DemiBold : Font.Normal
-                        color: entry.isCurrent ? editor.pal.accent : editor.pal.text
+                        color: entry.isCurrent ? AppColors.readableOn(editor.pal.accent, editor.pal.menu) : editor.pal.text
                     }
                     AppIcon {
                         anchors.verticalCenter: parent.verticalCenter

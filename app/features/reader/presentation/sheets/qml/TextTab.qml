@@ -63,7 +63,7 @@ Column {
                 font.family: AppTheme.monoFamily
                 font.weight: Font.DemiBold
                 font.pixelSize: 11
-                color: tab.c.accent
+                color: AppColors.readableOn(tab.c.accent, tab.c.surface)
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

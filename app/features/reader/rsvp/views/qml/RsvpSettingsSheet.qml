@@ -48,7 +48,7 @@ Item {
     }
     component Value: Text {
         textFormat: Text.PlainText
-        color: AppColors.accent
+        color: AppColors.accentInk
         font.family: AppTheme.sansFamily
         font.pixelSize: 14
         font.weight: Font.Medium
@@ -84,7 +84,7 @@ Item {
             id: choiceText
             anchors.centerIn: parent
             text: choice.label
-            color: choice.selected ? AppColors.accent : sheet.ink
+            color: choice.selected ? AppColors.accentInk : sheet.ink
             font.family: AppTheme.sansFamily
             font.pixelSize: 13
             font.weight: choice.selected ? Font.Medium : Font.Normal
