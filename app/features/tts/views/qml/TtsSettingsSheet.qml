@@ -454,7 +454,7 @@ Item {
                     objectName: "ttsManageRules"
                     glyph: "record_voice_over"
                     title: AppLocalizations.of.tr("ttsSettingsManageRules")
-                    subtitle: speech.filtersSummary
+                    subtitle: speech.sheetFiltersSummary
                     // The rule list opens over this sheet, in the reader's sheet colours; closing it comes back here.
                     onClicked: Sheets.showAdaptiveSheet(sheet, rulesListComponent, {
                         backgroundColor: readerSheetColors.colors.bg, isScrollControlled: true
