@@ -93,6 +93,8 @@ Item {
             spacing: 12
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: link.glyph; size: 20; color: sheet.colors.textSecondary }
             Column {
+                // Centred on the row, so a row without a subtitle keeps its title level with its icon.
+                anchors.verticalCenter: parent.verticalCenter
                 width: link.width - 80 - (trailingText.visible ? trailingText.implicitWidth + 12 : 0)
                 Text { textFormat: Text.PlainText; width: parent.width; text: link.title; color: sheet.colors.text; font.pixelSize: 15; wrapMode: Text.Wrap }
                 Text { textFormat: Text.PlainText; width: parent.width; visible: link.subtitle.length > 0; text: link.subtitle; color: sheet.colors.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
