@@ -1,5 +1,6 @@
 #include "core/storage/book_storage.h"
 
+#include "core/config/ordered_json.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -55,6 +56,20 @@ QByteArray jsonBytes(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
+
+// The members of the book files in their documented order, at every level (the toolkit would sort them).
+// comic.json: the manifest and its chapter marks.
+const QStringList kComicKeyOrder{QStringLiteral("version"), QStringLiteral("pages"), QStringLiteral("sizes"),
+                                 QStringLiteral("chapters"), QStringLiteral("title"), QStringLiteral("start"),
+                                 QStringLiteral("mode"), QStringLiteral("summary")};
+// audio.json in either form, its parts and its chapters.
+const QStringList kAudioInfoKeyOrder{QStringLiteral("parts"), QStringLiteral("file"), QStringLiteral("url"),
+                                     QStringLiteral("title"), QStringLiteral("start_ms"), QStringLiteral("end_ms"),
+                                     QStringLiteral("duration_ms"), QStringLiteral("chapters")};
+// meta.json and its sections.
+const QStringList kMetaKeyOrder{QStringLiteral("book_key"), QStringLiteral("source"), QStringLiteral("format"),
+                                QStringLiteral("encoding"), QStringLiteral("sections"), QStringLiteral("idx"),
+                                QStringLiteral("title"), QStringLiteral("pages"), QStringLiteral("last_updated")};
 
 // Writes `bytes` at `path` below `base` with the temporary-name rule, off the UI thread.
 QCoro::Task<> writeAtomically(QString base, QString path, QByteArray bytes,
@@ -275,7 +290,7 @@ QString BookStorage::metaPathFor(const QString &bookKey)
 
 QCoro::Task<> BookStorage::writeMeta(const QString &bookKey, const QJsonObject &meta)
 {
-    auto job = writeMeta(bookKey, jsonBytes(meta));
+    auto job = writeMeta(bookKey, OrderedJson::write(meta, kMetaKeyOrder));
     co_await job;
 }
 
@@ -383,7 +398,7 @@ QString BookStorage::comicPathFor(const QString &name)
 
 QCoro::Task<> BookStorage::writeComic(const QString &name, const QJsonObject &manifest)
 {
-    auto job = writeAtomically(root(), comicPathFor(name), jsonBytes(manifest));
+    auto job = writeAtomically(root(), comicPathFor(name), OrderedJson::write(manifest, kComicKeyOrder));
     co_await job;
 }
 
@@ -438,7 +453,7 @@ QString BookStorage::audioInfoPathFor(const QString &name)
 
 QCoro::Task<> BookStorage::writeAudioInfo(const QString &name, const QJsonObject &info)
 {
-    auto job = writeAtomically(root(), audioInfoPathFor(name), jsonBytes(info));
+    auto job = writeAtomically(root(), audioInfoPathFor(name), OrderedJson::write(info, kAudioInfoKeyOrder));
     co_await job;
 }
 

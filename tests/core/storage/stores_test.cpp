@@ -404,6 +404,63 @@ TEST_F(StoresTest, BookJsonDocumentsRoundTripAndUnreadableOnesAreLoggedAsNothing
     }
 }
 
+// The book files keep their members in their documented order at every level, whatever order the object had.
+TEST_F(StoresTest, BookFilesWriteTheirMembersInTheirOwnOrder)
+{
+    const auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QJsonObject chapter{{"end_ms", 10}, {"start_ms", 0}, {"title", "One"}};
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<>()> write;
+        QString path;
+        QByteArray expected;
+    };
+    const QList<Case> cases = {
+        {"comic.json",
+         [] {
+             return BookStorage::writeComic(
+                 "k:1", QJsonObject{{"summary", "S"}, {"mode", "rtl"}, {"chapters", QJsonArray{QJsonObject{{"start", 0}, {"title", "A"}}}},
+                                    {"sizes", QJsonArray{QJsonArray{800, 1200}, QJsonValue()}}, {"pages", QJsonArray{"k/pages/0.png"}},
+                                    {"version", 1}});
+         },
+         BookStorage::comicPathFor("k:1"),
+         R"({"version":1,"pages":["k/pages/0.png"],"sizes":[[800,1200],null],"chapters":[{"title":"A","start":0}],"mode":"rtl","summary":"S"})"},
+        {"audio.json, one file",
+         [chapter] {
+             return BookStorage::writeAudioInfo(
+                 "k:1", QJsonObject{{"chapters", QJsonArray{chapter}}, {"duration_ms", 10}, {"file", "audio.m4a"}});
+         },
+         BookStorage::audioInfoPathFor("k:1"),
+         R"({"file":"audio.m4a","duration_ms":10,"chapters":[{"title":"One","start_ms":0,"end_ms":10}]})"},
+        {"audio.json, parts",
+         [chapter] {
+             return BookStorage::writeAudioInfo(
+                 "k:2", QJsonObject{{"chapters", QJsonArray{chapter}}, {"duration_ms", 10},
+                                    {"parts", QJsonArray{QJsonObject{{"duration_ms", 10}, {"file", "parts/001.mp3"},
+                                                                     {"start_ms", 0}, {"url", "https://h/1.mp3"}}}}});
+         },
+         BookStorage::audioInfoPathFor("k:2"),
+         R"({"parts":[{"file":"parts/001.mp3","url":"https://h/1.mp3","start_ms":0,"duration_ms":10}],"duration_ms":10,"chapters":[{"title":"One","start_ms":0,"end_ms":10}]})"},
+        {"meta.json",
+         [] {
+             return BookStorage::writeMeta(
+                 "k:1", QJsonObject{{"last_updated", "2024-01-01T00:00:00.000"}, {"sections", QJsonArray{QJsonObject{{"title", "T"}, {"idx", 0}}}},
+                                    {"format", "mp3"}, {"source", "local"}, {"book_key", "k:1"}});
+         },
+         BookStorage::metaPathFor("k:1"),
+         R"({"book_key":"k:1","source":"local","format":"mp3","sections":[{"idx":0,"title":"T"}],"last_updated":"2024-01-01T00:00:00.000"})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(c.write());
+        EXPECT_EQ(bytesOf(c.path), c.expected);
+    }
+}
+
 TEST_F(StoresTest, BookCoverLookUpPrefersPngRemembersFindsAndForgetsMissesAfterTenSeconds)
 {
     const QString dir = BookStorage::root() + "/k_1";

@@ -223,6 +223,32 @@ TEST_F(AudiobookView, PlayerAtEveryWidthWithItsPopups)
     }
 }
 
+// A screen that goes while one of its popups is open (the route left by a link handed over or a shortcut) takes
+// the popup with it: none is left over the next screen, anchored to nothing.
+TEST_F(AudiobookView, APopupGoesWithItsScreen)
+{
+    const QString key = importBook(2);
+    const auto openPopups = [&] {
+        int open = 0;
+        for (QObject *o : sceneRootOf(&m_window)->findChildren<QObject *>())
+            if (o->inherits("QQuickPopup") && o->property("opened").toBool())
+                ++open;
+        return open;
+    };
+    for (const char *action : {"audiobookSpeedAction", "audiobookSleepAction"}) {
+        SCOPED_TRACE(action);
+        QQuickItem *screen = showScreen(key, 1000, 800);
+        ASSERT_TRUE(waitUntil([&] { return modelOf(screen)->status() == AudiobookPlayerModel::Active; }));
+        auto *tile = qobject_cast<QQuickItem *>(findNamed(screen, action));
+        ASSERT_TRUE(tile);
+        QTest::mouseClick(&m_window, Qt::LeftButton, {}, tile->mapToScene(QPointF(tile->width() / 2, 20)).toPoint());
+        ASSERT_TRUE(waitUntil([&] { return openPopups() == 1; }));
+        m_items.clear();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(openPopups(), 0);
+    }
+}
+
 TEST_F(AudiobookView, OneChapterOnANarrowWindowAndTheLastChapter)
 {
     const QString key = importBook(1);

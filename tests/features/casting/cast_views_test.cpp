@@ -7,6 +7,8 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/character_portrait_storage.h"
 #include "core/theme/theme_mode.h"
+#include "features/ai/data/ai_keys.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/tts/casting/casting_wiring.h"
 #include "features/tts/cast_views/cast_models.h"
 #include "features/tts/presentation/voice_library.h"
@@ -128,6 +130,27 @@ TEST_F(CastViews, ACastScreenWithoutANovelIsEmptyNotLoading)
     CastScreenModel cast;
     EXPECT_FALSE(cast.loading());
     EXPECT_TRUE(cast.rows().isEmpty());
+}
+
+// The empty cast's AI button turns speaker detection on and then goes: the screen hears the setting change.
+TEST_F(CastViews, TheEmptyCastsAiButtonTurnsDetectionOnAndGoes)
+{
+    DatabaseCloser closer;
+    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+        ReaderPrefs next = p;
+        next.aiProvider = QStringLiteral("ondrel");
+        next.ttsMultiVoiceAi = false;
+        return next;
+    }));
+    AiServices::instance().settingsChanged();
+    CastScreenModel cast;
+    ASSERT_TRUE(waitUntil([&] { return cast.showAiButton(); }));
+    QList<bool> shownAtEachChange;
+    QObject::connect(&cast, &CastScreenModel::changed, [&] { shownAtEachChange << cast.showAiButton(); });
+    cast.enableAi();
+    ASSERT_TRUE(waitUntil([&] { return ReaderPrefsNotifier::instance().state().ttsMultiVoiceAi; }));
+    ASSERT_TRUE(waitUntil([&] { return !shownAtEachChange.isEmpty() && !shownAtEachChange.last(); }))
+        << "the button never heard that detection is on";
 }
 
 TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)

@@ -448,10 +448,10 @@ TEST(SpeechSettingsRules, SpeedStepsSizesAndFilterLine)
     EXPECT_EQ(voiceSizeLabel(104857600), QStringLiteral("100 MB"));
     EXPECT_EQ(voiceSizeLabel(52428800), QStringLiteral("50.0 MB"));
     EXPECT_EQ(voiceSizeLabel(1048575), QStringLiteral("1.0 MB"));
-    EXPECT_EQ(ttsFiltersSummary({}), QStringLiteral("No replacement rules"));
+    EXPECT_EQ(ttsFiltersSummary({}, QStringLiteral("none")), QStringLiteral("none"));
     TtsFilterRule on;
     on.pattern = QStringLiteral("---");
-    EXPECT_EQ(ttsFiltersSummary({on, on, on.withEnabled(false)}), QStringLiteral("2 of 3 active"));
+    EXPECT_EQ(ttsFiltersSummary({on, on, on.withEnabled(false)}, QStringLiteral("none")), QStringLiteral("2 of 3 active"));
 }
 
 // Pages that write the reader settings record: the filter rules reorder and the AI provider, key and server.

@@ -864,6 +864,11 @@ TEST_F(PlayerViewsTest, ManageRulesOpensTheRuleListOverTheSettingsSheet)
     UiSwitches::instance().setAnimationsDisabled(true);
     MessageCollector messages;
     start(kParagraphs);
+    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+        ReaderPrefs next = p;
+        next.ttsFilterRules = {};
+        return next;
+    }));
     QQmlEngine engine;
     std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900), {{"dark", false}});
     ASSERT_TRUE(root);
@@ -872,6 +877,8 @@ TEST_F(PlayerViewsTest, ManageRulesOpensTheRuleListOverTheSettingsSheet)
     ASSERT_TRUE(content);
     QObject *row = findNamed(content, "ttsManageRules");
     ASSERT_TRUE(row);
+    // The sheet's own wording for no rules, not the settings page's.
+    EXPECT_EQ(row->property("subtitle").toString(), QStringLiteral("No rules yet"));
     QMetaObject::invokeMethod(row, "clicked");
     QObject *list = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (list = findNamed(window, "ttsFiltersListSheet")) != nullptr; }))

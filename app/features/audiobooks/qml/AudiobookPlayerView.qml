@@ -20,11 +20,24 @@ Item {
     readonly property bool wide: lay.wide
 
     function tr(key) { return AppLocalizations.of.tr(key) }
+    // The popups live in the window's overlay, above every screen: they close when this view is hidden or goes
+    // (a screen left while its popup is open, by a link handed over or a shortcut), never staying over the next.
+    property var openPopups: []
     function showPopup(anchor, component) {
         const popup = component.createObject(Overlay.overlay, { anchorItem: anchor })
-        popup.closed.connect(function() { popup.destroy() })
+        openPopups.push(popup)
+        popup.closed.connect(function() {
+            openPopups = openPopups.filter(function(p) { return p !== popup })
+            popup.destroy()
+        })
         popup.open()
     }
+    function closePopups() {
+        for (const popup of openPopups.slice())
+            popup.close()
+    }
+    onVisibleChanged: if (!visible) closePopups()
+    Component.onDestruction: closePopups()
 
     component DismissDrag: Item {
         id: drag

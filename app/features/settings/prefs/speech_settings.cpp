@@ -5,6 +5,7 @@
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "l10n/gen/keys/settings.h"
+#include "l10n/gen/keys/tts.h"
 #include "l10n/localizations.h"
 
 #include <algorithm>
@@ -32,10 +33,10 @@ QString voiceSizeLabel(qint64 bytes)
     return QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0) + QStringLiteral(" MB");
 }
 
-QString ttsFiltersSummary(const QList<TtsFilterRule> &rules)
+QString ttsFiltersSummary(const QList<TtsFilterRule> &rules, const QString &whenEmpty)
 {
     if (rules.isEmpty())
-        return L10n::settingsTtsNoReplacementRules();
+        return whenEmpty;
     const auto active = std::count_if(rules.begin(), rules.end(), [](const TtsFilterRule &r) { return r.enabled; });
     return L10n::settingsTtsRulesActive(int(active), int(rules.size()));
 }
@@ -118,7 +119,13 @@ QStringList SpeechSettings::speedLabels()
 
 QString SpeechSettings::filtersSummary() const
 {
-    return ttsFiltersSummary(ReaderPrefsNotifier::instance().state().ttsFilterRules);
+    return ttsFiltersSummary(ReaderPrefsNotifier::instance().state().ttsFilterRules,
+                             L10n::settingsTtsNoReplacementRules());
+}
+
+QString SpeechSettings::sheetFiltersSummary() const
+{
+    return ttsFiltersSummary(ReaderPrefsNotifier::instance().state().ttsFilterRules, L10n::ttsSettingsNoRulesYet());
 }
 
 bool SpeechSettings::multiVoiceOffered()

@@ -15,7 +15,9 @@ std::optional<int> speechSpeedStepIndex(double speed);
 // "100 MB" from 100 MB up, else one decimal ("50.0 MB").
 QString voiceSizeLabel(qint64 bytes);
 // "No replacement rules", or how many of the rules are on.
-QString ttsFiltersSummary(const QList<TtsFilterRule> &rules);
+// The rules line: "n of m active", or `whenEmpty` without any rule (the settings page and the speech sheet word
+// that case differently).
+QString ttsFiltersSummary(const QList<TtsFilterRule> &rules, const QString &whenEmpty);
 
 // The speech preferences page: the engine card (from the speech areas' source), the speed steps and the
 // filters line. Plain switches write the reader settings from the view.
@@ -32,6 +34,8 @@ class SpeechSettings : public QObject
     Q_PROPERTY(int speedIndex READ speedIndex NOTIFY changed)
     Q_PROPERTY(QStringList speedLabels READ speedLabels CONSTANT)
     Q_PROPERTY(QString filtersSummary READ filtersSummary NOTIFY changed)
+    // The same line under the speech sheet's "Manage rules".
+    Q_PROPERTY(QString sheetFiltersSummary READ sheetFiltersSummary NOTIFY changed)
     Q_PROPERTY(bool multiVoiceOffered READ multiVoiceOffered CONSTANT)
     Q_PROPERTY(bool cinematicOffered READ cinematicOffered CONSTANT)
     // The installed offline voices in their order: {id, title, subtitle, selected}.
@@ -52,6 +56,7 @@ public:
     static std::function<QString(const QString &voiceKey)> describeVoice;
     static QStringList speedLabels();
     QString filtersSummary() const;
+    QString sheetFiltersSummary() const;
     static bool multiVoiceOffered();
     static bool cinematicOffered();
     QVariantList offlineVoices() const;

@@ -79,6 +79,9 @@ void openCastScreen(const QString &novelKey)
 CastScreenModel::CastScreenModel(QObject *parent) : QObject(parent), m_casting(CastingServices::instance())
 {
     connect(&m_casting, &CastingServices::poolChanged, this, &CastScreenModel::changed);
+    // The AI button of the empty cast follows the AI setting and whether AI can run.
+    connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::prefsChanged, this, &CastScreenModel::changed);
+    connect(&AiServices::instance(), &AiServices::readyChanged, this, &CastScreenModel::changed);
     auto loading = m_casting.reloadPool();
     Q_UNUSED(loading);
 }

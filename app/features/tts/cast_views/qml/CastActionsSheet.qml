@@ -58,13 +58,22 @@ Item {
         property string iconName
         property string titleText
         property string subtitleText
+        // A row that leads on to another sheet ends in a chevron.
+        property bool leadsOn: false
         width: column.width
         height: Math.max(52, rowTexts.implicitHeight + 16)
         contentItem: Item {
             AppIcon { id: ic; x: 8; anchors.verticalCenter: parent.verticalCenter; name: parent.parent.iconName; size: 22; color: AppColors.textSecondary }
+            AppIcon {
+                id: chevron
+                visible: parent.parent.leadsOn
+                anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+                name: "chevron_right"; size: 20; color: AppColors.textMuted
+            }
             Column {
                 id: rowTexts
-                anchors.left: parent.left; anchors.leftMargin: 48; anchors.right: parent.right
+                anchors.left: parent.left; anchors.leftMargin: 48
+                anchors.right: chevron.visible ? chevron.left : parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 Text { textFormat: Text.PlainText; width: parent.width; text: parent.parent.parent.titleText; font.pixelSize: 15; color: AppColors.text; elide: Text.ElideRight }
                 Text {
@@ -180,6 +189,7 @@ Item {
         ActionRow {
             objectName: "castPickVoice"
             iconName: "record_voice_over"
+            leadsOn: true
             titleText: AppLocalizations.of.tr("ttsCastPickVoice")
             onClicked: { const ctx = sheet.origin; sheet.close(); CastSheets.characterVoice(ctx, cast.novelKey, sheet.characterId) }
         }

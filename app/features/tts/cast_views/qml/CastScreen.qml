@@ -245,14 +245,36 @@ FloatingSubpageScaffold {
                     font.pixelSize: 14
                     color: AppColors.textSecondary
                 }
+                // An outlined button with the sparkle icon.
                 Button {
+                    id: emptyAi
                     font.capitalization: Font.MixedCase
                     objectName: "castEmptyAi"
                     visible: cast.showAiButton
                     anchors.horizontalCenter: parent.horizontalCenter
-                    flat: true
-                    icon.source: ""
-                    text: "\u2728 " + AppLocalizations.of.tr("ttsCastEmptyAi")
+                    text: AppLocalizations.of.tr("ttsCastEmptyAi")
+                    leftPadding: 16; rightPadding: 16
+                    background: Rectangle {
+                        implicitHeight: 40
+                        radius: 20
+                        color: emptyAi.down ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12) : "transparent"
+                        border.width: 1
+                        border.color: AppColors.accent
+                    }
+                    contentItem: Row {
+                        spacing: 8
+                        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "auto_awesome"; size: 18; color: AppColors.accent }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            // A long label wraps inside the screen rather than running past it.
+                            width: Math.min(implicitWidth, emptyAi.parent.width - 100)
+                            wrapMode: Text.Wrap
+                            text: emptyAi.text
+                            font.pixelSize: 14; font.weight: Font.Medium
+                            color: AppColors.accent
+                        }
+                    }
                     onClicked: cast.enableAi()
                 }
             }

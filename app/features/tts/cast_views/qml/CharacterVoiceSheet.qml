@@ -17,6 +17,22 @@ Item {
     height: implicitHeight
     Material.accent: AppColors.accent
 
+    // A button's label with its leading icon.
+    component IconLabel: Row {
+        property string glyph
+        property string label
+        property color ink
+        spacing: 8
+        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: parent.glyph; size: 18; color: parent.ink }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            text: parent.label
+            font.pixelSize: 14; font.weight: Font.Medium
+            color: parent.ink
+        }
+    }
+
     CharacterVoiceSheetModel {
         id: voice
         novelKey: CastSheets.pending.novelKey || ""
@@ -179,6 +195,7 @@ Item {
             x: 8
             flat: true
             text: AppLocalizations.of.tr("ttsCastEveryoneUse")
+            contentItem: IconLabel { glyph: "groups"; label: parent.text; ink: parent.enabled ? AppColors.text : AppColors.textMuted }
             onClicked: confirm.active = true
         }
         Item {
@@ -204,6 +221,12 @@ Item {
                 Material.background: AppColors.accentDim
                 Material.foreground: AppColors.text
                 text: voice.previewingSelected ? AppLocalizations.of.tr("ttsCastStopPreview") : AppLocalizations.of.tr("readerActionListen")
+                contentItem: IconLabel {
+                    objectName: "previewSelectedLabel"
+                    glyph: voice.previewingSelected ? "stop" : "play_arrow"
+                    label: parent.text
+                    ink: parent.enabled ? AppColors.text : AppColors.textMuted
+                }
                 onClicked: voice.preview(voice.selected)
             }
         }

@@ -93,6 +93,8 @@ Item {
             spacing: 12
             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: link.glyph; size: 20; color: sheet.colors.textSecondary }
             Column {
+                // Centred on the row, so a row without a subtitle keeps its title level with its icon.
+                anchors.verticalCenter: parent.verticalCenter
                 width: link.width - 80 - (trailingText.visible ? trailingText.implicitWidth + 12 : 0)
                 Text { textFormat: Text.PlainText; width: parent.width; text: link.title; color: sheet.colors.text; font.pixelSize: 15; wrapMode: Text.Wrap }
                 Text { textFormat: Text.PlainText; width: parent.width; visible: link.subtitle.length > 0; text: link.subtitle; color: sheet.colors.textSecondary; font.pixelSize: 12; elide: Text.ElideRight }
@@ -454,7 +456,7 @@ Item {
                     objectName: "ttsManageRules"
                     glyph: "record_voice_over"
                     title: AppLocalizations.of.tr("ttsSettingsManageRules")
-                    subtitle: speech.filtersSummary
+                    subtitle: speech.sheetFiltersSummary
                     // The rule list opens over this sheet, in the reader's sheet colours; closing it comes back here.
                     onClicked: Sheets.showAdaptiveSheet(sheet, rulesListComponent, {
                         backgroundColor: readerSheetColors.colors.bg, isScrollControlled: true
