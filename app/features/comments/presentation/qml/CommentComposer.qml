@@ -24,7 +24,7 @@ Rectangle {
         chapterIndex: bar.chapterIndex
     }
 
-    Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+    Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
 
     ColumnLayout {
         id: column

@@ -36,12 +36,12 @@ QtObject {
 
     function showNovelCommentComposerSheet(context, chapterCount, novelKey) {
         pending = { novelKey: novelKey, chapterCount: chapterCount }
-        return Sheets.showAdaptiveSheet(context, sheet("NovelCommentComposerSheet"), { isScrollControlled: true })
+        return Sheets.showAdaptiveSheet(context, sheet("NovelCommentComposerSheet"), { isScrollControlled: true, backgroundColor: AppColors.background })
     }
 
     // `replyToId` "" answers the comment itself.
     function showCommentReplyComposerSheet(context, commentId, nickname, replyToId) {
         pending = { commentId: commentId, nickname: nickname, replyToId: replyToId || "" }
-        return Sheets.showAdaptiveSheet(context, sheet("CommentReplyComposerSheet"), { isScrollControlled: true })
+        return Sheets.showAdaptiveSheet(context, sheet("CommentReplyComposerSheet"), { isScrollControlled: true, backgroundColor: AppColors.background })
     }
 }

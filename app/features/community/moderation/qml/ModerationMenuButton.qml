@@ -24,7 +24,7 @@ Item {
     implicitHeight: size + 16
 
     function openReport() {
-        Sheets.showAdaptiveSheet(root, reportSheet, { isScrollControlled: true })
+        Sheets.showAdaptiveSheet(root, reportSheet, { isScrollControlled: true, backgroundColor: AppColors.background })
     }
 
     // The menu and the block dialog are made when first asked for: a list makes one of these buttons for every
