@@ -16,6 +16,7 @@ Rectangle {
         anchors.top: parent.top
         width: parent.width
         height: 0.5
+        antialiasing: true
         color: AppColors.hairline
     }
     Row {

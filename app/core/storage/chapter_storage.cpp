@@ -1,5 +1,7 @@
 #include "core/storage/chapter_storage.h"
 
+#include "core/config/ordered_json.h"
+
 #include "core/logging/log.h"
 #include "core/storage/storage_io.h"
 
@@ -227,7 +229,10 @@ QCoro::Task<> ChapterStorage::writeMeta(const QString &novelKey, const QJsonObje
 {
     const QString base = root();
     const QString path = metaPathFor(novelKey);
-    auto job = StorageIo::run([base, path, bytes = QJsonDocument(meta).toJson(QJsonDocument::Compact)] {
+    // meta.json keeps its members in this order (the toolkit's objects would sort them).
+    static const QStringList order{QStringLiteral("novel_key"), QStringLiteral("total_chapters"), QStringLiteral("chapters"),
+                                   QStringLiteral("last_updated"), QStringLiteral("idx"), QStringLiteral("title")};
+    auto job = StorageIo::run([base, path, bytes = OrderedJson::write(meta, order)] {
         AppPaths::writeFileInPlace(AppPaths::confine(base, path), bytes);
     });
     co_await job;

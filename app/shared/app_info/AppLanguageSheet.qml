@@ -47,6 +47,7 @@ Rectangle {
             objectName: "languageSheetDivider"
             width: parent.width
             height: 0.5
+            antialiasing: true
             color: AppColors.hairline
         }
     }

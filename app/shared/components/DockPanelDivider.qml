@@ -13,6 +13,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: (root.width - 16 - text.width) / 2
         height: 0.5
+        antialiasing: true
         color: AppColors.hairline
     }
     Text {
@@ -31,6 +32,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: (root.width - 16 - text.width) / 2
         height: 0.5
+        antialiasing: true
         color: AppColors.hairline
     }
 }

@@ -29,8 +29,8 @@ Item {
         id: bar
         anchors.fill: parent
         color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.97)
-        Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+        Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor

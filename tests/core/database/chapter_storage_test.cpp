@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QCoro/QCoroTask>
@@ -223,6 +224,18 @@ TEST_F(ChapterStorageTest, MetaRoundTripsAndUnreadableMetaIsLoggedAsNothing)
     const QJsonObject meta{{"novel_key", key}, {"total_chapters", 2}};
     runTask(ChapterStorage::writeMeta(key, meta));
     EXPECT_EQ(runTask(ChapterStorage::readMeta(key)), std::optional<QJsonObject>(meta));
+
+    // The file keeps its members in their own order, not sorted, at both levels.
+    const QJsonObject full{{"novel_key", key},
+                           {"total_chapters", 1},
+                           {"chapters", QJsonArray{QJsonObject{{"idx", 1}, {"title", "One"}}}},
+                           {"last_updated", "2026-01-02T03:04:05.006"}};
+    runTask(ChapterStorage::writeMeta(key, full));
+    QFile written(ChapterStorage::metaPathFor(key));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray(R"({"novel_key":"src:n","total_chapters":1,"chapters":[{"idx":1,"title":"One"}],)"
+                                            R"("last_updated":"2026-01-02T03:04:05.006"})"));
+    written.close();
 
     for (const QByteArray &bad : {QByteArray("{broken"), QByteArray("[1,2]")}) {
         QFile file(ChapterStorage::metaPathFor(key));

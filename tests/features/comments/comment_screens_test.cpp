@@ -103,6 +103,14 @@ protected:
         std::unique_ptr<QObject> root;
         QQuickWindow *window = nullptr;
     };
+    // One of the window's comment sheets ("chapter", "novel" or "reply") for the novel "k".
+    static QObject *openSheet(const Shown &s, const char *kind, int index)
+    {
+        QVariant popup;
+        QMetaObject::invokeMethod(s.window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString(kind)),
+                                  Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, index));
+        return popup.value<QObject *>();
+    }
     Shown show(QQmlEngine &engine, const char *screen, const QVariantMap &args, int width)
     {
         QQmlComponent component(&engine);
@@ -336,6 +344,24 @@ void signIn(bool member)
 }
 } // namespace
 
+// The three comment sheets stand on the page background of the theme (the window's colour here), not on the
+// surface colour a sheet takes by default.
+TEST_F(CommentScreens, TheCommentSheetsStandOnThePageBackground)
+{
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    for (const auto &[kind, index] : {std::pair{"chapter", 4}, std::pair{"novel", 12}, std::pair{"reply", 1}}) {
+        SCOPED_TRACE(kind);
+        QObject *p = openSheet(s, kind, index);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->property("fillColor").value<QColor>(), s.window->color());
+        QMetaObject::invokeMethod(p, "close");
+        QTest::qWait(300);
+    }
+}
+
 TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankOnlyWhenSignedIn)
 {
     auto neighbours = std::make_unique<Standing>();
@@ -349,10 +375,7 @@ TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankOnlyWhenSignedIn)
     Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
     for (const auto &[kind, index] : {std::pair{"chapter", 4}, std::pair{"novel", 12}, std::pair{"reply", 1}}) {
         SCOPED_TRACE(kind);
-        QVariant popup;
-        QMetaObject::invokeMethod(s.window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QString(kind)),
-                                  Q_ARG(QVariant, QString("k")), Q_ARG(QVariant, index));
-        auto *p = popup.value<QObject *>();
+        QObject *p = openSheet(s, kind, index);
         ASSERT_TRUE(p);
         QObject *avatar = nullptr;
         ASSERT_TRUE(waitFor([&] { return (avatar = findNamed(p, "ownAvatar")) != nullptr; }));

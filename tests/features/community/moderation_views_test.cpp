@@ -48,7 +48,7 @@ ApplicationWindow {
     ModerationMenuButton {
         objectName: "others"
         x: 200; y: 20
-        target: "post"; targetId: "p1"; authorId: "u7"; authorNickname: "Mira"
+        target: "post"; targetId: "p1"; authorId: "u7"; authorNickname: "Mira of the Long Evenings"
     }
     ModerationMenuButton {
         objectName: "own"
@@ -136,6 +136,9 @@ TEST_F(ModerationViewTest, MenuEntriesReportSheetAndBlock)
         EXPECT_TRUE(shown(item(s, "reportEntry")));
         EXPECT_TRUE(shown(item(s, "blockEntry")));
         EXPECT_FALSE(shown(item(s, "deleteEntry")));
+        // The menu grows past its 160 for "Block " and a long nickname: the entry is not cut.
+        EXPECT_GE(item(s, "blockEntry")->width(), item(s, "blockEntry")->implicitWidth());
+        EXPECT_GT(item(s, "blockEntry")->width(), 160);
         saveThemeShots(*s.window, m_dir, "moderation", "menu", size.w);
         click(item(s, "reportEntry"));
         QQuickItem *send = item(s, "sendReport");

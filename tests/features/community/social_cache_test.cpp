@@ -72,6 +72,18 @@ TEST_F(SocialCacheTest, PostsAreCappedAndReadBackFromThePreferences)
     EXPECT_EQ(stored.value("last_activity_at").toString(), "2026-03-01T12:00:00.000Z");
     EXPECT_TRUE(stored.value("fetched_at").toString().endsWith('Z'));
     EXPECT_TRUE(prefs.getString("social.cache.channels.v1.false.position"));
+    // The texts keep the records' member order: the entry's own members around the list, a channel's and a
+    // post's in the order of their wire records.
+    const QString channels = *prefs.getString("social.cache.channels.v1.false.position");
+    EXPECT_TRUE(channels.startsWith(R"({"items":[{"id":"c1","slug":"c1","name":"c1","description":null,"type":"",)"))
+        << channels.toStdString();
+    EXPECT_TRUE(channels.contains(R"("last_activity_at":"2026-03-01T12:00:00.000Z","created_at":)"));
+    EXPECT_TRUE(channels.contains(R"(}],"fetched_at":")"));
+    const QString postsText = *prefs.getString("social.cache.posts.v1.c1");
+    EXPECT_TRUE(postsText.startsWith(R"({"posts":[{"id":"p0","channel_id":"c1","user_id":"",)")) << postsText.toStdString();
+    EXPECT_TRUE(postsText.contains(R"("mine":false,"my_reactions":[],"reactions":{},"author_rank":null,)"));
+    EXPECT_TRUE(postsText.contains(R"(],"last_activity_at":"2026-03-01T12:00:00.000Z","next_before":)"));
+    EXPECT_TRUE(postsText.contains(R"(,"fetched_at":")"));
     EXPECT_EQ(QJsonDocument::fromJson(prefs.getString("social.cache.activity.v1")->toUtf8()).object().value("c1").toString(),
               "2026-03-01T12:00:00.000Z");
 

@@ -60,6 +60,18 @@ struct GovernorFixture : ::testing::Test {
 };
 } // namespace
 
+// Left to itself a governor takes the memory as unreported, however much or little the machine has, so the
+// name effects keep their full ceiling.
+TEST_F(GovernorFixture, TheMachinesMemoryIsNotReportedToTheDecorations)
+{
+    CosmeticsClocks &made = CosmeticsClocks::instance();
+    for (MotionGovernorBase *governor :
+         {static_cast<MotionGovernorBase *>(&made.nameEffectLevel()), static_cast<MotionGovernorBase *>(&made.cosmeticsFrameRate())}) {
+        governor->probe();
+        EXPECT_FALSE(governor->ramMb().has_value());
+    }
+}
+
 TEST_F(GovernorFixture, UnreportedMemoryGivesFullNamesAndTwentyFramesWithTheirBudgets)
 {
     CosmeticsClocks &c = clocks();

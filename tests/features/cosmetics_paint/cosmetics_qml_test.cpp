@@ -1,6 +1,9 @@
 #include "features/cosmetics/painting/author_name.h"
 #include "features/cosmetics/painting/cosmetic_frame_view.h"
 #include "features/cosmetics/painting/cosmetic_motion.h"
+#include "features/cosmetics/painting/cosmetics_slot.h"
+#include "features/cosmetics/clocks/cosmetics_clocks.h"
+#include "features/cosmetics/clocks/name_effect_clock.h"
 
 #include "core/state/app_scope.h"
 #include "support/avatar_art_cdn.h"
@@ -196,3 +199,70 @@ TEST(CosmeticsQml, DecoratedHeadersPictured)
 }
 
 } // namespace
+
+// A name counts as seen only where a window shows it: not outside a list that clips it, not without a window.
+TEST(CosmeticsQml, ANameIsInViewOnlyWhereItsClippingListShowsIt)
+{
+    qml_register_types_Velmora_Cosmetics();
+    InlineWindow shown = InlineWindow::show(R"(
+        import QtQuick
+        import Velmora.Cosmetics
+        Window {
+            property alias list: list
+            property alias first: first
+            property alias below: below
+            Flickable {
+                id: list
+                width: 200; height: 100; contentHeight: 1000; clip: true
+                AuthorName { id: first; y: 10; width: 150; nickname: "Velmora"; effectId: "ember" }
+                AuthorName { id: below; y: 400; width: 150; nickname: "Ondrel"; effectId: "ember" }
+            }
+        }
+    )", 300, 300);
+    ASSERT_TRUE(shown.window);
+    auto *first = shown.root->property("first").value<AuthorName *>();
+    auto *below = shown.root->property("below").value<AuthorName *>();
+    ASSERT_TRUE(first && below);
+    EXPECT_TRUE(first->inView());
+    // Inside the window, but past the list's clip.
+    EXPECT_FALSE(below->inView());
+    shown.root->property("list").value<QObject *>()->setProperty("contentY", 380.0);
+    EXPECT_FALSE(first->inView());
+    EXPECT_TRUE(below->inView());
+    AuthorName loose;
+    EXPECT_FALSE(loose.inView());
+}
+
+// Eight holders of the names clock that report no paints go off screen after two ticks, and the ninth holder
+// then animates fully; holders that are not paint-tracked keep their slots however long they do not paint.
+TEST(CosmeticsQml, NameSlotsThatStopPaintingGiveTheirFullSlotsAway)
+{
+    ScopedAppScope scope;
+    for (const bool tracked : {false, true}) {
+        std::vector<std::unique_ptr<CosmeticsSlot>> holders;
+        for (int i = 0; i < 9; ++i) {
+            auto slot = std::make_unique<CosmeticsSlot>();
+            slot->setNames(true);
+            slot->setTracksPaint(tracked && i < 8);
+            slot->setWanted(true);
+            holders.push_back(std::move(slot));
+        }
+        ASSERT_TRUE(waitUntil([&] { return holders.back()->holding(); })) << tracked;
+        NameEffectClock &clock = CosmeticsClocks::instance().nameEffectClock();
+        if (!tracked) {
+            EXPECT_FALSE(holders.back()->fullSlot());
+            // Well past the two ticks after which a silent tracked holder counts as off screen.
+            const qint64 from = clock.tickCount();
+            ASSERT_TRUE(waitUntil([&] { return clock.tickCount() >= from + 6; }, 3 * 6500));
+            EXPECT_FALSE(holders.back()->fullSlot());
+            continue;
+        }
+        EXPECT_TRUE(waitUntil([&] { return holders.back()->fullSlot(); }, 3 * 6500)) << "the ninth holder";
+        // One of the eight paints again: it takes its slot back, and the ninth is the ninth once more.
+        EXPECT_TRUE(waitUntil([&] {
+            for (int i = 0; i < 8; ++i)
+                holders[i]->markPainted();
+            return !holders.back()->fullSlot();
+        }, 3 * 6500));
+    }
+}

@@ -208,6 +208,30 @@ QStringList idsOf(const QVariantList &tiles)
 }
 } // namespace
 
+// A tile's preview, caption and foot line sit centred in the tile, whose height the grid may stretch past them
+// (every avatar tile: the cell is taller than its preview).
+TEST_F(CosmeticsUiViewsTest, TileContentIsCentredInItsTile)
+{
+    InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 800, 900);
+    ASSERT_TRUE(s.window);
+    auto *model = s.root->findChild<WardrobeModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(loadWardrobe(*model, QStringLiteral("frame_pearls"), std::nullopt));
+    for (const bool avatars : {false, true}) {
+        SCOPED_TRACE(avatars ? "avatars" : "frames");
+        model->setAvatarTab(avatars);
+        QTest::qWait(100);
+        auto *tile = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeTile_none"));
+        ASSERT_TRUE(tile);
+        auto *content = qobject_cast<QQuickItem *>(findNamed(tile, "wardrobeTileContent"));
+        ASSERT_TRUE(content);
+        EXPECT_LE(content->height() + 18, tile->height() + 0.5);
+        EXPECT_NEAR(content->y() + content->height() / 2, 10 + (tile->height() - 18) / 2, 0.5);
+        if (avatars)
+            EXPECT_GT(tile->height() - 18 - content->height(), 20) << "the avatar cell is taller than its preview";
+    }
+}
+
 TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
 {
     MessageCollector messages;

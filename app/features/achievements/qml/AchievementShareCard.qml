@@ -75,7 +75,7 @@ Rectangle {
                     color: "#B3EDEAE3"
                 }
                 Item { Layout.fillHeight: true }
-                Rectangle { Layout.fillWidth: true; height: 0.5; color: "#1FEDEAE3" }
+                Rectangle { Layout.fillWidth: true; height: 0.5; antialiasing: true; color: "#1FEDEAE3" }
                 Item { Layout.preferredHeight: 12 * card.e }
                 RowLayout {
                     Layout.fillWidth: true

@@ -2,6 +2,7 @@
 
 #include "features/community/data/social_cache_reader.h"
 
+#include "core/config/ordered_json.h"
 #include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
 #include "core/storage/storage_io.h"
@@ -67,7 +68,21 @@ std::optional<QByteArray> SocialCacheStore::readBytes(const QString &key) const
 
 void SocialCacheStore::write(const QString &key, const QJsonObject &value)
 {
-    m_prefs.setString(key, QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact)));
+    // The cached entries keep the members in their records' order (the toolkit's objects would sort them): a
+    // channel's twelve and a post's twenty-three in the order of the wire records, the entry's own around them.
+    static const QStringList order{
+        QStringLiteral("id"), QStringLiteral("slug"), QStringLiteral("name"), QStringLiteral("description"),
+        QStringLiteral("type"), QStringLiteral("novel_key"), QStringLiteral("position"), QStringLiteral("is_locked"),
+        QStringLiteral("is_archived"), QStringLiteral("channel_id"), QStringLiteral("user_id"), QStringLiteral("nickname"),
+        QStringLiteral("avatar_emoji"), QStringLiteral("is_admin_post"), QStringLiteral("title"), QStringLiteral("body"),
+        QStringLiteral("is_pinned"), QStringLiteral("pinned_at"), QStringLiteral("reply_count"),
+        QStringLiteral("last_reply_at"), QStringLiteral("items"), QStringLiteral("posts"),
+        QStringLiteral("last_activity_at"), QStringLiteral("next_before"), QStringLiteral("created_at"),
+        QStringLiteral("updated_at"), QStringLiteral("mine"), QStringLiteral("my_reactions"), QStringLiteral("reactions"),
+        QStringLiteral("author_rank"), QStringLiteral("author_level"), QStringLiteral("author_title"),
+        QStringLiteral("author_effect"), QStringLiteral("author_frame"), QStringLiteral("author_avatar"),
+        QStringLiteral("fetched_at")};
+    m_prefs.setString(key, QString::fromUtf8(OrderedJson::write(value, order)));
 }
 
 std::optional<QList<SocialChannel>> SocialCacheStore::getChannelList(bool includeArchived)

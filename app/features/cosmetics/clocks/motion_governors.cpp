@@ -7,7 +7,6 @@
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
 #include "core/perf/perf_tier.h"
-#include "core/perf/system_memory.h"
 #include "core/platform/clock.h"
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
@@ -32,8 +31,10 @@ bool readBatterySaver()
 // ---- shared ----
 
 MotionGovernorBase::MotionGovernorBase(QString prefKey, QObject *parent)
-    : QObject(parent), m_prefKey(std::move(prefKey)), m_ramSource([] { return systemTotalRamMb(); })
+    : QObject(parent), m_prefKey(std::move(prefKey)), m_ramSource([] { return std::optional<qint64>(); })
 {
+    // The decorations take the machine's memory as unreported on this platform, so no amount of memory lowers
+    // their richness (the ceiling is full); late frames alone step it down.
     // The package carries no separate build number on this platform.
     m_version = QCoreApplication::applicationVersion() + QLatin1Char('+');
     connect(&RemoteConfigManager::instance(), &RemoteConfigManager::revisionChanged, this, [this] { rebuild(); });

@@ -18,7 +18,7 @@ class MotionGovernorBase : public QObject
 {
     Q_OBJECT
 public:
-    // The machine's total memory (tests replace the system's report).
+    // The machine's total memory as the governors see it: unreported here (tests give one).
     using RamSource = std::function<std::optional<qint64>()>;
     void setRamSource(RamSource source) { m_ramSource = std::move(source); }
     void setAppVersion(const QString &version) { m_version = version; }

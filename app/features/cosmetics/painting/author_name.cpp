@@ -146,6 +146,19 @@ void AuthorNameCanvas::paint(QPainter *painter)
     m_owner->paintName(painter);
 }
 
+bool AuthorName::inView() const
+{
+    QQuickWindow *shown = window();
+    if (!shown || !isVisible() || width() <= 0 || height() <= 0)
+        return false;
+    QRectF seen = mapRectToScene(QRectF(QPointF(0, 0), size())).intersected(QRectF(QPointF(0, 0), shown->size()));
+    for (const QQuickItem *above = parentItem(); above && !seen.isEmpty(); above = above->parentItem()) {
+        if (above->clip())
+            seen = seen.intersected(above->mapRectToScene(above->clipRect()));
+    }
+    return !seen.isEmpty();
+}
+
 void AuthorName::paintName(QPainter *painter)
 {
     const QMarginsF pad = platePadding();
@@ -155,6 +168,8 @@ void AuthorName::paintName(QPainter *painter)
     const QString text = m_nickname.left(name_effects::kNicknameLimit);
     const auto effect = drawnEffect();
     const auto level = resolvedLevel();
+    if (effect && level && *level != NameEffectLevel::still && wantsClock())
+        emit painted();
     painter->save();
     painter->translate(box.topLeft());
     if (!effect || !level) {

@@ -93,10 +93,16 @@ public:
     double em() const { return NameEffectPainter::emOf(m_font); }
     // The padding kept round the text for the nameplate's plate (zero without it).
     QMarginsF platePadding() const;
+    // Some of the name can be seen: it is shown in a window and not wholly outside the window or outside
+    // an ancestor that clips (a list scrolled past it). The scene graph draws items it clips away too, so a
+    // paint alone does not tell that a name is on screen.
+    Q_INVOKABLE bool inView() const;
 
 signals:
     void inputsChanged();
     void timeChanged();
+    // A paint that moves the effect began (any thread: the scene graph may paint on its own).
+    void painted();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;

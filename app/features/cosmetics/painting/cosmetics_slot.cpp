@@ -54,6 +54,20 @@ void CosmeticsSlot::setWanted(bool wanted)
     syncLater();
 }
 
+void CosmeticsSlot::setTracksPaint(bool tracks)
+{
+    if (m_tracksPaint == tracks)
+        return;
+    m_tracksPaint = tracks;
+    emit changed();
+}
+
+void CosmeticsSlot::markPainted()
+{
+    if (m_holding && m_held)
+        m_held->markPainted(this);
+}
+
 void CosmeticsSlot::syncLater()
 {
     if (m_syncQueued)
@@ -74,8 +88,7 @@ void CosmeticsSlot::sync()
         connect(&c, &NameEffectClock::slotChangesChanged, this, &CosmeticsSlot::onSlotChanges);
         connect(&c, &NameEffectClock::ticked, this, &CosmeticsSlot::timeChanged);
         connect(&c, &NameEffectClock::playingChanged, this, &CosmeticsSlot::timeChanged);
-        // Holders are views that are shown while they hold, so none is paint-tracked.
-        m_full = c.acquire(this, poolOf(m_names), slotsOf(m_names), false);
+        m_full = c.acquire(this, poolOf(m_names), slotsOf(m_names), m_tracksPaint);
         emit changed();
         emit timeChanged();
     } else if (!m_wanted && m_holding) {

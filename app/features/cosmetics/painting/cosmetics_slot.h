@@ -17,6 +17,9 @@ class CosmeticsSlot : public QObject
     QML_ELEMENT
     Q_PROPERTY(bool names READ names WRITE setNames NOTIFY changed)
     Q_PROPERTY(bool wanted READ wanted WRITE setWanted NOTIFY changed)
+    // The holder reports its paints (markPainted): one that has not painted for two ticks counts as off
+    // screen and stops taking one of its pool's full slots. Set before the slot is first held.
+    Q_PROPERTY(bool tracksPaint READ tracksPaint WRITE setTracksPaint NOTIFY changed)
     Q_PROPERTY(bool holding READ holding NOTIFY changed)
     Q_PROPERTY(bool fullSlot READ fullSlot NOTIFY changed)
     Q_PROPERTY(QString level READ level NOTIFY levelsChanged)
@@ -36,7 +39,11 @@ public:
     void setNames(bool names);
     bool wanted() const { return m_wanted; }
     void setWanted(bool wanted);
+    bool tracksPaint() const { return m_tracksPaint; }
+    void setTracksPaint(bool tracks);
     bool holding() const { return m_holding; }
+    // A paint of the holder while it can be seen; nothing while the slot is not held.
+    Q_INVOKABLE void markPainted();
     bool fullSlot() const { return m_full; }
     QString level() const;
     int frameRate() const;
@@ -61,6 +68,6 @@ private:
     void release();
     void onSlotChanges();
 
-    bool m_names = false, m_wanted = false, m_holding = false, m_full = true, m_syncQueued = false;
+    bool m_names = false, m_wanted = false, m_tracksPaint = false, m_holding = false, m_full = true, m_syncQueued = false;
     NameEffectClock *m_held = nullptr;
 };

@@ -235,7 +235,7 @@ Item {
                     width: parent.width
                     spacing: 8
                     Text { textFormat: Text.PlainText; id: heading; text: AppLocalizations.of.tr("settingsAccountDisplayName").toUpperCase(); font.family: AppTheme.monoFamily; font.pixelSize: 10; font.weight: Font.DemiBold; color: AppColors.textMuted }
-                    Rectangle { width: parent.width - heading.width - 8; height: 0.5; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
+                    Rectangle { width: parent.width - heading.width - 8; height: 0.5; antialiasing: true; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
             AccountEntrance {
@@ -311,9 +311,9 @@ Item {
                 Row {
                     width: parent.width
                     spacing: 8
-                    Rectangle { width: (parent.width - danger.width - 16) / 2; height: 0.5; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
+                    Rectangle { width: (parent.width - danger.width - 16) / 2; height: 0.5; antialiasing: true; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
                     Text { textFormat: Text.PlainText; id: danger; text: AppLocalizations.of.tr("settingsAccountDangerZone").toUpperCase(); font.family: AppTheme.monoFamily; font.pixelSize: 10; color: "#C97B6B" }
-                    Rectangle { width: (parent.width - danger.width - 16) / 2; height: 0.5; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
+                    Rectangle { width: (parent.width - danger.width - 16) / 2; height: 0.5; antialiasing: true; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
                 }
                 Item { width: 1; height: 8 }
                 Text {

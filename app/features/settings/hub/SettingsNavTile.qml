@@ -24,8 +24,8 @@ Item {
         anchors.fill: parent
         color: hover.hovered ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.03) : "transparent"
     }
-    Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+    Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
 
     AppIcon {
         id: glyph

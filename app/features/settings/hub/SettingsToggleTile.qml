@@ -32,8 +32,8 @@ Item {
     Accessible.onToggleAction: tile.request()
     Accessible.onPressAction: tile.request()
 
-    Rectangle { visible: tile.topHairline; width: parent.width; height: 0.5; color: AppColors.hairline }
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+    Rectangle { visible: tile.topHairline; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
 
     AppIcon {
         id: glyph

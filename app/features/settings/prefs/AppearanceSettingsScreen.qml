@@ -101,7 +101,7 @@ FloatingSubpageScaffold {
                         }
                     }
                 }
-                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
             }
 
             // Accent: the name, then the swatches that store the choice.

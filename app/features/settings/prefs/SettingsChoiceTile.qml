@@ -18,7 +18,7 @@ Item {
     width: parent ? parent.width : 0
     implicitHeight: column.implicitHeight + 24
 
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
     Column {
         id: column
         x: 20

@@ -115,12 +115,12 @@ FloatingSubpageScaffold {
                 }
                 rules.dropAt(modelData.index, slot)
             }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         }
         Column {
             visible: rules.ruleCount === 0
             width: parent.width
-            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+            Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
             Text {
                 textFormat: Text.PlainText
                 width: parent.width
@@ -132,7 +132,7 @@ FloatingSubpageScaffold {
                 font.pixelSize: 13
                 color: AppColors.textSecondary
             }
-            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+            Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         }
         Text {
             textFormat: Text.PlainText

@@ -84,7 +84,7 @@ FloatingSubpageScaffold {
         }
         TapHandler { onTapped: choice.tapped() }
     }
-    component Divider: Rectangle { x: 56; width: (parent ? parent.width : 0) - 56; height: 0.5; color: AppColors.hairline }
+    component Divider: Rectangle { x: 56; width: (parent ? parent.width : 0) - 56; height: 0.5; antialiasing: true; color: AppColors.hairline }
     component Caption: Text {
         textFormat: Text.PlainText
         width: parent ? parent.width : 0
@@ -112,7 +112,7 @@ FloatingSubpageScaffold {
             Column {
                 objectName: "engineCard"
                 width: parent.width
-                Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+                Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
                 EngineChoice {
                     objectName: "engineDevice"
                     icon: "smartphone"

@@ -17,7 +17,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: item.title + ", " + item.subtitle
 
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
     Rectangle {
         id: leading
         x: 16

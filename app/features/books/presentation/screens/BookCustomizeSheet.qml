@@ -359,7 +359,7 @@ Popup {
                 }
             }
         }
-        Rectangle { Layout.fillWidth: true; height: 0.5; color: AppColors.hairline }
+        Rectangle { Layout.fillWidth: true; height: 0.5; antialiasing: true; color: AppColors.hairline }
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 14

@@ -254,7 +254,7 @@ Item {
                 color: sectionRow.modelData.current ? AppColors.accentText : AppColors.text
             }
         }
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         MouseArea { anchors.fill: parent; onClicked: root.controller.openReader(sectionRow.modelData.index) }
     }
 
@@ -647,7 +647,7 @@ Item {
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 72
         color: AppColors.surfaceRaised
-        Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+        Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         AccentButton {
             objectName: "bookDetailPrimaryAction"
             anchors.centerIn: parent

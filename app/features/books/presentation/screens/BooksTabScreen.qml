@@ -142,7 +142,7 @@ Item {
                 Bar { Layout.fillWidth: true; thickness: 2.5; value: row.book.progress || 0 }
             }
         }
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
@@ -979,7 +979,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
             color: AppColors.surfaceRaised
-            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+            Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
             RowLayout {
                 anchors { fill: parent; leftMargin: root.gutter; rightMargin: root.gutter }
                 spacing: 8

@@ -153,7 +153,7 @@ LampsNightScaffold {
                                 onClicked: find.join(modelData.id)
                             }
                         }
-                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: LampsNight.hairline }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: LampsNight.hairline }
                     }
                 }
             }

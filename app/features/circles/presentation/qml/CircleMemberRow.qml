@@ -128,5 +128,5 @@ Item {
             onClicked: row.spark()
         }
     }
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: LampsNight.hairline }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: LampsNight.hairline }
 }

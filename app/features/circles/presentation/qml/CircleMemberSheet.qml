@@ -108,7 +108,7 @@ Column {
         text: AppLocalizations.of.tr("circlesPassSpark")
         onClicked: sheet.choose("spark")
     }
-    Rectangle { width: sheet.width - 40; height: 0.5; color: LampsNight.hairline }
+    Rectangle { width: sheet.width - 40; height: 0.5; antialiasing: true; color: LampsNight.hairline }
     // Centred: as wide as its buttons when they fit on one line, else the full width, wrapping.
     Item {
         width: sheet.width - 40
@@ -129,7 +129,7 @@ Column {
         objectName: "memberMod"
         visible: sheet.offer.mod === true
         width: sheet.width - 40
-        Rectangle { width: parent.width; height: 0.5; color: LampsNight.hairline }
+        Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: LampsNight.hairline }
         Text {
             textFormat: Text.PlainText
             topPadding: 12

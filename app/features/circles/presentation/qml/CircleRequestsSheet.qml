@@ -101,7 +101,7 @@ Flickable {
                         onClicked: requests.decide(modelData.userId, true)
                     }
                 }
-                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: LampsNight.hairline }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: LampsNight.hairline }
             }
         }
         Text {

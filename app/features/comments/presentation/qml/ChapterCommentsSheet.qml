@@ -50,7 +50,7 @@ NameEffectsSuppressed {
                 color: AppColors.text
             }
         }
-        Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+        Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
     }
 
     CommentList {

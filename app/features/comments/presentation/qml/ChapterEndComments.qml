@@ -96,7 +96,7 @@ Rectangle {
                 required property var model
                 width: column.width
                 spacing: 8
-                Rectangle { visible: index > 0; width: parent.width; height: 0.5; color: Qt.rgba(card.textColor.r, card.textColor.g, card.textColor.b, 0.15) }
+                Rectangle { visible: index > 0; width: parent.width; height: 0.5; antialiasing: true; color: Qt.rgba(card.textColor.r, card.textColor.g, card.textColor.b, 0.15) }
                 Row {
                     width: parent.width
                     spacing: 10

@@ -24,7 +24,7 @@ Rectangle {
         chapterIndex: bar.chapterIndex
     }
 
-    Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+    Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
 
     ColumnLayout {
         id: column
@@ -45,6 +45,10 @@ Rectangle {
                 Layout.maximumHeight: 5 * 20 + 16
                 TextArea {
                     id: field
+                    // Outlined: the hairline colour, the accent while focused.
+                    background: Rectangle { radius: 8; color: "transparent"; border.color: field.activeFocus ? AppColors.accent : AppColors.hairline }
+                    leftPadding: 10
+                    rightPadding: 10
                     objectName: "composerField"
                     placeholderText: AppLocalizations.of.tr("communityHintShareThought")
                     wrapMode: TextEdit.Wrap

@@ -66,6 +66,10 @@ Item {
                 Layout.preferredHeight: field.implicitHeight
                 TextArea {
                     id: field
+                    // Outlined: the hairline colour, the accent while focused.
+                    background: Rectangle { radius: 8; color: "transparent"; border.color: field.activeFocus ? AppColors.accent : AppColors.hairline }
+                    leftPadding: 10
+                    rightPadding: 10
                     objectName: "replyField"
                     placeholderText: AppLocalizations.of.tr("communityReplyHint")
                     wrapMode: TextEdit.Wrap

@@ -4,7 +4,7 @@ import Velmora.Components
 import Velmora.Theme
 
 // Where the comment sheets open. Each returns the popup; its `finished(result)` carries what the sheet closed
-// with (the posted reply for the reply composer, null otherwise). They keep the sheet's own surface colour, which
+// with (the posted reply for the reply composer, null otherwise). They stand on the theme's page background, which
 // follows the theme while they are open.
 QtObject {
     id: sheets
@@ -25,23 +25,34 @@ QtObject {
         return made[name]
     }
 
+    // The page colour is bound, not copied, so a change of theme reaches an open sheet (a sheet's or a panel's).
+    function onPageColour(popup) {
+        if (popup.hasBackgroundColor !== undefined)
+            popup.backgroundColor = Qt.binding(() => AppColors.background)
+        else if (popup.panelColor !== undefined)
+            popup.panelColor = Qt.binding(() => AppColors.background)
+        return popup
+    }
+
     // The chapter's comments with the composer under them: beside the side strip when opened from there, else the
     // centred sheet dialog.
     function showChapterCommentsSheet(context, chapterIndex, novelKey) {
         pending = { novelKey: novelKey, chapterIndex: chapterIndex }
-        return Sheets.showStripAwareSheet(context, sheet("ChapterCommentsSheet"), {
-            isScrollControlled: true, fill: true
-        })
+        return onPageColour(Sheets.showStripAwareSheet(context, sheet("ChapterCommentsSheet"), {
+            isScrollControlled: true, fill: true, backgroundColor: AppColors.background
+        }))
     }
 
     function showNovelCommentComposerSheet(context, chapterCount, novelKey) {
         pending = { novelKey: novelKey, chapterCount: chapterCount }
-        return Sheets.showAdaptiveSheet(context, sheet("NovelCommentComposerSheet"), { isScrollControlled: true })
+        return onPageColour(Sheets.showAdaptiveSheet(context, sheet("NovelCommentComposerSheet"),
+                                                     { isScrollControlled: true, backgroundColor: AppColors.background }))
     }
 
     // `replyToId` "" answers the comment itself.
     function showCommentReplyComposerSheet(context, commentId, nickname, replyToId) {
         pending = { commentId: commentId, nickname: nickname, replyToId: replyToId || "" }
-        return Sheets.showAdaptiveSheet(context, sheet("CommentReplyComposerSheet"), { isScrollControlled: true })
+        return onPageColour(Sheets.showAdaptiveSheet(context, sheet("CommentReplyComposerSheet"),
+                                                     { isScrollControlled: true, backgroundColor: AppColors.background }))
     }
 }

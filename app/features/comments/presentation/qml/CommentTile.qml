@@ -64,7 +64,7 @@ Item {
         color: hover.hovered ? AppColors.hairline : "transparent"
         radius: 12
     }
-    Rectangle { visible: tile.divider; width: parent.width; height: 0.5; color: AppColors.hairline }
+    Rectangle { visible: tile.divider; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
     HoverHandler { id: hover }
     TapHandler { onTapped: tile.tapped() }
 

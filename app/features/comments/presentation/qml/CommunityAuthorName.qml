@@ -13,7 +13,9 @@ AuthorName {
     // again when the name reaches a window, by then in its final place (a delegate is parented late).
     still: Window.window !== null && CommunityViews.effectsSuppressed(name)
     // A worn effect moves on the shared name-effect clock while the name is shown.
-    CosmeticsSlot { id: clock; names: true; wanted: !name.still && name.visible && name.effectId !== "" && clock.level !== "" }
+    // A name scrolled out of sight stops reporting its paints and so gives its full slot to one on screen.
+    CosmeticsSlot { id: clock; names: true; tracksPaint: true; wanted: !name.still && name.visible && name.effectId !== "" && clock.level !== "" }
+    onPainted: if (clock.holding && name.inView()) clock.markPainted()
     level: clock.level
     fullSlot: clock.fullSlot
     activeSeconds: clock.activeSeconds

@@ -122,7 +122,7 @@ Rectangle {
                     font.pixelSize: 22
                 }
             }
-            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+            Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
 
             Repeater {
                 model: page.cards
@@ -154,6 +154,7 @@ Rectangle {
                 Rectangle {
                     anchors { left: sectionStart.right; leftMargin: 10; right: entries.left; rightMargin: 10; verticalCenter: parent.verticalCenter }
                     height: 0.5
+                    antialiasing: true
                     color: AppColors.hairline
                 }
                 Text {
@@ -262,7 +263,7 @@ Rectangle {
                         color: AppColors.textSecondary
                         font.pixelSize: 14
                     }
-                    Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 32; height: 0.5; color: AppColors.hairline }
+                    Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 32; height: 0.5; antialiasing: true; color: AppColors.hairline }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         textFormat: Text.PlainText
@@ -331,7 +332,7 @@ Rectangle {
                 width: parent.width
                 topPadding: 12
                 spacing: 10
-                Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+                Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     textFormat: Text.PlainText

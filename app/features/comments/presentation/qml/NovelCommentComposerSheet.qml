@@ -36,7 +36,7 @@ Item {
         if (root.chapterCount <= 0)
             return
         const popup = Sheets.showAdaptiveSheet(root, picker, {
-            isScrollControlled: true
+            isScrollControlled: true, backgroundColor: AppColors.background
         })
         popup.finished.connect(index => { if (index !== null && index !== undefined) draft.chapterIndex = index })
     }
@@ -62,7 +62,7 @@ Item {
                     font.pixelSize: 18
                     color: AppColors.text
                 }
-                Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+                Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
             }
             ListView {
                 objectName: "chapterPickerList"
@@ -92,6 +92,7 @@ Item {
                         visible: index < root.chapterCount - 1
                         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
                         height: 0.5
+                        antialiasing: true
                         color: AppColors.hairline
                     }
                 }
@@ -162,6 +163,10 @@ Item {
                 Layout.preferredHeight: field.implicitHeight
                 TextArea {
                     id: field
+                    // Outlined: the hairline colour, the accent while focused.
+                    background: Rectangle { radius: 8; color: "transparent"; border.color: field.activeFocus ? AppColors.accent : AppColors.hairline }
+                    leftPadding: 10
+                    rightPadding: 10
                     objectName: "novelCommentField"
                     placeholderText: AppLocalizations.of.tr("communityHintShareThought")
                     wrapMode: TextEdit.Wrap

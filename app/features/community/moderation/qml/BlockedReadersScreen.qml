@@ -56,6 +56,7 @@ FloatingSubpageScaffold {
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 0.5
+                    antialiasing: true
                     color: AppColors.hairline
                     visible: index < list.count - 1
                 }

@@ -24,7 +24,7 @@ Item {
     implicitHeight: size + 16
 
     function openReport() {
-        Sheets.showAdaptiveSheet(root, reportSheet, { isScrollControlled: true })
+        Sheets.showAdaptiveSheet(root, reportSheet, { isScrollControlled: true, backgroundColor: AppColors.background })
     }
 
     // The menu and the block dialog are made when first asked for: a list makes one of these buttons for every
@@ -80,8 +80,10 @@ Item {
                 border.color: AppColors.hairline
             }
             y: root.height
-            width: Math.max(160, implicitContentWidth)
+            // At least 160, and as wide as its longest entry: "Block " and a long nickname is shown whole.
+            width: Math.max(160, reportEntry.implicitWidth, blockEntry.implicitWidth, deleteEntry.implicitWidth)
             MenuItem {
+                id: reportEntry
                 objectName: "reportEntry"
                 visible: root.showReportAndBlock
                 height: visible ? 48 : 0
@@ -89,6 +91,7 @@ Item {
                 onTriggered: root.openReport()
             }
             MenuItem {
+                id: blockEntry
                 objectName: "blockEntry"
                 visible: root.showReportAndBlock && root.authorId !== ""
                 height: visible ? 48 : 0

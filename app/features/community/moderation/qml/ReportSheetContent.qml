@@ -62,6 +62,10 @@ Item {
             Layout.preferredHeight: note.implicitHeight
             TextArea {
                 id: note
+                // Outlined: the hairline colour, the accent while focused.
+                background: Rectangle { radius: 8; color: "transparent"; border.color: note.activeFocus ? AppColors.accent : AppColors.hairline }
+                leftPadding: 10
+                rightPadding: 10
                 objectName: "reportNote"
                 placeholderText: AppLocalizations.of.tr("communityReportNoteHint")
                 wrapMode: TextEdit.Wrap

@@ -17,7 +17,7 @@ QtObject {
                 console.warn(sheet.errorString())
         }
         const popup = Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, constraints: { maxWidth: 440 }
+            isScrollControlled: true, constraints: { maxWidth: 440 }, backgroundColor: AppColors.background
         })
         popup.finished.connect(result => { if (reply) reply.done(result === undefined ? null : result) })
         return popup

@@ -72,7 +72,7 @@ Rectangle {
             font.weight: Font.DemiBold
             color: AppColors.text
         }
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
     }
 
     // Pulling the list down fetches the channel and the newest posts again; the ring stays until they are in.
@@ -161,7 +161,7 @@ Rectangle {
                     }
                 }
             }
-            Rectangle { visible: postsModel.hasChannel; width: parent.width; height: 0.5; color: AppColors.hairline }
+            Rectangle { visible: postsModel.hasChannel; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         }
         delegate: Column {
             width: ListView.view.width
@@ -179,7 +179,7 @@ Rectangle {
                 onDeleteRequested: screen.confirmDelete(modelData)
                 onPinToggled: postsModel.togglePin(modelData.id)
             }
-            Rectangle { x: 16; width: parent.width - 32; height: 0.5; color: AppColors.hairline }
+            Rectangle { x: 16; width: parent.width - 32; height: 0.5; antialiasing: true; color: AppColors.hairline }
         }
         footer: Column {
             width: ListView.view.width

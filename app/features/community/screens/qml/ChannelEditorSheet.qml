@@ -33,6 +33,13 @@ Item {
         font.capitalization: Font.AllUppercase
         color: AppColors.textSecondary
     }
+    // A dense outlined field: the hairline colour, the accent while focused.
+    component Field: TextField {
+        id: field
+        leftPadding: 10
+        rightPadding: 10
+        background: Rectangle { radius: 6; color: "transparent"; border.color: field.activeFocus ? AppColors.accent : AppColors.hairline }
+    }
     component Note: Text {
         textFormat: Text.PlainText
         font.family: AppTheme.monoFamily
@@ -61,7 +68,7 @@ Item {
                 bottomPadding: 8
             }
             Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("socialFieldName") }
-            TextField {
+            Field {
                 id: name
                 objectName: "editorName"
                 width: parent.width
@@ -69,7 +76,7 @@ Item {
                 placeholderText: AppLocalizations.of.tr("socialHintChannelNameExample")
             }
             Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("socialFieldSlug") }
-            TextField {
+            Field {
                 id: slug
                 objectName: "editorSlug"
                 width: parent.width
@@ -89,6 +96,8 @@ Item {
                 text: editor.existing.description || ""
                 placeholderText: AppLocalizations.of.tr("socialHintChannelDescription")
                 background: Rectangle { radius: 6; color: "transparent"; border.color: description.activeFocus ? AppColors.accent : AppColors.hairline }
+                leftPadding: 10
+                rightPadding: 10
             }
             Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("socialFieldType") }
             Flow {
@@ -131,7 +140,7 @@ Item {
                 }
             }
             Label { textFormat: Text.PlainText; visible: root.type === "novel-tagged"; text: AppLocalizations.of.tr("socialFieldNovelKey") }
-            TextField {
+            Field {
                 id: novelKey
                 objectName: "editorNovelKey"
                 visible: root.type === "novel-tagged"
@@ -146,7 +155,7 @@ Item {
                 text: editor.isEdit ? AppLocalizations.of.tr("socialHelperNovelKeyLocked") : AppLocalizations.of.tr("socialHelperNovelKeyOpaque")
             }
             Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("socialFieldPosition") }
-            TextField {
+            Field {
                 id: position
                 objectName: "editorPosition"
                 width: parent.width

@@ -46,7 +46,7 @@ Rectangle {
         if (!channelsModel.isAdmin)
             return
         menuSheetChannel = channel
-        Sheets.showAdaptiveSheet(screen, adminMenu, {}).finished.connect(action => {
+        Sheets.showAdaptiveSheet(screen, adminMenu, { backgroundColor: AppColors.background }).finished.connect(action => {
             const c = channel
             if (!action)
                 return
@@ -111,7 +111,7 @@ Rectangle {
                 contentItem: AppIcon { name: channelsModel.showArchived ? "unarchive" : "archive"; size: 22; color: AppColors.textSecondary }
                 onClicked: channelsModel.showArchived = !channelsModel.showArchived
             }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         }
 
         // Pulling down asks the service for the list again, over the list and over its error alike; the
@@ -160,7 +160,7 @@ Rectangle {
                     color: AppColors.textMuted
                     bottomPadding: 20
                 }
-                Rectangle { x: 20; width: parent.width - 40; height: 0.5; color: AppColors.hairline }
+                Rectangle { x: 20; width: parent.width - 40; height: 0.5; antialiasing: true; color: AppColors.hairline }
             }
             delegate: Column {
                 width: ListView.view.width
@@ -174,7 +174,7 @@ Rectangle {
                     onOpened: screen.openById(modelData.id)
                     onMenuRequested: screen.openMenu(modelData)
                 }
-                Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+                Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
             }
             footer: Item {
                 id: feedRow

@@ -79,6 +79,8 @@ Item {
                     lastLength = length
                 }
                 background: Rectangle { radius: 8; color: "transparent"; border.color: body.activeFocus ? AppColors.accent : AppColors.hairline }
+                leftPadding: 10
+                rightPadding: 10
             }
         }
         Text {

@@ -37,7 +37,7 @@ Rectangle {
     property var replyTarget: null
     function openReplyComposer(target) {
         replyTarget = target
-        Sheets.showAdaptiveSheet(screen, replySheet, { isScrollControlled: true })
+        Sheets.showAdaptiveSheet(screen, replySheet, { isScrollControlled: true, backgroundColor: AppColors.background })
             .finished.connect(reply => { if (reply) detail.afterReplied(reply) })
     }
     function confirmDeletePost() {
@@ -95,7 +95,7 @@ Rectangle {
             contentItem: AppIcon { name: "delete_outline"; size: 22; color: "#C97B6B" }
             onClicked: screen.confirmDeletePost()
         }
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
     }
 
     BusyIndicator {
@@ -213,7 +213,7 @@ Rectangle {
                     onToggled: emoji => detail.reactPost(emoji)
                 }
             }
-            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+            Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
             Item {
                 objectName: "repliesHeader"
                 width: parent.width
@@ -232,6 +232,7 @@ Rectangle {
                 Rectangle {
                     anchors { left: repliesLabel.right; leftMargin: 10; right: countText.left; rightMargin: 10; verticalCenter: parent.verticalCenter }
                     height: 0.5
+                    antialiasing: true
                     color: AppColors.hairline
                 }
                 Text {
@@ -247,7 +248,7 @@ Rectangle {
         }
         delegate: Column {
             width: ListView.view.width
-            Rectangle { visible: modelData.separated; x: 16; width: parent.width - 32; height: 0.5; color: AppColors.hairline }
+            Rectangle { visible: modelData.separated; x: 16; width: parent.width - 32; height: 0.5; antialiasing: true; color: AppColors.hairline }
             ReplyTile {
                 objectName: "replyRow_" + modelData.reply.id
                 width: parent.width

@@ -68,6 +68,8 @@ Item {
                         lastLength = length
                     }
                     background: Rectangle { radius: 8; color: "transparent"; border.color: field.activeFocus ? AppColors.accent : AppColors.hairline }
+                    leftPadding: 10
+                    rightPadding: 10
                 }
             }
         }

@@ -50,10 +50,13 @@ Rectangle {
         border.color: Qt.alpha(AppColors.text, 0.75)
     }
 
+    // As small as its content and centred in the tile within its padding (10 above, 8 below): the grid makes
+    // every tile of a row as tall as the tallest, and an avatar tile is taller than its preview.
     ColumnLayout {
         id: content
+        objectName: "wardrobeTileContent"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 10
+        y: 10 + Math.max(0, (tile.height - 18 - implicitHeight) / 2)
         width: parent.width - 8
         spacing: 0
         AuthorAvatar {

@@ -298,7 +298,7 @@ Rectangle {
                         }
                         AppIcon { name: "open_in_new"; size: 18; color: AppColors.textMuted }
                     }
-                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
                 }
             }
         }

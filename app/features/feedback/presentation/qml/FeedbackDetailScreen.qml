@@ -406,7 +406,7 @@ FloatingSubpageScaffold {
                 color: AppColors.textMuted
             }
         }
-        Rectangle { Layout.fillWidth: true; height: 0.5; color: AppColors.hairline }
+        Rectangle { Layout.fillWidth: true; height: 0.5; antialiasing: true; color: AppColors.hairline }
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 10

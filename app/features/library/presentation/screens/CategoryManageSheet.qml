@@ -112,7 +112,7 @@ AdaptiveSheet {
                         selected: popup.selectedColor
                         onPicked: hex => popup.selectedColor = hex
                     }
-                    Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+                    Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
                     Text {
                         textFormat: Text.PlainText
                         visible: popup.manager !== null && popup.manager.rows.length === 0

@@ -879,7 +879,7 @@ Item {
                     onGroupTapped: screen.openGroup(item.key)
                 }
             }
-            Rectangle { visible: !listCell.remote; x: 86; width: parent.width - 86; height: 0.5; anchors.bottom: parent.bottom; color: AppColors.hairline }
+            Rectangle { visible: !listCell.remote; x: 86; width: parent.width - 86; height: 0.5; antialiasing: true; anchors.bottom: parent.bottom; color: AppColors.hairline }
         }
     }
     Component {
@@ -965,6 +965,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(0, parent.width - sourceTitle.width - sourceCount.width - 18)
                     height: 0.5
+                    antialiasing: true
                     color: AppColors.hairline
                 }
             }

@@ -52,6 +52,7 @@ Item {
                     Rectangle {
                         visible: index > 0
                         width: 0.5
+                        antialiasing: true
                         anchors.top: parent.top; anchors.bottom: parent.bottom
                         anchors.topMargin: 16; anchors.bottomMargin: 16
                         color: AppColors.border

@@ -56,6 +56,6 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         name: "chevron_right"; size: 20; color: AppColors.textMuted
     }
-    Rectangle { anchors.bottom: parent.bottom; x: row.sidePad; width: parent.width - 2 * row.sidePad; height: 0.5; color: AppColors.hairline }
+    Rectangle { anchors.bottom: parent.bottom; x: row.sidePad; width: parent.width - 2 * row.sidePad; height: 0.5; antialiasing: true; color: AppColors.hairline }
     TapHandler { onTapped: row.opened() }
 }

@@ -80,7 +80,7 @@ Item {
                     visible: title.length > 0
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: heading.y + heading.height + 18
-                    width: 56; height: 0.5
+                    width: 56; height: 0.5; antialiasing: true
                     color: Qt.rgba(column.textColor.r, column.textColor.g, column.textColor.b, 0.18)
                 }
                 // The band between two chapters ends with a short rule above the next heading.

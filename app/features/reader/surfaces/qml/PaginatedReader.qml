@@ -280,7 +280,7 @@ Item {
             Rectangle {
                 visible: sheetView.titleText.length > 0
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 56; height: 0.5
+                width: 56; height: 0.5; antialiasing: true
                 color: Qt.rgba(reader.textColor.r, reader.textColor.g, reader.textColor.b, 0.18)
             }
         }

@@ -42,7 +42,7 @@ Item {
             }
             Rectangle {
                 id: rule
-                anchors.bottom: parent.bottom; width: parent.width; height: 0.5
+                anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true
                 color: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.1)
             }
         }

@@ -258,7 +258,7 @@ Rectangle {
                         }
                         background: Rectangle {
                             color: AppColors.background
-                            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+                            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
                         }
                         Repeater {
                             model: voices.tabs

@@ -60,7 +60,7 @@ Rectangle {
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
             }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: AppColors.hairline }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         }
 
         BusyIndicator {
@@ -166,7 +166,7 @@ Rectangle {
                     Accessible.checked: modelData.selected
                 }
             }
-            Rectangle { width: parent.width; height: 0.5; color: AppColors.hairline }
+            Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         }
 
         Text {

@@ -111,6 +111,7 @@ Loader {
                 anchors.rightMargin: 10
                 anchors.verticalCenter: sectionTitle.verticalCenter
                 height: 0.5
+                antialiasing: true
                 color: AppColors.hairline
             }
             Text {

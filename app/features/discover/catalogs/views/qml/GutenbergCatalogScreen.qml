@@ -114,6 +114,7 @@ FloatingSubpageScaffold {
                 x: 82
                 width: parent.width - 82
                 height: 0.5
+                antialiasing: true
                 color: AppColors.hairline
             }
         }
