@@ -46,6 +46,18 @@ protected:
         closeAppDatabase();
     }
     QQuickItem *sheetIn(QObject *window) { return window->property("sheet").value<QQuickItem *>(); }
+    // A window holding the settings sheet of a web novel, the sheet reachable as its "sheet".
+    QObject *loadSheetWindow()
+    {
+        return loadObject(R"(
+            import QtQuick
+            import Velmora.Reader.Sheets
+            Window {
+                property alias sheet: sheet
+                width: 420; height: 800; visible: true
+                ReaderSettingsSheet { id: sheet; anchors.fill: parent; familyKey: "n1" }
+            })");
+    }
     static void spin()
     {
         for (int i = 0; i < 5; ++i)
@@ -111,18 +123,32 @@ TEST_F(SheetViews, SettingsSheetTabsAndPickersLoadCleanly)
     EXPECT_EQ(letters->property("font").value<QFont>().capitalization(), QFont::MixedCase);
 }
 
+// A new custom theme's dialog opens ready for its name: typed letters go into the name field.
+TEST_F(SheetViews, ANewCustomThemeStartsWithTheKeyboardInItsName)
+{
+    QObject *window = loadSheetWindow();
+    ASSERT_TRUE(window);
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+    ASSERT_TRUE(quickWindow);
+    quickWindow->requestActivate();
+    auto *model = sheetIn(window)->property("model").value<ReaderSettingsSheetModel *>();
+    ASSERT_TRUE(model);
+    emit model->customThemePickerRequested(QString());
+    QQuickItem *name = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        name = window->findChild<QQuickItem *>("themeName");
+        return name && name->hasActiveFocus();
+    })) << "the name field has the keyboard as the dialog opens";
+    for (const char letter : {'D', 'u', 's', 'k'})
+        QTest::keyClick(quickWindow, letter);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Dusk"));
+}
+
 // The photo delete dialog's two buttons read as the catalogue writes them, in the sheet's colours: cancel in
 // the secondary text colour, delete in the danger colour.
 TEST_F(SheetViews, DeleteBackgroundButtonsUseTheSheetColours)
 {
-    QObject *window = loadObject(R"(
-        import QtQuick
-        import Velmora.Reader.Sheets
-        Window {
-            property alias sheet: sheet
-            width: 420; height: 800; visible: true
-            ReaderSettingsSheet { id: sheet; anchors.fill: parent; familyKey: "n1" }
-        })");
+    QObject *window = loadSheetWindow();
     ASSERT_TRUE(window);
     QQuickItem *sheet = sheetIn(window);
     QObject *dialog = sheet->findChild<QObject *>("deleteBackgroundDialog");
