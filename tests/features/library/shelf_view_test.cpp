@@ -690,6 +690,16 @@ TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
         QTest::mouseClick(&window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
         ASSERT_TRUE(waitUntil([&] { return arrange->property("opened").toBool(); })) << "round " << round;
         EXPECT_GT(arrange->property("shelfWidth").toDouble(), 0) << "its columns follow the shelf's width";
+        // A tile is its cover alone, so the rows of covers, 10 apart, never overlap.
+        QQuickItem *grid = findItemByName(window.contentItem(), QStringLiteral("arrangeGrid"));
+        ASSERT_TRUE(grid);
+        const QVariantList tiles = grid->property("tiles").toList();
+        ASSERT_FALSE(tiles.isEmpty());
+        for (const QVariant &tile : tiles) {
+            QQuickItem *item = findItemByName(grid, QStringLiteral("arrangeTile_") + tile.toMap().value("key").toString());
+            ASSERT_TRUE(item);
+            EXPECT_DOUBLE_EQ(item->childrenRect().height(), grid->property("tileH").toDouble());
+        }
         QTest::keyClick(&window, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !arrange->property("visible").toBool(); }));
     }
