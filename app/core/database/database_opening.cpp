@@ -12,6 +12,7 @@
 #include "core/database/tables/generated/onboarding_state_table.h"
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -151,7 +152,8 @@ void runPragmas(SqlConnection &conn)
                                 QStringLiteral("journal mode stayed %1").arg(sqlValueText(mode)));
         conn.selectValue(QStringLiteral("PRAGMA busy_timeout=5000"));
     } catch (const DatabaseError &error) {
-        logLine(QStringLiteral("beforeOpen"), QStringLiteral("PRAGMA setup failed (continuing): ") + error.message());
+        logLine(QStringLiteral("beforeOpen"), QStringLiteral("PRAGMA setup failed (continuing): ") + error.message()
+                                                  + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
 }
 
@@ -202,7 +204,8 @@ void seedSingleRows(SqlConnection &conn, const QStringList &createdTables, QStri
             seeded << row.table;
         }
     } catch (const DatabaseError &error) {
-        logLine(QStringLiteral("beforeOpen"), QStringLiteral("seed failed (continuing): ") + error.message());
+        logLine(QStringLiteral("beforeOpen"), QStringLiteral("seed failed (continuing): ") + error.message()
+                                                  + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
 }
 

@@ -97,7 +97,8 @@ TEST_F(DatabaseLifecycleTest, AFailedPragmaIsLoggedAndOpeningGoesOn)
     AppDatabase db(dbPath());
     EXPECT_EQ(runTask(db.select("SELECT COUNT(*) AS n FROM novels")).first().value(u"n"), sqlInt(0));
     const QStringList failed = linesStartingWith(log, "[beforeOpen] PRAGMA setup failed (continuing): ");
-    EXPECT_EQ(failed.size(), 1) << log.lines().join('\n').toStdString();
+    ASSERT_EQ(failed.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_GE(failed.first().count(QLatin1Char('\n')), 1) << "the error, a line break and where it was thrown";
     outside.exec("ROLLBACK");
     const SqlValue mode = runTask(db.run([](SqlConnection &c) { return c.selectValue("PRAGMA journal_mode"); }));
     EXPECT_EQ(mode, sqlText("delete"));

@@ -161,6 +161,7 @@ TEST_F(DatabaseTest, SingleRowsAreSeededInOrderAndAFailedSeedSkipsTheRest)
     EXPECT_EQ(outcome.seeded, (QStringList{"coin_wallet", "onboarding_state"}));
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().first().startsWith("[beforeOpen] seed failed (continuing): ")) << log.lines().first().toStdString();
+    EXPECT_GE(log.lines().first().count(QLatin1Char('\n')), 1) << "the error, a line break and where it was thrown";
     EXPECT_EQ(conn.selectValue("SELECT COUNT(*) FROM browser_session"), sqlInt(0));
     EXPECT_EQ(conn.selectValue("SELECT COUNT(*) FROM reader_prefs"), sqlInt(0));
     EXPECT_EQ(conn.selectValue("PRAGMA user_version"), sqlInt(139));

@@ -517,6 +517,32 @@ struct CategorisedLibrary
     std::optional<DatabaseCloser> closer;
 };
 
+// A categorised library on its shelf in a window of its own, active, once the shelf's controller is there.
+struct ShownLibrary
+{
+    ShownLibrary()
+    {
+        window.resize(1000, 820);
+        view = std::make_unique<RootView>(&window);
+    }
+    // Shows the window and answers the library screen's object of that name (none when anything is missing).
+    QObject *showWith(const QString &name)
+    {
+        if (!showRootView(window, *view, 500))
+            return nullptr;
+        window.requestActivate();
+        screen = findItemByName(view->rootItem(), QStringLiteral("libraryScreen"));
+        if (!screen || !waitUntil([&] { return shelfController(view->rootItem()) != nullptr; }))
+            return nullptr;
+        return screen->findChild<QObject *>(name);
+    }
+
+    CategorisedLibrary library;
+    QQuickWindow window;
+    std::unique_ptr<RootView> view;
+    QQuickItem *screen = nullptr;
+};
+
 // The categories manager is the adaptive sheet's dialog (no handle drawn there); deleting a category asks in a
 // dialog of its own first: Cancel keeps it, Delete removes it.
 // A novel's link typed into the add panel opens the web-novel door with that link in the door's own field; the
@@ -616,6 +642,67 @@ TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
     ASSERT_TRUE(yes);
     clickOn(yes);
     EXPECT_TRUE(waitUntil([&] { return live() == 1; }));
+}
+
+// The manager opens ready for a new category's name, the second time as the first: typed letters and Enter
+// create it.
+TEST(LibraryShelfView, TheCategoryManagerOpensWithTheKeyboardInTheNewNameField)
+{
+    ShownLibrary shown;
+    QObject *manage = shown.showWith(QStringLiteral("libraryManageSheet"));
+    ASSERT_TRUE(manage);
+    QQuickWindow &window = shown.window;
+    const auto named = [&](const QString &name) {
+        return std::get<qint64>(runTask(shown.library.db().run([name](SqlConnection &conn) {
+            return conn.selectValue(
+                QStringLiteral("SELECT COUNT(*) FROM library_categories WHERE deleted_at IS NULL AND name = ?"), {name});
+        })));
+    };
+    for (const QString &name : {QStringLiteral("Faves"), QStringLiteral("Later")}) {
+        QMetaObject::invokeMethod(shown.screen, "openCategoryManager");
+        QQuickItem *field = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            field = findItemByName(window.contentItem(), QStringLiteral("categoryNewName"));
+            return manage->property("opened").toBool() && field && field->hasActiveFocus();
+        })) << "the new-name field has the keyboard as the manager opens (" << name.toStdString() << ")";
+        for (const QChar letter : name)
+            QTest::keyClick(&window, letter.toLatin1());
+        QTest::keyClick(&window, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return named(name) == 1; }));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !manage->property("visible").toBool() && popupsAtRest(&window); }));
+    }
+}
+
+// The arrange chip on the shelf bar opens the arrange popup, grown from the chip, every time it is pressed.
+TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
+{
+    ShownLibrary shown;
+    QObject *arrange = shown.showWith(QStringLiteral("libraryArrangePopup"));
+    ASSERT_TRUE(arrange);
+    QQuickWindow &window = shown.window;
+    for (int round = 0; round < 2; ++round) {
+        QQuickItem *chip = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            chip = findItemByName(shown.view->rootItem(), QStringLiteral("shelfArrangeChip"));
+            return chip && chip->isVisible() && popupsAtRest(&window);
+        }));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+        ASSERT_TRUE(waitUntil([&] { return arrange->property("opened").toBool(); })) << "round " << round;
+        EXPECT_GT(arrange->property("shelfWidth").toDouble(), 0) << "its columns follow the shelf's width";
+        // A tile is its cover alone, so the rows of covers, 10 apart, never overlap.
+        QQuickItem *grid = findItemByName(window.contentItem(), QStringLiteral("arrangeGrid"));
+        ASSERT_TRUE(grid);
+        const QVariantList tiles = grid->property("tiles").toList();
+        ASSERT_FALSE(tiles.isEmpty());
+        for (const QVariant &tile : tiles) {
+            QQuickItem *item = findItemByName(grid, QStringLiteral("arrangeTile_") + tile.toMap().value("key").toString());
+            ASSERT_TRUE(item);
+            EXPECT_DOUBLE_EQ(item->childrenRect().height(), grid->property("tileH").toDouble());
+        }
+        QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !arrange->property("visible").toBool(); }));
+    }
 }
 
 // A swipe over the shelf moves along the categories; past the last one it belongs to the home tabs, so the shelf

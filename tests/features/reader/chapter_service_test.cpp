@@ -10,6 +10,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "features/books/seams/book_reader_links.h"
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/data/downloaded_chapter_source.h"
 #include "features/reader/domain/chapter_parse.h"
@@ -353,12 +354,22 @@ TEST_F(ChapterServiceTest, ChapterListsFromEndpointCacheAndRows)
     EXPECT_THROW(runTask(m_service->getChapterList("broken")), HttpRequestError);
     EXPECT_TRUE(runTask(m_service->getChapterList("local:none")).isEmpty());
 
-    // An imported book's list is its stored sections, in order, and no request leaves for it (the reader's
-    // contents of a PDF once asked the server and showed an error).
+    // A book's list is the book repository's sections, each marked when its text is stored, and no request
+    // for a novel's chapters leaves for it (the reader's contents of a PDF once asked the server and showed an
+    // error).
+    struct Sections : BookSectionPrefetch {
+        QCoro::Task<QList<SectionEntry>> sections(QString bookKey) override
+        {
+            if (bookKey != QLatin1String("b1"))
+                co_return {};
+            co_return QList<SectionEntry>{{0, "1. Introduction"}, {1, "1.1. Version"}, {2, "Section 3"}};
+        }
+    };
+    m_scope.scope().set<BookSectionPrefetch>(std::make_unique<Sections>());
     exec("INSERT INTO book_sections (book_key, section_idx, title, is_downloaded, cached_at) VALUES "
-         "('b1', 1, '1.1. Version', 1, 0), ('b1', 0, '1. Introduction', 1, 0), ('b1', 2, '  ', 1, 0)");
+         "('b1', 1, '1.1. Version', 0, 0), ('b1', 0, '1. Introduction', 1, 0)");
     m_api.failNext(0, FakeHttpReply::json(QJsonObject(), 500));
-    const QList<ChapterInfo> sections{{0, "1. Introduction", true}, {1, "1.1. Version", true}, {2, "Section 3", true}};
+    const QList<ChapterInfo> sections{{0, "1. Introduction", true}, {1, "1.1. Version", false}, {2, "Section 3", false}};
     EXPECT_EQ(runTask(m_service->getChapterList("book:b1")), sections);
     EXPECT_TRUE(runTask(m_service->getChapterList("book:none")).isEmpty());
 }

@@ -668,6 +668,27 @@ TEST_F(ReaderStateTest, PrefetchTakesTheNextTwoOneAfterTheOther)
     EXPECT_TRUE(std::holds_alternative<std::monostate>(row.first().values().at(1)));
 }
 
+TEST_F(ReaderStateTest, ReloadingTheShownChapterShowsItAgainFetched)
+{
+    // Opened at chapter 1 and moved on to chapter 4: the reload of chapter 4 shows chapter 4 again, its text
+    // fetched anew, not the chapter the reader was opened at.
+    auto reader = open("n", 0);
+    runTask(reader->goToChapter(3));
+    ASSERT_EQ(reader->state()->content, "text of 3");
+    m_cdn.put(QStringLiteral("/chapters/n/00004.txt"), QByteArray("fixed text of 3"));
+    runTask(reader->reloadChapterFromServer(3));
+    runTask(reader->settled());
+    ASSERT_TRUE(reader->state());
+    EXPECT_EQ(reader->state()->chapterIdx, 3);
+    EXPECT_EQ(reader->state()->content, "fixed text of 3");
+
+    // Another chapter is fetched again at once and the shown one stays as it is.
+    m_cdn.put(QStringLiteral("/chapters/n/00002.txt"), QByteArray("fixed text of 1"));
+    runTask(reader->reloadChapterFromServer(1));
+    EXPECT_EQ(reader->state()->chapterIdx, 3);
+    EXPECT_EQ(runTask(ChapterStorage::read(QStringLiteral("n/1.txt"))), std::optional<QString>("fixed text of 1"));
+}
+
 TEST_F(ReaderStateTest, HighlightsOfTheOpenChapter)
 {
     auto reader = open("n", 1);
@@ -759,13 +780,25 @@ TEST_F(ReaderStateTest, ChapterListFollowsRowsAndProgressFollowsItsRow)
     ASSERT_TRUE(waitFor(&list, "changed", [&] { return list.count() == 2; }));
     EXPECT_EQ(list.chapters().first(), (ChapterInfo{0, "First", false}));
 
-    // A book's sections, untitled ones named by their position.
-    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 2, 0)");
+    // A book lists every section the book repository names, not only those with a row: a server book's
+    // sections arrive one by one. Only the stored ones are marked; one that cannot be listed has none, no error.
+    struct Sections : BookSectionPrefetch {
+        QCoro::Task<QList<SectionEntry>> sections(QString bookKey) override
+        {
+            if (bookKey != QLatin1String("b"))
+                throw std::runtime_error("no such book");
+            co_return QList<SectionEntry>{{0, "Intro"}, {1, "Section 2"}, {2, "Later"}};
+        }
+    };
+    m_scope.scope().set<BookSectionPrefetch>(std::make_unique<Sections>());
     exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES ('b', 1, ' ', 'p1', 0, 0)");
     exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES ('b', 0, 'Intro', 'p0', 1, 0)");
     ReaderChapterList book("book:b");
     ASSERT_TRUE(waitFor(&book, "changed", [&] { return book.status() == ReaderChapterList::Status::data; }));
-    EXPECT_EQ(book.chapters(), (QList<ChapterInfo>{{0, "Intro", true}, {1, "Section 2", false}}));
+    EXPECT_EQ(book.chapters(), (QList<ChapterInfo>{{0, "Intro", true}, {1, "Section 2", false}, {2, "Later", false}}));
+    ReaderChapterList missing("book:gone");
+    ASSERT_TRUE(waitFor(&missing, "changed", [&] { return missing.status() == ReaderChapterList::Status::data; }));
+    EXPECT_TRUE(missing.chapters().isEmpty());
 
     ReadingProgressWatch progress("n");
     ASSERT_TRUE(waitFor(&progress, "changed", [&] { return progress.ready(); }));

@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 // Every view of the sheet loads and switches tabs without a QML warning, and the pickers open over it.
@@ -46,6 +47,18 @@ protected:
         closeAppDatabase();
     }
     QQuickItem *sheetIn(QObject *window) { return window->property("sheet").value<QQuickItem *>(); }
+    // A window holding the settings sheet of a web novel, the sheet reachable as its "sheet".
+    QObject *loadSheetWindow()
+    {
+        return loadObject(R"(
+            import QtQuick
+            import Velmora.Reader.Sheets
+            Window {
+                property alias sheet: sheet
+                width: 420; height: 800; visible: true
+                ReaderSettingsSheet { id: sheet; anchors.fill: parent; familyKey: "n1" }
+            })");
+    }
     static void spin()
     {
         for (int i = 0; i < 5; ++i)
@@ -111,18 +124,75 @@ TEST_F(SheetViews, SettingsSheetTabsAndPickersLoadCleanly)
     EXPECT_EQ(letters->property("font").value<QFont>().capitalization(), QFont::MixedCase);
 }
 
+// A new custom theme's dialog opens ready for its name: typed letters go into the name field.
+TEST_F(SheetViews, ANewCustomThemeStartsWithTheKeyboardInItsName)
+{
+    QObject *window = loadSheetWindow();
+    ASSERT_TRUE(window);
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+    ASSERT_TRUE(quickWindow);
+    quickWindow->requestActivate();
+    auto *model = sheetIn(window)->property("model").value<ReaderSettingsSheetModel *>();
+    ASSERT_TRUE(model);
+    emit model->customThemePickerRequested(QString());
+    QQuickItem *name = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        name = window->findChild<QQuickItem *>("themeName");
+        return name && name->hasActiveFocus();
+    })) << "the name field has the keyboard as the dialog opens";
+    for (const char letter : {'D', 'u', 's', 'k'})
+        QTest::keyClick(quickWindow, letter);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Dusk"));
+}
+
+// A right click on a custom theme's swatch opens its menu, as a long press does.
+TEST_F(SheetViews, ARightClickOnACustomThemeOpensItsMenu)
+{
+    CustomReaderTheme mine;
+    mine.id = QStringLiteral("ct_1");
+    mine.name = QStringLiteral("Mine");
+    mine.bg = 0xFF14110D;
+    mine.text = 0xFFE7E0D4;
+    mine.accent = 0xFFD4A574;
+    runTask(ReaderPrefsNotifier::instance().updatePrefs(
+        [mine](const ReaderPrefs &p) { return p.copyWith({.customThemes = CustomThemeList{mine}}); }));
+    QObject *window = loadSheetWindow();
+    ASSERT_TRUE(window);
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+    auto *model = sheetIn(window)->property("model").value<ReaderSettingsSheetModel *>();
+    ASSERT_TRUE(model && model->setTab(1));
+    // Repeated tiles hang under their grid as visual children only.
+    const std::function<QQuickItem *(QQuickItem *, const char *, const QString &)> find =
+        [&](QQuickItem *item, const char *name, const QString &label) -> QQuickItem * {
+        if (QByteArray(item->metaObject()->className()).startsWith(name)
+            && (label.isEmpty() || item->property("label").toString() == label))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = find(child, name, label))
+                return found;
+        return nullptr;
+    };
+    const auto byClass = [&](const char *name, const QString &label) { return find(quickWindow->contentItem(), name, label); };
+    QQuickItem *tab = nullptr;
+    QQuickItem *swatch = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tab = byClass("LookTab", QString());
+        swatch = byClass("SwatchTile", QStringLiteral("Mine"));
+        return tab && swatch && swatch->isVisible() && swatch->width() > 0;
+    }));
+    QSignalSpy menu(tab, SIGNAL(customThemeMenu(QString, QString, QColor)));
+    QTest::qWait(400); // the pager has slid to the tab
+    const QPoint centre = swatch->mapToScene(QPointF(swatch->width() / 2, swatch->height() / 2)).toPoint();
+    QTest::mouseClick(quickWindow, Qt::RightButton, {}, centre);
+    ASSERT_TRUE(waitUntil([&] { return menu.count() == 1; }));
+    EXPECT_EQ(menu.first().at(0).toString(), QStringLiteral("ct_1"));
+}
+
 // The photo delete dialog's two buttons read as the catalogue writes them, in the sheet's colours: cancel in
 // the secondary text colour, delete in the danger colour.
 TEST_F(SheetViews, DeleteBackgroundButtonsUseTheSheetColours)
 {
-    QObject *window = loadObject(R"(
-        import QtQuick
-        import Velmora.Reader.Sheets
-        Window {
-            property alias sheet: sheet
-            width: 420; height: 800; visible: true
-            ReaderSettingsSheet { id: sheet; anchors.fill: parent; familyKey: "n1" }
-        })");
+    QObject *window = loadSheetWindow();
     ASSERT_TRUE(window);
     QQuickItem *sheet = sheetIn(window);
     QObject *dialog = sheet->findChild<QObject *>("deleteBackgroundDialog");

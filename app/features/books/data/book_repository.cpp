@@ -267,6 +267,20 @@ void BookRepository::installReaderPrefetch()
             const SectionResult result = co_await reading;
             co_return Section{result.text, result.title, result.fromCache};
         }
+        QCoro::Task<QList<SectionEntry>> sections(QString bookKey) override
+        {
+            BookRepository &repository = BookRepository::instance();
+            auto fromMeta = repository.sectionsFromMeta(bookKey);
+            std::optional<QList<BookSectionMeta>> metas = co_await fromMeta;
+            if (!metas) {
+                auto getting = repository.get(bookKey);
+                metas = (co_await getting).sections;
+            }
+            QList<SectionEntry> out;
+            for (const BookSectionMeta &section : *metas)
+                out << SectionEntry{section.idx, section.displayTitle()};
+            co_return out;
+        }
     };
     AppScope::instance().set<BookSectionPrefetch>(std::make_unique<RepositoryPrefetch>());
 }

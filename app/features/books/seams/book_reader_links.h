@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -96,4 +97,12 @@ public:
         bool fromLocalFile = false;
     };
     virtual QCoro::Task<std::optional<Section>> sectionText(QString /*bookKey*/, int /*idx*/) { co_return std::nullopt; }
+    // A book's sections in order, each with the title to show (an untitled one by its number), as the book
+    // repository lists them: from the book's own meta.json, else from the book's detail (a server book's is
+    // fetched). Failures reach the caller; until the books area installs this there are none.
+    struct SectionEntry {
+        int idx = 0;
+        QString title;
+    };
+    virtual QCoro::Task<QList<SectionEntry>> sections(QString /*bookKey*/) { co_return {}; }
 };

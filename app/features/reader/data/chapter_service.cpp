@@ -3,7 +3,6 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
-#include "core/database/tables/generated/book_sections_table.h"
 #include "core/database/tables/generated/chapters_table.h"
 #include "core/database/tables/generated/novels_table.h"
 #include "core/logging/log.h"
@@ -16,10 +15,12 @@
 #include "core/state/novel_key.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "features/books/seams/book_reader_links.h"
 #include "features/onboarding/domain/welcome_novel.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <utility>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -604,19 +605,29 @@ QList<ChapterInfo> listFromEntries(const QJsonArray &entries)
 
 QCoro::Task<QList<ChapterInfo>> ChapterService::bookSectionList(AppDatabase &db, QString bookKey)
 {
-    auto reading = db.run([key = std::move(bookKey), table = db.bookSections()](SqlConnection &conn) {
-        QList<ChapterInfo> out;
-        const QList<BookSectionLocal> rows = conn.selectRows(
-            table, QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? ORDER BY section_idx ASC"), {key});
-        for (const BookSectionLocal &row : rows) {
-            const QString title = row.title.trimmed().isEmpty()
-                ? QStringLiteral("Section %1").arg(row.sectionIdx + 1)
-                : row.title;
-            out << ChapterInfo{int(row.sectionIdx), title, row.isDownloaded};
-        }
-        return out;
+    // Every section the book has, not only the stored ones: a server book's sections arrive one by one, and
+    // the list is how the reader gets to those not fetched yet. The stored rows only mark what is downloaded.
+    QList<BookSectionPrefetch::SectionEntry> sections;
+    try {
+        auto listing = BookSectionPrefetch::instance().sections(bookKey);
+        sections = co_await listing;
+    } catch (const std::exception &e) {
+        logLine(QStringLiteral("readerChapterList"), QStringLiteral("book fetch failed: ") + QString::fromUtf8(e.what()));
+    }
+    auto reading = db.run([key = std::move(bookKey)](SqlConnection &conn) {
+        QSet<int> downloaded;
+        const QList<SqlRow> rows = conn.select(
+            QStringLiteral("SELECT section_idx FROM book_sections WHERE book_key = ? AND is_downloaded = 1"), {key});
+        for (const SqlRow &row : rows)
+            downloaded.insert(int(std::get<qint64>(row.values().at(0))));
+        return downloaded;
     });
-    co_return co_await std::move(reading);
+    const QSet<int> downloaded = co_await std::move(reading);
+    QList<ChapterInfo> out;
+    out.reserve(sections.size());
+    for (const BookSectionPrefetch::SectionEntry &section : sections)
+        out << ChapterInfo{section.idx, section.title, downloaded.contains(section.idx)};
+    co_return out;
 }
 
 QCoro::Task<QList<ChapterInfo>> ChapterService::getChapterList(QString novelKey)

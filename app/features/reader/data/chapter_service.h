@@ -100,9 +100,10 @@ public:
     QCoro::Task<> setCustomTitle(QString novelKey, int idx, std::optional<QString> title);
     // Keys in order: novel_key, chapter_idx (one-based), content_source, chapter_url (only when known), loaded.
     QCoro::Task<QList<QPair<QString, QVariant>>> reportContext(QString novelKey, int idx);
-    // A novel's list (stored, cached or served); for a book ("book:" keys) its stored sections.
+    // A novel's list (stored, cached or served); for a book ("book:" keys) its sections.
     QCoro::Task<QList<ChapterInfo>> getChapterList(QString novelKey);
-    // An imported book's sections in order, each titled (an untitled one by its number).
+    // A book's sections in order, each titled (an untitled one by its number) and marked when its text is stored.
+    // A book whose sections cannot be listed has none; database errors propagate.
     static QCoro::Task<QList<ChapterInfo>> bookSectionList(AppDatabase &db, QString bookKey);
     // The list built from stored rows and the novel's chapter count.
     QCoro::Task<QList<ChapterInfo>> rowBuiltChapterList(QString novelKey);

@@ -157,7 +157,7 @@ Flickable {
             // Its place: the committed order at rest, the live order while a cover is lifted.
             readonly property int slot: grid.liveOrder ? grid.liveOrder.indexOf(modelData.key) : index
             width: grid.tileW
-            height: grid.tileH + 16
+            height: grid.tileH
             z: dragged ? 10 : 0
             x: dragged ? grid.liftedX() : grid.slotX(slot)
             y: dragged ? grid.liftedY() : grid.slotY(slot)
@@ -223,15 +223,6 @@ Flickable {
                     }
                     Accessible.ignored: true
                 }
-            }
-            Text {
-                textFormat: Text.PlainText
-                y: grid.tileH + 3
-                width: grid.tileW
-                text: tile.modelData.title || ""
-                font.pixelSize: 10
-                elide: Text.ElideRight
-                color: AppColors.text
             }
             // A tap picks or swaps; a hold of 250 ms lifts the cover, which then follows the pointer until let go.
             Item {

@@ -96,6 +96,8 @@ AdaptiveSheet {
                             color: AppColors.text
                             placeholderTextColor: AppColors.textMuted
                             onAccepted: popup.create(newName)
+                            // The sheet opens ready for a new name: typing goes straight into the field.
+                            Component.onCompleted: forceActiveFocus()
                         }
                         AbstractButton {
                             id: addButton

@@ -232,7 +232,8 @@ Item {
         if (pickKey)
             arrangePopup.model.pick(pickKey)
         arrangePopup.origin = originItem ? DesktopMenuAnchors.anchorOf(originItem) : null
-        arrangePopup.shelfWidth = originItem ? shelf.width : 0
+        // The shelf list lives inside its loader, out of this scope: the loader has the shelf's width.
+        arrangePopup.shelfWidth = originItem ? shelfLoader.width : 0
         arrangePopup.open()
     }
     ShelfArrangePopup {

@@ -121,11 +121,13 @@ QCoro::Task<> ReaderChapterList::loadBook()
         list = co_await reading;
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
-        logLine(QStringLiteral("readerChapterList"), QStringLiteral("book fetch failed: ") + error);
     }
     if (!self)
         co_return;
-    self->deliver(std::move(list));
+    if (!error.isEmpty())
+        self->fail(error); // the database could not be read
+    else
+        self->deliver(std::move(list));
 }
 
 void ReaderChapterList::deliver(QList<ChapterInfo> list)

@@ -541,6 +541,10 @@ QCoro::Task<> ReaderNotifier::reloadChapterFromServer(int idx)
     if (!self)
         co_return;
     AiTranslations::instance().forgetChapter(m_familyKey, idx);
-    if (open)
-        invalidate();
+    // Built again at the reloaded chapter itself, at its saved place: the reader may have moved on from the
+    // chapter it was opened at, and a rebuild at that one would leave the reloaded text unseen.
+    if (open) {
+        m_state.reset();
+        runBuild(++m_buildSerial, idx, true, std::nullopt, std::nullopt, false);
+    }
 }

@@ -122,7 +122,7 @@ public:
     QCoro::Task<std::optional<CachedChapter>> peekCachedChapter(int idx);
     void noteChapterListened(int idx);
     void clearParseFailureCache();
-    // Rebuilds the reader from its first chapter request (after a reload or a retry).
+    // Rebuilds the reader from its first chapter request (after a retry).
     void invalidate();
 
     // Position.

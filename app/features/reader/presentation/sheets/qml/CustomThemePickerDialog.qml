@@ -26,6 +26,9 @@ Column {
         picker.start(themeId)
         nameField.text = picker.name
         hexField.text = picker.hexText
+        // A new theme starts with its name: typing goes straight into the field.
+        if (picker.isNew)
+            nameField.forceActiveFocus()
     }
 
     Text {
@@ -37,6 +40,7 @@ Column {
     }
     TextField {
         id: nameField
+        objectName: "themeName"
         width: root.width - 40
         maximumLength: 24
         placeholderText: AppLocalizations.of.tr("readerThemeNameHint")

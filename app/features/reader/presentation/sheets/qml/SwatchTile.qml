@@ -66,9 +66,12 @@ Item {
         font.weight: tile.selected ? Font.DemiBold : Font.Normal
         color: tile.selected ? tile.c.text : tile.c.textTertiary
     }
+    // A right click does what a long press does (the theme's menu, a photo's removal), as on every card.
     MouseArea {
+        objectName: "swatchArea"
         anchors.fill: parent
-        onClicked: tile.tapped()
-        onPressAndHold: tile.longPressed()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (mouse) => mouse.button === Qt.RightButton ? tile.longPressed() : tile.tapped()
+        onPressAndHold: (mouse) => { if (mouse.button === Qt.LeftButton) tile.longPressed() }
     }
 }
