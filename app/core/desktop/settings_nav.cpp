@@ -42,11 +42,6 @@ bool DesktopSettingsNavModel::isSelected(const QString &path, const QString &rou
     return !route.isEmpty() && (path == route || path.startsWith(route + QLatin1Char('/')));
 }
 
-bool DesktopSettingsNavModel::appliesTo(const QString &path, double windowWidth)
-{
-    return path.startsWith(QLatin1String("/settings/")) && windowWidth >= 1280;
-}
-
 void DesktopSettingsNavModel::open(const QString &route)
 {
     if (!route.isEmpty())
