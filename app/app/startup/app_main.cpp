@@ -42,6 +42,7 @@
 #include "features/discover/data/discover_sources.h"
 #include "app/startup/app_update_wiring.h"
 #include "app/startup/novel_page_links.h"
+#include "app/startup/shelf_refresh.h"
 
 #include "app/root_view.h"
 #include "core/config/preference_store.h"
@@ -432,18 +433,8 @@ void AppMain::start()
     // work's other sources.
     LiveNewChapterService::install();
     NovelPageQuickLinks::install();
-    // The pull on the novels shelf: a forced sweep, then (for a signed-in account) the library's full pull and the
-    // push of what is pending; the shelf reloads after both.
-    LibraryShelfController::setShelfRefresh([]() -> QCoro::Task<> {
-        auto sweep = LibrarySweepCoordinator::instance().run(true);
-        co_await sweep;
-        if (AccountStateSource::instance().current().signedIn()) {
-            auto pulling = LibrarySyncService::instance().pullFull();
-            co_await pulling;
-            auto pushing = LibrarySyncService::instance().pushBatch();
-            co_await pushing;
-        }
-    });
+    // The pull on the novels shelf: a forced sweep, then the account's library refresh; the shelf reloads after.
+    LibraryShelfController::setShelfRefresh(refreshShelfLibrary);
     // Novels read through client-side fetching are checked by loading their own pages.
     LiveNovelUpdateChecker::install();
     // The bookmarks sheet offers bookmarks of the work's other sources.

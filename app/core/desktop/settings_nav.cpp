@@ -43,12 +43,6 @@ bool DesktopSettingsNavModel::isSelected(const QString &path, const QString &rou
     return !route.isEmpty() && (path == route || path.startsWith(route + QLatin1Char('/')));
 }
 
-bool DesktopSettingsNavModel::appliesTo(const QString &path, double windowWidth)
-{
-    // The page frame asks the same question of the navigation object; one rule for both.
-    return NavigationQml::desktopSettingsNavApplies(path, windowWidth);
-}
-
 void DesktopSettingsNavModel::open(const QString &route)
 {
     if (!route.isEmpty())

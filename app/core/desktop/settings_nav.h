@@ -26,8 +26,6 @@ public:
     QVariantList items() const;
     // The page's own route, or one below it ("/settings/feedback/..."); never a longer name.
     Q_INVOKABLE static bool isSelected(const QString &path, const QString &route);
-    // "/settings/..." (never the hub itself) on a window at least 1280 wide.
-    Q_INVOKABLE static bool appliesTo(const QString &path, double windowWidth);
     // Opens a settings page (the router is the core's; the root's QML module is not needed for it).
     Q_INVOKABLE void open(const QString &route);
 

@@ -40,6 +40,26 @@ bool AppShortcutsRules::handleKey(int qtKey, Qt::KeyboardModifiers modifiers, bo
     return run(*action);
 }
 
+bool AppShortcutsRules::takeBeforeTextField(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    switch (qtKey) {
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_Backspace: case Qt::Key_Delete: case Qt::Key_Insert:
+    case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Escape:
+        return false;
+    default:
+        break;
+    }
+    const auto chord = ShortcutChord::fromKey(qtKey, modifiers);
+    if (!chord || (!chord->control() && !chord->meta()))
+        return false;
+    const auto action = ShortcutBindingsNotifier::instance().bindings().actionFor(*chord, ShortcutScope::app);
+    if (!action)
+        return false;
+    return autoRepeat || run(*action);
+}
+
 bool AppShortcutsRules::run(AppShortcut shortcut)
 {
     AppShortcutsHooks &hooks = AppShortcutsHooks::instance();
@@ -161,6 +181,8 @@ bool AppShortcutsHost::windowKeyPress(QKeyEvent *event)
 {
     QQuickWindow *view = m_watched;
     QQuickItem *focused = view->activeFocusItem();
+    if (focusInTextField() && AppShortcutsRules::takeBeforeTextField(event->key(), event->modifiers(), event->isAutoRepeat()))
+        return true;
     if (event->key() == Qt::Key_Escape) {
         if (QObject *popup = OverlayPopups::escapeTarget(*view)) {
             const QQuickItem *item = OverlayPopups::itemOf(*view, popup);

@@ -41,6 +41,12 @@ public:
     // sheet. Returns whether the event is handled.
     static bool handleKey(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat, bool inTextField,
                           const std::function<QString()> &clipboardText);
+    // A key press in an editable text field, before the field sees it. The toolkit's text fields take a few
+    // Ctrl letters of their own (Ctrl+K deletes to the end of the line, Ctrl+U the line); a chord with Ctrl or
+    // Win on a letter, digit or sign that the user bound to an `app` action runs that action instead, and its
+    // repeats go nowhere. The editing chords the fields keep (copy, paste, cut, select all, undo) cannot be
+    // bound, and chords on the moving and deleting keys stay with the field. Returns whether the event is taken.
+    static bool takeBeforeTextField(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat);
     // The `app` actions; every other action is declined (false).
     static bool run(AppShortcut shortcut);
     // Opens the add-novel sheet when the trimmed clipboard text is an http or https address.

@@ -203,14 +203,16 @@ TEST(DesktopMenusTest, AnchorsAndWheelScrolling)
 } // namespace
 
 #include "core/desktop/settings_nav.h"
+#include "shared/components/notification_count.h"
 
 namespace {
 
 TEST(SettingsNavTest, AppliesAndSelects)
 {
-    EXPECT_FALSE(DesktopSettingsNavModel::appliesTo("/settings/storage", 1279));
-    EXPECT_TRUE(DesktopSettingsNavModel::appliesTo("/settings/storage", 1280));
-    EXPECT_FALSE(DesktopSettingsNavModel::appliesTo("/settings", 1600));
+    // The rule the settings pages' scaffold asks.
+    EXPECT_FALSE(NavigationQml::desktopSettingsNavApplies("/settings/storage", 1279));
+    EXPECT_TRUE(NavigationQml::desktopSettingsNavApplies("/settings/storage", 1280));
+    EXPECT_FALSE(NavigationQml::desktopSettingsNavApplies("/settings", 1600));
     EXPECT_TRUE(DesktopSettingsNavModel::isSelected("/settings/feedback/thread-1", "/settings/feedback"));
     EXPECT_FALSE(DesktopSettingsNavModel::isSelected("/settings/accounts", "/settings/account"));
     EXPECT_FALSE(DesktopSettingsNavModel::isSelected("/settings/account", ""));

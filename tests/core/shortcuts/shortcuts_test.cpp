@@ -228,6 +228,11 @@ TEST(ShortcutDispatcherTest, LastHandlerOfTheScopeRuns)
 #include "core/router/onboarding_status.h"
 #include "core/shortcuts/app_shortcuts_host.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTest>
+
 namespace {
 
 struct ShortcutHostTest : ::testing::Test {
@@ -262,6 +267,61 @@ TEST_F(ShortcutHostTest, TextFieldsKeepTheirKeysAndCtrlChordsGoOn)
     EXPECT_TRUE(press(Qt::Key_K, Qt::ControlModifier, true));
     EXPECT_FALSE(press(Qt::Key_K, Qt::ControlModifier, false, true)) << "repeats are ignored";
     EXPECT_EQ(calls, QStringList{"palette"});
+}
+
+// Before a text field sees a key: the app chords it would otherwise eat (Ctrl+K deletes to the end of the line
+// in the toolkit's fields) run their action; moving and deleting keys, unbound chords and plain keys stay with it.
+TEST_F(ShortcutHostTest, BoundCtrlChordsRunBeforeATextFieldTakesThem)
+{
+    ShortcutBindingsNotifier::instance().assign(AppShortcut::toggleSidebar, C(C::kArrowLeft, false, true, false, false),
+                                                std::nullopt);
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool repeat;
+        bool taken;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {Qt::Key_K, Qt::ControlModifier, false, true, {"palette"}},
+        {Qt::Key_K, Qt::ControlModifier, true, true, {}},
+        {Qt::Key_K, {}, false, false, {}},
+        {Qt::Key_U, Qt::ControlModifier, false, false, {}},
+        {Qt::Key_Left, Qt::ControlModifier, false, false, {}},
+        {Qt::Key_Backspace, Qt::ControlModifier, false, false, {}},
+    };
+    for (const Case &c : cases) {
+        calls.clear();
+        EXPECT_EQ(AppShortcutsRules::takeBeforeTextField(c.key, c.modifiers, c.repeat), c.taken) << c.key;
+        EXPECT_EQ(calls, c.calls) << c.key;
+    }
+}
+
+// The same in a window: Ctrl+K pressed in a focused text field opens the palette and leaves the text alone.
+TEST_F(ShortcutHostTest, CtrlKInAFocusedTextFieldOpensThePalette)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nTextInput { width: 200; height: 30; text: \"a title\" }", QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    auto *field = qobject_cast<QQuickItem *>(made.get());
+    ASSERT_TRUE(field) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(300, 100);
+    // Placed after it is made, as QML places it: the host watches the window it lands in.
+    auto host = std::make_unique<AppShortcutsHost>();
+    host->setParentItem(window.contentItem());
+    field->setParentItem(host.get());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    field->forceActiveFocus();
+    field->setProperty("cursorPosition", 0);
+    ASSERT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(calls, QStringList{"palette"});
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("a title"));
+    QTest::keyClick(&window, Qt::Key_X);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("xa title")) << "plain keys stay with the field";
 }
 
 TEST_F(ShortcutHostTest, PastingAnAddressOutsideTextFields)

@@ -357,6 +357,20 @@ TEST_F(Notifier, ASignedInLaunchPullsTheLibraryOnce)
     EXPECT_EQ(ran.count("settings"), 1);
 }
 
+// The shelf's refresh reaches the notifier through the account actions: a guest sends nothing, a signed-in
+// account pulls the library and then pushes.
+TEST_F(Notifier, TheLibraryRefreshPullsThenPushesOnlyForASignedInAccount)
+{
+    restored();
+    ran.clear();
+    runTask(AuthActions::instance().refreshLibrary());
+    EXPECT_TRUE(ran.isEmpty()) << ran.join(",").toStdString();
+
+    signedIn();
+    runTask(AuthActions::instance().refreshLibrary());
+    EXPECT_EQ(ran, QStringList({"pull", "push"}));
+}
+
 TEST_F(Notifier, AnAccountSignedInByAPasswordUpdateIsCaughtUpByTheLifecycle)
 {
     scoped.scope().set<LibrarySyncService>(std::make_unique<RecordingLibrarySync>(ran));

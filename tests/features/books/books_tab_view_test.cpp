@@ -1081,6 +1081,16 @@ TEST_F(BooksTabImportsTest, OffersImportsAndShowsThemRunning)
     ASSERT_TRUE(controller->showEmpty());
     ASSERT_TRUE(item("booksEmptyAdd") && item("booksEmptyBrowseFree") && item("libraryToolbarAdd"));
     EXPECT_TRUE(shownOnScreen(item("booksEmptyAdd")));
+    // Its counter, the two-line title and the drawing of a shelf with an empty slot above the description.
+    ASSERT_TRUE(item("booksEmptyCounter") && item("booksEmptyTitle") && item("booksEmptyShelf"));
+    EXPECT_EQ(item("booksEmptyCounter")->property("text").toString(), QStringLiteral("IMPORTS · 0 books"));
+    const QString emptyTitle = item("booksEmptyTitle")->property("text").toString();
+    EXPECT_TRUE(emptyTitle.startsWith(QStringLiteral("<span>Bring your</span><br><i>"))
+                && emptyTitle.contains(QStringLiteral("<span>own books</span></font></i>")))
+        << emptyTitle.toStdString();
+    EXPECT_TRUE(shownOnScreen(item("booksEmptyShelf")));
+    EXPECT_EQ(item("booksEmptyShelf")->width(), 200);
+    EXPECT_EQ(item("booksEmptyShelf")->height(), 150);
     click(item("booksEmptyAdd"));
     click(item("booksEmptyBrowseFree"));
     click(item("libraryToolbarAdd"));

@@ -43,6 +43,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -416,6 +417,49 @@ TEST(DesktopViews, ThePaletteOpensEveryKindOfRow)
 // Escape closes the topmost popup of the window whether or not it holds the keyboard focus, one per press: a
 // side panel with the focus inside, a dialog (rejected), a sheet that never took the focus; a notice laid over
 // the page is no popup to close, and a popup that keeps itself open (a progress dialog) keeps those below too.
+// A horizontal strip under an ordinary mouse wheel: a notch towards the user moves it on towards its end, a
+// notch away brings it back.
+TEST(DesktopViews, TheWheelMovesAHorizontalStripTheWayItTurns)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Velmora.Desktop
+Flickable {
+    id: rail
+    width: 300; height: 100
+    contentWidth: 1000; contentHeight: 100
+    flickableDirection: Flickable.HorizontalFlick
+    contentX: 100
+    DesktopWheelScroll { flickable: rail }
+}
+)", QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    auto *strip = qobject_cast<QQuickItem *>(made.get());
+    ASSERT_TRUE(strip) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(300, 100);
+    strip->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto turn = [&](QPoint angle) {
+        const QPointF at = strip->mapToScene(QPointF(150, 50));
+        QWheelEvent wheel(at, window.mapToGlobal(at.toPoint()), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized, QPointingDevice::primaryPointingDevice());
+        QCoreApplication::sendEvent(&window, &wheel);
+        return strip->property("contentX").toReal();
+    };
+    EXPECT_GT(turn(QPoint(0, -120)), 100.0) << "towards the user: on towards the end";
+    const qreal moved = strip->property("contentX").toReal();
+    EXPECT_LT(turn(QPoint(0, 120)), moved) << "away from the user: back towards the start";
+}
+
 TEST(DesktopViews, EscapeClosesTheTopmostPopupEverywhere)
 {
     TempDataDir dataDir;

@@ -7,6 +7,7 @@
 #include "core/config/preference_store.h"
 #include "core/database/app_database_jobs.h"
 #include "core/theme/theme_mode.h"
+#include "features/byo/domain/client_fetch.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/library_qml.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
@@ -366,6 +367,54 @@ TEST_F(NovelPageViewTest, TheStatusButtonAsksThroughTheReadingStatusSheet)
     ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     clickOn(rowNamed("novelReadingStatus_finished"));
     EXPECT_TRUE(waitUntil([&] { return one("SELECT reading_status FROM novels WHERE novel_key = 'novel-1'") == "finished"; }));
+    shown.window->close();
+}
+
+// The client-side page fetcher as far as the picker's sign-in uses it: counts the sign-in pages opened.
+class SignInCounter : public HtmlFetcher
+{
+public:
+    explicit SignInCounter(int &opened) : m_opened(opened) {}
+    QCoro::Task<bool> openWtrLabLogin() override
+    {
+        ++m_opened;
+        co_return false;
+    }
+
+private:
+    int &m_opened;
+};
+
+// With the AI translation chosen the picker offers the wtr-lab sign-in, which opens the site's sign-in page; the
+// other variants do not offer it.
+TEST_F(NovelPageViewTest, TheAiVariantOffersTheWtrLabSignIn)
+{
+    int opened = 0;
+    m_scope.scope().set<HtmlFetcher>(std::make_unique<SignInCounter>(opened));
+    runTask(db().execute(QStringLiteral("UPDATE novels SET content_variant = 'ai' WHERE novel_key = 'novel-1'")));
+    Shown shown;
+    showPage("novel-1", 1000, 1000, shown);
+    if (HasFatalFailure())
+        return;
+    QQuickItem *signIn = findItemByName(shown.window->contentItem(), QStringLiteral("wtrLabSignIn"));
+    ASSERT_TRUE(signIn);
+    ASSERT_TRUE(waitUntil([&] { return shownOnScreen(signIn); }));
+    // The scroll view that holds the picker, scrolled so that the sign-in stands inside it.
+    QQuickItem *pane = signIn->parentItem();
+    while (pane && !pane->inherits("QQuickFlickable"))
+        pane = pane->parentItem();
+    ASSERT_TRUE(pane);
+    const qreal below = signIn->mapToItem(pane, QPointF(0, signIn->height())).y() - pane->height();
+    if (below > 0)
+        pane->setProperty("contentY", pane->property("contentY").toReal() + below + 20);
+    QTest::qWait(50);
+    QTest::mouseClick(shown.window, Qt::LeftButton, {},
+                      signIn->mapToScene(QPointF(signIn->width() / 2, signIn->height() / 2)).toPoint());
+    EXPECT_TRUE(waitUntil([&] { return opened == 1; }));
+    saveShot(*shown.window, m_dir + "/dark-1000-ai-variant.png");
+
+    runTask(shown.state->switchVariant(QStringLiteral("web")));
+    EXPECT_TRUE(waitUntil([&] { return !signIn->isVisible(); }));
     shown.window->close();
 }
 

@@ -9,8 +9,9 @@ WheelHandler {
     onWheel: (event) => {
         if (!flickable) { event.accepted = false; return }
         const maximum = Math.max(0, flickable.contentWidth - flickable.width)
-        const target = DesktopMenuAnchors.wheelTarget(flickable.contentX, 0, maximum, event.angleDelta.x / 8 * 5 / 3,
-                                                      event.angleDelta.y / 8 * 5 / 3)
+        // A wheel turned towards the user reports a negative angle: it moves the strip on, towards its end.
+        const target = DesktopMenuAnchors.wheelTarget(flickable.contentX, 0, maximum, -event.angleDelta.x / 8 * 5 / 3,
+                                                      -event.angleDelta.y / 8 * 5 / 3)
         if (isNaN(target)) { event.accepted = false; return }
         flickable.contentX = target
         event.accepted = true

@@ -65,6 +65,11 @@ QCoro::Task<std::optional<AuthError>> AuthActions::sendMagicLink(QString)
     co_return unavailable();
 }
 
+QCoro::Task<> AuthActions::refreshLibrary()
+{
+    co_return;
+}
+
 QCoro::Task<std::optional<AuthError>> AuthActions::sendPasswordReset(QString)
 {
     co_return unavailable();

@@ -80,6 +80,9 @@ public:
     virtual QCoro::Task<std::optional<AuthError>> signInWithEmailCode(QString code, QString email);
     virtual QCoro::Task<std::optional<AuthError>> signOut();
     virtual QCoro::Task<std::optional<AuthError>> deleteAccount();
+    // The library's refresh: a signed-in account's full library pull, then the push of what is pending; nothing
+    // for a guest (and while no account service is installed). Failures reach the caller.
+    virtual QCoro::Task<> refreshLibrary();
 
 signals:
     // The load error or the installed service changed.

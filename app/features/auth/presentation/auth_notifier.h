@@ -83,8 +83,7 @@ public:
     QCoro::Task<std::optional<AuthError>> deleteAccount() override;
     // Fails with the failure of the update; the state is unchanged then.
     QCoro::Task<> updatePassword(QString newPassword);
-    // A signed-in account's full pull and push; nothing for a guest. Failures reach the caller.
-    QCoro::Task<> refreshLibrary();
+    QCoro::Task<> refreshLibrary() override;
 
     // The e-mail of a hosted session that replaced the restored state (empty when it has none); the root shows
     // the sign-in notice for it and clears it.

@@ -151,6 +151,11 @@ QCoro::Task<QString> HtmlFetcher::fetchWtrLabRenderedHtml(QString, bool)
     co_return QString();
 }
 
+QCoro::Task<bool> HtmlFetcher::openWtrLabLogin()
+{
+    co_return false;
+}
+
 QCoro::Task<bool> HtmlFetcher::promptAndOpenWtrLabLogin()
 {
     co_return false;

@@ -185,8 +185,11 @@ public:
     // WtrLabNotRenderedException; other gates, site checks and time-outs go to the visible dialog when
     // `allowVisible`, else fail.
     virtual QCoro::Task<QString> fetchWtrLabRenderedHtml(QString url, bool allowVisible = true);
-    // Asks the user whether to sign in to wtr-lab and, when agreed, shows the sign-in page in the visible
-    // dialog; true once signed in, false when declined, cancelled or no window can show it.
+    // Shows the wtr-lab sign-in page in the visible dialog; true once signed in, false when cancelled or no
+    // window can show it.
+    virtual QCoro::Task<bool> openWtrLabLogin();
+    // Asks the user whether to sign in to wtr-lab and, when agreed, shows the sign-in page as openWtrLabLogin
+    // does; false when declined.
     virtual QCoro::Task<bool> promptAndOpenWtrLabLogin();
 };
 

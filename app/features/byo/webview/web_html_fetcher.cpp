@@ -669,6 +669,14 @@ QCoro::Task<bool> WebHtmlFetcher::promptAndOpenWtrLabLogin()
         logLine(kTag, QStringLiteral("wtr-lab sign-in declined"));
         co_return false;
     }
+    auto opening = openWtrLabLogin();
+    co_return co_await opening;
+}
+
+QCoro::Task<bool> WebHtmlFetcher::openWtrLabLogin()
+{
+    if (!visibleAvailable())
+        co_return false;
     const QUrl url(WtrLabMarkers::signInUrl());
     std::unique_ptr<VisibleSession> session;
     try {

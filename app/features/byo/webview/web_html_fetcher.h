@@ -75,6 +75,7 @@ public:
     QCoro::Task<FetchedPage> fetchExtnuChapterHidden(QString url) override;
     QCoro::Task<FetchedPage> fetchVisibleExtnuChapter(QString url) override;
     QCoro::Task<QString> fetchWtrLabRenderedHtml(QString url, bool allowVisible = true) override;
+    QCoro::Task<bool> openWtrLabLogin() override;
     QCoro::Task<bool> promptAndOpenWtrLabLogin() override;
     void shutdown() override;
     // How the wtr-lab sign-in question is asked (tests replace it); by default a QML popup over the host window.

@@ -108,13 +108,24 @@ FloatingSubpageScaffold {
                         }
                     }
                 }
+                // An outlined button: a thin border and no fill, dimmed while every action is on its default.
                 Button {
+                    id: restoreDefaults
+                    objectName: "shortcutsRestoreDefaults"
                     font.capitalization: Font.MixedCase
                     Layout.alignment: Qt.AlignRight
-                    flat: false
+                    flat: true
                     enabled: editor.canRestoreDefaults
                     text: AppLocalizations.of.tr("settingsShortcutsRestoreDefaults")
                     onClicked: editor.restoreDefaults()
+                    background: Rectangle {
+                        implicitHeight: 40
+                        radius: 8
+                        color: restoreDefaults.hovered ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.06)
+                                                       : "transparent"
+                        border.width: 1
+                        border.color: restoreDefaults.enabled ? AppColors.border : AppColors.hairline
+                    }
                 }
             }
         }

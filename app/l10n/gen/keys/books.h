@@ -12,128 +12,130 @@ namespace L10n {
 
 inline constexpr L10nKey<> booksAddBook{610};
 inline constexpr L10nKey<> booksBeginImport{611};
-inline constexpr L10nKey<> booksBrowseFreeBraries{612};
-inline constexpr L10nKey<> booksBrowseWeb{613};
-inline constexpr L10nKey<> booksBrowseWebSubtitle{614};
-inline constexpr L10nKey<qint64> booksCardPercentRead{615}; // (percent)
-inline constexpr L10nKey<> booksCategoryEmptyHint{616};
-inline constexpr L10nKey<> booksComic7zError{617};
-inline constexpr L10nKey<> booksComicEmptyError{618};
-inline constexpr L10nKey<> booksComicEncryptedError{619};
-inline constexpr L10nKey<> booksComicMalformedError{620};
-inline constexpr L10nKey<const QString &> booksComicMissingVolumeError{621}; // (volume)
-inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{622}; // (title)
-inline constexpr L10nKey<> booksComicPasswordHide{623};
-inline constexpr L10nKey<> booksComicPasswordShow{624};
-inline constexpr L10nKey<> booksComicPasswordTitle{625};
-inline constexpr L10nKey<> booksComicPasswordUnlock{626};
-inline constexpr L10nKey<> booksComicPasswordWrongError{627};
-inline constexpr L10nKey<> booksComicPasswordWrongHint{628};
-inline constexpr L10nKey<qint64> booksComicTooManyPagesError{629}; // (count)
-inline constexpr L10nKey<> booksCouldNotLoadImports{630};
-inline constexpr L10nKey<> booksDetailContents{631};
-inline constexpr L10nKey<> booksDetailContinue{632};
-inline constexpr L10nKey<> booksDetailNoSectionMatch{633};
-inline constexpr L10nKey<> booksDetailNotFound{634};
-inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{635}; // (percent, section, total)
-inline constexpr L10nKey<> booksDetailSearchSections{636};
-inline constexpr L10nKey<qint64> booksDetailSections{637}; // (count)
-inline constexpr L10nKey<> booksDetailStart{638};
-inline constexpr L10nKey<> booksDirectLinksHint{639};
-inline constexpr L10nKey<> booksDownloadError{640};
-inline constexpr L10nKey<> booksDownloadImportInstruction{641};
-inline constexpr L10nKey<> booksDownloadTooSlowError{642};
-inline constexpr L10nKey<qint64> booksDownloadingProgress{643}; // (percent)
-inline constexpr L10nKey<> booksDrmError{644};
-inline constexpr L10nKey<> booksEmptyDescription{645};
-inline constexpr L10nKey<> booksEmptyDropHint{646};
-inline constexpr L10nKey<> booksEpubEmptyError{647};
-inline constexpr L10nKey<> booksEpubMalformedFileError{648};
-inline constexpr L10nKey<> booksEpubMalformedUrlError{649};
-inline constexpr L10nKey<> booksEpubSupportedHint{650};
-inline constexpr L10nKey<qint64> booksFeaturedSection{651}; // (number)
-inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{652}; // (number, total)
-inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{653}; // (format, megabytes)
-inline constexpr L10nKey<> booksFilterAllFormats{654};
-inline constexpr L10nKey<> booksFilterFormat{655};
-inline constexpr L10nKey<qint64> booksFilterShowCount{656}; // (count)
-inline constexpr L10nKey<> booksFinishing{657};
-inline constexpr L10nKey<> booksFolderAdd{658};
-inline constexpr L10nKey<qint64> booksFolderBookCount{659}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{660};
-inline constexpr L10nKey<> booksFolderEntry{661};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{662};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{663}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{664};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{665};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{666}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{667};
-inline constexpr L10nKey<> booksFolderNeverSynced{668};
-inline constexpr L10nKey<> booksFolderNoBooks{669};
-inline constexpr L10nKey<> booksFolderPickAgain{670};
-inline constexpr L10nKey<qint64> booksFolderResult{671}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{672};
-inline constexpr L10nKey<> booksFolderStillLoading{673};
-inline constexpr L10nKey<> booksFolderSync{674};
-inline constexpr L10nKey<> booksFolderSyncAll{675};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{676}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{677};
-inline constexpr L10nKey<> booksFolderUnlink{678};
-inline constexpr L10nKey<> booksFolderUnlinkBody{679};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{680}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{681};
-inline constexpr L10nKey<> booksFromComputer{682};
-inline constexpr L10nKey<qint64> booksHeaderImports{683}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{684}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{685}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{686}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{687};
-inline constexpr L10nKey<> booksImportCancelling{688};
-inline constexpr L10nKey<> booksImportFailed{689};
-inline constexpr L10nKey<> booksImportFromWebHeading{690};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{691};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{692}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{693}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{694};
-inline constexpr L10nKey<qint64> booksImportedCount{695}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{696}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{697}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{698}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{699};
-inline constexpr L10nKey<> booksInProgress{700};
-inline constexpr L10nKey<> booksLegacyOfficeError{701};
-inline constexpr L10nKey<> booksLibraryServer{702};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{703};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{704};
-inline constexpr L10nKey<const QString &> booksNoMatches{705}; // (query)
-inline constexpr L10nKey<const QString &> booksNotRegularFileError{706}; // (name)
-inline constexpr L10nKey<> booksParsingOnDevice{707};
-inline constexpr L10nKey<> booksPasteLink{708};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{709};
-inline constexpr L10nKey<> booksPdfEncryptedError{710};
-inline constexpr L10nKey<> booksPdfMalformedFileError{711};
-inline constexpr L10nKey<> booksPdfScannedError{712};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{713}; // (number)
-inline constexpr L10nKey<> booksPickFile{714};
-inline constexpr L10nKey<> booksPickFileSubtitle{715};
-inline constexpr L10nKey<> booksPreparingEpub{716};
-inline constexpr L10nKey<> booksPublicDomainLibraries{717};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{718};
-inline constexpr L10nKey<> booksReadFileError{719};
-inline constexpr L10nKey<> booksReadingFile{720};
-inline constexpr L10nKey<> booksSearchHint{721};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{722};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{723};
-inline constexpr L10nKey<> booksStatusCataloguing{724};
-inline constexpr L10nKey<> booksStatusImportFailed{725};
-inline constexpr L10nKey<> booksUnknownAuthor{726};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{727};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{728};
-inline constexpr L10nKey<qint64> booksUploadingProgress{729}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{730};
-inline constexpr L10nKey<qint64> booksWaitingSummary{731}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{732}; // (percent)
-inline constexpr L10nKey<> booksYourImportsLine1{733};
-inline constexpr L10nKey<> booksYourImportsLine2{734};
+inline constexpr L10nKey<> booksBringYourOwnLine1{612};
+inline constexpr L10nKey<> booksBringYourOwnLine2{613};
+inline constexpr L10nKey<> booksBrowseFreeBraries{614};
+inline constexpr L10nKey<> booksBrowseWeb{615};
+inline constexpr L10nKey<> booksBrowseWebSubtitle{616};
+inline constexpr L10nKey<qint64> booksCardPercentRead{617}; // (percent)
+inline constexpr L10nKey<> booksCategoryEmptyHint{618};
+inline constexpr L10nKey<> booksComic7zError{619};
+inline constexpr L10nKey<> booksComicEmptyError{620};
+inline constexpr L10nKey<> booksComicEncryptedError{621};
+inline constexpr L10nKey<> booksComicMalformedError{622};
+inline constexpr L10nKey<const QString &> booksComicMissingVolumeError{623}; // (volume)
+inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{624}; // (title)
+inline constexpr L10nKey<> booksComicPasswordHide{625};
+inline constexpr L10nKey<> booksComicPasswordShow{626};
+inline constexpr L10nKey<> booksComicPasswordTitle{627};
+inline constexpr L10nKey<> booksComicPasswordUnlock{628};
+inline constexpr L10nKey<> booksComicPasswordWrongError{629};
+inline constexpr L10nKey<> booksComicPasswordWrongHint{630};
+inline constexpr L10nKey<qint64> booksComicTooManyPagesError{631}; // (count)
+inline constexpr L10nKey<> booksCouldNotLoadImports{632};
+inline constexpr L10nKey<> booksDetailContents{633};
+inline constexpr L10nKey<> booksDetailContinue{634};
+inline constexpr L10nKey<> booksDetailNoSectionMatch{635};
+inline constexpr L10nKey<> booksDetailNotFound{636};
+inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{637}; // (percent, section, total)
+inline constexpr L10nKey<> booksDetailSearchSections{638};
+inline constexpr L10nKey<qint64> booksDetailSections{639}; // (count)
+inline constexpr L10nKey<> booksDetailStart{640};
+inline constexpr L10nKey<> booksDirectLinksHint{641};
+inline constexpr L10nKey<> booksDownloadError{642};
+inline constexpr L10nKey<> booksDownloadImportInstruction{643};
+inline constexpr L10nKey<> booksDownloadTooSlowError{644};
+inline constexpr L10nKey<qint64> booksDownloadingProgress{645}; // (percent)
+inline constexpr L10nKey<> booksDrmError{646};
+inline constexpr L10nKey<> booksEmptyDescription{647};
+inline constexpr L10nKey<> booksEmptyDropHint{648};
+inline constexpr L10nKey<> booksEpubEmptyError{649};
+inline constexpr L10nKey<> booksEpubMalformedFileError{650};
+inline constexpr L10nKey<> booksEpubMalformedUrlError{651};
+inline constexpr L10nKey<> booksEpubSupportedHint{652};
+inline constexpr L10nKey<qint64> booksFeaturedSection{653}; // (number)
+inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{654}; // (number, total)
+inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{655}; // (format, megabytes)
+inline constexpr L10nKey<> booksFilterAllFormats{656};
+inline constexpr L10nKey<> booksFilterFormat{657};
+inline constexpr L10nKey<qint64> booksFilterShowCount{658}; // (count)
+inline constexpr L10nKey<> booksFinishing{659};
+inline constexpr L10nKey<> booksFolderAdd{660};
+inline constexpr L10nKey<qint64> booksFolderBookCount{661}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{662};
+inline constexpr L10nKey<> booksFolderEntry{663};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{664};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{665}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{666};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{667};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{668}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{669};
+inline constexpr L10nKey<> booksFolderNeverSynced{670};
+inline constexpr L10nKey<> booksFolderNoBooks{671};
+inline constexpr L10nKey<> booksFolderPickAgain{672};
+inline constexpr L10nKey<qint64> booksFolderResult{673}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{674};
+inline constexpr L10nKey<> booksFolderStillLoading{675};
+inline constexpr L10nKey<> booksFolderSync{676};
+inline constexpr L10nKey<> booksFolderSyncAll{677};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{678}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{679};
+inline constexpr L10nKey<> booksFolderUnlink{680};
+inline constexpr L10nKey<> booksFolderUnlinkBody{681};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{682}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{683};
+inline constexpr L10nKey<> booksFromComputer{684};
+inline constexpr L10nKey<qint64> booksHeaderImports{685}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{686}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{687}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{688}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{689};
+inline constexpr L10nKey<> booksImportCancelling{690};
+inline constexpr L10nKey<> booksImportFailed{691};
+inline constexpr L10nKey<> booksImportFromWebHeading{692};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{693};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{694}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{695}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{696};
+inline constexpr L10nKey<qint64> booksImportedCount{697}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{698}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{699}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{700}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{701};
+inline constexpr L10nKey<> booksInProgress{702};
+inline constexpr L10nKey<> booksLegacyOfficeError{703};
+inline constexpr L10nKey<> booksLibraryServer{704};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{705};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{706};
+inline constexpr L10nKey<const QString &> booksNoMatches{707}; // (query)
+inline constexpr L10nKey<const QString &> booksNotRegularFileError{708}; // (name)
+inline constexpr L10nKey<> booksParsingOnDevice{709};
+inline constexpr L10nKey<> booksPasteLink{710};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{711};
+inline constexpr L10nKey<> booksPdfEncryptedError{712};
+inline constexpr L10nKey<> booksPdfMalformedFileError{713};
+inline constexpr L10nKey<> booksPdfScannedError{714};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{715}; // (number)
+inline constexpr L10nKey<> booksPickFile{716};
+inline constexpr L10nKey<> booksPickFileSubtitle{717};
+inline constexpr L10nKey<> booksPreparingEpub{718};
+inline constexpr L10nKey<> booksPublicDomainLibraries{719};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{720};
+inline constexpr L10nKey<> booksReadFileError{721};
+inline constexpr L10nKey<> booksReadingFile{722};
+inline constexpr L10nKey<> booksSearchHint{723};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{724};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{725};
+inline constexpr L10nKey<> booksStatusCataloguing{726};
+inline constexpr L10nKey<> booksStatusImportFailed{727};
+inline constexpr L10nKey<> booksUnknownAuthor{728};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{729};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{730};
+inline constexpr L10nKey<qint64> booksUploadingProgress{731}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{732};
+inline constexpr L10nKey<qint64> booksWaitingSummary{733}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{734}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{735};
+inline constexpr L10nKey<> booksYourImportsLine2{736};
 
 } // namespace L10n

@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{743};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{744}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{745}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{746}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{747};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{748}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{749};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{750};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{751}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{752};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{753};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{754};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{755};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{756};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{757}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{758};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{759};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{760};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{761};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{762};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{763};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{764};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{765}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{766};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{767}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{768};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{769}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{770}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{771};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{772}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{773};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{774};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{775};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{776}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{777};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{778};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{779};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{780};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{781}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{782};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{783}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{745};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{746}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{747}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{748}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{749};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{750}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{751};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{752};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{753}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{754};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{755};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{756};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{757};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{758};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{759}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{760};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{761};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{762};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{763};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{764};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{765};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{766};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{767}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{768};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{769}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{770};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{771}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{772}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{773};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{774}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{775};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{776};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{777};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{778}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{779};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{780};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{781};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{782};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{783}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{784};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{785}; // (version, detail)
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{784};
-inline constexpr L10nKey<> calibreGuideFootnote{785};
-inline constexpr L10nKey<> calibreGuideIntro{786};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{787}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{788}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{789}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{790};
-inline constexpr L10nKey<> calibreGuideTitleItalic{791};
+inline constexpr L10nKey<> calibreGuideDone{786};
+inline constexpr L10nKey<> calibreGuideFootnote{787};
+inline constexpr L10nKey<> calibreGuideIntro{788};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{789}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{790}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{791}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{792};
+inline constexpr L10nKey<> calibreGuideTitleItalic{793};
 
 } // namespace L10n

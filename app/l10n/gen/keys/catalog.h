@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{792};
-inline constexpr L10nKey<> catalogAllLanguages{793};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{794}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{795}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{796};
-inline constexpr L10nKey<> catalogDownloading{797};
-inline constexpr L10nKey<qint64> catalogDownloads{798}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{799};
-inline constexpr L10nKey<> catalogInLibrary{800};
-inline constexpr L10nKey<> catalogLoadFailed{801};
-inline constexpr L10nKey<> catalogNoEpub{802};
-inline constexpr L10nKey<> catalogNoResults{803};
-inline constexpr L10nKey<> catalogPopular{804};
-inline constexpr L10nKey<> catalogResults{805};
-inline constexpr L10nKey<> catalogSearchHint{806};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{807}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{808};
-inline constexpr L10nKey<> catalogTitle{809};
+inline constexpr L10nKey<> catalogAdd{794};
+inline constexpr L10nKey<> catalogAllLanguages{795};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{796}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{797}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{798};
+inline constexpr L10nKey<> catalogDownloading{799};
+inline constexpr L10nKey<qint64> catalogDownloads{800}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{801};
+inline constexpr L10nKey<> catalogInLibrary{802};
+inline constexpr L10nKey<> catalogLoadFailed{803};
+inline constexpr L10nKey<> catalogNoEpub{804};
+inline constexpr L10nKey<> catalogNoResults{805};
+inline constexpr L10nKey<> catalogPopular{806};
+inline constexpr L10nKey<> catalogResults{807};
+inline constexpr L10nKey<> catalogSearchHint{808};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{809}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{810};
+inline constexpr L10nKey<> catalogTitle{811};
 
 } // namespace L10n

@@ -10,15 +10,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> characterNoteAdd{810};
-inline constexpr L10nKey<> characterNoteAliasesHint{811};
-inline constexpr L10nKey<> characterNoteDelete{812};
-inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{813}; // (name)
-inline constexpr L10nKey<> characterNoteEdit{814};
-inline constexpr L10nKey<> characterNoteHint{815};
-inline constexpr L10nKey<> characterNoteNameHint{816};
-inline constexpr L10nKey<qint64> characterNoteNotedIn{817}; // (chapter)
-inline constexpr L10nKey<> characterNoteOpenPeople{818};
-inline constexpr L10nKey<> characterNoteYours{819};
+inline constexpr L10nKey<> characterNoteAdd{812};
+inline constexpr L10nKey<> characterNoteAliasesHint{813};
+inline constexpr L10nKey<> characterNoteDelete{814};
+inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{815}; // (name)
+inline constexpr L10nKey<> characterNoteEdit{816};
+inline constexpr L10nKey<> characterNoteHint{817};
+inline constexpr L10nKey<> characterNoteNameHint{818};
+inline constexpr L10nKey<qint64> characterNoteNotedIn{819}; // (chapter)
+inline constexpr L10nKey<> characterNoteOpenPeople{820};
+inline constexpr L10nKey<> characterNoteYours{821};
 
 } // namespace L10n

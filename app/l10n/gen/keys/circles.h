@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{820};
-inline constexpr L10nKey<> circlesAllLit{821};
-inline constexpr L10nKey<> circlesAsk{822};
-inline constexpr L10nKey<> circlesAskNote{823};
-inline constexpr L10nKey<> circlesBadgeOpen{824};
-inline constexpr L10nKey<> circlesBadgeRequest{825};
-inline constexpr L10nKey<> circlesBanMember{826};
-inline constexpr L10nKey<> circlesBanned{827};
-inline constexpr L10nKey<const QString &> circlesBlock{828}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{829};
-inline constexpr L10nKey<> circlesChange{830};
-inline constexpr L10nKey<qint64> circlesCountries{831}; // (count)
-inline constexpr L10nKey<> circlesCreate{832};
-inline constexpr L10nKey<> circlesCreateNote{833};
-inline constexpr L10nKey<> circlesCreatePrivate{834};
-inline constexpr L10nKey<> circlesDecline{835};
-inline constexpr L10nKey<> circlesDeclined{836};
-inline constexpr L10nKey<> circlesDiscoverEmpty{837};
-inline constexpr L10nKey<> circlesEdit{838};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{839}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{840};
-inline constexpr L10nKey<> circlesEntryTitle{841};
-inline constexpr L10nKey<> circlesErrorBadWord{842};
-inline constexpr L10nKey<> circlesErrorFull{843};
-inline constexpr L10nKey<> circlesErrorGeneric{844};
-inline constexpr L10nKey<> circlesErrorLoad{845};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{846}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{847}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{848}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{849}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{850}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{851};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{852}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{853};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{854}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{855};
-inline constexpr L10nKey<> circlesJoin{856};
-inline constexpr L10nKey<qint64> circlesLampsLit{857}; // (count)
-inline constexpr L10nKey<> circlesLeave{858};
-inline constexpr L10nKey<> circlesLeaveBody{859};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{860}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{861};
-inline constexpr L10nKey<> circlesLineHint{862};
-inline constexpr L10nKey<> circlesLineLeave{863};
-inline constexpr L10nKey<> circlesLineMenuReport{864};
-inline constexpr L10nKey<> circlesLinePosted{865};
-inline constexpr L10nKey<> circlesLineShowIn{866};
-inline constexpr L10nKey<> circlesLineSkip{867};
-inline constexpr L10nKey<> circlesLineSub{868};
-inline constexpr L10nKey<> circlesLineTitle{869};
-inline constexpr L10nKey<> circlesLinkNew{870};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{871}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{872};
-inline constexpr L10nKey<> circlesMakeMod{873};
-inline constexpr L10nKey<qint64> circlesMembers{874}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{875};
-inline constexpr L10nKey<> circlesModHeader{876};
-inline constexpr L10nKey<> circlesModeOpen{877};
-inline constexpr L10nKey<> circlesModeOpenSub{878};
-inline constexpr L10nKey<> circlesModePrivate{879};
-inline constexpr L10nKey<> circlesModePrivateSub{880};
-inline constexpr L10nKey<> circlesModeRequest{881};
-inline constexpr L10nKey<> circlesModeRequestSub{882};
-inline constexpr L10nKey<> circlesMyLanguage{883};
-inline constexpr L10nKey<> circlesName{884};
-inline constexpr L10nKey<> circlesNotLit{885};
-inline constexpr L10nKey<> circlesOpen{886};
-inline constexpr L10nKey<> circlesPassSpark{887};
-inline constexpr L10nKey<> circlesPrivacyJoin{888};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{889}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{890};
-inline constexpr L10nKey<> circlesRemoveMember{891};
-inline constexpr L10nKey<> circlesReportCircle{892};
-inline constexpr L10nKey<qint64> circlesRequestMeta{893}; // (count)
-inline constexpr L10nKey<> circlesRequested{894};
-inline constexpr L10nKey<> circlesRequestsEmpty{895};
-inline constexpr L10nKey<> circlesRequestsNote{896};
-inline constexpr L10nKey<qint64> circlesRequestsRow{897}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{898};
-inline constexpr L10nKey<> circlesReview{899};
-inline constexpr L10nKey<> circlesRoleMod{900};
-inline constexpr L10nKey<> circlesRoleOwner{901};
-inline constexpr L10nKey<> circlesSearch{902};
-inline constexpr L10nKey<> circlesShowBook{903};
-inline constexpr L10nKey<> circlesSignIn{904};
-inline constexpr L10nKey<> circlesSignInButton{905};
-inline constexpr L10nKey<const QString &> circlesSparkDone{906}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{907}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{908}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{909};
-inline constexpr L10nKey<qint64> circlesSparksLeft{910}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{911};
-inline constexpr L10nKey<> circlesSparksSwitchSub{912};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{913}; // (name)
-inline constexpr L10nKey<> circlesTabFind{914};
-inline constexpr L10nKey<> circlesTabStart{915};
-inline constexpr L10nKey<> circlesTonight{916};
-inline constexpr L10nKey<> circlesUpTo{917};
-inline constexpr L10nKey<qint64> circlesUpToN{918}; // (count)
-inline constexpr L10nKey<> circlesWelcome{919};
-inline constexpr L10nKey<> circlesWelcomed{920};
-inline constexpr L10nKey<> circlesWhoJoins{921};
-inline constexpr L10nKey<> circlesWordGoodNight{922};
-inline constexpr L10nKey<> circlesWordKeepGoing{923};
-inline constexpr L10nKey<> circlesWordSameBook{924};
-inline constexpr L10nKey<> circlesWordWarm{925};
-inline constexpr L10nKey<> circlesYours{926};
+inline constexpr L10nKey<> circlesAbout{822};
+inline constexpr L10nKey<> circlesAllLit{823};
+inline constexpr L10nKey<> circlesAsk{824};
+inline constexpr L10nKey<> circlesAskNote{825};
+inline constexpr L10nKey<> circlesBadgeOpen{826};
+inline constexpr L10nKey<> circlesBadgeRequest{827};
+inline constexpr L10nKey<> circlesBanMember{828};
+inline constexpr L10nKey<> circlesBanned{829};
+inline constexpr L10nKey<const QString &> circlesBlock{830}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{831};
+inline constexpr L10nKey<> circlesChange{832};
+inline constexpr L10nKey<qint64> circlesCountries{833}; // (count)
+inline constexpr L10nKey<> circlesCreate{834};
+inline constexpr L10nKey<> circlesCreateNote{835};
+inline constexpr L10nKey<> circlesCreatePrivate{836};
+inline constexpr L10nKey<> circlesDecline{837};
+inline constexpr L10nKey<> circlesDeclined{838};
+inline constexpr L10nKey<> circlesDiscoverEmpty{839};
+inline constexpr L10nKey<> circlesEdit{840};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{841}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{842};
+inline constexpr L10nKey<> circlesEntryTitle{843};
+inline constexpr L10nKey<> circlesErrorBadWord{844};
+inline constexpr L10nKey<> circlesErrorFull{845};
+inline constexpr L10nKey<> circlesErrorGeneric{846};
+inline constexpr L10nKey<> circlesErrorLoad{847};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{848}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{849}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{850}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{851}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{852}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{853};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{854}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{855};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{856}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{857};
+inline constexpr L10nKey<> circlesJoin{858};
+inline constexpr L10nKey<qint64> circlesLampsLit{859}; // (count)
+inline constexpr L10nKey<> circlesLeave{860};
+inline constexpr L10nKey<> circlesLeaveBody{861};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{862}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{863};
+inline constexpr L10nKey<> circlesLineHint{864};
+inline constexpr L10nKey<> circlesLineLeave{865};
+inline constexpr L10nKey<> circlesLineMenuReport{866};
+inline constexpr L10nKey<> circlesLinePosted{867};
+inline constexpr L10nKey<> circlesLineShowIn{868};
+inline constexpr L10nKey<> circlesLineSkip{869};
+inline constexpr L10nKey<> circlesLineSub{870};
+inline constexpr L10nKey<> circlesLineTitle{871};
+inline constexpr L10nKey<> circlesLinkNew{872};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{873}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{874};
+inline constexpr L10nKey<> circlesMakeMod{875};
+inline constexpr L10nKey<qint64> circlesMembers{876}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{877};
+inline constexpr L10nKey<> circlesModHeader{878};
+inline constexpr L10nKey<> circlesModeOpen{879};
+inline constexpr L10nKey<> circlesModeOpenSub{880};
+inline constexpr L10nKey<> circlesModePrivate{881};
+inline constexpr L10nKey<> circlesModePrivateSub{882};
+inline constexpr L10nKey<> circlesModeRequest{883};
+inline constexpr L10nKey<> circlesModeRequestSub{884};
+inline constexpr L10nKey<> circlesMyLanguage{885};
+inline constexpr L10nKey<> circlesName{886};
+inline constexpr L10nKey<> circlesNotLit{887};
+inline constexpr L10nKey<> circlesOpen{888};
+inline constexpr L10nKey<> circlesPassSpark{889};
+inline constexpr L10nKey<> circlesPrivacyJoin{890};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{891}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{892};
+inline constexpr L10nKey<> circlesRemoveMember{893};
+inline constexpr L10nKey<> circlesReportCircle{894};
+inline constexpr L10nKey<qint64> circlesRequestMeta{895}; // (count)
+inline constexpr L10nKey<> circlesRequested{896};
+inline constexpr L10nKey<> circlesRequestsEmpty{897};
+inline constexpr L10nKey<> circlesRequestsNote{898};
+inline constexpr L10nKey<qint64> circlesRequestsRow{899}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{900};
+inline constexpr L10nKey<> circlesReview{901};
+inline constexpr L10nKey<> circlesRoleMod{902};
+inline constexpr L10nKey<> circlesRoleOwner{903};
+inline constexpr L10nKey<> circlesSearch{904};
+inline constexpr L10nKey<> circlesShowBook{905};
+inline constexpr L10nKey<> circlesSignIn{906};
+inline constexpr L10nKey<> circlesSignInButton{907};
+inline constexpr L10nKey<const QString &> circlesSparkDone{908}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{909}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{910}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{911};
+inline constexpr L10nKey<qint64> circlesSparksLeft{912}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{913};
+inline constexpr L10nKey<> circlesSparksSwitchSub{914};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{915}; // (name)
+inline constexpr L10nKey<> circlesTabFind{916};
+inline constexpr L10nKey<> circlesTabStart{917};
+inline constexpr L10nKey<> circlesTonight{918};
+inline constexpr L10nKey<> circlesUpTo{919};
+inline constexpr L10nKey<qint64> circlesUpToN{920}; // (count)
+inline constexpr L10nKey<> circlesWelcome{921};
+inline constexpr L10nKey<> circlesWelcomed{922};
+inline constexpr L10nKey<> circlesWhoJoins{923};
+inline constexpr L10nKey<> circlesWordGoodNight{924};
+inline constexpr L10nKey<> circlesWordKeepGoing{925};
+inline constexpr L10nKey<> circlesWordSameBook{926};
+inline constexpr L10nKey<> circlesWordWarm{927};
+inline constexpr L10nKey<> circlesYours{928};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{927};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{928};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{929};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{930};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{931};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{932};
-inline constexpr L10nKey<> cloudBackupMilestone{933};
-inline constexpr L10nKey<> cloudBackupRestoreCta{934};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{935}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{936}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{937};
+inline constexpr L10nKey<> cloudBackupDelete{929};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{930};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{931};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{932};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{933};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{934};
+inline constexpr L10nKey<> cloudBackupMilestone{935};
+inline constexpr L10nKey<> cloudBackupRestoreCta{936};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{937}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{938}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{939};
 
 } // namespace L10n

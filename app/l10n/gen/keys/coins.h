@@ -8,77 +8,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{938}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{939};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{940};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{941}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{942};
-inline constexpr L10nKey<> coinsAdThanksMessage{943};
-inline constexpr L10nKey<> coinsAdThanksTitle{944};
-inline constexpr L10nKey<> coinsBadgeCoins{945};
-inline constexpr L10nKey<> coinsCheckInDismiss{946};
-inline constexpr L10nKey<qint64> coinsCheckInNext{947}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{948}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{949};
-inline constexpr L10nKey<> coinsCheckInWeekDone{950};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{951}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{952}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{953}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{954};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{955};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{956}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{957}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{958};
-inline constexpr L10nKey<> coinsDailyTitle{959};
-inline constexpr L10nKey<> coinsEarn{960};
-inline constexpr L10nKey<> coinsEarnMoreCoins{961};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{962};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{963};
-inline constexpr L10nKey<> coinsEarnSheetTitle{964};
-inline constexpr L10nKey<qint64> coinsEarned{965}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{966}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{967};
-inline constexpr L10nKey<> coinsGuestSignIn{968};
-inline constexpr L10nKey<> coinsGuestWarning{969};
-inline constexpr L10nKey<> coinsHistory{970};
-inline constexpr L10nKey<> coinsHistoryEmpty{971};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{972};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{973}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{974};
-inline constexpr L10nKey<> coinsLoadingAd{975};
-inline constexpr L10nKey<> coinsReadAllClaimed{976};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{977}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{978};
-inline constexpr L10nKey<> coinsRewardAwesome{979};
-inline constexpr L10nKey<> coinsRewardClaimed{980};
-inline constexpr L10nKey<> coinsStatsHave{981};
-inline constexpr L10nKey<> coinsStatsNeeded{982};
-inline constexpr L10nKey<> coinsStatsRequired{983};
-inline constexpr L10nKey<qint64> coinsStreakDays{984}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{985}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{986};
-inline constexpr L10nKey<> coinsTransAdCapped{987};
-inline constexpr L10nKey<> coinsTransAdFree{988};
-inline constexpr L10nKey<> coinsTransDaily{989};
-inline constexpr L10nKey<> coinsTransDownload{990};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{991}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{992};
-inline constexpr L10nKey<> coinsTransProgressReward{993};
-inline constexpr L10nKey<> coinsTransReading{994};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{995}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{996};
-inline constexpr L10nKey<> coinsTransTts{997};
-inline constexpr L10nKey<> coinsTransUnlock{998};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{999}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{1000};
-inline constexpr L10nKey<> coinsViewWallet{1001};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{1002}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{1003};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1004}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{1005};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1006}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1007}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{1008};
-inline constexpr L10nKey<> coinsWelcomeTitle{1009};
+inline constexpr L10nKey<const QString &> coinsAdError{940}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{941};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{942};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{943}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{944};
+inline constexpr L10nKey<> coinsAdThanksMessage{945};
+inline constexpr L10nKey<> coinsAdThanksTitle{946};
+inline constexpr L10nKey<> coinsBadgeCoins{947};
+inline constexpr L10nKey<> coinsCheckInDismiss{948};
+inline constexpr L10nKey<qint64> coinsCheckInNext{949}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{950}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{951};
+inline constexpr L10nKey<> coinsCheckInWeekDone{952};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{953}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{954}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{955}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{956};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{957};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{958}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{959}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{960};
+inline constexpr L10nKey<> coinsDailyTitle{961};
+inline constexpr L10nKey<> coinsEarn{962};
+inline constexpr L10nKey<> coinsEarnMoreCoins{963};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{964};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{965};
+inline constexpr L10nKey<> coinsEarnSheetTitle{966};
+inline constexpr L10nKey<qint64> coinsEarned{967}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{968}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{969};
+inline constexpr L10nKey<> coinsGuestSignIn{970};
+inline constexpr L10nKey<> coinsGuestWarning{971};
+inline constexpr L10nKey<> coinsHistory{972};
+inline constexpr L10nKey<> coinsHistoryEmpty{973};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{974};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{975}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{976};
+inline constexpr L10nKey<> coinsLoadingAd{977};
+inline constexpr L10nKey<> coinsReadAllClaimed{978};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{979}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{980};
+inline constexpr L10nKey<> coinsRewardAwesome{981};
+inline constexpr L10nKey<> coinsRewardClaimed{982};
+inline constexpr L10nKey<> coinsStatsHave{983};
+inline constexpr L10nKey<> coinsStatsNeeded{984};
+inline constexpr L10nKey<> coinsStatsRequired{985};
+inline constexpr L10nKey<qint64> coinsStreakDays{986}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{987}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{988};
+inline constexpr L10nKey<> coinsTransAdCapped{989};
+inline constexpr L10nKey<> coinsTransAdFree{990};
+inline constexpr L10nKey<> coinsTransDaily{991};
+inline constexpr L10nKey<> coinsTransDownload{992};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{993}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{994};
+inline constexpr L10nKey<> coinsTransProgressReward{995};
+inline constexpr L10nKey<> coinsTransReading{996};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{997}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{998};
+inline constexpr L10nKey<> coinsTransTts{999};
+inline constexpr L10nKey<> coinsTransUnlock{1000};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{1001}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{1002};
+inline constexpr L10nKey<> coinsViewWallet{1003};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{1004}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{1005};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1006}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{1007};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1008}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1009}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{1010};
+inline constexpr L10nKey<> coinsWelcomeTitle{1011};
 
 } // namespace L10n

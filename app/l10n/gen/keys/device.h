@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1237};
-inline constexpr L10nKey<> deviceLangManagedByIos{1238};
-inline constexpr L10nKey<> deviceLangOpen{1239};
-inline constexpr L10nKey<> deviceLangTitle{1240};
+inline constexpr L10nKey<> deviceLangIosManaged{1239};
+inline constexpr L10nKey<> deviceLangManagedByIos{1240};
+inline constexpr L10nKey<> deviceLangOpen{1241};
+inline constexpr L10nKey<> deviceLangTitle{1242};
 
 } // namespace L10n

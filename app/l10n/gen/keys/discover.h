@@ -10,94 +10,94 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> discoverAddAllSources{1241};
-inline constexpr L10nKey<> discoverAddAndFavorite{1242};
-inline constexpr L10nKey<> discoverAddAnyway{1243};
-inline constexpr L10nKey<> discoverAddCustomSource{1244};
-inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1245};
-inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1246};
-inline constexpr L10nKey<> discoverAddCustomSourceTitle{1247};
-inline constexpr L10nKey<> discoverAddFavoriteSource{1248};
-inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1249};
-inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1250};
-inline constexpr L10nKey<> discoverAddSource{1251};
-inline constexpr L10nKey<> discoverAddSourceButton{1252};
-inline constexpr L10nKey<> discoverAddSourceToWiden{1253};
-inline constexpr L10nKey<> discoverAddToLibrary{1254};
-inline constexpr L10nKey<> discoverAddingSources{1255};
-inline constexpr L10nKey<> discoverAllSourcesAdded{1256};
-inline constexpr L10nKey<> discoverBadgeCustom{1257};
-inline constexpr L10nKey<> discoverBadgeNoSearch{1258};
-inline constexpr L10nKey<> discoverBadgeTop{1259};
-inline constexpr L10nKey<> discoverBrowserAddFabHint{1260};
-inline constexpr L10nKey<> discoverBrowserPickNovelHint{1261};
-inline constexpr L10nKey<> discoverChapterPageDialogBody{1262};
-inline constexpr L10nKey<> discoverChapterPageDialogTitle{1263};
-inline constexpr L10nKey<> discoverChapterPageHint{1264};
-inline constexpr L10nKey<> discoverCouldNotLoadSources{1265};
-inline constexpr L10nKey<> discoverDisplayNameHint{1266};
-inline constexpr L10nKey<> discoverDisplayNameLabel{1267};
-inline constexpr L10nKey<> discoverDownloadImportEpub{1268};
-inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1269}; // (count)
-inline constexpr L10nKey<> discoverEnterUrlHint{1270};
-inline constexpr L10nKey<> discoverEpubDuplicate{1271};
-inline constexpr L10nKey<> discoverEpubImportFailed{1272};
-inline constexpr L10nKey<const QString &> discoverEpubQueued{1273}; // (title)
-inline constexpr L10nKey<qint64> discoverEpubsQueued{1274}; // (count)
-inline constexpr L10nKey<> discoverGoBack{1275};
-inline constexpr L10nKey<> discoverHeaderTitle{1276};
-inline constexpr L10nKey<> discoverHideAction{1277};
-inline constexpr L10nKey<> discoverHideSource{1278};
-inline constexpr L10nKey<> discoverHideSourceSubtitle{1279};
-inline constexpr L10nKey<qint64> discoverImportCount{1280}; // (count)
-inline constexpr L10nKey<const QString &> discoverImportEpubBody{1281}; // (title)
-inline constexpr L10nKey<> discoverImportEpubTitle{1282};
-inline constexpr L10nKey<> discoverImportEpubsBody{1283};
-inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1284}; // (count)
-inline constexpr L10nKey<> discoverImportInBackground{1285};
-inline constexpr L10nKey<> discoverImportingEpubTitle{1286};
-inline constexpr L10nKey<> discoverKeepTyping{1287};
-inline constexpr L10nKey<> discoverNoResults{1288};
-inline constexpr L10nKey<const QString &> discoverNoResultsFor{1289}; // (query)
-inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1290}; // (query)
-inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1291};
-inline constexpr L10nKey<> discoverOpenBrowserTitle{1292};
-inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1293};
-inline constexpr L10nKey<> discoverPaste{1294};
-inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1295}; // (name)
-inline constexpr L10nKey<> discoverRemoveSourceTitle{1296};
-inline constexpr L10nKey<> discoverRequestSourceContextSummary{1297};
-inline constexpr L10nKey<> discoverRequestSourcePrefill{1298};
-inline constexpr L10nKey<> discoverRequestSourceSubtitle{1299};
-inline constexpr L10nKey<> discoverRequestSourceTitle{1300};
-inline constexpr L10nKey<> discoverSearchNovels{1301};
-inline constexpr L10nKey<> discoverSearchNovelsHint{1302};
-inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1303}; // (source)
-inline constexpr L10nKey<> discoverSearchSourcesHint{1304};
-inline constexpr L10nKey<qint64> discoverSearchedSources{1305}; // (count)
-inline constexpr L10nKey<> discoverSearchingAcross{1306};
-inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1307}; // (done, total)
-inline constexpr L10nKey<> discoverSectionCustom{1308};
-inline constexpr L10nKey<> discoverSectionFavorites{1309};
-inline constexpr L10nKey<> discoverSectionHidden{1310};
-inline constexpr L10nKey<> discoverSectionTopPicks{1311};
-inline constexpr L10nKey<> discoverSelectEpubsTitle{1312};
-inline constexpr L10nKey<> discoverSelectSources{1313};
-inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1314};
-inline constexpr L10nKey<qint64> discoverSelectedCount{1315}; // (count)
-inline constexpr L10nKey<> discoverSourceBrowserTooltip{1316};
-inline constexpr L10nKey<qint64> discoverSourceCount{1317}; // (count)
-inline constexpr L10nKey<> discoverSourceSaveFailed{1318};
-inline constexpr L10nKey<> discoverSourceUrlHint{1319};
-inline constexpr L10nKey<> discoverSourceUrlLabel{1320};
-inline constexpr L10nKey<qint64> discoverSourcesAdded{1321}; // (count)
-inline constexpr L10nKey<> discoverSourcesLoadFailed{1322};
-inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1323};
-inline constexpr L10nKey<> discoverSourcesToSearchTitle{1324};
-inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1325}; // (count)
-inline constexpr L10nKey<> discoverUnhideSource{1326};
-inline constexpr L10nKey<> discoverUrlInvalid{1327};
-inline constexpr L10nKey<> discoverUrlRequired{1328};
-inline constexpr L10nKey<qint64> discoverWillSearchSources{1329}; // (count)
+inline constexpr L10nKey<> discoverAddAllSources{1243};
+inline constexpr L10nKey<> discoverAddAndFavorite{1244};
+inline constexpr L10nKey<> discoverAddAnyway{1245};
+inline constexpr L10nKey<> discoverAddCustomSource{1246};
+inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1247};
+inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1248};
+inline constexpr L10nKey<> discoverAddCustomSourceTitle{1249};
+inline constexpr L10nKey<> discoverAddFavoriteSource{1250};
+inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1251};
+inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1252};
+inline constexpr L10nKey<> discoverAddSource{1253};
+inline constexpr L10nKey<> discoverAddSourceButton{1254};
+inline constexpr L10nKey<> discoverAddSourceToWiden{1255};
+inline constexpr L10nKey<> discoverAddToLibrary{1256};
+inline constexpr L10nKey<> discoverAddingSources{1257};
+inline constexpr L10nKey<> discoverAllSourcesAdded{1258};
+inline constexpr L10nKey<> discoverBadgeCustom{1259};
+inline constexpr L10nKey<> discoverBadgeNoSearch{1260};
+inline constexpr L10nKey<> discoverBadgeTop{1261};
+inline constexpr L10nKey<> discoverBrowserAddFabHint{1262};
+inline constexpr L10nKey<> discoverBrowserPickNovelHint{1263};
+inline constexpr L10nKey<> discoverChapterPageDialogBody{1264};
+inline constexpr L10nKey<> discoverChapterPageDialogTitle{1265};
+inline constexpr L10nKey<> discoverChapterPageHint{1266};
+inline constexpr L10nKey<> discoverCouldNotLoadSources{1267};
+inline constexpr L10nKey<> discoverDisplayNameHint{1268};
+inline constexpr L10nKey<> discoverDisplayNameLabel{1269};
+inline constexpr L10nKey<> discoverDownloadImportEpub{1270};
+inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1271}; // (count)
+inline constexpr L10nKey<> discoverEnterUrlHint{1272};
+inline constexpr L10nKey<> discoverEpubDuplicate{1273};
+inline constexpr L10nKey<> discoverEpubImportFailed{1274};
+inline constexpr L10nKey<const QString &> discoverEpubQueued{1275}; // (title)
+inline constexpr L10nKey<qint64> discoverEpubsQueued{1276}; // (count)
+inline constexpr L10nKey<> discoverGoBack{1277};
+inline constexpr L10nKey<> discoverHeaderTitle{1278};
+inline constexpr L10nKey<> discoverHideAction{1279};
+inline constexpr L10nKey<> discoverHideSource{1280};
+inline constexpr L10nKey<> discoverHideSourceSubtitle{1281};
+inline constexpr L10nKey<qint64> discoverImportCount{1282}; // (count)
+inline constexpr L10nKey<const QString &> discoverImportEpubBody{1283}; // (title)
+inline constexpr L10nKey<> discoverImportEpubTitle{1284};
+inline constexpr L10nKey<> discoverImportEpubsBody{1285};
+inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1286}; // (count)
+inline constexpr L10nKey<> discoverImportInBackground{1287};
+inline constexpr L10nKey<> discoverImportingEpubTitle{1288};
+inline constexpr L10nKey<> discoverKeepTyping{1289};
+inline constexpr L10nKey<> discoverNoResults{1290};
+inline constexpr L10nKey<const QString &> discoverNoResultsFor{1291}; // (query)
+inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1292}; // (query)
+inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1293};
+inline constexpr L10nKey<> discoverOpenBrowserTitle{1294};
+inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1295};
+inline constexpr L10nKey<> discoverPaste{1296};
+inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1297}; // (name)
+inline constexpr L10nKey<> discoverRemoveSourceTitle{1298};
+inline constexpr L10nKey<> discoverRequestSourceContextSummary{1299};
+inline constexpr L10nKey<> discoverRequestSourcePrefill{1300};
+inline constexpr L10nKey<> discoverRequestSourceSubtitle{1301};
+inline constexpr L10nKey<> discoverRequestSourceTitle{1302};
+inline constexpr L10nKey<> discoverSearchNovels{1303};
+inline constexpr L10nKey<> discoverSearchNovelsHint{1304};
+inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1305}; // (source)
+inline constexpr L10nKey<> discoverSearchSourcesHint{1306};
+inline constexpr L10nKey<qint64> discoverSearchedSources{1307}; // (count)
+inline constexpr L10nKey<> discoverSearchingAcross{1308};
+inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1309}; // (done, total)
+inline constexpr L10nKey<> discoverSectionCustom{1310};
+inline constexpr L10nKey<> discoverSectionFavorites{1311};
+inline constexpr L10nKey<> discoverSectionHidden{1312};
+inline constexpr L10nKey<> discoverSectionTopPicks{1313};
+inline constexpr L10nKey<> discoverSelectEpubsTitle{1314};
+inline constexpr L10nKey<> discoverSelectSources{1315};
+inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1316};
+inline constexpr L10nKey<qint64> discoverSelectedCount{1317}; // (count)
+inline constexpr L10nKey<> discoverSourceBrowserTooltip{1318};
+inline constexpr L10nKey<qint64> discoverSourceCount{1319}; // (count)
+inline constexpr L10nKey<> discoverSourceSaveFailed{1320};
+inline constexpr L10nKey<> discoverSourceUrlHint{1321};
+inline constexpr L10nKey<> discoverSourceUrlLabel{1322};
+inline constexpr L10nKey<qint64> discoverSourcesAdded{1323}; // (count)
+inline constexpr L10nKey<> discoverSourcesLoadFailed{1324};
+inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1325};
+inline constexpr L10nKey<> discoverSourcesToSearchTitle{1326};
+inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1327}; // (count)
+inline constexpr L10nKey<> discoverUnhideSource{1328};
+inline constexpr L10nKey<> discoverUrlInvalid{1329};
+inline constexpr L10nKey<> discoverUrlRequired{1330};
+inline constexpr L10nKey<qint64> discoverWillSearchSources{1331}; // (count)
 
 } // namespace L10n

@@ -10,257 +10,257 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> libraryAddAudiobooks{1608};
-inline constexpr L10nKey<> libraryAddClassics{1609};
-inline constexpr L10nKey<> libraryAddComics{1610};
-inline constexpr L10nKey<> libraryAddDoorBook{1611};
-inline constexpr L10nKey<> libraryAddDoorBookHint{1612};
-inline constexpr L10nKey<> libraryAddDoorNovel{1613};
-inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1614};
-inline constexpr L10nKey<> libraryAddDoorNovelHint{1615};
-inline constexpr L10nKey<> libraryAddFreeToRead{1616};
-inline constexpr L10nKey<> libraryAddNovel{1617};
-inline constexpr L10nKey<> libraryAddPasteHint{1618};
-inline constexpr L10nKey<> libraryAddToCategory{1619};
-inline constexpr L10nKey<> libraryAddToLibrary{1620};
-inline constexpr L10nKey<> libraryAddWhatTitle{1621};
-inline constexpr L10nKey<> libraryArrangeEmpty{1622};
-inline constexpr L10nKey<> libraryArrangeHint{1623};
-inline constexpr L10nKey<> libraryArrangeMove{1624};
-inline constexpr L10nKey<> libraryArrangeTitle{1625};
-inline constexpr L10nKey<> libraryBeginCollectionLine1{1626};
-inline constexpr L10nKey<> libraryBeginCollectionLine2{1627};
-inline constexpr L10nKey<> libraryBulkAddHint{1628};
-inline constexpr L10nKey<> libraryBulkAddTo{1629};
-inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1630}; // (count)
-inline constexpr L10nKey<> libraryBulkMoveHint{1631};
-inline constexpr L10nKey<> libraryBulkMoveTo{1632};
-inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1633}; // (chapter, total)
-inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1634}; // (count)
-inline constexpr L10nKey<> libraryCardFull{1635};
-inline constexpr L10nKey<> libraryCategoriesTitle{1636};
-inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1637}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1638}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1639}; // (name, count)
-inline constexpr L10nKey<> libraryCategoryAll{1640};
-inline constexpr L10nKey<> libraryCategoryDefaultOn{1641};
-inline constexpr L10nKey<> libraryCategoryEmptyHint{1642};
-inline constexpr L10nKey<> libraryCategoryEmptyManage{1643};
-inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1644}; // (category)
-inline constexpr L10nKey<> libraryCategoryHiddenNote{1645};
-inline constexpr L10nKey<> libraryCategoryHide{1646};
-inline constexpr L10nKey<> libraryCategoryMakeDefault{1647};
-inline constexpr L10nKey<> libraryCategoryNameHint{1648};
-inline constexpr L10nKey<> libraryCategoryNewHint{1649};
-inline constexpr L10nKey<> libraryCategoryNoneYet{1650};
-inline constexpr L10nKey<> libraryCategoryReorderHandle{1651};
-inline constexpr L10nKey<> libraryCategoryReorderHint{1652};
-inline constexpr L10nKey<> libraryCategoryShowHidden{1653};
-inline constexpr L10nKey<> libraryCategoryUncategorized{1654};
-inline constexpr L10nKey<> libraryCategoryUnhide{1655};
-inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1656};
-inline constexpr L10nKey<> libraryChapterMarkRead{1657};
-inline constexpr L10nKey<> libraryChapterMarkRestUnread{1658};
-inline constexpr L10nKey<> libraryChapterMarkUnread{1659};
-inline constexpr L10nKey<> libraryChapterNowBadge{1660};
-inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1661}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1662}; // (first, last)
-inline constexpr L10nKey<qint64> libraryChapterReadTime{1663}; // (minutes)
-inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1664}; // (minutes)
-inline constexpr L10nKey<> libraryChapterRename{1665};
-inline constexpr L10nKey<> libraryChapterRenameReset{1666};
-inline constexpr L10nKey<> libraryChapterSortNewestFirst{1667};
-inline constexpr L10nKey<> libraryChapterSortOldestFirst{1668};
-inline constexpr L10nKey<> libraryCheckForUpdates{1669};
-inline constexpr L10nKey<> libraryColumnsAuto{1670};
-inline constexpr L10nKey<qint64> libraryColumnsCount{1671}; // (count)
-inline constexpr L10nKey<> libraryColumnsTitle{1672};
-inline constexpr L10nKey<qint64> libraryContinueChapter{1673}; // (chapter)
-inline constexpr L10nKey<> libraryContinueReadingLine1{1674};
-inline constexpr L10nKey<> libraryContinueReadingLine2{1675};
-inline constexpr L10nKey<> libraryCoverEmptyImage{1676};
-inline constexpr L10nKey<> libraryCoverNoCdnYet{1677};
-inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1678};
-inline constexpr L10nKey<> libraryCoverRefreshFailed{1679};
-inline constexpr L10nKey<> libraryCoverRefreshed{1680};
-inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1681};
-inline constexpr L10nKey<> libraryCoverUploadFailed{1682};
-inline constexpr L10nKey<> libraryCoverUploaded{1683};
-inline constexpr L10nKey<> libraryCreateCategory{1684};
-inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1685}; // (name)
-inline constexpr L10nKey<> libraryDeleteCategoryTitle{1686};
-inline constexpr L10nKey<> libraryDiscussions{1687};
-inline constexpr L10nKey<> libraryDownloadAll{1688};
-inline constexpr L10nKey<> libraryEditNovel{1689};
-inline constexpr L10nKey<> libraryEmptyAddHint{1690};
-inline constexpr L10nKey<> libraryEmptyFindNovel{1691};
-inline constexpr L10nKey<> libraryEmptyImportBook{1692};
-inline constexpr L10nKey<> libraryEmptyMixedHint{1693};
-inline constexpr L10nKey<> libraryEmptyQuestHint{1694};
-inline constexpr L10nKey<> libraryErrorLoading{1695};
-inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1696}; // (chapter, total)
-inline constexpr L10nKey<> libraryFilterAllSources{1697};
-inline constexpr L10nKey<> libraryFilterClear{1698};
-inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1699};
-inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1700};
-inline constexpr L10nKey<> libraryFilterDownloadedOnly{1701};
-inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1702}; // (count)
-inline constexpr L10nKey<> libraryFilterEmpty{1703};
-inline constexpr L10nKey<> libraryFilterImported{1704};
-inline constexpr L10nKey<> libraryFilterSearchAllSources{1705};
-inline constexpr L10nKey<> libraryFilterShow{1706};
-inline constexpr L10nKey<> libraryFilterShowAll{1707};
-inline constexpr L10nKey<> libraryFilterShowAllNovels{1708};
-inline constexpr L10nKey<qint64> libraryFilterShowCount{1709}; // (count)
-inline constexpr L10nKey<> libraryFilterSource{1710};
-inline constexpr L10nKey<> libraryFinishedPromptNotNow{1711};
-inline constexpr L10nKey<> libraryGroupClearDefault{1712};
-inline constexpr L10nKey<> libraryGroupDefaultBadge{1713};
-inline constexpr L10nKey<> libraryGroupReadingHere{1714};
-inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1715};
-inline constexpr L10nKey<> libraryGroupSeriesTitle{1716};
-inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1717};
-inline constexpr L10nKey<> libraryGroupSetDefault{1718};
-inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1719}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderMatches{1720}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderTitles{1721}; // (count)
-inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1722}; // (shown, total)
-inline constexpr L10nKey<> libraryHideSourceTag{1723};
-inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1724};
-inline constexpr L10nKey<> libraryMarkAllRead{1725};
-inline constexpr L10nKey<> libraryMoreActions{1726};
-inline constexpr L10nKey<> libraryNewChaptersFound{1727};
-inline constexpr L10nKey<const QString &> libraryNoMatches{1728}; // (query)
-inline constexpr L10nKey<> libraryNoNewChapters{1729};
-inline constexpr L10nKey<> libraryNoStoriesTitle{1730};
-inline constexpr L10nKey<> libraryNovelNotFound{1731};
-inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1732}; // (title)
-inline constexpr L10nKey<qint64> libraryNovelsRemoved{1733}; // (count)
-inline constexpr L10nKey<> libraryOpenSourcePage{1734};
-inline constexpr L10nKey<> libraryOriginalTitle{1735};
-inline constexpr L10nKey<> libraryPickingUp{1736};
-inline constexpr L10nKey<> libraryReadButton{1737};
-inline constexpr L10nKey<> libraryRemoveBookBody{1738};
-inline constexpr L10nKey<> libraryRemoveBookTitle{1739};
-inline constexpr L10nKey<> libraryRemoveFromLibrary{1740};
-inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1741}; // (title)
-inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1742};
-inline constexpr L10nKey<> libraryRemoveNovelTitle{1743};
-inline constexpr L10nKey<> libraryRemoveUndo{1744};
-inline constexpr L10nKey<> libraryRenameCategoryTitle{1745};
-inline constexpr L10nKey<> libraryResumeReading{1746};
-inline constexpr L10nKey<> librarySearchHint{1747};
-inline constexpr L10nKey<> librarySearchIntro{1748};
-inline constexpr L10nKey<> librarySearchKindBook{1749};
-inline constexpr L10nKey<> librarySearchKindNovel{1750};
-inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1751}; // (count)
-inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1752}; // (count)
-inline constexpr L10nKey<> librarySearchNothingDownloaded{1753};
-inline constexpr L10nKey<> librarySearchSectionChapters{1754};
-inline constexpr L10nKey<> librarySearchSectionShelf{1755};
-inline constexpr L10nKey<> librarySearchSectionText{1756};
-inline constexpr L10nKey<> librarySearchSeeAllInBook{1757};
-inline constexpr L10nKey<qint64> librarySelectionCount{1758}; // (count)
-inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1759}; // (count)
-inline constexpr L10nKey<> librarySelectionRemoveTitle{1760};
-inline constexpr L10nKey<> libraryServerAdd{1761};
-inline constexpr L10nKey<> libraryServerAddBody{1762};
-inline constexpr L10nKey<> libraryServerAddEyebrow{1763};
-inline constexpr L10nKey<> libraryServerAddTitle{1764};
-inline constexpr L10nKey<> libraryServerAddTitleItalic{1765};
-inline constexpr L10nKey<> libraryServerAddressExamples{1766};
-inline constexpr L10nKey<> libraryServerAddressLabel{1767};
-inline constexpr L10nKey<> libraryServerCalibreCta{1768};
-inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1769};
-inline constexpr L10nKey<> libraryServerConnect{1770};
-inline constexpr L10nKey<> libraryServerConnected{1771};
-inline constexpr L10nKey<> libraryServerConnecting{1772};
-inline constexpr L10nKey<> libraryServerEmptyFeed{1773};
-inline constexpr L10nKey<> libraryServerErrorAuth{1774};
-inline constexpr L10nKey<> libraryServerErrorInsecure{1775};
-inline constexpr L10nKey<> libraryServerErrorInvalid{1776};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1777};
-inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1778}; // (server)
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1779};
-inline constexpr L10nKey<> libraryServerFoundTitle{1780};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1781};
-inline constexpr L10nKey<> libraryServerKavitaHint{1782};
-inline constexpr L10nKey<> libraryServerLoadFailed{1783};
-inline constexpr L10nKey<> libraryServerLoginTitle{1784};
-inline constexpr L10nKey<> libraryServerNameLabel{1785};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1786};
-inline constexpr L10nKey<> libraryServerOpen{1787};
-inline constexpr L10nKey<> libraryServerRemove{1788};
-inline constexpr L10nKey<> libraryServerRemoveBody{1789};
-inline constexpr L10nKey<> libraryServerRename{1790};
-inline constexpr L10nKey<> libraryServerSearchHint{1791};
-inline constexpr L10nKey<> libraryServerSignInAgain{1792};
-inline constexpr L10nKey<> libraryServerUsername{1793};
-inline constexpr L10nKey<> libraryServersEmpty{1794};
-inline constexpr L10nKey<> libraryServersTitle{1795};
-inline constexpr L10nKey<> libraryShareNovel{1796};
-inline constexpr L10nKey<> libraryShelfKindAll{1797};
-inline constexpr L10nKey<> libraryShelfKindBooks{1798};
-inline constexpr L10nKey<> libraryShelfKindNovels{1799};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1800};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1801};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1802};
-inline constexpr L10nKey<> libraryShelfKindTitle{1803};
-inline constexpr L10nKey<> libraryShowLess{1804};
-inline constexpr L10nKey<> libraryShowMore{1805};
-inline constexpr L10nKey<> libraryShowOriginal{1806};
-inline constexpr L10nKey<> libraryShowRibbons{1807};
-inline constexpr L10nKey<> libraryShowSourceTag{1808};
-inline constexpr L10nKey<> libraryShowTranslation{1809};
-inline constexpr L10nKey<> librarySortCustom{1810};
-inline constexpr L10nKey<> librarySortDateAdded{1811};
-inline constexpr L10nKey<> librarySortLastRead{1812};
-inline constexpr L10nKey<> librarySortTitle{1813};
-inline constexpr L10nKey<> librarySortTitleAZ{1814};
-inline constexpr L10nKey<> libraryStatRead{1815};
-inline constexpr L10nKey<> libraryStatStatus{1816};
-inline constexpr L10nKey<> libraryStatusComplete{1817};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1818};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1819};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1820};
-inline constexpr L10nKey<> libraryStatusHiatus{1821};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1822}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1823};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1824}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1825};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1826}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1827};
-inline constexpr L10nKey<> librarySyncTitle{1828};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1829};
-inline constexpr L10nKey<> libraryTitle{1830};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1831};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1832};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1833}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1834};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1835}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1836}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1837};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1838};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1839}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1840};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1841};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1842};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1843};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1844};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1845};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1846};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1847};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1848};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1849}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1850};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1851};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1852};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1853}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1854}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1855}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1856}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1857};
-inline constexpr L10nKey<> libraryViewByStatus{1858};
-inline constexpr L10nKey<> libraryYourShelf{1859};
+inline constexpr L10nKey<> libraryAddAudiobooks{1610};
+inline constexpr L10nKey<> libraryAddClassics{1611};
+inline constexpr L10nKey<> libraryAddComics{1612};
+inline constexpr L10nKey<> libraryAddDoorBook{1613};
+inline constexpr L10nKey<> libraryAddDoorBookHint{1614};
+inline constexpr L10nKey<> libraryAddDoorNovel{1615};
+inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1616};
+inline constexpr L10nKey<> libraryAddDoorNovelHint{1617};
+inline constexpr L10nKey<> libraryAddFreeToRead{1618};
+inline constexpr L10nKey<> libraryAddNovel{1619};
+inline constexpr L10nKey<> libraryAddPasteHint{1620};
+inline constexpr L10nKey<> libraryAddToCategory{1621};
+inline constexpr L10nKey<> libraryAddToLibrary{1622};
+inline constexpr L10nKey<> libraryAddWhatTitle{1623};
+inline constexpr L10nKey<> libraryArrangeEmpty{1624};
+inline constexpr L10nKey<> libraryArrangeHint{1625};
+inline constexpr L10nKey<> libraryArrangeMove{1626};
+inline constexpr L10nKey<> libraryArrangeTitle{1627};
+inline constexpr L10nKey<> libraryBeginCollectionLine1{1628};
+inline constexpr L10nKey<> libraryBeginCollectionLine2{1629};
+inline constexpr L10nKey<> libraryBulkAddHint{1630};
+inline constexpr L10nKey<> libraryBulkAddTo{1631};
+inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1632}; // (count)
+inline constexpr L10nKey<> libraryBulkMoveHint{1633};
+inline constexpr L10nKey<> libraryBulkMoveTo{1634};
+inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1635}; // (chapter, total)
+inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1636}; // (count)
+inline constexpr L10nKey<> libraryCardFull{1637};
+inline constexpr L10nKey<> libraryCategoriesTitle{1638};
+inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1639}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1640}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1641}; // (name, count)
+inline constexpr L10nKey<> libraryCategoryAll{1642};
+inline constexpr L10nKey<> libraryCategoryDefaultOn{1643};
+inline constexpr L10nKey<> libraryCategoryEmptyHint{1644};
+inline constexpr L10nKey<> libraryCategoryEmptyManage{1645};
+inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1646}; // (category)
+inline constexpr L10nKey<> libraryCategoryHiddenNote{1647};
+inline constexpr L10nKey<> libraryCategoryHide{1648};
+inline constexpr L10nKey<> libraryCategoryMakeDefault{1649};
+inline constexpr L10nKey<> libraryCategoryNameHint{1650};
+inline constexpr L10nKey<> libraryCategoryNewHint{1651};
+inline constexpr L10nKey<> libraryCategoryNoneYet{1652};
+inline constexpr L10nKey<> libraryCategoryReorderHandle{1653};
+inline constexpr L10nKey<> libraryCategoryReorderHint{1654};
+inline constexpr L10nKey<> libraryCategoryShowHidden{1655};
+inline constexpr L10nKey<> libraryCategoryUncategorized{1656};
+inline constexpr L10nKey<> libraryCategoryUnhide{1657};
+inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1658};
+inline constexpr L10nKey<> libraryChapterMarkRead{1659};
+inline constexpr L10nKey<> libraryChapterMarkRestUnread{1660};
+inline constexpr L10nKey<> libraryChapterMarkUnread{1661};
+inline constexpr L10nKey<> libraryChapterNowBadge{1662};
+inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1663}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1664}; // (first, last)
+inline constexpr L10nKey<qint64> libraryChapterReadTime{1665}; // (minutes)
+inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1666}; // (minutes)
+inline constexpr L10nKey<> libraryChapterRename{1667};
+inline constexpr L10nKey<> libraryChapterRenameReset{1668};
+inline constexpr L10nKey<> libraryChapterSortNewestFirst{1669};
+inline constexpr L10nKey<> libraryChapterSortOldestFirst{1670};
+inline constexpr L10nKey<> libraryCheckForUpdates{1671};
+inline constexpr L10nKey<> libraryColumnsAuto{1672};
+inline constexpr L10nKey<qint64> libraryColumnsCount{1673}; // (count)
+inline constexpr L10nKey<> libraryColumnsTitle{1674};
+inline constexpr L10nKey<qint64> libraryContinueChapter{1675}; // (chapter)
+inline constexpr L10nKey<> libraryContinueReadingLine1{1676};
+inline constexpr L10nKey<> libraryContinueReadingLine2{1677};
+inline constexpr L10nKey<> libraryCoverEmptyImage{1678};
+inline constexpr L10nKey<> libraryCoverNoCdnYet{1679};
+inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1680};
+inline constexpr L10nKey<> libraryCoverRefreshFailed{1681};
+inline constexpr L10nKey<> libraryCoverRefreshed{1682};
+inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1683};
+inline constexpr L10nKey<> libraryCoverUploadFailed{1684};
+inline constexpr L10nKey<> libraryCoverUploaded{1685};
+inline constexpr L10nKey<> libraryCreateCategory{1686};
+inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1687}; // (name)
+inline constexpr L10nKey<> libraryDeleteCategoryTitle{1688};
+inline constexpr L10nKey<> libraryDiscussions{1689};
+inline constexpr L10nKey<> libraryDownloadAll{1690};
+inline constexpr L10nKey<> libraryEditNovel{1691};
+inline constexpr L10nKey<> libraryEmptyAddHint{1692};
+inline constexpr L10nKey<> libraryEmptyFindNovel{1693};
+inline constexpr L10nKey<> libraryEmptyImportBook{1694};
+inline constexpr L10nKey<> libraryEmptyMixedHint{1695};
+inline constexpr L10nKey<> libraryEmptyQuestHint{1696};
+inline constexpr L10nKey<> libraryErrorLoading{1697};
+inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1698}; // (chapter, total)
+inline constexpr L10nKey<> libraryFilterAllSources{1699};
+inline constexpr L10nKey<> libraryFilterClear{1700};
+inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1701};
+inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1702};
+inline constexpr L10nKey<> libraryFilterDownloadedOnly{1703};
+inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1704}; // (count)
+inline constexpr L10nKey<> libraryFilterEmpty{1705};
+inline constexpr L10nKey<> libraryFilterImported{1706};
+inline constexpr L10nKey<> libraryFilterSearchAllSources{1707};
+inline constexpr L10nKey<> libraryFilterShow{1708};
+inline constexpr L10nKey<> libraryFilterShowAll{1709};
+inline constexpr L10nKey<> libraryFilterShowAllNovels{1710};
+inline constexpr L10nKey<qint64> libraryFilterShowCount{1711}; // (count)
+inline constexpr L10nKey<> libraryFilterSource{1712};
+inline constexpr L10nKey<> libraryFinishedPromptNotNow{1713};
+inline constexpr L10nKey<> libraryGroupClearDefault{1714};
+inline constexpr L10nKey<> libraryGroupDefaultBadge{1715};
+inline constexpr L10nKey<> libraryGroupReadingHere{1716};
+inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1717};
+inline constexpr L10nKey<> libraryGroupSeriesTitle{1718};
+inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1719};
+inline constexpr L10nKey<> libraryGroupSetDefault{1720};
+inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1721}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderMatches{1722}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderTitles{1723}; // (count)
+inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1724}; // (shown, total)
+inline constexpr L10nKey<> libraryHideSourceTag{1725};
+inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1726};
+inline constexpr L10nKey<> libraryMarkAllRead{1727};
+inline constexpr L10nKey<> libraryMoreActions{1728};
+inline constexpr L10nKey<> libraryNewChaptersFound{1729};
+inline constexpr L10nKey<const QString &> libraryNoMatches{1730}; // (query)
+inline constexpr L10nKey<> libraryNoNewChapters{1731};
+inline constexpr L10nKey<> libraryNoStoriesTitle{1732};
+inline constexpr L10nKey<> libraryNovelNotFound{1733};
+inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1734}; // (title)
+inline constexpr L10nKey<qint64> libraryNovelsRemoved{1735}; // (count)
+inline constexpr L10nKey<> libraryOpenSourcePage{1736};
+inline constexpr L10nKey<> libraryOriginalTitle{1737};
+inline constexpr L10nKey<> libraryPickingUp{1738};
+inline constexpr L10nKey<> libraryReadButton{1739};
+inline constexpr L10nKey<> libraryRemoveBookBody{1740};
+inline constexpr L10nKey<> libraryRemoveBookTitle{1741};
+inline constexpr L10nKey<> libraryRemoveFromLibrary{1742};
+inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1743}; // (title)
+inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1744};
+inline constexpr L10nKey<> libraryRemoveNovelTitle{1745};
+inline constexpr L10nKey<> libraryRemoveUndo{1746};
+inline constexpr L10nKey<> libraryRenameCategoryTitle{1747};
+inline constexpr L10nKey<> libraryResumeReading{1748};
+inline constexpr L10nKey<> librarySearchHint{1749};
+inline constexpr L10nKey<> librarySearchIntro{1750};
+inline constexpr L10nKey<> librarySearchKindBook{1751};
+inline constexpr L10nKey<> librarySearchKindNovel{1752};
+inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1753}; // (count)
+inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1754}; // (count)
+inline constexpr L10nKey<> librarySearchNothingDownloaded{1755};
+inline constexpr L10nKey<> librarySearchSectionChapters{1756};
+inline constexpr L10nKey<> librarySearchSectionShelf{1757};
+inline constexpr L10nKey<> librarySearchSectionText{1758};
+inline constexpr L10nKey<> librarySearchSeeAllInBook{1759};
+inline constexpr L10nKey<qint64> librarySelectionCount{1760}; // (count)
+inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1761}; // (count)
+inline constexpr L10nKey<> librarySelectionRemoveTitle{1762};
+inline constexpr L10nKey<> libraryServerAdd{1763};
+inline constexpr L10nKey<> libraryServerAddBody{1764};
+inline constexpr L10nKey<> libraryServerAddEyebrow{1765};
+inline constexpr L10nKey<> libraryServerAddTitle{1766};
+inline constexpr L10nKey<> libraryServerAddTitleItalic{1767};
+inline constexpr L10nKey<> libraryServerAddressExamples{1768};
+inline constexpr L10nKey<> libraryServerAddressLabel{1769};
+inline constexpr L10nKey<> libraryServerCalibreCta{1770};
+inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1771};
+inline constexpr L10nKey<> libraryServerConnect{1772};
+inline constexpr L10nKey<> libraryServerConnected{1773};
+inline constexpr L10nKey<> libraryServerConnecting{1774};
+inline constexpr L10nKey<> libraryServerEmptyFeed{1775};
+inline constexpr L10nKey<> libraryServerErrorAuth{1776};
+inline constexpr L10nKey<> libraryServerErrorInsecure{1777};
+inline constexpr L10nKey<> libraryServerErrorInvalid{1778};
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1779};
+inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1780}; // (server)
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1781};
+inline constexpr L10nKey<> libraryServerFoundTitle{1782};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1783};
+inline constexpr L10nKey<> libraryServerKavitaHint{1784};
+inline constexpr L10nKey<> libraryServerLoadFailed{1785};
+inline constexpr L10nKey<> libraryServerLoginTitle{1786};
+inline constexpr L10nKey<> libraryServerNameLabel{1787};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1788};
+inline constexpr L10nKey<> libraryServerOpen{1789};
+inline constexpr L10nKey<> libraryServerRemove{1790};
+inline constexpr L10nKey<> libraryServerRemoveBody{1791};
+inline constexpr L10nKey<> libraryServerRename{1792};
+inline constexpr L10nKey<> libraryServerSearchHint{1793};
+inline constexpr L10nKey<> libraryServerSignInAgain{1794};
+inline constexpr L10nKey<> libraryServerUsername{1795};
+inline constexpr L10nKey<> libraryServersEmpty{1796};
+inline constexpr L10nKey<> libraryServersTitle{1797};
+inline constexpr L10nKey<> libraryShareNovel{1798};
+inline constexpr L10nKey<> libraryShelfKindAll{1799};
+inline constexpr L10nKey<> libraryShelfKindBooks{1800};
+inline constexpr L10nKey<> libraryShelfKindNovels{1801};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1802};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1803};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1804};
+inline constexpr L10nKey<> libraryShelfKindTitle{1805};
+inline constexpr L10nKey<> libraryShowLess{1806};
+inline constexpr L10nKey<> libraryShowMore{1807};
+inline constexpr L10nKey<> libraryShowOriginal{1808};
+inline constexpr L10nKey<> libraryShowRibbons{1809};
+inline constexpr L10nKey<> libraryShowSourceTag{1810};
+inline constexpr L10nKey<> libraryShowTranslation{1811};
+inline constexpr L10nKey<> librarySortCustom{1812};
+inline constexpr L10nKey<> librarySortDateAdded{1813};
+inline constexpr L10nKey<> librarySortLastRead{1814};
+inline constexpr L10nKey<> librarySortTitle{1815};
+inline constexpr L10nKey<> librarySortTitleAZ{1816};
+inline constexpr L10nKey<> libraryStatRead{1817};
+inline constexpr L10nKey<> libraryStatStatus{1818};
+inline constexpr L10nKey<> libraryStatusComplete{1819};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1820};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1821};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1822};
+inline constexpr L10nKey<> libraryStatusHiatus{1823};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1824}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1825};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1826}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1827};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1828}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1829};
+inline constexpr L10nKey<> librarySyncTitle{1830};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1831};
+inline constexpr L10nKey<> libraryTitle{1832};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1833};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1834};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1835}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1836};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1837}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1838}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1839};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1840};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1841}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1842};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1843};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1844};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1845};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1846};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1847};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1848};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1849};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1850};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1851}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1852};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1853};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1854};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1855}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1856}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1857}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1858}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1859};
+inline constexpr L10nKey<> libraryViewByStatus{1860};
+inline constexpr L10nKey<> libraryYourShelf{1861};
 
 } // namespace L10n

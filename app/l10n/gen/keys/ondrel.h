@@ -8,20 +8,20 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ondrelAiConsentAgree{2059};
-inline constexpr L10nKey<> ondrelAiConsentBody{2060};
-inline constexpr L10nKey<> ondrelAiConsentDecline{2061};
-inline constexpr L10nKey<> ondrelAiConsentTitle{2062};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2063};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2064};
-inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2065};
-inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2066};
-inline constexpr L10nKey<> ondrelAiErrorUnavailable{2067};
-inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2068};
-inline constexpr L10nKey<> ondrelAiInUse{2069};
-inline constexpr L10nKey<> ondrelAiPrivacyNote{2070};
-inline constexpr L10nKey<> ondrelAiSubtitle{2071};
-inline constexpr L10nKey<> ondrelAiUse{2072};
-inline constexpr L10nKey<> ondrelAiUseOwnKey{2073};
+inline constexpr L10nKey<> ondrelAiConsentAgree{2061};
+inline constexpr L10nKey<> ondrelAiConsentBody{2062};
+inline constexpr L10nKey<> ondrelAiConsentDecline{2063};
+inline constexpr L10nKey<> ondrelAiConsentTitle{2064};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2065};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2066};
+inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2067};
+inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2068};
+inline constexpr L10nKey<> ondrelAiErrorUnavailable{2069};
+inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2070};
+inline constexpr L10nKey<> ondrelAiInUse{2071};
+inline constexpr L10nKey<> ondrelAiPrivacyNote{2072};
+inline constexpr L10nKey<> ondrelAiSubtitle{2073};
+inline constexpr L10nKey<> ondrelAiUse{2074};
+inline constexpr L10nKey<> ondrelAiUseOwnKey{2075};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2074};
-inline constexpr L10nKey<> paletteFooterMove{2075};
-inline constexpr L10nKey<> paletteFooterOpen{2076};
-inline constexpr L10nKey<> paletteGroupChapters{2077};
-inline constexpr L10nKey<> paletteGroupCommands{2078};
-inline constexpr L10nKey<> paletteGroupContinue{2079};
-inline constexpr L10nKey<> paletteGroupLibrary{2080};
-inline constexpr L10nKey<> paletteGroupText{2081};
-inline constexpr L10nKey<> paletteHint{2082};
-inline constexpr L10nKey<> paletteNoResults{2083};
-inline constexpr L10nKey<const QString &> paletteSearchText{2084}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2076};
+inline constexpr L10nKey<> paletteFooterMove{2077};
+inline constexpr L10nKey<> paletteFooterOpen{2078};
+inline constexpr L10nKey<> paletteGroupChapters{2079};
+inline constexpr L10nKey<> paletteGroupCommands{2080};
+inline constexpr L10nKey<> paletteGroupContinue{2081};
+inline constexpr L10nKey<> paletteGroupLibrary{2082};
+inline constexpr L10nKey<> paletteGroupText{2083};
+inline constexpr L10nKey<> paletteHint{2084};
+inline constexpr L10nKey<> paletteNoResults{2085};
+inline constexpr L10nKey<const QString &> paletteSearchText{2086}; // (query)
 
 } // namespace L10n

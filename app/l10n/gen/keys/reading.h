@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2678};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2679}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2680}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2681}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2682}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2683};
-inline constexpr L10nKey<> readingStatusDroppedHint{2684};
-inline constexpr L10nKey<> readingStatusFinished{2685};
-inline constexpr L10nKey<> readingStatusFinishedHint{2686};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2687};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2688};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2689}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2690};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2691};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2692}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2693}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2694};
-inline constexpr L10nKey<> readingStatusNoneHint{2695};
-inline constexpr L10nKey<> readingStatusPlan{2696};
-inline constexpr L10nKey<> readingStatusPlanHint{2697};
-inline constexpr L10nKey<> readingStatusReading{2698};
-inline constexpr L10nKey<> readingStatusReadingHint{2699};
-inline constexpr L10nKey<> readingStatusSetButton{2700};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2701};
-inline constexpr L10nKey<> readingStatusTitle{2702};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2680};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2681}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2682}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2683}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2684}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2685};
+inline constexpr L10nKey<> readingStatusDroppedHint{2686};
+inline constexpr L10nKey<> readingStatusFinished{2687};
+inline constexpr L10nKey<> readingStatusFinishedHint{2688};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2689};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2690};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2691}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2692};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2693};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2694}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2695}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2696};
+inline constexpr L10nKey<> readingStatusNoneHint{2697};
+inline constexpr L10nKey<> readingStatusPlan{2698};
+inline constexpr L10nKey<> readingStatusPlanHint{2699};
+inline constexpr L10nKey<> readingStatusReading{2700};
+inline constexpr L10nKey<> readingStatusReadingHint{2701};
+inline constexpr L10nKey<> readingStatusSetButton{2702};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2703};
+inline constexpr L10nKey<> readingStatusTitle{2704};
 
 } // namespace L10n

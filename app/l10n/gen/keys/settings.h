@@ -10,559 +10,559 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2828};
-inline constexpr L10nKey<> settingsAccentCustom{2829};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2830};
-inline constexpr L10nKey<> settingsAccentGold{2831};
-inline constexpr L10nKey<> settingsAccentLavender{2832};
-inline constexpr L10nKey<> settingsAccentOcean{2833};
-inline constexpr L10nKey<> settingsAccentRose{2834};
-inline constexpr L10nKey<> settingsAccentSage{2835};
-inline constexpr L10nKey<> settingsAccentTeal{2836};
-inline constexpr L10nKey<> settingsAccentTitle{2837};
-inline constexpr L10nKey<> settingsAccountAnonymous{2838};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2839};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2840};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2841};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2842};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2843};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2844};
-inline constexpr L10nKey<> settingsAccountDangerZone{2845};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2846};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2847};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2848}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2849};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2850};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2851}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2852};
-inline constexpr L10nKey<> settingsAccountDeleted{2853};
-inline constexpr L10nKey<> settingsAccountDeleting{2854};
-inline constexpr L10nKey<> settingsAccountDisplayName{2855};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2856}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2857};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2858};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2859};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2860};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2861}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2862};
-inline constexpr L10nKey<> settingsAccountEmailHint{2863};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2864};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2865};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2866};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2867};
-inline constexpr L10nKey<> settingsAccountForgotBody{2868};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2869};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2870};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2871};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2872};
-inline constexpr L10nKey<> settingsAccountLossCoins{2873};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2874};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2875};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2876};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2877};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2878};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2879};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2880};
-inline constexpr L10nKey<> settingsAccountMemberSince{2881};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2882};
-inline constexpr L10nKey<> settingsAccountMetaSync{2883};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2884};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2885};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2886};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2887};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2888};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2889};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2890};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2891};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2892};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2893};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2894};
-inline constexpr L10nKey<> settingsAccountReaderCard{2895};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2896}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2897};
-inline constexpr L10nKey<> settingsAccountRevert{2898};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2899};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2900};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2901};
-inline constexpr L10nKey<> settingsAccountSaving{2902};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2903};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2904};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2905};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2906};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2907};
-inline constexpr L10nKey<> settingsAccountSignIn{2908};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2909};
-inline constexpr L10nKey<> settingsAccountSignOut{2910};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2911};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2912};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2913};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2914};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2915};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2916};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2917};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2918};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2919};
-inline constexpr L10nKey<> settingsAccountTapToChange{2920};
-inline constexpr L10nKey<> settingsAccountTermsLink{2921};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2922};
-inline constexpr L10nKey<> settingsAccountTitle{2923};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2924};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2925}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2926};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2927}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2928};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2929};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2930};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2931};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2932};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2933};
-inline constexpr L10nKey<> settingsAmoledTitle{2934};
-inline constexpr L10nKey<> settingsAppThemeTitle{2935};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2936};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2937};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2938};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2939};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2940};
-inline constexpr L10nKey<> settingsAutoNewTitle{2941};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2942}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2943};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2944};
-inline constexpr L10nKey<> settingsCommunityTitle{2945};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2946};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2947};
-inline constexpr L10nKey<> settingsEffectsAuto{2948};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2949};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2950};
-inline constexpr L10nKey<> settingsEffectsFull{2951};
-inline constexpr L10nKey<> settingsEffectsReduced{2952};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2953};
-inline constexpr L10nKey<> settingsEffectsTitle{2954};
-inline constexpr L10nKey<> settingsEinkSubtitle{2955};
-inline constexpr L10nKey<> settingsEinkTitle{2956};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2957};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2958};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2959};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2960};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2961};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2962};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2963};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2964};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2965};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2966};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2967};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2968};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2969};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2970};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2971};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2972};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2973};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2974};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2975};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2976};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2977};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2978};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2979};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2980};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2981};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2982};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2983};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2984};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2985};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2986};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2987};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2988};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2989};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2990};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2991};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2992};
-inline constexpr L10nKey<> settingsFaqSubtitle{2993};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{2994};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{2995};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2996};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2997};
-inline constexpr L10nKey<> settingsFaqTitle{2998};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{2999};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{3000};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{3001};
-inline constexpr L10nKey<> settingsFeedbackTitle{3002};
-inline constexpr L10nKey<> settingsFlashcardAgain{3003};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{3004};
-inline constexpr L10nKey<> settingsFlashcardEasy{3005};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3006}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{3007};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3008}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{3009};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{3010};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{3011};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{3012};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3013}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{3014};
-inline constexpr L10nKey<> settingsFlashcardShowContext{3015};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3016};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3017};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3018};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3019};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{3020};
-inline constexpr L10nKey<> settingsFlashcardTitle{3021};
-inline constexpr L10nKey<> settingsFlashcardUndo{3022};
-inline constexpr L10nKey<> settingsGesturesSection{3023};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{3024};
-inline constexpr L10nKey<> settingsLanguageTitle{3025};
-inline constexpr L10nKey<> settingsNameEffectsModeTitle{3026};
-inline constexpr L10nKey<> settingsNavStyleClassic{3027};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{3028};
-inline constexpr L10nKey<> settingsNavStyleFloating{3029};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3030};
-inline constexpr L10nKey<> settingsNavStyleSection{3031};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3032};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3033};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3034};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3035};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3036};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3037};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3038};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3039};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3040};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3041};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3042};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{3043};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{3044};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3045};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3046};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3047};
-inline constexpr L10nKey<> settingsNotificationsTitle{3048};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3049};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3050};
-inline constexpr L10nKey<> settingsPullSearchDesc{3051};
-inline constexpr L10nKey<> settingsPullSearchTitle{3052};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3053};
-inline constexpr L10nKey<> settingsRateAppTitle{3054};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3055};
-inline constexpr L10nKey<> settingsRateFeedback{3056};
-inline constexpr L10nKey<> settingsRateLoveIt{3057};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3058};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3059};
-inline constexpr L10nKey<> settingsReaderLineCompact{3060};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3061};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3062};
-inline constexpr L10nKey<> settingsReaderMarginWide{3063};
-inline constexpr L10nKey<> settingsReaderModePages{3064};
-inline constexpr L10nKey<> settingsReaderModeScroll{3065};
-inline constexpr L10nKey<> settingsReaderNormal{3066};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3067};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3068};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3069};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3070};
-inline constexpr L10nKey<> settingsReaderSectionFont{3071};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3072};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3073};
-inline constexpr L10nKey<> settingsReaderSectionMode{3074};
-inline constexpr L10nKey<> settingsReaderSectionSize{3075};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3076};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3077};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3078};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3079};
-inline constexpr L10nKey<> settingsReaderThemeEink{3080};
-inline constexpr L10nKey<> settingsReaderThemeSage{3081};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3082};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3083};
-inline constexpr L10nKey<> settingsReaderTitle{3084};
-inline constexpr L10nKey<> settingsReadingAsGuest{3085};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3086};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3087};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3088};
-inline constexpr L10nKey<> settingsRequestFeature{3089};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3090};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3091};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3092};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3093};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3094};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3095}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3096};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3097};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3098}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3099};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3100};
-inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3101};
-inline constexpr L10nKey<> settingsSectionApp{3102};
-inline constexpr L10nKey<> settingsSectionAppearance{3103};
-inline constexpr L10nKey<> settingsSectionData{3104};
-inline constexpr L10nKey<> settingsSectionPrivacy{3105};
-inline constexpr L10nKey<> settingsSectionSupport{3106};
-inline constexpr L10nKey<> settingsSectionYourReading{3107};
-inline constexpr L10nKey<> settingsSendFeedback{3108};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3109};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3110};
-inline constexpr L10nKey<> settingsShareAppTitle{3111};
-inline constexpr L10nKey<> settingsShortcutsAdd{3112};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3113}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3114};
-inline constexpr L10nKey<> settingsShortcutsFilter{3115};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3116};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3117};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3118};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3119}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3120};
-inline constexpr L10nKey<> settingsShortcutsRecording{3121};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3122}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3123};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3124}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3125};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3126};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3127};
-inline constexpr L10nKey<> settingsShortcutsTitle{3128};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3129};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3130};
-inline constexpr L10nKey<> settingsSignInRegister{3131};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3132};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3133}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3134}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3135};
-inline constexpr L10nKey<> settingsStatsAll{3136};
-inline constexpr L10nKey<> settingsStatsAllNovels{3137};
-inline constexpr L10nKey<> settingsStatsAllTime{3138};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3139}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3140}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3141};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3142};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3143};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3144};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3145}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3146}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3147}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3148};
-inline constexpr L10nKey<> settingsStatsCustom{3149};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3150}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3151};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3152}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3153};
-inline constexpr L10nKey<> settingsStatsGoal{3154};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3155};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3156}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3157}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3158};
-inline constexpr L10nKey<> settingsStatsGoalSet{3159};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3160};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3161};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3162}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3163}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3164}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3165};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3166};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3167};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3168}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3169}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3170}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3171}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3172}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3173}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3174};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3175};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3176};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3177};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3178};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3179}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3180}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3181}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3182}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3183}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3184}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3185}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3186}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3187}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3188}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3189}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3190};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3191};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3192};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3193}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3194}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3195}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3196}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3197}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3198}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3199}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3200};
-inline constexpr L10nKey<> settingsStatsLast30Days{3201};
-inline constexpr L10nKey<> settingsStatsLast7Days{3202};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3203};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3204};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3205}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3206}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3207}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3208}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3209}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3210};
-inline constexpr L10nKey<> settingsStatsListenLabel{3211};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3212}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3213};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3214};
-inline constexpr L10nKey<> settingsStatsMetricWords{3215};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3216}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3217};
-inline constexpr L10nKey<> settingsStatsMore{3218};
-inline constexpr L10nKey<> settingsStatsPace{3219};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3220}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3221};
-inline constexpr L10nKey<> settingsStatsReadLabel{3222};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3223}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3224}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3225}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3226}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3227};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3228}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3229}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3230};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3231};
-inline constexpr L10nKey<> settingsStatsRecapNext{3232};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3233};
-inline constexpr L10nKey<> settingsStatsRecapShare{3234};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3235}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3236};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3237};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3238};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3239};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3240};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3241};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3242};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3243}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3244};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3245};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3246};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3247};
-inline constexpr L10nKey<> settingsStatsRhythm{3248};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3249}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3250};
-inline constexpr L10nKey<> settingsStatsShareFinished{3251};
-inline constexpr L10nKey<> settingsStatsShareHours{3252};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3253};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3254};
-inline constexpr L10nKey<> settingsStatsShareMin{3255};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3256};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3257};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3258};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3259};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3260};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3261};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3262};
-inline constexpr L10nKey<> settingsStatsShareTitle{3263};
-inline constexpr L10nKey<> settingsStatsShareWords{3264};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3265}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3266}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3267};
-inline constexpr L10nKey<> settingsStatsTitle{3268};
-inline constexpr L10nKey<> settingsStatsWeek{3269};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3270};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3271};
-inline constexpr L10nKey<> settingsStatsYear{3272};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3273}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3274}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3275}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3276};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3277};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3278}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3279};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3280};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3281}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3282};
-inline constexpr L10nKey<> settingsStorageClearAll{3283};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3284};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3285};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3286};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3287}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3288}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3289};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3290}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3291}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3292}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3293};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3294};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3295};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3296}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3297}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3298}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3299};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3300}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3301};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3302};
-inline constexpr L10nKey<> settingsStorageReadError{3303};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3304}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3305}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3306}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3307};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3308};
-inline constexpr L10nKey<> settingsStorageTitle{3309};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3310};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3311};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3312};
-inline constexpr L10nKey<> settingsTabBarCustomize{3313};
-inline constexpr L10nKey<> settingsTabBarIntro{3314};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3315};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3316};
-inline constexpr L10nKey<> settingsTabBarSwaps{3317};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3318};
-inline constexpr L10nKey<> settingsTabBarTitle{3319};
-inline constexpr L10nKey<> settingsThemeDark{3320};
-inline constexpr L10nKey<> settingsThemeLight{3321};
-inline constexpr L10nKey<> settingsTitle{3322};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3323}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3324};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3325};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3326};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3327};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3328};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3329};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3330};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3331};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3332};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3333};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3334};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3335}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3336}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3337}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3338};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3339};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3340};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3341};
-inline constexpr L10nKey<> settingsTtsFooter{3342};
-inline constexpr L10nKey<> settingsTtsManageVoices{3343};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3344};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3345};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3346};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3347};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3348};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3349};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3350};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3351};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3352}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3353};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3354};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3355};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3356};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3357};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3358};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3359};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3360};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3361};
-inline constexpr L10nKey<> settingsTtsTitle{3362};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3363};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3364};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3365}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3366};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3367};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3368};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3369};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3370};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3371}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3372};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3373}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3374};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3375};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3376};
-inline constexpr L10nKey<> settingsVocabularyTitle{3377};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3378};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3379};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3380};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3381};
+inline constexpr L10nKey<> settingsAccentCoral{2830};
+inline constexpr L10nKey<> settingsAccentCustom{2831};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2832};
+inline constexpr L10nKey<> settingsAccentGold{2833};
+inline constexpr L10nKey<> settingsAccentLavender{2834};
+inline constexpr L10nKey<> settingsAccentOcean{2835};
+inline constexpr L10nKey<> settingsAccentRose{2836};
+inline constexpr L10nKey<> settingsAccentSage{2837};
+inline constexpr L10nKey<> settingsAccentTeal{2838};
+inline constexpr L10nKey<> settingsAccentTitle{2839};
+inline constexpr L10nKey<> settingsAccountAnonymous{2840};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2841};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2842};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2843};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2844};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2845};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2846};
+inline constexpr L10nKey<> settingsAccountDangerZone{2847};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2848};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2849};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2850}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2851};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2852};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2853}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2854};
+inline constexpr L10nKey<> settingsAccountDeleted{2855};
+inline constexpr L10nKey<> settingsAccountDeleting{2856};
+inline constexpr L10nKey<> settingsAccountDisplayName{2857};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2858}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2859};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2860};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2861};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2862};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2863}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2864};
+inline constexpr L10nKey<> settingsAccountEmailHint{2865};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2866};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2867};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2868};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2869};
+inline constexpr L10nKey<> settingsAccountForgotBody{2870};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2871};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2872};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2873};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2874};
+inline constexpr L10nKey<> settingsAccountLossCoins{2875};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2876};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2877};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2878};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2879};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2880};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2881};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2882};
+inline constexpr L10nKey<> settingsAccountMemberSince{2883};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2884};
+inline constexpr L10nKey<> settingsAccountMetaSync{2885};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2886};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2887};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2888};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2889};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2890};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2891};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2892};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2893};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2894};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2895};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2896};
+inline constexpr L10nKey<> settingsAccountReaderCard{2897};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2898}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2899};
+inline constexpr L10nKey<> settingsAccountRevert{2900};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2901};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2902};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2903};
+inline constexpr L10nKey<> settingsAccountSaving{2904};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2905};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2906};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2907};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2908};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2909};
+inline constexpr L10nKey<> settingsAccountSignIn{2910};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2911};
+inline constexpr L10nKey<> settingsAccountSignOut{2912};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2913};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2914};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2915};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2916};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2917};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2918};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2919};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2920};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2921};
+inline constexpr L10nKey<> settingsAccountTapToChange{2922};
+inline constexpr L10nKey<> settingsAccountTermsLink{2923};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2924};
+inline constexpr L10nKey<> settingsAccountTitle{2925};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2926};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2927}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2928};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2929}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2930};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2931};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2932};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2933};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2934};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2935};
+inline constexpr L10nKey<> settingsAmoledTitle{2936};
+inline constexpr L10nKey<> settingsAppThemeTitle{2937};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2938};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2939};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2940};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2941};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2942};
+inline constexpr L10nKey<> settingsAutoNewTitle{2943};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2944}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2945};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2946};
+inline constexpr L10nKey<> settingsCommunityTitle{2947};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2948};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2949};
+inline constexpr L10nKey<> settingsEffectsAuto{2950};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2951};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2952};
+inline constexpr L10nKey<> settingsEffectsFull{2953};
+inline constexpr L10nKey<> settingsEffectsReduced{2954};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2955};
+inline constexpr L10nKey<> settingsEffectsTitle{2956};
+inline constexpr L10nKey<> settingsEinkSubtitle{2957};
+inline constexpr L10nKey<> settingsEinkTitle{2958};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2959};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2960};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2961};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2962};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2963};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2964};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2965};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2966};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2967};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2968};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2969};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2970};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2971};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2972};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2973};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2974};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2975};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2976};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2977};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2978};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2979};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2980};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2981};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2982};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2983};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2984};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2985};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2986};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2987};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2988};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2989};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2990};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2991};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2992};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2993};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2994};
+inline constexpr L10nKey<> settingsFaqSubtitle{2995};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{2996};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{2997};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{2998};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{2999};
+inline constexpr L10nKey<> settingsFaqTitle{3000};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{3001};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{3002};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{3003};
+inline constexpr L10nKey<> settingsFeedbackTitle{3004};
+inline constexpr L10nKey<> settingsFlashcardAgain{3005};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{3006};
+inline constexpr L10nKey<> settingsFlashcardEasy{3007};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3008}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{3009};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3010}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{3011};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{3012};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{3013};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{3014};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3015}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{3016};
+inline constexpr L10nKey<> settingsFlashcardShowContext{3017};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3018};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3019};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3020};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3021};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{3022};
+inline constexpr L10nKey<> settingsFlashcardTitle{3023};
+inline constexpr L10nKey<> settingsFlashcardUndo{3024};
+inline constexpr L10nKey<> settingsGesturesSection{3025};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{3026};
+inline constexpr L10nKey<> settingsLanguageTitle{3027};
+inline constexpr L10nKey<> settingsNameEffectsModeTitle{3028};
+inline constexpr L10nKey<> settingsNavStyleClassic{3029};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{3030};
+inline constexpr L10nKey<> settingsNavStyleFloating{3031};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3032};
+inline constexpr L10nKey<> settingsNavStyleSection{3033};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3034};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3035};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3036};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3037};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3038};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3039};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3040};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3041};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3042};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3043};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3044};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3045};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3046};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3047};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3048};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3049};
+inline constexpr L10nKey<> settingsNotificationsTitle{3050};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3051};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3052};
+inline constexpr L10nKey<> settingsPullSearchDesc{3053};
+inline constexpr L10nKey<> settingsPullSearchTitle{3054};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3055};
+inline constexpr L10nKey<> settingsRateAppTitle{3056};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3057};
+inline constexpr L10nKey<> settingsRateFeedback{3058};
+inline constexpr L10nKey<> settingsRateLoveIt{3059};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3060};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3061};
+inline constexpr L10nKey<> settingsReaderLineCompact{3062};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3063};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3064};
+inline constexpr L10nKey<> settingsReaderMarginWide{3065};
+inline constexpr L10nKey<> settingsReaderModePages{3066};
+inline constexpr L10nKey<> settingsReaderModeScroll{3067};
+inline constexpr L10nKey<> settingsReaderNormal{3068};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3069};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3070};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3071};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3072};
+inline constexpr L10nKey<> settingsReaderSectionFont{3073};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3074};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3075};
+inline constexpr L10nKey<> settingsReaderSectionMode{3076};
+inline constexpr L10nKey<> settingsReaderSectionSize{3077};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3078};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3079};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3080};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3081};
+inline constexpr L10nKey<> settingsReaderThemeEink{3082};
+inline constexpr L10nKey<> settingsReaderThemeSage{3083};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3084};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3085};
+inline constexpr L10nKey<> settingsReaderTitle{3086};
+inline constexpr L10nKey<> settingsReadingAsGuest{3087};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3088};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3089};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3090};
+inline constexpr L10nKey<> settingsRequestFeature{3091};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3092};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3093};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3094};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3095};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3096};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3097}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3098};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3099};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3100}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3101};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3102};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3103};
+inline constexpr L10nKey<> settingsSectionApp{3104};
+inline constexpr L10nKey<> settingsSectionAppearance{3105};
+inline constexpr L10nKey<> settingsSectionData{3106};
+inline constexpr L10nKey<> settingsSectionPrivacy{3107};
+inline constexpr L10nKey<> settingsSectionSupport{3108};
+inline constexpr L10nKey<> settingsSectionYourReading{3109};
+inline constexpr L10nKey<> settingsSendFeedback{3110};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3111};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3112};
+inline constexpr L10nKey<> settingsShareAppTitle{3113};
+inline constexpr L10nKey<> settingsShortcutsAdd{3114};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3115}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3116};
+inline constexpr L10nKey<> settingsShortcutsFilter{3117};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3118};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3119};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3120};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3121}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3122};
+inline constexpr L10nKey<> settingsShortcutsRecording{3123};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3124}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3125};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3126}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3127};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3128};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3129};
+inline constexpr L10nKey<> settingsShortcutsTitle{3130};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3131};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3132};
+inline constexpr L10nKey<> settingsSignInRegister{3133};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3134};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3135}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3136}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3137};
+inline constexpr L10nKey<> settingsStatsAll{3138};
+inline constexpr L10nKey<> settingsStatsAllNovels{3139};
+inline constexpr L10nKey<> settingsStatsAllTime{3140};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3141}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3142}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3143};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3144};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3145};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3146};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3147}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3148}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3149}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3150};
+inline constexpr L10nKey<> settingsStatsCustom{3151};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3152}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3153};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3154}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3155};
+inline constexpr L10nKey<> settingsStatsGoal{3156};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3157};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3158}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3159}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3160};
+inline constexpr L10nKey<> settingsStatsGoalSet{3161};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3162};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3163};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3164}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3165}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3166}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3167};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3168};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3169};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3170}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3171}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3172}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3173}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3174}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3175}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3176};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3177};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3178};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3179};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3180};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3181}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3182}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3183}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3184}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3185}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3186}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3187}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3188}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3189}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3190}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3191}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3192};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3193};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3194};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3195}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3196}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3197}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3198}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3199}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3200}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3201}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3202};
+inline constexpr L10nKey<> settingsStatsLast30Days{3203};
+inline constexpr L10nKey<> settingsStatsLast7Days{3204};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3205};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3206};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3207}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3208}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3209}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3210}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3211}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3212};
+inline constexpr L10nKey<> settingsStatsListenLabel{3213};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3214}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3215};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3216};
+inline constexpr L10nKey<> settingsStatsMetricWords{3217};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3218}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3219};
+inline constexpr L10nKey<> settingsStatsMore{3220};
+inline constexpr L10nKey<> settingsStatsPace{3221};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3222}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3223};
+inline constexpr L10nKey<> settingsStatsReadLabel{3224};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3225}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3226}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3227}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3228}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3229};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3230}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3231}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3232};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3233};
+inline constexpr L10nKey<> settingsStatsRecapNext{3234};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3235};
+inline constexpr L10nKey<> settingsStatsRecapShare{3236};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3237}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3238};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3239};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3240};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3241};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3242};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3243};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3244};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3245}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3246};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3247};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3248};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3249};
+inline constexpr L10nKey<> settingsStatsRhythm{3250};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3251}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3252};
+inline constexpr L10nKey<> settingsStatsShareFinished{3253};
+inline constexpr L10nKey<> settingsStatsShareHours{3254};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3255};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3256};
+inline constexpr L10nKey<> settingsStatsShareMin{3257};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3258};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3259};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3260};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3261};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3262};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3263};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3264};
+inline constexpr L10nKey<> settingsStatsShareTitle{3265};
+inline constexpr L10nKey<> settingsStatsShareWords{3266};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3267}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3268}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3269};
+inline constexpr L10nKey<> settingsStatsTitle{3270};
+inline constexpr L10nKey<> settingsStatsWeek{3271};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3272};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3273};
+inline constexpr L10nKey<> settingsStatsYear{3274};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3275}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3276}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3277}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3278};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3279};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3280}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3281};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3282};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3283}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3284};
+inline constexpr L10nKey<> settingsStorageClearAll{3285};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3286};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3287};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3288};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3289}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3290}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3291};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3292}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3293}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3294}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3295};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3296};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3297};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3298}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3299}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3300}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3301};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3302}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3303};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3304};
+inline constexpr L10nKey<> settingsStorageReadError{3305};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3306}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3307}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3308}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3309};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3310};
+inline constexpr L10nKey<> settingsStorageTitle{3311};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3312};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3313};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3314};
+inline constexpr L10nKey<> settingsTabBarCustomize{3315};
+inline constexpr L10nKey<> settingsTabBarIntro{3316};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3317};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3318};
+inline constexpr L10nKey<> settingsTabBarSwaps{3319};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3320};
+inline constexpr L10nKey<> settingsTabBarTitle{3321};
+inline constexpr L10nKey<> settingsThemeDark{3322};
+inline constexpr L10nKey<> settingsThemeLight{3323};
+inline constexpr L10nKey<> settingsTitle{3324};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3325}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3326};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3327};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3328};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3329};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3330};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3331};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3332};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3333};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3334};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3335};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3336};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3337}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3338}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3339}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3340};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3341};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3342};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3343};
+inline constexpr L10nKey<> settingsTtsFooter{3344};
+inline constexpr L10nKey<> settingsTtsManageVoices{3345};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3346};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3347};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3348};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3349};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3350};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3351};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3352};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3353};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3354}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3355};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3356};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3357};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3358};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3359};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3360};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3361};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3362};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3363};
+inline constexpr L10nKey<> settingsTtsTitle{3364};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3365};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3366};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3367}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3368};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3369};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3370};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3371};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3372};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3373}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3374};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3375}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3376};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3377};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3378};
+inline constexpr L10nKey<> settingsVocabularyTitle{3379};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3380};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3381};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3382};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3383};
 
 } // namespace L10n

@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3383}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3384};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3385}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3386}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3387};
-inline constexpr L10nKey<> shelfPickEyebrow{3388};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3389}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3390};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3391}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3392}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3393};
-inline constexpr L10nKey<> shelfPickTitle{3394};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3385}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3386};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3387}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3388}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3389};
+inline constexpr L10nKey<> shelfPickEyebrow{3390};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3391}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3392};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3393}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3394}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3395};
+inline constexpr L10nKey<> shelfPickTitle{3396};
 
 } // namespace L10n

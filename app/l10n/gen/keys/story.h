@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3517};
-inline constexpr L10nKey<qint64> storyAskEmpty{3518}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3519};
-inline constexpr L10nKey<> storyAskLastChapter{3520};
-inline constexpr L10nKey<> storyAskRetry{3521};
-inline constexpr L10nKey<> storyAskSend{3522};
-inline constexpr L10nKey<> storyAskThinking{3523};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3524}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3525}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3526};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3527}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3528}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3529}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3530}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3531};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3532}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3533}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3534};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3535}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3536};
-inline constexpr L10nKey<> storyCodexFactions{3537};
-inline constexpr L10nKey<> storyCodexFirstMet{3538};
-inline constexpr L10nKey<> storyCodexOftenWith{3539};
-inline constexpr L10nKey<> storyCodexOther{3540};
-inline constexpr L10nKey<> storyCodexPeople{3541};
-inline constexpr L10nKey<> storyCodexPlaces{3542};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3543}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3544};
-inline constexpr L10nKey<> storyCodexSortRecent{3545};
-inline constexpr L10nKey<> storyCodexTechniques{3546};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3547}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3548};
-inline constexpr L10nKey<> storyCodexWriting{3549};
-inline constexpr L10nKey<> storyEmpty{3550};
-inline constexpr L10nKey<qint64> storyGoToChapter{3551}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3552}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3553};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3554}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3555};
-inline constexpr L10nKey<> storyLastTimeListen{3556};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3557}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3558};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3559}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3560};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3561}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3562};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3563}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3564};
-inline constexpr L10nKey<> storySkimLabel{3565};
-inline constexpr L10nKey<> storySoFarTitle{3566};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3567}; // (chapter)
-inline constexpr L10nKey<> storyStop{3568};
-inline constexpr L10nKey<> storyTabAsk{3569};
-inline constexpr L10nKey<> storyTabPeople{3570};
-inline constexpr L10nKey<> storyTabRecap{3571};
+inline constexpr L10nKey<> storyAskClear{3519};
+inline constexpr L10nKey<qint64> storyAskEmpty{3520}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3521};
+inline constexpr L10nKey<> storyAskLastChapter{3522};
+inline constexpr L10nKey<> storyAskRetry{3523};
+inline constexpr L10nKey<> storyAskSend{3524};
+inline constexpr L10nKey<> storyAskThinking{3525};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3526}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3527}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3528};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3529}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3530}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3531}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3532}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3533};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3534}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3535}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3536};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3537}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3538};
+inline constexpr L10nKey<> storyCodexFactions{3539};
+inline constexpr L10nKey<> storyCodexFirstMet{3540};
+inline constexpr L10nKey<> storyCodexOftenWith{3541};
+inline constexpr L10nKey<> storyCodexOther{3542};
+inline constexpr L10nKey<> storyCodexPeople{3543};
+inline constexpr L10nKey<> storyCodexPlaces{3544};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3545}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3546};
+inline constexpr L10nKey<> storyCodexSortRecent{3547};
+inline constexpr L10nKey<> storyCodexTechniques{3548};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3549}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3550};
+inline constexpr L10nKey<> storyCodexWriting{3551};
+inline constexpr L10nKey<> storyEmpty{3552};
+inline constexpr L10nKey<qint64> storyGoToChapter{3553}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3554}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3555};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3556}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3557};
+inline constexpr L10nKey<> storyLastTimeListen{3558};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3559}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3560};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3561}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3562};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3563}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3564};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3565}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3566};
+inline constexpr L10nKey<> storySkimLabel{3567};
+inline constexpr L10nKey<> storySoFarTitle{3568};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3569}; // (chapter)
+inline constexpr L10nKey<> storyStop{3570};
+inline constexpr L10nKey<> storyTabAsk{3571};
+inline constexpr L10nKey<> storyTabPeople{3572};
+inline constexpr L10nKey<> storyTabRecap{3573};
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> tabDescBooks{3572};
-inline constexpr L10nKey<> tabDescCommunity{3573};
-inline constexpr L10nKey<> tabDescDiscover{3574};
-inline constexpr L10nKey<> tabDescDownloads{3575};
-inline constexpr L10nKey<> tabDescMarks{3576};
-inline constexpr L10nKey<> tabDescSearch{3577};
-inline constexpr L10nKey<> tabDescStats{3578};
-inline constexpr L10nKey<> tabDescVocabulary{3579};
+inline constexpr L10nKey<> tabDescBooks{3574};
+inline constexpr L10nKey<> tabDescCommunity{3575};
+inline constexpr L10nKey<> tabDescDiscover{3576};
+inline constexpr L10nKey<> tabDescDownloads{3577};
+inline constexpr L10nKey<> tabDescMarks{3578};
+inline constexpr L10nKey<> tabDescSearch{3579};
+inline constexpr L10nKey<> tabDescStats{3580};
+inline constexpr L10nKey<> tabDescVocabulary{3581};
 
 } // namespace L10n

@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3580}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3581}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3582}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3583}; // (count)
-inline constexpr L10nKey<> timeNow{3584};
-inline constexpr L10nKey<qint64> timeYearsShort{3585}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3582}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3583}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3584}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3585}; // (count)
+inline constexpr L10nKey<> timeNow{3586};
+inline constexpr L10nKey<qint64> timeYearsShort{3587}; // (count)
 
 } // namespace L10n

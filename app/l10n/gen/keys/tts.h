@@ -10,235 +10,235 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3586}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3587};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3588};
-inline constexpr L10nKey<> ttsCastChosenByYou{3589};
-inline constexpr L10nKey<> ttsCastEmptyAi{3590};
-inline constexpr L10nKey<> ttsCastEmptyBody{3591};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3592};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3593};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3594};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3595}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3596};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3597};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3598};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3599};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3600};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3601};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3602};
-inline constexpr L10nKey<> ttsCastGender{3603};
-inline constexpr L10nKey<> ttsCastGenderFemale{3604};
-inline constexpr L10nKey<> ttsCastGenderMale{3605};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3606};
-inline constexpr L10nKey<> ttsCastHide{3607};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3608};
-inline constexpr L10nKey<> ttsCastIntro{3609};
-inline constexpr L10nKey<qint64> ttsCastLines{3610}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3611};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3612};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3613};
-inline constexpr L10nKey<> ttsCastOpen{3614};
-inline constexpr L10nKey<> ttsCastPackGet{3615};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3616}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3617};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3618}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3619};
-inline constexpr L10nKey<> ttsCastPicture{3620};
-inline constexpr L10nKey<> ttsCastPictureChange{3621};
-inline constexpr L10nKey<> ttsCastPictureHint{3622};
-inline constexpr L10nKey<> ttsCastPictureRemove{3623};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3624}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3625};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3626}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3627};
-inline constexpr L10nKey<> ttsCastResetTuning{3628};
-inline constexpr L10nKey<> ttsCastResetVoice{3629};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3630};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3631};
-inline constexpr L10nKey<> ttsCastSpeed{3632};
-inline constexpr L10nKey<> ttsCastStopPreview{3633};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3634};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3635};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3636};
-inline constexpr L10nKey<> ttsCinematicTitle{3637};
-inline constexpr L10nKey<> ttsControlNextParagraph{3638};
-inline constexpr L10nKey<> ttsControlPause{3639};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3640};
-inline constexpr L10nKey<> ttsControlResume{3641};
-inline constexpr L10nKey<> ttsControlSettings{3642};
-inline constexpr L10nKey<> ttsControlStop{3643};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3644}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3645};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3646};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3647};
-inline constexpr L10nKey<> ttsDownloadCancelled{3648};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3649}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3650};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3651}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3652};
-inline constexpr L10nKey<> ttsDownloadInstalled{3653};
-inline constexpr L10nKey<> ttsDownloadQueued{3654};
-inline constexpr L10nKey<> ttsDownloadVerifying{3655};
-inline constexpr L10nKey<> ttsFirstUseBody{3656};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3657}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3658};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3659}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3660};
-inline constexpr L10nKey<> ttsFirstUseTitle{3661};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3662}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3663}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3664};
-inline constexpr L10nKey<> ttsLoadingPreparing{3665};
-inline constexpr L10nKey<> ttsLoadingTip1{3666};
-inline constexpr L10nKey<> ttsLoadingTip10{3667};
-inline constexpr L10nKey<> ttsLoadingTip11{3668};
-inline constexpr L10nKey<> ttsLoadingTip12{3669};
-inline constexpr L10nKey<> ttsLoadingTip13{3670};
-inline constexpr L10nKey<> ttsLoadingTip14{3671};
-inline constexpr L10nKey<> ttsLoadingTip15{3672};
-inline constexpr L10nKey<> ttsLoadingTip16{3673};
-inline constexpr L10nKey<> ttsLoadingTip17{3674};
-inline constexpr L10nKey<> ttsLoadingTip18{3675};
-inline constexpr L10nKey<> ttsLoadingTip19{3676};
-inline constexpr L10nKey<> ttsLoadingTip2{3677};
-inline constexpr L10nKey<> ttsLoadingTip20{3678};
-inline constexpr L10nKey<> ttsLoadingTip21{3679};
-inline constexpr L10nKey<> ttsLoadingTip22{3680};
-inline constexpr L10nKey<> ttsLoadingTip23{3681};
-inline constexpr L10nKey<> ttsLoadingTip24{3682};
-inline constexpr L10nKey<> ttsLoadingTip3{3683};
-inline constexpr L10nKey<> ttsLoadingTip4{3684};
-inline constexpr L10nKey<> ttsLoadingTip5{3685};
-inline constexpr L10nKey<> ttsLoadingTip6{3686};
-inline constexpr L10nKey<> ttsLoadingTip7{3687};
-inline constexpr L10nKey<> ttsLoadingTip8{3688};
-inline constexpr L10nKey<> ttsLoadingTip9{3689};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3690};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3691};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3692};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3693};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3694};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3695};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3696};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3697};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3698};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3699};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3700};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3701};
-inline constexpr L10nKey<> ttsPlayerLock{3702};
-inline constexpr L10nKey<> ttsPlayerNowListening{3703};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3704}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3705};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3706};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3707};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3708}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3709};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3710};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3711};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3712};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3713};
-inline constexpr L10nKey<> ttsSettingsManageRules{3714};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3715};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3716};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3717};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3718};
-inline constexpr L10nKey<> ttsSettingsVoice{3719};
-inline constexpr L10nKey<> ttsSleepCancel{3720};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3721};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3722}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3723}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3724};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3725}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3726};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3727};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3728};
-inline constexpr L10nKey<const QString &> ttsSpeechFailed{3729}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedNoSound{3730};
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3731};
-inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3732};
-inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3733};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3734};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3735};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3736};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3737};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3738};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3739};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3740};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3741};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3742}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3743};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3744};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3745};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3746};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3747};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3748};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3749}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3750};
-inline constexpr L10nKey<> ttsVoicesAddShared{3751};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3752};
-inline constexpr L10nKey<> ttsVoicesCatalogUnreachable{3753};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3754}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3755};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3756};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3757};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3758};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3759};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3760};
-inline constexpr L10nKey<> ttsVoicesDownload{3761};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3762};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3763};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3764};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3765};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3766};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3767};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3768};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3769}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3770};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3771};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3772};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3773}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3774};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3775};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3776}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3777};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3778}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3779}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3780}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3781};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3782};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3783}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3784};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3785}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3786};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3787};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3788};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3789};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3790};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3791}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3792};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3793};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3794};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3795}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3796};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3797};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3798};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3799};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3800};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3801};
-inline constexpr L10nKey<> ttsVoicesSetActive{3802};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3803};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3804};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3805}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3806}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3807};
-inline constexpr L10nKey<> ttsVoicesTabLight{3808};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3809};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3810};
-inline constexpr L10nKey<> ttsVoicesTitle{3811};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3812};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3813};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3814};
-inline constexpr L10nKey<> ttsWhoSaidThis{3815};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3588}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3589};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3590};
+inline constexpr L10nKey<> ttsCastChosenByYou{3591};
+inline constexpr L10nKey<> ttsCastEmptyAi{3592};
+inline constexpr L10nKey<> ttsCastEmptyBody{3593};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3594};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3595};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3596};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3597}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3598};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3599};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3600};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3601};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3602};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3603};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3604};
+inline constexpr L10nKey<> ttsCastGender{3605};
+inline constexpr L10nKey<> ttsCastGenderFemale{3606};
+inline constexpr L10nKey<> ttsCastGenderMale{3607};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3608};
+inline constexpr L10nKey<> ttsCastHide{3609};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3610};
+inline constexpr L10nKey<> ttsCastIntro{3611};
+inline constexpr L10nKey<qint64> ttsCastLines{3612}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3613};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3614};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3615};
+inline constexpr L10nKey<> ttsCastOpen{3616};
+inline constexpr L10nKey<> ttsCastPackGet{3617};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3618}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3619};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3620}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3621};
+inline constexpr L10nKey<> ttsCastPicture{3622};
+inline constexpr L10nKey<> ttsCastPictureChange{3623};
+inline constexpr L10nKey<> ttsCastPictureHint{3624};
+inline constexpr L10nKey<> ttsCastPictureRemove{3625};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3626}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3627};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3628}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3629};
+inline constexpr L10nKey<> ttsCastResetTuning{3630};
+inline constexpr L10nKey<> ttsCastResetVoice{3631};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3632};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3633};
+inline constexpr L10nKey<> ttsCastSpeed{3634};
+inline constexpr L10nKey<> ttsCastStopPreview{3635};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3636};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3637};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3638};
+inline constexpr L10nKey<> ttsCinematicTitle{3639};
+inline constexpr L10nKey<> ttsControlNextParagraph{3640};
+inline constexpr L10nKey<> ttsControlPause{3641};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3642};
+inline constexpr L10nKey<> ttsControlResume{3643};
+inline constexpr L10nKey<> ttsControlSettings{3644};
+inline constexpr L10nKey<> ttsControlStop{3645};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3646}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3647};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3648};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3649};
+inline constexpr L10nKey<> ttsDownloadCancelled{3650};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3651}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3652};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3653}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3654};
+inline constexpr L10nKey<> ttsDownloadInstalled{3655};
+inline constexpr L10nKey<> ttsDownloadQueued{3656};
+inline constexpr L10nKey<> ttsDownloadVerifying{3657};
+inline constexpr L10nKey<> ttsFirstUseBody{3658};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3659}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3660};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3661}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3662};
+inline constexpr L10nKey<> ttsFirstUseTitle{3663};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3664}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3665}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3666};
+inline constexpr L10nKey<> ttsLoadingPreparing{3667};
+inline constexpr L10nKey<> ttsLoadingTip1{3668};
+inline constexpr L10nKey<> ttsLoadingTip10{3669};
+inline constexpr L10nKey<> ttsLoadingTip11{3670};
+inline constexpr L10nKey<> ttsLoadingTip12{3671};
+inline constexpr L10nKey<> ttsLoadingTip13{3672};
+inline constexpr L10nKey<> ttsLoadingTip14{3673};
+inline constexpr L10nKey<> ttsLoadingTip15{3674};
+inline constexpr L10nKey<> ttsLoadingTip16{3675};
+inline constexpr L10nKey<> ttsLoadingTip17{3676};
+inline constexpr L10nKey<> ttsLoadingTip18{3677};
+inline constexpr L10nKey<> ttsLoadingTip19{3678};
+inline constexpr L10nKey<> ttsLoadingTip2{3679};
+inline constexpr L10nKey<> ttsLoadingTip20{3680};
+inline constexpr L10nKey<> ttsLoadingTip21{3681};
+inline constexpr L10nKey<> ttsLoadingTip22{3682};
+inline constexpr L10nKey<> ttsLoadingTip23{3683};
+inline constexpr L10nKey<> ttsLoadingTip24{3684};
+inline constexpr L10nKey<> ttsLoadingTip3{3685};
+inline constexpr L10nKey<> ttsLoadingTip4{3686};
+inline constexpr L10nKey<> ttsLoadingTip5{3687};
+inline constexpr L10nKey<> ttsLoadingTip6{3688};
+inline constexpr L10nKey<> ttsLoadingTip7{3689};
+inline constexpr L10nKey<> ttsLoadingTip8{3690};
+inline constexpr L10nKey<> ttsLoadingTip9{3691};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3692};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3693};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3694};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3695};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3696};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3697};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3698};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3699};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3700};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3701};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3702};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3703};
+inline constexpr L10nKey<> ttsPlayerLock{3704};
+inline constexpr L10nKey<> ttsPlayerNowListening{3705};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3706}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3707};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3708};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3709};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3710}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3711};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3712};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3713};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3714};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3715};
+inline constexpr L10nKey<> ttsSettingsManageRules{3716};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3717};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3718};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3719};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3720};
+inline constexpr L10nKey<> ttsSettingsVoice{3721};
+inline constexpr L10nKey<> ttsSleepCancel{3722};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3723};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3724}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3725}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3726};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3727}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3728};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3729};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3730};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3731}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3732};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3733};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3734};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3735};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3736};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3737};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3738};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3739};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3740};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3741};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3742};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3743};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3744}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3745};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3746};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3747};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3748};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3749};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3750};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3751}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3752};
+inline constexpr L10nKey<> ttsVoicesAddShared{3753};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3754};
+inline constexpr L10nKey<> ttsVoicesCatalogUnreachable{3755};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3756}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3757};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3758};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3759};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3760};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3761};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3762};
+inline constexpr L10nKey<> ttsVoicesDownload{3763};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3764};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3765};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3766};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3767};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3768};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3769};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3770};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3771}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3772};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3773};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3774};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3775}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3776};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3777};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3778}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3779};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3780}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3781}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3782}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3783};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3784};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3785}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3786};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3787}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3788};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3789};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3790};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3791};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3792};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3793}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3794};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3795};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3796};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3797}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3798};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3799};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3800};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3801};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3802};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3803};
+inline constexpr L10nKey<> ttsVoicesSetActive{3804};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3805};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3806};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3807}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3808}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3809};
+inline constexpr L10nKey<> ttsVoicesTabLight{3810};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3811};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3812};
+inline constexpr L10nKey<> ttsVoicesTitle{3813};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3814};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3815};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3816};
+inline constexpr L10nKey<> ttsWhoSaidThis{3817};
 
 } // namespace L10n

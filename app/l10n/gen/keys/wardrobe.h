@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3823}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3824};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3825}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3826};
-inline constexpr L10nKey<> wardrobeGift{3827};
-inline constexpr L10nKey<> wardrobeKindAvatar{3828};
-inline constexpr L10nKey<> wardrobeKindFrame{3829};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3830}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3831};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3832}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3833};
-inline constexpr L10nKey<> wardrobeNotListed{3834};
-inline constexpr L10nKey<> wardrobeRowHint{3835};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3836}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3837};
-inline constexpr L10nKey<> wardrobeSectionSeason{3838};
-inline constexpr L10nKey<> wardrobeSectionShop{3839};
-inline constexpr L10nKey<> wardrobeSectionYours{3840};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3841}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3842};
-inline constexpr L10nKey<> wardrobeShopHint{3843};
-inline constexpr L10nKey<> wardrobeSignIn{3844};
-inline constexpr L10nKey<> wardrobeSignInAction{3845};
-inline constexpr L10nKey<> wardrobeStatusPlain{3846};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3847}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3848}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3849};
-inline constexpr L10nKey<> wardrobeTabAvatars{3850};
-inline constexpr L10nKey<> wardrobeTabFrames{3851};
-inline constexpr L10nKey<> wardrobeTakeOff{3852};
-inline constexpr L10nKey<> wardrobeTitle{3853};
-inline constexpr L10nKey<> wardrobeWear{3854};
-inline constexpr L10nKey<> wardrobeWearFailed{3855};
-inline constexpr L10nKey<> wardrobeWearing{3856};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3825}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3826};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3827}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3828};
+inline constexpr L10nKey<> wardrobeGift{3829};
+inline constexpr L10nKey<> wardrobeKindAvatar{3830};
+inline constexpr L10nKey<> wardrobeKindFrame{3831};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3832}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3833};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3834}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3835};
+inline constexpr L10nKey<> wardrobeNotListed{3836};
+inline constexpr L10nKey<> wardrobeRowHint{3837};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3838}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3839};
+inline constexpr L10nKey<> wardrobeSectionSeason{3840};
+inline constexpr L10nKey<> wardrobeSectionShop{3841};
+inline constexpr L10nKey<> wardrobeSectionYours{3842};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3843}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3844};
+inline constexpr L10nKey<> wardrobeShopHint{3845};
+inline constexpr L10nKey<> wardrobeSignIn{3846};
+inline constexpr L10nKey<> wardrobeSignInAction{3847};
+inline constexpr L10nKey<> wardrobeStatusPlain{3848};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3849}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3850}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3851};
+inline constexpr L10nKey<> wardrobeTabAvatars{3852};
+inline constexpr L10nKey<> wardrobeTabFrames{3853};
+inline constexpr L10nKey<> wardrobeTakeOff{3854};
+inline constexpr L10nKey<> wardrobeTitle{3855};
+inline constexpr L10nKey<> wardrobeWear{3856};
+inline constexpr L10nKey<> wardrobeWearFailed{3857};
+inline constexpr L10nKey<> wardrobeWearing{3858};
 
 } // namespace L10n

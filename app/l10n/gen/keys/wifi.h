@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3860};
-inline constexpr L10nKey<> wifiPageDropHint{3861};
-inline constexpr L10nKey<> wifiPageEyebrow{3862};
-inline constexpr L10nKey<> wifiPageFooter{3863};
-inline constexpr L10nKey<> wifiPageLost{3864};
-inline constexpr L10nKey<> wifiPageSending{3865};
-inline constexpr L10nKey<> wifiPageSession{3866};
-inline constexpr L10nKey<> wifiPageTitle{3867};
-inline constexpr L10nKey<> wifiPageTitleItalic{3868};
-inline constexpr L10nKey<> wifiTransferCopied{3869};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3870}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3871}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3872}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3873};
-inline constexpr L10nKey<> wifiTransferHideQr{3874};
-inline constexpr L10nKey<> wifiTransferNoWifi{3875};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3876};
-inline constexpr L10nKey<> wifiTransferOnWifi{3877};
-inline constexpr L10nKey<> wifiTransferPrivacy{3878};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3879};
-inline constexpr L10nKey<> wifiTransferRestart{3880};
-inline constexpr L10nKey<> wifiTransferShowQr{3881};
-inline constexpr L10nKey<> wifiTransferStartFailed{3882};
-inline constexpr L10nKey<> wifiTransferStatusDone{3883};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3884};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3885};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3886};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3887}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3888};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3889};
-inline constexpr L10nKey<> wifiTransferStep1{3890};
-inline constexpr L10nKey<> wifiTransferStep2{3891};
-inline constexpr L10nKey<> wifiTransferStep3{3892};
-inline constexpr L10nKey<> wifiTransferStopped{3893};
-inline constexpr L10nKey<> wifiTransferTitle{3894};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3895};
+inline constexpr L10nKey<> wifiPageChoose{3862};
+inline constexpr L10nKey<> wifiPageDropHint{3863};
+inline constexpr L10nKey<> wifiPageEyebrow{3864};
+inline constexpr L10nKey<> wifiPageFooter{3865};
+inline constexpr L10nKey<> wifiPageLost{3866};
+inline constexpr L10nKey<> wifiPageSending{3867};
+inline constexpr L10nKey<> wifiPageSession{3868};
+inline constexpr L10nKey<> wifiPageTitle{3869};
+inline constexpr L10nKey<> wifiPageTitleItalic{3870};
+inline constexpr L10nKey<> wifiTransferCopied{3871};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3872}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3873}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3874}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3875};
+inline constexpr L10nKey<> wifiTransferHideQr{3876};
+inline constexpr L10nKey<> wifiTransferNoWifi{3877};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3878};
+inline constexpr L10nKey<> wifiTransferOnWifi{3879};
+inline constexpr L10nKey<> wifiTransferPrivacy{3880};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3881};
+inline constexpr L10nKey<> wifiTransferRestart{3882};
+inline constexpr L10nKey<> wifiTransferShowQr{3883};
+inline constexpr L10nKey<> wifiTransferStartFailed{3884};
+inline constexpr L10nKey<> wifiTransferStatusDone{3885};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3886};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3887};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3888};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3889}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3890};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3891};
+inline constexpr L10nKey<> wifiTransferStep1{3892};
+inline constexpr L10nKey<> wifiTransferStep2{3893};
+inline constexpr L10nKey<> wifiTransferStep3{3894};
+inline constexpr L10nKey<> wifiTransferStopped{3895};
+inline constexpr L10nKey<> wifiTransferTitle{3896};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3897};
 
 } // namespace L10n

@@ -485,14 +485,81 @@ Item {
                 color: AppColors.textMuted
             }
 
-            // Nothing at all on the shelf.
-            ColumnLayout {
+            // Nothing at all on the shelf; the column scrolls when the window is too short for it.
+            Flickable {
                 objectName: "booksEmptyView"
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 2 * root.gutter, 420)
+                anchors.fill: parent
                 visible: root.controller.showEmpty
+                contentWidth: width
+                contentHeight: Math.max(height, emptyColumn.implicitHeight + 32)
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+            ColumnLayout {
+                id: emptyColumn
+                x: (parent.width - width) / 2
+                y: Math.max(16, (parent.height - implicitHeight) / 2)
+                width: Math.min(root.width - 2 * root.gutter, 420)
                 spacing: 14
-                AppIcon { Layout.alignment: Qt.AlignHCenter; name: "menu_book"; size: 48; color: AppColors.accent }
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "booksEmptyCounter"
+                    Layout.fillWidth: true
+                    text: AppLocalizations.of.tr("booksImportsEmpty")
+                    horizontalAlignment: Text.AlignHCenter
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2
+                    color: AppColors.textMuted
+                }
+                Text {
+                    objectName: "booksEmptyTitle"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.StyledText
+                    text: ComponentRules.plainForAutoText(AppLocalizations.of.tr("booksBringYourOwnLine1")) + "<br>"
+                          + "<i><font color=\"" + AppColors.accent + "\">"
+                          + ComponentRules.plainForAutoText(AppLocalizations.of.tr("booksBringYourOwnLine2")) + "</font></i>"
+                    font.family: AppTheme.serifFamily
+                    font.pixelSize: 30
+                    lineHeight: 1.05
+                    wrapMode: Text.Wrap
+                    color: AppColors.text
+                }
+                // A shelf: three spines standing on its baseline and an empty slot waiting for the next book.
+                Item {
+                    objectName: "booksEmptyShelf"
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 200
+                    implicitHeight: 150
+                    Repeater {
+                        model: [{ x: 14, w: 38, h: 110 }, { x: 60, w: 32, h: 90 }, { x: 98, w: 42, h: 130 }]
+                        delegate: Item {
+                            required property var modelData
+                            clip: true
+                            x: modelData.x
+                            y: 149 - modelData.h
+                            width: modelData.w
+                            height: modelData.h
+                            Rectangle {
+                                anchors.fill: parent
+                                anchors.bottomMargin: -4 // rounded at the top only: the bottom corners hide under the baseline
+                                radius: 4
+                                color: AppColors.surfaceRaised
+                                border.width: 1
+                                border.color: AppColors.border
+                            }
+                            Rectangle { width: parent.width * 0.5; height: 1; color: AppColors.border; x: (parent.width - width) / 2; y: 14 }
+                            Rectangle { width: parent.width * 0.35; height: 1; color: AppColors.border; x: (parent.width - width) / 2; y: 20 }
+                        }
+                    }
+                    Rectangle {
+                        x: 148; y: 49; width: 38; height: 100
+                        radius: 4
+                        color: "transparent"
+                        border.width: 1
+                        border.color: AppColors.accent
+                        AppIcon { anchors.centerIn: parent; name: "add"; size: 18; color: AppColors.accent }
+                    }
+                    Rectangle { x: 0; y: 149; width: 200; height: 1; color: AppColors.border }
+                }
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
@@ -500,16 +567,6 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     color: AppColors.textSecondary
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    Layout.fillWidth: true
-                    text: AppLocalizations.of.tr("booksEpubSupportedHint")
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    font.family: AppTheme.monoFamily
-                    font.pointSize: 8
-                    color: AppColors.textMuted
                 }
                 // The import action: the import sheet.
                 AbstractButton {
@@ -565,6 +622,7 @@ Item {
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     Accessible.name: AppLocalizations.of.tr("booksBrowseFreeBraries")
                 }
+            }
             }
 
             // A filter that hides every book says so and offers to show them again (the search has its own line).

@@ -8,6 +8,7 @@
 #include "core/router/app_router.h"
 #include "core/router/route_table.h"
 #include "features/byo/data/byo_keep_alive.h"
+#include "features/byo/domain/client_fetch.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/downloads/data/epub_export_notifier.h"
 #include "features/library/data/library_service.h"
@@ -429,6 +430,13 @@ QCoro::Task<> NovelDetailState::switchVariant(QString token)
     } catch (...) {
         logLine(kTag, QStringLiteral("variant switch failed — ") + describeException(std::current_exception()));
     }
+}
+
+void NovelDetailState::openWtrLabLogin() const
+{
+    // Whether the sign-in went through is not needed here: the next AI chapter fetch finds the session.
+    auto opening = HtmlFetcher::instance().openWtrLabLogin();
+    Q_UNUSED(opening);
 }
 
 void NovelDetailState::setReadingStatus(const QString &status)

@@ -145,6 +145,8 @@ public:
     // Switches the chapter text variant; clears this novel's fallback marks and cached listings.
     Q_INVOKABLE void selectVariant(const QString &token);
     QCoro::Task<> switchVariant(QString token);
+    // Opens the wtr-lab sign-in page in the visible browser (offered while the AI translation is chosen).
+    Q_INVOKABLE void openWtrLabLogin() const;
     // The reading status (an id, or empty to clear); the same status again does nothing.
     Q_INVOKABLE void setReadingStatus(const QString &status);
     // Puts back the status the last change replaced (the snack bar's Undo); once per change.

@@ -58,7 +58,6 @@ Item {
             NovelHeaderColumn {
                 width: parent.width
                 pageState: page.pageState
-                openDoor: name => pageMenus.openDoor(name)
             }
         }
     }

@@ -7,7 +7,6 @@ import Velmora.Novel.Page
 Item {
     id: root
     property NovelDetailState pageState
-    property var openDoor: null
     readonly property var translation: pageState.translation
     implicitHeight: column.implicitHeight
     height: implicitHeight
@@ -50,7 +49,6 @@ Item {
             sourceComponent: NovelVariantPicker {
                 width: column.width
                 pageState: root.pageState
-                openDoor: root.openDoor
             }
         }
         Item { width: 1; height: 8 }

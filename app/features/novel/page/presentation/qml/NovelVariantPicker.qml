@@ -11,8 +11,6 @@ Column {
     id: root
     objectName: "variantPicker"
     property NovelDetailState pageState
-    // Opens another area's door by name (the page's menus).
-    property var openDoor: null
     readonly property var labels: ({ web: "variantWeb", webplus: "variantWebPlus", ai: "variantAi" })
     spacing: 8
 
@@ -31,17 +29,21 @@ Column {
                 color: AppColors.text
             }
         }
-        Text {
-            textFormat: Text.PlainText
-            // The site's sign-in opens once the browser area offers it.
+        Row {
+            objectName: "wtrLabSignIn"
             visible: root.pageState.currentVariant === "ai" && !root.pageState.aiUnavailable
-                     && NovelPageDoors.has("wtrLabLogin")
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: AppLocalizations.of.tr("wtrLabLoginTitle")
-            font: AppTheme.font(AppTheme.sansFamily, 12, 500)
-            color: AppColors.accentInk
-            TapHandler { onTapped: if (root.openDoor) root.openDoor("wtrLabLogin") }
+            spacing: 4
+            AppIcon { name: "login"; size: 15; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                textFormat: Text.PlainText
+                anchors.verticalCenter: parent.verticalCenter
+                text: AppLocalizations.of.tr("wtrLabLoginTitle")
+                font: AppTheme.font(AppTheme.sansFamily, 12, 500)
+                color: AppColors.accentInk
+            }
+            TapHandler { onTapped: root.pageState.openWtrLabLogin() }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
     }
