@@ -19,6 +19,11 @@ FocusScope {
         height: root.height
         Accessible.ignored: root.mergeDescendants
     }
+    // Qt reads through an ignored item into its children: merged, each item of the content is kept out too.
+    MergedReaderStop {
+        target: holder
+        active: root.mergeDescendants
+    }
     onActiveFocusChanged: if (activeFocus) {
         for (let p = root.parent; p; p = p.parent) {
             if (p instanceof Flickable) {

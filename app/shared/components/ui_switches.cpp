@@ -1,3 +1,4 @@
+#include "shared/components/merged_reader_stop.h"
 #include "shared/components/ui_switches.h"
 
 #include <algorithm>
@@ -156,6 +157,7 @@ void registerComponentsQml()
     registerImplType<OndrelMascotItem>("OndrelMascotItem");
     registerImplType<PullActionsController>("PullActionsController");
     registerImplType<NowPlayingModel>("NowPlayingModel");
+    registerImplType<MergedReaderStop>("MergedReaderStop");
     qmlRegisterUncreatableType<MotionGate>(kImplUri, 1, 0, "Motion", QStringLiteral("Motion is an attached type"));
     qmlRegisterSingletonType<ComponentRules>(kImplUri, 1, 0, "ComponentRules",
                                              [](QQmlEngine *, QJSEngine *) -> QObject * { return new ComponentRules; });

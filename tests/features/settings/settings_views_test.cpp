@@ -39,6 +39,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -1247,4 +1248,144 @@ TEST(SettingsViews, TheTranslationsSheetKeepsItsTitleOnceItsItemHasGone)
     ASSERT_TRUE(title);
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Lost Lanterns"));
     AppRouter::instance().go(QStringLiteral("/"));
+}
+
+namespace {
+// A profile whose member is offered the name effects, so the profile section shows its rows.
+class OfferingProfile : public ShownProfile
+{
+public:
+    bool nameEffectsOffered() const override { return true; }
+};
+
+// The screen-reader stops under `node`, as "role|name", walking into every stop that has children.
+QStringList readerStops(QAccessibleInterface *node)
+{
+    QStringList out;
+    for (int i = 0; node && i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        const QString name = child->text(QAccessible::Name);
+        if (!name.isEmpty())
+            out << QString::number(int(child->role())) + QLatin1Char('|') + name;
+        out << readerStops(child);
+    }
+    return out;
+}
+
+QString stopOf(QAccessible::Role role, const QString &name)
+{
+    return QString::number(int(role)) + QLatin1Char('|') + name;
+}
+} // namespace
+
+// The account views' merged blocks are one screen-reader stop each, saying what the block shows, with their
+// own parts hidden; a block that is tapped is pressed through its stop. Blocks that are not merged keep their
+// parts as stops of their own.
+TEST(SettingsViews, MergedAccountBlocksReadAsOneStopEach)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    installAccountSources(scope, std::make_unique<OfferingProfile>());
+    MessageCollector messages;
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    ShownRoot root(1000);
+    QQuickItem *content = showAccount(root);
+    ASSERT_TRUE(content);
+    QQuickItem *view = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (view = findShown(content, QStringLiteral("accountMemberView"))) && findShown(view, QStringLiteral("displayNameBlock")); }));
+    // The merged blocks' own parts are not stops besides them: no second "Sign out" or avatar button.
+    QStringList member;
+    EXPECT_TRUE(waitUntil([&] {
+        member = readerStops(QAccessible::queryAccessibleInterface(&root.window));
+        return !member.contains(stopOf(QAccessible::Button, QStringLiteral("Sign out")));
+    })) << member.join('\n').toStdString();
+    for (const QString &stop : {stopOf(QAccessible::Button, QString::fromUtf8("🦊")),
+                                stopOf(QAccessible::StaticText, QStringLiteral("@lin_reads")),
+                                stopOf(QAccessible::StaticText, QStringLiteral("lin@example.com")),
+                                stopOf(QAccessible::StaticText, QStringLiteral("Signed in · Library synced")),
+                                stopOf(QAccessible::StaticText, QStringLiteral("DISPLAY NAME")),
+                                stopOf(QAccessible::Button, QStringLiteral("Name effect, Make your name stand out in Community")),
+                                stopOf(QAccessible::StaticText, QStringLiteral("Reader card, Email lin@example.com, Member since Mar 2024, Sync Enabled · Library synced")),
+                                stopOf(QAccessible::Button, QStringLiteral("Sign out, You will continue as a guest.")),
+                                stopOf(QAccessible::Button, QStringLiteral("Delete account"))})
+        EXPECT_TRUE(member.contains(stop)) << stop.toStdString() << "\n" << member.join('\n').toStdString();
+    EXPECT_EQ(member.filter(QString::fromUtf8("🦊")).size(), 1) << member.join('\n').toStdString();
+    // The sign-out block's stop is pressed as the row is tapped: the confirmation opens.
+    QQuickItem *signOut = findShown(view, QStringLiteral("signOutBlock"));
+    ASSERT_TRUE(signOut);
+    QAccessibleInterface *signOutStop = QAccessible::queryAccessibleInterface(signOut->findChild<QQuickItem *>(QStringLiteral("entranceStop")));
+    ASSERT_TRUE(signOutStop && signOutStop->actionInterface());
+    EXPECT_EQ(signOutStop->childCount(), 0);
+    QObject *dialog = findShown(content, QStringLiteral("accountScreen"))->findChild<QObject *>(QStringLiteral("signOutDialog"));
+    ASSERT_TRUE(dialog);
+    signOutStop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(dialog, "close");
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+
+    // The guest's identity and pitch read as one each; the mode tabs stay tabs of their own.
+    AccountStateSource::instance().setState(loadedState(true));
+    ASSERT_TRUE(waitUntil([&] { return (view = findShown(content, QStringLiteral("accountGuestView"))) && findShown(view, QStringLiteral("guestIdentityBlock")); }));
+    ASSERT_TRUE(waitUntil([&] { return findShown(view, QStringLiteral("guestIdentityBlock"))->findChild<QQuickItem *>(QStringLiteral("entranceStop"))->property("label").toString().size() > 0; }));
+    QStringList guest;
+    EXPECT_TRUE(waitUntil([&] {
+        guest = readerStops(QAccessible::queryAccessibleInterface(&root.window));
+        return guest.filter(QStringLiteral("Click to change")).size() == 1;
+    })) << guest.join('\n').toStdString();
+    for (const QString &stop : {stopOf(QAccessible::Button, QString::fromUtf8("🦊, Click to change")),
+                                stopOf(QAccessible::StaticText, QStringLiteral("Sign in to keep your library, highlights, and downloads across every device., Sync, Backup, Welcome bonus")),
+                                stopOf(QAccessible::PageTab, QStringLiteral("Sign in")),
+                                stopOf(QAccessible::PageTab, QStringLiteral("Create account"))})
+        EXPECT_TRUE(guest.contains(stop)) << stop.toStdString() << "\n" << guest.join('\n').toStdString();
+    EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
+        << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// The sheets' secondary buttons: the code sheet's resend is in the tertiary colour while it counts down and in
+// the accent once a new code may be asked for; the e-mail sheet's cancel is framed beside its filled button.
+TEST(SettingsViews, TheSheetsSecondaryButtonsTakeTheirLook)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    auto fake = std::make_unique<FakeClock>();
+    FakeClock *clock = fake.get();
+    scope.scope().set<Clock>(std::move(fake));
+    installAccountSources(scope, std::make_unique<ShownProfile>());
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    ShownRoot root(1000);
+    QQuickItem *content = showAccount(root, loadedState(true));
+    ASSERT_TRUE(content);
+    QQuickItem *screen = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (screen = findShown(content, QStringLiteral("accountScreen"))); }));
+
+    QObject *sheet = screen->findChild<QObject *>(QStringLiteral("emailCodeSheet"));
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QVariant, QStringLiteral("lin@example.com")));
+    QQuickItem *label = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (label = findShown(content, QStringLiteral("codeResendLabel"))); }));
+    const auto colour = [](QObject *item, const char *name) { return item->property(name).value<QColor>().rgba(); };
+    QQmlEngine *engine = qmlEngine(label);
+    ASSERT_TRUE(engine);
+    QQmlComponent probe(engine);
+    probe.setData("import QtQuick\nimport Velmora.Theme\nQtObject { property color muted: AppColors.textMuted; property color accent: AppColors.accent }", QUrl());
+    std::unique_ptr<QObject> theme(probe.create());
+    ASSERT_TRUE(theme) << probe.errorString().toStdString();
+    EXPECT_EQ(colour(label, "color"), colour(theme.get(), "muted")) << "waiting";
+    clock->advance(std::chrono::seconds(60));
+    EXPECT_TRUE(waitUntil([&] { return colour(label, "color") == colour(theme.get(), "accent"); })) << "a new code may be asked for";
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+
+    QObject *magic = screen->findChild<QObject *>(QStringLiteral("magicLinkSheet"));
+    ASSERT_TRUE(magic);
+    QMetaObject::invokeMethod(magic, "openWith", Q_ARG(QVariant, QStringLiteral("lin@example.com")));
+    QQuickItem *cancel = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (cancel = findShown(content, QStringLiteral("emailSheetCancel"))); }));
+    QQuickItem *frame = cancel->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(frame);
+    EXPECT_GE(frame->property("border").value<QObject *>()->property("width").toDouble(), 1.0);
 }

@@ -158,6 +158,7 @@ AdaptiveSheet {
                 onPressed: code.verify()
             }
             Button {
+                id: resend
                 font.capitalization: Font.MixedCase
                 objectName: "codeResend"
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -165,6 +166,16 @@ AdaptiveSheet {
                 enabled: code.canResend
                 text: code.resendLabel
                 onClicked: code.resend()
+                // A text button in the accent, in the tertiary text colour while it waits.
+                contentItem: Text {
+                    objectName: "codeResendLabel"
+                    textFormat: Text.PlainText
+                    text: resend.text
+                    font: resend.font
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: resend.enabled ? AppColors.accent : AppColors.textMuted
+                }
             }
         }
     }

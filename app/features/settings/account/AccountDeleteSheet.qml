@@ -124,10 +124,9 @@ AdaptiveSheet {
             Row {
                 width: content.width - 48
                 spacing: 10
-                Button {
-                    font.capitalization: Font.MixedCase
+                AccountOutlinedButton {
+                    objectName: "deleteCancel"
                     width: (parent.width - 10) / 3
-                    flat: true
                     enabled: !content.deleting
                     text: AppLocalizations.of.tr("commonCancel")
                     onClicked: sheet.done(false)

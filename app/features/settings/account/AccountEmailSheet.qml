@@ -90,10 +90,9 @@ AdaptiveSheet {
             Row {
                 width: content.width - 48
                 spacing: 10
-                Button {
-                    font.capitalization: Font.MixedCase
+                AccountOutlinedButton {
+                    objectName: "emailSheetCancel"
                     width: (parent.width - 10) / 3
-                    flat: true
                     text: AppLocalizations.of.tr("commonCancel")
                     onClicked: sheet.done(null)
                 }

@@ -84,6 +84,11 @@ Item {
 
             AccountEntrance {
                 index: 0
+                objectName: "guestIdentityBlock"
+                merge: true
+                pressable: profileModel.status === "loaded"
+                spoken: pressable ? profileModel.chosenEmoji + ", " + AppLocalizations.of.tr("settingsAccountTapToChange") : ""
+                onActivated: profileModel.pickAvatar()
                 Item {
                     width: parent.width
                     height: profileModel.status === "loaded" ? heroColumn.height : 96
@@ -133,6 +138,11 @@ Item {
             }
             AccountEntrance {
                 index: 2
+                objectName: "guestPitchBlock"
+                merge: true
+                spoken: [AppLocalizations.of.tr("settingsAccountGuestPitch"), AppLocalizations.of.tr("settingsAccountMetaSync"),
+                         AppLocalizations.of.tr("settingsAccountMetaBackup"),
+                         AppLocalizations.of.tr("settingsAccountMetaWelcomeBonus")].join(", ")
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width

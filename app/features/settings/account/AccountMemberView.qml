@@ -71,6 +71,13 @@ Item {
 
             AccountEntrance {
                 index: 0
+                objectName: "profilePendingBlock"
+                visible: !view.loaded
+                merge: true
+                pressable: profileModel.status === "failed"
+                spoken: pressable ? AppLocalizations.of.tr("settingsAccountProfileLoadFailed") + ", " + AppLocalizations.of.tr("commonRetry")
+                                  : AppLocalizations.of.tr("settingsAccountProfileLoading")
+                onActivated: profileModel.retry()
                 Rectangle {
                     objectName: "profilePending"
                     visible: !view.loaded
@@ -104,8 +111,16 @@ Item {
                         }
                     }
                 }
+            }
+            AccountEntrance {
+                index: 0
+                objectName: "heroAvatarBlock"
+                visible: view.loaded
+                merge: true
+                pressable: true
+                spoken: profileModel.chosenEmoji
+                onActivated: profileModel.pickAvatar()
                 AccountHeroAvatar {
-                    visible: view.loaded
                     anchors.horizontalCenter: parent.horizontalCenter
                     size: 112
                     emoji: profileModel.chosenEmoji
@@ -116,7 +131,10 @@ Item {
             }
             AccountEntrance {
                 index: 1
+                objectName: "displayNameBlock"
                 visible: view.loaded
+                merge: true
+                spoken: "@" + profileModel.displayName
                 Item {
                     width: parent.width
                     height: nameHeader.height
@@ -206,6 +224,8 @@ Item {
             }
             AccountEntrance {
                 index: 2
+                merge: true
+                spoken: view.account ? view.account.memberEmail : ""
                 Text {
                     textFormat: Text.PlainText
                     objectName: "memberEmail"
@@ -221,6 +241,8 @@ Item {
             }
             AccountEntrance {
                 index: 3
+                merge: true
+                spoken: AppLocalizations.of.tr("settingsAccountSignedInSynced")
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 6
@@ -231,6 +253,8 @@ Item {
             AccountEntrance {
                 index: 4
                 visible: view.loaded
+                merge: true
+                spoken: heading.text
                 Row {
                     width: parent.width
                     spacing: 8
@@ -238,38 +262,78 @@ Item {
                     Rectangle { width: parent.width - heading.width - 8; height: 0.5; antialiasing: true; color: AppColors.hairline; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
-            AccountEntrance {
-                index: 5
+            // The profile section rises as one; within it the field keeps its own stops, the rules and each row are
+            // one stop each.
+            Column {
+                width: parent.width
                 visible: view.loaded
-                Loader { width: parent.width; active: view.loaded; sourceComponent: AccountNicknameField { profile: profileModel } }
-                Item { width: 1; height: 6 }
-                Text {
-                    textFormat: Text.PlainText
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    text: AppLocalizations.of.tr("settingsAccountNicknameRules")
-                    font.family: AppTheme.sansFamily
-                    font.pixelSize: 11
-                    color: AppColors.textMuted
+                AccountEntrance {
+                    index: 5
+                    Loader { width: parent.width; active: view.loaded; sourceComponent: AccountNicknameField { profile: profileModel } }
+                    Item { width: 1; height: 6 }
                 }
-                Item { width: 1; height: 8 }
-                ActionTile {
+                AccountEntrance {
+                    index: 5
+                    objectName: "nicknameRulesBlock"
+                    merge: true
+                    spoken: rules.text
+                    Text {
+                        id: rules
+                        textFormat: Text.PlainText
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: AppLocalizations.of.tr("settingsAccountNicknameRules")
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 11
+                        color: AppColors.textMuted
+                    }
+                    Item { width: 1; height: 8 }
+                }
+                AccountEntrance {
+                    index: 5
+                    objectName: "nameEffectBlock"
                     visible: profileModel.nameEffectsOffered
-                    icon: "auto_awesome"
-                    title: AppLocalizations.of.tr("nameEffectsTitle")
-                    subtitle: profileModel.nameEffectSubtitle
+                    merge: true
+                    pressable: true
+                    spoken: nameEffectTile.title + ", " + nameEffectTile.subtitle
                     onActivated: profileModel.openNameEffects()
+                    ActionTile {
+                        id: nameEffectTile
+                        icon: "auto_awesome"
+                        title: AppLocalizations.of.tr("nameEffectsTitle")
+                        subtitle: profileModel.nameEffectSubtitle
+                        onActivated: profileModel.openNameEffects()
+                    }
                 }
-                ActionTile {
+                AccountEntrance {
+                    index: 5
+                    objectName: "wardrobeBlock"
                     visible: profileModel.wardrobeOffered
-                    icon: "local_florist"
-                    title: AppLocalizations.of.tr("wardrobeTitle")
-                    subtitle: profileModel.wardrobeSubtitle
+                    merge: true
+                    pressable: true
+                    spoken: wardrobeTile.title + ", " + wardrobeTile.subtitle
                     onActivated: profileModel.openWardrobe()
+                    ActionTile {
+                        id: wardrobeTile
+                        icon: "local_florist"
+                        title: AppLocalizations.of.tr("wardrobeTitle")
+                        subtitle: profileModel.wardrobeSubtitle
+                        onActivated: profileModel.openWardrobe()
+                    }
                 }
             }
             AccountEntrance {
                 index: 6
+                objectName: "readerCardBlock"
+                merge: true
+                spoken: {
+                    const parts = [AppLocalizations.of.tr("settingsAccountReaderCard"),
+                                   AppLocalizations.of.tr("settingsAccountEmailLabel") + " " + (view.account ? view.account.memberEmail : "")]
+                    if (profileModel.memberSince.length > 0)
+                        parts.push(AppLocalizations.of.tr("settingsAccountMemberSince") + " " + profileModel.memberSince)
+                    parts.push(AppLocalizations.of.tr("settingsAccountMetaSync") + " " + AppLocalizations.of.tr("settingsAccountSyncEnabled"))
+                    return parts.join(", ")
+                }
                 Rectangle {
                     objectName: "readerCard"
                     width: parent.width
@@ -298,6 +362,11 @@ Item {
             }
             AccountEntrance {
                 index: 7
+                objectName: "signOutBlock"
+                merge: true
+                pressable: true
+                spoken: AppLocalizations.of.tr("settingsAccountSignOut") + ", " + AppLocalizations.of.tr("settingsAccountSignOutDescription")
+                onActivated: view.signOutRequested()
                 ActionTile {
                     objectName: "signOutTile"
                     icon: "logout"

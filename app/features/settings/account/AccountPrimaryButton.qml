@@ -5,7 +5,7 @@ import Velmora.Theme
 import Velmora.Components
 
 // The full-width filled button of the account screen: 52 high, black text on the accent; a spinner in place of
-// the label while loading.
+// the label while loading, in the label's colour.
 Rectangle {
     id: root
     property string label
@@ -60,11 +60,14 @@ Rectangle {
         }
     }
     BusyIndicator {
+        objectName: "primaryButtonSpinner"
         anchors.centerIn: parent
         visible: root.loading
         running: visible
-        width: 22
-        height: 22
+        width: 18
+        height: 18
+        padding: 0
+        Material.accent: root.textColor
     }
     TapHandler {
         enabled: root.enabled && !root.loading

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
+
+// Keeps every item under `target` out of the screen-reader tree while `active`, so the stop that holds it is
+// read as one item. Qt walks past an ignored item into its children, so hiding a block takes each of its items;
+// items that come later (loaders, repeaters) are hidden as they arrive.
+class MergedReaderStop : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem *target READ target WRITE setTarget NOTIFY changed)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed)
+public:
+    using QObject::QObject;
+    QQuickItem *target() const { return m_target; }
+    void setTarget(QQuickItem *target);
+    bool active() const { return m_active; }
+    void setActive(bool active);
+
+signals:
+    void changed();
+
+private:
+    void scheduleApply();
+    void apply();
+    void visit(QQuickItem *item, bool hidden);
+
+    QPointer<QQuickItem> m_target;
+    bool m_active = false;
+    bool m_pending = false;
+    QQmlAttachedPropertiesFunc m_attach = nullptr;
+};
