@@ -319,6 +319,26 @@ TEST_F(ReaderStateTest, NovelPositionsPassTheFlusherGates)
     EXPECT_FALSE(TtsProgressOwner::owns(QString()));
 }
 
+// A chapter opened through a route (the contents, a link) is not stored by opening it: left within the dwell
+// without scrolling, the place stored before stays (and with it the chapter the next launch reopens); kept
+// open through the dwell, the chapter is stored at its top although it was never scrolled.
+TEST_F(ReaderStateTest, AChapterOpenedByRouteIsStoredOnlyOnceItsDwellEnds)
+{
+    exec("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at) VALUES ('n', 0, 0.4, 0)");
+    auto reader = open("n", 3);
+    m_clock->advance(std::chrono::seconds(4));
+    drain();
+    reader.reset();
+    drain();
+    EXPECT_EQ(progress(), std::make_pair(qint64(0), 0.4));
+
+    reader = open("n", 3);
+    m_clock->advance(std::chrono::seconds(5));
+    drain();
+    settleUntil([&] { return progress() && progress()->first == 3; });
+    EXPECT_EQ(progress(), std::make_pair(qint64(3), 0.0));
+}
+
 TEST_F(ReaderStateTest, AFailedPositionWriteStaysPendingUntilItLands)
 {
     auto reader = open("n", 2);
