@@ -430,6 +430,35 @@ TEST(ShellView, TheWindowsDrawingStateIsReleasedOnceABurstOfMovesSettles)
     EXPECT_EQ(sinceLastMove, 1) << "one release once the last move settled";
 }
 
+// A sheet closed is a screen left too: with no move at all, its going from the window's overlay brings the
+// same release once it has settled.
+TEST(ShellView, TheWindowsDrawingStateIsReleasedOnceAClosedSheetSettles)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, RootView::kScreensLeftSettle + 500));
+
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick\nimport QtQuick.Controls\nPopup { width: 200; height: 200 }", QUrl());
+    QObject *sheet = component.createWithInitialProperties({{QStringLiteral("parent"),
+                                                             QVariant::fromValue<QObject *>(window.contentItem())}});
+    ASSERT_TRUE(sheet) << qPrintable(component.errorString());
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+    // Whatever the root's build left to release has gone before the sheet closes.
+    QTest::qWait(RootView::kScreensLeftSettle + 500);
+
+    LogCapture log;
+    const auto releases = [&] { return log.lines().filter(QStringLiteral("released the window's drawing state")).size(); };
+    delete sheet;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return releases() == 1; }, RootView::kScreensLeftSettle + 2000));
+}
+
 // A cold start draws the launch screen alone first and builds the root under it after that frame; the splash
 // waits for that build.
 TEST(ShellView, AColdStartShowsTheLaunchScreenFirstAndBuildsTheRootUnderIt)
