@@ -33,9 +33,9 @@
 # configured with -DVELMORA_AUTOMATION=OFF, velmora and app built) on the one screen it can be left on without
 # being driven, a fresh home's first onboarding slide, beside the measured build on the same slide: one start of
 # each in turn, REST_PLAIN_PAIRS times (3), each with its own files out of the page cache, and their medians set
-# side by side with each build's lowest start (the channel's own cost is to stay within 5 MiB and 2 % of a core;
-# the verdict is the lowest starts'). One start of each tells little: a start's own memory takes one of two
-# levels 6.5 MiB apart with what the software rasteriser compiled for its first frames, whichever build it is.
+# side by side, the lowest starts beside them (the channel's own cost is to stay within 5 MiB and 2 % of a core).
+# One start of each tells little: whichever build it is, a start's own memory takes one of two levels 6.5 MiB
+# apart and its application library's mapped pages range over 4-23 MiB, so each start's parts are printed.
 # REST_HOLD=N keeps the program N seconds at rest after the reading measure, to look into it.
 # --backend software draws with Qt Quick's software scene graph (QT_QUICK_BACKEND=software), which repaints only
 # what changed; opengl (the default) is what the program picks, Mesa's llvmpipe under Xvfb, which draws the whole
@@ -476,11 +476,11 @@ def measure_onboarding(program, driven):
 
 def compare_plain(pairs):
     """Both builds on the onboarding slide, one start of each in turn (`pairs` times, the plain build first), so
-    that neither meets a page cache or a machine the other did not. A start's own memory (heap and anonymous maps)
-    takes one of two levels about 6.5 MiB apart, whichever build it is (what the software rasteriser compiled for
-    the first frames, not the program's choice), so a median of three may set a low start of one build against a
-    high one of the other. The verdict compares each build's lowest start, the level both reach when nothing
-    adds to it (a cost of the channel would raise it as much as any other start); the medians stand beside it."""
+    that neither meets a page cache or a machine the other did not; the verdict compares the medians. Whichever
+    build it is, a start's own memory (heap and anonymous maps) takes one of two levels about 6.5 MiB apart (what
+    the software rasteriser compiled for the first frames), and the application library's mapped pages range
+    from 4 to 23 MiB with what the page cache held around it: each start's parts are printed, and the lowest
+    starts beside the medians."""
     figures = {False: [], True: []}
     for _ in range(pairs):
         for driven in (False, True):
@@ -493,7 +493,7 @@ def compare_plain(pairs):
         print(f"  {label} of {pairs}: plain {plain_f[0]:.2f} %, {plain_f[1]:.2f} %, {plain_f[2]:.1f} MiB; driven "
               f"{driven_f[0]:.2f} %, {driven_f[1]:.2f} %, {driven_f[2]:.1f} MiB; driven minus plain "
               f"{d_cpu:+.2f} % moving, {d_rest:+.2f} % at rest, {d_rss:+.1f} MiB"
-              + (f": {'within' if within else 'NOT within'} 2 % and 5 MiB" if pick is min else ""), flush=True)
+              + (f": {'within' if within else 'NOT within'} 2 % and 5 MiB" if pick is median else ""), flush=True)
 
 
 if mode == "rest":
