@@ -134,6 +134,7 @@ int main(int argc, char **argv)
                     .arg(renderer));
         limitImageAtlas();
         leaveOutDepthBuffer();
+        deliverUpdatesAtOnce();
     }
     ChannelHub channels;
     HostWindow window(channels.hostEnd());

@@ -72,3 +72,13 @@ void leaveOutDepthBuffer()
     if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER"))
         qputenv("QSG_NO_DEPTH_BUFFER", "1");
 }
+
+void deliverUpdatesAtOnce()
+{
+    // Qt's platform layer holds each update request 5 ms before it delivers it (QT_QPA_UPDATE_IDLE_TIME), so that
+    // the requests of a moment make one frame; the basic render loop makes one frame of every request that
+    // arrives before it draws anyway, and advances animations on its own timer, so the wait only delays each
+    // change on screen: a flash of speed reading showed 5 ms late, most of a frame.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+}

@@ -23,3 +23,7 @@ void limitImageAtlas();
 // Where a software rasteriser draws, Qt Quick draws without a depth buffer (see render_loop.cpp). Before the first
 // Qt Quick window exists.
 void leaveOutDepthBuffer();
+
+// Where a software rasteriser draws, an update request is delivered without the platform's 5 ms wait (see
+// render_loop.cpp). Leaves a wait named in QT_QPA_UPDATE_IDLE_TIME alone. Before the first window exists.
+void deliverUpdatesAtOnce();

@@ -31,8 +31,11 @@
 # celebrated when the program starts).
 # --plain DIR also measures the program of a build without the automation channel (what `tools/dev.sh run` builds:
 # configured with -DVELMORA_AUTOMATION=OFF, velmora and app built) on the one screen it can be left on without
-# being driven, a fresh home's first onboarding slide, and sets its figures beside the measured build's on the same
-# screen in the same run (the channel's own cost is to stay within 5 MiB and 2 % of a core).
+# being driven, a fresh home's first onboarding slide, beside the measured build on the same slide: one start of
+# each in turn, REST_PLAIN_PAIRS times (3), each with its own files out of the page cache, and their medians set
+# side by side, the lowest starts beside them (the channel's own cost is to stay within 5 MiB and 2 % of a core).
+# One start of each tells little: whichever build it is, a start's own memory takes one of two levels 6.5 MiB
+# apart and its application library's mapped pages range over 4-23 MiB, so each start's parts are printed.
 # REST_HOLD=N keeps the program N seconds at rest after the reading measure, to look into it.
 # --backend software draws with Qt Quick's software scene graph (QT_QUICK_BACKEND=software), which repaints only
 # what changed; opengl (the default) is what the program picks, Mesa's llvmpipe under Xvfb, which draws the whole
@@ -245,12 +248,14 @@ class Channel:
 data = os.path.join(work, "data")
 
 
-def drop_cached_program():
+def drop_cached_program(program=None):
     # The program's own files leave the page cache first, as after a boot, so that each run starts alike: right
     # after a build the linker's writes leave the application library cached in large pieces, each mapped whole
     # by the first fault in it, and it is up to 18 MiB more resident than when the program reads the file itself
-    # (it asks for page-by-page reading). Pages a running copy maps stay where they are.
-    for path in (app, os.path.join(os.path.dirname(app), "data", "libapp.so")):
+    # (it asks for page-by-page reading). Pages a running copy maps stay where they are. Every start goes through
+    # here, the plain build's too, or the two builds' figures differ by what the cache held.
+    program = program or app
+    for path in (program, os.path.join(os.path.dirname(program), "data", "libapp.so")):
         try:
             fd = os.open(path, os.O_RDONLY)
             os.fsync(fd)
@@ -420,6 +425,77 @@ def measure_screens(names, steps, proc, go, home):
     return rows, proc, go
 
 
+def resident_parts(pid):
+    """The resident set in three parts (MiB): memory of the process's own (heap, anonymous maps), the
+    application library's mapped pages, and every other file's."""
+    parts = {"own": 0, "libapp.so": 0, "files": 0}
+    where = "own"
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            fields = line.split()
+            if fields[0].endswith(":"):
+                if fields[0] == "Rss:":
+                    parts[where] += int(fields[1])
+                continue
+            path = fields[5] if len(fields) > 5 else ""
+            where = "own" if not path.startswith("/") else \
+                "libapp.so" if os.path.basename(path) == "libapp.so" else "files"
+    return {k: v / 1024 for k, v in parts.items()}
+
+
+def measure_onboarding(program, driven):
+    """A fresh home's first onboarding slide, the one screen both builds show by themselves: the program's files
+    out of the page cache first, 8 + 6 s, the pointer move, the two windows; no picture taken. The driven build
+    has its channel open (a tool connected to it) and is sent nothing."""
+    global data
+    data = os.path.join(work, f"data-onboarding-{time.monotonic_ns()}")
+    os.makedirs(data, exist_ok=True)
+    open(log_path, "w").close()
+    drop_cached_program(program)
+    env = dict(os.environ, VELMORA_DATA_DIR=data)
+    if driven:
+        env["VELMORA_AUTOMATION_SOCKET"] = os.path.join(data, "drive.sock")
+    proc = start([program], env)
+    if driven:
+        Channel(env["VELMORA_AUTOMATION_SOCKET"], proc)
+    time.sleep(8 + 6)
+    pointer_move()
+    time.sleep(5)
+    moving = window(proc.pid, 20)
+    time.sleep(10)
+    rest = window(proc.pid, 20)
+    rest["rss"] = rss_mib(proc.pid)
+    parts = resident_parts(proc.pid)
+    proc.terminate()
+    proc.wait()
+    print(f"  {'driven' if driven else 'plain':<6} build, onboarding 5-25 s: {moving['cpu']:6.2f} %   35-55 s: "
+          f"{rest['cpu']:5.2f} %   {rest['rss']:7.1f} MiB (its own {parts['own']:.1f}, libapp.so "
+          f"{parts['libapp.so']:.1f}, other files {parts['files']:.1f})", flush=True)
+    return moving["cpu"], rest["cpu"], rest["rss"]
+
+
+def compare_plain(pairs):
+    """Both builds on the onboarding slide, one start of each in turn (`pairs` times, the plain build first), so
+    that neither meets a page cache or a machine the other did not; the verdict compares the medians. Whichever
+    build it is, a start's own memory (heap and anonymous maps) takes one of two levels about 6.5 MiB apart (what
+    the software rasteriser compiled for the first frames), and the application library's mapped pages range
+    from 4 to 23 MiB with what the page cache held around it: each start's parts are printed, and the lowest
+    starts beside the medians."""
+    figures = {False: [], True: []}
+    for _ in range(pairs):
+        for driven in (False, True):
+            figures[driven].append(measure_onboarding(app if driven else plain, driven))
+    median = lambda values: sorted(values)[len(values) // 2]
+    for label, pick in (("medians", median), ("lowest", min)):
+        plain_f, driven_f = ([pick([f[i] for f in figures[d]]) for i in range(3)] for d in (False, True))
+        d_cpu, d_rest, d_rss = (driven_f[i] - plain_f[i] for i in range(3))
+        within = abs(d_cpu) <= 2 and abs(d_rest) <= 2 and abs(d_rss) <= 5
+        print(f"  {label} of {pairs}: plain {plain_f[0]:.2f} %, {plain_f[1]:.2f} %, {plain_f[2]:.1f} MiB; driven "
+              f"{driven_f[0]:.2f} %, {driven_f[1]:.2f} %, {driven_f[2]:.1f} MiB; driven minus plain "
+              f"{d_cpu:+.2f} % moving, {d_rest:+.2f} % at rest, {d_rss:+.1f} MiB"
+              + (f": {'within' if within else 'NOT within'} 2 % and 5 MiB" if pick is median else ""), flush=True)
+
+
 if mode == "rest":
     rows = []
     baselines = []
@@ -458,6 +534,8 @@ if mode == "rest":
         "earned": ["go /", "restart-uncelebrated", "wait 4"],
     }
     homes = ["fresh", "used"] if home_kind == "both" else [home_kind]
+    if plain:
+        compare_plain(int(os.environ.get("REST_PLAIN_PAIRS", "3")))
     for home in homes:
         data = os.path.join(work, "data-" + home)
         open(log_path, "w").close()
@@ -473,32 +551,6 @@ if mode == "rest":
         renderer()
         proc.terminate()
         proc.wait()
-    if plain:
-        # The plain build on the screen it shows by itself, measured exactly as the screens above.
-        data = os.path.join(work, "data-plain")
-        os.makedirs(data, exist_ok=True)
-        open(log_path, "w").close()
-        proc = start([plain], dict(os.environ, VELMORA_DATA_DIR=data))
-        time.sleep(8 + 6)
-        pointer_move()
-        time.sleep(5)
-        moving = window(proc.pid, 20)
-        time.sleep(10)
-        rest = window(proc.pid, 20)
-        rss = rss_mib(proc.pid)
-        proc.terminate()
-        proc.wait()
-        print(f"  plain build, onboarding 5-25 s: {moving['cpu']:6.2f} %   35-55 s: {rest['cpu']:5.2f} %   "
-              f"{rss:7.1f} MiB", flush=True)
-        driven = next((r for r in rows if r[0] == "onboarding (fresh)"), None)
-        if driven:
-            d_cpu, d_rest, d_rss = driven[1]["cpu"] - moving["cpu"], driven[2]["cpu"] - rest["cpu"], \
-                driven[2]["rss"] - rss
-            within = abs(d_cpu) <= 2 and abs(d_rest) <= 2 and abs(d_rss) <= 5
-            print(f"  measured build minus plain build: {d_cpu:+.2f} % moving, {d_rest:+.2f} % at rest, "
-                  f"{d_rss:+.1f} MiB: {'within' if within else 'NOT within'} 2 % and 5 MiB", flush=True)
-        else:
-            print("  (the onboarding screen was not measured in a fresh home: nothing to compare with)")
     for label, w in baselines:
         print(f"{label:<30} {w['cpu']:6.2f} % {w['fps']:5.1f} frames/s  {w['rss']:7.1f} MiB  "
               f"UI thread {w['wakeups']:5.1f} switches/s")

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaProperty>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -25,10 +26,41 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 const QUrl kRootUrl(QStringLiteral("qrc:/qt/qml/Velmora/App/Root.qml"));
 const QUrl kSplashLayerUrl(QStringLiteral("qrc:/qt/qml/Velmora/App/SplashLayer.qml"));
+
+// Restarts `settled` each time an item leaves the window's overlay (the popups' layer, made with the first
+// popup): a popup's own item goes from it when the popup is destroyed, and its dimmer when it closes.
+void settleWhenPopupsLeave(QQuickWindow *window, QTimer *settled)
+{
+    if (!window)
+        return;
+    QQuickItem *content = window->contentItem();
+    auto overlay = std::make_shared<QPointer<QQuickItem>>();
+    auto watch = [content, settled, overlay] {
+        if (*overlay)
+            return;
+        for (QQuickItem *child : content->childItems()) {
+            if (!child->inherits("QQuickOverlay"))
+                continue;
+            *overlay = child;
+            auto shown = std::make_shared<qsizetype>(child->childItems().size());
+            QObject::connect(child, &QQuickItem::childrenChanged, settled, [child, settled, shown] {
+                const qsizetype now = child->childItems().size();
+                if (now < *shown)
+                    settled->start();
+                *shown = now;
+            });
+            return;
+        }
+    };
+    QObject::connect(content, &QQuickItem::childrenChanged, settled, watch);
+    watch();
+}
 
 } // namespace
 
@@ -145,6 +177,9 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
         readMappedFilesOnDemand();
     });
     QObject::connect(&router, &AppRouter::locationChanged, settled, qOverload<>(&QTimer::start));
+    // A sheet or a side panel closed is a screen left as well (the reader's settings sheet draws every font's
+    // name in its own face): the same release follows once it has gone from the window's overlay.
+    settleWhenPopupsLeave(m_window, settled);
     requests.setCurrentLocation(router.location());
 }
 

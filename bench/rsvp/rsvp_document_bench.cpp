@@ -3,6 +3,8 @@
 
 #include "core/state/app_scope.h"
 
+#include "render_loop.h"
+
 #include <QGuiApplication>
 #include <QTextBoundaryFinder>
 #include <benchmark/benchmark.h>
@@ -67,9 +69,18 @@ void registerL10nQml();
 
 int main(int argc, char **argv)
 {
-    // Every frame on the GUI thread, so the swap that shows a flash is seen where the flash changed.
-    qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
+    // The windows are drawn as the program's host sets drawing up before its window: where a software rasteriser
+    // draws, the basic render loop, a small image atlas, no depth buffer and update requests delivered at once
+    // (the loop is asked for again below, so one named on the command line only stops the host's look).
+    qunsetenv("QSG_RENDER_LOOP");
+    if (isSoftwareRasteriser(chooseRenderLoop())) {
+        limitImageAtlas();
+        leaveOutDepthBuffer();
+        deliverUpdatesAtOnce();
+    }
+    // Every frame on the GUI thread in any case, so the swap that shows a flash is seen where the flash changed.
+    qputenv("QSG_RENDER_LOOP", "basic");
     ScopedAppScope scope;
     registerThemeQml();
     registerComponentsQml();

@@ -83,6 +83,21 @@ QQuickItem *findByType(QQuickItem *item, const char *typeName)
     return nullptr;
 }
 
+// A root view on the library in a narrow window, in a fresh data folder, onboarding done (not shown yet).
+struct LibraryRootView {
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    QQuickWindow window;
+    std::unique_ptr<RootView> view;
+    LibraryRootView()
+    {
+        OnboardingStatus::instance().setRow(true);
+        AppRouter::instance().go(QStringLiteral("/"));
+        window.resize(420, 820);
+        view = std::make_unique<RootView>(&window);
+    }
+};
+
 } // namespace
 
 // Every screen the route table names opens a QML file that the program carries: a wrong resource path leaves a
@@ -171,13 +186,9 @@ TEST(ShellView, RendersEveryLayoutInDarkAndLightWithoutWarnings)
 // while no sheet is open. The probe reports once per change, never for a layout that kept the size.
 TEST(ShellView, TheDockedShellReservesTheReportedMiniPlayerWhileAnAudiobookIsActive)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
-    QQuickWindow window;
-    window.resize(420, 820);
-    RootView view(&window);
+    LibraryRootView root;
+    QQuickWindow &window = root.window;
+    RootView &view = *root.view;
     ASSERT_TRUE(showRootView(window, view, 500));
 
     QQmlComponent component(view.engine());
@@ -251,13 +262,9 @@ namespace {
 // window, also after a switch between light and dark.
 TEST(ShellView, PopupsOnTheOverlayTakeTheRootsControlTheme)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
-    QQuickWindow window;
-    window.resize(420, 820);
-    RootView view(&window);
+    LibraryRootView root;
+    QQuickWindow &window = root.window;
+    RootView &view = *root.view;
     ASSERT_TRUE(showRootView(window, view, 500));
 
     QQmlComponent component(view.engine());
@@ -358,13 +365,9 @@ TEST(ShellView, TooltipsGoOnAPressOrAKeyAndTheSidebarsStandBesideTheirRow)
 // model) is freed then, not whenever the engine's own heap next fills.
 TEST(ShellView, ScriptObjectsAScreenLeftGoOnceTheMovesSettle)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
-    QQuickWindow window;
-    window.resize(420, 820);
-    RootView view(&window);
+    LibraryRootView root;
+    QQuickWindow &window = root.window;
+    RootView &view = *root.view;
     ASSERT_TRUE(showRootView(window, view, 500));
 
     QPointer<QObject> left;
@@ -381,13 +384,9 @@ TEST(ShellView, ScriptObjectsAScreenLeftGoOnceTheMovesSettle)
 // not once per move (each release makes the screen in front build its pipelines again on its next frame).
 TEST(ShellView, TheWindowsDrawingStateIsReleasedOnceABurstOfMovesSettles)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
-    QQuickWindow window;
-    window.resize(420, 820);
-    RootView view(&window);
+    LibraryRootView root;
+    QQuickWindow &window = root.window;
+    RootView &view = *root.view;
     ASSERT_TRUE(showRootView(window, view, RootView::kScreensLeftSettle + 500));
 
     LogCapture log;
@@ -428,6 +427,31 @@ TEST(ShellView, TheWindowsDrawingStateIsReleasedOnceABurstOfMovesSettles)
     }
     watch(2 * RootView::kScreensLeftSettle + 500);
     EXPECT_EQ(sinceLastMove, 1) << "one release once the last move settled";
+}
+
+// A sheet closed is a screen left too: with no move at all, its going from the window's overlay brings the
+// same release once it has settled.
+TEST(ShellView, TheWindowsDrawingStateIsReleasedOnceAClosedSheetSettles)
+{
+    LibraryRootView root;
+    QQuickWindow &window = root.window;
+    RootView &view = *root.view;
+    ASSERT_TRUE(showRootView(window, view, RootView::kScreensLeftSettle + 500));
+
+    QQmlComponent component(view.engine());
+    component.setData("import QtQuick\nimport QtQuick.Controls\nPopup { width: 200; height: 200 }", QUrl());
+    QObject *sheet = component.createWithInitialProperties({{QStringLiteral("parent"),
+                                                             QVariant::fromValue<QObject *>(window.contentItem())}});
+    ASSERT_TRUE(sheet) << qPrintable(component.errorString());
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+    // Whatever the root's build left to release has gone before the sheet closes.
+    QTest::qWait(RootView::kScreensLeftSettle + 500);
+
+    LogCapture log;
+    const auto releases = [&] { return log.lines().filter(QStringLiteral("released the window's drawing state")).size(); };
+    delete sheet;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return releases() == 1; }, RootView::kScreensLeftSettle + 2000));
 }
 
 // A cold start draws the launch screen alone first and builds the root under it after that frame; the splash
@@ -721,13 +745,9 @@ QObject *makePopup(QQmlEngine *engine, QQuickItem *owner)
 // the branches does not.
 TEST(ShellView, SheetsFromBranchPagesReportToTheOpenSheetCount)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
-    QQuickWindow window;
-    window.resize(420, 820);
-    RootView view(&window);
+    LibraryRootView root;
+    QQuickWindow &window = root.window;
+    RootView &view = *root.view;
     ASSERT_TRUE(showRootView(window, view, 300));
     QQuickItem *branch = findItemByName(view.rootItem(), QStringLiteral("branchNavigator"));
     ASSERT_TRUE(branch);

@@ -95,15 +95,26 @@ TEST(RenderLoop, ImageAtlasIsKeptSmallUnlessASizeIsNamed)
     restoreEnvironment("QSG_ATLAS_HEIGHT", height);
 }
 
-// Under a software rasteriser Qt Quick draws without a depth buffer; a value the user named stays as named.
-TEST(RenderLoop, TheDepthBufferIsLeftOutUnlessTheUserNamedIt)
+// Under a software rasteriser Qt Quick draws without a depth buffer and an update request is delivered without
+// the platform's wait; a value the user named stays as named.
+TEST(RenderLoop, SoftwareDrawingSettingsAreSetUnlessTheUserNamedThem)
 {
-    const QByteArray before = qgetenv("QSG_NO_DEPTH_BUFFER");
-    qunsetenv("QSG_NO_DEPTH_BUFFER");
-    leaveOutDepthBuffer();
-    EXPECT_EQ(qgetenv("QSG_NO_DEPTH_BUFFER"), "1");
-    qputenv("QSG_NO_DEPTH_BUFFER", "yes");
-    leaveOutDepthBuffer();
-    EXPECT_EQ(qgetenv("QSG_NO_DEPTH_BUFFER"), "yes") << "named by the user";
-    restoreEnvironment("QSG_NO_DEPTH_BUFFER", before);
+    struct Setting {
+        const char *name;
+        void (*set)();
+        QByteArray given;
+        QByteArray named;
+    };
+    const Setting settings[] = {{"QSG_NO_DEPTH_BUFFER", leaveOutDepthBuffer, "1", "yes"},
+                                {"QT_QPA_UPDATE_IDLE_TIME", deliverUpdatesAtOnce, "0", "16"}};
+    for (const Setting &setting : settings) {
+        const QByteArray before = qgetenv(setting.name);
+        qunsetenv(setting.name);
+        setting.set();
+        EXPECT_EQ(qgetenv(setting.name), setting.given) << setting.name;
+        qputenv(setting.name, setting.named);
+        setting.set();
+        EXPECT_EQ(qgetenv(setting.name), setting.named) << setting.name << " named by the user";
+        restoreEnvironment(setting.name, before);
+    }
 }
