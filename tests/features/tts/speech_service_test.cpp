@@ -199,6 +199,30 @@ TEST_F(SpeechServiceTest, BackInFrontAPendingMoveToTheNextChapterIsTriedAgain)
     EXPECT_TRUE(pumpUntil(*clock, [&] { return log.contains(QStringLiteral("resumePendingAutoAdvance from=0")); }));
 }
 
+// A next section the book store cannot give (its row names two, none is stored): the move tries three times,
+// 2 s and then 4 s apart, logging each failure, and then stays pending.
+TEST_F(SpeechServiceTest, AFailingFetchOfTheNextChapterIsTriedThreeTimes)
+{
+    AppDatabase &db = DatabaseService::instance().db();
+    runTask(db.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, section_count, created_at) "
+                                      "VALUES ('bk-1', 'Two Sections', 'epub', 2, 0)")));
+    LogCapture log;
+    ReaderSpeech::StartRequest request;
+    request.familyKey = QStringLiteral("book:bk-1");
+    request.chapterIdx = 0;
+    request.content = QStringLiteral("The only paragraph of the first section.");
+    speech().startChapter(request);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine && !engine->spoken.isEmpty(); }));
+    engine->finish(true);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return log.contains(QStringLiteral("[AutoAdvance] fetch attempt 1/3 failed: ")); }));
+    EXPECT_FALSE(log.contains(QStringLiteral("fetch attempt 2/3")));
+    EXPECT_TRUE(pumpUntil(*clock, [&] { return log.contains(QStringLiteral("[AutoAdvance] fetch attempt 3/3 failed: ")); }, 10000));
+    EXPECT_TRUE(log.contains(QStringLiteral("[AutoAdvance] fetch attempt 2/3 failed: ")));
+    EXPECT_TRUE(pumpUntil(*clock, [&] {
+        return service->notifier().state().status == TtsStatus::idle && service->notifier().state().pendingAutoAdvanceFrom == 0;
+    }));
+}
+
 // The reader's translations: chapter 3 is translated, with its title; chapter 4 has no translation.
 class TranslatedChapters final : public ReaderTranslationView
 {
