@@ -688,4 +688,23 @@ TEST_F(ReconcilerTest, AnActiveVoiceThatIsNotInstalledIsCleared)
     EXPECT_FALSE(run().clearedActive.has_value()) << "an empty active id is left alone";
 }
 
+// A row the registry cannot read ends the run: one error, logged with where it was thrown.
+TEST_F(ReconcilerTest, AnUnreadableRowEndsTheRunWithItsStackLogged)
+{
+    runTask(DatabaseService::instance().db().run([](SqlConnection &conn) {
+        conn.execute(QStringLiteral("INSERT INTO installed_tts_models (model_id, engine, name, language, local_path, size_bytes, "
+                                    "catalog_version, checksum_sha256, installed_at) VALUES ('odd', 'cloud', 'Odd', 'en', '', 1, 0, 'c', 0)"));
+    }));
+    LogCapture log;
+    EXPECT_EQ(run().errors, 1);
+    QString line;
+    for (const QString &l : log.lines())
+        if (l.contains(QStringLiteral("[TtsStartupReconciler] unexpected error: ")))
+            line = l;
+    ASSERT_FALSE(line.isEmpty());
+    const qsizetype lineBreak = line.indexOf(QLatin1Char('\n'));
+    ASSERT_GT(lineBreak, 0) << qPrintable(line);
+    EXPECT_FALSE(line.mid(lineBreak + 1).trimmed().isEmpty()) << "the stack trace, or the note that none was recorded";
+}
+
 } // namespace
