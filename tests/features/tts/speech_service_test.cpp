@@ -199,6 +199,30 @@ TEST_F(SpeechServiceTest, BackInFrontAPendingMoveToTheNextChapterIsTriedAgain)
     EXPECT_TRUE(pumpUntil(*clock, [&] { return log.contains(QStringLiteral("resumePendingAutoAdvance from=0")); }));
 }
 
+// A next section the book store cannot give (its row names two, none is stored): the move tries three times,
+// 2 s and then 4 s apart, logging each failure, and then stays pending.
+TEST_F(SpeechServiceTest, AFailingFetchOfTheNextChapterIsTriedThreeTimes)
+{
+    AppDatabase &db = DatabaseService::instance().db();
+    runTask(db.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, section_count, created_at) "
+                                      "VALUES ('bk-1', 'Two Sections', 'epub', 2, 0)")));
+    LogCapture log;
+    ReaderSpeech::StartRequest request;
+    request.familyKey = QStringLiteral("book:bk-1");
+    request.chapterIdx = 0;
+    request.content = QStringLiteral("The only paragraph of the first section.");
+    speech().startChapter(request);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return engine && !engine->spoken.isEmpty(); }));
+    engine->finish(true);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return log.contains(QStringLiteral("[AutoAdvance] fetch attempt 1/3 failed: ")); }));
+    EXPECT_FALSE(log.contains(QStringLiteral("fetch attempt 2/3")));
+    EXPECT_TRUE(pumpUntil(*clock, [&] { return log.contains(QStringLiteral("[AutoAdvance] fetch attempt 3/3 failed: ")); }, 10000));
+    EXPECT_TRUE(log.contains(QStringLiteral("[AutoAdvance] fetch attempt 2/3 failed: ")));
+    EXPECT_TRUE(pumpUntil(*clock, [&] {
+        return service->notifier().state().status == TtsStatus::idle && service->notifier().state().pendingAutoAdvanceFrom == 0;
+    }));
+}
+
 // The reader's translations: chapter 3 is translated, with its title; chapter 4 has no translation.
 class TranslatedChapters final : public ReaderTranslationView
 {
@@ -662,6 +686,25 @@ TEST_F(ReconcilerTest, AnActiveVoiceThatIsNotInstalledIsCleared)
     ASSERT_NE(std::get_if<QString>(&now), nullptr);
     EXPECT_TRUE(std::get_if<QString>(&now)->isEmpty());
     EXPECT_FALSE(run().clearedActive.has_value()) << "an empty active id is left alone";
+}
+
+// A row the registry cannot read ends the run: one error, logged with where it was thrown.
+TEST_F(ReconcilerTest, AnUnreadableRowEndsTheRunWithItsStackLogged)
+{
+    runTask(DatabaseService::instance().db().run([](SqlConnection &conn) {
+        conn.execute(QStringLiteral("INSERT INTO installed_tts_models (model_id, engine, name, language, local_path, size_bytes, "
+                                    "catalog_version, checksum_sha256, installed_at) VALUES ('odd', 'cloud', 'Odd', 'en', '', 1, 0, 'c', 0)"));
+    }));
+    LogCapture log;
+    EXPECT_EQ(run().errors, 1);
+    QString line;
+    for (const QString &l : log.lines())
+        if (l.contains(QStringLiteral("[TtsStartupReconciler] unexpected error: ")))
+            line = l;
+    ASSERT_FALSE(line.isEmpty());
+    const qsizetype lineBreak = line.indexOf(QLatin1Char('\n'));
+    ASSERT_GT(lineBreak, 0) << qPrintable(line);
+    EXPECT_FALSE(line.mid(lineBreak + 1).trimmed().isEmpty()) << "the stack trace, or the note that none was recorded";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
 #include "core/state/owner_guard.h"
@@ -112,6 +113,7 @@ QCoro::Task<TtsCatalog> TtsModelCatalogService::getCatalog(bool forceRefresh, bo
         }
     }
     QString failure;
+    QString trace;
     try {
         auto fetch = fetchRemote();
         FetchResult result = co_await fetch;
@@ -125,8 +127,9 @@ QCoro::Task<TtsCatalog> TtsModelCatalogService::getCatalog(bool forceRefresh, bo
         throw;
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
+        trace = thrownStackTrace(std::current_exception());
     }
-    logLine(kCatalogTag, QStringLiteral("fetch failed: ") + failure);
+    logLine(kCatalogTag, QStringLiteral("fetch failed: ") + failure + QLatin1Char('\n') + trace);
     if (std::optional<TtsCatalog> cached = readCacheAny())
         co_return *cached;
     throw CatalogUnavailable(failure);

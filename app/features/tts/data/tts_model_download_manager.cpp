@@ -1,6 +1,7 @@
 #include "features/tts/data/tts_model_download_manager.h"
 
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/http_client.h"
 #include "core/state/owner_guard.h"
 #include "core/storage/app_paths.h"
@@ -159,7 +160,8 @@ bool extractVoiceArchive(const QString &archivePath, const QString &finalDir, co
             throw std::runtime_error("cannot move the voice into place");
         return true;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "[TtsDownloadManager] extract isolate error: %s\n", e.what());
+        std::fprintf(stderr, "[TtsDownloadManager] extract isolate error: %s\n%s\n", e.what(),
+                     thrownStackTrace(std::current_exception()).toLocal8Bit().constData());
         QDir(staging).removeRecursively();
         return false;
     }
@@ -364,7 +366,8 @@ QCoro::Task<> TtsModelDownloadManager::runPipeline(CatalogModel model)
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        logLine(kDownloadTag, QStringLiteral("pipeline failed for ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        logLine(kDownloadTag, QStringLiteral("pipeline failed for ") + id + QStringLiteral(": ") + QString::fromUtf8(e.what())
+                                  + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         emitPhase(id, DownloadPhase::failed, 0, 0, QString::fromUtf8(e.what()));
     }
     clearActive(id);

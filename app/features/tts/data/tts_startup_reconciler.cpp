@@ -4,6 +4,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/tables/generated/reader_prefs_table.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/platform/clock.h"
 #include "core/storage/app_paths.h"
 #include "features/tts/data/installed_model_registry.h"
@@ -73,7 +74,8 @@ QCoro::Task<TtsReconcileReport> TtsStartupReconciler::run()
         co_await clear;
         sweepOrphanDownloads(report);
     } catch (const std::exception &e) {
-        logLine(kReconcileTag, QStringLiteral("unexpected error: ") + QString::fromUtf8(e.what()));
+        logLine(kReconcileTag, QStringLiteral("unexpected error: ") + QString::fromUtf8(e.what()) + QLatin1Char('\n')
+                                   + thrownStackTrace(std::current_exception()));
         ++report.errors;
     }
     co_return report;

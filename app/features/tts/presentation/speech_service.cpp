@@ -413,21 +413,17 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
     };
     deps.readerPrefs = [] { return ReaderPrefsNotifier::instance().state(); };
     // Chapters without the reader: a novel's from the chapter store (fetched and stored when missing), a
-    // book's sections from the book store.
+    // book's sections from the book store. A failure reaches the caller: the move to the next chapter tries
+    // again (and logs each attempt), the other callers treat it as no text.
     deps.directFetch = [](QString key, int idx) -> QCoro::Task<std::optional<TtsChapterText>> {
-        try {
-            if (key.startsWith(QLatin1String("book:"))) {
-                auto reading = BookRepository::instance().sectionText(key.mid(5), idx);
-                const SectionResult section = co_await reading;
-                co_return TtsChapterText{section.text, section.title};
-            }
-            auto reading = ChapterService::instance().getContent(key, idx);
-            const ChapterResult chapter = co_await reading;
-            co_return TtsChapterText{chapter.content, chapter.title};
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("TtsNotifier"), QStringLiteral("chapter %1 not fetched: ").arg(idx) + QString::fromUtf8(e.what()));
-            co_return std::nullopt;
+        if (key.startsWith(QLatin1String("book:"))) {
+            auto reading = BookRepository::instance().sectionText(key.mid(5), idx);
+            const SectionResult section = co_await reading;
+            co_return TtsChapterText{section.text, section.title};
         }
+        auto reading = ChapterService::instance().getContent(key, idx);
+        const ChapterResult chapter = co_await reading;
+        co_return TtsChapterText{chapter.content, chapter.title};
     };
     deps.chapterCount = [database](QString key) -> QCoro::Task<std::optional<int>> {
         const bool book = key.startsWith(QLatin1String("book:"));

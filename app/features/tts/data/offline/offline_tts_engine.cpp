@@ -383,7 +383,7 @@ QCoro::Task<> OfflineTtsEngine::chainPrefetch(TtsCompleter<bool> previous, QStri
             auto step = prefetchOne(text, voice);
             co_await step;
         } catch (const std::exception &e) {
-            logLine(kTag, QStringLiteral("prefetch failed: ") + errorText(e));
+            logLine(kTag, QStringLiteral("prefetch failed: ") + errorWithStack(e));
         }
     }
     done.complete(true);

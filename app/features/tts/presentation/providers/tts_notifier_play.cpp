@@ -4,6 +4,7 @@
 
 #include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/platform/clock.h"
 #include "core/platform/within_limit.h"
 #include "core/state/owner_guard.h"
@@ -134,7 +135,8 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
         }
     } catch (const std::exception &e) {
         if (self)
-            logLine(kNotifierTag, QStringLiteral("prefetch failed: ") + describe(e));
+            logLine(kNotifierTag, QStringLiteral("prefetch failed: ") + describe(e) + QLatin1Char('\n')
+                                      + thrownStackTrace(std::current_exception()));
     }
     if (!self || m_state.status != TtsStatus::preparing)
         co_return;
@@ -302,7 +304,8 @@ QCoro::Task<> TtsNotifier::adoptNarratorText(TtsNarratorText answer)
             } catch (const std::exception &e) {
                 if (!self)
                     co_return;
-                logLine(kNotifierTag, QStringLiteral("voice switch failed: ") + describe(e));
+                logLine(kNotifierTag, QStringLiteral("voice switch failed: ") + describe(e) + QLatin1Char('\n')
+                                          + thrownStackTrace(std::current_exception()));
             }
             if (!self)
                 co_return;
