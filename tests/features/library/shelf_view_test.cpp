@@ -644,8 +644,8 @@ TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
     EXPECT_TRUE(waitUntil([&] { return live() == 1; }));
 }
 
-// The manager opens ready for a new category's name, the second time as the first: typed letters and Enter
-// create it.
+// The manager opens ready for a new category's name, in the proposed colour, the second time as the first:
+// typed letters and Enter create it.
 TEST(LibraryShelfView, TheCategoryManagerOpensWithTheKeyboardInTheNewNameField)
 {
     ShownLibrary shown;
@@ -665,6 +665,28 @@ TEST(LibraryShelfView, TheCategoryManagerOpensWithTheKeyboardInTheNewNameField)
             field = findItemByName(window.contentItem(), QStringLiteral("categoryNewName"));
             return manage->property("opened").toBool() && field && field->hasActiveFocus();
         })) << "the new-name field has the keyboard as the manager opens (" << name.toStdString() << ")";
+        QQuickItem *colours = findItemByName(window.contentItem(), QStringLiteral("categoryNewColour"));
+        ASSERT_TRUE(colours);
+        EXPECT_EQ(colours->property("selected").toString(), QStringLiteral("#D4A574"))
+            << "a new category is offered the proposed colour at every opening (" << name.toStdString() << ")";
+        // A colour chosen and left unused (the sheet closed) is not offered at the next opening.
+        if (name == QStringLiteral("Faves")) {
+            const QStringList palette = colours->property("colours").toStringList();
+            ASSERT_GE(palette.size(), 2);
+            QMetaObject::invokeMethod(colours, "picked", Q_ARG(QString, palette.last()));
+            ASSERT_EQ(colours->property("selected").toString(), palette.last());
+            QTest::keyClick(&window, Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return !manage->property("visible").toBool() && popupsAtRest(&window); }));
+            QMetaObject::invokeMethod(shown.screen, "openCategoryManager");
+            ASSERT_TRUE(waitUntil([&] {
+                field = findItemByName(window.contentItem(), QStringLiteral("categoryNewName"));
+                return manage->property("opened").toBool() && field && field->hasActiveFocus();
+            }));
+            colours = findItemByName(window.contentItem(), QStringLiteral("categoryNewColour"));
+            ASSERT_TRUE(colours);
+            EXPECT_EQ(colours->property("selected").toString(), QStringLiteral("#D4A574"))
+                << "the last opening's unused choice came back";
+        }
         for (const QChar letter : name)
             QTest::keyClick(&window, letter.toLatin1());
         QTest::keyClick(&window, Qt::Key_Return);
