@@ -8,10 +8,10 @@ import QtQuick.Controls
 Loader {
     id: showing
     // The popup the content is shown in.
-    property Popup popup: null
+    property Popup shownIn: null
     active: false
     Connections {
-        target: showing.popup
+        target: showing.shownIn
         function onAboutToShow() { showing.active = true }
         function onClosed() { showing.active = false }
     }

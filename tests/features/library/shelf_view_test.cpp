@@ -696,6 +696,28 @@ TEST(LibraryShelfView, TheCategoryManagerOpensWithTheKeyboardInTheNewNameField)
     }
 }
 
+// The series group sheet is declared once in the library and opened for each group: every opening starts at
+// its top, not where the last one was scrolled to.
+TEST(LibraryShelfView, TheGroupSheetOpensAtItsTopEveryTime)
+{
+    ShownLibrary shown;
+    QObject *group = shown.showWith(QStringLiteral("libraryGroupSheet"));
+    ASSERT_TRUE(group);
+    QQuickWindow &window = shown.window;
+    QQuickItem *scroll = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        QMetaObject::invokeMethod(group, "open");
+        ASSERT_TRUE(waitUntil([&] {
+            scroll = findItemByName(window.contentItem(), QStringLiteral("groupSheetScroll"));
+            return group->property("opened").toBool() && scroll;
+        })) << "round " << round;
+        EXPECT_EQ(scroll->property("contentY").toDouble(), 0.0) << "round " << round;
+        scroll->setProperty("contentY", 60);
+        QMetaObject::invokeMethod(group, "close");
+        ASSERT_TRUE(waitUntil([&] { return !group->property("visible").toBool() && popupsAtRest(&window); }));
+    }
+}
+
 // The arrange chip on the shelf bar opens the arrange popup, grown from the chip, every time it is pressed.
 TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
 {

@@ -283,7 +283,7 @@ Popup {
 
     // Made for each opening: the scroll places and the notice with its countdown start afresh.
     contentItem: ShowingContent {
-        popup: sheet
+        shownIn: sheet
         sourceComponent: ColumnLayout {
             spacing: 0
             Connections {
