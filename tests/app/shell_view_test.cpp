@@ -287,6 +287,23 @@ TEST(ShellView, PopupsOnTheOverlayTakeTheRootsControlTheme)
     }
 }
 
+namespace {
+// An object made from `qml` in the root view's engine and laid under `under`; null (with the errors printed)
+// when it does not build.
+std::unique_ptr<QObject> madeInView(RootView &view, const QByteArray &qml, const char *file, QQuickItem *under)
+{
+    QQmlComponent component(view.engine());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/") + QLatin1String(file)));
+    std::unique_ptr<QObject> object(component.create(view.engine()->rootContext()));
+    if (!object) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    qobject_cast<QQuickItem *>(object.get())->setParentItem(under);
+    return object;
+}
+} // namespace
+
 // A press, a key or the wheel puts every tooltip away (a press on its own button too, so a button that opens a
 // sheet leaves no tooltip over it); the collapsed sidebar's tooltips stand beside their row, clear of the page.
 TEST(ShellView, TooltipsGoOnAPressOrAKeyAndTheSidebarsStandBesideTheirRow)
@@ -300,17 +317,15 @@ TEST(ShellView, TooltipsGoOnAPressOrAKeyAndTheSidebarsStandBesideTheirRow)
     RootView view(&window);
     ASSERT_TRUE(showRootView(window, view, 500));
 
-    QQmlComponent component(view.engine());
-    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Velmora.App\n"
-                      "Item { x: 10; y: 300; width: 48; height: 40; property bool shown: false\n"
-                      "  ToolTip.visible: shown; ToolTip.delay: 0; ToolTip.text: \"Open the sheet\"\n"
-                      "  property alias side: side\n"
-                      "  SidebarToolTip { id: side; shown: parent.shown; delay: 0; text: \"Books\" } }",
-                      QUrl(QStringLiteral("qrc:/test/TipButton.qml")));
-    std::unique_ptr<QObject> object(component.create(view.engine()->rootContext()));
-    ASSERT_TRUE(object) << component.errorString().toStdString();
+    std::unique_ptr<QObject> object = madeInView(view,
+        "import QtQuick\nimport QtQuick.Controls\nimport Velmora.App\n"
+        "Item { x: 10; y: 300; width: 48; height: 40; property bool shown: false\n"
+        "  ToolTip.visible: shown; ToolTip.delay: 0; ToolTip.text: \"Open the sheet\"\n"
+        "  property alias side: side\n"
+        "  SidebarToolTip { id: side; shown: parent.shown; delay: 0; text: \"Books\" } }",
+        "TipButton.qml", window.contentItem());
+    ASSERT_TRUE(object);
     auto *button = qobject_cast<QQuickItem *>(object.get());
-    button->setParentItem(window.contentItem());
     QObject *side = object->property("side").value<QObject *>();
     ASSERT_TRUE(side);
     object->setProperty("shown", true); // the pointer arrives
@@ -363,6 +378,52 @@ TEST(ShellView, TooltipsGoOnAPressOrAKeyAndTheSidebarsStandBesideTheirRow)
 
 // What a screen left behind goes once the moves settle: an object only the script engine held (a grab, a
 // model) is freed then, not whenever the engine's own heap next fills.
+// A move to another screen closes the popovers and menus open over the one left (a press beside them would
+// have closed them too); a sheet and a notice that closes only by its own hand stay.
+TEST(ShellView, PopoversAndMenusCloseWhenTheScreenUnderThemChanges)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(800, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+
+    std::unique_ptr<QObject> object = madeInView(view,
+        "import QtQuick\nimport QtQuick.Controls\n"
+        "Item { width: 200; height: 200\n"
+        "  property alias popover: popover; property alias menu: menu\n"
+        "  property alias sheet: sheet; property alias notice: notice; property alias inner: inner\n"
+        "  Popup { id: popover; width: 80; height: 40\n"
+        "    contentItem: Item { Menu { id: inner; MenuItem { text: \"Inner\" } } } }\n"
+        "  Menu { id: menu; MenuItem { text: \"Rename\" } }\n"
+        "  Popup { id: sheet; modal: true; width: 80; height: 40 }\n"
+        "  Popup { id: notice; closePolicy: Popup.NoAutoClose; width: 80; height: 40 } }",
+        "PopoverHost.qml", view.rootItem());
+    ASSERT_TRUE(object);
+    struct Case { const char *name; bool closes; };
+    const Case cases[] = {{"popover", true}, {"menu", true}, {"inner", true}, {"sheet", false}, {"notice", false}};
+    const auto popup = [&](const char *name) { return object->property(name).value<QObject *>(); };
+    const auto shown = [&](const char *name) { return popup(name)->property("opened").toBool(); };
+    // The notice and the sheet first: a modal popup opened later would close the others below it.
+    for (const char *name : {"notice", "popover", "inner", "menu", "sheet"})
+        QMetaObject::invokeMethod(popup(name), "open");
+    for (const Case &c : cases)
+        ASSERT_TRUE(waitUntil([&] { return shown(c.name); })) << c.name;
+
+    AppRouter::instance().push(QStringLiteral("/settings"));
+    for (const Case &c : cases) {
+        if (c.closes)
+            EXPECT_TRUE(waitUntil([&] { return !popup(c.name)->property("visible").toBool(); })) << c.name;
+    }
+    for (const Case &c : cases) {
+        if (!c.closes)
+            EXPECT_TRUE(shown(c.name)) << c.name << " stays over the new screen";
+    }
+}
+
 TEST(ShellView, ScriptObjectsAScreenLeftGoOnceTheMovesSettle)
 {
     LibraryRootView root;

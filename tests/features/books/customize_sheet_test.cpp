@@ -16,6 +16,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/qml_fixture.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
@@ -336,6 +337,55 @@ TEST_F(CustomizeSheetTest, RendersNarrowAndWide)
             QTest::qWait(250);
         }
     }
+    root->setParentItem(nullptr);
+    object.reset();
+}
+
+// The sheet is declared once in the book's page and opened for each edit: a second opening starts from the
+// first state, not with the notice (and its countdown) or the scroll place the last one left.
+TEST_F(CustomizeSheetTest, ASecondOpeningStartsWithoutTheLastOnesNoticeOrScroll)
+{
+    addBook(QStringLiteral("local-a"), QStringLiteral("The Lantern Keeper"), QStringLiteral("Mira Sol"), QString());
+    QQuickWindow window;
+    window.resize(420, 520);
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport Velmora.Books\nItem { BookCustomizeSheet { objectName: \"sheet\" } }",
+                      QUrl(QStringLiteral("qrc:/test/CustomizeTwice.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *root = qobject_cast<QQuickItem *>(object.get());
+    root->setParentItem(window.contentItem());
+    root->setSize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    auto *sheet = root->findChild<QObject *>(QStringLiteral("sheet"));
+    ASSERT_TRUE(sheet);
+    const auto open = [&] {
+        QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QVariant, QStringLiteral("local-a")),
+                                  Q_ARG(QVariant, QStringLiteral("The Lantern Keeper")));
+        auto *c = sheet->property("controller").value<BookCustomizeController *>();
+        c->setServices(db.get(), repository.get());
+        c->load();
+        return c;
+    };
+    const auto notice = [&] { return findItemByName(sceneRootOf(&window), QStringLiteral("customizeNotice")); };
+    const auto scroller = [&] { return findItemByName(sceneRootOf(&window), QStringLiteral("customizeScroll")); };
+
+    BookCustomizeController *c = open();
+    ASSERT_TRUE(waitFor([&] { return c->loaded() && notice() && scroller(); }));
+    QMetaObject::invokeMethod(c, "notice", Q_ARG(QString, QStringLiteral("The picture could not be read")));
+    ASSERT_TRUE(waitFor([&] { return notice()->isVisible(); }));
+    scroller()->setProperty("contentY", 120);
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+
+    c = open();
+    ASSERT_TRUE(waitFor([&] { return c->loaded() && notice() && scroller(); }));
+    EXPECT_FALSE(notice()->isVisible()) << "the last opening's notice is still counting down";
+    EXPECT_EQ(notice()->property("text").toString(), QString());
+    EXPECT_EQ(scroller()->property("contentY").toDouble(), 0.0);
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
     root->setParentItem(nullptr);
     object.reset();
 }

@@ -644,8 +644,8 @@ TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
     EXPECT_TRUE(waitUntil([&] { return live() == 1; }));
 }
 
-// The manager opens ready for a new category's name, the second time as the first: typed letters and Enter
-// create it.
+// The manager opens ready for a new category's name, in the proposed colour, the second time as the first:
+// typed letters and Enter create it.
 TEST(LibraryShelfView, TheCategoryManagerOpensWithTheKeyboardInTheNewNameField)
 {
     ShownLibrary shown;
@@ -665,12 +665,56 @@ TEST(LibraryShelfView, TheCategoryManagerOpensWithTheKeyboardInTheNewNameField)
             field = findItemByName(window.contentItem(), QStringLiteral("categoryNewName"));
             return manage->property("opened").toBool() && field && field->hasActiveFocus();
         })) << "the new-name field has the keyboard as the manager opens (" << name.toStdString() << ")";
+        QQuickItem *colours = findItemByName(window.contentItem(), QStringLiteral("categoryNewColour"));
+        ASSERT_TRUE(colours);
+        EXPECT_EQ(colours->property("selected").toString(), QStringLiteral("#D4A574"))
+            << "a new category is offered the proposed colour at every opening (" << name.toStdString() << ")";
+        // A colour chosen and left unused (the sheet closed) is not offered at the next opening.
+        if (name == QStringLiteral("Faves")) {
+            const QStringList palette = colours->property("colours").toStringList();
+            ASSERT_GE(palette.size(), 2);
+            QMetaObject::invokeMethod(colours, "picked", Q_ARG(QString, palette.last()));
+            ASSERT_EQ(colours->property("selected").toString(), palette.last());
+            QTest::keyClick(&window, Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return !manage->property("visible").toBool() && popupsAtRest(&window); }));
+            QMetaObject::invokeMethod(shown.screen, "openCategoryManager");
+            ASSERT_TRUE(waitUntil([&] {
+                field = findItemByName(window.contentItem(), QStringLiteral("categoryNewName"));
+                return manage->property("opened").toBool() && field && field->hasActiveFocus();
+            }));
+            colours = findItemByName(window.contentItem(), QStringLiteral("categoryNewColour"));
+            ASSERT_TRUE(colours);
+            EXPECT_EQ(colours->property("selected").toString(), QStringLiteral("#D4A574"))
+                << "the last opening's unused choice came back";
+        }
         for (const QChar letter : name)
             QTest::keyClick(&window, letter.toLatin1());
         QTest::keyClick(&window, Qt::Key_Return);
         EXPECT_TRUE(waitUntil([&] { return named(name) == 1; }));
         QTest::keyClick(&window, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !manage->property("visible").toBool() && popupsAtRest(&window); }));
+    }
+}
+
+// The series group sheet is declared once in the library and opened for each group: every opening starts at
+// its top, not where the last one was scrolled to.
+TEST(LibraryShelfView, TheGroupSheetOpensAtItsTopEveryTime)
+{
+    ShownLibrary shown;
+    QObject *group = shown.showWith(QStringLiteral("libraryGroupSheet"));
+    ASSERT_TRUE(group);
+    QQuickWindow &window = shown.window;
+    QQuickItem *scroll = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        QMetaObject::invokeMethod(group, "open");
+        ASSERT_TRUE(waitUntil([&] {
+            scroll = findItemByName(window.contentItem(), QStringLiteral("groupSheetScroll"));
+            return group->property("opened").toBool() && scroll;
+        })) << "round " << round;
+        EXPECT_EQ(scroll->property("contentY").toDouble(), 0.0) << "round " << round;
+        scroll->setProperty("contentY", 60);
+        QMetaObject::invokeMethod(group, "close");
+        ASSERT_TRUE(waitUntil([&] { return !group->property("visible").toBool() && popupsAtRest(&window); }));
     }
 }
 

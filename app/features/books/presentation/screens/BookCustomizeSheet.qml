@@ -36,7 +36,6 @@ Popup {
     Connections {
         target: sheet.c
         function onCloseRequested() { sheet.close() }
-        function onNotice(message) { noticeText.text = message; noticeTimer.restart() }
     }
 
     modal: true
@@ -282,114 +281,123 @@ Popup {
         }
     }
 
-    contentItem: ColumnLayout {
-        spacing: 0
-        SheetHandleBox { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8 }
-        // Header: the title, the book's own title under it, close.
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 12
-            Layout.topMargin: 8
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Text {
-                    textFormat: Text.PlainText
-                    text: AppLocalizations.of.tr("libraryEditNovel")
-                    font.family: AppTheme.serifFamily
-                    font.pixelSize: 22
-                    color: AppColors.text
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    Layout.fillWidth: true
-                    text: sheet.c ? sheet.c.originalTitle : sheet.fallbackTitle
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font.pixelSize: 13
-                    color: AppColors.textSecondary
-                }
+    // Made for each opening: the scroll places and the notice with its countdown start afresh.
+    contentItem: ShowingContent {
+        shownIn: sheet
+        sourceComponent: ColumnLayout {
+            spacing: 0
+            Connections {
+                target: sheet.c
+                function onNotice(message) { noticeText.text = message; noticeTimer.restart() }
             }
-            ToolButton {
-                enabled: !sheet.busy
-                contentItem: AppIcon { name: "close"; size: 20; color: AppColors.textSecondary }
-                onClicked: sheet.close()
-            }
-        }
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.topMargin: 12
-            // Wide: the cover in a 300 px column, the fields scrolling beside it.
+            SheetHandleBox { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8 }
+            // Header: the title, the book's own title under it, close.
             RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 20
-                anchors.rightMargin: 20
-                visible: sheet.wide
-                spacing: 20
-                Loader {
-                    Layout.preferredWidth: 300
-                    Layout.alignment: Qt.AlignTop
-                    active: sheet.wide
-                    sourceComponent: CoverBlock {}
-                }
-                Flickable {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    clip: true
-                    contentHeight: wideFields.implicitHeight + 20
-                    Loader { id: wideFields; width: parent.width; active: sheet.wide; sourceComponent: Fields {} }
-                }
-            }
-            // Narrow: everything in one column, the cover first.
-            Flickable {
-                anchors.fill: parent
-                anchors.leftMargin: 20
-                anchors.rightMargin: 20
-                visible: !sheet.wide
-                clip: true
-                contentHeight: narrowColumn.implicitHeight + 20
-                ColumnLayout {
-                    id: narrowColumn
-                    width: parent.width
-                    spacing: 18
-                    Loader { Layout.fillWidth: true; active: !sheet.wide; sourceComponent: CoverBlock {} }
-                    Loader { Layout.fillWidth: true; active: !sheet.wide; sourceComponent: Fields {} }
-                }
-            }
-        }
-        Rectangle { Layout.fillWidth: true; height: 0.5; antialiasing: true; color: AppColors.hairline }
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.margins: 14
-            spacing: 10
-            Text {
-                textFormat: Text.PlainText
-                id: noticeText
-                objectName: "customizeNotice"
                 Layout.fillWidth: true
-                visible: noticeTimer.running
-                wrapMode: Text.Wrap
-                font.pixelSize: 12
-                color: sheet.warning
+                Layout.leftMargin: 20
+                Layout.rightMargin: 12
+                Layout.topMargin: 8
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        textFormat: Text.PlainText
+                        text: AppLocalizations.of.tr("libraryEditNovel")
+                        font.family: AppTheme.serifFamily
+                        font.pixelSize: 22
+                        color: AppColors.text
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        text: sheet.c ? sheet.c.originalTitle : sheet.fallbackTitle
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 13
+                        color: AppColors.textSecondary
+                    }
+                }
+                ToolButton {
+                    enabled: !sheet.busy
+                    contentItem: AppIcon { name: "close"; size: 20; color: AppColors.textSecondary }
+                    onClicked: sheet.close()
+                }
             }
-            Timer { id: noticeTimer; interval: 4000 }
-            Item { Layout.fillWidth: true; visible: !noticeTimer.running }
-            Button {
-                font.capitalization: Font.MixedCase
-                flat: true
-                enabled: !sheet.busy
-                text: AppLocalizations.of.tr("commonCancel")
-                onClicked: sheet.close()
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.topMargin: 12
+                // Wide: the cover in a 300 px column, the fields scrolling beside it.
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 20
+                    visible: sheet.wide
+                    spacing: 20
+                    Loader {
+                        Layout.preferredWidth: 300
+                        Layout.alignment: Qt.AlignTop
+                        active: sheet.wide
+                        sourceComponent: CoverBlock {}
+                    }
+                    Flickable {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        contentHeight: wideFields.implicitHeight + 20
+                        Loader { id: wideFields; width: parent.width; active: sheet.wide; sourceComponent: Fields {} }
+                    }
+                }
+                // Narrow: everything in one column, the cover first.
+                Flickable {
+                    objectName: "customizeScroll"
+                    anchors.fill: parent
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 20
+                    visible: !sheet.wide
+                    clip: true
+                    contentHeight: narrowColumn.implicitHeight + 20
+                    ColumnLayout {
+                        id: narrowColumn
+                        width: parent.width
+                        spacing: 18
+                        Loader { Layout.fillWidth: true; active: !sheet.wide; sourceComponent: CoverBlock {} }
+                        Loader { Layout.fillWidth: true; active: !sheet.wide; sourceComponent: Fields {} }
+                    }
+                }
             }
-            AccentButton {
-                font.capitalization: Font.MixedCase
-                objectName: "customizeSave"
-                highlighted: true
-                enabled: sheet.editable
-                text: AppLocalizations.of.tr("commonSave")
-                onClicked: sheet.c.save()
+            Rectangle { Layout.fillWidth: true; height: 0.5; antialiasing: true; color: AppColors.hairline }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 14
+                spacing: 10
+                Text {
+                    textFormat: Text.PlainText
+                    id: noticeText
+                    objectName: "customizeNotice"
+                    Layout.fillWidth: true
+                    visible: noticeTimer.running
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 12
+                    color: sheet.warning
+                }
+                Timer { id: noticeTimer; interval: 4000 }
+                Item { Layout.fillWidth: true; visible: !noticeTimer.running }
+                Button {
+                    font.capitalization: Font.MixedCase
+                    flat: true
+                    enabled: !sheet.busy
+                    text: AppLocalizations.of.tr("commonCancel")
+                    onClicked: sheet.close()
+                }
+                AccentButton {
+                    font.capitalization: Font.MixedCase
+                    objectName: "customizeSave"
+                    highlighted: true
+                    enabled: sheet.editable
+                    text: AppLocalizations.of.tr("commonSave")
+                    onClicked: sheet.c.save()
+                }
             }
         }
     }

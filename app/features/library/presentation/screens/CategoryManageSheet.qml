@@ -10,25 +10,30 @@ import Velmora.Library
 AdaptiveSheet {
     id: popup
     property CategoryManagerModel manager: null
-    property string selectedColor: "#D4A574"
+    // The colour offered for a new category each time the sheet opens.
+    readonly property string proposedColor: "#D4A574"
     // The adaptive sheet's dialog, scroll-controlled, on the surface colour; the content itself stops at two
     // thirds of the window's height and scrolls inside that.
     isScrollControlled: true
     hasBackgroundColor: true
     backgroundColor: AppColors.surface
 
-    // Creates a category from the field: a blank name creates nothing and leaves the field as it is.
-    function create(field) {
+    // Creates a category from the field in the colour chosen in `body`: a blank name creates nothing and leaves
+    // the field as it is.
+    function create(field, body) {
         if (!manager || field.text.trim().length === 0)
             return
-        manager.create(field.text, selectedColor)
+        manager.create(field.text, body.selectedColor)
         field.text = ""
-        selectedColor = "#D4A574"
+        body.selectedColor = proposedColor
         field.focus = false
     }
 
     sheetContent: Component {
         Item {
+            id: sheetBody
+            // Chosen in this showing only: the next opening offers the proposed colour again.
+            property string selectedColor: popup.proposedColor
             width: parent ? parent.width : 0
             implicitHeight: Math.min(body.implicitHeight + 32, popup.roomHeight * 0.67)
             Flickable {
@@ -95,7 +100,7 @@ AdaptiveSheet {
                             placeholderText: AppLocalizations.of.tr("libraryCategoryNewHint")
                             color: AppColors.text
                             placeholderTextColor: AppColors.textMuted
-                            onAccepted: popup.create(newName)
+                            onAccepted: popup.create(newName, sheetBody)
                             // The sheet opens ready for a new name: typing goes straight into the field.
                             Component.onCompleted: forceActiveFocus()
                         }
@@ -106,13 +111,14 @@ AdaptiveSheet {
                             Accessible.name: AppLocalizations.of.tr("libraryCreateCategory")
                             background: Rectangle { radius: 10; color: AppColors.accent; opacity: addButton.down ? 0.85 : 1 }
                             contentItem: Item { AppIcon { anchors.centerIn: parent; name: "add"; size: 20; color: "#1A1714" } }
-                            onClicked: popup.create(newName)
+                            onClicked: popup.create(newName, sheetBody)
                         }
                     }
                     PaletteRow {
+                        objectName: "categoryNewColour"
                         colours: popup.manager ? popup.manager.palette() : []
-                        selected: popup.selectedColor
-                        onPicked: hex => popup.selectedColor = hex
+                        selected: sheetBody.selectedColor
+                        onPicked: hex => sheetBody.selectedColor = hex
                     }
                     Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
                     Text {
