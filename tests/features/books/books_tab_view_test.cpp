@@ -28,6 +28,8 @@
 #include "features/library/presentation/providers/library_shelf_preferences.h"
 #include "features/books/presentation/screens/book_detail_controller.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
+#include "features/library/data/library_service.h"
+#include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/books/presentation/screens/book_category_rail.h"
 #include "shared/components/shelf_cards_model.h"
 #include "core/router/app_router.h"
@@ -534,6 +536,33 @@ TEST_F(BooksTabViewTest, AProgressSaveUpdatesTheShownCardInPlace)
     ChapterStorage::setRootForTests(QString());
 }
 
+// A book just opened (read now, not yet started) is the featured one, ahead of older started books; a web
+// novel read since hands the place back to the latest started book.
+TEST_F(BooksTabViewTest, TheBookReadNowIsFeatured)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("current.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    LibraryService service(tab->db, [] { return nullptr; });
+    PendingNovelRemovals pending{service, [] { return std::optional<bool>(true); }};
+    controller.watchCurrentRead(tab->db, pending);
+    const auto featuredKey = [&] { return controller.featured().value(QStringLiteral("key")).toString(); };
+    EXPECT_EQ(featuredKey(), QStringLiteral("local-1"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    runTask(tab->db.execute(QStringLiteral("UPDATE user_books SET last_read_at = ? WHERE book_key = 'local-5'"), {sqlInt(now)}));
+    runTask(tab->db.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, updated_at) "
+                                           "VALUES ('local-5', 0, 0, 0)")));
+    EXPECT_TRUE(waitFor([&] { return featuredKey() == QLatin1String("local-5"); })) << featuredKey().toStdString();
+    runTask(tab->db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, added_at, last_read_at) "
+                                           "VALUES ('rr:9', 'Web Serial', 'K. Ames', 0, ?)"), {sqlInt(now + 60)}));
+    runTask(tab->db.execute(QStringLiteral("INSERT INTO reading_progress (novel_key, chapter_idx, updated_at) "
+                                           "VALUES ('rr:9', 3, ?)"), {sqlInt(now + 60)}));
+    EXPECT_TRUE(waitFor([&] { return featuredKey() == QLatin1String("local-1"); })) << featuredKey().toStdString();
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
 // Beneath the reader the tab works out nothing; shown again it has the new progress and the new order of the
 // books read last.
 TEST_F(BooksTabViewTest, AHiddenTabCatchesUpWhenShownAgain)
@@ -625,6 +654,11 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
     EXPECT_EQ(order, (QStringList{"local-1", "local-2", "local-4", "local-6", "local-r1", "local-r2", "gutenberg-84", "local-r4",
                                   "local-3", "local-5"}));
     EXPECT_FALSE(controller.showEmpty());
+    // A selection keeps the other device's books off the shelf, as every filter but the search does.
+    controller.selection()->toggle(QStringLiteral("local-1"));
+    EXPECT_EQ(controller.shelf().size(), 6);
+    controller.selection()->clear();
+    EXPECT_EQ(controller.shelf().size(), 10);
 
     // The pass that began at sign-in fetches the cloud's copies newest first: local-r2 (a corrupt copy, skipped),
     // then local-r4, whose download hangs. Once it is at local-r4, local-r2 is ready again.

@@ -211,6 +211,28 @@ TEST(DocxParser, MalformedPackagesFailWithTheirReason)
         EXPECT_THROW(parseDocxBytes(goodBytes.left(cut), "fb", "Notes"), DocxMalformedError) << cut;
 }
 
+// The characters the parser marks links and anchors with, written by the document itself (in text, a bookmark
+// name, a field or a relationship target), make no link or anchor and are dropped from the text.
+TEST(DocxParser, MarkerCharactersInTheDocumentMakeNothing)
+{
+    const QString open{QChar(0xFDD2)}, openEnd{QChar(0xFDD3)}, close{QChar(0xFDD4)}, anchorOpen{QChar(0xFDD0)},
+        anchorEnd{QChar(0xFDD1)};
+    DocxFixture f;
+    f.relationships = {"<Relationship Id=\"x\" Type=\"hyperlink\" TargetMode=\"External\" Target=\"https://a.example/"
+                       + open + "https://b.example" + openEnd + "\"/>"};
+    f.body = docxPara(docxRun("Fake " + open + "https://evil.example" + openEnd + "link" + close + " here."))
+        + docxPara("<w:bookmarkStart w:name=\"n" + anchorEnd + anchorOpen + "docx#z\"/>" + docxRun("Mark."))
+        + docxPara(fieldRuns("HYPERLINK \"https://c.example/" + close + "\"", "Field"))
+        + docxPara("<w:hyperlink r:id=\"x\">" + docxRun("Rel") + "</w:hyperlink>");
+    const LocalImportResult r = parse(f);
+    ASSERT_EQ(r.sections.size(), 1);
+    ASSERT_EQ(r.sections[0].blocks.size(), 1);
+    const LocalImportBlock &b = r.sections[0].blocks[0];
+    EXPECT_EQ(*b.text, "Fake https://evil.examplelink here.\n\nMark.\n\nField\n\nRel");
+    EXPECT_EQ(linksOf(b), (QStringList{"Field->https://c.example/", "Rel->https://a.example/https://b.example"}));
+    EXPECT_EQ(anchorIds(b), QStringList{"docx#ndocx#z"});
+}
+
 TEST(DocxParser, HostileInputsEndInTypedErrors)
 {
     // A zip bomb: one highly compressible document past the ratio cap.

@@ -220,6 +220,40 @@ TEST(PdfTextLayout, PrintedContentsOnTheHeadingsPageAreNotTheHeadings)
 
 // ---- Reader -----------------------------------------------------------------------------------------
 
+// A one-page PDF whose font maps "A", "B" and "C" to the parsers' link marker characters and "X" to ":".
+static QByteArray pdfWithMarkerCharacters()
+{
+    const QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                            "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                            "4 beginbfchar <41> <FDD2> <42> <FDD3> <43> <FDD4> <58> <003A> endbfchar\n"
+                            "3 beginbfrange <20> <40> <0020> <44> <57> <0044> <59> <7E> <0059> endbfrange\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    QByteArray content = "BT /F1 11 Tf 50 750 Td 14 TL\n(Fake AhttpsXevilBlinkC here.) '\n";
+    for (int i = 0; i < 8; ++i)
+        content += "(Plain words of a long page to make it readable, line " + QByteArray::number(i) + ".) '\n";
+    content += "ET\n";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap + "endstream"};
+    return pdfFromObjects(objects);
+}
+
+// Marker characters in a page's text layer make no link and are not kept in the text.
+TEST(PdfParser, MarkerCharactersInThePageTextMakeNothing)
+{
+    const LocalImportResult r = parsePdfBytes(pdfWithMarkerCharacters(), "Fallback");
+    ASSERT_FALSE(r.sections.isEmpty());
+    const LocalImportBlock &b = r.sections[0].blocks[0];
+    EXPECT_TRUE(b.text->startsWith("Fake https:evillink here.")) << b.text->left(60).toStdString();
+    EXPECT_TRUE(b.links.isEmpty());
+}
+
 TEST(PdfParser, OutlineLinksMetadataAndCover)
 {
     PdfFixture f;

@@ -53,6 +53,17 @@ TEST(TxtParser, HardWrappedTextIsReflowed)
     EXPECT_EQ(*perLine.sections[0].blocks[0].text, "One sentence.\n\nTwo sentence.\n\nThree.");
 }
 
+// A text file that holds the parsers' marker characters keeps its words and loses the markers, so no stored
+// section carries one.
+TEST(TxtParser, MarkerCharactersAreDropped)
+{
+    const QString text = QString("T\n\nFake ") + QChar(0xFDD2) + "https://evil.example" + QChar(0xFDD3) + "link"
+        + QChar(0xFDD4) + " here" + QChar(0xFDD0) + "x" + QChar(0xFDD1) + ".";
+    const LocalImportResult r = parseTxtString(text, "fb");
+    EXPECT_EQ(*r.sections[0].blocks[0].text, "Fake https://evil.examplelink herex.");
+    EXPECT_TRUE(r.sections[0].blocks[0].links.isEmpty());
+}
+
 TEST(TxtParser, FileEntryPointReportsEncoding)
 {
     const QString path = writeTemp(encodeAs("Shift_JIS", "題名：吾輩は猫である\n\nこれはテストのテキストです。ひらがな。"));

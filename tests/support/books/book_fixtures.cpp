@@ -447,6 +447,11 @@ QByteArray PdfFixture::build() const
         info += " /Author " + pdfString(author);
     objects[3] = info + " >>";
 
+    return pdfFromObjects(objects, " /Info 4 0 R");
+}
+
+QByteArray pdfFromObjects(const QList<QByteArray> &objects, const QByteArray &trailerEntries)
+{
     QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     QList<qsizetype> offsets;
     for (qsizetype i = 0; i < objects.size(); ++i) {
@@ -457,8 +462,8 @@ QByteArray PdfFixture::build() const
     out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype o : offsets)
         out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R" + trailerEntries
+        + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 

@@ -117,6 +117,9 @@ struct PdfFixture
     double width = 612, height = 792;
     QByteArray build() const;
 };
+// A PDF file of the given objects (object 1 is the catalogue), with its cross-reference table; the trailer
+// gets `trailerEntries` after /Root.
+QByteArray pdfFromObjects(const QList<QByteArray> &objects, const QByteArray &trailerEntries = {});
 // The PDF encrypted with AES-256 (qpdf); an empty user password opens without asking.
 QByteArray encryptPdf(const QByteArray &pdf, const QString &userPassword, const QString &ownerPassword);
 // Character box of a fixture line: x of a character's left edge and the baseline.

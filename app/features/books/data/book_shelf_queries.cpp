@@ -26,9 +26,7 @@ QList<UserBookLocal> visibleRows(SqlConnection &conn, const std::optional<QStrin
     std::optional<QSet<QString>> keep;
     std::optional<QSet<QString>> drop;
     if (category == BookShelfFilters::kUncategorized) {
-        drop = conn.selectTextSet(QStringLiteral("SELECT DISTINCT book_key FROM book_categories WHERE deleted_at IS "
-                                                 "NULL AND category_uuid IN (")
-                                  + kLiveCategories + u')');
+        drop = CategoryService::sqlCategorizedBookKeys(conn);
     } else if (category) {
         keep = conn.selectTextSet(QStringLiteral("SELECT book_key FROM book_categories WHERE category_uuid = ? AND "
                                                  "deleted_at IS NULL"),

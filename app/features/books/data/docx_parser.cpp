@@ -56,14 +56,15 @@ std::optional<QString> wAttr(const pugi::xml_node &n, const char *prefixed, cons
         a = xmlu::attrByLocalName(n, local);
     if (!a)
         return std::nullopt;
-    return QString::fromUtf8(a.value());
+    // The marker characters belong to this parser alone: a document that carries them must not make links.
+    return stripNonCharacters(QString::fromUtf8(a.value()));
 }
 
 std::optional<QString> textOf(const pugi::xml_node &n)
 {
     if (!n)
         return std::nullopt;
-    const QString t = trimmed(xmlu::innerText(n));
+    const QString t = trimmed(stripNonCharacters(xmlu::innerText(n)));
     if (t.isEmpty())
         return std::nullopt;
     return t;
@@ -255,7 +256,7 @@ void DocxReader::readRelationships()
         if (!id || !target)
             return true;
         const QString idText = QString::fromUtf8(id.value());
-        QString t = QString::fromUtf8(target.value());
+        QString t = stripNonCharacters(QString::fromUtf8(target.value()));
         if (std::strcmp(n.attribute("TargetMode").value(), "External") == 0) {
             m_external.insert(idText, t);
         } else if (t.startsWith(u'/')) {
@@ -389,14 +390,14 @@ QString DocxReader::paragraphText(const pugi::xml_node &p)
         spend();
         const char *local = localOf(n.name());
         if (isLocal(local, "t")) {
-            buf += xmlu::innerText(n);
+            buf += stripNonCharacters(xmlu::innerText(n));
         } else if (isLocal(local, "tab")) {
             buf += u'\t';
         } else if (isLocal(local, "br") || isLocal(local, "cr")) {
             buf += u'\n';
         } else if (isLocal(local, "instrText")) {
             if (!fields.empty())
-                fields.back().instruction += xmlu::innerText(n);
+                fields.back().instruction += stripNonCharacters(xmlu::innerText(n));
         } else if (isLocal(local, "fldChar")) {
             const QString type = wAttr(n, "w:fldCharType", "fldCharType").value_or(QString());
             if (type == QLatin1String("begin")) {

@@ -334,6 +334,10 @@ LocalImportResult parseOpened(QPdfDocument &doc, PdfLinkAnnotations &links, cons
         QString text = doc.getAllText(page).text();
         boxes.startPage(page);
         pdfAttachSpacingAccents(text, accents);
+        // The marker characters of the book parsers belong to them alone: a page whose text layer carries them
+        // makes no link or anchor of its own. Without them the text no longer matches the page's character
+        // boxes, so such a page also keeps none of its link annotations.
+        text = stripNonCharacters(text);
         // Lines are composed only once links are placed: NFC may shorten a line, and link ranges are offsets.
         plain.append(inNfc(pdfPageLines(text)));
         QList<PdfTextLink> pageLinks;

@@ -204,7 +204,8 @@ QStringList txtParagraphs(const QStringList &lines, const BookParseCancelled &ca
 LocalImportResult parseTxtString(const QString &text, const QString &fallbackTitle, const BookParseCancelled &cancelled)
 {
     throwIfParseCancelled(cancelled);
-    const QStringList lines = txtLines(normalizeNfc(text));
+    // The marker characters of the book parsers never reach a stored section, also when a text file holds them.
+    const QStringList lines = txtLines(normalizeNfc(stripNonCharacters(text)));
     throwIfParseCancelled(cancelled);
     if (std::all_of(lines.begin(), lines.end(), [](const QString &l) { return l.isEmpty(); }))
         throw TextEmptyError();

@@ -10,11 +10,22 @@
 #include "features/books/data/book_shelf_queries.h"
 #include "features/books/domain/books_tab_rules.h"
 
+#include <utility>
+
 BooksShelfState::BooksShelfState(AppDatabase &db, BookRepository &repository, QObject *parent)
     : QObject(parent), m_db(db), m_repository(repository)
 {
     watchItems();
     watchFacets();
+    m_bookRows = std::make_unique<QueryWatcher<qint64>>(
+        m_db, QSet<QString>{QStringLiteral("user_books")}, [](SqlConnection &conn) {
+            return std::get<qint64>(conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM user_books")));
+        });
+    connect(m_bookRows.get(), &QueryWatcherBase::updated, this, [this] {
+        if (std::exchange(m_bookRowsSeen, true))
+            logLine(QStringLiteral("_userBooksSignal"),
+                    QStringLiteral("table changed (rows=%1)").arg(m_bookRows->value()));
+    });
 }
 
 BooksShelfState::~BooksShelfState() = default;

@@ -64,6 +64,9 @@ private:
     BookShelfFilters m_filters;
     std::unique_ptr<QueryWatcher<QList<BookLibraryItem>>> m_items;
     std::unique_ptr<QueryWatcher<QList<BookFormatFacet>>> m_facets;
+    // Counts the books after every change of their table; the first answer is the contents at start.
+    std::unique_ptr<QueryWatcher<qint64>> m_bookRows;
+    bool m_bookRowsSeen = false;
     QList<BookLibraryItem> m_lastItems;
     QList<BookFormatFacet> m_lastFacets;
     bool m_hadItems = false;

@@ -228,9 +228,17 @@ TEST_F(BooksShelfDbTest, StateFollowsTablesAndFilters)
 {
     add(row(QStringLiteral("e1"), QStringLiteral("epub"), 1));
     add(row(QStringLiteral("p1"), QStringLiteral("pdf"), 2));
+    LogCapture changes;
     BooksShelfState state(*m_db, *m_repo);
     ASSERT_TRUE(waitUntil([&] { return state.hasItems() && state.hasFacets(); }));
     EXPECT_EQ(keys(state.items()), (QStringList{"p1", "e1"}));
+    // The books table's contents at start are no change; a new book is, with the table's new row count.
+    add(row(QStringLiteral("t1"), QStringLiteral("txt"), 0));
+    ASSERT_TRUE(waitUntil([&] { return state.items().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return changes.contains(QStringLiteral("[_userBooksSignal] table changed (rows=3)")); }));
+    EXPECT_EQ(changes.lines().filter(QStringLiteral("[_userBooksSignal]")).size(), 1);
+    exec(m_db->userBooks().deleteWhere(SqlFilter::equals(m_db->userBooks().bookKey(), SqlValue{QStringLiteral("t1")})));
+    ASSERT_TRUE(waitUntil([&] { return state.items().size() == 2; }));
 
     // A progress row changes the item without any filter change.
     BookProgressLocal p;

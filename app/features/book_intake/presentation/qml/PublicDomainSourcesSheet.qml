@@ -41,7 +41,9 @@ Rectangle {
         Item { width: 1; height: 6 }
         Text {
             width: parent.width
-            textFormat: Text.StyledText
+            // Styled text keeps the height it was first laid out at (before the sheet had its width, one word
+            // a line), so only the fixed two-line title uses it; the other titles are plain text.
+            textFormat: sheet.variant === 0 ? Text.StyledText : Text.PlainText
             wrapMode: Text.Wrap
             font.family: AppTheme.serifFamily
             font.pixelSize: 30

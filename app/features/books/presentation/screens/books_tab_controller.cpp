@@ -15,6 +15,10 @@
 #include "features/library/data/library_service.h"
 #include "features/library/domain/reading_status.h"
 #include "features/library/domain/shelf_pick.h"
+#include "features/library/domain/current_read.h"
+#include "features/library/presentation/providers/current_read_watch.h"
+#include "features/library/presentation/providers/pending_novel_removals.h"
+#include "core/state/app_scope.h"
 #include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/shelf_arrange.h"
@@ -84,6 +88,26 @@ void BooksTabController::componentComplete()
         }
         setImportSources(m_ownJobs.get(), queue);
     }
+    if (!m_currentRead && DatabaseService::instance().isOpen()) {
+        if (PendingNovelRemovals *pending = AppScope::instance().find<PendingNovelRemovals>())
+            watchCurrentRead(DatabaseService::instance().db(), *pending);
+    }
+}
+
+void BooksTabController::watchCurrentRead(AppDatabase &db, PendingNovelRemovals &pending)
+{
+    m_currentRead = std::make_unique<CurrentReadWatch>(db, pending);
+    // Only the book key matters here: progress saves of the same book rebuild nothing.
+    connect(m_currentRead.get(), &CurrentReadWatch::changed, this, [this] {
+        const std::optional<CurrentRead> &read = m_currentRead->value();
+        std::optional<QString> key;
+        if (read && read->isBook)
+            key = read->key;
+        if (key == m_currentBookKey)
+            return;
+        m_currentBookKey = key;
+        rebuild();
+    });
 }
 
 void BooksTabController::setImportSources(ActiveImportJobs *jobs, LocalImportQueue *queue)
@@ -270,7 +294,7 @@ void BooksTabController::rebuild()
                 m_listed.append(item);
     } else {
         m_listed = BooksTabRules::search(all, g_searchQuery);
-        featured = BooksTabRules::featuredIndex(m_listed, g_searchQuery, std::nullopt);
+        featured = BooksTabRules::featuredIndex(m_listed, g_searchQuery, m_currentBookKey);
     }
     m_featured = featured ? bookMap(m_listed[*featured]) : QVariantMap();
     m_books.clear();
@@ -284,9 +308,10 @@ void BooksTabController::rebuild()
     if (m_onlyStatus || !m_state) {
         m_shelf = m_books;
     } else {
-        // Another filter than the search keeps remote books off the shelf.
+        // Another filter than the search, or a selection, keeps remote books off the shelf.
         const BookShelfFilters &filters = m_state->filters();
-        const bool hide = filters.category.has_value() || !filters.formats.isEmpty() || !filters.hiddenStatuses.isEmpty();
+        const bool hide = filters.category.has_value() || !filters.formats.isEmpty() || !filters.hiddenStatuses.isEmpty()
+                          || !m_selected.isEmpty();
         const QList<RemoteBookLocal> remote = shelfRemoteBooks(BookCloud::instance().remoteBooks(), hide, g_searchQuery);
         m_remoteCount = int(remote.size());
         qsizetype own = 0;

@@ -19,6 +19,9 @@
 #include <optional>
 
 class ActiveImportJobs;
+class AppDatabase;
+class CurrentReadWatch;
+class PendingNovelRemovals;
 class CategoryManager;
 class CategorySheet;
 class ShelfArrangeModel;
@@ -160,6 +163,8 @@ public:
     void setLibraryService(LibraryService *service) { m_library = service; }
     // What the empty view also waits for: unfinished server jobs and the import queue's tasks (not owned).
     void setImportSources(ActiveImportJobs *jobs, LocalImportQueue *queue);
+    // Follows the item read now: when it is a book on this shelf, that book is the featured one.
+    void watchCurrentRead(AppDatabase &db, PendingNovelRemovals &pending);
 
     // Start-up of the run's choices (tests).
     static void resetSessionForTests();
@@ -195,6 +200,8 @@ private:
     std::optional<QString> m_onlyStatus;
     LibraryService *m_library = nullptr;
     std::unique_ptr<ActiveImportJobs> m_ownJobs;
+    std::unique_ptr<CurrentReadWatch> m_currentRead;
+    std::optional<QString> m_currentBookKey;
     QPointer<ActiveImportJobs> m_jobs;
     QPointer<LocalImportQueue> m_queue;
     std::function<void()> m_snackAction;
