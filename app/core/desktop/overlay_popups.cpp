@@ -96,7 +96,9 @@ void OverlayPopups::closePagePopovers(const QQuickWindow &window)
 {
     const QQuickItem *overlay = overlayOf(window);
     for (QObject *popup : stack(window)) {
-        if (popup->inherits("QQuickToolTip") || popup->property("modal").toBool()
+        // A menu may be modal to hold the page still beneath it; it is still the page's.
+        const bool pageKind = !popup->property("modal").toBool() || popup->inherits("QQuickMenu");
+        if (popup->inherits("QQuickToolTip") || !pageKind
             || !(popup->property("closePolicy").toInt() & kCloseOnPressOutsideAny))
             continue;
         const auto *anchor = popup->property("parent").value<QQuickItem *>();

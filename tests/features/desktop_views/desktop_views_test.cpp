@@ -578,23 +578,26 @@ Item {
     anchors.fill: parent
     property alias popover: popover
     property alias menu: menu
+    property alias contextMenu: contextMenu
     property alias notice: notice
     property alias sheet: sheet
     property alias inner: inner
     Rectangle { id: anchorBox; width: 40; height: 30 }
     Popup { id: popover; parent: anchorBox; y: 34; width: 200; height: 60 }
     Menu { id: menu; parent: anchorBox; MenuItem { text: "One" } }
+    Menu { id: contextMenu; parent: anchorBox; modal: true; MenuItem { text: "Two" } }
     Popup { id: notice; parent: Overlay.overlay; modal: false; closePolicy: Popup.NoAutoClose; width: 200; height: 40 }
     Popup { id: sheet; parent: Overlay.overlay; modal: true; width: 400; height: 300
             Rectangle { id: inSheet; width: 40; height: 30 }
             Popup { id: inner; parent: inSheet; y: 34; width: 120; height: 40 } }
 }
 )")) << stage.error.toStdString();
-    for (const char *name : {"popover", "menu", "notice", "sheet", "inner"})
+    for (const char *name : {"popover", "menu", "contextMenu", "notice", "sheet", "inner"})
         stage.open(name);
 
     AppRouter::instance().go(QStringLiteral("/settings"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !stage.isOpen("popover") && !stage.isOpen("menu"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !stage.isOpen("popover") && !stage.isOpen("menu") && !stage.isOpen("contextMenu"); }, 2000));
     for (const char *name : {"notice", "sheet", "inner"})
         EXPECT_TRUE(stage.isOpen(name)) << name;
     for (const char *name : {"inner", "sheet", "notice"})
