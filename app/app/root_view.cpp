@@ -5,6 +5,7 @@
 #include "app/splash_gate.h"
 #include "app/window_control_theme.h"
 #include "core/desktop/exported_file_delivery.h"
+#include "core/desktop/overlay_popups.h"
 #include "core/router/app_router.h"
 #include "features/auth/presentation/account_views.h"
 #include "shared/navigation/navigation_requests.h"
@@ -157,6 +158,12 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
                      [](const QString &path) { ExportedFiles::revealFileInFolder(path); });
     QObject::connect(&router, &AppRouter::locationChanged, m_engine.get(),
                      [] { NavigationRequests::instance().setCurrentLocation(AppRouter::instance().location()); });
+    // A popover or menu belongs to the screen it was opened on: a move made by a shortcut, the palette or a
+    // link closes it as a press elsewhere would have.
+    QObject::connect(&router, &AppRouter::locationChanged, m_engine.get(), [window = m_window] {
+        if (window)
+            OverlayPopups::closePagePopovers(*window);
+    });
     // What a screen left behind goes once the moves have settled: its script objects (each grab, model and
     // wrapper the script engine owns, which it frees only when its own heap fills, so a picture a grab held
     // stayed until then), the compiled screens no view uses any more, and the heap pages both freed. One

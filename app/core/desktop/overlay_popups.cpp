@@ -12,6 +12,8 @@ namespace {
 
 // Popup.ClosePolicy's CloseOnEscape; the type is a plugin's with no public header.
 constexpr int kCloseOnEscape = 0x10;
+// CloseOnPressOutside and CloseOnPressOutsideParent.
+constexpr int kCloseOnPressOutsideAny = 0x01 | 0x02;
 
 bool isPopup(const QObject *object) { return object && object->inherits("QQuickPopup"); }
 
@@ -88,6 +90,22 @@ bool OverlayPopups::insidePopup(const QQuickWindow &window, const QQuickItem *it
             return true;
     }
     return false;
+}
+
+void OverlayPopups::closePagePopovers(const QQuickWindow &window)
+{
+    const QQuickItem *overlay = overlayOf(window);
+    for (QObject *popup : stack(window)) {
+        // A menu may be modal to hold the page still beneath it; it is still the page's.
+        const bool pageKind = !popup->property("modal").toBool() || popup->inherits("QQuickMenu");
+        if (popup->inherits("QQuickToolTip") || !pageKind
+            || !(popup->property("closePolicy").toInt() & kCloseOnPressOutsideAny))
+            continue;
+        const auto *anchor = popup->property("parent").value<QQuickItem *>();
+        if (anchor && overlay && (anchor == overlay || overlay->isAncestorOf(anchor)))
+            continue;
+        QMetaObject::invokeMethod(popup, "close");
+    }
 }
 
 void OverlayPopups::hideStrayToolTips(const QQuickWindow &window, std::optional<QPointF> pointer)

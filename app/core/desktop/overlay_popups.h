@@ -32,6 +32,11 @@ QObject *escapeTarget(const QQuickWindow &window);
 bool insidePopup(const QQuickWindow &window, const QQuickItem *item);
 // Closes the popup as its own Escape would (a dialog is rejected).
 void closeByEscape(QObject *popup);
+// Closes every popover and menu anchored on the page (a menu, or a non-modal popup, that a press outside it
+// would close, whose anchor is not inside another popup): a move to another screen made without a press (a
+// shortcut, the command palette, a link handed over) leaves the screen it belonged to. Sheets, dialogs,
+// notices and popups opened from inside another popup stay.
+void closePagePopovers(const QQuickWindow &window);
 // Hides every tooltip shown for an item the pointer is no longer over (the item went away under a resting
 // pointer, a page was pushed over it, the pointer left the window: the item's hover never ended), or every
 // tooltip at all when `pointer` is none (a press: the tooltip's moment is over).

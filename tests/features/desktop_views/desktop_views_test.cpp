@@ -93,6 +93,44 @@ struct ShownRoot {
     bool show() { return showRootView(window, *view, 400); }
 };
 
+// The root view at 1000 wide on the shelf, with popups made from a QML item laid on it; each popup is one of
+// the item's aliases.
+struct PopupsOnRoot {
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    std::unique_ptr<ShownRoot> root;
+    std::unique_ptr<QObject> made;
+    QString error;
+    // False (with `error` set) when the root did not show or the QML did not make an item.
+    bool make(const char *qml)
+    {
+        OnboardingStatus::instance().setRow(true);
+        AppRouter::instance().go(QStringLiteral("/"));
+        root = std::make_unique<ShownRoot>(1000);
+        if (!root->show()) {
+            error = QStringLiteral("the root view did not show");
+            return false;
+        }
+        QQmlComponent component(qmlEngine(root->view->rootItem()));
+        component.setData(qml, QUrl());
+        made.reset(component.create());
+        auto *item = qobject_cast<QQuickItem *>(made.get());
+        if (!item) {
+            error = component.errorString();
+            return false;
+        }
+        item->setParentItem(root->view->rootItem());
+        return true;
+    }
+    QObject *popup(const char *name) const { return made->property(name).value<QObject *>(); }
+    bool isOpen(const char *name) const { return popup(name)->property("visible").toBool(); }
+    void open(const char *name) const
+    {
+        QMetaObject::invokeMethod(popup(name), "open");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup(name)->property("opened").toBool(); }, 2000)) << name;
+    }
+};
+
 } // namespace
 
 // In edit mode a row moves by its drag handle: dragged two rows down and let go, it lands there, and the
@@ -462,16 +500,8 @@ Flickable {
 
 TEST(DesktopViews, EscapeClosesTheTopmostPopupEverywhere)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
-    ShownRoot root(1000);
-    ASSERT_TRUE(root.show());
-    QQuickWindow &window = root.window;
-    QQmlEngine *engine = qmlEngine(root.view->rootItem());
-    QQmlComponent component(engine);
-    component.setData(R"(
+    PopupsOnRoot stage;
+    ASSERT_TRUE(stage.make(R"(
 import QtQuick
 import QtQuick.Controls
 Item {
@@ -490,17 +520,12 @@ Item {
             TextField { id: field; objectName: "panelField"; width: 200 } }
     Popup { id: progress; parent: Overlay.overlay; modal: true; closePolicy: Popup.NoAutoClose; width: 200; height: 100 }
 }
-)", QUrl());
-    std::unique_ptr<QObject> made(component.create());
-    ASSERT_TRUE(made) << component.errorString().toStdString();
-    auto *popups = qobject_cast<QQuickItem *>(made.get());
-    popups->setParentItem(root.view->rootItem());
-    const auto popup = [&](const char *name) { return popups->property(name).value<QObject *>(); };
-    const auto isOpen = [&](const char *name) { return popup(name)->property("visible").toBool(); };
-    const auto open = [&](const char *name) {
-        QMetaObject::invokeMethod(popup(name), "open");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return popup(name)->property("opened").toBool(); }, 2000)) << name;
-    };
+)")) << stage.error.toStdString();
+    QQuickWindow &window = stage.root->window;
+    auto *popups = qobject_cast<QQuickItem *>(stage.made.get());
+    const auto popup = [&](const char *name) { return stage.popup(name); };
+    const auto isOpen = [&](const char *name) { return stage.isOpen(name); };
+    const auto open = [&](const char *name) { stage.open(name); };
 
     for (const char *name : {"notice", "sheet", "dialog", "panel"})
         open(name);
@@ -539,6 +564,45 @@ Item {
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !isOpen("sheet"); }, 2000));
     QMetaObject::invokeMethod(popup("notice"), "close");
+}
+
+// A move to another screen made without a press (a shortcut, the palette, a link) closes the popovers and menus
+// of the screen left; sheets, notices and what was opened from inside a sheet stay.
+TEST(DesktopViews, AMoveToAnotherScreenClosesThePagePopovers)
+{
+    PopupsOnRoot stage;
+    ASSERT_TRUE(stage.make(R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    anchors.fill: parent
+    property alias popover: popover
+    property alias menu: menu
+    property alias contextMenu: contextMenu
+    property alias notice: notice
+    property alias sheet: sheet
+    property alias inner: inner
+    Rectangle { id: anchorBox; width: 40; height: 30 }
+    Popup { id: popover; parent: anchorBox; y: 34; width: 200; height: 60 }
+    Menu { id: menu; parent: anchorBox; MenuItem { text: "One" } }
+    Menu { id: contextMenu; parent: anchorBox; modal: true; MenuItem { text: "Two" } }
+    Popup { id: notice; parent: Overlay.overlay; modal: false; closePolicy: Popup.NoAutoClose; width: 200; height: 40 }
+    Popup { id: sheet; parent: Overlay.overlay; modal: true; width: 400; height: 300
+            Rectangle { id: inSheet; width: 40; height: 30 }
+            Popup { id: inner; parent: inSheet; y: 34; width: 120; height: 40 } }
+}
+)")) << stage.error.toStdString();
+    for (const char *name : {"popover", "menu", "contextMenu", "notice", "sheet", "inner"})
+        stage.open(name);
+
+    AppRouter::instance().go(QStringLiteral("/settings"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !stage.isOpen("popover") && !stage.isOpen("menu") && !stage.isOpen("contextMenu"); }, 2000));
+    for (const char *name : {"notice", "sheet", "inner"})
+        EXPECT_TRUE(stage.isOpen(name)) << name;
+    for (const char *name : {"inner", "sheet", "notice"})
+        QMetaObject::invokeMethod(stage.popup(name), "close");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !stage.isOpen("sheet") && !stage.isOpen("notice"); }, 2000));
 }
 
 // A page may lift a view of its own onto the overlay (the reader globe's full screen) and give it the focus: the

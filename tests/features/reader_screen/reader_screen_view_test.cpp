@@ -1249,6 +1249,17 @@ TEST(ReaderScreenView, TheSideStripCarriesTheButtons)
         auto *more = findItemByName(strip, QStringLiteral("stripMore"));
         EXPECT_EQ(more->isVisible(), folded);
         EXPECT_EQ(findItemByName(strip, QStringLiteral("strip-search")) != nullptr, !folded);
+        if (QQuickItem *search = findItemByName(strip, QStringLiteral("strip-search"))) {
+            // A button bound to a key: its tooltip names the key and waits half a second.
+            // The attached tooltip is a child of the button it belongs to.
+            QObject *tip = nullptr;
+            for (QObject *child : search->children())
+                if (child->inherits("QQuickToolTipAttached"))
+                    tip = child;
+            ASSERT_NE(tip, nullptr);
+            EXPECT_EQ(tip->property("delay").toInt(), 500);
+            EXPECT_EQ(search->property("tooltipText").toString(), QStringLiteral("Search in this book  Ctrl+F"));
+        }
         // Listen is the bottom button whatever its place on the bar.
         auto *tts = findItemByName(strip, QStringLiteral("strip-tts"));
         auto *display = findItemByName(strip, QStringLiteral("strip-display"));

@@ -193,9 +193,11 @@ ReaderBarsQml::ReaderBarsQml(QObject *parent) : QObject(parent)
     });
 }
 
-QString ReaderBarsQml::tooltipFor(const QString &label, const QString &action, int revision) const
+namespace {
+
+// The reader key that does the same as a bar action, for the actions that have one.
+std::optional<AppShortcut> shortcutOfAction(const QString &action)
 {
-    Q_UNUSED(revision);
     static const QHash<QString, AppShortcut> keys{{QStringLiteral("toc"), AppShortcut::contents},
                                                   {QStringLiteral("display"), AppShortcut::displayOptions},
                                                   {QStringLiteral("tts"), AppShortcut::toggleTts},
@@ -203,8 +205,24 @@ QString ReaderBarsQml::tooltipFor(const QString &label, const QString &action, i
                                                   {QStringLiteral("search"), AppShortcut::findInBook}};
     const auto it = keys.constFind(action);
     if (it == keys.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace
+
+QString ReaderBarsQml::tooltipFor(const QString &label, const QString &action, int revision) const
+{
+    Q_UNUSED(revision);
+    const std::optional<AppShortcut> shortcut = shortcutOfAction(action);
+    if (!shortcut)
         return label;
-    return AppScope::instance().get<ShortcutsQml>().tooltipText(label, QString::fromLatin1(shortcutInfo(*it).id));
+    return AppScope::instance().get<ShortcutsQml>().tooltipText(label, QString::fromLatin1(shortcutInfo(*shortcut).id));
+}
+
+bool ReaderBarsQml::hasShortcut(const QString &action) const
+{
+    return shortcutOfAction(action).has_value();
 }
 
 bool ReaderBarsQml::chapterPanelFromLeft(const QStringList &rendered, bool rightToLeft) const

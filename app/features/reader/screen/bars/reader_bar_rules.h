@@ -81,6 +81,8 @@ public:
     // the same (contents, display options, listening, speed reading, search); the label alone for the others.
     // A binding passes `shortcutsRevision` as `revision`, so it is evaluated again when the bindings change.
     Q_INVOKABLE QString tooltipFor(const QString &label, const QString &action, int revision = 0) const;
+    // Whether a bar action has such a reader key (its tooltip then names it).
+    Q_INVOKABLE bool hasShortcut(const QString &action) const;
     Q_INVOKABLE QString sleepRemaining(int seconds) const { return ReaderBarRules::sleepRemaining(seconds); }
     Q_INVOKABLE bool topBarSplitsAt(const QRectF &crease, double screenWidth) const
     {

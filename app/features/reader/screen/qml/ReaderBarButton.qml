@@ -77,6 +77,7 @@ Item {
     onPressedOutsideChanged: if (pressedOutside) tipDismissed = true
     readonly property bool tipShown: hover.hovered && !tipDismissed && label.length > 0
     ToolTip.visible: tipShown
-    ToolTip.delay: 600
+    // A tooltip that names a key waits half a second, as every such tooltip does.
+    ToolTip.delay: action.length > 0 && ReaderBars.hasShortcut(action) ? 500 : 600
     ToolTip.text: ComponentRules.plainForAutoText(tooltipText)
 }
