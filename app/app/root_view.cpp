@@ -1,5 +1,4 @@
 #include "app/root_view.h"
-#include "shared/components/popover_dismissal.h"
 #include "shared/components/tooltip_dismissal.h"
 
 #include "app/splash_gate.h"
@@ -131,7 +130,6 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     TooltipDismissal::install(m_engine.get());
-    PopoverDismissal::install(m_engine.get());
     // Texts the toolkit translates (qsTranslate) follow a change of the interface language.
     QObject::connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, m_engine.get(),
                      [engine = m_engine.get()] { engine->retranslate(); });

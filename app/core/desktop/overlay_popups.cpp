@@ -95,17 +95,30 @@ bool OverlayPopups::insidePopup(const QQuickWindow &window, const QQuickItem *it
 void OverlayPopups::closePagePopovers(const QQuickWindow &window)
 {
     const QQuickItem *overlay = overlayOf(window);
-    for (QObject *popup : stack(window)) {
+    // Bottom to top, so a popover is decided before the menus opened inside it.
+    QList<const QQuickItem *> closing;
+    QList<QObject *> toClose;
+    for (QQuickItem *item : popupItemsInPaintOrder(window)) {
+        QObject *popup = item->parent();
         // A menu may be modal to hold the page still beneath it; it is still the page's.
         const bool pageKind = !popup->property("modal").toBool() || popup->inherits("QQuickMenu");
         if (popup->inherits("QQuickToolTip") || !pageKind
             || !(popup->property("closePolicy").toInt() & kCloseOnPressOutsideAny))
             continue;
         const auto *anchor = popup->property("parent").value<QQuickItem *>();
-        if (anchor && overlay && (anchor == overlay || overlay->isAncestorOf(anchor)))
-            continue;
-        QMetaObject::invokeMethod(popup, "close");
+        // One opened inside a sheet stays with the sheet; one opened inside a closing popover goes with it.
+        if (anchor && overlay && (anchor == overlay || overlay->isAncestorOf(anchor))) {
+            const bool insideClosing = std::any_of(closing.cbegin(), closing.cend(), [anchor](const QQuickItem *host) {
+                return host == anchor || host->isAncestorOf(anchor);
+            });
+            if (!insideClosing)
+                continue;
+        }
+        closing << item;
+        toClose << popup;
     }
+    for (QObject *popup : toClose)
+        QMetaObject::invokeMethod(popup, "close");
 }
 
 void OverlayPopups::hideStrayToolTips(const QQuickWindow &window, std::optional<QPointF> pointer)
