@@ -18,6 +18,7 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -114,6 +115,9 @@ TEST_F(AuthViews, TheBannerShowsEachStepWhileItRunsAndTheOutcomeAfter)
         settleUntil([&] { return text("bannerAccountLine") == "Signed in as reader@example.com"; });
         EXPECT_EQ(text("bannerAccountLine"), "Signed in as reader@example.com");
         EXPECT_EQ(text("bannerCounter"), "0/3");
+        EXPECT_EQ(text("bannerStatusLine"), "Bringing your library over…");
+        QPointer<QQuickItem> libraryRow = named("bannerStep0");
+        ASSERT_TRUE(libraryRow);
         shoot("banner-running", width);
 
         released = true;
@@ -122,7 +126,14 @@ TEST_F(AuthViews, TheBannerShowsEachStepWhileItRunsAndTheOutcomeAfter)
         QTest::qWait(100);
         settleUntil([&] { return text("bannerStatusLine") == "Signed in. The rest syncs in the background"; });
         EXPECT_EQ(text("bannerStatusLine"), "Signed in. The rest syncs in the background");
+        // The running line fades out under the outcome.
+        EXPECT_EQ(text("bannerStatusLineLeaving"), "Bringing your library over…");
+        EXPECT_TRUE(waitUntil([&] { return named("bannerStatusLineLeaving")->opacity() == 0.0 && named("bannerStatusLine")->opacity() == 1.0; }));
         EXPECT_EQ(text("bannerCounter"), "3/3");
+        // The step's row stays and its mark changes in place (a fade), rather than a new row being drawn.
+        EXPECT_EQ(named("bannerStep0"), libraryRow.data());
+        ASSERT_TRUE(libraryRow);
+        EXPECT_TRUE(waitUntil([&] { return findItemByName(libraryRow, "bannerStepDone")->opacity() == 1.0; }));
         shoot("banner-finished", width);
         // It leaves by itself 2.6 s after the end.
         clock->advance(std::chrono::milliseconds(PostSignInBanner::kAutoLeaveMs));

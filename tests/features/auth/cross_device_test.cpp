@@ -240,10 +240,16 @@ TEST_F(CrossDevice, LevelsReachedOnlyThroughPulledRowsCountAsCelebrated)
     pull(20260109, 20260110);
     ASSERT_TRUE(runTask(sync.run()));
     EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state"), ordinal(20000));
-    // Combining on purpose leaves the new rank to be celebrated.
+    // Combining is progress made elsewhere too: what it brings shows no rank-up here.
     pull(20260111, 20260120);
     ASSERT_TRUE(runTask(sync.run(true, QStringList{})));
-    EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state"), ordinal(20000));
+    EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state"), ordinal(40000));
+    // A restore marks where the ladder stands as seen even when it brings nothing.
+    AppScope::instance().prefs().remove("xdev_restored_user-1");
+    exec("UPDATE cultivation_state SET celebrated_ordinal = 3");
+    progressAnswer = {{"cursor", "p2"}};
+    ASSERT_TRUE(runTask(sync.run()));
+    EXPECT_EQ(value("SELECT celebrated_ordinal FROM cultivation_state"), ordinal(40000));
 }
 
 // Without a keyring the secure store keeps nothing past the process. The installation's id outlives it all the

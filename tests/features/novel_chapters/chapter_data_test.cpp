@@ -153,21 +153,37 @@ TEST_F(ChapterSyncTest, FailedRequestsAreLoggedAndWriteNothing)
     }
 }
 
-TEST_F(ChapterSyncTest, StartRunsOneSyncPerKeyAtATime)
+// A second start while a sync runs is the same sync; a restart (the update check seeded rows meanwhile) runs it
+// again once the running one has ended.
+TEST_F(ChapterSyncTest, OneSyncPerKeyAtATimeAndARestartRunsAgainAfterIt)
 {
-    addNovel("n", 0);
-    FakeHttpReply slow = FakeHttpReply::json(answer(1, listed(1, 1)));
-    slow.delayMs = 150;
-    answerWith("/novels/n/chapters", slow);
-    QSignalSpy finished(&m_sync, &ChapterSyncService::finished);
-    m_sync.start("n");
-    m_sync.start("n");
-    ASSERT_TRUE(finished.wait(kPatienceMs));
-    QTest::qWait(200);
-    settleUntil([&] { return finished.count() == 1; });
-    EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(requests(), 1);
-    EXPECT_EQ(one("SELECT COUNT(*) FROM chapters"), "1");
+    const struct {
+        const char *key;
+        bool restart;
+        int listedCount; // the answer's total; above the one listed row, the rows stay incomplete
+        int runs;
+        const char *rows;
+    } cases[] = {{"once", false, 1, 1, "1"}, {"again", true, 2, 2, "1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.restart);
+        const QString key = QString::fromLatin1(c.key);
+        const int before = requests();
+        addNovel(key, 0);
+        FakeHttpReply slow = FakeHttpReply::json(answer(c.listedCount, listed(1, 1)));
+        slow.delayMs = 150;
+        answerWith("/novels/" + key + "/chapters", slow);
+        QSignalSpy finished(&m_sync, &ChapterSyncService::finished);
+        m_sync.start(key);
+        if (c.restart)
+            m_sync.restart(key);
+        else
+            m_sync.start(key);
+        settleUntil([&] { return finished.count() == c.runs; });
+        QTest::qWait(200);
+        EXPECT_EQ(finished.count(), c.runs);
+        EXPECT_EQ(requests() - before, c.runs);
+        EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = '" + key + "'"), c.rows);
+    }
 }
 
 // ---- Read state ----

@@ -447,6 +447,22 @@ TEST_F(NovelPageViewTest, OpeningClearsTheNewChapterBadge)
 // Opened from a new-chapter notice: the oldest-first chapter list scrolls to its end, in one pane and in two. The
 // decision is the page's, taken from the row it opened with; the badge is cleared right after (here before the
 // list's own first read, as a busy window's first frame can do), which must not undo it.
+// The title capsule brings the page back to its top, also from the end of a long list in one pane.
+TEST_F(NovelPageViewTest, TheTitleCapsuleScrollsBackToTheTop)
+{
+    Shown shown;
+    showPage("novel-1", 420, 820, shown);
+    auto *list = shown.window->findChild<QQuickItem *>("novelChapterList");
+    ASSERT_TRUE(list);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QTest::qWait(300);
+    ASSERT_GT(list->property("contentY").toDouble() - list->property("originY").toDouble(), 2000.0);
+    QQuickItem *page = shown.window->findChild<QQuickItem *>("novelDetailPage");
+    ASSERT_TRUE(page);
+    QMetaObject::invokeMethod(page, "scrollToTop");
+    EXPECT_TRUE(waitUntil([&] { return list->property("atYBeginning").toBool(); }));
+}
+
 TEST_F(NovelPageViewTest, OpenedFromANewChapterNoticeScrollsTheListToItsEnd)
 {
     struct Size {

@@ -484,6 +484,9 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(
     bool firstPage = true;
     ProgressRepository repository(m_http);
     const CultivationConfig config = loadCultivationConfig();
+    // Where the ladder stood before anything of this exchange was merged.
+    auto standing = db.run([config](SqlConnection &conn) { return CultivationStore::ordinalOn(conn, config); });
+    const int ordinalBefore = co_await standing;
     while (true) {
         auto selecting = db.run([deviceId](SqlConnection &conn) {
             return std::pair<QJsonArray, QJsonArray>(CrossDeviceStore::dirtyDays(conn, deviceId), CrossDeviceStore::dirtyCredits(conn));
@@ -526,14 +529,11 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(
                                          {"qualified_words", d.qualifiedWords}, {"backfilled", d.backfilled}});
         for (const RemoteCredit &c : answer.credits.value_or(QList<RemoteCredit>()))
             pulledCredits.append(QJsonObject{{"novel_key", c.novelKey}, {"idx", c.idx}, {"credited_words", c.creditedWords}});
-        const bool restoring = firstRun;
-        auto merging = db.runInTransaction([otherDays, pulledCredits, deviceId, config, combine, restoring](SqlConnection &conn) {
-            const int before = CultivationStore::ordinalOn(conn, config);
+        // Marked in the same transaction as the merge, so no view sees the pulled levels as a rank-up to show.
+        auto merging = db.runInTransaction([otherDays, pulledCredits, deviceId, config, ordinalBefore, firstRun](SqlConnection &conn) {
             const int applied = CrossDeviceStore::applyPulledDays(conn, otherDays, deviceId) +
                                 CrossDeviceStore::applyPulledCredits(conn, pulledCredits);
-            // Combining on purpose celebrates what it brings; a plain pull does not.
-            if (!combine)
-                CultivationStore::celebratePulledLevelsOn(conn, config, before, restoring);
+            CultivationStore::celebratePulledLevelsOn(conn, config, ordinalBefore, firstRun);
             return applied;
         });
         applied += co_await merging;
@@ -547,13 +547,11 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(
     const QString excluded = encodeExcludedDevices(last->excludedDevices);
     const std::optional<qint64> combinedThrough = last->combinedThrough;
     const qint64 now = AppScope::instance().clock().nowUtc().toSecsSinceEpoch();
-    auto storing = db.runInTransaction([now, combinedThrough, excluded, config, combine, firstRun](SqlConnection &conn) {
-        const int before = CultivationStore::ordinalOn(conn, config);
+    auto storing = db.runInTransaction([now, combinedThrough, excluded, config, ordinalBefore, firstRun](SqlConnection &conn) {
         conn.execute(QStringLiteral("INSERT OR IGNORE INTO cultivation_state (id) VALUES (1)"));
         conn.execute(QStringLiteral("UPDATE cultivation_state SET last_synced_at = ?, combined_through = ?, excluded_devices = ? WHERE id = 1"),
                      {sqlInt(now), combinedThrough ? sqlInt(*combinedThrough) : sqlNull(), excluded});
-        if (!combine)
-            CultivationStore::celebratePulledLevelsOn(conn, config, before, firstRun);
+        CultivationStore::celebratePulledLevelsOn(conn, config, ordinalBefore, firstRun);
     });
     co_await storing;
     if (cursor)

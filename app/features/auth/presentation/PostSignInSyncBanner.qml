@@ -109,15 +109,52 @@ Item {
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                     }
-                    Text {
-                        textFormat: Text.PlainText
-                        objectName: "bannerStatusLine"
+                    // A new status line fades in over the one it replaces.
+                    Item {
+                        id: statusLine
+                        // Set by hand, not bound: the change is seen here before it is shown.
+                        property string shownText
+                        Component.onCompleted: shownText = PostSignInBanner.statusLine
                         width: parent.width
-                        wrapMode: Text.Wrap
-                        text: PostSignInBanner.statusLine
-                        color: AppColors.textSecondary
-                        font.family: AppTheme.sansFamily
-                        font.pixelSize: 12
+                        height: Math.max(statusText.implicitHeight, statusLeaving.opacity > 0 ? statusLeaving.implicitHeight : 0)
+                        Connections {
+                            target: PostSignInBanner
+                            function onStateChanged() {
+                                if (PostSignInBanner.statusLine === statusLine.shownText)
+                                    return
+                                statusLeaving.text = statusLine.shownText
+                                statusLine.shownText = PostSignInBanner.statusLine
+                                statusFade.restart()
+                            }
+                        }
+                        Text {
+                            id: statusLeaving
+                            objectName: "bannerStatusLineLeaving"
+                            textFormat: Text.PlainText
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            opacity: 0
+                            color: AppColors.textSecondary
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 12
+                        }
+                        Text {
+                            id: statusText
+                            objectName: "bannerStatusLine"
+                            textFormat: Text.PlainText
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: statusLine.shownText
+                            color: AppColors.textSecondary
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 12
+                        }
+                        ParallelAnimation {
+                            id: statusFade
+                            objectName: "bannerStatusFade"
+                            NumberAnimation { target: statusText; property: "opacity"; from: 0; to: 1; duration: 220 }
+                            NumberAnimation { target: statusLeaving; property: "opacity"; from: 1; to: 0; duration: 220 }
+                        }
                     }
                 }
                 Text {
@@ -132,10 +169,14 @@ Item {
                 }
             }
 
+            // One row per step, kept while the sync runs (the count does not change), so a step's new mark
+            // fades in over its old one.
             Repeater {
-                model: PostSignInBanner.steps
+                model: PostSignInBanner.steps.length
                 delegate: Row {
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: PostSignInBanner.steps[index] || ({})
+                    objectName: "bannerStep" + index
                     width: content.width
                     spacing: 10
                     Item {
@@ -160,6 +201,7 @@ Item {
                             Behavior on opacity { NumberAnimation { duration: 180 } }
                         }
                         AppIcon {
+                            objectName: "bannerStepDone"
                             anchors.centerIn: parent
                             name: "check"
                             size: 18
@@ -178,7 +220,8 @@ Item {
                     }
                     Text {
                         textFormat: Text.PlainText
-                        width: parent.width - 28 - later.width
+                        // The mark (18) and the two gaps of the row (10 each) come first.
+                        width: parent.width - 38 - later.width
                         anchors.verticalCenter: parent.verticalCenter
                         elide: Text.ElideRight
                         text: modelData.label

@@ -224,11 +224,12 @@ int CultivationStore::ordinalOn(SqlConnection &conn, const CultivationConfig &co
 bool CultivationStore::celebratePulledLevelsOn(SqlConnection &conn, const CultivationConfig &config, int ordinalBefore, bool restore)
 {
     const int after = ordinalOn(conn, config);
-    if (after <= ordinalBefore)
-        return false;
     const std::optional<CultivationStateRow> state = stateOn(conn);
     const int celebrated = state ? state->celebratedOrdinal : 0;
-    if (celebrated >= after || (!restore && celebrated < ordinalBefore))
+    // The mark only moves up: a level already seen is never offered again.
+    if (after <= celebrated)
+        return false;
+    if (!restore && !(after > ordinalBefore && celebrated >= ordinalBefore))
         return false;
     conn.execute(QStringLiteral("INSERT OR IGNORE INTO cultivation_state (id) VALUES (1)"));
     conn.execute(QStringLiteral("UPDATE cultivation_state SET celebrated_ordinal = ? WHERE id = 1"), {sqlInt(after)});

@@ -59,9 +59,10 @@ public:
     static std::optional<CultivationStateRow> stateOn(SqlConnection &conn);
     // Where the combined total stands on the ladder, 1..81.
     static int ordinalOn(SqlConnection &conn, const CultivationConfig &config);
-    // After rows pulled from other devices were merged (the ladder stood at `ordinalBefore` just before): the
-    // levels they alone reached count as celebrated on a restore, or when the level held before had been
-    // celebrated, so progress made elsewhere shows no rank-up page here. True when it wrote.
+    // After rows pulled from other devices were merged (the ladder stood at `ordinalBefore` when the exchange
+    // began): where the ladder stands now counts as celebrated on a restore, or when it rose and the level held
+    // before had been celebrated, so progress made elsewhere shows no rank-up page here; a rank-up still waiting
+    // from before stays waiting. True when it wrote.
     static bool celebratePulledLevelsOn(SqlConnection &conn, const CultivationConfig &config, int ordinalBefore, bool restore);
 
 private:

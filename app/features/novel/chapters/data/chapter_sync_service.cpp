@@ -207,7 +207,20 @@ void ChapterSyncService::start(const QString &novelKey)
             co_return;
         self->m_running.remove(key);
         emit self->finished(key);
+        if (self->m_rerun.remove(key))
+            self->start(key);
     }(QPointer<ChapterSyncService>(this), novelKey);
+}
+
+void ChapterSyncService::restart(const QString &novelKey)
+{
+    if (novelKey.isEmpty())
+        return;
+    if (m_running.contains(novelKey)) {
+        m_rerun.insert(novelKey);
+        return;
+    }
+    start(novelKey);
 }
 
 void writeChapterList(SqlConnection &conn, const QString &novelKey, qint64 count,

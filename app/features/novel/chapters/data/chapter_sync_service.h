@@ -40,6 +40,9 @@ public:
     QCoro::Task<> syncNovels(QStringList novelKeys);
     // Starts a sync unless one for the key is running; a failure is logged.
     Q_INVOKABLE void start(const QString &novelKey);
+    // Runs the sync again for a list that changed under it (the update check seeded rows): at once, or as soon as
+    // the running one has ended.
+    void restart(const QString &novelKey);
     bool isRunning(const QString &novelKey) const { return m_running.contains(novelKey); }
 
 signals:
@@ -55,6 +58,7 @@ private:
     AppDatabase *m_db;
     ChaptersLoadingNovels *m_loading;
     QSet<QString> m_running;
+    QSet<QString> m_rerun;
 };
 
 // The sync's write, inside the caller's transaction: chapter_count raised to `count` when it is below it, then

@@ -566,7 +566,7 @@ void NovelChapterListModel::checkForUpdates()
         QPointer<ChapterSyncService> sync = self->m_sync ? self->m_sync.data() : &ChapterSyncService::instance();
         std::function<void()> seeded = [self, sync, key] {
             if (self && sync)
-                sync->start(key);
+                sync->restart(key);
         };
         auto checking = NovelUpdateChecker::instance().check(novel, seeded);
         const CheckUpdateOutcome outcome = co_await checking;

@@ -230,7 +230,7 @@ void NovelDetailState::startWarmUp()
     page.reloadChapters = [this, alive] {
         if (alive.expired() || !*alive.lock())
             return;
-        ChapterSyncService::instance().start(m_key);
+        ChapterSyncService::instance().restart(m_key);
         emit chaptersReloaded();
     };
     auto task = warmUpNovelPage(*m_row, listing, checker, std::move(page));

@@ -217,7 +217,22 @@ Item {
         pageState: page.pageState
     }
 
-    NumberAnimation { id: toTop; property: "contentY"; duration: 420; easing.type: Easing.OutCubic }
+    // A list's origin is an estimate while the rows above are not yet made, so the glide can stop short of the
+    // hero: the rest is closed at once, laying the list out again until its top is reached.
+    NumberAnimation {
+        id: toTop
+        property: "contentY"
+        duration: 420
+        easing.type: Easing.OutCubic
+        onFinished: {
+            const f = toTop.target
+            for (let i = 0; f && i < 50 && !f.atYBeginning; ++i) {
+                f.contentY = f.originY
+                if (typeof f.forceLayout === "function")
+                    f.forceLayout()
+            }
+        }
+    }
     function scrollToTop() {
         const f = page.mainFlickable
         if (!f)
