@@ -28,6 +28,7 @@ TEST(AppTab, IdsBranchesAndLookups)
     const AppLocalizations &en = AppLocalizations::of();
     EXPECT_EQ(AppTabs::label(AppTab::downloads, en), "Downloads");
     EXPECT_EQ(AppTabs::label(AppTab::books, en), "Books");
+    EXPECT_EQ(AppTabs::label(AppTab::marks, en), "Highlights");
     EXPECT_EQ(AppTabs::description(AppTab::library, en), "");
     EXPECT_EQ(AppTabs::description(AppTab::stats, en), "Reading time, streaks and recaps");
 }

@@ -1389,3 +1389,33 @@ TEST(SettingsViews, TheSheetsSecondaryButtonsTakeTheirLook)
     ASSERT_TRUE(frame);
     EXPECT_GE(frame->property("border").value<QObject *>()->property("width").toDouble(), 1.0);
 }
+
+// What the guest typed stays with the screen: after a sign-in and a sign-out the new guest view shows it again.
+TEST(SettingsViews, TheTypedAddressAndPasswordOutlastTheMemberView)
+{
+    PageServices services;
+    ShownRoot root(1000);
+    QQuickItem *content = showAccount(root, loadedState(true));
+    ASSERT_TRUE(content);
+    const auto field = [&](const char *name) {
+        QQuickItem *found = nullptr;
+        return waitUntil([&] { return (found = findShown(content, QLatin1String(name))); }) ? found : nullptr;
+    };
+    QQuickItem *email = field("emailField");
+    QQuickItem *password = field("passwordField");
+    ASSERT_TRUE(email && password);
+    // As typed: each edit goes through the field's own text.
+    email->property("input").value<QQuickItem *>()->setProperty("text", QStringLiteral("lin@example.com"));
+    password->property("input").value<QQuickItem *>()->setProperty("text", QStringLiteral(" pass word"));
+
+    AccountStateSource::instance().setState(loadedState(false, QStringLiteral("u1"), QStringLiteral("lin@example.com")));
+    ASSERT_TRUE(field("memberEmail"));
+    AccountStateSource::instance().setState(loadedState(true));
+    ASSERT_TRUE(waitUntil([&] { return !findShown(content, QStringLiteral("memberEmail")); }));
+    email = field("emailField");
+    password = field("passwordField");
+    ASSERT_TRUE(email && password);
+    EXPECT_EQ(email->property("text").toString(), QStringLiteral("lin@example.com"));
+    EXPECT_EQ(password->property("text").toString(), QStringLiteral(" pass word"));
+    AccountStateSource::instance().setState(AppAuthState{});
+}

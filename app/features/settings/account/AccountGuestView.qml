@@ -231,6 +231,9 @@ Item {
                     icon: "alternate_email"
                     error: view.emailError
                     onAccepted: passwordBox.input.forceActiveFocus()
+                    // The screen keeps what was typed; a new guest view takes it back.
+                    Component.onCompleted: if (view.account) text = view.account.typedEmail
+                    onTextChanged: if (view.account) view.account.typedEmail = text
                 }
                 Item { width: 1; height: 14 }
                 AccountUnderlineField {
@@ -243,6 +246,8 @@ Item {
                     secret: view.account ? view.account.obscure : true
                     error: view.passwordError
                     onAccepted: view.submit()
+                    Component.onCompleted: if (view.account) text = view.account.typedPassword
+                    onTextChanged: if (view.account) view.account.typedPassword = text
                     HeaderIconButton {
                         icon: view.account && view.account.obscure ? "visibility" : "visibility_off"
                         tooltip: ""

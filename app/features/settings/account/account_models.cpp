@@ -105,6 +105,22 @@ void AccountScreenModel::setObscure(bool on)
     emit formChanged();
 }
 
+void AccountScreenModel::setTypedEmail(const QString &text)
+{
+    if (text == m_typedEmail)
+        return;
+    m_typedEmail = text;
+    emit typedChanged();
+}
+
+void AccountScreenModel::setTypedPassword(const QString &text)
+{
+    if (text == m_typedPassword)
+        return;
+    m_typedPassword = text;
+    emit typedChanged();
+}
+
 QString AccountScreenModel::progressText() const
 {
     return AccountRules::progressText(m_done, m_total);

@@ -26,6 +26,10 @@ class AccountScreenModel : public QObject
     Q_PROPERTY(bool secretsKeptUntilQuit READ secretsKeptUntilQuit NOTIFY stateChanged)
     Q_PROPERTY(bool registerMode READ registerMode WRITE setRegisterMode NOTIFY formChanged)
     Q_PROPERTY(bool obscure READ obscure WRITE setObscure NOTIFY formChanged)
+    // The form's typed text lives with the screen, so it outlasts the guest view across a sign-in and sign-out
+    // while the screen stays open. Kept in memory only.
+    Q_PROPERTY(QString typedEmail READ typedEmail WRITE setTypedEmail NOTIFY typedChanged)
+    Q_PROPERTY(QString typedPassword READ typedPassword WRITE setTypedPassword NOTIFY typedChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY formChanged)
     Q_PROPERTY(bool loadingShown READ loadingShown NOTIFY loadingChanged)
     Q_PROPERTY(QString loadingTitle READ loadingTitle NOTIFY loadingChanged)
@@ -46,6 +50,10 @@ public:
     void setRegisterMode(bool on);
     bool obscure() const { return m_obscure; }
     void setObscure(bool on);
+    QString typedEmail() const { return m_typedEmail; }
+    void setTypedEmail(const QString &text);
+    QString typedPassword() const { return m_typedPassword; }
+    void setTypedPassword(const QString &text);
     bool busy() const { return m_busy; }
     bool loadingShown() const { return m_loadingShown; }
     QString loadingTitle() const { return m_loadingTitle; }
@@ -81,6 +89,7 @@ public:
 signals:
     void stateChanged();
     void formChanged();
+    void typedChanged();
     void loadingChanged();
     void deletingChanged();
     // The persistent error bar.
@@ -105,6 +114,8 @@ private:
     bool m_unreachable = false;
     bool m_register = false;
     bool m_obscure = true;
+    QString m_typedEmail;
+    QString m_typedPassword;
     bool m_busy = false;
     bool m_loadingShown = false;
     bool m_deleting = false;

@@ -21,7 +21,7 @@ FloatingSubpageScaffold {
             objectName: "clearAllButton"
             visible: storage.status === "data" && storage.items.length > 0
             flat: true
-            contentItem: Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsStorageClearAll"); color: "#C97B6B"; font.family: AppTheme.sansFamily; font.pixelSize: 13; font.weight: Font.Medium }
+            contentItem: Text { textFormat: Text.PlainText; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; text: AppLocalizations.of.tr("settingsStorageClearAll"); color: "#C97B6B"; font.family: AppTheme.sansFamily; font.pixelSize: 13; font.weight: Font.Medium }
             onClicked: clearAllDialog.open()
         }
     ]
@@ -334,7 +334,7 @@ FloatingSubpageScaffold {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             flat: true
-                            contentItem: Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("commonDelete"); color: "#C97B6B"; font.pixelSize: 13 }
+                            contentItem: Text { textFormat: Text.PlainText; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; text: AppLocalizations.of.tr("commonDelete"); color: "#C97B6B"; font.pixelSize: 13 }
                             onClicked: {
                                 screen.pendingLanguage = modelData.code
                                 aiDeleteDialog.title = modelData.deleteTitle

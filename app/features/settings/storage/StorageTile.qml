@@ -106,7 +106,7 @@ Rectangle {
         flat: true
         text: tile.item.action || ""
         palette.buttonText: "#C97B6B"
-        contentItem: Text { textFormat: Text.PlainText; text: action.text; color: "#C97B6B"; font.family: AppTheme.sansFamily; font.pixelSize: 13; font.weight: Font.Medium }
+        contentItem: Text { textFormat: Text.PlainText; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; text: action.text; color: "#C97B6B"; font.family: AppTheme.sansFamily; font.pixelSize: 13; font.weight: Font.Medium }
         onClicked: tile.clearRequested()
     }
     TapHandler {
