@@ -1,6 +1,7 @@
 #include "shared/components/merged_reader_stop.h"
 
 #include <QTimer>
+#include <utility>
 #include <QtQml/qqml.h>
 
 namespace {
@@ -60,16 +61,20 @@ void MergedReaderStop::apply()
 
 void MergedReaderStop::visit(QQuickItem *item, bool hidden)
 {
+    if (!hidden) {
+        for (const QPointer<QObject> &accessible : std::exchange(m_hidden, {}))
+            if (accessible)
+                accessible->setProperty("ignored", false);
+        return;
+    }
     for (QQuickItem *child : item->childItems()) {
-        if (hidden) {
-            connect(child, &QQuickItem::childrenChanged, this, &MergedReaderStop::scheduleApply, Qt::UniqueConnection);
-            if (QObject *accessible = qmlAttachedPropertiesObject(child, m_attach, true))
-                accessible->setProperty("ignored", true);
-        } else if (QObject *accessible = qmlAttachedPropertiesObject(child, m_attach, false)) {
-            accessible->setProperty("ignored", false);
+        connect(child, &QQuickItem::childrenChanged, this, &MergedReaderStop::scheduleApply, Qt::UniqueConnection);
+        QObject *accessible = qmlAttachedPropertiesObject(child, m_attach, true);
+        if (accessible && !accessible->property("ignored").toBool()) {
+            accessible->setProperty("ignored", true);
+            m_hidden.append(accessible);
         }
         visit(child, hidden);
     }
-    if (hidden)
-        connect(item, &QQuickItem::childrenChanged, this, &MergedReaderStop::scheduleApply, Qt::UniqueConnection);
+    connect(item, &QQuickItem::childrenChanged, this, &MergedReaderStop::scheduleApply, Qt::UniqueConnection);
 }

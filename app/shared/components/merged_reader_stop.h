@@ -34,4 +34,7 @@ private:
     bool m_active = false;
     bool m_pending = false;
     QQmlAttachedPropertiesFunc m_attach = nullptr;
+    // The items this stop hid, and only those: an item its own view keeps out (a decorative icon) stays out
+    // when the stop lets go.
+    QList<QPointer<QObject>> m_hidden;
 };
