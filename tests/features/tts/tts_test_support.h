@@ -43,14 +43,20 @@ inline bool pumpUntil(FakeClock &clock, const std::function<bool()> &done, int m
     if (stepClockUntil(clock, done, ms, stepMs))
         return true;
     // The steps above take no real time, but work on other threads (the database worker, an engine binding)
-    // does: on a loaded or instrumented machine it may not have ended yet. Wait for it in real time, without
-    // moving the clock past the caller's bound.
+    // does: on a loaded or instrumented machine it may not have ended yet. Wait for it in real time. What
+    // follows that work may wait on the clock in turn (the next paragraph after a stored place), so the clock
+    // moves on as well, in the same steps, by no more than the caller's bound once more.
     QDeadlineTimer deadline(10000);
+    int moved = 0;
     while (!deadline.hasExpired()) {
         QThread::msleep(2);
         QCoreApplication::processEvents();
         if (done())
             return true;
+        if (moved < ms) {
+            clock.advance(std::chrono::milliseconds(stepMs));
+            moved += stepMs;
+        }
     }
     return false;
 }
