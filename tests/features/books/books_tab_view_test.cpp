@@ -1001,13 +1001,20 @@ TEST_F(BooksTabViewTest, AComicPageListsItsChapterMarks)
     runTask(manifest.save(QStringLiteral("local-c")));
     BookDetailController controller;
     // The contents spin while the marks are read, and stop once they are known.
-    bool spun = false;
-    QObject::connect(&controller, &BookDetailController::changed, &controller,
-                     [&] { spun = spun || (controller.contentsLoading() && controller.sections().isEmpty()); });
+    // While the marks are read the comic is not yet one without marks: a wide window keeps its two panes.
+    bool spun = false, onePaneWhileLoading = false;
+    QObject::connect(&controller, &BookDetailController::changed, &controller, [&] {
+        const bool loading = controller.contentsLoading() && controller.sections().isEmpty();
+        spun = spun || loading;
+        if (loading && controller.found())
+            onePaneWhileLoading = onePaneWhileLoading
+                || !controller.layoutFor(900, 1400, 900).value(QStringLiteral("twoPanes")).toBool();
+    });
     controller.setDatabase(&db);
     controller.setBookKey(QStringLiteral("local-c"));
     ASSERT_TRUE(waitFor([&] { return controller.sections().size() == 2; }));
     EXPECT_TRUE(spun);
+    EXPECT_FALSE(onePaneWhileLoading);
     EXPECT_FALSE(controller.contentsLoading());
     const QVariantMap second = controller.sections().value(1).toMap();
     EXPECT_EQ(second.value(QStringLiteral("title")).toString(), QStringLiteral("Night Market"));

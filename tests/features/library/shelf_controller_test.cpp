@@ -1,3 +1,4 @@
+#include "core/logging/log.h"
 #include "core/storage/cover_storage.h"
 #include "features/library/presentation/providers/library_remote_books.h"
 #include "features/library/presentation/providers/library_shelf_books_feed.h"
@@ -324,9 +325,12 @@ TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     EXPECT_EQ(navigate.first().at(0).toString(), "/books/local-2");
     EXPECT_EQ(navigate.first().at(1).toString(), "book:local-2") << "the page opens out of the book's cover";
 
-    // The long press's "Select" starts a book selection; taps then toggle instead of opening.
+    // The long press's "Select" starts a book selection; taps then toggle instead of opening. The book
+    // selection logs under the same tag as the novels'.
+    LogCapture log;
     c->tapBook("local-1", true);
     EXPECT_EQ(LibrarySelections::instance().books()->keys(), QStringList{"local-1"});
+    EXPECT_TRUE(log.contains(QStringLiteral("[LibrarySelection] toggle(local-1) → 1 selected"))) << log.lines().join('\n').toStdString();
     c->tapBook("local-2");
     EXPECT_EQ(navigate.size(), 1);
     EXPECT_EQ(LibrarySelections::instance().books()->count(), 2);

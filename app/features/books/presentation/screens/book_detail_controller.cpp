@@ -108,8 +108,9 @@ void BookDetailController::toggleSearch()
 
 bool BookDetailController::comicWithoutMarks() const
 {
+    // Until its marks are read a comic is not known to lack them, and keeps the layout a book has.
     const bool comic = found() && isComicFormat(m_watch->value().item->book.format);
-    return comic && (!m_comicMarks || m_comicMarks->isEmpty());
+    return comic && m_comicMarks && m_comicMarks->isEmpty();
 }
 
 QVariantMap BookDetailController::layoutFor(double paneWidth, double windowWidth, double windowHeight) const

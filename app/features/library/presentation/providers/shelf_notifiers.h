@@ -52,7 +52,7 @@ class LibrarySelections : public QObject
     Q_PROPERTY(LibrarySelection *novels READ novels CONSTANT)
     Q_PROPERTY(LibrarySelection *books READ books CONSTANT)
 public:
-    LibrarySelections() : m_novels(QStringLiteral("LibrarySelection"), this), m_books(QStringLiteral("BookSelection"), this) {}
+    LibrarySelections() : m_novels(QStringLiteral("LibrarySelection"), this), m_books(QStringLiteral("LibrarySelection"), this) {}
     static LibrarySelections &instance();
     static std::unique_ptr<LibrarySelections> create(AppScope &);
 
