@@ -610,13 +610,28 @@ TEST(NovelAiSettingsTest, RowsReadAsStoredAndSettersWriteTheWholeRow)
     EXPECT_EQ(notifier.value(), NovelAiSettings());
     int marked = 0;
     notifier.onMetadataSwitchChanged = [&marked](const QString &) { ++marked; };
+    // The switch's change stamp for the account's other devices: one per change of the switch in effect, none
+    // for the other settings.
+    const auto switchStamps = [&db] {
+        return runTask(db.run([](SqlConnection &c) {
+            const QList<SqlRow> rows = c.select(QStringLiteral(
+                "SELECT client_updated_at FROM ai_meta_sync WHERE unit_kind = 'novel_ai_meta' AND item_key = 'src:n'"));
+            if (rows.isEmpty() || !std::holds_alternative<qint64>(rows.first().value(u"client_updated_at")))
+                return std::optional<qint64>();
+            return std::optional<qint64>(std::get<qint64>(rows.first().value(u"client_updated_at")));
+        }));
+    };
     runTask(notifier.setAutoTranslateAhead(7));
     runTask(notifier.setInstructions("  " + QString(900, u'i') + "  "));
+    EXPECT_FALSE(switchStamps().has_value());
     runTask(notifier.setAutoTranslate(true)); // the unset metadata switch follows it
     EXPECT_EQ(marked, 1);
+    const std::optional<qint64> first = switchStamps();
+    ASSERT_TRUE(first.has_value());
     runTask(notifier.setTranslateMetadata(true));
     runTask(notifier.setTranslateMetadata(true)); // unchanged: nothing written or marked
     EXPECT_EQ(marked, 2);
+    EXPECT_EQ(switchStamps(), *first + 1); // a second change within the same second still moves the stamp on
     runTask(notifier.setAutoTranslate(false)); // the switch is set explicitly now
     EXPECT_EQ(marked, 2);
     const NovelAiSettings stored = runTask(db.run([](SqlConnection &c) { return readNovelAiSettings(c, "src:n"); }));

@@ -5,6 +5,7 @@
 #include "core/database/tables/generated/novel_ai_prefs_table.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
+#include "features/auth/domain/metadata_switch_stamp.h"
 
 #include <algorithm>
 
@@ -75,6 +76,9 @@ QCoro::Task<bool> NovelAiSettingsNotifier::persist(Edit edit)
         row.aiInstructions = Value<QString>(next.instructions);
         const NovelAiPrefsTable table;
         conn.execute(table.upsert(row, {QStringLiteral("novel_key")}));
+        // The account's other devices learn of the switch with the next push.
+        if (*marksSwitch)
+            TranslatedMetadataSync::markSwitchChanged(conn, key, now.toUTC());
         return *marksSwitch;
     });
     const bool switchMoved = co_await writing;

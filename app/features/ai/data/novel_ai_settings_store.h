@@ -46,7 +46,7 @@ public:
     QCoro::Task<> setTextMode(AiTextMode mode);
     QCoro::Task<> setInstructions(QString text);      // trimmed, at most 800 code units
 
-    // The metadata switch changed (for the translated-metadata sync); nothing listens until that sync exists.
+    // The metadata switch changed (its sync stamp is already written with the row).
     std::function<void(const QString &novelKey)> onMetadataSwitchChanged;
 
 signals:
