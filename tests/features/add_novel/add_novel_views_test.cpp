@@ -354,6 +354,15 @@ TEST(AddNovelViews, PanelDoorStartsFromTheIdleView)
 }
 
 // The panel layout's door in a window of the panel's width, shown; null (and a failure) when it cannot be made.
+// Every resolve the door asks for is refused (404); `asked` keeps each request's body.
+static void refuseResolvesNoting(SheetWorld &world, QList<QString> &asked)
+{
+    world.api.on("POST", "/novels/resolve", [&asked](const FakeHttpRequest &request) {
+        asked << QString::fromUtf8(request.body);
+        return FakeHttpReply::json(QJsonObject{{"detail", "no"}}, 404);
+    });
+}
+
 static std::unique_ptr<QObject> showPanelDoor(QQmlEngine &engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -390,10 +399,7 @@ TEST(AddNovelViews, PanelDoorShowsTheHandedAddressInItsField)
 {
     SheetWorld world;
     QList<QString> asked;
-    world.api.on("POST", "/novels/resolve", [&](const FakeHttpRequest &request) {
-        asked << QString::fromUtf8(request.body);
-        return FakeHttpReply::json(QJsonObject{{"detail", "no"}}, 404);
-    });
+    refuseResolvesNoting(world, asked);
     QQmlEngine engine;
     std::unique_ptr<QObject> object = showPanelDoor(engine);
     ASSERT_TRUE(object);
@@ -439,10 +445,7 @@ TEST(AddNovelViews, ThePanelHasItsHeadAndAFieldWhosePillIsPasteThenGo)
 {
     SheetWorld world;
     QList<QString> asked;
-    world.api.on("POST", "/novels/resolve", [&](const FakeHttpRequest &request) {
-        asked << QString::fromUtf8(request.body);
-        return FakeHttpReply::json(QJsonObject{{"detail", "no"}}, 404);
-    });
+    refuseResolvesNoting(world, asked);
     QQmlEngine engine;
     std::unique_ptr<QObject> object = showPanelDoor(engine);
     ASSERT_TRUE(object);
