@@ -18,6 +18,7 @@ struct ListeningFixture {
     ReaderPrefs prefs;
     bool open = true;
     int speechChanges = 0;
+    int shown = 0;
     QList<ReaderSpeech::StartRequest> started;
     ReaderScreenListening listening{
         {.clock = [this]() -> Clock & { return clock; },
@@ -31,7 +32,8 @@ struct ListeningFixture {
          .backgrounded = [] { return false; },
          .header = [](const ReaderChapterState &) { return std::pair{QStringLiteral("cover.png"), QStringLiteral("Work")}; },
          .afterFrame = [](std::function<void()> work) { work(); },
-         .speechChanged = [this] { ++speechChanges; }}};
+         .speechChanged = [this] { ++speechChanges; },
+         .shownParagraph = [this] { return shown; }}};
     ListeningFixture()
     {
         speech.startHandler = [this](const ReaderSpeech::StartRequest &r) {
@@ -100,6 +102,23 @@ TEST(ReaderScreenListeningTest, ReadingAloudAndFollowingSpeechWithoutAScreen)
     const int changes = f.speechChanges;
     f.speech.setState({});
     EXPECT_EQ(f.speechChanges, changes);
+}
+
+// The speak action starts at the first paragraph on screen; a paragraph the user picks is handed on as chosen, so
+// speech already in that chapter moves there instead of starting it again.
+TEST(ReaderScreenListeningTest, SpeechStartsAtTheFirstParagraphOnScreen)
+{
+    ListeningFixture f;
+    f.show(4);
+    f.shown = 3;
+    f.listening.speak();
+    ASSERT_EQ(f.started.size(), 1);
+    EXPECT_EQ(f.started.last().paragraphIdx, 3);
+    EXPECT_FALSE(f.started.last().chosenParagraph);
+    f.listening.readFromSurfaceParagraph(4, 5);
+    ASSERT_EQ(f.started.size(), 2);
+    EXPECT_EQ(f.started.last().paragraphIdx, 5);
+    EXPECT_TRUE(f.started.last().chosenParagraph);
 }
 
 // The speak action on the shown chapter: playing speech of it pauses, paused (or still preparing) speech goes

@@ -41,6 +41,16 @@ bool waitLaidOut(PaginatedReaderModel &m)
 {
     return waitUntil([&] { return m.laidOut(); });
 }
+
+// A model of the 200-paragraph chapter laid out at that size; none when the layout never ends.
+std::unique_ptr<PaginatedReaderModel> laidOutChapter(QSizeF size)
+{
+    loadReaderTestFonts();
+    auto m = std::make_unique<PaginatedReaderModel>();
+    m->setContent(chapter(200));
+    m->setViewSize(size);
+    return waitLaidOut(*m) ? std::move(m) : nullptr;
+}
 } // namespace
 
 TEST(PaginatedReaderModel, OpensAtSavedFractionKeepsItsPlaceAndIgnoresColours)
@@ -75,6 +85,22 @@ TEST(PaginatedReaderModel, OpensAtSavedFractionKeepsItsPlaceAndIgnoresColours)
     EXPECT_EQ(m.currentSheet(), 0);
 }
 
+// Speech started from the page begins in the paragraph the shown sheet starts in: the title sheet is the first
+// paragraph, a later sheet the one holding its first line.
+TEST(PaginatedReaderModel, TheShownParagraphIsTheOneTheSheetBeginsIn)
+{
+    const std::unique_ptr<PaginatedReaderModel> laidOut = laidOutChapter(QSizeF(420, 820));
+    ASSERT_TRUE(laidOut);
+    PaginatedReaderModel &m = *laidOut;
+    m.setCurrentSheet(0);
+    EXPECT_EQ(m.shownParagraph(), 0);
+    m.setCurrentSheet(10);
+    const int paragraph = m.shownParagraph();
+    EXPECT_GT(paragraph, 10) << "a sheet far in holds a later paragraph";
+    const int anchor = *m.pageAnchor();
+    EXPECT_EQ(chapter(200).left(anchor).count(QLatin1Char('\n')), paragraph) << "the paragraph holding the sheet's first line";
+}
+
 // The stored alignment is "justify" or the start of the line; any other value (a row written elsewhere) is the
 // start too, as the settings sheet shows it.
 TEST(PaginatedReaderModel, OnlyJustifyLeavesTheStartOfTheLine)
@@ -99,11 +125,9 @@ TEST(PaginatedReaderModel, ResizingStopsOldRuns)
 
 TEST(PaginatedReaderModel, AResizeKeepsTheSameShareOfTheChapter)
 {
-    loadReaderTestFonts();
-    PaginatedReaderModel m;
-    m.setContent(chapter(200));
-    m.setViewSize(QSizeF(1200, 820));
-    ASSERT_TRUE(waitLaidOut(m));
+    const std::unique_ptr<PaginatedReaderModel> laidOut = laidOutChapter(QSizeF(1200, 820));
+    ASSERT_TRUE(laidOut);
+    PaginatedReaderModel &m = *laidOut;
     ASSERT_EQ(m.columns(), 2);
     m.setCurrentSheet(m.sheetCount() * 3 / 4);
     const double before = m.progress();

@@ -341,6 +341,14 @@ TEST_F(NotifierFixture, SoundCuesAreOfferedAtTheChapterOpeningAndBetweenSpokenPa
                                                          {TtsCueMoment::beforeParagraph, 1},
                                                          {TtsCueMoment::beforeParagraph, 2}}));
 
+    // A picture between two spoken paragraphs is passed over: the cue waits for the paragraph spoken next.
+    cues.clear();
+    engine().spoken.clear();
+    start(QStringLiteral("One.\n<img src=\"https://example.org/a.png\">\nTwo."), 0, 0);
+    pumpUntil(clock, [&] { return notifier->state().status == TtsStatus::idle; }, 5000, 100);
+    ASSERT_EQ(engine().spoken, (QStringList{"One.", "Two."}));
+    EXPECT_EQ(cues, (QList<std::pair<TtsCueMoment, int>>{{TtsCueMoment::beforeParagraph, 2}}));
+
     // A start in the middle raises no opening cue; a hook that never answers holds speech 2 s at most.
     cues.clear();
     bool hung = false;
@@ -562,6 +570,42 @@ TEST_F(NotifierFixture, OnlyTheFirstPlaceOfAChapterMovesTheLastReadTime)
     settleUntil([&] { return !touches.isEmpty(); });
     ASSERT_FALSE(touches.isEmpty());
     EXPECT_TRUE(touches.first()) << "a new start of the same chapter moves it again";
+}
+
+// Reading from a chosen paragraph of the chapter being spoken moves there without starting the chapter again,
+// playing or paused as it was; a paragraph of another chapter starts that chapter there.
+TEST_F(NotifierFixture, AChosenParagraphOfTheSpokenChapterIsAMoveNotANewStart)
+{
+    autoFinish = false;
+    readerPrefs.ttsAutoAdvance = false;
+    const QString text = QStringLiteral("One.\nTwo.\nThree.\nFour.");
+    start(text);
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing && engine().spoken == QStringList{"One."}; }));
+    QList<TtsStatus> passed;
+    QObject::connect(notifier.get(), &TtsNotifier::stateChanged, notifier.get(),
+                     [&](const TtsState &, const TtsState &next) { passed << next.status; });
+    const auto chosen = [&](int chapter, int paragraph) {
+        notifier->startAtParagraph(TtsNotifier::StartArgs{chapter, text, QString(), QString(), QStringLiteral("novel-1"),
+                                                          QStringLiteral("Novel"), paragraph});
+        settleEvents();
+    };
+    chosen(0, 2);
+    ASSERT_TRUE(waitFor([&] { return engine().spoken.value(engine().spoken.size() - 1) == QStringLiteral("Three."); }));
+    EXPECT_EQ(notifier->state().paragraphIdx, 2);
+    EXPECT_EQ(notifier->state().status, TtsStatus::playing);
+    EXPECT_FALSE(passed.contains(TtsStatus::idle)) << "the chapter was not started again";
+    EXPECT_FALSE(passed.contains(TtsStatus::preparing));
+
+    notifier->pause();
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::paused; }));
+    chosen(0, 0);
+    EXPECT_EQ(notifier->state().paragraphIdx, 0);
+    EXPECT_EQ(notifier->state().status, TtsStatus::paused) << "a paused chapter stays paused at the new place";
+
+    chosen(1, 1);
+    ASSERT_TRUE(waitFor([&] { return notifier->state().chapterIdx == 1 && notifier->state().status == TtsStatus::playing; }));
+    EXPECT_EQ(notifier->state().paragraphIdx, 1);
+    EXPECT_TRUE(passed.contains(TtsStatus::preparing)) << "another chapter is a new start";
 }
 
 TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)

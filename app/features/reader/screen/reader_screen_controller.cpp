@@ -210,7 +210,14 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          .backgrounded = [this] { return m_appBackgrounded; },
          .header = [this](const ReaderChapterState &state) { return headerInfo(state); },
          .afterFrame = [this](std::function<void()> work) { afterFrame(std::move(work)); },
-         .speechChanged = [this] { syncBusy(); }},
+         .speechChanged = [this] { syncBusy(); },
+         .shownParagraph =
+             [this] {
+                 // The paginated reader knows its sheet; the continuous one reports the paragraph at its top.
+                 const std::optional<int> paged =
+                     m_prefs.scrollMode == QLatin1String("paginated") ? m_surfaces->pagedShownParagraph() : std::nullopt;
+                 return paged.value_or(m_visibleParagraph);
+             }},
         this);
     m_bookLinks->onOpen = [this](int chapterIdx, int id) { openScopedBookLink(chapterIdx, id); };
     // A web address in the text opens as a book's outside link whose text shows where it leads; one of the

@@ -51,6 +51,9 @@ public:
         QString content;
         QString title;
         int paragraphIdx = 0; // where reading starts
+        // The user chose that paragraph: within the chapter being spoken speech moves there instead of
+        // starting the chapter again.
+        bool chosenParagraph = false;
         // For the system's media controls: the artwork address and the work's title.
         QString coverUri;
         QString workTitle;

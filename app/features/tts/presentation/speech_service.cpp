@@ -524,7 +524,10 @@ void SpeechService::wire(const std::function<void(std::function<void()>)> &onRes
     speech.startHandler = [&notifier](const ReaderSpeech::StartRequest &request) {
         TtsNotifier::StartArgs args{request.chapterIdx, request.content, request.title, request.coverUri,
                                     request.familyKey, request.workTitle, request.paragraphIdx};
-        notifier.startChapter(std::move(args));
+        if (request.chosenParagraph)
+            notifier.startAtParagraph(std::move(args));
+        else
+            notifier.startChapter(std::move(args));
     };
     speech.stopHandler = [&notifier] { notifier.stop(); };
     speech.pauseHandler = [&notifier] {

@@ -149,7 +149,10 @@ void ReaderScreenListening::speak()
     QString text = s->content;
     if (displayed && displayed->showingTranslation)
         text = displayed->bilingual && displayed->translation ? *displayed->translation : displayed->viewed.content;
-    speech_->startChapter(speechRequest(*s, text, displayed ? displayed->viewed.chapterTitle : QString()));
+    // Reading starts at the first paragraph on screen.
+    const int shown = m_host.shownParagraph ? std::max(0, m_host.shownParagraph()) : 0;
+    const int start = displayed ? displayed->paragraphMap.toMono(shown) : shown;
+    speech_->startChapter(speechRequest(*s, text, displayed ? displayed->viewed.chapterTitle : QString(), start));
 }
 
 void ReaderScreenListening::readFromParagraph(int paragraphIdx)
@@ -158,7 +161,9 @@ void ReaderScreenListening::readFromParagraph(int paragraphIdx)
     ReaderSpeech *speech = m_host.speech();
     if (!s || !speech || paragraphIdx < 0)
         return;
-    speech->startChapter(speechRequest(*s, s->content, s->chapterTitle, paragraphIdx));
+    ReaderSpeech::StartRequest request = speechRequest(*s, s->content, s->chapterTitle, paragraphIdx);
+    request.chosenParagraph = true;
+    speech->startChapter(std::move(request));
 }
 
 void ReaderScreenListening::readFromSurfaceParagraph(int chapterIdx, int paragraphIdx)

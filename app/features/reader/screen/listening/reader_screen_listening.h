@@ -55,6 +55,9 @@ public:
         std::function<void(std::function<void()>)> afterFrame;
         // Speech changed while the screen is open (its keep-awake follows it).
         std::function<void()> speechChanged;
+        // The first paragraph on screen, as the surface counts them (a bilingual view shows two per source
+        // paragraph); 0 when none is known.
+        std::function<int()> shownParagraph;
     };
     explicit ReaderScreenListening(Host host, QObject *parent = nullptr);
 

@@ -162,6 +162,7 @@ void ReaderScreenSurfaces::attachPaginatedModel(QObject *model)
     auto *pages = qobject_cast<PaginatedReaderModel *>(model);
     if (!pages)
         return;
+    m_pages = pages;
     QPointer<ReaderScreenSurfaces> self(this);
     // Asks for the session at each look-up: the model is attached before the screen starts and makes it.
     pages->setChapterTitleLookup(
@@ -381,6 +382,11 @@ void ReaderScreenSurfaces::setProgress(double fraction)
         return;
     m_host.setProgress(fraction);
     m_host.session()->saveProgress(s->chapterIdx, fraction);
+}
+
+std::optional<int> ReaderScreenSurfaces::pagedShownParagraph() const
+{
+    return m_pages ? std::optional<int>(m_pages->shownParagraph()) : std::nullopt;
 }
 
 void ReaderScreenSurfaces::setVisibleParagraph(int index)

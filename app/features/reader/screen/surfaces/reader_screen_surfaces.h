@@ -13,10 +13,12 @@
 #include <QVariantList>
 
 class ReaderSelectionScope;
+class PaginatedReaderModel;
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The reader screen's side of the reading surfaces: what they draw over the shown text (its highlights, the
 // place to bring on screen, the links, the page-curl hand-over, the typography and the background), the
@@ -116,6 +118,8 @@ public:
     void keepHighlights(int chapterIdx, const QList<HighlightLocal> &highlights);
     // A translation, not the loaded text, is shown.
     bool showingTranslation() const;
+    // The paragraph at the top of the paginated reader's shown sheet, none without that reader.
+    std::optional<int> pagedShownParagraph() const;
 
 signals:
     void chapterChanged();
@@ -123,6 +127,7 @@ signals:
 
 private:
     Host m_host;
+    QPointer<PaginatedReaderModel> m_pages;
     ChapterCurlHandoff *m_curlHandoff = nullptr;
     QPointer<QObject> m_column;
     QPointer<ReaderSelectionScope> m_selectionScope; // the shown surface's

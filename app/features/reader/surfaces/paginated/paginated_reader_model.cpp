@@ -236,6 +236,12 @@ std::optional<int> PaginatedReaderModel::pageAnchor() const
     return std::nullopt;
 }
 
+int PaginatedReaderModel::shownParagraph() const
+{
+    const std::optional<int> anchor = laidOut() ? pageAnchor() : std::nullopt;
+    return anchor ? paragraphAt(*anchor).value_or(0) : 0;
+}
+
 void PaginatedReaderModel::layoutInputsChanged(bool contentEdit)
 {
     // Keep the place: the paragraph under a two-finger gesture, else the first paragraph of the shown sheet,
@@ -731,12 +737,20 @@ bool PaginatedReaderModel::tapToJump(int sliceStart)
     const std::optional<std::pair<int, int>> range = spokenRange();
     if (range && sliceStart >= range->first && sliceStart < range->second)
         return false;
-    for (int i = 0; i < slices().size(); ++i)
-        if (sliceStart >= slices().at(i).start && sliceStart < std::max(slices().at(i).end, slices().at(i).start + 1)) {
-            emit readFromParagraph(m_chapterIdx, i);
-            return true;
-        }
-    return false;
+    const std::optional<int> paragraph = paragraphAt(sliceStart);
+    if (!paragraph)
+        return false;
+    emit readFromParagraph(m_chapterIdx, *paragraph);
+    return true;
+}
+
+std::optional<int> PaginatedReaderModel::paragraphAt(int offset) const
+{
+    const QList<ParagraphSlice> &all = slices();
+    for (int i = 0; i < all.size(); ++i)
+        if (offset >= all.at(i).start && offset < std::max(all.at(i).end, all.at(i).start + 1))
+            return i;
+    return std::nullopt;
 }
 
 QString PaginatedReaderModel::keyCommand(int key, int modifiers) const

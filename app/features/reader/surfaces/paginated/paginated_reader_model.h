@@ -151,6 +151,9 @@ public:
     int layoutRuns() const { return m_runsStarted; }
     // The start of the first non-translation paragraph on the shown sheet (none on the title sheet).
     std::optional<int> pageAnchor() const;
+    // The paragraph (its index among the chapter's paragraphs) that the shown sheet begins in; 0 on the title
+    // sheet and before the pages are laid out.
+    int shownParagraph() const;
     // The place last shown as a chapter offset (kept while the pages are laid out anew): that anchor, −1 on the
     // title sheet (the chapter's start).
     Q_INVOKABLE int placeOffset() const { return m_placeOffset; }
@@ -254,6 +257,8 @@ private:
     void updateSpeechVisibility(int shownSheet, bool userDriven);
     std::optional<std::pair<int, int>> spokenRange() const;
     const QList<ParagraphSlice> &slices() const;
+    // The index of the paragraph holding that chapter offset, none past them all.
+    std::optional<int> paragraphAt(int offset) const;
     QCoro::Task<> lookUpNextChapterTitle();
 
     QString m_content;

@@ -144,6 +144,9 @@ public:
     QCoro::Task<> whenSettingsLoaded();
 
     QCoro::Task<> startChapter(StartArgs args);
+    // Reading from a chosen paragraph: within the chapter being spoken a jump there (speech keeps playing or
+    // stays paused); otherwise that chapter from there, with its text given or fetched.
+    QCoro::Task<> startAtParagraph(StartArgs args);
     QCoro::Task<> stop();
     QCoro::Task<> pause();
     QCoro::Task<> resume();

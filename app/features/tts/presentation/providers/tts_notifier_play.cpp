@@ -411,6 +411,22 @@ QCoro::Task<> TtsNotifier::playLoop()
                 co_await end;
                 break;
             }
+            const QString line = m_state.paragraphs[i];
+            const QString text = applySpeechRules(line);
+            logLine(kTtsTag, QStringLiteral("para %1/%2: %3\u2026").arg(i).arg(count).arg(text.left(40)));
+            const auto passOver = [this, i] {
+                if (m_state.paragraphIdx == i) {
+                    TtsState next = m_state;
+                    next.paragraphIdx = i + 1;
+                    setState(std::move(next));
+                }
+            };
+            // A picture, a blank line or the title repeated is passed over silently: the cue due after the last
+            // spoken paragraph waits for the next one that is spoken.
+            if (isSpeechImageLine(line) || text.trimmed().isEmpty() || i < m_titleEchoLength) {
+                passOver();
+                continue;
+            }
             if (std::exchange(followsSpoken, false) && cueHook) {
                 auto cue = offerCue(TtsCueMoment::beforeParagraph, i);
                 co_await cue;
@@ -422,17 +438,10 @@ QCoro::Task<> TtsNotifier::playLoop()
                 if (m_state.status != TtsStatus::playing || !m_service || m_state.paragraphIdx != i)
                     continue;
             }
-            const QString line = m_state.paragraphs[i];
-            const QString text = applySpeechRules(line);
-            logLine(kTtsTag, QStringLiteral("para %1/%2: %3\u2026").arg(i).arg(count).arg(text.left(40)));
             const bool multiVoice = m_voicePlan && m_voicePlan->segmentsFor(i);
             const QList<Utterance> voiced = multiVoice ? utterancesFor(i) : QList<Utterance>();
-            if (isSpeechImageLine(line) || text.trimmed().isEmpty() || i < m_titleEchoLength || (multiVoice && voiced.isEmpty())) {
-                if (m_state.paragraphIdx == i) {
-                    TtsState next = m_state;
-                    next.paragraphIdx = i + 1;
-                    setState(std::move(next));
-                }
+            if (multiVoice && voiced.isEmpty()) {
+                passOver();
                 continue;
             }
             pushNowReading();
@@ -626,6 +635,31 @@ QCoro::Task<> TtsNotifier::chapterEnd()
 }
 
 // ---- moving within the chapter ----
+
+QCoro::Task<> TtsNotifier::startAtParagraph(StartArgs args)
+{
+    const OwnerGuard self(this);
+    // Only within the same novel: another novel's chapter of the same number is a new start.
+    if (m_state.status != TtsStatus::idle && args.chapterIdx == m_state.chapterIdx
+        && (args.novelKey.isEmpty() || args.novelKey == m_state.novelKey)) {
+        auto jump = jumpToParagraph(args.startParagraphIdx);
+        co_await jump;
+        co_return;
+    }
+    if (args.text.isEmpty()) {
+        auto fetch = fetchChapter(args.chapterIdx);
+        const std::optional<TtsChapterText> chapter = co_await fetch;
+        if (!self || !chapter)
+            co_return;
+        if (args.novelKey.isEmpty())
+            args.novelKey = m_state.novelKey;
+        if (args.chapterTitle.isEmpty())
+            args.chapterTitle = chapter->title;
+        args.text = chapter->content;
+    }
+    auto start = startChapter(std::move(args));
+    co_await start;
+}
 
 QCoro::Task<> TtsNotifier::jumpToParagraph(int paragraphIdx)
 {
