@@ -457,6 +457,51 @@ TEST_F(CastViews, WithoutAVoicePoolTheVoiceSheetDoesNotStay)
     window->close();
 }
 
+// A filter that leaves no voice says so, in the character voice sheet and in the voice gender sheet alike; the
+// text goes again once a voice matches.
+TEST_F(CastViews, AFilterThatLeavesNoVoiceSaysSoInBothVoiceSheets)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(castListing(*window, 1));
+    const auto emptyShown = [&](const char *sheetName) {
+        QObject *sheet = findNamed(window, sheetName);
+        auto *item = sheet ? qobject_cast<QQuickItem *>(findNamed(sheet, "voiceFilterEmpty")) : nullptr;
+        return item && item->isVisible() && item->height() > 0;
+    };
+    struct Case {
+        const char *open;
+        const char *sheet;
+    };
+    for (const Case c : {Case{"openVoice", "characterVoiceSheet"}, Case{"openGenders", "voiceGenderSheet"}}) {
+        SCOPED_TRACE(c.sheet);
+        QVariant popup;
+        if (QByteArray(c.open) == "openVoice")
+            QMetaObject::invokeMethod(window, c.open, Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QStringLiteral("mei")));
+        else
+            QMetaObject::invokeMethod(window, c.open, Q_RETURN_ARG(QVariant, popup));
+        ASSERT_TRUE(waitUntil([&] { return findNamed(window, c.sheet) != nullptr; }));
+        QObject *model = findNamed(window, c.sheet)->property("model").value<QObject *>();
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(waitUntil([&] { return model->property("showFilter").toBool(); }));
+        EXPECT_FALSE(emptyShown(c.sheet));
+        model->setProperty("query", QStringLiteral("nobody by this name"));
+        EXPECT_TRUE(waitUntil([&] { return emptyShown(c.sheet); }));
+        model->setProperty("query", QStringLiteral("Amy"));
+        EXPECT_TRUE(waitUntil([&] { return !emptyShown(c.sheet); }));
+        QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
+        QTest::qWait(80);
+    }
+    window->close();
+}
+
 // Putting a pack to use switches speech to the offline engine when it was on the system's voices, and makes the
 // pack's model the active one.
 TEST_F(CastViews, UsingAPackMovesSpeechToItsOfflineModel)

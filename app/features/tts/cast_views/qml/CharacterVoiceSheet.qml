@@ -129,12 +129,9 @@ Item {
                     width: parent.width
                     onUsed: { const popup = Sheets.popupOf(sheet); if (popup) popup.done(undefined) }
                 }
-                Text {
-                    textFormat: Text.PlainText
+                VoiceFilterEmpty {
                     visible: voice.ready && voice.voices.length === 0
-                    x: 16
-                    text: AppLocalizations.of.tr("ttsVoiceFilterNoResults")
-                    color: AppColors.textSecondary
+                    width: parent.width
                 }
             }
             model: voice.voices

@@ -32,6 +32,8 @@ Item {
             text: AppLocalizations.of.tr("ttsVoiceGendersIntro"); wrapMode: Text.Wrap; font.pixelSize: 13; color: AppColors.textSecondary
         }
         VoiceFilterBar { visible: genders.showFilter; width: parent.width; owner: genders }
+        // The filter is offered only for a long list, so an empty list here is the filter's doing.
+        VoiceFilterEmpty { visible: genders.showFilter && genders.voices.length === 0; width: parent.width }
         ListView {
             id: list
             objectName: "genderRows"
