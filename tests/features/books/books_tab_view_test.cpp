@@ -407,6 +407,38 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     ChapterStorage::setRootForTests(QString());
 }
 
+// A shelf that cannot be read says so with a retry, in place of the shelf; the retry reads it again.
+TEST_F(BooksTabViewTest, AShelfThatCannotBeReadOffersARetry)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("unreadable.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    auto visibleNamed = [&](const QString &name) {
+        QQuickItem *item = findItemByName(tab->screen, name);
+        return item && item->isVisible();
+    };
+    runTask(tab->db.execute(QStringLiteral("ALTER TABLE book_progresses RENAME TO book_progresses_away")));
+    controller.retryLoad();
+    ASSERT_TRUE(waitFor([&] { return !controller.error().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksLoadError")); }));
+    EXPECT_FALSE(visibleNamed(QStringLiteral("booksFlick"))) << "no stale shelf under the message";
+    QStringList texts;
+    for (QQuickItem *child : findItemByName(tab->screen, QStringLiteral("booksLoadError"))->childItems())
+        texts << child->property("text").toString();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Couldn't load your imports"), QStringLiteral("Retry")}));
+
+    runTask(tab->db.execute(QStringLiteral("ALTER TABLE book_progresses_away RENAME TO book_progresses")));
+    QQuickItem *retry = findItemByName(tab->screen, QStringLiteral("booksLoadRetry"));
+    ASSERT_TRUE(retry);
+    QMetaObject::invokeMethod(retry, "clicked");
+    EXPECT_TRUE(waitFor([&] { return controller.error().isEmpty() && visibleNamed(QStringLiteral("booksFlick")); }));
+    EXPECT_FALSE(visibleNamed(QStringLiteral("booksLoadError")));
+    EXPECT_EQ(controller.books().size(), 6);
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
 // By status: the statuses being read get rails of covers in the statuses' order, the others one line each (no
 // status last) that opens their own page.
 TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
@@ -561,6 +593,54 @@ TEST_F(BooksTabViewTest, TheBookReadNowIsFeatured)
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());
+}
+
+// The featured card says where the book stands and offers to go on; while selecting it stays, with its tick.
+TEST_F(BooksTabViewTest, TheFeaturedCardNamesItsPlaceAndOffersToGoOn)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("featuredCard.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    ASSERT_EQ(controller.featured().value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
+    const auto item = [&](const char *name) { return findItemByName(tab->screen, QString::fromLatin1(name)); };
+    const auto textOf = [&](const char *name) {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return item("booksFeaturedCard") && item("booksFeaturedCard")->isVisible(); }));
+    EXPECT_EQ(textOf("booksFeaturedLabel"), QStringLiteral("PICKING UP WHERE YOU LEFT OFF"));
+    EXPECT_EQ(textOf("booksFeaturedSectionLine"), QStringLiteral("SEC 10 / 24"));
+    EXPECT_EQ(textOf("booksFeaturedPercent"), QStringLiteral("39%")) << "(9 + 0.4) / 24 sections";
+    ASSERT_TRUE(item("booksFeaturedResume"));
+    EXPECT_EQ(item("booksFeaturedResume")->property("label").toString(), QStringLiteral("Resume reading"));
+    EXPECT_FALSE(item("booksFeaturedTick")->isVisible());
+
+    controller.selection()->toggle(QStringLiteral("local-2"));
+    ASSERT_TRUE(waitFor([&] { return item("booksFeaturedTick")->isVisible(); }));
+    EXPECT_TRUE(item("booksFeaturedCard")->isVisible()) << "the card stays while selecting";
+    EXPECT_EQ(item("booksFeaturedCard")->property("border").value<QObject *>()->property("width").toReal(), 0.5);
+    QMetaObject::invokeMethod(item("booksFeaturedResume"), "clicked");
+    EXPECT_TRUE(waitFor([&] {
+        return item("booksFeaturedCard")->property("border").value<QObject *>()->property("width").toReal() == 1.5;
+    })) << "its button toggles it into the selection";
+    controller.selection()->clear();
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+TEST(FeaturedProgressLine, ChapterPageOrSectionOfTheCountWhenKnown)
+{
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("en"));
+    struct Case {
+        const char *format;
+        int current, count;
+        const char *line;
+    };
+    for (const Case c : {Case{"m4b", 2, 10, "CH 3 / 10"}, Case{"mp3", 0, 0, "CH 1"}, Case{"cbz", 2, 24, "PAGE 3 / 24"},
+                         Case{"cbr", 0, 0, "SEC 1"}, Case{"epub", 4, 12, "SEC 5 / 12"}, Case{"pdf", 0, 0, "SEC 1"}}) {
+        EXPECT_EQ(featuredProgressLine(QString::fromLatin1(c.format), c.current, c.count), QString::fromUtf8(c.line)) << c.format;
+    }
 }
 
 // Beneath the reader the tab works out nothing; shown again it has the new progress and the new order of the
@@ -887,6 +967,40 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
         }
     }
     BookStorage::setRootForTests(QString());
+}
+
+// Typing in the contents search keeps the keyboard while the list narrows with every key.
+TEST_F(BooksTabViewTest, TheContentsSearchKeepsTheKeyboardWhileTheListNarrows)
+{
+    AppDatabase db(dataDir.filePath(QStringLiteral("search.sqlite")));
+    runTask(db.execute(QStringLiteral("INSERT INTO user_books (book_key, title, author, format, section_count, source, "
+                                      "created_at) VALUES ('find-1', 'The Long Tide', 'Mira Sol', 'epub', 20, 'local', 0)")));
+    runTask(db.run([](SqlConnection &c) {
+        for (int i = 0; i < 20; ++i)
+            c.execute(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, content_path, "
+                                     "is_downloaded, cached_at) VALUES ('find-1', ?, ?, 'x', 1, 0)"),
+                      {sqlInt(i), sqlText(i == 0 ? QStringLiteral("Title Page") : QStringLiteral("Part %1 Title").arg(i))});
+    }));
+    const std::unique_ptr<ShownPage> page = showPage(db, QStringLiteral("find-1"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitFor([&] { return page->controller.sections().size() == 20; }));
+    page->controller.toggleSearch();
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QQuickItem *item : page->screen->findChildren<QQuickItem *>(QStringLiteral("bookDetailSectionSearch")))
+            if (item->isVisible())
+                field = item;
+        return field != nullptr;
+    }));
+    page->window.requestActivate();
+    field->forceActiveFocus();
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
+    for (const char c : QByteArray(" PART 1"))
+        QTest::keyClick(&page->window, c);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral(" PART 1"));
+    EXPECT_TRUE(field->hasActiveFocus());
+    // Part 1 and Part 10 to 19.
+    EXPECT_EQ(page->controller.sections().size(), 11);
 }
 
 // A long book opens with only the rows in view made; scrolling makes the rest as they come, and the title

@@ -47,7 +47,11 @@ void BooksShelfState::watchItems()
         m_hadItems = true;
         emit itemsChanged();
     });
-    connect(m_items.get(), &QueryWatcherBase::failed, this, &BooksShelfState::itemsChanged);
+    connect(m_items.get(), &QueryWatcherBase::failed, this, [this](const QString &error) {
+        // The shelf says only that it could not load; the cause is kept here.
+        logLine(QStringLiteral("BooksLibrary"), QStringLiteral("load failed: ") + error);
+        emit itemsChanged();
+    });
 }
 
 void BooksShelfState::watchFacets()
@@ -113,6 +117,12 @@ QList<BookFormatFacet> BooksShelfState::facets() const { return m_lastFacets; }
 bool BooksShelfState::hasItems() const { return m_hadItems; }
 bool BooksShelfState::hasFacets() const { return m_hadFacets; }
 QString BooksShelfState::error() const { return m_items->error(); }
+
+void BooksShelfState::reload()
+{
+    watchItems();
+    emit itemsChanged();
+}
 
 QCoro::Task<> BooksShelfState::deleteBook(QString bookKey)
 {

@@ -44,6 +44,8 @@ public:
     bool hasFacets() const;
     // The message of the last failed read of the list; empty when it succeeded.
     QString error() const;
+    // Reads the list again (after a failed read).
+    void reload();
 
     // Removes one book; a failure reaches the caller.
     QCoro::Task<> deleteBook(QString bookKey);

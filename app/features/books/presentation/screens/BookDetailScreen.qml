@@ -145,25 +145,59 @@ Item {
             visible: (root.controller.book.synopsis || "").length > 0
             width: header.width
             spacing: 6
-            Text {
-                textFormat: Text.PlainText
+            // Collapsed, four lines show and the last one fades out; opening and closing it grows and shrinks
+            // from the top.
+            Item {
+                id: synopsisBox
+                objectName: "bookDetailSynopsis"
+                readonly property bool collapsed: !!root.controller.book.synopsisCollapsible && !root.synopsisExpanded
+                readonly property real lineStep: synopsisText.lineCount > 0 ? synopsisText.implicitHeight / synopsisText.lineCount : 0
+                readonly property bool cut: collapsed && synopsisText.lineCount > 4
                 width: header.width
-                text: root.controller.book.synopsis || ""
-                font.family: AppTheme.serifFamily
-                font.italic: true
-                font.pointSize: 16
-                lineHeight: 1.5
-                color: AppColors.textSecondary
-                wrapMode: Text.Wrap
-                maximumLineCount: root.controller.book.synopsisCollapsible && !root.synopsisExpanded ? 4 : 100000
-                elide: Text.ElideRight
+                height: cut ? Math.round(lineStep * 4) : synopsisText.implicitHeight
+                clip: true
+                // Only the reader's own Show more / Show less animates; a new width lays the text out at once.
+                property bool toggling: false
+                function toggle() {
+                    toggling = true
+                    toggleEnd.restart()
+                    root.synopsisExpanded = !root.synopsisExpanded
+                }
+                Timer { id: toggleEnd; interval: 240; onTriggered: synopsisBox.toggling = false }
+                Behavior on height {
+                    enabled: synopsisBox.toggling && !UiSwitches.animationsDisabled
+                    NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+                }
+                Text {
+                    id: synopsisText
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    text: root.controller.book.synopsis || ""
+                    font.family: AppTheme.serifFamily
+                    font.italic: true
+                    font.pointSize: 16
+                    lineHeight: 1.5
+                    color: AppColors.textSecondary
+                    wrapMode: Text.Wrap
+                }
+                Rectangle {
+                    objectName: "bookDetailSynopsisFade"
+                    visible: synopsisBox.cut
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: synopsisBox.lineStep
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0) }
+                        GradientStop { position: 1; color: AppColors.background }
+                    }
+                }
             }
             Text {
                 textFormat: Text.PlainText
                 visible: !!root.controller.book.synopsisCollapsible
                 text: AppLocalizations.of.tr(root.synopsisExpanded ? "libraryShowLess" : "libraryShowMore")
                 color: AppColors.accentInk
-                MouseArea { anchors.fill: parent; onClicked: root.synopsisExpanded = !root.synopsisExpanded }
+                MouseArea { anchors.fill: parent; onClicked: synopsisBox.toggle() }
             }
         }
     }
@@ -199,12 +233,18 @@ Item {
             }
         }
         TextField {
+            objectName: "bookDetailSectionSearch"
             visible: root.controller.searching
             Layout.fillWidth: true
             Layout.bottomMargin: 8
             placeholderText: AppLocalizations.of.tr("booksDetailSearchSections")
             text: root.controller.query
-            onTextEdited: root.controller.query = text
+            onTextEdited: {
+                root.controller.query = text
+                // The list below gives the first row of its new rows the keyboard; the typing goes on here.
+                if (!activeFocus)
+                    forceActiveFocus()
+            }
         }
         BusyIndicator {
             objectName: "bookDetailContentsSpinner"

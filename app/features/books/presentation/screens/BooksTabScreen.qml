@@ -184,6 +184,13 @@ Item {
 
     // A tap opens the book's page, or toggles it while selecting; a long press or secondary click toggles
     // while selecting, else opens the book's actions at the pointer.
+    // An empty shelf's message sits in the middle of the body, or below the import cards while there are some.
+    function belowImports(height, area) {
+        const centred = (area - height) / 2
+        const cards = imports.visible && imports.height > 0 ? imports.y + imports.height + 24 - flick.contentY : 0
+        return Math.max(centred, cards)
+    }
+
     function tap(key) {
         if (controller.selection.active)
             controller.selection.toggle(key)
@@ -474,15 +481,27 @@ Item {
 
             BusyIndicator { anchors.centerIn: parent; running: root.controller.loading; visible: running }
 
-            Text {
-                textFormat: Text.PlainText
+            // The shelf could not be read: a retry reads it again.
+            Column {
+                objectName: "booksLoadError"
                 anchors.centerIn: parent
-                width: parent.width - 64
+                width: Math.min(parent.width - 64, 420)
+                spacing: 14
                 visible: root.controller.error.length > 0
-                text: root.controller.error
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                color: AppColors.textMuted
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    text: AppLocalizations.of.tr("booksCouldNotLoadImports")
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    color: AppColors.textMuted
+                }
+                AccentButton {
+                    objectName: "booksLoadRetry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: AppLocalizations.of.tr("commonRetry")
+                    onClicked: root.controller.retryLoad()
+                }
             }
 
             // Nothing at all on the shelf; the column scrolls when the window is too short for it.
@@ -629,7 +648,9 @@ Item {
             Column {
                 objectName: "booksFilteredEmpty"
                 readonly property bool byStatus: root.controller.filters.statusPills.length > 0
-                anchors.centerIn: parent
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: root.belowImports(height, parent.height)
+                z: 1 // above the import cards' list, which fills the body
                 width: Math.min(parent.width - 64, 420)
                 spacing: 10
                 visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
@@ -664,7 +685,9 @@ Item {
             Column {
                 objectName: "booksEmptyCategory"
                 readonly property bool loose: root.controller.rail.selectedId === "__uncategorized__"
-                anchors.centerIn: parent
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: root.belowImports(height, parent.height)
+                z: 1 // above the import cards' list, which fills the body
                 width: Math.min(parent.width - 64, 420)
                 spacing: 10
                 visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
@@ -702,7 +725,9 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 objectName: "booksNoMatches"
-                anchors.centerIn: parent
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: root.belowImports(height, parent.height)
+                z: 1 // above the import cards' list, which fills the body
                 visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
                          && root.controller.shelf.length === 0 && root.controller.searchQuery.trim().length > 0
                 text: AppLocalizations.of.tr("booksNoMatches", root.controller.searchQuery.trim())
@@ -713,7 +738,7 @@ Item {
                 id: flick
                 objectName: "booksFlick"
                 anchors.fill: parent
-                visible: !root.controller.loading && !root.controller.showEmpty
+                visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
                          && (root.controller.shelf.length > 0 || root.controller.hasFeatured
                              || imports.cardCount > 0 || imports.jobCardCount > 0)
                 contentHeight: content.implicitHeight + 24
@@ -754,96 +779,161 @@ Item {
                         Layout.preferredHeight: implicitHeight
                     }
 
-                    // The featured book: the one read most recently.
+                    // The featured book: the one read most recently. A tap opens its page, the button reads or
+                    // plays on; while selecting each of them toggles it.
                     Rectangle {
+                        id: featuredCard
                         objectName: "booksFeaturedCard"
-                        visible: root.controller.hasFeatured && !root.controller.selection.active
+                        readonly property var book: root.controller.featured
+                        readonly property bool selecting: root.controller.selection.active
+                        readonly property bool selected: !!book.selected
+                        visible: root.controller.hasFeatured
                         Layout.fillWidth: true
                         Layout.leftMargin: root.gutter
                         Layout.rightMargin: root.gutter
-                        Layout.preferredHeight: 154
+                        Layout.preferredHeight: featuredBody.implicitHeight + 28
                         radius: 12
                         color: AppColors.surface
-                        border.width: 0.5
-                        border.color: AppColors.hairline
-                        RowLayout {
-                            anchors { fill: parent; margins: 14 }
-                            spacing: 14
-                            Item {
-                                Layout.preferredWidth: 84
-                                Layout.preferredHeight: 126
-                                Rectangle {
-                                    anchors.fill: parent
-                                    radius: 6
-                                    clip: true
-                                    color: AppColors.surfaceRaised
-                                    // The book page and the reader zoom out of this cover.
-                                    CoverZoomSource {
-                                        anchors.fill: parent
-                                        tag: CoverZoom.book(root.controller.featured.key || "")
-                                        Cover { anchors.fill: parent; book: root.controller.featured }
-                                    }
-                                }
-                                CoverRibbonSlot {
-                                    inset: 7
-                                    ribbonWidth: 16
-                                    itemKey: root.controller.featured.key || ""
-                                    status: LibraryShelfSwitches.showRibbons ? (root.controller.featured.status || "") : ""
-                                }
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 4
-                                Text {
-                                    textFormat: Text.PlainText
-                                    text: AppLocalizations.of.tr("booksInProgress")
-                                    font.family: AppTheme.monoFamily
-                                    font.pointSize: 8
-                                    color: AppColors.accentInk
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    Layout.fillWidth: true
-                                    text: root.controller.featured.title || ""
-                                    font.family: AppTheme.serifFamily
-                                    font.pointSize: 17
-                                    color: AppColors.text
-                                    wrapMode: Text.Wrap
-                                    maximumLineCount: 2
-                                    elide: Text.ElideRight
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    Layout.fillWidth: true
-                                    text: root.controller.featured.author || AppLocalizations.of.tr("booksUnknownAuthor")
-                                    color: AppColors.textSecondary
-                                    elide: Text.ElideRight
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    objectName: "booksFeaturedSectionLine"
-                                    text: root.controller.featured.sectionLine || ""
-                                    font.family: AppTheme.monoFamily
-                                    font.pointSize: 9
-                                    color: AppColors.textMuted
-                                }
-                                Bar {
-                                    Layout.fillWidth: true
-                                    thickness: 3
-                                    value: root.controller.featured.progress || 0
-                                }
-                            }
-                        }
+                        border.width: selected ? 1.5 : 0.5
+                        border.color: selected ? AppColors.accent : AppColors.hairline
                         MouseArea {
                             anchors.fill: parent
                             acceptedButtons: Qt.LeftButton | Qt.RightButton
                             onClicked: mouse => {
                                 if (mouse.button === Qt.RightButton)
-                                    root.longPress(root.controller.featured.key)
+                                    root.longPress(featuredCard.book.key)
                                 else
-                                    root.controller.openBook(root.controller.featured.key)
+                                    root.tap(featuredCard.book.key)
                             }
-                            onPressAndHold: root.longPress(root.controller.featured.key)
+                            onPressAndHold: root.longPress(featuredCard.book.key)
+                        }
+                        Column {
+                            id: featuredBody
+                            x: 14; y: 14
+                            width: featuredCard.width - 28
+                            spacing: 12
+                            Item {
+                                width: parent.width
+                                height: Math.max(pickingUp.implicitHeight, featuredCard.selecting ? 22 : 0)
+                                Text {
+                                    id: pickingUp
+                                    objectName: "booksFeaturedLabel"
+                                    textFormat: Text.PlainText
+                                    text: AppLocalizations.of.tr("libraryPickingUp")
+                                    font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1
+                                    color: AppColors.textMuted
+                                }
+                                SelectionTick {
+                                    objectName: "booksFeaturedTick"
+                                    visible: featuredCard.selecting
+                                    anchors.right: parent.right
+                                    diameter: 22
+                                    selected: featuredCard.selected
+                                }
+                            }
+                            Row {
+                                spacing: 14
+                                Item {
+                                    width: 84; height: 126
+                                    Rectangle {
+                                        anchors.fill: parent
+                                        radius: 6
+                                        clip: true
+                                        color: AppColors.surfaceRaised
+                                        // The book page and the reader zoom out of this cover.
+                                        CoverZoomSource {
+                                            anchors.fill: parent
+                                            tag: CoverZoom.book(featuredCard.book.key || "")
+                                            Cover { anchors.fill: parent; book: featuredCard.book }
+                                        }
+                                    }
+                                    CoverRibbonSlot {
+                                        inset: 7
+                                        ribbonWidth: 16
+                                        itemKey: featuredCard.book.key || ""
+                                        status: LibraryShelfSwitches.showRibbons ? (featuredCard.book.status || "") : ""
+                                    }
+                                }
+                                // The details are never squeezed below the cover's own height.
+                                Column {
+                                    width: featuredBody.width - 84 - 14
+                                    height: Math.max(126, implicitHeight)
+                                    spacing: 4
+                                    Text {
+                                        objectName: "booksFeaturedSectionLine"
+                                        textFormat: Text.PlainText
+                                        text: featuredCard.book.sectionLine || ""
+                                        font.family: AppTheme.monoFamily; font.pixelSize: 11
+                                        color: AppColors.accentText
+                                    }
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        width: parent.width
+                                        text: featuredCard.book.title || ""
+                                        font.family: AppTheme.serifFamily; font.pixelSize: 18
+                                        wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
+                                        color: AppColors.text
+                                    }
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        width: parent.width
+                                        text: featuredCard.book.author || AppLocalizations.of.tr("booksUnknownAuthor")
+                                        font.pixelSize: 12
+                                        elide: Text.ElideRight
+                                        color: AppColors.textSecondary
+                                    }
+                                    Item { width: 1; height: 8 }
+                                    Row {
+                                        spacing: 8
+                                        Rectangle {
+                                            width: featuredBody.width - 84 - 14 - 48
+                                            height: 2; radius: 1
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            color: AppColors.hairline
+                                            Rectangle {
+                                                width: parent.width * Math.max(0, Math.min(1, featuredCard.book.progress || 0))
+                                                height: 2; radius: 1
+                                                color: AppColors.accent
+                                            }
+                                        }
+                                        Text {
+                                            objectName: "booksFeaturedPercent"
+                                            textFormat: Text.PlainText
+                                            text: featuredCard.book.progressLabel || ""
+                                            font.family: AppTheme.monoFamily; font.pixelSize: 10
+                                            color: AppColors.textMuted
+                                        }
+                                    }
+                                    Item { width: 1; height: 4 }
+                                    AbstractButton {
+                                        id: featuredResume
+                                        objectName: "booksFeaturedResume"
+                                        readonly property string label: AppLocalizations.of.tr(
+                                            featuredCard.book.audio ? "audiobookListenContinue" : "libraryResumeReading")
+                                        height: 32
+                                        width: resumeRow.implicitWidth + 24
+                                        onClicked: featuredCard.selecting ? root.controller.selection.toggle(featuredCard.book.key)
+                                                                          : root.controller.openBook(featuredCard.book.key)
+                                        Accessible.name: label
+                                        background: Rectangle { radius: 8; color: AppColors.accent }
+                                        contentItem: Item {
+                                            Row {
+                                                id: resumeRow
+                                                anchors.centerIn: parent
+                                                spacing: 6
+                                                AppIcon { name: "play_arrow"; size: 14; color: AppColors.onAccent; anchors.verticalCenter: parent.verticalCenter }
+                                                Text {
+                                                    textFormat: Text.PlainText
+                                                    text: featuredResume.label
+                                                    font.pixelSize: 13; font.weight: Font.Medium
+                                                    color: AppColors.onAccent
+                                                }
+                                            }
+                                        }
+                                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                                    }
+                                }
+                            }
                         }
                     }
 

@@ -29,6 +29,8 @@
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/comic.h"
+#include "l10n/gen/keys/reader.h"
+#include "features/books/data/book_formats.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -197,6 +199,12 @@ bool BooksTabController::loading() const { return !m_state || (!m_state->hasItem
 
 QString BooksTabController::error() const { return m_state ? m_state->error() : QString(); }
 
+void BooksTabController::retryLoad()
+{
+    if (m_state)
+        m_state->reload();
+}
+
 bool BooksTabController::showEmpty() const
 {
     if (!m_state || loading() || !error().isEmpty())
@@ -210,6 +218,19 @@ bool BooksTabController::showEmpty() const
     in.formatsFiltered = !m_state->filters().formats.isEmpty();
     in.statusesFiltered = !m_state->filters().hiddenStatuses.isEmpty();
     return BooksTabRules::showsEmptyView(in);
+}
+
+// The featured card's place in the book: an audiobook's chapter, a comic's page, another book's section, each of
+// the count when the count is known.
+QString featuredProgressLine(const QString &format, int currentSection, int sectionCount)
+{
+    const qint64 i = currentSection + 1;
+    const qint64 n = sectionCount;
+    if (bookFormatIsAudioName(format))
+        return n > 0 ? L10n::libraryFeaturedChapterProgress(i, n) : L10n::readerChapterShort(i);
+    if (isComicFormat(format) && n > 0)
+        return L10n::comicFeaturedPageProgress(i, n);
+    return n > 0 ? L10n::booksFeaturedSectionProgress(i, n) : L10n::booksFeaturedSection(i);
 }
 
 QVariantMap BooksTabController::bookMap(const BookLibraryItem &item) const
@@ -243,13 +264,8 @@ QVariantMap BooksTabController::cardMap(const BookLibraryItem &item, bool select
             {QStringLiteral("started"), item.started},
             {QStringLiteral("sections"), book.sectionCount},
             {QStringLiteral("currentSection"), item.currentSection},
-            // A comic's sections are its pages.
-            {QStringLiteral("sectionLine"),
-             isComicFormat(book.format)
-                 ? AppLocalizations::of().text(L10n::comicFeaturedPageProgress, qint64(item.currentSection + 1),
-                                               qint64(book.sectionCount))
-                 : AppLocalizations::of().text(L10n::booksFeaturedSectionProgress, qint64(item.currentSection + 1),
-                                               qint64(book.sectionCount))},
+            {QStringLiteral("sectionLine"), featuredProgressLine(book.format, item.currentSection, book.sectionCount)},
+            {QStringLiteral("audio"), bookFormatIsAudioName(book.format)},
             {QStringLiteral("lastRead"),
              book.lastReadAt ? BookViewRules::relativeTime(*book.lastReadAt, QDateTime::currentDateTime()) : QString()},
             {QStringLiteral("coverPath"), coverPath},

@@ -33,6 +33,9 @@ class LocalImportQueue;
 // The Books tab for its view: the shelf list after the search, the featured book, the format pills, the empty,
 // loading and error states, the selection and the view mode, as plain values the QML reads. The view mode and
 // the search live for the run (the grid at every start); the filters live in the shelf state.
+// The featured card's progress line for a book of that format at that section of that many.
+QString featuredProgressLine(const QString &format, int currentSection, int sectionCount);
+
 class BooksTabController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -88,6 +91,8 @@ public:
     QString headerCounter() const;
     // Opens the search field, or closes it and clears its text.
     Q_INVOKABLE void toggleSearch();
+    // After a failed load: the shelf is read again.
+    Q_INVOKABLE void retryLoad();
     bool loading() const;
     QString error() const;
     bool showEmpty() const;
