@@ -2,6 +2,7 @@
 
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/state/app_scope.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
@@ -19,9 +20,10 @@ QCoro::Task<> guardStartupStep(QString label, std::function<QCoro::Task<>()> act
         auto task = action();
         co_await std::move(task);
     } catch (...) {
-        // C++ exceptions carry no stack trace; the error text is the whole report.
+        // The error, then where it was thrown.
         logRaw(QStringLiteral("[main] ") + label + QStringLiteral(" failed (continuing): ")
-               + describeException(std::current_exception()));
+               + describeException(std::current_exception()) + QLatin1Char('\n')
+               + thrownStackTrace(std::current_exception()));
     }
 }
 

@@ -28,14 +28,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-TEST(AppMainGuard, FailureBecomesOneLineAndNeverEscapes)
+TEST(AppMainGuard, FailureIsLoggedWithItsStackAndNeverEscapes)
 {
     LogCapture log;
     runTask(AppMain::guard("Supabase.init", []() -> QCoro::Task<> {
         throw std::runtime_error("no network");
         co_return;
     }));
-    EXPECT_EQ(log.lines(), QStringList{"[main] Supabase.init failed (continuing): no network"});
+    ASSERT_EQ(log.lines().size(), 1);
+    const QString line = log.lines().first();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("[main] Supabase.init failed (continuing): no network\n"))) << qPrintable(line);
+    EXPECT_FALSE(line.section(QLatin1Char('\n'), 1).trimmed().isEmpty()) << "the stack trace, or the note that none was recorded";
 }
 
 // The resume step of the automatic downloads stands alone: its failure is its own line and goes no further.
