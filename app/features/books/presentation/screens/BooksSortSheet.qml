@@ -108,11 +108,18 @@ Popup {
                     width: body.width
                     height: visible ? 44 : 0
                     color: "transparent"
+                    // The title in the accent colour, 56 px from the start edge, and a chevron.
                     RowLayout {
                         anchors.fill: parent
                         spacing: 12
-                        AppIcon { name: "open_with"; size: 20; color: AppColors.accent }
-                        Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: AppLocalizations.of.tr("libraryArrangeTitle"); color: AppColors.text }
+                        Text {
+                            objectName: "booksSortArrangeTitle"
+                            textFormat: Text.PlainText
+                            Layout.fillWidth: true
+                            leftPadding: 56
+                            text: AppLocalizations.of.tr("libraryArrangeTitle")
+                            color: AppColors.accent
+                        }
                         AppIcon { name: "chevron_right"; size: 20; color: AppColors.textMuted }
                     }
                     MouseArea { anchors.fill: parent; onClicked: sheet.apply(true) }
