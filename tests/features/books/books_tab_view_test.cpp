@@ -385,6 +385,13 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     EXPECT_TRUE(controller.searchActive());
     controller.setSearchQuery(QStringLiteral("lantern"));
     EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 1 match"));
+    // A search that finds nothing says so and suggests another.
+    controller.setSearchQuery(QStringLiteral("  nothing like it "));
+    EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksNoMatches")); }));
+    EXPECT_EQ(findItemByName(screen, QStringLiteral("booksNoMatchesText"))->property("text").toString(),
+              QStringLiteral("No matches for \"nothing like it\""));
+    EXPECT_EQ(findItemByName(screen, QStringLiteral("booksNoMatchesHint"))->property("text").toString(),
+              QStringLiteral("Try a different title or author."));
     controller.toggleSearch();
     EXPECT_FALSE(controller.searchActive());
     EXPECT_EQ(controller.searchQuery(), QString());

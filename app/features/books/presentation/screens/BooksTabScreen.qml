@@ -722,16 +722,39 @@ Item {
             }
 
             // A search that matches nothing (imports running keep the empty view away too).
-            Text {
-                textFormat: Text.PlainText
+            Column {
                 objectName: "booksNoMatches"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: root.belowImports(height, parent.height)
                 z: 1 // above the import cards' list, which fills the body
+                width: Math.min(parent.width - 64, 420)
+                spacing: 10
                 visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
                          && root.controller.shelf.length === 0 && root.controller.searchQuery.trim().length > 0
-                text: AppLocalizations.of.tr("booksNoMatches", root.controller.searchQuery.trim())
-                color: AppColors.textMuted
+                AppIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "search_off"
+                    size: 32
+                    color: AppColors.textMuted
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "booksNoMatchesText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("booksNoMatches", root.controller.searchQuery.trim())
+                    color: AppColors.text
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "booksNoMatchesHint"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("libraryTryDifferentSearch")
+                    color: AppColors.textMuted
+                }
             }
 
             Flickable {
