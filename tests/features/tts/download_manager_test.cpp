@@ -131,6 +131,13 @@ TEST_F(DownloadTest, FailuresEndTheRunAndLeaveNothingBehind)
         {serve("empty", "c.tar.gz", tarGz({{"v/", {}, Entry::dir}, {"top-only.txt", "x"}})), "Extraction failed"},
         // 1 MiB of zeros packs into a few KiB: more than ten times the archive is refused.
         {serve("bomb", "d.tar.gz", tarGz({{"v/zeros.bin", QByteArray(1 << 20, '\0')}})), "Extraction failed"},
+        // The archive is not there: the client's words for it, not the request line.
+        {[&] {
+             CatalogModel gone = serve("gone", "e.tar.gz", good);
+             gone.url = cdn.origin() + "voices/not-here.tar.gz";
+             return gone;
+         }(),
+         "The request returned an invalid status code of 404."},
     };
     for (const Case &c : cases) {
         runTask(manager->enqueue(c.model));

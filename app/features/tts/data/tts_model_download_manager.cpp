@@ -459,8 +459,9 @@ QCoro::Task<std::optional<QString>> TtsModelDownloadManager::download(const Cata
             m_cancel.reset();
         if (token->isCancelled())
             emitPhase(id, DownloadPhase::cancelled);
-        else
-            emitPhase(id, DownloadPhase::failed, 0, 0, QString::fromUtf8(e.what()));
+        else  // the row shows the client's own words, never the request line
+            emitPhase(id, DownloadPhase::failed, 0, 0,
+                      e.message().isEmpty() ? QStringLiteral("Download failed (") + toString(e.kind()) + u')' : e.message());
         co_return std::nullopt;
     }
     if (!self)
