@@ -333,7 +333,7 @@ Item {
                 }
                 Rectangle {
                     objectName: "booksSortButton"
-                    width: 34; height: 34; radius: 8
+                    width: 36; height: 36; radius: 10
                     color: AppColors.surfaceRaised
                     border.width: 0.5
                     border.color: AppColors.hairline
