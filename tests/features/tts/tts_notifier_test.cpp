@@ -608,6 +608,35 @@ TEST_F(NotifierFixture, AChosenParagraphOfTheSpokenChapterIsAMoveNotANewStart)
     EXPECT_TRUE(passed.contains(TtsStatus::preparing)) << "another chapter is a new start";
 }
 
+// The system's media controls get the controller's operations: pause and play, a chapter move of the reader's (or
+// a paragraph step without one) and stop.
+TEST_F(NotifierFixture, TheMediaControlsDriveTheController)
+{
+    autoFinish = false;
+    readerPrefs.ttsAutoAdvance = false;
+    start(QStringLiteral("One.\nTwo.\nThree."));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    const std::optional<MediaCallbacks> controls = TtsAudioHandlerHost::callbacks();
+    ASSERT_TRUE(controls && controls->onPause && controls->onPlay && controls->onSkipNext && controls->onSkipPrevious
+                && controls->onStop);
+    controls->onPause();
+    EXPECT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::paused; }));
+    controls->onSkipNext();
+    EXPECT_TRUE(waitFor([&] { return notifier->state().paragraphIdx == 1; })) << "no navigator: one paragraph on";
+    controls->onPlay();
+    EXPECT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    int backs = 0;
+    notifier->setChapterNavigators({}, [&backs]() -> QCoro::Task<> {
+        ++backs;
+        co_return;
+    });
+    controls->onSkipPrevious();
+    settleEvents();
+    EXPECT_EQ(backs, 1) << "the reader's previous chapter";
+    controls->onStop();
+    EXPECT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
+}
+
 TEST_F(NotifierFixture, PauseResumeAndStopKeepWhatTheyShould)
 {
     autoFinish = false;

@@ -173,6 +173,8 @@ void TtsAudioHandlerHost::setCallbacks(MediaCallbacks callbacks)
     }
 }
 
+std::optional<MediaCallbacks> TtsAudioHandlerHost::callbacks() { return g_callbacks; }
+
 void TtsAudioHandlerHost::setAudiobookControls(std::optional<AudiobookControls> controls)
 {
     g_audiobookControls = std::move(controls);

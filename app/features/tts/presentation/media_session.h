@@ -107,6 +107,8 @@ public:
     // Makes the handler once when the platform has a media session; none otherwise (the answer is kept).
     static QCoro::Task<TtsAudioHandler *> ensure();
     static void setCallbacks(MediaCallbacks callbacks);
+    // The callbacks last given, none before the first.
+    static std::optional<MediaCallbacks> callbacks();
     static void setAudiobookControls(std::optional<AudiobookControls> controls);
     // Whose item the session shows; written through to `NowPlayingHub::mediaOwner`, which the mini player
     // watches.

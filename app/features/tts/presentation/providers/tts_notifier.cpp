@@ -19,8 +19,45 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(2000);
 
 TtsNotifier::TtsNotifier(TtsNotifierDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
 {
+    wireAudioHandlerCallbacks();
     // The stored settings reach the state shortly after the build.
     QMetaObject::invokeMethod(this, [this] { loadSettings(); }, Qt::QueuedConnection);
+}
+
+void TtsNotifier::wireAudioHandlerCallbacks()
+{
+    const QPointer<TtsNotifier> self(this);
+    const auto run = [self](QCoro::Task<> (TtsNotifier::*operation)()) {
+        return [self, operation] {
+            if (self) {
+                auto running = (self.data()->*operation)();
+                Q_UNUSED(running);
+            }
+        };
+    };
+    // A chapter move of the reader's when it has installed one, else a step of one paragraph.
+    const auto step = [self](bool forward) {
+        return [self, forward] {
+            if (!self)
+                return;
+            if (const Navigator &go = forward ? self->m_onNext : self->m_onPrev) {
+                auto moving = go();
+                Q_UNUSED(moving);
+                return;
+            }
+            auto skipping = self->skipParagraphs(forward ? 1 : -1);
+            Q_UNUSED(skipping);
+        };
+    };
+    try {
+        TtsAudioSession::instance().bindInterruptions(
+            [self] { return self && self->m_state.status == TtsStatus::playing; }, run(&TtsNotifier::pause),
+            run(&TtsNotifier::resume));
+        TtsAudioHandlerHost::setCallbacks(
+            MediaCallbacks{run(&TtsNotifier::pause), run(&TtsNotifier::resume), step(true), step(false), run(&TtsNotifier::stop)});
+    } catch (const std::exception &e) {
+        logLine(kNotifierTag, QStringLiteral("wiring media controls failed: ") + describe(e));
+    }
 }
 
 TtsNotifier::~TtsNotifier()

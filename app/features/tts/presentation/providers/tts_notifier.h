@@ -210,6 +210,9 @@ private:
     void watchVoiceCost();
     // The status reaches the audio session and, where the platform has one, the media session.
     void publishStatus(TtsStatus previous);
+    // Hands the system's media controls and audio interruptions the controller's operations (at build and at
+    // every chapter start).
+    void wireAudioHandlerCallbacks();
     // The paragraph about to be spoken, for the media session's now-reading line.
     void pushNowReading();
     void updateMediaItem(const QString &novelTitle, const QString &chapterTitle, int chapterIdx, const QString &coverUrl);

@@ -47,6 +47,7 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
 {
     const OwnerGuard self(this);
     const int previousChapter = m_state.chapterIdx;
+    wireAudioHandlerCallbacks();
     auto reset = stopInternal(true);
     co_await reset;
     if (!self)
