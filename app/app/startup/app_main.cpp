@@ -1243,6 +1243,10 @@ void AppMain::endBeforeDatabaseClose()
     // of voices, a voice that never reports) is ended while the loop still turns, so the coroutines waiting
     // end instead of staying suspended past its last turn; from here on such work gives up at once.
     ExitWaits::endAll();
+    // The server import jobs are no longer followed: no poll goes out and nothing is mirrored into the closing
+    // database. Their rows stay, and the next start follows them again.
+    if (BookIntakeHub *intake = AppScope::instance().find<BookIntakeHub>())
+        intake->stopFollowingJobs();
     // Likewise the update check or download still out (a launch prompt waits for it).
     if (DesktopUpdateCenter *updates = AppScope::instance().find<DesktopUpdateCenter>())
         updates->abortForExit();

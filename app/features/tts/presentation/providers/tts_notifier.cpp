@@ -10,6 +10,8 @@
 #include "features/tts/domain/word_timing.h"
 #include "features/tts/presentation/providers/tts_notifier_shared.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,8 +21,38 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(2000);
 
 TtsNotifier::TtsNotifier(TtsNotifierDeps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
 {
+    wireAudioHandlerCallbacks();
     // The stored settings reach the state shortly after the build.
     QMetaObject::invokeMethod(this, [this] { loadSettings(); }, Qt::QueuedConnection);
+}
+
+void TtsNotifier::wireAudioHandlerCallbacks()
+{
+    const QPointer<TtsNotifier> self(this);
+    // Each runs on its own; what it returns is not waited for.
+    const auto run = [self](QCoro::Task<> (TtsNotifier::*operation)()) {
+        return [self, operation] {
+            if (self) {
+                auto running = (self.data()->*operation)();
+                Q_UNUSED(running);
+            }
+        };
+    };
+    try {
+        TtsAudioSession::instance().bindInterruptions(
+            [self] { return self && self->m_state.status == TtsStatus::playing; }, run(&TtsNotifier::pause),
+            run(&TtsNotifier::resume));
+        MediaCallbacks callbacks;
+        callbacks.onPause = run(&TtsNotifier::pause);
+        callbacks.onPlay = run(&TtsNotifier::resume);
+        // A chapter move when the reader installed one, else a paragraph.
+        callbacks.onSkipNext = run(&TtsNotifier::nextChapter);
+        callbacks.onSkipPrevious = run(&TtsNotifier::prevChapter);
+        callbacks.onStop = run(&TtsNotifier::stop);
+        TtsAudioHandlerHost::setCallbacks(std::move(callbacks));
+    } catch (const std::exception &e) {
+        logLine(kNotifierTag, QStringLiteral("wiring media controls failed: ") + describe(e));
+    }
 }
 
 TtsNotifier::~TtsNotifier()

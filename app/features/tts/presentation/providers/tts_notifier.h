@@ -207,6 +207,8 @@ private:
     void watchVoiceCost();
     // The status reaches the audio session and, where the platform has one, the media session.
     void publishStatus(TtsStatus previous);
+    // Gives the audio session and the media session the controller's pause, resume, skips and stop.
+    void wireAudioHandlerCallbacks();
     // The paragraph about to be spoken, for the media session's now-reading line.
     void pushNowReading();
     void updateMediaItem(const QString &novelTitle, const QString &chapterTitle, int chapterIdx, const QString &coverUrl);
