@@ -184,7 +184,9 @@ TEST(NovelPageRules, MenuAndSourceAddress)
 
     EXPECT_EQ(NovelPage::openableSourceUrl("https://site.example/n/1"), QStringLiteral("https://site.example/n/1"));
     EXPECT_EQ(NovelPage::openableSourceUrl("www.site.example/a"), QStringLiteral("https://www.site.example/a"));
-    for (const char *bad : {"javascript:alert(1)", "file:///etc/passwd", "ftp://site.example/x", "https://", "no host"})
+    // Only a lower-case "www." is taken for a web address, as everywhere else a link is opened.
+    for (const char *bad : {"javascript:alert(1)", "file:///etc/passwd", "ftp://site.example/x", "https://", "no host",
+                            "WWW.site.example/a"})
         EXPECT_FALSE(NovelPage::openableSourceUrl(QString::fromUtf8(bad))) << bad;
 }
 
