@@ -168,6 +168,12 @@ QVariantMap ReaderSettingsSheetModel::colors() const
     return sheetColorsMap(ReaderTheme::sheetColorsForPrefs(state()));
 }
 
+QVariantMap ReaderSettingsSheetModel::themeColors() const
+{
+    const ReaderColors c = ReaderTheme::colorsForPrefs(state());
+    return {{"bg", c.bg}, {"text", c.text}, {"textSecondary", c.textSecondary}};
+}
+
 bool ReaderSettingsSheetModel::eink() const
 {
     return ReaderTheme::isEink(state());
