@@ -18,6 +18,7 @@
 #include "features/auth/domain/auth_actions.h"
 #include "support/fake_clock.h"
 #include "features/reader/domain/reader_theme.h"
+#include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/community_profile.h"
 #include "core/database/app_database_jobs.h"
@@ -41,6 +42,7 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QFontDatabase>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -218,6 +220,18 @@ void writeBytes(const QString &path, int bytes)
 }
 
 } // namespace
+
+// The reader preferences page draws its font tiles and preview in the reader's own faces even when no chapter
+// was opened before it (first in this file, so that no earlier test has loaded the faces already).
+TEST(SettingsViews, TheReaderPreferencesModelReadiesTheBundledFaces)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    ReaderSettingsSheetModel model;
+    const QStringList families = QFontDatabase::families();
+    for (const char *family : {"Lora", "Literata", "Merriweather"})
+        EXPECT_TRUE(families.contains(QLatin1String(family))) << family;
+}
 
 // Every screen the area registers compiles and is made without an error.
 TEST(SettingsViews, EveryRegisteredScreenLoads)
