@@ -507,7 +507,7 @@ Item {
             objectName: "bookDetailStory"
             visible: root.controller.book.storySoFar === true && typeof NovelPageDoors !== "undefined"
                      && NovelPageDoors.has("storySoFar")
-            glyph: "auto_stories"
+            glyph: "history"
             label: AppLocalizations.of.tr("storySoFarTitle")
             onTapped: root.openStorySoFar()
         }
