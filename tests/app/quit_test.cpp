@@ -19,6 +19,8 @@
 #include "features/books/presentation/screens/books_tab_controller.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "support/fake_clock.h"
+#include "core/config/preference_store.h"
+#include "support/shared_client_setup.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
@@ -195,4 +197,41 @@ TEST(Quit, CloseWorkIsWaitedForWithinItsBound)
     // What was given up runs on by itself.
     EXPECT_TRUE(waitUntil([&] { return stuckEnded; }));
     EXPECT_TRUE(work.idle());
+}
+
+// A server import still running at the end of the run: it is no longer followed (no poll goes out after), and
+// its row stays for the next start, which follows it again.
+TEST(Quit, AServerImportIsLetGoAtTheEndAndFollowedAgainAtTheNextStart)
+{
+    TempDataDir dataDir;
+    FakeApiServer api(1);
+    int polls = 0;
+    api.on("GET", QStringLiteral("/books/import/j1"), [&polls](const FakeHttpRequest &) {
+        ++polls;
+        return FakeHttpReply{200, "application/json", R"({"job_id":"j1","status":"processing"})"};
+    });
+    for (int run = 0; run < 2; ++run) {
+        ScopedAppScope scope;
+        auto clock = std::make_unique<FakeClock>();
+        FakeClock &time = *clock;
+        scope.scope().set<Clock>(std::move(clock));
+        AppPaths::resetForTests();
+        runTask(DatabaseService::instance().init());
+        if (run == 0)
+            runTask(DatabaseService::instance().db().execute(
+                QStringLiteral("INSERT INTO import_jobs (job_id, status, created_at, updated_at) VALUES ('j1', 'processing', 0, 0)")));
+        startSharedClientAgainst(api);
+        const int before = polls;
+        BookIntakeHub &hub = BookIntakeHub::instance();
+        // The card's first look starts following the job.
+        ASSERT_TRUE(waitUntil([&] { return hub.jobCards().size() == 1; })) << "run " << run;
+        ASSERT_TRUE(waitUntil([&] { return polls == before + 1; })) << "run " << run;
+        EXPECT_TRUE(hub.followsJob(QStringLiteral("j1")));
+        hub.stopFollowingJobs();
+        EXPECT_FALSE(hub.followsJob(QStringLiteral("j1")));
+        time.advance(std::chrono::seconds(10));
+        QTest::qWait(100);
+        EXPECT_EQ(polls, before + 1) << "no poll after the end";
+        runTask(DatabaseService::instance().closeForExit());
+    }
 }

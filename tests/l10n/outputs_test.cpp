@@ -2,7 +2,7 @@
 // generated code (one C++ function per key): the formatter over the message tables must give the same texts.
 //
 // After a deliberate change of a text or a new key, record the fixture again from the current catalogue:
-//     VELMORA_L10N_WRITE_OUTPUTS=1 build/tests/test_l10n --gtest_filter='CatalogueFixture.*'
+//     VELMORA_L10N_WRITE_OUTPUTS=1 build/tests/test_l10n --gtest_filter='*CatalogueFixture.*'
 // and review the diff of tests/l10n/data/outputs_*.json: only the changed texts may differ.
 #include "l10n/app_localizations_qml.h"
 #include "l10n/catalogue_data.h"

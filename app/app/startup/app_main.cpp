@@ -19,6 +19,7 @@
 #include "core/notifications/notification_service.h"
 #include "core/perf/perf_tier.h"
 #include "app/startup/app_main.h"
+#include "app/startup/account_clean_up.h"
 
 #include "features/ambience/ui/ambience_service.h"
 
@@ -78,7 +79,6 @@
 #include "features/circles/presentation/circles_screens.h"
 #include "features/lamps/presentation/providers/lamps_providers.h"
 #include "features/circles/presentation/providers/circles_providers.h"
-#include "features/community/data/social_cache_store.h"
 #include "features/community/screens/social_screen_models.h"
 #include "features/glossary/presentation/rule_pack_export_model.h"
 #include "features/community/moderation/community_moderation_wiring.h"
@@ -602,9 +602,9 @@ QCoro::Task<> AppMain::run()
     trace.mark(QStringLiteral("data"));
     // The account layer: the session ladder behind the shared client, the account state and sign-in links.
     installAccounts();
-    // Sign-out and deletion forget the community's cached channels and posts.
+    // Sign-out and deletion forget the community's cached channels and posts and the watched posts.
     if (auto *accounts = dynamic_cast<AuthNotifier *>(&AuthActions::instance()))
-        accounts->setSocialClear([] { return AppScope::instance().get<SocialCacheStore>().clear(); });
+        installAccountCleanUps(accounts->followUps());
     // The rule packs' "Share to community" opens the rules channel's composer with the pack's link.
     RulePackExportModel::communityShare() = [](const QString &link, QObject *origin) {
         shareRulePackToCommunity(link, origin);
@@ -1243,6 +1243,10 @@ void AppMain::endBeforeDatabaseClose()
     // of voices, a voice that never reports) is ended while the loop still turns, so the coroutines waiting
     // end instead of staying suspended past its last turn; from here on such work gives up at once.
     ExitWaits::endAll();
+    // The server import jobs are no longer followed: no poll goes out and nothing is mirrored into the closing
+    // database. Their rows stay, and the next start follows them again.
+    if (BookIntakeHub *intake = AppScope::instance().find<BookIntakeHub>())
+        intake->stopFollowingJobs();
     // Likewise the update check or download still out (a launch prompt waits for it).
     if (DesktopUpdateCenter *updates = AppScope::instance().find<DesktopUpdateCenter>())
         updates->abortForExit();

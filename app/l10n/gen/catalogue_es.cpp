@@ -2704,7 +2704,7 @@ const char16_t pool[] =
     u"Menos acciones"
     u"Subrayar"
     u"Colores de subrayado"
-    u"Mantén el dedo sobre el texto seleccionado para ejecutar esta acción al momento, sin esperar a la barra."
+    u"Mantén pulsado sobre el texto seleccionado para ejecutar esta acción al momento, sin esperar a la barra."
     u"Pronunciar"
     u"Traducción rápida"
     u"Escuchar desde aquí"

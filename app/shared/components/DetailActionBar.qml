@@ -4,19 +4,22 @@ import QtQuick.Controls
 import Velmora.Theme
 
 // The bottom bar of the detail pages: an optional outlined download button and the filled read button,
-// aligned to the end within 760. `progress` is accepted and not drawn on the desktop.
+// aligned to the end within 760. `progress` is accepted and not drawn on the desktop. Given a side pane
+// width (a page in two panes), the bar takes only that width at the page's end, under the side pane.
 Rectangle {
     id: root
     property string label
     property string secondaryLabel
     property bool hasSecondary: false
     property var progress: undefined
+    property real sidePaneWidth: 0
     // The space a detail page keeps free at its end for the bar.
     readonly property real endInset: 80
     signal primary()
     signal secondary()
 
-    width: parent ? parent.width : 0
+    width: sidePaneWidth > 0 ? sidePaneWidth : (parent ? parent.width : 0)
+    x: sidePaneWidth > 0 && parent ? parent.width - sidePaneWidth : 0
     height: 64
     color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.96)
     Rectangle {
@@ -68,6 +71,7 @@ Rectangle {
                     Accessible.name: root.secondaryLabel
                 }
                 Rectangle {
+                    objectName: "detailPrimaryAction"
                     height: 40
                     width: primaryRow.implicitWidth + 36
                     radius: 9

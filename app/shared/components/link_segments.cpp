@@ -56,10 +56,6 @@ QList<LinkSegment> parseLinkSegments(const QString &text)
     return segments;
 }
 
-QString normalizeLinkUrl(const QString &link)
-{
-    return link.startsWith(QLatin1String("www.")) ? QStringLiteral("https://") + link : link;
-}
 
 QString linkSegmentsToRichText(const QList<LinkSegment> &segments, const QString &linkColor, const QString &underlineColor)
 {

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QList>
 #include <QString>
+#include "shared/navigation/navigation_requests.h"
 
 // Text with clickable web addresses and links of the application's own scheme.
 struct LinkSegment {
@@ -19,8 +20,7 @@ QDebug operator<<(QDebug debug, const LinkSegment &segment);
 // segment of its own, except a closing parenthesis that balances an opening one inside the link.
 QList<LinkSegment> parseLinkSegments(const QString &text);
 
-// "https://" in front of a link that starts with "www." (exactly, lower case); any other link unchanged.
-QString normalizeLinkUrl(const QString &link);
+// normalizeLinkUrl lives with the in-app browser's address rules (shared/navigation/navigation_requests.h).
 
 // Rich text (HTML) for a Text item: plain segments escaped, links as anchors whose href is the link text,
 // underlined in `underlineColor` when one is given (any colour form rich text reads, "#AARRGGBB" included).

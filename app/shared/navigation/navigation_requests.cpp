@@ -72,11 +72,14 @@ void NavigationRequests::setCurrentLocation(const QString &location)
     emit currentLocationChanged(location);
 }
 
+QString normalizeLinkUrl(const QString &link)
+{
+    return link.startsWith(QLatin1String("www.")) ? QStringLiteral("https://") + link : link;
+}
+
 std::optional<QString> inAppBrowserLocation(const QString &link)
 {
-    QString address = link.trimmed();
-    if (address.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        address.prepend(QStringLiteral("https://"));
+    const QString address = normalizeLinkUrl(link.trimmed());
     const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))

@@ -63,7 +63,9 @@ private:
     QSet<QString> m_held;
 };
 
-// The in-app browser's location for a link: trimmed, "https://" put before "www."; only an http or https
+// "https://" in front of a link that starts with "www." (exactly, lower case); any other link unchanged.
+QString normalizeLinkUrl(const QString &link);
+// The in-app browser's location for a link: trimmed, then normalizeLinkUrl; only an http or https
 // address with a host opens (as plain browsing, without the add actions). None for anything else.
 std::optional<QString> inAppBrowserLocation(const QString &link);
 // Opens the link in the in-app browser; false (nothing opened) when it is not an http(s) address with a host,

@@ -4,6 +4,7 @@
 #include "features/audiobooks/presentation/audiobook_notifier.h"
 #include "features/audiobooks/presentation/audiobook_part_fetcher.h"
 #include "features/books/data/audio/audio_info.h"
+#include "features/tts/presentation/media_session.h"
 #include "support/database_closer.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -434,4 +435,70 @@ TEST_F(NotifierFixture, AStreamErrorPausesAndThePlayAfterItReloads)
     EXPECT_EQ(active().track.parts[0].url, std::nullopt);
     EXPECT_TRUE(active().playing);
     EXPECT_EQ(m_log.created, 1);
+}
+
+// The audio session is claimed while the book plays and let go when it stops, ends or closes; the media session
+// shows the book while it plays and pauses it when speech takes the session back.
+TEST_F(NotifierFixture, TakesTheAudioAndMediaSessionsWhileItPlays)
+{
+    TtsAudioSession &session = TtsAudioSession::instance();
+    session.resetForTests();
+    const auto claimed = [&session] { return session.claims().count(AudioClaim::audiobook) == 1; };
+    QList<AudiobookChapter> chapters = evenChapters(2, 60000);
+    chapters[1].title.clear();
+    addBook(kA, chapters);
+
+    // No media session (the desktop): the claim still follows playback.
+    runTask(m_notifier->open(kA));
+    ASSERT_TRUE(TtsAudioHandlerHost::audiobookControls().has_value());
+    runTask(m_notifier->play());
+    EXPECT_TRUE(claimed());
+    runTask(m_notifier->pause());
+    EXPECT_FALSE(claimed());
+    runTask(m_notifier->play());
+    emit player().completed();
+    ASSERT_TRUE(waitUntil([&] { return !active().playing; }));
+    EXPECT_FALSE(claimed()) << "the end of the book lets go";
+
+    // A platform with one: speech playing is paused when the book starts.
+    TtsAudioHandler handler;
+    TtsAudioHandlerHost::setHandlerForTests(&handler);
+    int speechPauses = 0;
+    TtsAudioHandlerHost::setCallbacks({[&speechPauses] { ++speechPauses; }, {}, {}, {}, {}});
+    handler.notifyPlaying();
+    runTask(m_notifier->seek(30000));
+    runTask(m_notifier->play());
+    EXPECT_EQ(speechPauses, 1);
+    EXPECT_EQ(handler.owner(), MediaOwner::audiobook);
+    ASSERT_TRUE(handler.mediaItem().has_value());
+    EXPECT_EQ(handler.mediaItem()->id, QStringLiteral("audiobook:") + kA);
+    EXPECT_EQ(handler.mediaItem()->title, QStringLiteral("Chapter 1"));
+    EXPECT_EQ(handler.mediaItem()->artist, QStringLiteral("A. Writer"));
+    EXPECT_EQ(handler.mediaItem()->durationMs, 120000);
+    EXPECT_TRUE(handler.playbackState().playing);
+    // An untitled chapter shows the book's title.
+    player().playTo(90000);
+    ASSERT_TRUE(waitUntil([&] { return handler.mediaItem()->title == QStringLiteral("Long Walk"); }));
+
+    // Speech starting again takes the session: the book pauses, lets the claim go and keeps its place.
+    runTask(m_db->run([](SqlConnection &conn) { conn.execute(QStringLiteral("DELETE FROM book_progresses")); }));
+    handler.notifyPreparing();
+    ASSERT_TRUE(waitUntil([&] { return progressOf(kA).has_value(); }));
+    EXPECT_FALSE(active().playing);
+    EXPECT_FALSE(player().playing);
+    EXPECT_FALSE(claimed());
+    EXPECT_EQ(handler.owner(), MediaOwner::tts);
+
+    // Closing gives the session back and takes the controls away.
+    runTask(m_notifier->play());
+    EXPECT_EQ(handler.owner(), MediaOwner::audiobook);
+    runTask(m_notifier->close());
+    EXPECT_FALSE(TtsAudioHandlerHost::audiobookControls().has_value());
+    EXPECT_EQ(handler.owner(), MediaOwner::tts);
+    EXPECT_FALSE(handler.mediaItem().has_value());
+    EXPECT_FALSE(claimed());
+
+    TtsAudioHandlerHost::setHandlerForTests(nullptr);
+    TtsAudioHandlerHost::setCallbacks({});
+    session.resetForTests();
 }

@@ -17,6 +17,19 @@ protected:
                 out << request;
         return out;
     }
+    // Lets a hosted call that hangs (its `count`th request to `path`) run out the 15 s limit on the fake clock,
+    // and answers how the operation ended.
+    template <class T>
+    TaskOutcome<T> afterTheHostedLimit(QCoro::Task<T> call, const QString &path, qsizetype count)
+    {
+        spinUntil([&] { return hostedRequests(path).size() == count; });
+        clock->advance(14s);
+        spinEventLoop(20);
+        clock->advance(1s);
+        const auto outcome = awaitTask(std::move(call), 2000);
+        EXPECT_FALSE(outcome.timedOut);
+        return outcome;
+    }
 };
 
 namespace {
@@ -112,14 +125,8 @@ TEST_F(HostedAuth, HostedCallsGiveUpAfterFifteenSeconds)
     startHosted();
     hosted.failNext("/auth/v1/token", FakeHttpReply::hangForever());
     AuthService auth = service();
-    auto signingIn = auth.signIn("reader@example.com", "secret1");
-    spinUntil([&] { return hosted.requestCount() == 1; });
-    clock->advance(14s);
-    spinEventLoop(20);
-    clock->advance(1s);
-    const auto outcome = awaitTask(std::move(signingIn), 2000);
-    ASSERT_FALSE(outcome.timedOut);
-    const auto failure = failureOf(outcome.error);
+    const auto failure =
+        afterTheHostedLimit(auth.signIn("reader@example.com", "secret1"), "/auth/v1/token", 1).errorAs<AuthFailure>();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), AuthFailureCode::networkTimeout);
     EXPECT_EQ(failure->message(), "Sign-in timed out. Check your connection and try again.");
@@ -180,6 +187,27 @@ TEST_F(HostedAuth, SignOutFailureKeepsTheTokens)
     EXPECT_TRUE(awaitTask(service().signOut()).error);
     EXPECT_EQ(secret("jwt"), member.jwt);
     EXPECT_TRUE(api.requests(0).isEmpty());
+}
+
+// The hosted sign-out is limited like the other hosted calls: after 15 s a sign-out fails and keeps the
+// account's tokens, while a deletion (whose account is already gone) goes on and clears them.
+TEST_F(HostedAuth, AHangingHostedSignOutGivesUpAfterFifteenSeconds)
+{
+    startHosted();
+    hosted.addUser("reader@example.com", "secret1", "user-1");
+    const AppAuthState member = runTask(service().signIn("reader@example.com", "secret1"));
+    AuthService auth = service();
+    hosted.failNext("/auth/v1/logout", FakeHttpReply::hangForever());
+    const auto failure = afterTheHostedLimit(auth.signOut(), "/auth/v1/logout", 1).errorAs<AuthFailure>();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), AuthFailureCode::networkTimeout);
+    EXPECT_EQ(secret("jwt"), member.jwt);
+
+    api.on("POST", "/auth/guest/device", [](const FakeHttpRequest &) { return authAnswer("device-token", "", "dev-1"); });
+    api.on("DELETE", "/auth/account", [](const FakeHttpRequest &) { return FakeHttpReply::empty(204); });
+    hosted.failNext("/auth/v1/logout", FakeHttpReply::hangForever());
+    EXPECT_FALSE(afterTheHostedLimit(auth.deleteAccount(), "/auth/v1/logout", 2).error);
+    EXPECT_NE(secret("jwt"), member.jwt);
 }
 
 TEST_F(HostedAuth, TwelveNovelsUploadInWindowsOfFiveWithProgressForEach)

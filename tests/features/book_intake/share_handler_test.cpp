@@ -32,8 +32,11 @@ public:
     }
     QCoro::Task<std::optional<std::pair<QString, std::optional<QString>>>> gutenbergDetails(int) override
     {
-        throw std::runtime_error("offline");
-        co_return std::nullopt;
+        if (!detailsClock)
+            throw std::runtime_error("offline");
+        auto answering = detailsClock->delay(detailsDelay);
+        co_await answering;
+        co_return std::pair<QString, std::optional<QString>>(QStringLiteral("Frankenstein"), QStringLiteral("Mary Shelley"));
     }
     void followOwnLink(const QUrl &uri) override { events << QStringLiteral("own ") + uri.toString(); }
     QCoro::Task<bool> confirmDownload(const QString &name, const QString &host) override
@@ -48,6 +51,9 @@ public:
     bool onboarded = true;
     bool ready = true;
     bool accept = false;
+    // When set, the catalogue answers with the details after `detailsDelay` on this clock.
+    Clock *detailsClock = nullptr;
+    std::chrono::milliseconds detailsDelay{0};
     QStringList events;
     std::unique_ptr<AppLocalizations> en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
 };
@@ -160,6 +166,37 @@ TEST_F(ShareHandler, OtherActions)
     EXPECT_EQ(m_env.events.count(QStringLiteral("own quillnest://novel/abc")), 1);
     EXPECT_EQ(m_env.events.filter(QStringLiteral("own ")).size(), 1);
     EXPECT_TRUE(m_env.events.contains(QStringLiteral("message nothing")));
+}
+
+TEST_F(ShareHandler, ACatalogueLinkWaitsEightSecondsAtMostForTheDetails)
+{
+    m_env.detailsClock = &m_clock;
+    const struct {
+        int answerMs;
+        const char *opened;
+        bool timedOut;
+    } cases[] = {
+        {1000, "gutenberg 84 Frankenstein", false},
+        {20000, "gutenberg 84 Project Gutenberg #84", true},
+    };
+    for (const auto &c : cases) {
+        m_env.events.clear();
+        m_log.clear();
+        m_env.detailsDelay = std::chrono::milliseconds(c.answerMs);
+        m_clock.advance(std::chrono::seconds(11));  // past the duplicate window of the previous case
+        m_handler.handle(SharedContent{QStringLiteral("https://www.gutenberg.org/ebooks/84"), std::nullopt, std::nullopt, std::nullopt});
+        settle();
+        m_clock.advance(std::chrono::milliseconds(7900));
+        settle();
+        EXPECT_EQ(m_env.events.filter(QStringLiteral("gutenberg ")).size(), c.timedOut ? 0 : 1) << c.answerMs;
+        m_clock.advance(std::chrono::milliseconds(100));
+        settleUntil([&] { return m_env.events.contains(QString::fromLatin1(c.opened)); });
+        EXPECT_TRUE(m_env.events.contains(QString::fromLatin1(c.opened))) << c.answerMs;
+        EXPECT_EQ(m_log.contains(QStringLiteral("[ShareImport] gutenberg 84 details failed: no answer within 8 s")), c.timedOut);
+        m_clock.advance(std::chrono::seconds(20));
+        settle();
+        EXPECT_EQ(m_env.events.filter(QStringLiteral("gutenberg ")).size(), 1) << "a late answer opens nothing more";
+    }
 }
 
 TEST_F(ShareHandler, HandedOverFiles)

@@ -151,6 +151,16 @@ protected:
 
     static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
 
+    // The download of the book's cloud copy never ends (the sign-in's download pass waits there).
+    static void hangDownloadOf(FakeBookCloudService &service, const QString &bookKey)
+    {
+        service.apiAnswer = [bookKey](const FakeHttpRequest &request) -> std::optional<FakeHttpReply> {
+            if (request.path.endsWith(u'/' + bookKey + QStringLiteral("/download")))
+                return FakeHttpReply::hangForever();
+            return std::nullopt;
+        };
+    }
+
     // A book's page over a database of the test's, shown at 420 × 820 (the page's menu takes the shelf state
     // of that database); it goes before its database, as the program's screens do.
     struct ShownPage {
@@ -715,11 +725,7 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
     cloudService.addCopy(QStringLiteral("local-r2"), "x");
     cloudService.addCopy(QStringLiteral("local-r4"), "x");
     cloudService.addCopy(QStringLiteral("gutenberg-84"), "x");
-    cloudService.apiAnswer = [](const FakeHttpRequest &request) -> std::optional<FakeHttpReply> {
-        if (request.path.endsWith(u"/local-r4/download"))
-            return FakeHttpReply::hangForever();
-        return std::nullopt;
-    };
+    hangDownloadOf(cloudService, QStringLiteral("local-r4"));
     SignedInBookCloud signedIn(cloudService, db);
     BookCloud &cloud = BookCloud::instance();
     cloud.watchRemoteBooks();
@@ -841,6 +847,44 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
     }
 }
 
+// Books of another device alone are a shelf, not the empty library: a search that matches none of them
+// narrows that shelf to nothing and keeps its search field, never swapping it for the first-run view.
+TEST_F(BooksTabViewTest, OnlyAnotherDevicesBooksAreNoEmptyShelfWhateverTheSearch)
+{
+    useDataRoots();
+    ShownTab tab(dataDir.filePath(QStringLiteral("cloud-only.sqlite")));  // its own books: none
+    AppDatabase &db = tab.db;
+    BooksTabController::resetSessionForTests();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    runTask(db.execute(QStringLiteral("INSERT INTO remote_books (book_key, title, author, format, origin, source_url, added_at, "
+                                      "client_updated_at) VALUES ('local-c1', 'The Harbour Clock', 'Ines Varga', 'epub', "
+                                      "'file', '', ?, ?)"),
+                       {sqlInt(now - 5000), sqlInt(now)}));
+    // Its copy's download never ends: the sign-in's download pass waits there, and the book stays the other
+    // device's for the whole test.
+    FakeBookCloudService cloudService;
+    cloudService.addCopy(QStringLiteral("local-c1"), "x");
+    hangDownloadOf(cloudService, QStringLiteral("local-c1"));
+    SignedInBookCloud signedIn(cloudService, db);
+    BookCloud &cloud = BookCloud::instance();
+    cloud.watchRemoteBooks();
+    ASSERT_TRUE(waitFor([&] { return cloud.remoteBooks().size() == 1 && cloud.listing().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return cloud.downloader().isDownloading(QStringLiteral("local-c1")); }));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, tab.repository));
+
+    tab.object = createTab();
+    ASSERT_TRUE(tab.object);
+    auto &controller = *tab.object->property("controller").value<BooksTabController *>();
+    ASSERT_TRUE(waitFor([&] { return !controller.loading() && controller.shelf().size() == 1; }));
+    EXPECT_FALSE(controller.showEmpty());
+    controller.setSearchQuery(QStringLiteral("lighthouse"));
+    ASSERT_TRUE(waitFor([&] { return controller.shelf().isEmpty(); }));
+    EXPECT_FALSE(controller.showEmpty()) << "the search plays no part in whether the shelf is empty";
+    controller.setSearchQuery(QString());
+    EXPECT_TRUE(waitFor([&] { return controller.shelf().size() == 1; }));
+    tab.object.reset();  // before the account it shows
+}
+
 TEST_F(BooksTabViewTest, RendersTheStatusShelf)
 {
     QDir(dataDir.path()).mkpath(QStringLiteral("books"));
@@ -935,9 +979,11 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
         auto *picker = item ? item->property("status").value<QObject *>() : nullptr;
         return picker && picker->property("opened").toBool();
     })) << "the status picker opens";
-    auto *primary = screen->findChild<QObject *>(QStringLiteral("bookDetailPrimaryAction"));
-    ASSERT_TRUE(primary);
-    EXPECT_EQ(primary->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+    auto *bar = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailActionBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->property("label").toString(), QStringLiteral("Continue reading"));
+    auto *sidePane = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailSidePane"));
+    ASSERT_TRUE(sidePane);
     QTest::keyClick(&window, Qt::Key_Escape);
     QTest::qWait(300);
 
@@ -954,6 +1000,19 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
             // The page's top stays in view while the header changes height (narrower, wider, the synopsis
             // opened and closed), as a page's would.
             EXPECT_EQ(screen->property("pageOffset").toReal(), 0) << size.width();
+            // The action bar spans the page in one pane; in two it lines up under the side pane on the right.
+            const QRectF barRect = bar->mapRectToItem(screen, QRectF(0, 0, bar->width(), bar->height()));
+            EXPECT_DOUBLE_EQ(barRect.bottom(), size.height()) << size.width();
+            EXPECT_DOUBLE_EQ(barRect.right(), size.width()) << size.width();
+            if (screen->property("twoPanes").toBool()) {
+                const QRectF paneRect = sidePane->mapRectToItem(screen, QRectF(0, 0, sidePane->width(), sidePane->height()));
+                EXPECT_DOUBLE_EQ(paneRect.width(), 460) << size.width();
+                EXPECT_DOUBLE_EQ(paneRect.right(), size.width()) << size.width();
+                EXPECT_DOUBLE_EQ(barRect.left(), paneRect.left()) << size.width();
+                EXPECT_DOUBLE_EQ(barRect.width(), paneRect.width()) << size.width();
+            } else {
+                EXPECT_DOUBLE_EQ(barRect.left(), 0) << size.width();
+            }
             if (!screen->property("twoPanes").toBool()) {
                 for (bool expanded : {true, false}) {
                     screen->setProperty("synopsisExpanded", expanded);
@@ -1025,7 +1084,9 @@ TEST_F(BooksTabViewTest, TheBookPageMakesOnlyTheSectionRowsInView)
         for (int i = 0; i < kSections; ++i)
             c.execute(QStringLiteral("INSERT INTO book_sections (book_key, section_idx, title, content_path, "
                                      "is_downloaded, cached_at) VALUES ('long-1', ?, ?, 'x', 1, 0)"),
-                      {sqlInt(i), sqlText(QStringLiteral("Section %1").arg(i + 1))});
+                      {sqlInt(i), sqlText(i < 150 ? QStringLiteral("Section %1: a title long enough to take two lines "
+                                                                   "of the narrow window").arg(i + 1)
+                                                  : QStringLiteral("Section %1").arg(i + 1))});
     }));
 
     const std::unique_ptr<ShownPage> page = showPage(db, QStringLiteral("long-1"));
@@ -1064,9 +1125,17 @@ TEST_F(BooksTabViewTest, TheBookPageMakesOnlyTheSectionRowsInView)
     ASSERT_TRUE(capsule);
     ASSERT_TRUE(waitFor([&] { return capsule->isVisible(); })) << "the capsule shows once the header is gone";
     QTest::mouseClick(&window, Qt::LeftButton, {}, capsule->mapToScene(QPointF(capsule->width() / 2, 20)).toPoint());
+    // The first rows are taller than those in view at the end, so the list's first guess of its top is short.
     EXPECT_TRUE(waitFor([&] {
-        return qAbs(list->property("contentY").toReal() - list->property("originY").toReal()) < 0.5;
+        return list->property("atYBeginning").toBool()
+               && qAbs(list->property("contentY").toReal() - list->property("originY").toReal()) < 0.5;
     })) << "a tap on the capsule goes back to the top";
+    EXPECT_TRUE(waitFor([&] {
+        for (QQuickItem *row : rows())
+            if (row->property("modelData").toMap().value(QStringLiteral("index")).toInt() == 0)
+                return true;
+        return false;
+    })) << "the first section is in view again";
     EXPECT_TRUE(waitFor([&] { return !capsule->isVisible(); }));
     BookStorage::setRootForTests(QString());
 }

@@ -223,6 +223,32 @@ TEST_F(SocialViewsTest, APageOfBlockedAuthorsKeepsTheFooterAndPagesOn)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+// Back to the top after a new post, from far down a list of posts of every height: the rows above are made as
+// the list moves, and the list still ends at its very top.
+TEST_F(SocialViewsTest, BackToTheTopReachesTheTopFromFarDown)
+{
+    QList<SocialPost> many;
+    for (int i = 0; i < 60; ++i) {
+        SocialPost p = post(QStringLiteral("m%1").arg(i), "general", 10 + i);
+        p.body = QStringLiteral("A line of text that wraps. ").repeated(1 + (i * 7) % 13);
+        many << p;
+    }
+    m_fakes.posts->byChannel["general"] = many;
+    InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 420, 780);
+    ASSERT_TRUE(waitUntil([&] { return item(s, "postTile_m0") != nullptr; }));
+    QQuickItem *list = item(s, "postList");
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 59), Q_ARG(int, 1));
+    QTest::qWait(50);
+    ASSERT_FALSE(list->property("atYBeginning").toBool());
+    QObject *toTop = findNamed(s.window, "postsToTop");
+    ASSERT_TRUE(toTop);
+    QMetaObject::invokeMethod(toTop, "restart");
+    ASSERT_TRUE(waitUntil([&] { return !toTop->property("running").toBool(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(list->property("atYBeginning").toBool())
+        << list->property("contentY").toReal() << " " << list->property("originY").toReal();
+}
+
 TEST_F(SocialViewsTest, AHandedOverBodyIsNotCutButRefusedAtSending)
 {
     MessageCollector messages;

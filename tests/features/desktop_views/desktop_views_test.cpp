@@ -267,8 +267,10 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     HttpsFake fake(work.path());
     const QByteArray package = "package";
     fake.bodies["/desktop/latest.json"] =
-        QStringLiteral(R"({"version":"1.4.0","build":57,"notes":"- Faster start\n- Keyboard shortcuts you can change\n- Fixed sync of notes","packages":{"linux-deb":{"url":"%1","sha256":"%2","size":7}}})")
-            .arg(fake.url("/velmora.deb"), QString(64, QLatin1Char('a')))
+        QStringLiteral(R"({"version":"1.4.0","build":57,"notes":"- Faster start\n- Keyboard shortcuts you can change\n- Fixed sync of notes%3","packages":{"linux-deb":{"url":"%1","sha256":"%2","size":7}}})")
+            .arg(fake.url("/velmora.deb"), QString(64, QLatin1Char('a')),
+                 // Notes taller than their 200-pixel area.
+                 QStringLiteral("\\n- Smaller fix").repeated(12))
             .toUtf8();
     fake.bodies["/velmora.deb"] = package;
     QNetworkAccessManager network;
@@ -292,6 +294,42 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         saveShot(window, out + QStringLiteral("/update-dialog-1000-%1.png").arg(QLatin1String(theme)));
         QMetaObject::invokeMethod(dialog, "close");
         QTest::qWait(300);
+    }
+    {
+        // Opened, the primary button has the focus; the notes scroll in at most 200 pixels; the dialog keeps to
+        // 60 % of a low window and scrolls; in a narrow one the buttons stand in a column, the primary on top.
+        window.resize(1000, 520);
+        QMetaObject::invokeMethod(dialog, "open");
+        QQuickItem *primary = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            primary = qobject_cast<QQuickItem *>(findNamed(window.contentItem(), "desktopUpdatePrimary"));
+            return primary && primary->hasActiveFocus();
+        }));
+        auto *notes = qobject_cast<QQuickItem *>(findNamed(window.contentItem(), "desktopUpdateNotes"));
+        ASSERT_TRUE(notes);
+        EXPECT_LE(notes->height(), 200.0);
+        EXPECT_GT(notes->property("contentHeight").toDouble(), notes->height());
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("height").toDouble() <= 0.6 * 520 + 0.5; }))
+            << dialog->property("height").toDouble();
+        auto *scroller = qvariant_cast<QQuickItem *>(dialog->property("contentItem"));
+        ASSERT_TRUE(scroller);
+        EXPECT_GT(scroller->property("contentHeight").toDouble(), scroller->height());
+        EXPECT_FALSE(findNamed(window.contentItem(), "desktopUpdateButtons")->property("stacked").toBool());
+        window.resize(420, 700);
+        QTest::qWait(300);
+        auto *row = findNamed(window.contentItem(), "desktopUpdateButtons");
+        ASSERT_TRUE(waitUntil([&] { return row->property("stacked").toBool(); }));
+        QQuickItem *later = nullptr;
+        for (QQuickItem *child : qobject_cast<QQuickItem *>(row)->childItems())
+            if (child->isVisible() && child != primary && !later)
+                later = child;
+        ASSERT_TRUE(later);
+        EXPECT_LT(primary->y(), later->y());
+        saveShot(window, out + QStringLiteral("/update-dialog-420-dark.png"));
+        QMetaObject::invokeMethod(dialog, "close");
+        QTest::qWait(300);
+        window.resize(1000, 860);
+        QTest::qWait(200);
     }
     runTask(updater.install());
     EXPECT_EQ(model.error(), QStringLiteral("checksum"));

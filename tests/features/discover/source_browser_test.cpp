@@ -74,7 +74,9 @@ TEST(InAppBrowser, OnlyWebAddressesWithAHostOpen)
     EXPECT_EQ(inAppBrowserLocation(QStringLiteral("http://site.example/x?y=1&z=2")),
               QStringLiteral("/discover/browser?browseOnly=true&url=http%3A%2F%2Fsite.example%2Fx%3Fy%3D1%26z%3D2"));
     for (const char *refused : {"javascript:alert(1)", "file:///etc/passwd", "ftp://site.example/a", "mailto:a@b.c",
-                                "about:blank", "no host at all", "", "https://"})
+                                "about:blank", "no host at all", "", "https://",
+                                // only a lower-case "www." is taken for a web address, as in the reader's links
+                                "WWW.example.com/a"})
         EXPECT_FALSE(inAppBrowserLocation(QString::fromLatin1(refused))) << refused;
 }
 

@@ -1,5 +1,6 @@
 #include "features/novel/meta/data/metadata_ai.h"
 #include "features/novel/meta/presentation/novel_metadata_translation.h"
+#include "features/ai/data/novel_ai_settings_store.h"
 #include "features/library/domain/translated_titles.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "meta_fixture.h"
@@ -294,6 +295,26 @@ TEST_F(TranslationTest, FollowsTheReaderTranslationLanguage)
     EXPECT_EQ(changed.count(), 1);
     runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.fontSize = 23.0}); }));
     EXPECT_EQ(changed.count(), 1); // other settings do not count
+}
+
+// The switch is shown as stored, whoever wrote it: the page's own menu, the AI sheet, or a pull from another
+// device that writes the row directly.
+TEST_F(TranslationTest, FollowsTheSwitchWhoeverChangesIt)
+{
+    addNovel("k");
+    MetadataAi &real = MetadataAi::instance();
+    NovelMetadataTranslation t("k", real);
+    settle(t);
+    ASSERT_FALSE(t.optedIn());
+    std::shared_ptr<NovelAiSettingsNotifier> sheet = NovelAiSettingsFamily::instance().acquire("k");
+    runTask(sheet->setTranslateMetadata(true));
+    EXPECT_TRUE(waitUntil([&] { return t.optedIn(); }));
+    runTask(db().execute("UPDATE novel_ai_prefs SET translate_metadata = 0 WHERE novel_key = 'k'"));
+    EXPECT_TRUE(waitUntil([&] { return !t.optedIn(); }));
+    runTask(db().execute("UPDATE novel_ai_prefs SET translate_metadata = NULL, auto_translate = 1 WHERE novel_key = 'k'"));
+    EXPECT_TRUE(waitUntil([&] { return t.optedIn(); }));
+    runTask(real.setTranslateMetadata("k", false));
+    EXPECT_TRUE(waitUntil([&] { return !t.optedIn(); }));
 }
 
 TEST_F(TranslationTest, OneTranslationPerKeyWhileHeld)

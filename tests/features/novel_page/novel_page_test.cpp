@@ -5,6 +5,7 @@
 
 #include "core/config/preference_store.h"
 #include "core/network/needs_client_html.h"
+#include "features/ai/data/ai_keys.h"
 #include "features/byo/data/byo_keep_alive.h"
 #include "features/downloads/data/chapter_listing_service.h"
 #include "features/library/domain/shelf_facts.h"
@@ -14,6 +15,7 @@
 #include "features/novel/page/data/novel_warm_up.h"
 #include "features/novel/page/domain/novel_page_rules.h"
 #include "features/novel/page/presentation/novel_detail_state.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
 #include "support/shared_client_setup.h"
@@ -184,7 +186,9 @@ TEST(NovelPageRules, MenuAndSourceAddress)
 
     EXPECT_EQ(NovelPage::openableSourceUrl("https://site.example/n/1"), QStringLiteral("https://site.example/n/1"));
     EXPECT_EQ(NovelPage::openableSourceUrl("www.site.example/a"), QStringLiteral("https://www.site.example/a"));
-    for (const char *bad : {"javascript:alert(1)", "file:///etc/passwd", "ftp://site.example/x", "https://", "no host"})
+    // Only a lower-case "www." is taken for a web address, as everywhere else a link is opened.
+    for (const char *bad : {"javascript:alert(1)", "file:///etc/passwd", "ftp://site.example/x", "https://", "no host",
+                            "WWW.site.example/a"})
         EXPECT_FALSE(NovelPage::openableSourceUrl(QString::fromUtf8(bad))) << bad;
 }
 
@@ -264,6 +268,28 @@ TEST_F(NovelPageState, MissingRowAndLocalNovel)
     auto local = open("local:welcome");
     EXPECT_TRUE(local->isLocal());
     EXPECT_FALSE(open("k2")->isLocal());
+}
+
+// Turning the title translation on opens the AI settings only when no AI can run at all (a provider that needs a
+// key and has none); a key with a blank model does not send the user there, and switching off never does.
+TEST_F(NovelPageState, TurningTheTitleTranslationOnAsksForAiSettingsOnlyWhenNoAiCanRun)
+{
+    addNovel("k", 5);
+    auto state = open("k");
+    QSignalSpy asked(state.get(), &NovelDetailState::aiSettingsNeeded);
+    runTask(state->switchMetadataTranslation(true));
+    EXPECT_EQ(asked.count(), 1);
+    runTask(state->switchMetadataTranslation(false));
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(one("SELECT translate_metadata FROM novel_ai_prefs WHERE novel_key = 'k'"), "0");
+
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.whenLoaded());
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.aiModel = QStringLiteral(" ")}); }));
+    runTask(AiServices::instance().keys().save(QStringLiteral("secret")));
+    runTask(state->switchMetadataTranslation(true));
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(one("SELECT translate_metadata FROM novel_ai_prefs WHERE novel_key = 'k'"), "1");
 }
 
 TEST_F(NovelPageState, WebViewHoldFollowsTheRowAndEndsWithThePage)

@@ -151,6 +151,20 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     }));
                     if (icon)
                         EXPECT_EQ(icon->property("name").toString(), QStringLiteral("open_in_browser"));
+                    // The top bar names the chapter that failed, as the headline does.
+                    QStringList captions;
+                    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+                        if (!item->isVisible())
+                            return;
+                        const QString text = item->property("text").toString();
+                        if (text.startsWith(QLatin1String("CHAPTER ")))
+                            captions << text;
+                        for (QQuickItem *child : item->childItems())
+                            collect(child);
+                    };
+                    if (QQuickItem *bar = findItemByName(window.contentItem(), QStringLiteral("readerTopBar")))
+                        collect(bar);
+                    EXPECT_EQ(captions, QStringList{QStringLiteral("CHAPTER 3")}) << width;
                 } else if (QLatin1String(state) != QLatin1String("skeleton")) {
                     session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
                     auto &shown = const_cast<ReaderChapterState &>(*session->state());

@@ -18,6 +18,7 @@
 #include "features/auth/domain/auth_actions.h"
 #include "support/fake_clock.h"
 #include "features/reader/domain/reader_theme.h"
+#include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/community_profile.h"
 #include "core/database/app_database_jobs.h"
@@ -41,6 +42,7 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QFontDatabase>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -218,6 +220,18 @@ void writeBytes(const QString &path, int bytes)
 }
 
 } // namespace
+
+// The reader preferences page draws its font tiles and preview in the reader's own faces even when no chapter
+// was opened before it (first in this file, so that no earlier test has loaded the faces already).
+TEST(SettingsViews, TheReaderPreferencesModelReadiesTheBundledFaces)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    ReaderSettingsSheetModel model;
+    const QStringList families = QFontDatabase::families();
+    for (const char *family : {"Lora", "Literata", "Merriweather"})
+        EXPECT_TRUE(families.contains(QLatin1String(family))) << family;
+}
 
 // Every screen the area registers compiles and is made without an error.
 TEST(SettingsViews, EveryRegisteredScreenLoads)
@@ -460,6 +474,13 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                         mode.set(value);
                         EXPECT_TRUE(waitUntil([&] { return row->property("subtitle").toString() == QLatin1String(label); })) << label;
                     }
+                }
+                if (QLatin1String(page) == QLatin1String("app-icon")) {
+                    // Under the grid, the note on how the switch is announced.
+                    QQuickItem *note = findShown(window.contentItem(), QStringLiteral("appIconNote"));
+                    ASSERT_TRUE(note);
+                    EXPECT_EQ(note->property("text").toString(),
+                              QStringLiteral("iPhone shows a short note each time the icon changes."));
                 }
                 if (QLatin1String(page) == QLatin1String("ai")) {
                     QQuickItem *provider = findShown(window.contentItem(), QStringLiteral("providerBox"));
@@ -825,6 +846,20 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     saveShot(window, QStringLiteral("%1/reader-prefs-indent-1400-dark.png").arg(out));
     setIndent(false);
     EXPECT_NEAR(firstGlyphX("previewLine0"), 0.0, 0.5);
+
+    // The preview wears the chosen theme's page colours: sepia, sage and light are told apart, as in the reader.
+    for (const char *theme : {"sepia", "sage", "light", "dark"}) {
+        runTask(ReaderPrefsNotifier::instance().updatePrefs([theme](const ReaderPrefs &p) {
+            return p.copyWith({.theme = QString::fromLatin1(theme)});
+        }));
+        const ReaderColors want = ReaderTheme::colorsForPrefs(ReaderPrefsNotifier::instance().state());
+        QQuickItem *box = findShown(content, QStringLiteral("readerPreview"));
+        QQuickItem *line = findShown(content, QStringLiteral("previewLine0"));
+        ASSERT_TRUE(box && line);
+        EXPECT_TRUE(waitUntil([&] {
+            return box->property("color").value<QColor>() == want.bg && line->property("color").value<QColor>() == want.text;
+        })) << theme << " shows " << box->property("color").value<QColor>().name().toStdString();
+    }
     AppRouter::instance().go(QStringLiteral("/"));
     QTest::qWait(200);
     AccountStateSource::instance().setState(AppAuthState{});
@@ -1417,5 +1452,99 @@ TEST(SettingsViews, TheTypedAddressAndPasswordOutlastTheMemberView)
     ASSERT_TRUE(email && password);
     EXPECT_EQ(email->property("text").toString(), QStringLiteral("lin@example.com"));
     EXPECT_EQ(password->property("text").toString(), QStringLiteral(" pass word"));
+    AccountStateSource::instance().setState(AppAuthState{});
+}
+
+// The bars that lie over the account page (the save bar, the message bar): a click on their button, or on the
+// bar beside it, is the bar's alone and never also presses what lies beneath.
+TEST(SettingsViews, TheBarsOverTheAccountPageKeepTheirClicks)
+{
+    struct Case {
+        const char *bar;      // the bar under test, made over a page that counts its clicks
+        const char *button;   // the bar's button
+        const char *done;     // true once the button's click was taken
+    };
+    const Case cases[] = {
+        {"AccountSaveBar { id: bar; shown: true; onSave: taken = true }", "saveButton", "taken"},
+        {"AccountMessageBar { id: bar; Component.onCompleted: showError(\"Too many attempts.\") }", "errorBarOk",
+         "!bar.visible"},
+    };
+    for (const Case &c : cases) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Settings.Account
+ApplicationWindow {
+    width: 600; height: 300
+    property int beneath: 0
+    property bool taken: false
+    property alias bar: bar
+    readonly property bool done: %2
+    MouseArea { anchors.fill: parent; onClicked: beneath += 1 }
+    %1
+})").arg(QLatin1String(c.bar), QLatin1String(c.done)).toUtf8(),
+                          QUrl(QStringLiteral("qrc:/test/Bar.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        ASSERT_TRUE(window) << c.bar << component.errorString().toStdString();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto *bar = object->property("bar").value<QQuickItem *>();
+        ASSERT_TRUE(bar);
+        QQuickItem *button = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (button = findShown(bar, QLatin1String(c.button))) && bar->opacity() == 1.0; }))
+            << c.bar;
+        QTest::qWait(400);
+        QTest::mouseClick(window, Qt::LeftButton, {}, bar->mapToScene(QPointF(10, bar->height() / 2)).toPoint());
+        QTest::qWait(100);
+        click(*window, button);
+        EXPECT_TRUE(waitUntil([&] { return object->property("done").toBool(); })) << c.bar;
+        EXPECT_EQ(object->property("beneath").toInt(), 0) << c.bar;
+    }
+}
+
+// A field's message goes with the text it was about: editing that field, or switching the form's mode, clears
+// it; the other field keeps its own until the next submit.
+TEST(SettingsViews, AFieldMessageGoesWhenItsTextOrTheModeChanges)
+{
+    PageServices services;
+    ShownRoot root(1000);
+    QQuickItem *content = showAccount(root, loadedState(true));
+    ASSERT_TRUE(content);
+    QQuickItem *email = nullptr;
+    QQuickItem *password = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (email = findShown(content, QStringLiteral("emailField")))
+            && (password = findShown(content, QStringLiteral("passwordField")));
+    }));
+    const auto type = [](QQuickItem *field, const char *text) {
+        field->property("input").value<QQuickItem *>()->setProperty("text", QString::fromLatin1(text));
+    };
+    const auto errors = [&] {
+        return std::pair{email->property("error").toString(), password->property("error").toString()};
+    };
+    const auto submit = [&] {
+        clickInView(root.window, findShown(content, QStringLiteral("submitButton")));
+        QTest::qWait(100);
+    };
+    type(email, "ab");
+    type(password, "12345");
+    submit();
+    ASSERT_EQ(errors(), std::pair(QStringLiteral("Enter a valid email"), QStringLiteral("Min. 6 characters")));
+
+    type(password, "123456");
+    EXPECT_EQ(errors(), std::pair(QStringLiteral("Enter a valid email"), QString()));
+    type(email, "ab@");
+    EXPECT_EQ(errors(), std::pair(QString(), QString()));
+
+    type(email, "ab");
+    type(password, "1");
+    submit();
+    ASSERT_EQ(errors(), std::pair(QStringLiteral("Enter a valid email"), QStringLiteral("Min. 6 characters")));
+    clickInView(root.window, findShown(content, QStringLiteral("registerTab")));
+    EXPECT_TRUE(waitUntil([&] { return errors() == std::pair(QString(), QString()); }));
     AccountStateSource::instance().setState(AppAuthState{});
 }

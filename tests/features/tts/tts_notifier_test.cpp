@@ -176,6 +176,25 @@ TEST_F(NotifierFixture, SpeechHoldsTheAudioSessionFromStartToStop)
     TtsAudioSession::instance().resetForTests();
 }
 
+// Where the platform has a media session, the audiobook taking it over pauses speech through the pause the
+// controller handed over.
+TEST_F(NotifierFixture, TheMediaSessionCanPauseSpeech)
+{
+    TtsAudioHandler handler;
+    TtsAudioHandlerHost::setHandlerForTests(&handler);
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo."));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    EXPECT_EQ(handler.owner(), MediaOwner::tts);
+    MediaItem book;
+    book.id = QStringLiteral("audiobook:b");
+    handler.publishAudiobook(book, true, 0, 1.0);
+    EXPECT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::paused; }));
+    TtsAudioHandlerHost::setHandlerForTests(nullptr);
+    TtsAudioHandlerHost::setCallbacks({});
+    TtsAudioSession::instance().resetForTests();
+}
+
 TEST_F(NotifierFixture, AChapterIsSpokenParagraphByParagraphThenLeftPendingForTheNextOne)
 {
     readerPrefs.ttsAutoAdvance = false;

@@ -41,7 +41,53 @@ Popup {
         }
     }
 
-    contentItem: ColumnLayout {
+    // At most 60 % of the window's height; the content scrolls within it.
+    height: Math.min(implicitHeight, parent ? parent.height * 0.6 : implicitHeight)
+    onOpened: {
+        if (primaryButton.visible)
+            primaryButton.forceActiveFocus()
+        else if (browserPrimaryButton.visible)
+            browserPrimaryButton.forceActiveFocus()
+    }
+
+    // A bar 6 high with corners of radius 3: filled to `value`, or a moving segment while `moving`.
+    component UpdateProgressBar: Rectangle {
+        id: bar
+        property real value: 0
+        property bool moving: false
+        implicitHeight: 6
+        radius: 3
+        clip: true
+        color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.2)
+        Rectangle {
+            id: fill
+            radius: 3
+            height: parent.height
+            color: AppColors.accent
+            width: bar.moving ? bar.width * 0.3 : bar.width * Math.max(0, Math.min(1, bar.value))
+            x: 0
+            SequentialAnimation on x {
+                running: bar.moving && bar.visible
+                loops: Animation.Infinite
+                NumberAnimation { from: -bar.width * 0.3; to: bar.width; duration: 1200 }
+            }
+            onWidthChanged: if (!bar.moving) x = 0
+        }
+        onMovingChanged: if (!moving) fill.x = 0
+    }
+
+    contentItem: Flickable {
+        id: scroller
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+        contentWidth: width
+        contentHeight: content.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+    ColumnLayout {
+        id: content
+        width: scroller.width
         spacing: 12
         visible: dialog.model && dialog.model.hasManifest
         RowLayout {
@@ -59,11 +105,28 @@ Popup {
             text: AppLocalizations.of.tr("desktopUpdateWhatsNew").toUpperCase()
             font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 0.8; color: AppColors.textSecondary
         }
-        Repeater {
-            model: dialog.model ? dialog.model.notes : []
-            Label { required property string modelData; Layout.fillWidth: true; wrapMode: Text.WordWrap
-                    textFormat: Text.PlainText
-                    text: "•  " + modelData; color: AppColors.text; font.pixelSize: 14 }
+        Flickable {
+            id: notesArea
+            objectName: "desktopUpdateNotes"
+            visible: dialog.model && dialog.model.notes.length > 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(200, notesColumn.implicitHeight)
+            contentWidth: width
+            contentHeight: notesColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: notesArea.contentHeight > notesArea.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            Column {
+                id: notesColumn
+                width: notesArea.width
+                spacing: 4
+                Repeater {
+                    model: dialog.model ? dialog.model.notes : []
+                    Label { required property string modelData; width: notesColumn.width; wrapMode: Text.WordWrap
+                            textFormat: Text.PlainText
+                            text: "•  " + modelData; color: AppColors.text; font.pixelSize: 14 }
+                }
+            }
         }
         Label {
             textFormat: Text.PlainText
@@ -79,10 +142,11 @@ Popup {
         ColumnLayout {
             visible: ["downloading", "verifying", "installing"].indexOf(parent.phase) >= 0
             Layout.fillWidth: true
-            ProgressBar {
+            UpdateProgressBar {
+                objectName: "desktopUpdateProgress"
                 Layout.fillWidth: true
-                indeterminate: parent.parent.phase !== "downloading"
-                value: dialog.model ? dialog.model.percent / 100 : 0
+                moving: parent.parent.phase !== "downloading" || !(dialog.model && dialog.model.progressKnown)
+                value: dialog.model ? dialog.model.progress : 0
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -115,25 +179,60 @@ Popup {
                 : dialog.model && dialog.model.error === "checksum" ? AppLocalizations.of.tr("desktopUpdateErrorChecksum")
                 : AppLocalizations.of.tr("desktopUpdateErrorNetwork")
         }
-        RowLayout {
-            Layout.alignment: Qt.AlignRight
-            spacing: 4
+        // One row at the end, 4 apart, the primary last; too narrow for that, a column with the primary on top.
+        GridLayout {
+            id: buttons
+            objectName: "desktopUpdateButtons"
             readonly property string phase: parent.phase
-            Button { font.capitalization: Font.MixedCase; visible: parent.phase === "failed" && dialog.model.error !== "install"; flat: true
+            readonly property var ordered: [browserButton, laterButton, skipButton, primaryButton, browserPrimaryButton]
+            // No buttons in the busy phases ("Later" stands in every other one): no row, and no space kept for one.
+            visible: ["downloading", "verifying", "installing"].indexOf(phase) < 0
+            readonly property bool stacked: {
+                let needed = 0
+                let shown = 0
+                for (const b of ordered) {
+                    if (!b.visible)
+                        continue
+                    needed += b.implicitWidth
+                    ++shown
+                }
+                return needed + Math.max(0, shown - 1) * columnSpacing > content.width
+            }
+            Layout.alignment: stacked ? Qt.AlignTop : Qt.AlignRight
+            Layout.fillWidth: stacked
+            rowSpacing: 4
+            columnSpacing: 4
+            Button { id: browserButton; font.capitalization: Font.MixedCase; flat: true
+                     visible: buttons.phase === "failed" && dialog.model.error !== "install"
+                     Layout.row: buttons.stacked ? 4 : 0; Layout.column: buttons.stacked ? 0 : 0
+                     Layout.fillWidth: buttons.stacked
                      text: AppLocalizations.of.tr("desktopUpdateOpenBrowser"); onClicked: dialog.model.openInBrowser() }
-            Button { font.capitalization: Font.MixedCase; visible: ["downloading", "verifying", "installing"].indexOf(parent.phase) < 0; flat: true
+            Button { id: laterButton; font.capitalization: Font.MixedCase; flat: true
+                     visible: ["downloading", "verifying", "installing"].indexOf(buttons.phase) < 0
+                     Layout.row: buttons.stacked ? 3 : 0; Layout.column: buttons.stacked ? 0 : 1
+                     Layout.fillWidth: buttons.stacked
                      text: AppLocalizations.of.tr("achLater")
                      // After the hand-over there is nothing to postpone: "Later" only closes.
-                     onClicked: { if (parent.phase !== "handedOff") dialog.later(); dialog.close() } }
-            Button { font.capitalization: Font.MixedCase; visible: parent.phase === "available"; flat: true
+                     onClicked: { if (buttons.phase !== "handedOff") dialog.later(); dialog.close() } }
+            Button { id: skipButton; font.capitalization: Font.MixedCase; flat: true
+                     visible: buttons.phase === "available"
+                     Layout.row: buttons.stacked ? 2 : 0; Layout.column: buttons.stacked ? 0 : 2
+                     Layout.fillWidth: buttons.stacked
                      text: AppLocalizations.of.tr("desktopUpdateSkip"); onClicked: { dialog.skip(); dialog.close() } }
-            PrimaryButton { visible: parent.phase === "available" || (parent.phase === "failed" && dialog.model.error !== "install")
-                     text: parent.phase === "failed" ? AppLocalizations.of.tr("commonRetry")
+            PrimaryButton { id: primaryButton; objectName: "desktopUpdatePrimary"
+                     visible: buttons.phase === "available" || (buttons.phase === "failed" && dialog.model.error !== "install")
+                     Layout.row: buttons.stacked ? 1 : 0; Layout.column: buttons.stacked ? 0 : 3
+                     Layout.fillWidth: buttons.stacked
+                     text: buttons.phase === "failed" ? AppLocalizations.of.tr("commonRetry")
                          : dialog.model && dialog.model.inPlace ? AppLocalizations.of.tr("desktopUpdateInstall")
                          : AppLocalizations.of.tr("readerActionDownload")
                      onClicked: dialog.model.install() }
-            PrimaryButton { visible: parent.phase === "failed" && dialog.model.error === "install"
+            PrimaryButton { id: browserPrimaryButton
+                     visible: buttons.phase === "failed" && dialog.model.error === "install"
+                     Layout.row: buttons.stacked ? 0 : 0; Layout.column: buttons.stacked ? 0 : 4
+                     Layout.fillWidth: buttons.stacked
                      text: AppLocalizations.of.tr("desktopUpdateOpenBrowser"); onClicked: dialog.model.openInBrowser() }
         }
+    }
     }
 }

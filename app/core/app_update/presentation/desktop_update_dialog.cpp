@@ -1,5 +1,7 @@
 #include "core/app_update/presentation/desktop_update_dialog.h"
 
+#include <algorithm>
+
 #include "shared/navigation/navigation_requests.h"
 #include <QRegularExpression>
 #include <cmath>
@@ -72,11 +74,16 @@ QString DesktopUpdateDialogModel::error() const
     return {};
 }
 
+double DesktopUpdateDialogModel::progress() const
+{
+    if (!progressKnown())
+        return 0.0;
+    return std::clamp(double(m_updater->state().received) / double(m_updater->state().total), 0.0, 1.0);
+}
+
 int DesktopUpdateDialogModel::percent() const
 {
-    if (!m_updater || m_updater->state().total <= 0)
-        return 0;
-    return int(std::lround(100.0 * double(m_updater->state().received) / double(m_updater->state().total)));
+    return int(std::lround(100.0 * progress()));
 }
 
 bool DesktopUpdateDialogModel::busy() const

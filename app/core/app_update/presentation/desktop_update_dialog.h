@@ -22,6 +22,9 @@ class DesktopUpdateDialogModel : public QObject
     // "network", "checksum", "install" or "".
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(int percent READ percent NOTIFY changed)
+    // Received over expected, 0 to 1; unknown (the bar moves without a value) while nothing is expected.
+    Q_PROPERTY(bool progressKnown READ progressKnown NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     // A download, or an install whose password prompt may still be up, that "Cancel" stops.
     Q_PROPERTY(bool canCancel READ canCancel NOTIFY changed)
@@ -40,6 +43,8 @@ public:
     QString phase() const;
     QString error() const;
     int percent() const;
+    bool progressKnown() const { return m_updater && m_updater->state().total >= 1; }
+    double progress() const;
     bool busy() const;
     bool canCancel() const { return m_updater && m_updater->cancellable(); }
 

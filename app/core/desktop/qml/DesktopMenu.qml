@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
+import Qt5Compat.GraphicalEffects
 
 // A compact context menu opened below an anchor rectangle (window coordinates). Entries are
 // {icon, label, action, trailing, checked, destructive, enabled} or anything else for a divider. The chosen
@@ -11,8 +12,10 @@ Menu {
     property var entries: []
     property var chosen: null
     modal: true
+    // Modal (the window does not react while it is open), but the page behind is not dimmed: a context menu.
+    dim: false
     padding: 4
-    // As wide as the longest entry needs, between 220 and 420; a label longer than that is elided and shows
+    // As wide as the longest entry needs, between 220 and 320; a label longer than that is elided and shows
     // whole in its tooltip.
     readonly property real rowPadding: 32
     property real widestRow: 0
@@ -38,7 +41,26 @@ Menu {
     width: Math.max(220, Math.min(320, widestRow + 2 * padding))
     TextMetrics { id: labelMetrics; font: AppTheme.font(AppTheme.sansFamily, 13.5, Font.Normal) }
     TextMetrics { id: trailingMetrics; font.pixelSize: 12 }
-    background: Rectangle { radius: 10; color: AppColors.surface; border.color: AppColors.hairline; border.width: 0.5 }
+    // Raised over the page (elevation 8): a soft shadow under the rounded surface.
+    background: Item {
+        RectangularGlow {
+            visible: !AppColors.eink
+            y: 4
+            width: parent.width
+            height: parent.height
+            glowRadius: 8
+            spread: 0
+            cornerRadius: 10 + glowRadius
+            color: Qt.rgba(0, 0, 0, AppColors.dark ? 0.45 : 0.18)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: AppColors.surface
+            border.color: AppColors.hairline
+            border.width: 0.5
+        }
+    }
 
     function openAt(anchor) {
         chosen = null

@@ -8,9 +8,12 @@
 #include "core/storage/book_storage.h"
 #include "features/audiobooks/presentation/audiobook_part_fetcher.h"
 #include "features/books/data/audio/audio_info.h"
+#include "features/tts/presentation/media_session.h"
 
 #include "core/platform/signal_wait.h"
 #include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
 
 #include <cmath>
 
@@ -41,6 +44,24 @@ std::optional<QString> trackCoverPath(const QString &bookKey, const std::optiona
         }
     }
     return BookStorage::coverPathFor(bookKey);
+}
+
+// The session's pause of the book: a failure is only logged, the session goes on.
+QCoro::Task<> pauseForSession(QPointer<AudiobookNotifier> notifier)
+{
+    if (!notifier)
+        co_return;
+    try {
+        auto pausing = notifier->pause();
+        co_await pausing;
+    } catch (const std::exception &e) {
+        logAudiobook(QStringLiteral("pause failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void releaseAudioClaim()
+{
+    TtsAudioSession::instance().release(AudioClaim::audiobook);
 }
 
 }  // namespace
@@ -301,6 +322,7 @@ QCoro::Task<> AudiobookNotifier::openProper(QString bookKey)
     setState(std::move(state));
     if (track.streams() && m_env.fetcher)
         m_env.fetcher->ensure(bookKey, m_followedPart);
+    handOverControls(true);
     publish();
 }
 
@@ -352,6 +374,14 @@ QCoro::Task<> AudiobookNotifier::close(bool save)
         disconnectPlayer();
         std::unique_ptr<AudiobookPlayer> player = std::move(m_player);
         player->dispose();
+        handOverControls(false);
+        if (TtsAudioHandler *handler = TtsAudioHandlerHost::handler()) {
+            try {
+                handler->releaseAudiobook();
+            } catch (const std::exception &) {
+            }
+        }
+        releaseAudioClaim();
     } else if (std::holds_alternative<AudiobookIdle>(m_state)) {
         co_return;
     }
@@ -364,12 +394,19 @@ QCoro::Task<> AudiobookNotifier::play()
     if (!a || !m_player || a->playing)
         co_return;
     const OwnerGuard self(this);
+    if (!TtsAudioHandlerHost::handler()) {
+        auto ensuring = TtsAudioHandlerHost::ensure();
+        co_await ensuring;
+        if (!self)
+            co_return;
+    }
     if (m_needsReload) {
         auto reloading = reload();
         const bool reopened = co_await reloading;
         if (!self || !reopened)
             co_return;
     }
+    TtsAudioSession::instance().claim(AudioClaim::audiobook);
     a = active();
     if (!a || !m_player)
         co_return;
@@ -414,6 +451,43 @@ void AudiobookNotifier::stopped()
             if (s.sleep)
                 s.sleep = s.sleep->held(at);
         });
+    }
+    releaseAudioClaim();
+}
+
+void AudiobookNotifier::handOverControls(bool open)
+{
+    if (!open) {
+        TtsAudioHandlerHost::setAudiobookControls(std::nullopt);
+        return;
+    }
+    AudiobookControls controls;
+    controls.onPause = [notifier = QPointer<AudiobookNotifier>(this)] { pauseForSession(notifier); };
+    TtsAudioHandlerHost::setAudiobookControls(std::move(controls));
+}
+
+void AudiobookNotifier::publish()
+{
+    const AudiobookActive *a = active();
+    TtsAudioHandler *handler = TtsAudioHandlerHost::handler();
+    if (!a || !handler)
+        return;
+    const AudiobookTrack &track = a->track;
+    const qsizetype chapter = std::clamp<qsizetype>(a->chapterIdx, 0, track.chapters.size() - 1);
+    const QString chapterTitle = track.chapters.isEmpty() ? QString() : track.chapters.at(chapter).title;
+    const QString title = chapterTitle.isEmpty() ? track.title : chapterTitle;
+    MediaItem item;
+    item.id = QStringLiteral("audiobook:") + track.bookKey;
+    item.title = item.displayTitle = title;
+    item.album = track.title;
+    item.artist = item.displaySubtitle = track.author.value_or(track.title);
+    item.durationMs = track.durationMs;
+    if (track.coverPath)
+        item.artUri = QUrl::fromLocalFile(*track.coverPath);
+    try {
+        handler->publishAudiobook(item, a->playing, position(), a->speed);
+    } catch (const std::exception &) {
+        // The session's own trouble: playback goes on.
     }
 }
 
@@ -655,6 +729,7 @@ QCoro::Task<> AudiobookNotifier::onCompleted()
         s.chapterIdx = int(s.track.chapters.size()) - 1;
         s.sleep.reset();
     });
+    releaseAudioClaim();
     publish();
     auto saving = saveLogged();
     co_await saving;

@@ -138,7 +138,10 @@ private:
     // A save started by an event: a failure is only logged.
     QCoro::Task<> saveLogged();
     void stopped();
-    void publish() {}
+    // Tells the media session, when one lives, what plays.
+    void publish();
+    // Hands the session this book's pause, or takes it back.
+    void handOverControls(bool open);
     void followPart(qint64 positionMs);
     void setState(AudiobookState state);
     void updateActive(const std::function<void(AudiobookActive &)> &change);

@@ -396,14 +396,19 @@ QCoro::Task<> AuthService::endAccountSession(bool deleted)
         co_await deleting;
     }
     if (SupabaseAuth *auth = m_hosted ? m_hosted() : nullptr) {
+        // Limited like every hosted call: a sign-out that hangs fails after it, and the account stays.
+        bool ended = false;
         try {
-            auto signingOut = auth->signOutLocal();
-            co_await signingOut;
+            auto signingOut = TimeLimit::within(auth->signOutLocal(), kHostedLimit);
+            ended = co_await signingOut;
         } catch (...) {
             // A deleted account is gone; its hosted session ends with it.
             if (!deleted)
                 throw;
         }
+        if (!ended && !deleted)
+            throw AuthFailure(AuthFailureCode::networkTimeout,
+                              QStringLiteral("Signing out timed out. Check your connection and try again."));
     }
     auto clearing = m_tokens.clear();
     co_await clearing;

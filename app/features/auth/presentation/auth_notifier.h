@@ -53,9 +53,6 @@ public:
 
     AuthNotifier(AuthService::HostedAccess hosted, std::function<HttpClient &()> http, AccountFollowUps followUps);
     ~AuthNotifier() override;
-    // The community cache's clean-up at sign-out and deletion, installed by the community area at start-up.
-    void setSocialClear(AccountFollowUps::Step step) { m_followUps.socialClear = std::move(step); }
-
     // The follow-ups of areas made after the accounts (the wallet's migration, bonuses and reset).
     AccountFollowUps &followUps() { return m_followUps; }
 

@@ -133,15 +133,39 @@ QCoro::Task<> ShareImportHandler::gutenberg(int ebookId)
 {
     const std::shared_ptr<bool> alive = m_alive;
     m_env.openBooksShelf();
+    auto settled = std::make_shared<bool>(false);
+    gutenbergDeadline(ebookId, settled);
     std::optional<std::pair<QString, std::optional<QString>>> details;
+    QString failure;
     try {
         auto lookup = m_env.gutenbergDetails(ebookId);
         details = co_await lookup;
     } catch (const std::exception &error) {
-        logLine(kShareTag, QStringLiteral("gutenberg %1 details failed: %2").arg(ebookId).arg(QString::fromUtf8(error.what())));
+        failure = QString::fromUtf8(error.what());
+        details.reset();
     }
-    if (!*alive)
+    if (!*alive || *settled)
         co_return;
+    *settled = true;
+    if (!failure.isNull())
+        logLine(kShareTag, QStringLiteral("gutenberg %1 details failed: %2").arg(ebookId).arg(failure));
+    openGutenberg(ebookId, details);
+}
+
+QCoro::Task<> ShareImportHandler::gutenbergDeadline(int ebookId, std::shared_ptr<bool> settled)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    auto waiting = m_clock.delay(std::chrono::milliseconds(kGutenbergDetailsMs), this);
+    co_await waiting;
+    if (!*alive || *settled)
+        co_return;
+    *settled = true;
+    logLine(kShareTag, QStringLiteral("gutenberg %1 details failed: no answer within %2 s").arg(ebookId).arg(kGutenbergDetailsMs / 1000));
+    openGutenberg(ebookId, std::nullopt);
+}
+
+void ShareImportHandler::openGutenberg(int ebookId, const std::optional<std::pair<QString, std::optional<QString>>> &details)
+{
     const QString title = details && !details->first.isEmpty() ? details->first
                                                                : QStringLiteral("Project Gutenberg #") + QString::number(ebookId);
     const std::optional<QString> author = details ? details->second : std::nullopt;

@@ -70,6 +70,8 @@ public:
     static constexpr int kDuplicateWindowMs = 10000;
     static constexpr int kNavigatorTries = 50;
     static constexpr int kNavigatorRetryMs = 100;
+    // How long a shared catalogue link waits for the book's details before its sheet opens without them.
+    static constexpr int kGutenbergDetailsMs = 8000;
     static constexpr int kGutenbergTimeoutMs = 8000;
 
     ShareImportHandler(LocalImportQueue &queue, Clock &clock, ShareImportEnvironment &environment,
@@ -91,6 +93,9 @@ private:
     void whenNavigatorReady(std::function<void()> action);
     QCoro::Task<> waitForNavigator(std::function<void()> action);
     QCoro::Task<> gutenberg(int ebookId);
+    // Gives up on the details once their time is out; `settled` tells which of the two came first.
+    QCoro::Task<> gutenbergDeadline(int ebookId, std::shared_ptr<bool> settled);
+    void openGutenberg(int ebookId, const std::optional<std::pair<QString, std::optional<QString>>> &details);
     QCoro::Task<> download(QString url, bool confirm);
     QCoro::Task<> disposeAfter(QString taskId, QString path);
     static void prune(QHash<QString, qint64> &recent, qint64 now);

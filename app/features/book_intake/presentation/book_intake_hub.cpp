@@ -176,7 +176,22 @@ ShareImportHandler &BookIntakeHub::shares()
 
 BookIntakeHub::~BookIntakeHub()
 {
+    stopFollowingJobs();
     m_shares.reset();
+}
+
+void BookIntakeHub::stopFollowingJobs()
+{
+    if (!m_tracker)
+        return;
+    // Stopping needs no answer from anywhere: it ends here, within the call.
+    auto stopping = m_tracker->stopAll();
+    Q_UNUSED(stopping);
+}
+
+bool BookIntakeHub::followsJob(const QString &jobId) const
+{
+    return m_tracker && m_tracker->isFollowing(jobId);
 }
 
 QVariantList BookIntakeHub::cards() const

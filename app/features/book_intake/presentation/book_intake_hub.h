@@ -43,6 +43,9 @@ public:
     static BookIntakeHub *create(QQmlEngine *, QJSEngine *);
     static std::unique_ptr<BookIntakeHub> create(AppScope &scope);
     ~BookIntakeHub() override;
+    // Stops following every server import job (at the end of the run: the jobs' rows stay for the next start).
+    void stopFollowingJobs();
+    bool followsJob(const QString &jobId) const;
 
     // Made on first use, once the database is open. Throws while it is not.
     LocalImportQueue &queue();

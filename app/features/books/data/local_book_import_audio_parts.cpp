@@ -376,8 +376,7 @@ QCoro::Task<Book> LocalBookImporter::importAudioPartsCore(std::optional<QString>
     std::optional<QString> createdKey = key;
     const QString bookTitle = title.trimmed().isEmpty() ? QStringLiteral("Untitled") : title.trimmed();
     auto committing = commitAudiobook(author, key, sections, coverPath, QStringLiteral("mp3"),
-                                      QStringLiteral("catalog"), sourceUrl, bookTitle, std::nullopt, onProgress,
-                                      createdKey);
+                                      QStringLiteral("catalog"), sourceUrl, bookTitle, onProgress, createdKey);
     co_return co_await committing;
 }
 
@@ -462,8 +461,7 @@ QCoro::Task<std::optional<Book>> LocalBookImporter::addStreamingAudiobook(std::o
         std::optional<QString> createdKey = key;
         const QString bookTitle = title.trimmed().isEmpty() ? QStringLiteral("Untitled") : title.trimmed();
         auto committing = commitAudiobook(author, key, sections, coverPath, QStringLiteral("mp3"),
-                                          QStringLiteral("catalog"), sourceUrl, bookTitle, std::nullopt, {},
-                                          createdKey);
+                                          QStringLiteral("catalog"), sourceUrl, bookTitle, {}, createdKey);
         book = co_await committing;
     } catch (...) {
         failure = std::current_exception();

@@ -8,7 +8,6 @@
 #include "features/books/data/audio/audio_info.h"
 #include "features/books/data/audio/audiobook_probe.h"
 #include "features/books/data/book_file_io.h"
-#include "features/books/data/book_fingerprint.h"
 #include "features/books/data/comic/comic_manifest.h"
 #include "features/books/data/local_book_import_shared.h"
 
@@ -41,11 +40,6 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
 {
     const QString pagesDir = BookStorage::comicPagesDirFor(key);
     const QString fallback = titleFromSourceName(displayName);
-    // Asked while the file is hashed beside the parse, until the row is committed.
-    const WorkerCancelFlag fingerprintCancel(isCancelled);
-    auto fingerprinting = startBookWorker([tempPath, cancelled = fingerprintCancel.asked()]() {
-        return fileFingerprintSync(tempPath, cancelled);
-    });
     createdKey = key;
     LocalComicResult comic;
     try {
@@ -110,7 +104,8 @@ QCoro::Task<Book> LocalBookImporter::importComic(QString tempPath, QString key, 
     checkCancelled(isCancelled);
     NewBookRow newRow{key, comic.title, comic.author, format, n, coverPath, QDateTime::currentDateTime(), origin,
                       sourceUrl, QString()};
-    auto committing = commitBook(std::move(newRow), std::move(fingerprinting), {}, onProgress, createdKey);
+    // A comic's row holds no file size or content hash: only text books are fingerprinted.
+    auto committing = commitBook(std::move(newRow), std::nullopt, {}, onProgress, createdKey);
     co_return co_await committing;
 }
 
@@ -173,9 +168,8 @@ QCoro::Task<Book> LocalBookImporter::importAudiobook(QString tempPath, QString k
     checkCancelled(isCancelled);
 
     const QString title = info.title.value_or(titleFromSourceName(displayName));
-    const WorkerCancelFlag fingerprintCancel(isCancelled);
     auto committing = commitAudiobook(info.author, key, sections, coverPath, format, origin, sourceUrl, title,
-                                      audioPath, onProgress, createdKey, fingerprintCancel.asked());
+                                      onProgress, createdKey);
     co_return co_await committing;
 }
 
@@ -183,20 +177,16 @@ QCoro::Task<Book> LocalBookImporter::commitAudiobook(std::optional<QString> auth
                                                      QList<AudiobookChapter> sections,
                                                      std::optional<QString> coverPath, QString format, QString origin,
                                                      std::optional<QString> sourceUrl, QString title,
-                                                     std::optional<QString> audioPath, ImportOnProgress onProgress,
-                                                     std::optional<QString> &createdKey, BookParseCancelled cancelled)
+                                                     ImportOnProgress onProgress, std::optional<QString> &createdKey)
 {
-    // One audio file is the book's content; a book of many parts has no single file to fingerprint.
-    std::optional<QFuture<BookWorkerOutcome<FileFingerprint>>> fingerprinting;
-    if (audioPath)
-        fingerprinting = startBookWorker([path = *audioPath, cancelled]() { return fileFingerprintSync(path, cancelled); });
+    // An audiobook's row holds no file size or content hash, of one file or of many.
     const QDateTime now = QDateTime::currentDateTime();
     QList<SqlStatement> sectionStatements;
     for (int i = 0; i < sections.size(); ++i)
         sectionStatements.append(m_db.bookSections().insert(
             BookSectionsCompanion::insert(key, i, sections[i].title, now).withIsDownloaded(Value<bool>(true))));
     NewBookRow row{key, title, author, format, int(sections.size()), coverPath, now, origin, sourceUrl, QString()};
-    auto committing = commitBook(std::move(row), std::move(fingerprinting), std::move(sectionStatements), onProgress,
+    auto committing = commitBook(std::move(row), std::nullopt, std::move(sectionStatements), onProgress,
                                  createdKey);
     co_return co_await committing;
 }

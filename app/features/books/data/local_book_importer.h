@@ -329,9 +329,8 @@ private:
     // asking `cancelled` as it goes.
     QCoro::Task<Book> commitAudiobook(std::optional<QString> author, QString key, QList<AudiobookChapter> sections,
                                       std::optional<QString> coverPath, QString format, QString origin,
-                                      std::optional<QString> sourceUrl, QString title,
-                                      std::optional<QString> audioPath, ImportOnProgress onProgress,
-                                      std::optional<QString> &createdKey, BookParseCancelled cancelled = {});
+                                      std::optional<QString> sourceUrl, QString title, ImportOnProgress onProgress,
+                                      std::optional<QString> &createdKey);
     QCoro::Task<bool> bookExists(QString key);
     static QCoro::Task<> correctPartLength(QString key, int index, qint64 probedMs);
     static QCoro::Task<> fillPartUrls(QString key, QList<AudioPartSource> parts);

@@ -20,6 +20,13 @@ Item {
     property string emailError: ""
     property string passwordError: ""
     readonly property bool blocked: account ? account.busy : false
+    // A field's message belongs to what was checked: an edit of that field, or a switch of the form's mode,
+    // takes it away until the next submit checks again.
+    readonly property bool registerShown: account ? account.registerMode : false
+    onRegisterShownChanged: {
+        emailError = ""
+        passwordError = ""
+    }
 
     ProfileEditModel { id: profileModel; member: false }
 
@@ -233,7 +240,11 @@ Item {
                     onAccepted: passwordBox.input.forceActiveFocus()
                     // The screen keeps what was typed; a new guest view takes it back.
                     Component.onCompleted: if (view.account) text = view.account.typedEmail
-                    onTextChanged: if (view.account) view.account.typedEmail = text
+                    onTextChanged: {
+                        view.emailError = ""
+                        if (view.account)
+                            view.account.typedEmail = text
+                    }
                 }
                 Item { width: 1; height: 14 }
                 AccountUnderlineField {
@@ -247,7 +258,11 @@ Item {
                     error: view.passwordError
                     onAccepted: view.submit()
                     Component.onCompleted: if (view.account) text = view.account.typedPassword
-                    onTextChanged: if (view.account) view.account.typedPassword = text
+                    onTextChanged: {
+                        view.passwordError = ""
+                        if (view.account)
+                            view.account.typedPassword = text
+                    }
                     HeaderIconButton {
                         icon: view.account && view.account.obscure ? "visibility" : "visibility_off"
                         tooltip: ""

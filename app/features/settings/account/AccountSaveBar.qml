@@ -26,6 +26,9 @@ Rectangle {
     transform: Translate { y: bar.shown ? 0 : bar.height * 1.2; Behavior on y { NumberAnimation { duration: 320; easing.type: Easing.OutCubic } } }
     Behavior on opacity { NumberAnimation { duration: 220 } }
 
+    // The bar lies over the page: a press on it, on a button or between them, is the bar's and never reaches
+    // what scrolls beneath.
+    MouseArea { anchors.fill: parent; hoverEnabled: true }
     Rectangle { width: parent.width; height: 1; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.35) }
     Row {
         x: 20
@@ -79,7 +82,7 @@ Rectangle {
                     color: "black"
                 }
             }
-            TapHandler { enabled: !bar.saving; onTapped: bar.save() }
+            TapHandler { enabled: !bar.saving; gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.save() }
         }
     }
 }

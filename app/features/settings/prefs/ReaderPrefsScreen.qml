@@ -183,7 +183,8 @@ FloatingSubpageScaffold {
                 width: parent.width - 32
                 height: previewText.implicitHeight + 32
                 radius: 12
-                color: rs.colors.bg
+                // The page as the reader will draw it: the theme's own colours, not the sheet palette.
+                color: rs.themeColors.bg
                 border.width: 0.5
                 border.color: AppColors.hairline
                 Behavior on color { ColorAnimation { duration: 200 } }
@@ -196,6 +197,7 @@ FloatingSubpageScaffold {
                 Column {
                     id: previewText
                     x: screen.t.margin.value
+                    Behavior on x { NumberAnimation { duration: 200 } }
                     y: 16
                     width: parent.width - 2 * x
                     spacing: screen.t.paragraphSpacing.value
@@ -226,8 +228,10 @@ FloatingSubpageScaffold {
                             horizontalAlignment: screen.p.textAlign === "justify" ? Text.AlignJustify : Text.AlignLeft
                             font.family: preview.family
                             font.pixelSize: screen.p.fontSize
+                            Behavior on font.pixelSize { NumberAnimation { duration: 200 } }
                             lineHeight: screen.t.lineHeight.value
-                            color: index === 0 ? rs.colors.text : rs.colors.textSecondary
+                            color: index === 0 ? rs.themeColors.text : rs.themeColors.textSecondary
+                            Behavior on color { ColorAnimation { duration: 200 } }
                         }
                     }
                 }

@@ -12,6 +12,7 @@ const QString kHandlerTag = QStringLiteral("TtsAudioHandler");
 MediaOwner g_owner = MediaOwner::tts;
 std::optional<MediaCallbacks> g_callbacks;
 std::optional<AudiobookControls> g_audiobookControls;
+TtsAudioHandler *g_handler = nullptr;
 
 } // namespace
 
@@ -156,12 +157,24 @@ void TtsAudioHandler::invoke(const QString &label, const std::function<void()> &
 
 // --- the host ---------------------------------------------------------------------------------------------------
 
-TtsAudioHandler *TtsAudioHandlerHost::handler() { return nullptr; }
+TtsAudioHandler *TtsAudioHandlerHost::handler() { return g_handler; }
 
 QCoro::Task<TtsAudioHandler *> TtsAudioHandlerHost::ensure()
 {
     // No system media session on the desktop: nothing is made, and the answer stays.
-    co_return nullptr;
+    co_return g_handler;
+}
+
+void TtsAudioHandlerHost::setHandlerForTests(TtsAudioHandler *handler)
+{
+    g_handler = handler;
+    if (!handler) {
+        setOwner(MediaOwner::tts);
+        return;
+    }
+    handler->setAudiobookControls(g_audiobookControls);
+    if (g_callbacks)
+        handler->setCallbacks(*g_callbacks);
 }
 
 void TtsAudioHandlerHost::setCallbacks(MediaCallbacks callbacks)
@@ -181,6 +194,8 @@ void TtsAudioHandlerHost::setAudiobookControls(std::optional<AudiobookControls> 
     if (TtsAudioHandler *h = handler())
         h->setAudiobookControls(g_audiobookControls);
 }
+
+const std::optional<AudiobookControls> &TtsAudioHandlerHost::audiobookControls() { return g_audiobookControls; }
 
 MediaOwner TtsAudioHandlerHost::owner() { return g_owner; }
 void TtsAudioHandlerHost::setOwner(MediaOwner owner)

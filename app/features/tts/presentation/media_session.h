@@ -110,10 +110,14 @@ public:
     // The callbacks last given, none before the first.
     static std::optional<MediaCallbacks> callbacks();
     static void setAudiobookControls(std::optional<AudiobookControls> controls);
+    static const std::optional<AudiobookControls> &audiobookControls();
     // Whose item the session shows; written through to `NowPlayingHub::mediaOwner`, which the mini player
     // watches.
     static MediaOwner owner();
     static void setOwner(MediaOwner owner);
+    // Stands in for a platform that has a media session (none: back to the desktop's). The handler receives
+    // the stored callbacks and audiobook controls as a made one would.
+    static void setHandlerForTests(TtsAudioHandler *handler);
 };
 
 // The parties that want the system audio session and the two mixing options; every change re-applies them

@@ -4,6 +4,7 @@
 #include "features/books/domain/local_import_queue.h"
 #include "import_fixture.h"
 #include "support/books/audio_fixtures.h"
+#include "support/books/comic_fixtures.h"
 #include "support/fake_http_server.h"
 #include "support/wait_until.h"
 #include "core/logging/log.h"
@@ -121,6 +122,33 @@ TEST_F(AudiobookImport, UntitledChaptersAndTitleFromTheFileName)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1].title, QStringLiteral("Part 2"));
     EXPECT_TRUE(QFileInfo::exists(booksRoot() + u'/' + m4b.bookKey + QStringLiteral("/audio.m4a")));
+}
+
+// Only a text book's row is fingerprinted: comics and audiobooks keep no file size or content hash, and an
+// empty text revision.
+TEST_F(AudiobookImport, ComicsAndAudiobooksKeepNoFileSizeOrHash)
+{
+    const QList<ComicEntry> pages{pageEntry("1.png", comicPage(60, 90)), pageEntry("2.png", comicPage(60, 91))};
+    const std::pair<const char *, QByteArray> files[] = {
+        {"c.cbz", buildCbz(pages)},
+        {"c.cbt", buildCbt(pages)},
+        {"c.cbr", buildCbr(pages)},
+        {"a.mp3", mpegFrames(120)},
+        {"a.m4b", remuxToMp4(mpegFrames(130), AudioTags(), "mp4")},
+    };
+    for (const auto &[name, bytes] : files) {
+        const Book book = importPicked(name, bytes);
+        bool seen = false;
+        for (const UserBookLocal &row : bookRows()) {
+            if (row.bookKey != book.bookKey)
+                continue;
+            seen = true;
+            EXPECT_FALSE(row.fileSize) << name;
+            EXPECT_FALSE(row.contentSha) << name;
+            EXPECT_EQ(row.textRev, std::optional<QString>(QString())) << name;
+        }
+        EXPECT_TRUE(seen) << name;
+    }
 }
 
 TEST_F(AudiobookImport, RefusalsAndCancellingLeaveNothing)

@@ -58,7 +58,7 @@ TEST_F(BookSyncTest, EntryCarriesWhatTheShelfShows)
     exec("UPDATE user_books SET custom_title = '   ', custom_author = '  Ann  ', origin = 'catalog', "
          "source_url = 'https://x/1', file_size = 42, content_sha = 'c', last_read_at = ? WHERE book_key = 'a'",
          {secs(-60)});
-    addBook("b");
+    addBook("b", "cbz");
     const QJsonArray entries = runTask(sync->pendingEntries());
     ASSERT_EQ(entries.size(), 2);
     const QJsonObject a = entries[0].toObject()["book_key"] == "a" ? entries[0].toObject() : entries[1].toObject();
@@ -74,6 +74,9 @@ TEST_F(BookSyncTest, EntryCarriesWhatTheShelfShows)
     EXPECT_EQ(a.size(), 14);
     EXPECT_EQ(b["author"], "");
     EXPECT_EQ(b["text_rev"], "");
+    // A comic has no file size or hash: the entry sends 0 and the empty text.
+    EXPECT_EQ(b["file_size"].toInteger(), 0);
+    EXPECT_EQ(b["content_sha"], "");
     EXPECT_TRUE(b["last_read_at"].isNull());
     // Only books stored here have entries.
     exec("INSERT INTO user_books (book_key, title, format, created_at, source) VALUES ('srv', 'S', 'epub', 0, 'server')");

@@ -352,16 +352,18 @@ Item {
         footer: Item { width: singleScroll.width; height: 156 }
     }
 
-    // Two panes: the header on the left, the contents on the right.
+    // Two panes: the header in the main pane on the left, the contents in the side pane on the right (the
+    // action bar lines up under it).
     RowLayout {
         anchors.fill: parent
         visible: root.controller.found && root.twoPanes
         spacing: 0
         Flickable {
-            id: sideScroll
-            Layout.preferredWidth: root.layout.sidePaneWidth || 0
+            id: mainScroll
+            objectName: "bookDetailMainPane"
+            Layout.fillWidth: true
             Layout.fillHeight: true
-            contentHeight: leftPane.implicitHeight + 140
+            contentHeight: leftPane.implicitHeight + 104
             clip: true
             Header {
                 id: leftPane
@@ -374,7 +376,8 @@ Item {
         // Scrolling the contents alone leaves the page's chrome as it is.
         ListView {
             id: contentsScroll
-            Layout.fillWidth: true
+            objectName: "bookDetailSidePane"
+            Layout.preferredWidth: root.layout.sidePaneWidth || 0
             Layout.fillHeight: true
             clip: true
             model: root.twoPanes && root.controller.found ? root.controller.sections : []
@@ -389,16 +392,16 @@ Item {
                 }
             }
             delegate: SectionRow { x: 24; width: contentsScroll.width - 48 }
-            footer: Item { width: contentsScroll.width; height: 116 }
+            footer: Item { width: contentsScroll.width; height: actionBar.endInset + 36 }
         }
     }
 
     // The title capsule of the top chrome: once the header has scrolled away (past 200 px), a small cover with
     // the title and the progress line; a tap scrolls the page back to the top.
-    readonly property Flickable pageScroll: root.twoPanes ? sideScroll : singleScroll
+    readonly property Flickable pageScroll: root.twoPanes ? mainScroll : singleScroll
     // How far the page has scrolled from its top (a list's top sits above zero, where its header starts).
     readonly property real pageOffset: pageScroll.contentY - pageScroll.originY
-    NumberAnimation { id: toTop; target: root.pageScroll; property: "contentY"; to: root.pageScroll.originY; duration: 420; easing.type: Easing.OutCubic }
+    ScrollTopGlide { id: toTop }
     Rectangle {
         id: capsule
         objectName: "bookDetailCapsule"
@@ -453,7 +456,7 @@ Item {
                 }
             }
         }
-        TapHandler { onTapped: { toTop.stop(); toTop.duration = UiSwitches.animationsDisabled ? 0 : 420; toTop.start() } }
+        TapHandler { onTapped: toTop.glideToTop(root.pageScroll, UiSwitches.animationsDisabled) }
         Accessible.role: Accessible.Button
         Accessible.name: root.controller.book.title || ""
     }
@@ -544,7 +547,7 @@ Item {
             objectName: "bookDetailStory"
             visible: root.controller.book.storySoFar === true && typeof NovelPageDoors !== "undefined"
                      && NovelPageDoors.has("storySoFar")
-            glyph: "auto_stories"
+            glyph: "history"
             label: AppLocalizations.of.tr("storySoFarTitle")
             onTapped: root.openStorySoFar()
         }
@@ -681,22 +684,14 @@ Item {
         }
     }
 
-    // The action bar.
-    Rectangle {
+    // The action bar: in two panes, under the side pane only.
+    DetailActionBar {
+        id: actionBar
+        objectName: "bookDetailActionBar"
         visible: root.controller.found
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: 72
-        color: AppColors.surfaceRaised
-        Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
-        AccentButton {
-            objectName: "bookDetailPrimaryAction"
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 40, 420)
-            highlighted: true
-            // As the catalogue writes it, not in the control style's capitals.
-            font.capitalization: Font.MixedCase
-            text: root.controller.book.actionLabel || ""
-            onClicked: root.controller.openReader(-1)
-        }
+        anchors.bottom: parent.bottom
+        sidePaneWidth: root.twoPanes ? (root.layout.sidePaneWidth || 0) : 0
+        label: root.controller.book.actionLabel || ""
+        onPrimary: root.controller.openReader(-1)
     }
 }

@@ -328,8 +328,10 @@ void BooksTabController::rebuild()
         const BookShelfFilters &filters = m_state->filters();
         const bool hide = filters.category.has_value() || !filters.formats.isEmpty() || !filters.hiddenStatuses.isEmpty()
                           || !m_selected.isEmpty();
-        const QList<RemoteBookLocal> remote = shelfRemoteBooks(BookCloud::instance().remoteBooks(), hide, g_searchQuery);
-        m_remoteCount = int(remote.size());
+        const QList<RemoteBookLocal> &cloudOnly = BookCloud::instance().remoteBooks();
+        const QList<RemoteBookLocal> remote = shelfRemoteBooks(cloudOnly, hide, g_searchQuery);
+        // Whether the shelf is empty is told before the search: a search that matches nothing is no empty shelf.
+        m_remoteCount = int(shelfRemoteBooks(cloudOnly, hide, QString()).size());
         qsizetype own = 0;
         for (const ShelfSlot<BookLibraryItem> &slot : placeRemoteOnBooksShelf(m_listed, remote, filters.sort)) {
             if (const auto *remoteSlot = std::get_if<RemoteShelfSlot>(&slot))

@@ -199,6 +199,7 @@ private:
     std::optional<BookShelfFilters> m_seenFilters;
     ShownGate m_shownGate;
     QVariantList m_statusRows;
+    // The books of another device the shelf would show without the search.
     int m_remoteCount = 0;
     QVariantMap m_featured;
     QSet<QString> m_selected;

@@ -248,11 +248,15 @@ Rectangle {
     // After a new post: back to the top, where it is now first.
     NumberAnimation {
         id: toTop
+        objectName: "postsToTop"
         target: list
         property: "contentY"
         to: list.originY
         duration: UiSwitches.animationsDisabled ? 0 : 240
         easing.type: Easing.OutCubic
+        // The rows above are made as the list moves and its top shifts with their real heights: the aim taken
+        // at the start falls short of it.
+        onFinished: list.positionViewAtBeginning()
     }
 
     SocialConfirmDialog { id: confirm }

@@ -33,6 +33,17 @@ std::unique_ptr<MetadataAi> MetadataAi::create(AppScope &)
     // The chosen provider's key, read again whenever the settings change.
     AiKeyNotifier &keys = AiServices::instance().keys();
     QObject::connect(&keys, &AiKeyNotifier::keyChanged, self, &MetadataAi::keyChanged);
+    // Every writer of a novel's AI settings (this area's menu, the AI sheet, the account sync) is followed: the
+    // row is read again by whoever shows it.
+    try {
+        QObject::connect(&DatabaseService::instance().db(), &AppDatabase::tablesChanged, self,
+                         [self](const QSet<QString> &tables) {
+                             if (tables.contains(QStringLiteral("novel_ai_prefs")))
+                                 emit self->settingsChanged(QString());
+                         });
+    } catch (const std::exception &) {
+        // no database: nothing is stored, so nothing changes
+    }
     if (prefs) {
         auto last = std::make_shared<QString>(prefs->state().translateTargetLang);
         QObject::connect(prefs, &ReaderPrefsNotifier::prefsChanged, self, [self, prefs, last] {
@@ -93,6 +104,14 @@ AiConfig MetadataAi::buildConfig(const std::optional<QString> &key) const
     if (ReaderPrefsNotifier *notifier = AppScope::instance().find<ReaderPrefsNotifier>())
         prefs = notifier->state();
     return buildAiConfig(key, prefs);
+}
+
+bool MetadataAi::canRun(const std::optional<QString> &key) const
+{
+    ReaderPrefs prefs;
+    if (ReaderPrefsNotifier *notifier = AppScope::instance().find<ReaderPrefsNotifier>())
+        prefs = notifier->state();
+    return aiCanRun(prefs, key);
 }
 
 QCoro::Task<NovelTextTranslation> MetadataAi::cachedNovelText(QString lang, QString novelKey, QString synopsis,

@@ -45,6 +45,8 @@ public:
     virtual QCoro::Task<std::optional<QString>> aiKey();
     // The configuration of the chosen provider; throws AiException when it cannot run.
     virtual AiConfig buildConfig(const std::optional<QString> &key) const;
+    // The chosen provider is the hosted one, or a key is present (a missing model is not asked about here).
+    virtual bool canRun(const std::optional<QString> &key) const;
 
     // Cached translations of the title and synopsis whose source hash matches the trimmed source (blank
     // sources give none).
@@ -68,6 +70,7 @@ public:
 
 
 signals:
+    // An empty key: the settings of any novel may have changed.
     void settingsChanged(const QString &novelKey);
     void targetLanguageChanged();
     void keyChanged();

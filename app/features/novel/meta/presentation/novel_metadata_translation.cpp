@@ -24,7 +24,7 @@ NovelMetadataTranslation::NovelMetadataTranslation(QString novelKey, MetadataAi 
     : QObject(parent), m_key(std::move(novelKey)), m_ai(&ai), m_targetLang(ai.targetLanguage())
 {
     connect(m_ai, &MetadataAi::settingsChanged, this, [this](const QString &key) {
-        if (key == m_key)
+        if (key.isEmpty() || key == m_key)
             recompute();
     });
     connect(m_ai, &MetadataAi::targetLanguageChanged, this, [this] { recompute(); });
@@ -64,6 +64,16 @@ QCoro::Task<> NovelMetadataTranslation::setOptedIn(bool on)
         co_return;
     auto storing = m_ai->setTranslateMetadata(m_key, on);
     co_await storing;
+}
+
+QCoro::Task<bool> NovelMetadataTranslation::aiCanRun()
+{
+    if (!m_ai)
+        co_return false;
+    const QPointer<MetadataAi> ai = m_ai;
+    auto keying = ai->aiKey();
+    const std::optional<QString> key = co_await keying;
+    co_return ai && ai->canRun(key);
 }
 
 void NovelMetadataTranslation::clearTranslations()

@@ -56,6 +56,8 @@ public:
     Q_INVOKABLE void toggleShowOriginal();
     // Stores the novel's translate-title-and-synopsis switch (the menu's switch).
     QCoro::Task<> setOptedIn(bool on);
+    // Whether an AI can run at all for this novel's requests (after the key has loaded).
+    QCoro::Task<bool> aiCanRun();
     // The page's source title and synopsis (empty for a custom one, the synopsis without HTML).
     QCoro::Task<> ensureNovelText(QString title, QString synopsis);
     Q_INVOKABLE void syncNovelText(const QString &title, const QString &synopsis) { ensureNovelText(title, synopsis); }

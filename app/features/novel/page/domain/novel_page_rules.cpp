@@ -3,6 +3,7 @@
 #include "core/state/novel_key.h"
 #include "features/novel/page/data/novel_quick_links.h"
 #include "l10n/gen/keys/library.h"
+#include "shared/navigation/navigation_requests.h"
 #include "shared/utils/content_variant.h"
 #include "shared/utils/novel_utils.h"
 #include "shared/utils/source_url.h"
@@ -173,9 +174,7 @@ QList<MenuEntry> actionMenuEntries(const NovelLocal &row, bool translationOptedI
 
 std::optional<QString> openableSourceUrl(const QString &address)
 {
-    QString text = address.trimmed();
-    if (text.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        text.prepend(QStringLiteral("https://"));
+    const QString text = normalizeLinkUrl(address.trimmed());
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())

@@ -495,19 +495,25 @@ void NovelDetailState::removeWithUndo()
 
 void NovelDetailState::setMetadataTranslation(bool on)
 {
-    if (!m_translation)
-        return;
-    auto store = m_translation->setOptedIn(on);
-    [](QPointer<NovelDetailState> self, QCoro::Task<> store, std::shared_ptr<NovelMetadataTranslation> translation,
-       bool on) -> QCoro::Task<> {
-        co_await store;
-        if (!on || !self)
-            co_return;
-        auto recompute = translation->recompute();
-        co_await recompute;
-        if (self && !translation->aiReady())
-            emit self->aiSettingsNeeded();
-    }(QPointer<NovelDetailState>(this), std::move(store), m_translation, on);
+    auto switching = switchMetadataTranslation(on);
+    Q_UNUSED(switching);
+}
+
+QCoro::Task<> NovelDetailState::switchMetadataTranslation(bool on)
+{
+    const std::shared_ptr<NovelMetadataTranslation> translation = m_translation;
+    if (!translation)
+        co_return;
+    const QPointer<NovelDetailState> self(this);
+    auto storing = translation->setOptedIn(on);
+    co_await storing;
+    if (!on || !self)
+        co_return;
+    // Only a provider that cannot run at all sends the user to the AI settings; switching off needs nothing.
+    auto checking = translation->aiCanRun();
+    const bool canRun = co_await checking;
+    if (self && !canRun)
+        emit self->aiSettingsNeeded();
 }
 
 void NovelDetailState::requestEpubExport()

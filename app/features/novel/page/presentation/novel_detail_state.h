@@ -156,6 +156,7 @@ public:
     Q_INVOKABLE void removeWithUndo();
     // The translate-title-and-chapter-list switch; turning it on without a usable AI asks for the AI settings.
     Q_INVOKABLE void setMetadataTranslation(bool on);
+    QCoro::Task<> switchMetadataTranslation(bool on);
     // Pushes the reader at a chapter (zero-based), or the novel's comment thread, on top of the page.
     Q_INVOKABLE void openReader(int chapterIdx) const;
     Q_INVOKABLE void openComments() const;

@@ -8,6 +8,7 @@
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/domain/reader_theme_grid.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/reader_data_qml.h"
 #include "features/reader/presentation/sheets/local_font_library.h"
 #include "features/reader/presentation/sheets/settings_sheet_rules.h"
 #include "features/reader/presentation/sheets/sheet_choices.h"
@@ -90,6 +91,9 @@ QVariantMap readerSheetColorsNow()
 ReaderSettingsSheetModel::ReaderSettingsSheetModel(QObject *parent)
     : QObject(parent), m_currentTab(SheetRules::rememberedTab())
 {
+    // The font tiles and the preview draw in the reader's faces, also on the preferences page opened before any
+    // chapter: the bundled faces and the imported-font lookup are made ready here.
+    prepareReaderFonts();
     connect(&m_editSlot, &ReaderThemeEditSlot::slotChanged, this, &ReaderSettingsSheetModel::lookTabChanged);
     connect(this, &ReaderSettingsSheetModel::inputsChanged, this, &ReaderSettingsSheetModel::readingTabChanged);
     connect(this, &ReaderSettingsSheetModel::prefsChanged, this, &ReaderSettingsSheetModel::readingTabChanged);
@@ -166,6 +170,12 @@ QVariantMap ReaderSettingsSheetModel::prefs() const
 QVariantMap ReaderSettingsSheetModel::colors() const
 {
     return sheetColorsMap(ReaderTheme::sheetColorsForPrefs(state()));
+}
+
+QVariantMap ReaderSettingsSheetModel::themeColors() const
+{
+    const ReaderColors c = ReaderTheme::colorsForPrefs(state());
+    return {{"bg", c.bg}, {"text", c.text}, {"textSecondary", c.textSecondary}};
 }
 
 bool ReaderSettingsSheetModel::eink() const

@@ -32,6 +32,8 @@ class ReaderSettingsSheetModel : public QObject
     Q_PROPERTY(int currentTab READ currentTab NOTIFY currentTabChanged)
     Q_PROPERTY(QVariantMap prefs READ prefs NOTIFY prefsChanged)
     Q_PROPERTY(QVariantMap colors READ colors NOTIFY prefsChanged)
+    // The page colours of the chosen reader theme (background, text, secondary text), for a preview of the page.
+    Q_PROPERTY(QVariantMap themeColors READ themeColors NOTIFY prefsChanged)
     Q_PROPERTY(bool eink READ eink NOTIFY prefsChanged)
     Q_PROPERTY(QVariantMap textTab READ textTab NOTIFY prefsChanged)
     Q_PROPERTY(QVariantMap readingTab READ readingTab NOTIFY readingTabChanged)
@@ -57,6 +59,7 @@ public:
     int currentTab() const { return m_currentTab; }
     QVariantMap prefs() const;
     QVariantMap colors() const;
+    QVariantMap themeColors() const;
     bool eink() const;
     QVariantMap textTab() const;
     QVariantMap readingTab() const;

@@ -19,6 +19,9 @@ Item {
     readonly property bool stripShown: ComponentRules.sideStrip(bar) !== null
     readonly property var colors: controller.colors
     readonly property bool ready: controller.hasChapter
+    // Over the error view the caption names the chapter that failed, as the view's headline does.
+    readonly property int captionIdx: ready ? controller.chapterIdx
+                                            : controller.status === "error" ? (controller.statusViews.errorView.chapterIdx ?? 0) : 0
     readonly property var onBar: controller.actions.visibleReaderActions
     // Each utility while it can run here, as a binding on the controller's action states.
     readonly property var states: controller.actions.readerActionStates
@@ -61,7 +64,7 @@ Item {
             textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: parent.align
-            text: AppLocalizations.of.tr("readerChapterCaption", (bar.ready ? bar.controller.chapterIdx : 0) + 1)
+            text: AppLocalizations.of.tr("readerChapterCaption", bar.captionIdx + 1)
             color: bar.dim
             font.family: "JetBrains Mono"
             font.pixelSize: 10

@@ -10,6 +10,8 @@
 #include "features/tts/domain/word_timing.h"
 #include "features/tts/presentation/providers/tts_notifier_shared.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +29,7 @@ TtsNotifier::TtsNotifier(TtsNotifierDeps deps, QObject *parent) : QObject(parent
 void TtsNotifier::wireAudioHandlerCallbacks()
 {
     const QPointer<TtsNotifier> self(this);
+    // Each runs on its own; what it returns is not waited for.
     const auto run = [self](QCoro::Task<> (TtsNotifier::*operation)()) {
         return [self, operation] {
             if (self) {
@@ -35,26 +38,18 @@ void TtsNotifier::wireAudioHandlerCallbacks()
             }
         };
     };
-    // A chapter move of the reader's when it has installed one, else a step of one paragraph.
-    const auto step = [self](bool forward) {
-        return [self, forward] {
-            if (!self)
-                return;
-            if (const Navigator &go = forward ? self->m_onNext : self->m_onPrev) {
-                auto moving = go();
-                Q_UNUSED(moving);
-                return;
-            }
-            auto skipping = self->skipParagraphs(forward ? 1 : -1);
-            Q_UNUSED(skipping);
-        };
-    };
     try {
         TtsAudioSession::instance().bindInterruptions(
             [self] { return self && self->m_state.status == TtsStatus::playing; }, run(&TtsNotifier::pause),
             run(&TtsNotifier::resume));
-        TtsAudioHandlerHost::setCallbacks(
-            MediaCallbacks{run(&TtsNotifier::pause), run(&TtsNotifier::resume), step(true), step(false), run(&TtsNotifier::stop)});
+        MediaCallbacks callbacks;
+        callbacks.onPause = run(&TtsNotifier::pause);
+        callbacks.onPlay = run(&TtsNotifier::resume);
+        // A chapter move when the reader installed one, else a paragraph.
+        callbacks.onSkipNext = run(&TtsNotifier::nextChapter);
+        callbacks.onSkipPrevious = run(&TtsNotifier::prevChapter);
+        callbacks.onStop = run(&TtsNotifier::stop);
+        TtsAudioHandlerHost::setCallbacks(std::move(callbacks));
     } catch (const std::exception &e) {
         logLine(kNotifierTag, QStringLiteral("wiring media controls failed: ") + describe(e));
     }

@@ -210,8 +210,7 @@ private:
     void watchVoiceCost();
     // The status reaches the audio session and, where the platform has one, the media session.
     void publishStatus(TtsStatus previous);
-    // Hands the system's media controls and audio interruptions the controller's operations (at build and at
-    // every chapter start).
+    // Gives the audio session and the media session the controller's pause, resume, skips and stop.
     void wireAudioHandlerCallbacks();
     // The paragraph about to be spoken, for the media session's now-reading line.
     void pushNowReading();

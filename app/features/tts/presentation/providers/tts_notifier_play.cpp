@@ -10,6 +10,7 @@
 #include "core/state/owner_guard.h"
 #include "features/tts/domain/speech_text.h"
 #include "features/tts/domain/tts_language.h"
+#include "features/tts/presentation/media_session.h"
 #include "features/tts/presentation/providers/tts_notifier_shared.h"
 #include "shared/utils/text_utils.h"
 
@@ -47,6 +48,12 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
 {
     const OwnerGuard self(this);
     const int previousChapter = m_state.chapterIdx;
+    if (!TtsAudioHandlerHost::handler()) {
+        auto ensuring = TtsAudioHandlerHost::ensure();
+        co_await ensuring;
+        if (!self)
+            co_return;
+    }
     wireAudioHandlerCallbacks();
     auto reset = stopInternal(true);
     co_await reset;

@@ -217,30 +217,9 @@ Item {
         pageState: page.pageState
     }
 
-    // A list's origin is an estimate while the rows above are not yet made, so the glide can stop short of the
-    // hero: the rest is closed at once, laying the list out again until its top is reached.
-    NumberAnimation {
-        id: toTop
-        property: "contentY"
-        duration: 420
-        easing.type: Easing.OutCubic
-        onFinished: {
-            const f = toTop.target
-            for (let i = 0; f && i < 50 && !f.atYBeginning; ++i) {
-                f.contentY = f.originY
-                if (typeof f.forceLayout === "function")
-                    f.forceLayout()
-            }
-        }
-    }
+    ScrollTopGlide { id: toTop }
     function scrollToTop() {
-        const f = page.mainFlickable
-        if (!f)
-            return
-        toTop.target = f
-        toTop.from = f.contentY
-        toTop.to = f.originY
-        toTop.start()
+        toTop.glideToTop(page.mainFlickable, false)
     }
 
     // After the first frame: the warm-up, the badge and the metadata translation.
