@@ -478,9 +478,9 @@ def compare_plain(pairs):
     """Both builds on the onboarding slide, one start of each in turn (`pairs` times, the plain build first), so
     that neither meets a page cache or a machine the other did not; the verdict compares the medians. Whichever
     build it is, a start's own memory (heap and anonymous maps) takes one of two levels about 6.5 MiB apart (what
-    the software rasteriser compiled for the first frames), and the application library's mapped pages range
-    from 4 to 23 MiB with what the page cache held around it: each start's parts are printed, and the lowest
-    starts beside the medians."""
+    the software rasteriser compiled for the first frames), and the mapped files' pages are those the slide
+    touched since the launch screen's going released them: each start's parts are printed, and the lowest starts
+    beside the medians."""
     figures = {False: [], True: []}
     for _ in range(pairs):
         for driven in (False, True):

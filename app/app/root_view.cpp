@@ -187,6 +187,12 @@ RootView::RootView(QQuickWindow *window, QStringList resumeStack) : m_window(win
     // A sheet or a side panel closed is a screen left as well (the reader's settings sheet draws every font's
     // name in its own face): the same release follows once it has gone from the window's overlay.
     settleWhenPopupsLeave(m_window, settled);
+    // So is the launch screen once it has gone: a start that stays on its first screen (the onboarding, the
+    // library) kept all that the start had made and touched until a first move.
+    QObject::connect(m_splash.get(), &SplashGate::presentChanged, settled, [settled, splash = m_splash.get()] {
+        if (!splash->present())
+            settled->start();
+    });
     requests.setCurrentLocation(router.location());
 }
 

@@ -559,8 +559,12 @@ TEST(ShellView, AColdStartShowsTheLaunchScreenFirstAndBuildsTheRootUnderIt)
     EXPECT_GT(layer->z(), view.rootItem()->z()) << "the launch screen lies over the root";
     EXPECT_EQ(layer->size(), window.contentItem()->size());
     const QPointer<QQuickItem> shown = layer;
+    LogCapture log;
     EXPECT_TRUE(waitUntil([&] { return !view.splash()->present(); })) << "released once built, the splash goes";
     EXPECT_TRUE(waitUntil([&] { return shown.isNull(); })) << "its items go with it, not only hidden";
+    // With no move at all, what the start made is released once the launch screen's going has settled.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.lines().filter(QStringLiteral("released the window's drawing state")).size() == 1; },
+                                RootView::kScreensLeftSettle + 2000));
 }
 
 void clickItem(QQuickWindow &window, QQuickItem *item)

@@ -2,6 +2,8 @@
 #include "core/platform/mapped_files.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -90,8 +92,8 @@ TEST(FreedMemory, ABurstThatNeverPausesIsReleasedAllTheSame)
 
 namespace {
 
-// The flags the kernel lists for the mapping that starts at `start` ("rr": random reading advised).
-std::string mappingFlags(const void *start)
+// The line `field` ("VmFlags:", "Rss:") the kernel lists for the mapping that starts at `start`.
+std::string mappingLine(const void *start, const std::string &field)
 {
     std::ifstream smaps("/proc/self/smaps");
     bool inside = false;
@@ -99,10 +101,20 @@ std::string mappingFlags(const void *start)
         const auto dash = line.find('-');
         if (dash != std::string::npos && dash > 0 && line.find(' ') > dash && std::isxdigit(static_cast<unsigned char>(line[0])))
             inside = std::stoull(line.substr(0, dash), nullptr, 16) == reinterpret_cast<std::uintptr_t>(start);
-        else if (inside && line.rfind("VmFlags:", 0) == 0)
+        else if (inside && line.rfind(field, 0) == 0)
             return line + ' ';
     }
     return {};
+}
+
+// The flags of that mapping ("rr": random reading advised).
+std::string mappingFlags(const void *start) { return mappingLine(start, "VmFlags:"); }
+
+// Its resident pages, in kB.
+long residentKiB(const void *start)
+{
+    const std::string line = mappingLine(start, "Rss:");
+    return line.empty() ? -1 : std::stol(line.substr(4));
 }
 
 } // namespace
@@ -124,3 +136,43 @@ TEST(MappedFiles, EveryMappedFileIsReadPageByPageAndOtherMemoryIsLeftAlone)
     ::munmap(mapped, 1 << 20);
     ::munmap(anonymous, 1 << 20);
 }
+
+#if defined(__linux__)
+TEST(MappedFiles, ReadOnlyFilePagesLeaveTheProcessAndReadTheSameAfterwards)
+{
+    constexpr int kSize = 1 << 20;
+    // A file with a name: an unnamed temporary file is listed as deleted, and those are passed over.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("library.so")));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.write(QByteArray(kSize, 'x')) == kSize && file.flush());
+    const int fd = int(file.handle());
+    // Read-only and read once, as most of a library's code is.
+    auto *code = static_cast<const char *>(::mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE, fd, 0));
+    // Written, then made read-only, as the loader leaves a library's relocated data: its pages are its own.
+    auto *relocated = static_cast<char *>(::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0));
+    // Writable: the process may write it at any moment.
+    auto *data = static_cast<char *>(::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0));
+    ASSERT_TRUE(code != MAP_FAILED && relocated != MAP_FAILED && data != MAP_FAILED);
+    std::memset(relocated, 'r', kSize);
+    ASSERT_EQ(::mprotect(relocated, kSize, PROT_READ), 0);
+    std::memset(data, 'd', kSize / 2);
+    volatile char sink = 0;
+    for (int i = 0; i < kSize; i += 4096)
+        sink = sink + code[i] + data[i];
+    ASSERT_GE(residentKiB(code), kSize / 1024);
+
+    EXPECT_GT(FreedMemory::releaseMappedFilePages(), 0);
+    EXPECT_EQ(residentKiB(code), 0);
+    EXPECT_GE(residentKiB(relocated), kSize / 1024);
+    EXPECT_GE(residentKiB(data), kSize / 1024);
+    for (int i = 0; i < kSize; i += 4096) {
+        ASSERT_EQ(code[i], 'x') << i;
+        ASSERT_EQ(relocated[i], 'r') << i;
+        ASSERT_EQ(data[i], i < kSize / 2 ? 'd' : 'x') << i;
+    }
+    ::munmap(const_cast<char *>(code), kSize);
+    ::munmap(relocated, kSize);
+    ::munmap(data, kSize);
+}
+#endif
