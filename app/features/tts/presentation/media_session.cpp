@@ -162,7 +162,8 @@ TtsAudioHandler *TtsAudioHandlerHost::handler() { return g_handler; }
 QCoro::Task<TtsAudioHandler *> TtsAudioHandlerHost::ensure()
 {
     // No system media session on the desktop: nothing is made, and the answer stays.
-    co_return g_handler;
+    TtsAudioHandler *const current = g_handler;
+    co_return current;
 }
 
 void TtsAudioHandlerHost::setHandlerForTests(TtsAudioHandler *handler)
