@@ -6,6 +6,7 @@
 #include "core/database/sql_connection.h"
 #include "core/database/tables/generated/app_database_schema.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 
 #include <QHash>
 
@@ -395,7 +396,8 @@ bool SchemaUpgrade::runMigrationStep(int version, const std::function<void()> &s
         return true;
     } catch (...) {
         logLine(QStringLiteral("migration \u2192 v%1").arg(version),
-                QStringLiteral("failed (continuing): ") + describeException(std::current_exception()));
+                QStringLiteral("failed (continuing): ") + describeException(std::current_exception())
+                    + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         return false;
     }
 }

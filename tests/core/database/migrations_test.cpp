@@ -466,6 +466,8 @@ TEST_F(MigrationTest, AFailedChapterMoveKeepsTheOldTableWithEveryRowAndTheWalkGo
         ASSERT_FALSE(failures(log).isEmpty());
         EXPECT_TRUE(failures(log).first().startsWith(QString::fromUtf8("[migration \u2192 v2] failed (continuing): ")))
             << failures(log).first().toStdString();
+        // The error, then a line break and where it was thrown.
+        EXPECT_TRUE(failures(log).first().contains(QLatin1Char('\n'))) << failures(log).first().toStdString();
         EXPECT_EQ(outcome.upgrade.failed.first(), 2);
 
         SqlConnection conn;
