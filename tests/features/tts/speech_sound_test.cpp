@@ -3,6 +3,7 @@
 #include "features/tts/data/qt_system_synthesiser.h"
 #include "features/tts/data/sound_output.h"
 #include "features/tts/data/speechd_synthesiser.h"
+#include "features/tts/data/system_synthesiser_open.h"
 #include "features/tts/domain/device_tts_engine.h"
 #include "features/tts/domain/tts_engine_factory.h"
 #include "features/tts/presentation/providers/tts_notifier.h"
@@ -469,4 +470,23 @@ TEST(SoundOutput, FollowsTheServerItFindsNotTheVariable)
             EXPECT_EQ(missingSoundOutput(std::chrono::seconds(5)),
                       QStringLiteral("no sound output: no sound server is running and there is no sound card"));
     }
+    if (fallback)
+        return;
+    // The desktop's flite voice, which plays through the same server, says so at its first utterance too
+    // instead of speaking into nothing.
+    ScopedEnv gone("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath("gone")));
+    const TaskOutcome<SystemSynthesiserOpening> opened = awaitTask(openSystemSynthesiser({QStringLiteral("flite")}), 20000);
+    ASSERT_TRUE(opened.ok());
+    if (!opened.value->synth)
+        GTEST_SKIP() << "no flite voice: " << opened.value->why.toStdString();
+    std::optional<std::pair<QString, TtsFailureKind>> failure;
+    QObject::connect(opened.value->synth.get(), &SystemSynthesiser::failed,
+                     [&](const QString &message, TtsFailureKind kind) { failure.emplace(message, kind); });
+    opened.value->synth->speak(QStringLiteral("Nobody hears this."));
+    QDeadlineTimer until(5000);
+    while (!failure && !until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->first, QStringLiteral("no sound output: no sound server is running and there is no sound card"));
+    EXPECT_EQ(failure->second, TtsFailureKind::noSoundDevice);
 }

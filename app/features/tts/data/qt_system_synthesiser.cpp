@@ -226,6 +226,10 @@ TtsFailure QtSystemSynthesiser::failure() const
 
 void QtSystemSynthesiser::speak(const QString &text)
 {
+    if (!m_noSoundOutput.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { emit failed(m_noSoundOutput, TtsFailureKind::noSoundDevice); });
+        return;
+    }
     if (g_fliteVoice != this) {
         // The shared flite synthesiser changes hands: an utterance of the engine that had it is cut short, and
         // this one waits until the synthesiser has settled.

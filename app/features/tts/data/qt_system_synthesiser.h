@@ -42,6 +42,10 @@ public:
     // What a user can be told of one of Qt's errors: its playback errors are a sound device's.
     static TtsFailureKind failureKind(int qtErrorReason, const QString &message);
 
+    // Why nothing this voice says could be heard (no sound server answers and there is no sound card), or empty:
+    // every utterance then fails at once as a missing sound device, as the daemon's voice does.
+    void setNoSoundOutput(const QString &why) { m_noSoundOutput = why; }
+
     void speak(const QString &text) override;
     void stop() override;
     void setLanguage(const QString &tag) override;
@@ -62,6 +66,7 @@ private:
     int m_lastState = 0;
     bool m_stopAsked = false;
     QString m_lastError; // the plugin's own words for its last error
+    QString m_noSoundOutput;
     int m_lastReason = 0;
     bool m_settling = false;           // the shared synthesiser still ends the previous engine's utterance
     std::optional<QString> m_deferred; // the text to speak once it has
