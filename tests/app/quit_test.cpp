@@ -16,6 +16,7 @@
 #include "core/network/http_client.h"
 #include "features/books/data/book_repository.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "support/fake_clock.h"
@@ -132,7 +133,7 @@ TEST(Quit, RemovalsConfirmedBeforeTheWindowClosesAreCarriedOut)
         }));
         HttpClient client; // local books: nothing is asked of the service
         BookRepository repository(DatabaseService::instance().db(), client);
-        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(DatabaseService::instance().db(), repository));
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(DatabaseService::instance().db(), repository, BooksSort::instance()));
         LogCapture log;
         PendingNovelRemovals::instance().schedule({QStringLiteral("src:gone")});
         BooksTabController books;

@@ -186,7 +186,7 @@ protected:
         page->window.resize(420, 820);
         page->component.setData("import QtQuick\nimport Velmora.Books\nBookDetailScreen {}",
                                 QUrl(QStringLiteral("qrc:/test/Page.qml")));
-        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, page->repository));
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, page->repository, BooksSort::instance()));
         page->controller.setDatabase(&db);
         page->controller.setBookKey(bookKey);
         page->object.reset(page->component.beginCreate(engine->rootContext()));
@@ -232,7 +232,7 @@ protected:
         seed(tab->db);
         for (const auto &[status, keys] : statuses)
             runTask(tab->db.execute(QStringLiteral("UPDATE user_books SET reading_status = '%1' WHERE book_key IN (%2)").arg(status, keys)));
-        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(tab->db, tab->repository));
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(tab->db, tab->repository, BooksSort::instance()));
         tab->window.resize(800, 820);
         tab->object = createTab();
         if (!tab->object)
@@ -264,7 +264,7 @@ TEST_F(BooksTabViewTest, RendersTheShelfInEveryLayout)
             seed(db);
         else
             runTask(db.execute(QStringLiteral("DELETE FROM user_books")));
-        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository, BooksSort::instance()));
 
         QQuickWindow window;
         window.resize(420, 820);
@@ -730,7 +730,7 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
     BookCloud &cloud = BookCloud::instance();
     cloud.watchRemoteBooks();
     ASSERT_TRUE(waitFor([&] { return cloud.remoteBooks().size() == 4 && cloud.listing().has_value(); }));
-    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository, BooksSort::instance()));
 
     QQuickWindow window;
     window.resize(420, 820);
@@ -870,7 +870,7 @@ TEST_F(BooksTabViewTest, OnlyAnotherDevicesBooksAreNoEmptyShelfWhateverTheSearch
     cloud.watchRemoteBooks();
     ASSERT_TRUE(waitFor([&] { return cloud.remoteBooks().size() == 1 && cloud.listing().has_value(); }));
     ASSERT_TRUE(waitFor([&] { return cloud.downloader().isDownloading(QStringLiteral("local-c1")); }));
-    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, tab.repository));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, tab.repository, BooksSort::instance()));
 
     tab.object = createTab();
     ASSERT_TRUE(tab.object);
@@ -895,7 +895,7 @@ TEST_F(BooksTabViewTest, RendersTheStatusShelf)
     DatabaseCloser closer(db);
     seed(db);
     runTask(db.execute(QStringLiteral("UPDATE user_books SET reading_status = 'finished' WHERE book_key IN ('local-2', 'local-6')")));
-    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository, BooksSort::instance()));
     const QString outDir = shotDirectory();
 
     QQuickWindow window;
@@ -1217,7 +1217,7 @@ TEST_F(BooksTabViewTest, AComicPageListsItsChapterMarks)
     HttpClient client;
     BookRepository repository(db, client);
     BooksTabController::resetSessionForTests();
-    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository));
+    scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(db, repository, BooksSort::instance()));
     BooksTabController tab;
     tab.setState(&BooksShelfState::instance());
     ASSERT_TRUE(waitFor([&] { return !tab.loading() && tab.hasFeatured(); }));
@@ -1235,7 +1235,7 @@ protected:
         database = std::make_unique<AppDatabase>(dataDir.filePath(dbName));
         repository = std::make_unique<BookRepository>(*database, client);
         BooksTabController::resetSessionForTests();
-        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(*database, *repository));
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(*database, *repository, BooksSort::instance()));
         importer = std::make_unique<LocalBookImporter>(*database);
         scope.scope().set<LocalImportQueue>(std::make_unique<LocalImportQueue>(*importer));
         closer = std::make_unique<DatabaseCloser>(*database);

@@ -12,6 +12,7 @@
 #include "features/book_intake/data/import_jobs.h"
 #include "features/books/data/book_repository.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/books/presentation/screens/books_qml.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
 #include "features/library/data/category_queries.h"
@@ -83,7 +84,7 @@ protected:
                                                    "updated_at) VALUES (?, 0, ?, 0)"),
                                     {sqlText(QString::fromLatin1(b.key)), sqlReal(b.scroll)}));
         }
-        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(*db, *repository));
+        scope.scope().set<BooksShelfState>(std::make_unique<BooksShelfState>(*db, *repository, BooksSort::instance()));
         BooksTabController::resetSessionForTests();
     }
     void TearDown() override

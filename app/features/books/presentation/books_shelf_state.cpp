@@ -9,12 +9,15 @@
 #include "features/books/data/book_repository.h"
 #include "features/books/data/book_shelf_queries.h"
 #include "features/books/domain/books_tab_rules.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
 
 #include <utility>
 
-BooksShelfState::BooksShelfState(AppDatabase &db, BookRepository &repository, QObject *parent)
-    : QObject(parent), m_db(db), m_repository(repository)
+BooksShelfState::BooksShelfState(AppDatabase &db, BookRepository &repository, BooksSort &sort, QObject *parent)
+    : QObject(parent), m_db(db), m_repository(repository), m_sort(sort)
 {
+    m_filters.sort = m_sort.sort();
+    connect(&m_sort, &BooksSort::changed, this, &BooksShelfState::followSort);
     watchItems();
     watchFacets();
     m_bookRows = std::make_unique<QueryWatcher<qint64>>(
@@ -34,7 +37,8 @@ BooksShelfState &BooksShelfState::instance() { return AppScope::instance().get<B
 
 std::unique_ptr<BooksShelfState> BooksShelfState::create(AppScope &)
 {
-    return std::make_unique<BooksShelfState>(DatabaseService::instance().db(), BookRepository::instance());
+    return std::make_unique<BooksShelfState>(DatabaseService::instance().db(), BookRepository::instance(),
+                                             BooksSort::instance());
 }
 
 void BooksShelfState::watchItems()
@@ -104,9 +108,16 @@ void BooksShelfState::setStatusFilter(const QSet<QString> &hidden)
 
 void BooksShelfState::setSort(const QString &sortKey)
 {
-    if (m_filters.sort == sortKey)
+    // The notifier stores the choice; the shelf follows its change.
+    if (m_filters.sort != sortKey)
+        m_sort.select(sortKey);
+}
+
+void BooksShelfState::followSort()
+{
+    if (m_filters.sort == m_sort.sort())
         return;
-    m_filters.sort = sortKey;
+    m_filters.sort = m_sort.sort();
     watchItems();
     emit filtersChanged();
 }

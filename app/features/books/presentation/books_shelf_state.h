@@ -10,18 +10,19 @@
 class AppDatabase;
 class AppScope;
 class BookRepository;
+class BooksSort;
 class QueryWatcherBase;
 template <class T>
 class QueryWatcher;
 
-// The state behind the Books tab: the shelf's choices (category, formats, hidden statuses, sort) kept for
-// the run, the shelf list and the format facets as watched queries that follow the book, progress and
+// The state behind the Books tab: the shelf's choices (category, formats, hidden statuses) kept for the run,
+// the sort taken from and handed to the sort notifier (which keeps a custom order across restarts), the shelf list and the format facets as watched queries that follow the book, progress and
 // category tables, and removal through the repository.
 class BooksShelfState : public QObject
 {
     Q_OBJECT
 public:
-    BooksShelfState(AppDatabase &db, BookRepository &repository, QObject *parent = nullptr);
+    BooksShelfState(AppDatabase &db, BookRepository &repository, BooksSort &sort, QObject *parent = nullptr);
     ~BooksShelfState() override;
 
     static BooksShelfState &instance();
@@ -60,9 +61,11 @@ signals:
 private:
     void watchItems();
     void watchFacets();
+    void followSort();
 
     AppDatabase &m_db;
     BookRepository &m_repository;
+    BooksSort &m_sort;
     BookShelfFilters m_filters;
     std::unique_ptr<QueryWatcher<QList<BookLibraryItem>>> m_items;
     std::unique_ptr<QueryWatcher<QList<BookFormatFacet>>> m_facets;

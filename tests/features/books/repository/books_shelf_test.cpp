@@ -6,12 +6,15 @@
 #include "core/database/tables/generated/user_books_table.h"
 #include "core/logging/log.h"
 #include "core/network/http_client.h"
+#include "core/config/preference_store.h"
+#include "core/state/app_scope.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
 #include "features/books/data/book_repository.h"
 #include "features/books/data/book_shelf_queries.h"
 #include "features/books/domain/book_shelf.h"
 #include "features/books/presentation/books_shelf_state.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
 #include "support/fake_http_server.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -229,7 +232,8 @@ TEST_F(BooksShelfDbTest, StateFollowsTablesAndFilters)
     add(row(QStringLiteral("e1"), QStringLiteral("epub"), 1));
     add(row(QStringLiteral("p1"), QStringLiteral("pdf"), 2));
     LogCapture changes;
-    BooksShelfState state(*m_db, *m_repo);
+    BooksSort sort;
+    BooksShelfState state(*m_db, *m_repo, sort);
     ASSERT_TRUE(waitUntil([&] { return state.hasItems() && state.hasFacets(); }));
     EXPECT_EQ(keys(state.items()), (QStringList{"p1", "e1"}));
     // The books table's contents at start are no change; a new book is, with the table's new row count.
@@ -264,6 +268,38 @@ TEST_F(BooksShelfDbTest, StateFollowsTablesAndFilters)
     EXPECT_EQ(log.lines().filter(QStringLiteral("[BooksLibrary] deleteMany: ")).size(), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("[BooksLibrary] deleteMany: s1 failed: ")));
     ASSERT_TRUE(waitUntil([&] { return keys(state.items()) == QStringList{"s1"}; }));
+}
+
+TEST_F(BooksShelfDbTest, CustomSortSurvivesARestartOfTheShelf)
+{
+    UserBookLocal older = row(QStringLiteral("older"), QStringLiteral("epub"), 1, 50);
+    older.shelfPosition = 0.0;
+    add(older);
+    add(row(QStringLiteral("newer"), QStringLiteral("epub"), 2));
+    const auto shelfAfterStart = [&] {
+        ScopedAppScope scope;
+        auto state = std::make_unique<BooksShelfState>(*m_db, *m_repo, BooksSort::instance());
+        EXPECT_TRUE(waitUntil([&] { return state->hasItems(); }));
+        return std::pair{state->filters().sort, keys(state->items())};
+    };
+    // Activity order at first: the opened book leads.
+    EXPECT_EQ(shelfAfterStart(), (std::pair{QStringLiteral("lastRead"), QStringList{"older", "newer"}}));
+    {
+        ScopedAppScope scope;
+        BooksShelfState state(*m_db, *m_repo, BooksSort::instance());
+        state.setSort(QStringLiteral("custom"));
+        EXPECT_EQ(state.filters().sort, QStringLiteral("custom"));
+        EXPECT_EQ(AppScope::instance().prefs().getBool(QStringLiteral("books_sort_custom")), true);
+    }
+    // The next start opens in the custom order: the unplaced book first.
+    EXPECT_EQ(shelfAfterStart(), (std::pair{QStringLiteral("custom"), QStringList{"newer", "older"}}));
+    {
+        ScopedAppScope scope;
+        BooksShelfState state(*m_db, *m_repo, BooksSort::instance());
+        state.setSort(QStringLiteral("titleAZ"));
+        EXPECT_FALSE(AppScope::instance().prefs().containsKey(QStringLiteral("books_sort_custom")));
+    }
+    EXPECT_EQ(shelfAfterStart().first, QStringLiteral("lastRead"));
 }
 
 TEST_F(BooksShelfDbTest, FinishedServerImportFetchesThenDownloads)
