@@ -50,8 +50,8 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     int fixed = 0;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         fixed += it.value().toArray().isEmpty() ? 1 : 0;
-    EXPECT_EQ(keys.size(), 3907);
-    EXPECT_EQ(fixed, 3159);
+    EXPECT_EQ(keys.size(), 3906);
+    EXPECT_EQ(fixed, 3158);
     EXPECT_EQ(keys.size() - fixed, 748);
     EXPECT_EQ(l10nKeyCount, keys.size());
     EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());
@@ -79,7 +79,7 @@ TEST(CatalogueData, EveryAreaHasItsStatedKeys)
         EXPECT_EQ(methods, area.value("methods").toInt()) << name.toStdString();
         total += list.size();
     }
-    EXPECT_EQ(total, 3511);
+    EXPECT_EQ(total, 3510);
 }
 
 // The first 32 areas form one share of the catalogue with stated argument and plural figures.
@@ -113,8 +113,8 @@ TEST(CatalogueData, ArgumentAndPluralFiguresOfTheFeatureShare)
                 ++otherOnly;
         }
     }
-    EXPECT_EQ(shareKeys, 1699);
-    EXPECT_EQ(byArgs[0], 1394);
+    EXPECT_EQ(shareKeys, 1698);
+    EXPECT_EQ(byArgs[0], 1393);
     EXPECT_EQ(byArgs[1], 245);
     EXPECT_EQ(byArgs[2], 54);
     EXPECT_EQ(byArgs[3], 6);

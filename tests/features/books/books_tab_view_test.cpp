@@ -901,7 +901,7 @@ TEST_F(BooksTabViewTest, RendersTheStatusShelf)
     QQuickWindow window;
     window.resize(420, 820);
     QQmlComponent component(engine.get());
-    component.setData("import QtQuick\nimport Velmora.Books\nBookStatusShelfScreen { args: ({ status: \"finished\" }) }",
+    component.setData("import QtQuick\nimport Velmora.Books\nBookStatusShelfScreen { args: ({ status: \"finished\" }); canGoBack: true }",
                       QUrl(QStringLiteral("qrc:/test/Status.qml")));
     std::unique_ptr<QObject> object(component.create());
     ASSERT_TRUE(object) << component.errorString().toStdString();
@@ -914,6 +914,18 @@ TEST_F(BooksTabViewTest, RendersTheStatusShelf)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     shootEveryLayout(window, screen, outDir + QStringLiteral("/status-shelf-%1-%2.png"));
+    // A pushed page: the header names the status and leads back; the status's mark heads the grid.
+    EXPECT_EQ(screen->property("title").toString(), QStringLiteral("Finished"));
+    auto *back = screen->findChild<QQuickItem *>(QStringLiteral("scaffoldBack"));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isVisible());
+    auto *mark = screen->findChild<QQuickItem *>(QStringLiteral("statusShelfMark"));
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->property("statusKey").toString(), QStringLiteral("finished"));
+    auto *grid = screen->findChild<QQuickItem *>(QStringLiteral("statusShelfGrid"));
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->property("rowSpacing").toReal(), 16);
+    EXPECT_EQ(grid->property("columnSpacing").toReal(), 12);
     // The sheet's result: statuses, then sort, then formats.
     controller.filters()->applySortSheet(QStringLiteral("titleAZ"), {}, {QStringLiteral("none")});
     ASSERT_TRUE(waitFor([&] { return controller.filters()->sortKey() == QStringLiteral("titleAZ") && controller.filters()->hiddenStatuses() == QStringList{QStringLiteral("none")}; }));

@@ -195,6 +195,41 @@ TEST_F(NotifierFixture, TheMediaSessionCanPauseSpeech)
     TtsAudioSession::instance().resetForTests();
 }
 
+// Moving to another chapter while listening keeps the media session's controls and the speech claim; a chapter
+// with nothing to speak tells the media session that nothing plays.
+TEST_F(NotifierFixture, AChapterChangeKeepsTheMediaSessionAndTheAudioClaim)
+{
+    TtsAudioSession::instance().resetForTests();
+    TtsAudioHandler handler;
+    TtsAudioHandlerHost::setHandlerForTests(&handler);
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo."));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    // What the media session showed at each change, and whether speech held the audio session then.
+    QList<std::pair<MediaProcessing, bool>> seen;
+    QObject::connect(&handler, &TtsAudioHandler::changed, [&] {
+        seen.append({handler.playbackState().processing, TtsAudioSession::instance().claims().count(AudioClaim::tts) > 0});
+    });
+    start(QStringLiteral("Three.\nFour."), 1);
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing && notifier->state().chapterIdx == 1; }));
+    ASSERT_FALSE(seen.isEmpty());
+    for (const auto &[processing, claimed] : seen) {
+        EXPECT_NE(processing, MediaProcessing::idle);
+        EXPECT_TRUE(claimed);
+    }
+
+    notifier->stop();
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
+    seen.clear();
+    start(QStringLiteral("\n  \n"), 2);
+    EXPECT_EQ(notifier->state().status, TtsStatus::idle);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last().first, MediaProcessing::idle);
+    TtsAudioHandlerHost::setHandlerForTests(nullptr);
+    TtsAudioHandlerHost::setCallbacks({});
+    TtsAudioSession::instance().resetForTests();
+}
+
 TEST_F(NotifierFixture, AChapterIsSpokenParagraphByParagraphThenLeftPendingForTheNextOne)
 {
     readerPrefs.ttsAutoAdvance = false;

@@ -395,15 +395,15 @@ TEST_F(VoicesPageTest, WithoutNetworkOrCacheThePageFailsAndRetries)
     m_catalogUp = false;
     auto page = open({});
     EXPECT_EQ(page->status(), "failed");
-    // The catalogue's first line, then in the program's words that it could not be reached (the server's
-    // refusal stays in the log), with Retry.
+    // The catalogue's first line, then the error's own text naming why, with Retry.
     LogCapture log;
     page->refresh();
     ASSERT_TRUE(waitUntil([&] { return page->status() == "failed"; }));
     const QStringList lines = page->errorText().split('\n');
     ASSERT_EQ(lines.size(), 2) << page->errorText().toStdString();
     EXPECT_EQ(lines[0], "Could not load catalog.");
-    EXPECT_EQ(lines[1], "The voice catalog couldn't be reached. Check your internet connection and try again.");
+    EXPECT_TRUE(lines[1].startsWith("CatalogUnavailable: ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("(status 503)")) << lines[1].toStdString();
     EXPECT_TRUE(log.lines().join('\n').contains("(status 503)")) << log.lines().join('\n').toStdString();
     m_catalogUp = true;
     page->refresh();

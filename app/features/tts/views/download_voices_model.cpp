@@ -163,15 +163,9 @@ void DownloadVoicesModel::load(bool checkHead)
         QString error;
         QList<CatalogModel> models;
         bool failed = false;
-        bool unreachable = false;
         try {
             auto loading = library->loadCatalog(head);
             models = co_await loading;
-        } catch (const CatalogUnavailable &e) {
-            // Neither the network nor the cache gave it: the page says so in its own words, the log keeps why.
-            failed = true;
-            error = QString::fromUtf8(e.what());
-            unreachable = true;
         } catch (const std::exception &e) {
             failed = true;
             error = QString::fromUtf8(e.what());
@@ -181,9 +175,10 @@ void DownloadVoicesModel::load(bool checkHead)
         self->m_catalog = failed ? QList<CatalogModel>() : models;
         if (failed) {
             self->m_status = QStringLiteral("failed");
-            // The page names the failure in its own words, under the catalogue's first line, with Retry beside it.
+            // The catalogue's first line, then the error as thrown ("CatalogUnavailable: <cause>" when neither
+            // the network nor the cache gave it), with Retry beside it.
             logLine(QStringLiteral("DownloadVoices"), QStringLiteral("catalogue not loaded: ") + error);
-            self->m_error = L10n::ttsVoicesLoadFailed(unreachable ? L10n::ttsVoicesCatalogUnreachable() : error);
+            self->m_error = L10n::ttsVoicesLoadFailed(error);
         } else if (models.isEmpty()) {
             self->m_status = QStringLiteral("empty");
             self->m_error = L10n::ttsVoicesNonePublished();

@@ -177,68 +177,67 @@ inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3751}; // (count)
 inline constexpr L10nKey<> ttsVoicesActive{3752};
 inline constexpr L10nKey<> ttsVoicesAddShared{3753};
 inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3754};
-inline constexpr L10nKey<> ttsVoicesCatalogUnreachable{3755};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3756}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3757};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3758};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3759};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3760};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3761};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3762};
-inline constexpr L10nKey<> ttsVoicesDownload{3763};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3764};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3765};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3766};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3767};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3768};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3769};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3770};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3771}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3772};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3773};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3774};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3775}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3776};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3777};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3778}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3779};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3780}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3781}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3782}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3783};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3784};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3785}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3786};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3787}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3788};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3789};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3790};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3791};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3792};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3793}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3794};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3795};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3796};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3797}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3798};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3799};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3800};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3801};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3802};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3803};
-inline constexpr L10nKey<> ttsVoicesSetActive{3804};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3805};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3806};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3807}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3808}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3809};
-inline constexpr L10nKey<> ttsVoicesTabLight{3810};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3811};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3812};
-inline constexpr L10nKey<> ttsVoicesTitle{3813};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3814};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3815};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3816};
-inline constexpr L10nKey<> ttsWhoSaidThis{3817};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3755}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3756};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3757};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3758};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3759};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3760};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3761};
+inline constexpr L10nKey<> ttsVoicesDownload{3762};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3763};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3764};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3765};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3766};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3767};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3768};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3769};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3770}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3771};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3772};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3773};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3774}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3775};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3776};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3777}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3778};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3779}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3780}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3781}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3782};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3783};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3784}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3785};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3786}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3787};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3788};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3789};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3790};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3791};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3792}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3793};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3794};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3795};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3796}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3797};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3798};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3799};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3800};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3801};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3802};
+inline constexpr L10nKey<> ttsVoicesSetActive{3803};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3804};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3805};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3806}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3807}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3808};
+inline constexpr L10nKey<> ttsVoicesTabLight{3809};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3810};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3811};
+inline constexpr L10nKey<> ttsVoicesTitle{3812};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3813};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3814};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3815};
+inline constexpr L10nKey<> ttsWhoSaidThis{3816};
 
 } // namespace L10n

@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3859};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3860}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3861};
+inline constexpr L10nKey<> whatsNewGotIt{3858};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3859}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3860};
 
 } // namespace L10n

@@ -4,25 +4,26 @@ import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
 import Velmora.Books
+import Velmora.Library
 
 // The books of one reading status ("/books/shelf/<status>", "none" for books without one) as a cover grid,
 // as the Books tab would show them (its category, filters and sort apply).
-Item {
+FloatingSubpageScaffold {
     id: root
     property var args
+    title: root.controller.statusTitle
+    desktopMaxWidth: 760
     property BooksTabController controller: BooksTabController {
         onlyStatus: root.args && root.args.status !== undefined ? root.args.status : "none"
     }
     readonly property real gutter: width < 600 ? 16 : 24
 
-    Rectangle { anchors.fill: parent; color: AppColors.background }
     BookStatusSheet { id: statusSheet; objectName: "statusShelfStatusSheet"; controller: root.controller }
 
     Flickable {
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width, 760)
-        height: parent.height
-        contentHeight: column.implicitHeight + 24
+        anchors.fill: parent
+        // Taller than the column so even a short page scrolls.
+        contentHeight: Math.max(column.implicitHeight + 16 + 24 + root.contentPadding, height + 1)
         boundsBehavior: Flickable.DragOverBounds
         clip: true
         Column {
@@ -31,19 +32,13 @@ Item {
             y: 16
             width: parent.width - 2 * root.gutter
             spacing: 16
-            Text {
-                textFormat: Text.PlainText
-                text: root.controller.statusTitle
-                font.family: AppTheme.serifFamily
-                font.pointSize: 22
-                color: AppColors.text
-            }
             Row {
                 spacing: 8
-                Rectangle {
-                    width: 16; height: 16; radius: 8
+                StatusShelfMark {
+                    objectName: "statusShelfMark"
+                    statusKey: root.controller.onlyStatus
+                    width: 16
                     anchors.verticalCenter: parent.verticalCenter
-                    color: root.controller.statusColour
                 }
                 Text {
                     textFormat: Text.PlainText
@@ -60,12 +55,14 @@ Item {
                 text: AppLocalizations.of.tr("libraryStatusShelfEmpty")
                 color: AppColors.textMuted
             }
-            Flow {
+            Grid {
                 id: grid
-                readonly property int columns: Math.max(2, Math.floor((column.width + 12) / (root.width < 600 ? 110 : 140)))
+                objectName: "statusShelfGrid"
+                columns: Math.max(2, Math.floor((column.width + 12) / (root.width < 600 ? 110 : 140)))
                 readonly property real cellWidth: (column.width - (columns - 1) * 12) / columns
                 width: column.width
-                spacing: 12
+                columnSpacing: 12
+                rowSpacing: 16
                 Repeater {
                     model: root.controller.books
                     delegate: BookGridCard {

@@ -391,12 +391,6 @@ QString BooksTabController::statusTitle() const
                              : AppLocalizationsQml::text(QStringLiteral("readingStatusNone"), {});
 }
 
-QColor BooksTabController::statusColour() const
-{
-    const QString id = onlyStatus();
-    return isExactStatus(id) ? LibraryRules::statusColour(id) : QColor(0x9E, 0x9E, 0x9E);
-}
-
 void BooksTabController::removeBooks(const QStringList &bookKeys)
 {
     if (!m_state || bookKeys.isEmpty())

@@ -67,7 +67,6 @@ class BooksTabController : public QObject, public QQmlParserStatus
     // Only the books of this reading status ("none": without one); the search and the featured book are off.
     Q_PROPERTY(QString onlyStatus READ onlyStatus WRITE setOnlyStatus NOTIFY changed)
     Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
-    Q_PROPERTY(QColor statusColour READ statusColour NOTIFY changed)
     // The category chips above the shelf and the category swipes over it.
     Q_PROPERTY(BookCategoryRail *rail READ rail CONSTANT)
     // The sort sheet's inputs and what it applies, and the format and status pills above the shelf.
@@ -110,7 +109,6 @@ public:
     BookCategoryRail *rail() const { return m_rail; }
     BooksTabFilters *filters() const { return m_filtersPart; }
     BooksTabSelection *selection() const { return m_selectionPart; }
-    QColor statusColour() const;
 
     // A folded status line's tap: the books of that status on a page of their own.
     Q_INVOKABLE void openStatusShelf(const QString &status);

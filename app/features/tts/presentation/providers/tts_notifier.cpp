@@ -88,6 +88,9 @@ void TtsNotifier::publishStatus(TtsStatus previous)
     const TtsStatus now = m_state.status;
     const bool active = now == TtsStatus::preparing || now == TtsStatus::playing;
     const bool wasActive = previous == TtsStatus::preparing || previous == TtsStatus::playing;
+    // A chapter start passes through the reset record: nothing to tell the media session or the audio session.
+    if (now == TtsStatus::idle && m_keepAudioSession)
+        return;
     // The audio session is wanted from a start or a resume until speech stops; a pause keeps it.
     if (active && !wasActive)
         TtsAudioSession::instance().activate();
@@ -334,7 +337,7 @@ std::chrono::milliseconds TtsNotifier::paced(std::chrono::milliseconds d) const
 
 // ---- stopping, pausing, resuming ----
 
-QCoro::Task<> TtsNotifier::stopInternal(bool keepSleepTimer)
+QCoro::Task<> TtsNotifier::stopInternal(bool keepSleepTimer, bool keepAudioSession)
 {
     const OwnerGuard self(this);
     if (!keepSleepTimer)
@@ -356,7 +359,9 @@ QCoro::Task<> TtsNotifier::stopInternal(bool keepSleepTimer)
         next.sleepTimerRemaining = m_state.sleepTimerRemaining;
         next.sleepChaptersLeft = m_state.sleepChaptersLeft;
     }
+    m_keepAudioSession = keepAudioSession;
     setState(std::move(next));
+    m_keepAudioSession = false;
     ++m_planGeneration;
     m_voicePlan.reset();
     m_resumePoint.reset();

@@ -210,6 +210,7 @@ private:
     void watchVoiceCost();
     // The status reaches the audio session and, where the platform has one, the media session.
     void publishStatus(TtsStatus previous);
+    bool m_keepAudioSession = false; // set while a chapter start resets the state
     // Gives the audio session and the media session the controller's pause, resume, skips and stop.
     void wireAudioHandlerCallbacks();
     // The paragraph about to be spoken, for the media session's now-reading line.
@@ -234,7 +235,9 @@ private:
     void setSpeaker(const std::optional<QString> &speakerId, int qid, bool inDialogue);
     // A multi-voice paragraph, utterance by utterance: true when spoken to its end.
     QCoro::Task<bool> speakUtterances(int paragraphIdx, QList<Utterance> utterances);
-    QCoro::Task<> stopInternal(bool keepSleepTimer);
+    // `keepAudioSession`: a reset on the way to another chapter; the media session hears no idle notice and the
+    // speech claim on the audio session stays.
+    QCoro::Task<> stopInternal(bool keepSleepTimer, bool keepAudioSession = false);
     QCoro::Task<> ensureService(std::optional<QString> forLanguage);
     // The bound engine unbound and disposed (deleted once that has ended).
     QCoro::Task<> dropEngine();

@@ -55,13 +55,17 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
             co_return;
     }
     wireAudioHandlerCallbacks();
-    auto reset = stopInternal(true);
+    auto reset = stopInternal(true, true);
     co_await reset;
     if (!self)
         co_return;
     const QStringList paragraphs = splitSpeechParagraphs(args.text);
-    if (paragraphs.isEmpty())
+    if (paragraphs.isEmpty()) {
+        // The reset above kept the media session as it was; nothing will be spoken, so it hears that now.
+        if (TtsAudioHandler *handler = TtsAudioHandlerHost::handler())
+            handler->notifyIdle();
         co_return;
+    }
     m_titleEchoLength = chapterTitleEchoLength(args.chapterTitle, paragraphs);
     int start = args.startParagraphIdx;
     if (m_rollUnderParagraph) {
