@@ -7,6 +7,7 @@
 #include "features/auth/domain/account_state.h"
 #include "features/cultivation/domain/cultivation_config.h"
 
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QUuid>
 
@@ -274,6 +275,56 @@ TEST_F(CrossDevice, TheIdOutlivesASecureStoreThatKeepsNothing)
     CrossDeviceId::forgetForTests();
     EXPECT_EQ(runTask(CrossDeviceId::get()), deviceId);
     EXPECT_EQ(AppScope::instance().prefs().getString("cross_device_id"), deviceId);
+    CrossDeviceId::forgetForTests();
+}
+
+namespace {
+
+// A store that answers a moment after it is asked, as a keyring over the session bus does; counts what is
+// written.
+class LateStore : public SecureStore
+{
+public:
+    LateStore() : SecureStore(Backend::Memory) {}
+    int writes = 0;
+    // The answer is what the store held when asked.
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        auto reading = SecureStore::read(std::move(key));
+        const std::optional<QString> value = co_await reading;
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(30));
+        co_await pause;
+        co_return value;
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        ++writes;
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(30));
+        co_await pause;
+        auto writing = SecureStore::write(std::move(key), std::move(value));
+        co_await writing;
+    }
+};
+
+} // namespace
+
+// Callers that ask while the first load still waits for the store share that load: one new id, written once.
+TEST_F(CrossDevice, CallersAskingWhileTheIdLoadsShareOneNewId)
+{
+    auto late = std::make_unique<LateStore>();
+    LateStore *store = late.get();
+    AppScope::instance().set<SecureStore>(std::move(late));
+    AppScope::instance().prefs().remove("cross_device_id");
+    CrossDeviceId::forgetForTests();
+    auto first = CrossDeviceId::get();
+    auto second = CrossDeviceId::get();
+    const QString a = runTask(first);
+    const QString b = runTask(second);
+    EXPECT_EQ(QUuid(a).version(), QUuid::Random);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(store->writes, 1);
+    EXPECT_EQ(secret("cross_device_id"), a);
+    EXPECT_EQ(runTask(CrossDeviceId::get()), a);
     CrossDeviceId::forgetForTests();
 }
 

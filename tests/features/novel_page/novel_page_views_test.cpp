@@ -21,6 +21,7 @@
 #include "support/design_system_qml.h"
 #include "support/fake_api_server.h"
 #include "support/message_collector.h"
+#include "support/quick_clicks.h"
 #include "support/quick_items.h"
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
@@ -28,6 +29,7 @@
 
 #include <QFont>
 #include <QJsonArray>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -161,6 +163,15 @@ protected:
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         show(*m_engine, key, w, h, out);
     }
+    // The page of `key` at 1000 × 800 and the object that opens its menus and doors; none when it did not show.
+    QObject *showPageMenus(const QByteArray &key, Shown &out)
+    {
+        showPage(key, 1000, 800, out);
+        if (!out.window)
+            return nullptr;
+        QQuickItem *page = out.window->findChild<QQuickItem *>("novelDetailPage");
+        return page ? qvariant_cast<QObject *>(page->property("menus")) : nullptr;
+    }
 
     FakeApiServer m_api{1};
     std::unique_ptr<QQmlEngine> m_engine;
@@ -293,10 +304,9 @@ TEST_F(NovelPageViewTest, TheTermReplacementEntryShowsTheRuleCountWhileOpen)
     door.close();
     NovelPageDoors::setDoor(QStringLiteral("termRules"), QUrl::fromLocalFile(door.fileName()));
     Shown shown;
-    showPage("novel-1", 1000, 800, shown);
+    QObject *pageMenus = showPageMenus("novel-1", shown);
     if (HasFatalFailure())
         return;
-    QObject *pageMenus = qvariant_cast<QObject *>(shown.window->findChild<QQuickItem *>("novelDetailPage")->property("menus"));
     ASSERT_TRUE(pageMenus);
     QVariant opened;
     QMetaObject::invokeMethod(pageMenus, "showActionsMenu", Q_RETURN_ARG(QVariant, opened),
@@ -415,6 +425,39 @@ TEST_F(NovelPageViewTest, TheAiVariantOffersTheWtrLabSignIn)
 
     runTask(shown.state->switchVariant(QStringLiteral("web")));
     EXPECT_TRUE(waitUntil([&] { return !signIn->isVisible(); }));
+    shown.window->close();
+}
+
+// With no categories yet, the category door's "Create a category" leaves the novel's sheet for the manage
+// sheet, which stays open: the door is still there for it.
+TEST_F(NovelPageViewTest, CreateACategoryFromTheCategoryDoorOpensTheManageSheet)
+{
+    Shown shown;
+    QObject *pageMenus = showPageMenus("novel-1", shown);
+    ASSERT_TRUE(pageMenus);
+    QMetaObject::invokeMethod(pageMenus, "openDoor", Q_ARG(QVariant, QStringLiteral("category")), Q_ARG(QVariant, QVariant()));
+    QPointer<QObject> categories = shown.window->findChild<QObject *>("novelCategorySheet");
+    ASSERT_TRUE(categories);
+    ASSERT_TRUE(waitUntil([&] { return categories->property("opened").toBool(); }));
+    QQuickItem *create = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        create = shown.window->findChild<QQuickItem *>("categorySheetCreate");
+        return create && create->isVisible();
+    }));
+    clickCentre(*shown.window, create);
+    QPointer<QObject> manage = shown.window->findChild<QObject *>("novelCategoryManageSheet");
+    ASSERT_TRUE(manage);
+    ASSERT_TRUE(waitUntil([&] { return !manage || manage->property("opened").toBool(); }));
+    ASSERT_TRUE(manage);
+    // Past the turns in which the door used to go away with both sheets.
+    QTest::qWait(200);
+    ASSERT_TRUE(manage);
+    EXPECT_TRUE(manage->property("visible").toBool());
+    EXPECT_FALSE(categories && categories->property("visible").toBool());
+    saveShot(*shown.window, m_dir + "/category-door-manage.png");
+    QMetaObject::invokeMethod(manage, "close");
+    settleUntil([&] { return !categories && !manage; });
+    EXPECT_FALSE(manage);
     shown.window->close();
 }
 

@@ -12,6 +12,7 @@
 #include "core/logging/log.h"
 #include "core/network/dio_client.h"
 #include "core/network/http_client.h"
+#include "core/network/shared_run.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "features/auth/data/secure_tokens.h"
@@ -70,6 +71,9 @@ namespace {
 const QString kCrossDeviceIdKey = QStringLiteral("cross_device_id");
 // One id per process once known; a failed load is tried again by the next caller.
 std::optional<QString> g_crossDeviceId;
+// The load under way, shared by everybody who asks before it ends: two loads that both find nothing would each
+// make and store an id of their own, and a caller would have used the one the other overwrote.
+SharedRun<QString> g_crossDeviceIdLoad;
 
 // The id is no secret, and a secure store without a keyring keeps nothing past the process: the preferences
 // hold a copy, so the installation keeps its id across starts (its statistics rows stay its own).
@@ -82,12 +86,10 @@ void keepCopy(const QString &id)
 
 } // namespace
 
-QCoro::Task<QString> CrossDeviceId::get()
+namespace {
+
+QCoro::Task<QString> loadCrossDeviceId()
 {
-    // Returned as copies: `co_return` of a non-const lvalue moves from it (the task's promise takes any value
-    // by forwarding reference and moves it), which would leave the memo empty for every later caller.
-    if (g_crossDeviceId)
-        co_return QString(*g_crossDeviceId);
     AppSecureStorage store = AppSecureStorage::scoped();
     std::optional<QString> stored;
     try {
@@ -108,6 +110,19 @@ QCoro::Task<QString> CrossDeviceId::get()
     co_await writing;
     keepCopy(id);
     g_crossDeviceId = id;
+    co_return id;
+}
+
+} // namespace
+
+QCoro::Task<QString> CrossDeviceId::get()
+{
+    // Returned as copies: `co_return` of a non-const lvalue moves from it (the task's promise takes any value
+    // by forwarding reference and moves it), which would leave the memo empty for every later caller.
+    if (g_crossDeviceId)
+        co_return QString(*g_crossDeviceId);
+    auto loading = g_crossDeviceIdLoad.run(&loadCrossDeviceId);
+    const QString id = co_await loading;
     co_return id;
 }
 

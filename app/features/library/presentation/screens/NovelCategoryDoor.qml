@@ -20,6 +20,12 @@ Item {
         categorySheet.sheet = CategorySheets.forNovel(door.novelKey, door)
         categorySheet.open()
     }
+    // "Create a category" closes the category sheet and then opens the manage sheet; whichever order the two
+    // reach the door in, it goes only once neither sheet is left on screen.
+    function leaveWhenDone() {
+        if (!categorySheet.visible && !manageSheet.visible)
+            door.destroy()
+    }
 
     CategorySheetView {
         id: categorySheet
@@ -30,8 +36,7 @@ Item {
         Material.foreground: AppColors.text
         onClosed: {
             sheet = null
-            if (!manageSheet.opened)
-                door.destroy()
+            Qt.callLater(door.leaveWhenDone)
         }
         onCreateRequested: {
             manageSheet.manager = CategorySheets.manager(door)
@@ -48,8 +53,7 @@ Item {
         Material.foreground: AppColors.text
         onClosed: {
             manager = null
-            if (!categorySheet.opened)
-                door.destroy()
+            Qt.callLater(door.leaveWhenDone)
         }
     }
 }
