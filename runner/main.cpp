@@ -36,12 +36,28 @@ void onTerminationSignal(int)
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
 
-// SIGTERM (a logout, a service manager) and SIGINT close the window like the user would, so the
-// application's shut-down runs instead of the process dying mid-write.
+// SIGTERM (a logout, a service manager) and SIGINT are caught from the moment this start is the program (it
+// holds the lock), before its libraries load: a request that comes before the window exists waits in the pipe
+// and closes the window as soon as it is there, so the start-up runs on into the shut-down and what this start
+// was given is kept for the next one, instead of the process dying between the lock and the application.
+void catchTerminationSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The requests caught close the window like the user would, so the application's shut-down runs instead of
+// the process dying mid-write.
 // `onRequest` runs first (the single instance stops taking hand-overs: this copy is ending).
 void closeWindowOnSignals(HostWindow &window, std::function<void()> onRequest)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+    if (g_signalPipe[0] < 0)
         return;
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, onRequest] {
@@ -52,12 +68,6 @@ void closeWindowOnSignals(HostWindow &window, std::function<void()> onRequest)
         hostLog(QStringLiteral("termination requested, closing the window"));
         window.window()->close();
     });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace
@@ -115,6 +125,7 @@ int main(int argc, char **argv)
         }
         ownArguments = rest;
     }
+    catchTerminationSignals();
     instance.listen();
 
     AppLibrary library(AppLibrary::defaultPath());

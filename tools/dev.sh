@@ -38,10 +38,19 @@ configure() {
 # not exercise the program (no book opened, fewer than 15 distinct screens reached, fewer than half the books
 # opened by clicks, no quit just after Skip or inside an import; the other counted roads are asked of each whole
 # 15 minutes, so a 3-minute run only reports them).
+# Its verdict is kept in $BUILD_DIR/exercise.txt, and a failed run's verdict is printed again after the test
+# summary: a CI log that keeps only its end still says why the run failed.
 exercise() {
   [ "${EXERCISE_MINUTES:-3}" != "0" ] || return 0
+  local code=0
   bash tools/exercise.sh --build "$BUILD_DIR" --minutes "${EXERCISE_MINUTES:-3}" --seed "${EXERCISE_SEED:-1}" \
-    --log "$BUILD_DIR/exercise"
+    --log "$BUILD_DIR/exercise" 2>&1 | tee "$BUILD_DIR/exercise.txt" || code=$?
+  return "$code"
+}
+exercise_verdict() {
+  echo "test: the UI exerciser failed (its whole output: $BUILD_DIR/exercise.txt); its verdict:"
+  grep -E '^exercise: ([A-Z ]+:|seed |everything is kept|replay)' "$BUILD_DIR/exercise.txt" | tail -n 6
+  grep -A 40 -E '^exercise: the last 50 steps:' "$BUILD_DIR/exercise.txt" | tail -n 12
 }
 
 # The sanitizer build's programs run with the environment tools/sanitizer_env.sh sets; its programs whose
@@ -118,8 +127,13 @@ case "${1:-}" in
       sanitizer_env_if_asked
       # The exerciser first, while the test programs' group is not on disk yet; the summary line comes last.
       cmake --build "$BUILD_DIR" -j "$JOBS" --target velmora app
-      exercise || status=1
+      exercised=0
+      exercise || exercised=1
       sanitizer_test || status=1
+      if [ "$exercised" -ne 0 ]; then
+        exercise_verdict
+        status=1
+      fi
       exit "$status"
     fi
     cmake --build "$BUILD_DIR" -j "$JOBS" --target velmora app
@@ -129,12 +143,18 @@ case "${1:-}" in
     # minutes no longer come on top of the build's.
     nice -n 19 cmake --build "$BUILD_DIR" -j "$JOBS" &
     build=$!
-    exercise || status=1
+    exercised=0
+    exercise || exercised=1
     if ! wait "$build"; then
       echo "test: the build failed" >&2
+      [ "$exercised" -eq 0 ] || exercise_verdict
       exit 1
     fi
     (cd "$BUILD_DIR" && ctest --output-on-failure -j "$TEST_JOBS" --timeout 900) || status=1
+    if [ "$exercised" -ne 0 ]; then
+      exercise_verdict
+      status=1
+    fi
     exit "$status"
     ;;
   *)

@@ -482,14 +482,16 @@ TEST_F(SmokeTest, ABurstOfStartsWithABookEachLosesNone)
 }
 
 // A termination request while the start-up is still running (storage roots made, database not yet open; then
-// database open, first frame not yet drawn) ends the program normally through its shut-down, within the bound.
+// database open, first frame not yet drawn) ends the program normally through its shut-down, within the bound,
+// and the book file it was started with, not yet taken in, is kept for the next start.
 TEST_F(SmokeTest, TerminationDuringStartUpShutsDownCleanly)
 {
+    const QString book = QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/books/crosscheck.epub");
     for (const QByteArray &fragment : {QByteArray("[ChapterStorage] base="), QByteArray("[main] DB init done")}) {
         QTemporaryDir data;
         QProcess process;
         process.setProcessEnvironment(environment(data.path()));
-        process.start(kProgram, {});
+        process.start(kProgram, {book});
         QByteArray log;
         ASSERT_TRUE(waitForLine(process, log, fragment)) << log.constData();
         ::kill(pid_t(process.processId()), SIGTERM);
@@ -498,6 +500,12 @@ TEST_F(SmokeTest, TerminationDuringStartUpShutsDownCleanly)
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << log.constData();
         EXPECT_EQ(process.exitCode(), 0) << log.constData();
         EXPECT_TRUE(log.contains("[main] shutting down")) << log.constData();
+        // Imported already (a quick start took it in before the request), or kept.
+        EXPECT_EQ(storedValue(data.path() + QStringLiteral("/quill_nest.sqlite"),
+                              "SELECT (SELECT count(*) FROM import_jobs WHERE status = 'queued' AND job_id LIKE 'file:%')"
+                              " + (SELECT count(*) FROM user_books)"),
+                  QStringLiteral("1"))
+            << log.constData();
     }
 }
 

@@ -53,6 +53,7 @@
 #include "core/app_update/desktop/desktop_update_center.h"
 #include "core/database/database_service.h"
 #include "core/desktop/desktop_open_files.h"
+#include "features/book_intake/domain/dropped_files.h"
 #include "core/desktop/desktop_window.h"
 #include "core/desktop/sidebar_layout.h"
 #include "core/shortcuts/app_shortcuts_host.h"
@@ -1225,6 +1226,10 @@ void AppMain::endBeforeDatabaseClose()
     m_rootView.reset();
     // Time still counting for a reader or player nothing ended is written before the close too.
     flushReadingTime();
+    // Book files this start was given and had not taken in yet (the quit came before the first frame) are kept
+    // for the next start.
+    if (!bookFilesAmongArguments(DesktopOpenFiles::launchArguments()).isEmpty())
+        BookIntakeHub::instance().keepUnusedLaunchFiles();
     // The import queue learns first that the run is ending, so that the imports the importer is about to end are
     // kept for the next start rather than settled as cancelled (and forgotten), and nothing queued starts.
     if (LocalImportQueue *imports = AppScope::instance().find<LocalImportQueue>())

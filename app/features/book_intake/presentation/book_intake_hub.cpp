@@ -9,6 +9,7 @@
 #include "core/logging/log.h"
 #include "core/deep_links/deep_link_service.h"
 #include "core/desktop/desktop_open_files.h"
+#include "features/book_intake/domain/dropped_files.h"
 #include "core/platform/signal_wait.h"
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
@@ -281,6 +282,28 @@ void BookIntakeHub::importLaunchFiles()
         shares().importLaunchArguments(DesktopOpenFiles::launchArguments());
     } catch (const std::exception &error) {
         logLine(QStringLiteral("BookIntake"), QStringLiteral("launch files not imported: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void BookIntakeHub::keepUnusedLaunchFiles()
+{
+    if (std::exchange(m_launchFilesUsed, true))
+        return;
+    const DroppedPaths split = splitDroppedPaths(bookFilesAmongArguments(DesktopOpenFiles::launchArguments()),
+                                                 isExistingRegularFile);
+    DesktopOpenFiles::launchArguments() = QStringList();
+    if (split.accepted.isEmpty())
+        return;
+    QList<ImportFile> files;
+    for (const QString &path : split.accepted)
+        files << ImportFile::fromPath(path);
+    try {
+        queue().keepForNextStart(files);
+        logLine(QStringLiteral("BookIntake"),
+                QStringLiteral("%1 launch file(s) kept for the next start: the run ended before it took them in")
+                    .arg(files.size()));
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("BookIntake"), QStringLiteral("launch files not kept: ") + QString::fromUtf8(error.what()));
     }
 }
 

@@ -71,6 +71,9 @@ public:
     // The launch arguments' book files, once per run: called at the window's first frame, before the root view is
     // made, so their notice and the reader they open wait for the navigator.
     void importLaunchFiles();
+    // At the exit: when the run ends before its first frame took the launch arguments in, their book files are
+    // kept for the next start instead of being forgotten.
+    void keepUnusedLaunchFiles();
     Q_INVOKABLE void answerDownload(bool accepted);
     // 0 ebooks, 1 audiobooks, 2 comics: name, subtitle, badge and location of each source.
     Q_INVOKABLE QVariantList sources(int variant) const;

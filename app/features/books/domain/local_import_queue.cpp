@@ -140,6 +140,14 @@ QString LocalImportQueue::queueFile(ImportFile file, ImportKeep keep, int insert
     return id;
 }
 
+void LocalImportQueue::keepForNextStart(const QList<ImportFile> &files)
+{
+    for (const ImportFile &file : files) {
+        if (!file.path.isEmpty())
+            writeKept(keptJobId(file.path), file.path, file.name);
+    }
+}
+
 QCoro::Task<> LocalImportQueue::writeKept(QString id, QString path, QString name)
 {
     const std::shared_ptr<bool> alive = m_alive;

@@ -113,6 +113,9 @@ public:
     std::optional<QString> unlock(const QString &id, QString password);
     // Completes with the task once terminal; an unknown or forgotten id gives the cancelled placeholder.
     QCoro::Task<LocalImportTask> waitFor(QString id);
+    // At the exit: files this run was given but never queued (it ended before it took them in) are kept for the
+    // next start as an interrupted import's files are, without an import starting now.
+    void keepForNextStart(const QList<ImportFile> &files);
     // At the exit, while the event loop still turns: every wait still on ends now with the cancelled placeholder
     // (a task queued just before the quit never settles, and its waiter stayed suspended past the last turn), and
     // so does every later one.
