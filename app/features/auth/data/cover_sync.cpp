@@ -345,7 +345,7 @@ QCoro::Task<> CoverSync::applyEntry(QJsonObject entry, Apply &budget)
     QString stored;
     try {
         if (local->kind == kNovel) {
-            stored = AppPaths::fileKey(local->key) + QLatin1Char('_') + QString::number(ms) + QStringLiteral(".jpg");
+            stored = NovelCoverStorage::buildFilename(local->key, QStringLiteral("jpg"), ms);
             auto writing = NovelCoverStorage::writeBytes(bytes, stored);
             co_await writing;
         } else {

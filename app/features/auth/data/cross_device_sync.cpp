@@ -500,8 +500,10 @@ QCoro::Task<std::optional<ProgressRemote>> CrossDeviceSync::exchangeProgression(
     ProgressRepository repository(m_http);
     const CultivationConfig config = loadCultivationConfig();
     // Where the ladder stood before anything of this exchange was merged.
-    auto standing = db.run([config](SqlConnection &conn) { return CultivationStore::ordinalOn(conn, config); });
-    const int ordinalBefore = co_await standing;
+    CultivationStore cultivation(db);
+    auto totalling = cultivation.totalXp(config);
+    const qint64 totalBefore = co_await totalling;
+    const int ordinalBefore = Standing::of(totalBefore, config).ordinal();
     while (true) {
         auto selecting = db.run([deviceId](SqlConnection &conn) {
             return std::pair<QJsonArray, QJsonArray>(CrossDeviceStore::dirtyDays(conn, deviceId), CrossDeviceStore::dirtyCredits(conn));

@@ -207,18 +207,20 @@ QCoro::Task<std::optional<CreditOutcome>> CultivationStore::creditChapter(qint64
 
 QCoro::Task<qint64> CultivationStore::totalXp(CultivationConfig config)
 {
-    auto job = [config](SqlConnection &conn) {
-        const CombineContext context = combineContextOn(conn);
-        return progressTotals(daysOn(conn), config.dailyXpCap, context.through, context.excluded).first;
-    };
+    auto job = [config](SqlConnection &conn) { return totalXpOn(conn, config); };
     auto task = m_db.run(std::move(job));
     co_return co_await std::move(task);
 }
 
-int CultivationStore::ordinalOn(SqlConnection &conn, const CultivationConfig &config)
+qint64 CultivationStore::totalXpOn(SqlConnection &conn, const CultivationConfig &config)
 {
     const CombineContext context = combineContextOn(conn);
-    return Standing::of(progressTotals(daysOn(conn), config.dailyXpCap, context.through, context.excluded).first, config).ordinal();
+    return progressTotals(daysOn(conn), config.dailyXpCap, context.through, context.excluded).first;
+}
+
+int CultivationStore::ordinalOn(SqlConnection &conn, const CultivationConfig &config)
+{
+    return Standing::of(totalXpOn(conn, config), config).ordinal();
 }
 
 bool CultivationStore::celebratePulledLevelsOn(SqlConnection &conn, const CultivationConfig &config, int ordinalBefore, bool restore)

@@ -58,6 +58,7 @@ public:
     static CombineContext combineContextOn(SqlConnection &conn);
     static std::optional<CultivationStateRow> stateOn(SqlConnection &conn);
     // Where the combined total stands on the ladder, 1..81.
+    static qint64 totalXpOn(SqlConnection &conn, const CultivationConfig &config);
     static int ordinalOn(SqlConnection &conn, const CultivationConfig &config);
     // After rows pulled from other devices were merged (the ladder stood at `ordinalBefore` when the exchange
     // began): where the ladder stands now counts as celebrated on a restore, or when it rose and the level held
