@@ -1031,6 +1031,36 @@ private:
     int m_delayMs;
 };
 
+// A planner that fails.
+class FailingPlanSource : public VoicePlanSource
+{
+public:
+    QCoro::Task<std::shared_ptr<const ChapterVoicePlan>> planFor(int, std::function<bool(const QString &)>, QString, QString,
+                                                                QStringList, TtsService *) override
+    {
+        throw std::runtime_error("the cast table is locked");
+        co_return std::shared_ptr<const ChapterVoicePlan>();
+    }
+};
+
+// A failing voice plan is logged with its stack, and the chapter is spoken by the narrator alone.
+TEST_F(NotifierFixture, AFailingVoicePlanIsLoggedWithItsStackAndTheChapterStaysSingleVoice)
+{
+    plans.setSource(std::make_unique<FailingPlanSource>());
+    autoFinish = false;
+    start(QStringLiteral("\"Run,\" she said."));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    EXPECT_EQ(engine().spoken, QStringList{QStringLiteral("\"Run,\" she said.")});
+    EXPECT_EQ(plans.currentPlan(), nullptr);
+    const QStringList lines = log.lines();
+    const auto line = std::find_if(lines.begin(), lines.end(), [](const QString &l) {
+        return l.contains(QStringLiteral("[TtsNotifier] voice plan failed: the cast table is locked\n"));
+    });
+    ASSERT_NE(line, lines.end()) << lines.join(u'|').toStdString();
+    EXPECT_GT(line->size(), QStringLiteral("[TtsNotifier] voice plan failed: the cast table is locked\n").size())
+        << "the stack follows the line break";
+}
+
 TEST_F(NotifierFixture, AMultiVoiceParagraphIsSpokenUtteranceByUtteranceAndItsSpeakersPublished)
 {
     const QString quoted = QStringLiteral("\"Run,\" she said.");

@@ -2,6 +2,7 @@
 
 #include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "features/tts/presentation/media_session.h"
 #include "core/platform/clock.h"
 #include "core/platform/within_limit.h"
@@ -244,7 +245,8 @@ QCoro::Task<> TtsNotifier::refreshVoicePlan()
             plan = *answer;
     } catch (const std::exception &e) {
         if (self)
-            logLine(kNotifierTag, QStringLiteral("voice plan failed: ") + describe(e));
+            logLine(kNotifierTag, QStringLiteral("voice plan failed: ") + describe(e) + QLatin1Char('\n')
+                                      + thrownStackTrace(std::current_exception()));
     }
     // A plan for a chapter or engine that has since changed is dropped.
     if (!self || generation != m_planGeneration || m_service.get() != engine)
