@@ -21,7 +21,8 @@ Rectangle {
             root.closeRequested()
         }
     }
-    onVisibleChanged: if (visible) Qt.callLater(() => field.forceActiveFocus())
+    // Deferred: the box may be gone by then (a header that closes and reopens its search at once).
+    onVisibleChanged: if (visible) Qt.callLater(() => { if (field) field.forceActiveFocus() })
     // Gives the field the keyboard (back), leaving its text and caret as they are.
     function takeKeys() { field.forceActiveFocus() }
     implicitHeight: 40
@@ -52,7 +53,7 @@ Rectangle {
             bottomPadding: 0
             inputMethodHints: Qt.ImhNoPredictiveText
             // Typing goes here as soon as the box shows: a list header often makes it hidden, long before it opens.
-            Component.onCompleted: if (root.visible) Qt.callLater(() => field.forceActiveFocus())
+            Component.onCompleted: if (root.visible) Qt.callLater(() => { if (field) field.forceActiveFocus() })
             onTextEdited: {
                 root.textEdited(text)
                 // A list that holds this box in its header is rebuilt by the edit and hands the focus to its

@@ -1047,7 +1047,8 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
     BookStorage::setRootForTests(QString());
 }
 
-// Typing in the contents search keeps the keyboard while the list narrows with every key.
+// The contents search takes the keyboard when it opens and keeps it while the list narrows with every key; its
+// close icon empties it, then closes the search, and the next opening starts empty.
 TEST_F(BooksTabViewTest, TheContentsSearchKeepsTheKeyboardWhileTheListNarrows)
 {
     AppDatabase db(dataDir.filePath(QStringLiteral("search.sqlite")));
@@ -1062,23 +1063,54 @@ TEST_F(BooksTabViewTest, TheContentsSearchKeepsTheKeyboardWhileTheListNarrows)
     const std::unique_ptr<ShownPage> page = showPage(db, QStringLiteral("find-1"));
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitFor([&] { return page->controller.sections().size() == 20; }));
-    page->controller.toggleSearch();
-    QQuickItem *field = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        for (QQuickItem *item : page->screen->findChildren<QQuickItem *>(QStringLiteral("bookDetailSectionSearch")))
-            if (item->isVisible())
-                field = item;
-        return field != nullptr;
-    }));
     page->window.requestActivate();
-    field->forceActiveFocus();
-    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
+    // The search box shown, and its text input (which holds the keyboard).
+    const auto openField = [&]() -> std::pair<QQuickItem *, QQuickItem *> {
+        QQuickItem *box = nullptr;
+        waitFor([&] {
+            for (QQuickItem *item : page->screen->findChildren<QQuickItem *>(QStringLiteral("bookDetailSectionSearch")))
+                if (item->isVisible())
+                    box = item;
+            return box != nullptr;
+        });
+        QQuickItem *input = nullptr;
+        if (box)
+            for (QQuickItem *item : box->findChildren<QQuickItem *>())
+                if (item->inherits("QQuickTextInput"))
+                    input = item;
+        return {box, input};
+    };
+    page->controller.toggleSearch();
+    auto [field, input] = openField();
+    ASSERT_TRUE(field && input);
+    ASSERT_TRUE(waitFor([&] { return input->hasActiveFocus(); })) << "the box takes the keyboard when it opens";
     for (const char c : QByteArray(" PART 1"))
         QTest::keyClick(&page->window, c);
     EXPECT_EQ(field->property("text").toString(), QStringLiteral(" PART 1"));
-    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_TRUE(input->hasActiveFocus());
     // Part 1 and Part 10 to 19.
     EXPECT_EQ(page->controller.sections().size(), 11);
+
+    // The close icon: the first tap empties the box (every row again), the second closes the search.
+    QMetaObject::invokeMethod(field, "closeTapped");
+    EXPECT_TRUE(page->controller.searching());
+    EXPECT_EQ(page->controller.sections().size(), 20);
+    QMetaObject::invokeMethod(field, "closeTapped");
+    ASSERT_TRUE(waitFor([&] { return !page->controller.searching(); }));
+
+    // Closed from the header's button with text in it, the next opening starts from the empty query.
+    page->controller.toggleSearch();
+    std::tie(field, input) = openField();
+    ASSERT_TRUE(field && input);
+    ASSERT_TRUE(waitFor([&] { return input->hasActiveFocus(); }));
+    QTest::keyClick(&page->window, 'x');
+    EXPECT_EQ(page->controller.sections().size(), 0);
+    page->controller.toggleSearch();
+    page->controller.toggleSearch();
+    std::tie(field, input) = openField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_EQ(page->controller.sections().size(), 20);
 }
 
 // A long book opens with only the rows in view made; scrolling makes the rest as they come, and the title

@@ -18,6 +18,22 @@ QCoro::Task<> waitTranslated(TtsCompleter<bool> translated)
     co_await waiting;
 }
 
+// A platform with a media session for the length of a test; the audio session starts and ends with no claims.
+struct MediaSessionStandIn {
+    TtsAudioHandler handler;
+    MediaSessionStandIn()
+    {
+        TtsAudioSession::instance().resetForTests();
+        TtsAudioHandlerHost::setHandlerForTests(&handler);
+    }
+    ~MediaSessionStandIn()
+    {
+        TtsAudioHandlerHost::setHandlerForTests(nullptr);
+        TtsAudioHandlerHost::setCallbacks({});
+        TtsAudioSession::instance().resetForTests();
+    }
+};
+
 struct NotifierFixture : ::testing::Test {
     FakeClock clock;
     ReaderPrefs readerPrefs;
@@ -180,8 +196,8 @@ TEST_F(NotifierFixture, SpeechHoldsTheAudioSessionFromStartToStop)
 // controller handed over.
 TEST_F(NotifierFixture, TheMediaSessionCanPauseSpeech)
 {
-    TtsAudioHandler handler;
-    TtsAudioHandlerHost::setHandlerForTests(&handler);
+    MediaSessionStandIn session;
+    TtsAudioHandler &handler = session.handler;
     autoFinish = false;
     start(QStringLiteral("One.\nTwo."));
     ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
@@ -190,18 +206,14 @@ TEST_F(NotifierFixture, TheMediaSessionCanPauseSpeech)
     book.id = QStringLiteral("audiobook:b");
     handler.publishAudiobook(book, true, 0, 1.0);
     EXPECT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::paused; }));
-    TtsAudioHandlerHost::setHandlerForTests(nullptr);
-    TtsAudioHandlerHost::setCallbacks({});
-    TtsAudioSession::instance().resetForTests();
 }
 
 // Moving to another chapter while listening keeps the media session's controls and the speech claim; a chapter
-// with nothing to speak tells the media session that nothing plays.
+// with nothing to speak tells the media session that nothing plays and lets the claim go.
 TEST_F(NotifierFixture, AChapterChangeKeepsTheMediaSessionAndTheAudioClaim)
 {
-    TtsAudioSession::instance().resetForTests();
-    TtsAudioHandler handler;
-    TtsAudioHandlerHost::setHandlerForTests(&handler);
+    MediaSessionStandIn session;
+    TtsAudioHandler &handler = session.handler;
     autoFinish = false;
     start(QStringLiteral("One.\nTwo."));
     ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
@@ -218,16 +230,48 @@ TEST_F(NotifierFixture, AChapterChangeKeepsTheMediaSessionAndTheAudioClaim)
         EXPECT_TRUE(claimed);
     }
 
+    // A chapter with nothing to speak ends speech as a stop does, whether it was reached while speaking, while
+    // paused or from rest: the media session is told idle and the speech claim is let go.
+    for (const TtsStatus before : {TtsStatus::playing, TtsStatus::paused, TtsStatus::idle}) {
+        SCOPED_TRACE(int(before));
+        if (notifier->state().status == TtsStatus::idle) {
+            start(QStringLiteral("Five.\nSix."), 1);
+            ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+        }
+        if (before == TtsStatus::paused)
+            notifier->pause();
+        else if (before == TtsStatus::idle)
+            notifier->stop();
+        ASSERT_TRUE(waitFor([&] { return notifier->state().status == before; }));
+        seen.clear();
+        start(QStringLiteral("\n  \n"), 2);
+        EXPECT_EQ(notifier->state().status, TtsStatus::idle);
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.last().first, MediaProcessing::idle);
+        EXPECT_FALSE(TtsAudioSession::instance().claims().count(AudioClaim::tts));
+    }
+}
+
+// A stop while the next chapter is still getting ready (its novel's text rules loading) ends speech there: the
+// claim is let go, the media session hears idle, and the chapter does not start once the rules arrive.
+TEST_F(NotifierFixture, AStopWhileTheNextChapterGetsReadyLetsTheAudioSessionGo)
+{
+    MediaSessionStandIn session;
+    TtsAudioHandler &handler = session.handler;
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo."));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    rulesGate = TtsCompleter<bool>();
+    start(QStringLiteral("Three.\nFour."), 1);
+    EXPECT_TRUE(TtsAudioSession::instance().claims().count(AudioClaim::tts)) << "held through the chapter change";
     notifier->stop();
-    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::idle; }));
-    seen.clear();
-    start(QStringLiteral("\n  \n"), 2);
+    settleEvents();
+    EXPECT_FALSE(TtsAudioSession::instance().claims().count(AudioClaim::tts));
+    EXPECT_EQ(handler.playbackState().processing, MediaProcessing::idle);
+    rulesGate->complete(true);
+    settleEvents();
     EXPECT_EQ(notifier->state().status, TtsStatus::idle);
-    ASSERT_FALSE(seen.isEmpty());
-    EXPECT_EQ(seen.last().first, MediaProcessing::idle);
-    TtsAudioHandlerHost::setHandlerForTests(nullptr);
-    TtsAudioHandlerHost::setCallbacks({});
-    TtsAudioSession::instance().resetForTests();
+    EXPECT_FALSE(TtsAudioSession::instance().claims().count(AudioClaim::tts));
 }
 
 TEST_F(NotifierFixture, AChapterIsSpokenParagraphByParagraphThenLeftPendingForTheNextOne)
@@ -986,6 +1030,36 @@ private:
     std::shared_ptr<const ChapterVoicePlan> m_plan;
     int m_delayMs;
 };
+
+// A planner that fails.
+class FailingPlanSource : public VoicePlanSource
+{
+public:
+    QCoro::Task<std::shared_ptr<const ChapterVoicePlan>> planFor(int, std::function<bool(const QString &)>, QString, QString,
+                                                                QStringList, TtsService *) override
+    {
+        throw std::runtime_error("the cast table is locked");
+        co_return std::shared_ptr<const ChapterVoicePlan>();
+    }
+};
+
+// A failing voice plan is logged with its stack, and the chapter is spoken by the narrator alone.
+TEST_F(NotifierFixture, AFailingVoicePlanIsLoggedWithItsStackAndTheChapterStaysSingleVoice)
+{
+    plans.setSource(std::make_unique<FailingPlanSource>());
+    autoFinish = false;
+    start(QStringLiteral("\"Run,\" she said."));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing; }));
+    EXPECT_EQ(engine().spoken, QStringList{QStringLiteral("\"Run,\" she said.")});
+    EXPECT_EQ(plans.currentPlan(), nullptr);
+    const QStringList lines = log.lines();
+    const auto line = std::find_if(lines.begin(), lines.end(), [](const QString &l) {
+        return l.contains(QStringLiteral("[TtsNotifier] voice plan failed: the cast table is locked\n"));
+    });
+    ASSERT_NE(line, lines.end()) << lines.join(u'|').toStdString();
+    EXPECT_GT(line->size(), QStringLiteral("[TtsNotifier] voice plan failed: the cast table is locked\n").size())
+        << "the stack follows the line break";
+}
 
 TEST_F(NotifierFixture, AMultiVoiceParagraphIsSpokenUtteranceByUtteranceAndItsSpeakersPublished)
 {

@@ -232,18 +232,20 @@ Item {
                 MouseArea { anchors.fill: parent; onClicked: root.controller.toggleSearch() }
             }
         }
-        TextField {
-            objectName: "bookDetailSectionSearch"
-            visible: root.controller.searching
+        // The list header's search box, made afresh at each opening (so it starts from the query, empty after a
+        // close): it takes the keyboard when it opens and keeps it while the list below narrows; its close icon
+        // empties it first, then closes the search.
+        Loader {
+            active: root.controller.searching
+            visible: active
             Layout.fillWidth: true
             Layout.bottomMargin: 8
-            placeholderText: AppLocalizations.of.tr("booksDetailSearchSections")
-            text: root.controller.query
-            onTextEdited: {
-                root.controller.query = text
-                // The list below gives the first row of its new rows the keyboard; the typing goes on here.
-                if (!activeFocus)
-                    forceActiveFocus()
+            sourceComponent: InlineSearchField {
+                objectName: "bookDetailSectionSearch"
+                hint: AppLocalizations.of.tr("booksDetailSearchSections")
+                initialText: root.controller.query
+                onTextEdited: text => root.controller.query = text
+                onCloseRequested: root.controller.toggleSearch()
             }
         }
         BusyIndicator {

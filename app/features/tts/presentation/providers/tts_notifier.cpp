@@ -2,6 +2,7 @@
 
 #include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "features/tts/presentation/media_session.h"
 #include "core/platform/clock.h"
 #include "core/platform/within_limit.h"
@@ -88,22 +89,36 @@ void TtsNotifier::publishStatus(TtsStatus previous)
     const TtsStatus now = m_state.status;
     const bool active = now == TtsStatus::preparing || now == TtsStatus::playing;
     const bool wasActive = previous == TtsStatus::preparing || previous == TtsStatus::playing;
-    // A chapter start passes through the reset record: nothing to tell the media session or the audio session.
-    if (now == TtsStatus::idle && m_keepAudioSession)
+    // A chapter start passes through the reset record: nothing to tell the media session or the audio session
+    // yet. The claim is still held, and is let go if that start ends without speaking.
+    if (now == TtsStatus::idle && m_keepAudioSession) {
+        m_audioHeldThroughReset = m_audioHeldThroughReset || previous != TtsStatus::idle;
         return;
+    }
+    if (now == TtsStatus::idle) {
+        releaseAudioSession();
+        return;
+    }
+    m_audioHeldThroughReset = false;
     // The audio session is wanted from a start or a resume until speech stops; a pause keeps it.
     if (active && !wasActive)
         TtsAudioSession::instance().activate();
-    else if (now == TtsStatus::idle)
-        TtsAudioSession::instance().deactivate();
     if (TtsAudioHandler *handler = TtsAudioHandlerHost::handler()) {
         switch (now) {
         case TtsStatus::preparing: handler->notifyPreparing(); break;
         case TtsStatus::playing: handler->notifyPlaying(); break;
         case TtsStatus::paused: handler->notifyPaused(); break;
-        case TtsStatus::idle: handler->notifyIdle(); break;
+        case TtsStatus::idle: break;
         }
     }
+}
+
+void TtsNotifier::releaseAudioSession()
+{
+    m_audioHeldThroughReset = false;
+    TtsAudioSession::instance().deactivate();
+    if (TtsAudioHandler *handler = TtsAudioHandlerHost::handler())
+        handler->notifyIdle();
 }
 
 QString ttsMediaChapterTitle(const QString &chapterTitle, int chapterIdx)
@@ -230,7 +245,8 @@ QCoro::Task<> TtsNotifier::refreshVoicePlan()
             plan = *answer;
     } catch (const std::exception &e) {
         if (self)
-            logLine(kNotifierTag, QStringLiteral("voice plan failed: ") + describe(e));
+            logLine(kNotifierTag, QStringLiteral("voice plan failed: ") + describe(e) + QLatin1Char('\n')
+                                      + thrownStackTrace(std::current_exception()));
     }
     // A plan for a chapter or engine that has since changed is dropped.
     if (!self || generation != m_planGeneration || m_service.get() != engine)
@@ -362,7 +378,11 @@ QCoro::Task<> TtsNotifier::stopInternal(bool keepSleepTimer, bool keepAudioSessi
     m_keepAudioSession = keepAudioSession;
     setState(std::move(next));
     m_keepAudioSession = false;
+    // A stop while a chapter start still holds the claim from before its reset (nothing changes status then).
+    if (!keepAudioSession && m_audioHeldThroughReset)
+        releaseAudioSession();
     ++m_planGeneration;
+    ++m_stopGeneration;
     m_voicePlan.reset();
     m_resumePoint.reset();
     setSpeaker(std::nullopt, -1, false);

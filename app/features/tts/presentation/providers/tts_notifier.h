@@ -211,6 +211,10 @@ private:
     // The status reaches the audio session and, where the platform has one, the media session.
     void publishStatus(TtsStatus previous);
     bool m_keepAudioSession = false; // set while a chapter start resets the state
+    // The speech claim and the media session's state kept through such a reset, until the start speaks or ends.
+    bool m_audioHeldThroughReset = false;
+    // Speech lets go of the audio session and the media session hears that nothing plays.
+    void releaseAudioSession();
     // Gives the audio session and the media session the controller's pause, resume, skips and stop.
     void wireAudioHandlerCallbacks();
     // The paragraph about to be spoken, for the media session's now-reading line.
@@ -341,6 +345,7 @@ private:
     QString m_lastPrefetchKey;
     std::shared_ptr<const ChapterVoicePlan> m_voicePlan;
     int m_planGeneration = 0; // a chapter start or stop makes a plan still being worked out stale
+    int m_stopGeneration = 0; // each stop or chapter reset: a chapter start still getting ready is then stale
     struct ResumePoint {
         int chapterIdx = -1;
         int paragraphIdx = -1;

@@ -59,11 +59,14 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     co_await reset;
     if (!self)
         co_return;
+    // A stop, or another chapter's start, while this one still gets ready wins over it.
+    const int generation = m_stopGeneration;
+    const auto superseded = [&self, this, generation] { return !self || m_stopGeneration != generation; };
     const QStringList paragraphs = splitSpeechParagraphs(args.text);
     if (paragraphs.isEmpty()) {
-        // The reset above kept the media session as it was; nothing will be spoken, so it hears that now.
-        if (TtsAudioHandler *handler = TtsAudioHandlerHost::handler())
-            handler->notifyIdle();
+        // The reset above kept the audio claim and the media session as they were; nothing will be spoken, so
+        // both are let go now, as on any other stop.
+        releaseAudioSession();
         co_return;
     }
     m_titleEchoLength = chapterTitleEchoLength(args.chapterTitle, paragraphs);
@@ -79,7 +82,7 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     const QString coverUrl = args.coverUrl.isEmpty() ? m_state.coverUrl : args.coverUrl;
     auto resolving = resolveLanguage(args.text);
     const QString language = co_await resolving;
-    if (!self)
+    if (superseded())
         co_return;
     // The novel's glossary fixes and term rules apply from the first text spoken, not once they have loaded.
     if (m_deps.textRulesLoaded && !args.novelKey.isEmpty()) {
@@ -90,7 +93,7 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
             if (self)
                 logLine(kNotifierTag, QStringLiteral("term rules load failed for ") + args.novelKey + QStringLiteral(": ") + describe(e));
         }
-        if (!self)
+        if (superseded())
             co_return;
     }
 
