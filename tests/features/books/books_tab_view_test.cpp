@@ -489,6 +489,33 @@ TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
     ChapterStorage::setRootForTests(QString());
 }
 
+// The tab's selection is the Books shelf's one: it says what it does in the log, and the app clearing the
+// books selection (leaving the branch) ends it on the tab too.
+TEST_F(BooksTabViewTest, TheTabsSelectionIsTheBooksShelfSelection)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("selection.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    LogCapture log;
+    controller.selection()->toggle(QStringLiteral("local-3"));
+    EXPECT_EQ(LibrarySelections::instance().books()->keys(), QStringList{QStringLiteral("local-3")});
+    controller.selection()->selectAll();
+    EXPECT_EQ(LibrarySelections::instance().books()->count(), 6);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("[LibrarySelection] toggle(local-3) → 1 selected")));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("[LibrarySelection] selectAll → 6 selected")));
+
+    LibrarySelections::instance().books()->clear();
+    EXPECT_FALSE(controller.selection()->active());
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("[LibrarySelection] clear")));
+    const auto anySelected = [&] {
+        for (const QVariant &v : controller.books())
+            if (v.toMap().value(QStringLiteral("selected")).toBool())
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(anySelected()) << "the cards are made again without the ticks";
+}
+
 // The category chips count books and speak of books; choosing one narrows the shelf and ends a selection.
 TEST_F(BooksTabViewTest, CategoryChipsNarrowTheShelfAndEndTheSelection)
 {

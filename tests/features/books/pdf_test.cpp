@@ -5,13 +5,10 @@
 #include "support/run_task.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 
 namespace {
 
@@ -167,16 +164,27 @@ TEST(PdfTextLayout, SectionsFromOutlineAndAutomaticSplit)
     PdfPages pages;
     for (int i = 0; i < 8; ++i)
         pages.append({"Page " + QString::number(i) + " text."});
-    // Starts on page 5: earlier pages are not imported. Two entries on one page whose titles it does not hold: the
-    // first opens it, the second opens no section of its own.
+    // Starts on page 5: earlier pages are not imported. Of two entries on one page only the later opens a
+    // section; a blank title opens none; a long title is cut.
     const QList<PdfOutlineEntry> outline{{"Late", 5, 0}, {"First on 6", 6, 0}, {"Second on 6", 6, 1},
                                          {"  ", 7, 0}, {QString(250, u't'), 7, 0}};
     const QList<SectionText> sections = sectionsFromPdfOutline(pages, outline);
     ASSERT_EQ(sections.size(), 3);
     EXPECT_EQ(sections[0], (SectionText{"Late", {"Page 5 text."}}));
-    EXPECT_EQ(sections[1].title, "First on 6");
+    EXPECT_EQ(sections[1], (SectionText{"Second on 6", {"Page 6 text."}}));
     EXPECT_EQ(sections[2].title, QString(200, u't'));
     EXPECT_TRUE(sectionsFromPdfOutline(pages, {{"Beyond", 8, 0}}).isEmpty());
+    // Sorted by page, the entries of one page keeping their outline order; an entry covers whole pages up to the
+    // next entry's page, and a range without text gives no section.
+    PdfPages withBlank = pages;
+    withBlank[3] = {"   "};
+    const QList<SectionText> sorted =
+        sectionsFromPdfOutline(withBlank, {{"Four", 4, 0}, {"One", 1, 0}, {"Three", 3, 0}, {"Zero b", 0, 1}});
+    ASSERT_EQ(sorted.size(), 3);
+    EXPECT_EQ(sorted[0], (SectionText{"Zero b", {"Page 0 text."}}));
+    EXPECT_EQ(sorted[1].title, "One");
+    EXPECT_EQ(sorted[1].paragraphs.join(" "), "Page 1 text. Page 2 text.");
+    EXPECT_EQ(sorted[2].title, "Four");
 
     // Automatic split keeps the markers of the paragraphs it maps back.
     PdfPages marked{{anchor("pdf#p0") + "Opening words.", "More " + linked("pdf#p1", "here") + "."}, {"End."}};
@@ -187,35 +195,34 @@ TEST(PdfTextLayout, SectionsFromOutlineAndAutomaticSplit)
     EXPECT_TRUE(auto_[0].paragraphs.first().startsWith(anchor("pdf#p0")));
 }
 
-TEST(PdfTextLayout, PrintedContentsOnTheHeadingsPageAreNotTheHeadings)
+TEST(PdfTextLayout, AnOutlineTitleFindsTheFirstLineItsKeyBegins)
 {
-    // A LaTeX article prints its contents on the page where its first sections begin.
-    const QStringList first{"Contents",
-                            "1 First Light 1",
-                            "1.1 Down the Stairs . . . . . . . . . . 1",
-                            "2 Second Light 2",
-                            "1 First Light",
-                            "It was a dark night.",
-                            "1.1 Down the Stairs",
-                            "The keeper went down."};
-    const PdfPages pages{first, {"2 Second Light", "The second section."}};
-    const QList<PdfOutlineEntry> outline{{"First Light", 0, 0}, {"Down the Stairs", 0, 1}, {"Second Light", 1, 0}};
-
-    const QList<SectionText> sections = sectionsFromPdfOutline(pages, outline);
-    ASSERT_EQ(sections.size(), 3);
-    EXPECT_EQ(sections[0].title, "First Light");
-    EXPECT_TRUE(sections[0].paragraphs.join(" ").contains("It was a dark night.")) << sections[0].paragraphs.join("|").toStdString();
-    EXPECT_EQ(sections[1].paragraphs, (QStringList{"1.1 Down the Stairs", "The keeper went down."}));
-    EXPECT_EQ(sections[2].paragraphs, (QStringList{"2 Second Light", "The second section."}));
-
-    // The contents anchors stand at the headings too; an entry only the contents name still finds that line.
-    PdfPages anchored = pages;
-    EXPECT_EQ(anchorPdfPages(anchored, outline), (QStringList{"pdf#o0", "pdf#o1", "pdf#o2"}));
-    EXPECT_TRUE(anchored[0][4].startsWith(anchor("pdf#o0")));
-    EXPECT_TRUE(anchored[0][6].startsWith(anchor("pdf#o1")));
-    PdfPages onlyContents{{"Contents", "1 First Light 1", "Other text."}};
-    EXPECT_EQ(anchorPdfPages(onlyContents, {{"First Light", 0, 0}}), QStringList{"pdf#o0"});
-    EXPECT_TRUE(onlyContents[0][1].startsWith(anchor("pdf#o0")));
+    // Keys keep a blank between runs of letters and digits, so a title and a line match only word for word; a
+    // line too short to tell is passed over; the first matching line wins, a printed contents line included.
+    struct Case
+    {
+        QStringList lines;
+        QString title;
+        int line;  // -1: the page is anchored instead
+    };
+    const Case cases[] = {
+        {{"Contents", "First Light . . . 1", "First Light", "Text."}, "First Light", 1},
+        {{"Nonregular forms", "Non-regular forms"}, "Non-regular forms", 1},
+        {{"1 First Light", "Text."}, "First Light", -1},
+        {{"A", "An", "Another way in"}, "An", 1},
+        {{"x", "Chapter Twelve"}, "Chapter Twelve: where the long title goes on past the line", 1},
+        {{"Ch", "Chapter"}, "Chapter Two", 1},
+        {{QString(60, u'q')}, QString(45, u'q') + " tail", 0},
+        {{"Anything"}, "— … —", -1},
+    };
+    for (const Case &c : cases) {
+        PdfPages pages{c.lines};
+        const QStringList ids = anchorPdfPages(pages, {{c.title, 0, 0}});
+        SCOPED_TRACE(c.title.toStdString());
+        EXPECT_EQ(ids, QStringList{c.line < 0 ? QString("pdf#p0") : QString("pdf#o0")});
+        for (int l = 0; l < c.lines.size(); ++l)
+            EXPECT_EQ(pages[0][l].contains(anchor("pdf#o0")), l == c.line) << l;
+    }
 }
 
 // ---- Reader -----------------------------------------------------------------------------------------
@@ -383,70 +390,82 @@ TEST(PdfParser, WorkerProgressAndCancel)
     EXPECT_THROW(runTask(parsePdfAtPath(path + ".missing", "fb")), BookFileError);
 }
 
-TEST(PdfParser, OutlineEntriesStartAtTheirHeadings)
+TEST(PdfParser, OutlineSectionsAreWholePages)
 {
-    // Two entries on the first page and one mid-page on the second, one whose title is not on its page, a
-    // heading wrapped over two lines, a heading with a label the outline leaves out, and a word broken by a
-    // soft hyphen at a line end (the fixture writes Latin-1: 0xAD is the soft hyphen of its WinAnsi font).
+    // Two entries on the first page, one mid-page on the second, one whose title is not on its page, and a word
+    // broken by a soft hyphen at a line end (the fixture writes Latin-1: 0xAD is the soft hyphen of its WinAnsi
+    // font).
     PdfFixture f;
-    f.pages = {QStringList{"The Collected Notes", "", "1 First Part", "Opening words of the first part run on",
-                           "over a second line.", "1.1 Early Days", "The early days were quiet and the",
-                           "harbour slept."} + kFiller,
-               QStringList{"The tail of early days goes on here and", QString("ends on this page with a long word bro") + QChar(0xAD),
-                           "ken across two lines.", "2 Second Part with a Title Long Enough",
-                           "to Wrap", "Second part text begins here and", "continues."} + kFiller,
+    f.pages = {QStringList{"The Collected Notes", "", "1 First Part", "Opening words of the first part.", "",
+                           "1.1 Early Days", "The early days were quiet."} + kFiller,
+               QStringList{QString("The tail of early days ends with a long word bro") + QChar(0xAD),
+                           "ken across two lines.", "", "2 Second Part", "Second part text."} + kFiller,
                QStringList{"Appendix A Sources", "Sources are listed here."} + kFiller};
-    f.outline = {{"1 First Part", 0, 0},
-                 {"1.1 Early Days", 0, 1},
-                 {"2 Second Part with a Title Long Enough to Wrap", 1, 0},
-                 {"2.1 Not Printed", 1, 1},
+    f.outline = {{"1 First Part", 0, 0}, {"1.1 Early Days", 0, 1}, {"2 Second Part", 1, 0}, {"2.1 Not Printed", 1, 1},
                  {"A Sources", 2, 0}};
     const LocalImportResult r = parsePdfBytes(f.build(), "Fallback");
 
-    QStringList titles, tocTitles;
+    QStringList titles;
     for (const LocalImportSection &s : r.sections)
         titles << s.title;
-    for (const LocalTocEntry &t : r.toc)
-        tocTitles << QString::number(t.depth) + " " + t.title;
-    // A title not on the page of an earlier heading opens no section there (it would take that section's text).
-    EXPECT_EQ(titles, (QStringList{"1 First Part", "1.1 Early Days", "2 Second Part with a Title Long Enough to Wrap",
-                                   "A Sources"}));
-    EXPECT_EQ(tocTitles, (QStringList{"0 1 First Part", "1 1.1 Early Days", "0 2 Second Part with a Title Long Enough to Wrap",
-                                      "1 2.1 Not Printed", "0 A Sources"}));
-    ASSERT_EQ(r.sections.size(), 4);
-    const auto paragraphs = [&](int i) { return stripNavMarkers(*r.sections[i].blocks[0].text).split("\n\n"); };
-    // The text above the first heading stays with it; each heading is a paragraph of its own.
-    EXPECT_EQ(paragraphs(0).mid(0, 3), (QStringList{"The Collected Notes", "1 First Part",
-                                                     "Opening words of the first part run on over a second line."}));
-    EXPECT_EQ(paragraphs(1).mid(0, 2), (QStringList{"1.1 Early Days", "The early days were quiet and the harbour slept."}));
-    // The section goes on over the page up to the next heading, and the broken word is whole, without its hyphen.
-    const QString early = paragraphs(1).join(" ");
-    EXPECT_TRUE(early.contains("with a long word broken across two lines.")) << early.toStdString();
-    EXPECT_FALSE(early.contains("Second Part"));
-    EXPECT_FALSE(early.contains(QChar(0xAD)));
-    EXPECT_EQ(paragraphs(2).mid(0, 2), (QStringList{"2 Second Part with a Title Long Enough to Wrap",
-                                                     "Second part text begins here and continues."}));
-    EXPECT_EQ(paragraphs(3).first(), "Appendix A Sources");
+    // The later entry of each page opens its section, which holds the whole page from its top.
+    EXPECT_EQ(titles, (QStringList{"1.1 Early Days", "2.1 Not Printed", "A Sources"}));
+    ASSERT_EQ(r.sections.size(), 3);
+    const auto text = [&](int i) { return stripNavMarkers(*r.sections[i].blocks[0].text); };
+    EXPECT_TRUE(text(0).startsWith("The Collected Notes")) << text(0).toStdString();
+    EXPECT_TRUE(text(0).contains("Opening words of the first part."));
+    EXPECT_FALSE(text(0).contains("tail of early days"));
+    EXPECT_TRUE(text(1).startsWith("The tail of early days ends with a long word broken across two lines."))
+        << text(1).toStdString();
+    EXPECT_TRUE(text(1).contains("Second part text."));
+    EXPECT_FALSE(text(1).contains(QChar(0xAD)));
 
-    // The contents open at the headings.
-    const auto anchorAt = [&](int section, const QString &id) {
-        for (const LocalImportAnchor &a : r.sections[section].blocks[0].anchors)
-            if (a.id == id)
-                return true;
-        return false;
+    // Every entry stays in the contents: at the line its title begins when the page has one, else at its page.
+    const auto anchorIn = [&](const QString &id) {
+        for (int i = 0; i < r.sections.size(); ++i)
+            for (const LocalImportAnchor &a : r.sections[i].blocks[0].anchors)
+                if (a.id == id)
+                    return i;
+        return -1;
     };
-    EXPECT_EQ(r.toc[1].target, "pdf#o1");
-    EXPECT_TRUE(anchorAt(1, "pdf#o1"));
-    EXPECT_EQ(r.toc[2].target, "pdf#o2");
-    EXPECT_TRUE(anchorAt(2, "pdf#o2"));
-    EXPECT_EQ(r.toc[3].target, "pdf#p1");
-    EXPECT_EQ(r.toc[4].target, "pdf#o4");
-    EXPECT_TRUE(anchorAt(3, "pdf#o4"));
+    QStringList targets;
+    for (const LocalTocEntry &t : r.toc)
+        targets << QString::number(t.depth) + " " + t.title + " " + t.target.value_or("");
+    EXPECT_EQ(targets, (QStringList{"0 1 First Part pdf#o0", "1 1.1 Early Days pdf#o1", "0 2 Second Part pdf#o2",
+                                    "1 2.1 Not Printed pdf#p1", "0 A Sources pdf#p2"}));
+    EXPECT_EQ(anchorIn("pdf#o0"), 0);
+    EXPECT_EQ(anchorIn("pdf#o1"), 0);
+    EXPECT_EQ(anchorIn("pdf#o2"), 1);
+    EXPECT_EQ(anchorIn("pdf#p1"), 1);
+    EXPECT_EQ(anchorIn("pdf#p2"), 2);  // "Appendix A Sources" does not begin with "A Sources"
 }
 
-// Two manuals the distribution ships, against the text pdftotext reads from them: every outline entry with its
-// heading on the page opens a section that starts with that heading, holds no other entry's heading, and goes on
-// with the words pdftotext has after the heading. Skipped where the manuals or pdftotext are not installed.
+// Set by groff and turned into a PDF by Ghostscript, whose outline (from pdfmark) has two entries on the first
+// page and a third on the second page below a paragraph that runs on from the first page.
+TEST(PdfParser, OutlineOfAToolWrittenPdf)
+{
+    const LocalImportResult r = parsePdfFile(QStringLiteral(VELMORA_BOOK_DATA_DIR "/outline-pages.pdf"), "Fallback");
+    QStringList titles;
+    for (const LocalImportSection &s : r.sections)
+        titles << s.title;
+    EXPECT_EQ(titles, (QStringList{"Slack Tide", "High Water"}));
+    ASSERT_EQ(r.sections.size(), 2);
+    const QString first = stripNavMarkers(*r.sections[0].blocks[0].text).simplified();
+    const QString second = stripNavMarkers(*r.sections[1].blocks[0].text).simplified();
+    EXPECT_TRUE(first.startsWith("The Tide Tables")) << first.toStdString();
+    EXPECT_TRUE(first.contains("Low Water")) << first.toStdString();
+    EXPECT_TRUE(first.contains("the keeper wrote it down.")) << first.toStdString();
+    EXPECT_FALSE(first.contains("The flood came back"));
+    EXPECT_TRUE(second.startsWith("The flood came back over the sand bars")) << second.toStdString();
+    EXPECT_TRUE(second.contains("High Water"));
+
+    QStringList toc;
+    for (const LocalTocEntry &t : r.toc)
+        toc << t.title + " " + t.target.value_or("");
+    EXPECT_EQ(toc, (QStringList{"Low Water pdf#o0", "Slack Tide pdf#o1", "High Water pdf#o2"}));
+    EXPECT_TRUE(r.sections[0].blocks[0].anchors.size() >= 3);  // the page and both headings of the first page
+}
+
 // pdfTeX in its default font encoding draws every accented letter as the letter and an accent over or under
 // it, which the engine gives apart ("Micha¨el", "na¨ıve"): the text read has whole letters, in NFC. Accents that
 // groff sets beside their letters, in place of apostrophes, stay as they are ("I´m" is not "Iḿ").
@@ -470,89 +489,4 @@ TEST(PdfParser, LettersBuiltFromAnAccentAreWholeAgain)
 
     const QString beside = textOf("accents-beside.pdf");
     EXPECT_TRUE(beside.contains(QString::fromUtf16(u"It\u00B4s what I\u00B4m after, and we\u00B4re sure"))) << beside.toStdString();
-}
-
-TEST(PdfParser, InstalledManualsAgainstPdftotext)
-{
-    const QStringList manuals{"/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
-                              "/usr/share/doc/libtasn1-doc/libtasn1.pdf"};
-    int checked = 0;
-    for (const QString &path : manuals) {
-        if (!QFile::exists(path))
-            continue;
-        QProcess tool;
-        tool.start("pdftotext", {"-enc", "UTF-8", path, "-"});
-        if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-            continue;
-        SCOPED_TRACE(path.toStdString());
-        ++checked;
-        const auto words = [](const QString &text) {
-            QString t = text;
-            t.remove(QChar(0xAD));
-            return t.simplified().split(u' ', Qt::SkipEmptyParts);
-        };
-        const QStringList reference = words(QString::fromUtf8(tool.readAllStandardOutput()));
-        const LocalImportResult r = parsePdfFile(path, "F");
-        QStringList headings;
-        int starting = 0, sameWords = 0, foreignHeadings = 0;
-        QList<QStringList> bodies;
-        for (const LocalImportSection &s : r.sections) {
-            const QStringList paragraphs = stripNavMarkers(*s.blocks[0].text).split("\n\n");
-            // The heading: the first paragraph, or the second after the text above the first heading.
-            const qsizetype at = paragraphs.size() > 1 && &s == &r.sections.first() && !paragraphs[0].contains(s.title.section(' ', -1)) ? 1 : 0;
-            headings.append(paragraphs.value(at));
-            bodies.append(paragraphs.mid(at + 1));
-        }
-        qsizetype cursor = 0;
-        for (qsizetype i = 0; i < r.sections.size(); ++i) {
-            const QStringList heading = words(headings[i]);
-            const QStringList ours = words(bodies[i].join(" ")).mid(0, 5);
-            // Where pdftotext has the heading (after the previous one) followed by the same five words, allowing
-            // for what it keeps and the parser leaves out: the contents pages' own copy of the heading, a running
-            // header between the heading and its text, an index's column letters.
-            const auto within = [&](qsizetype from) {
-                for (qsizetype w = from; w < std::min<qsizetype>(from + 12, reference.size()); ++w)
-                    if (reference.mid(w, ours.size()) == ours)
-                        return true;
-                // Two index columns, which pdftotext reads across: the same words among the next dozen.
-                QStringList window = reference.mid(from, 12);
-                for (const QString &word : ours)
-                    if (!window.removeOne(word))
-                        return false;
-                return true;
-            };
-            qsizetype first = -1;
-            bool same = false;
-            for (qsizetype w = cursor; w + heading.size() <= reference.size() && !same; ++w) {
-                if (reference.mid(w, heading.size()) != heading)
-                    continue;
-                if (first < 0)
-                    first = w;
-                same = ours.isEmpty() || within(w + heading.size());
-                if (same)
-                    first = w;
-            }
-            if (first < 0)
-                continue;
-            ++starting;
-            cursor = first + heading.size();
-            if (same)
-                ++sameWords;
-            else
-                ADD_FAILURE() << r.sections[i].title.toStdString() << ": " << ours.join(' ').toStdString() << " | "
-                              << reference.mid(cursor, 12).join(' ').toStdString();
-            for (qsizetype j = 0; j < r.sections.size(); ++j)
-                if (j != i && words(bodies[i].join(" ")).join(' ').startsWith(words(headings[j]).join(' ') + ' '))
-                    ++foreignHeadings;
-        }
-        std::printf("%s: %lld outline entries, %lld sections, %d start with their heading as pdftotext has it, %d go on "
-                    "with pdftotext's five words after the heading, %d hold another entry's heading\n",
-                    qPrintable(QFileInfo(path).fileName()), qint64(r.toc.size()), qint64(r.sections.size()), starting,
-                    sameWords, foreignHeadings);
-        EXPECT_EQ(starting, r.sections.size());
-        EXPECT_EQ(sameWords, starting);
-        EXPECT_EQ(foreignHeadings, 0);
-    }
-    if (checked == 0)
-        GTEST_SKIP() << "neither manual nor pdftotext is installed";
 }

@@ -6,6 +6,7 @@
 #include "core/database/tables/generated/linked_folder_files_table.h"
 #include "core/database/tables/generated/linked_folders_table.h"
 #include "core/logging/log.h"
+#include "core/network/connectivity_guard.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
@@ -15,6 +16,7 @@
 #include "features/book_intake/domain/import_error_copy.h"
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/books/data/local_book_importer.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/book.h"
 #include "l10n/gen/keys/books.h"
@@ -65,7 +67,15 @@ FolderSyncService &LinkedFoldersController::service()
         }, tempDir);
         m_service = std::make_unique<FolderSyncService>(db, BookIntakeHub::instance().queue(), FolderAccess(m_handler.get()),
                                                         AppScope::instance().clock(),
-                                                        []() -> QCoro::Task<bool> { co_return true; });
+                                                        []() -> QCoro::Task<bool> {
+                                                            // A file still in the cloud is fetched only on a
+                                                            // network the user lets downloads use (a cable counts
+                                                            // as Wi-Fi on a desktop).
+                                                            ReaderPrefsNotifier *prefs =
+                                                                AppScope::instance().find<ReaderPrefsNotifier>();
+                                                            const bool wifiOnly = prefs && prefs->state().downloadWifiOnly;
+                                                            co_return !wifiOnly || ConnectivityGuard::isOnUnmeteredNetwork();
+                                                        });
         const LinkedFoldersTable folders = db.linkedFolders();
         const LinkedFolderFilesTable files = db.linkedFolderFiles();
         m_watch = db.watch<std::shared_ptr<const Snapshot>>(

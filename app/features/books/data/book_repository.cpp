@@ -309,8 +309,8 @@ QCoro::Task<bool> BookRepository::isLocal(QString bookKey)
 {
     auto reading = bookRow(bookKey);
     const std::optional<UserBookLocal> row = co_await reading;
-    // A key of an imported book without its row (removed, or still being imported) is no book of the service's.
-    co_return row ? row->source == QLatin1String("local") : isImportedBookKey(bookKey);
+    // Only a row says a book is this device's own: any other key, a key without a row included, is the service's.
+    co_return row && row->source == QLatin1String("local");
 }
 
 void BookRepository::notifyShelfChanged()

@@ -96,8 +96,8 @@ QList<SplitLine> splitPageText(const QString &text)
     return out;
 }
 
-// Letters and digits of a text, lower-cased, single blanks between runs; at most `limit` characters.
-QString titleKey(const QString &text, qsizetype limit = 40)
+// Letters and digits of a text, lower-cased, single blanks between runs; at most 40 characters.
+QString titleKey(const QString &text)
 {
     QString out;
     bool gap = false;
@@ -119,95 +119,24 @@ QString titleKey(const QString &text, qsizetype limit = 40)
         }
     }
     // Lower-casing first and then replacing gives the same key: letters and digits stay letters and digits.
-    return out.size() > limit ? out.left(limit) : out;
+    return out.size() > 40 ? out.left(40) : out;
 }
 
-// A title key without the numbering before the words: runs of digits, single letters and the words "chapter",
-// "part", "section" and "appendix" at its start.
-QString withoutNumbering(const QString &spacedKey)
+// The first line of a page that an outline title names: the line's key begins the title's, or the title's
+// begins the line's (a heading cut short by the line end); lines whose key is too short to tell are passed
+// over. -1 when no line matches.
+qsizetype headingLineOf(const QStringList &lines, const QString &title)
 {
-    static const QStringList labels{"chapter", "part", "section", "appendix"};
-    QStringList runs = spacedKey.split(u' ', Qt::SkipEmptyParts);
-    qsizetype n = 0;
-    while (n < runs.size() - 1) {
-        const QString &r = runs[n];
-        const bool number = std::all_of(r.begin(), r.end(), [](QChar c) { return c.isDigit(); });
-        if (!number && r.size() != 1 && !labels.contains(r))
-            break;
-        ++n;
-    }
-    return runs.mid(n).join(u' ');
-}
-
-// Whether a line is the title's entry in a printed table of contents: the title (with or without its number),
-// then blanks or dot leaders and a page number ("1.1 Down the Stairs . . . . 3").
-bool isContentsLineFor(const QString &line, const QString &key, const QString &bareKey)
-{
-    static const QRegularExpression trailingPage(QStringLiteral("^(.*\\S)[\\s.\u00B7\u2026]*[\\s.\u00B7\u2026](\\d{1,4}|[ivxlcdm]{1,7})$"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = trailingPage.match(trimmed(stripNavMarkers(line)));
-    if (!m.hasMatch())
-        return false;
-    const QString spaced = titleKey(m.captured(1), 1000);
-    const QString rest = QString(spaced).remove(u' ');
-    const QString bareRest = withoutNumbering(spaced).remove(u' ');
-    return rest == key || bareRest == key || (!bareKey.isEmpty() && bareRest == bareKey);
-}
-
-// The line of a page where an outline entry's title starts, searched from `from` on: the first line whose letters
-// and digits begin the title's (or the title's begin the line's, for a heading the line cuts short); -1 when the
-// title does not occur. Blanks between the runs do not count ("Nonregular" is found as "Non-regular"). A printed
-// table of contents on the same page names the title first: its entry is taken only when no other line matches.
-qsizetype headingLineOf(const QStringList &lines, const QString &title, qsizetype from = 0)
-{
-    const QString spacedTitle = titleKey(title);
-    const QString key = QString(spacedTitle).remove(u' ');
+    const QString key = titleKey(title);
     if (key.isEmpty())
         return -1;
-    const QString bareKey = withoutNumbering(spacedTitle).remove(u' ');
     const qsizetype minimum = std::min<qsizetype>(4, key.size());
-    const auto matches = [minimum](const QString &lineKey, const QString &titleKey) {
-        return lineKey.size() >= minimum && !titleKey.isEmpty()
-            && (lineKey.startsWith(titleKey) || titleKey.startsWith(lineKey));
-    };
-    const QString wholeKey = titleKey(title, 1000).remove(u' ');
-    const QString wholeBareKey = withoutNumbering(titleKey(title, 1000)).remove(u' ');
-    qsizetype contentsEntry = -1;
-    for (qsizetype l = std::max<qsizetype>(0, from); l < lines.size(); ++l) {
-        const QString spaced = titleKey(stripNavMarkers(lines[l]));
-        // A heading may carry a number or label the outline's title has not, or another one ("2.1 ASN.1
-        // syntax" for "ASN.1 syntax", "Appendix A Copying" for "A Copying").
-        const QString lineKey = QString(spaced).remove(u' ');
-        const QString bareLine = withoutNumbering(spaced).remove(u' ');
-        if (!matches(lineKey, key) && !matches(bareLine, key) && !(bareKey.size() >= minimum && matches(bareLine, bareKey)))
-            continue;
-        if (!isContentsLineFor(lines[l], wholeKey, wholeBareKey))
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        const QString lineKey = titleKey(stripNavMarkers(lines[l]));
+        if (lineKey.size() >= minimum && (lineKey.startsWith(key) || key.startsWith(lineKey)))
             return l;
-        if (contentsEntry < 0)
-            contentsEntry = l;
     }
-    return contentsEntry;
-}
-
-// How many lines from `first` on a heading spans: a title wrapped over lines goes on while the lines read so far
-// are still the start of its key.
-qsizetype headingLineCount(const QStringList &lines, qsizetype first, const QString &title)
-{
-    constexpr qsizetype kWhole = 1000;
-    const QString key = titleKey(title, kWhole).remove(u' ');
-    QString read = stripNavMarkers(lines[first]);
-    qsizetype count = 1;
-    while (first + count < lines.size() && titleKey(read, kWhole).remove(u' ').size() < key.size()) {
-        const QString next = trimmed(stripNavMarkers(lines[first + count]));
-        if (next.isEmpty())
-            break;
-        const QString joined = titleKey(read + u' ' + next, kWhole).remove(u' ');
-        if (!key.startsWith(joined) && !joined.startsWith(key))
-            break;
-        read += u' ' + next;
-        ++count;
-    }
-    return count;
+    return -1;
 }
 
 // The engine reports a hyphen the typesetter put at a line end as U+00AD, U+FFFE or U+0002; the last two are no
@@ -531,65 +460,27 @@ QStringList anchorPdfPages(PdfPages &pages, const QList<PdfOutlineEntry> &outlin
 QList<SectionText> sectionsFromPdfOutline(const PdfPages &pages, const QList<PdfOutlineEntry> &outline,
                                          const std::function<bool()> &cancelled)
 {
-    // Each entry starts where its heading stands on its page (the top of the page when the title is not found
-    // there), so a section holds its own text and no tail of the one before; entries are taken in the order of
-    // those places, and the pages before the first are not imported.
-    struct Start
-    {
-        qsizetype page, line, headingLines;
-        QString title;
-    };
+    // Whole pages: an entry runs from its page up to the next entry's page. Of entries that start on one page
+    // the last opens the section; the pages before the first entry are not imported.
     QList<PdfOutlineEntry> usable;
     for (const PdfOutlineEntry &e : outline)
         if (!trimmed(e.title).isEmpty() && e.pageIndex >= 0 && e.pageIndex < pages.size())
             usable.append(e);
     std::stable_sort(usable.begin(), usable.end(),
                      [](const PdfOutlineEntry &a, const PdfOutlineEntry &b) { return a.pageIndex < b.pageIndex; });
-    QList<Start> starts;
-    for (const PdfOutlineEntry &e : usable) {
-        const QStringList &lines = pages[e.pageIndex];
-        // Two entries on one page: the later one's heading is looked for below the earlier one's.
-        const qsizetype from = !starts.isEmpty() && starts.last().page == e.pageIndex
-            ? starts.last().line + std::max<qsizetype>(1, starts.last().headingLines)
-            : 0;
-        const qsizetype line = headingLineOf(lines, e.title, from);
-        if (line >= 0)
-            starts.append({e.pageIndex, line, headingLineCount(lines, line, e.title), trimmed(e.title).left(200)});
-        else if (from == 0)
-            starts.append({e.pageIndex, 0, 0, trimmed(e.title).left(200)});
-        // A title that is not on a page an earlier entry starts on opens no section: it would take that entry's
-        // text (its contents entry still opens the page).
-    }
     QList<SectionText> sections;
-    for (qsizetype k = 0; k < starts.size(); ++k) {
-        const Start &s = starts[k];
-        const qsizetype endPage = k + 1 < starts.size() ? starts[k + 1].page : pages.size();
-        const qsizetype endLine = k + 1 < starts.size() ? starts[k + 1].line : 0;
-        // Lines above the first heading on its page stay with it, before the heading.
-        const qsizetype firstLine = k == 0 ? 0 : s.line;
-        QStringList before, heading, body;
-        for (qsizetype p = s.page; p <= endPage && p < pages.size(); ++p) {
-            const QStringList &lines = pages[p];
-            const qsizetype a = p == s.page ? firstLine : 0;
-            const qsizetype b = p == endPage ? std::min<qsizetype>(endLine, lines.size()) : lines.size();
-            for (qsizetype l = a; l < b; ++l) {
-                if (p == s.page && l < s.line)
-                    before.append(lines[l]);
-                else if (p == s.page && l < s.line + s.headingLines)
-                    heading.append(trimmed(lines[l]));
-                else
-                    body.append(lines[l]);
-            }
-        }
-        // The heading is a paragraph of its own: it neither runs into the text before it nor takes the first
-        // line of the text after it.
-        QStringList paragraphs = reflowPdfLines(before, cancelled);
-        if (!heading.isEmpty())
-            paragraphs.append(heading.join(u' '));
-        paragraphs += reflowPdfLines(body, cancelled);
+    for (qsizetype k = 0; k < usable.size(); ++k) {
+        const qsizetype from = usable[k].pageIndex;
+        const qsizetype to = k + 1 < usable.size() ? usable[k + 1].pageIndex : pages.size();
+        if (from >= to)
+            continue;
+        QStringList lines;
+        for (qsizetype p = from; p < to; ++p)
+            lines += pages[p];
+        const QStringList paragraphs = reflowPdfLines(lines, cancelled);
         if (paragraphs.isEmpty())
             continue;
-        sections.append({s.title, paragraphs});
+        sections.append({trimmed(usable[k].title).left(200), paragraphs});
     }
     return sections;
 }

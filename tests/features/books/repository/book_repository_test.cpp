@@ -169,22 +169,23 @@ TEST_F(BookRepositoryTest, StoredHealedAndMissingSections)
     EXPECT_EQ(m_api.requestCount(), 0);
 }
 
-// A read queued behind a busy database worker reads the row and the file in its own job; a stale path heals there.
-// A book of this device whose row is not there (removed, or its import not yet done) is never asked of the
-// service: its key says it was imported, and the read fails as a missing local book does.
-TEST_F(BookRepositoryTest, AnImportedBooksKeyWithoutItsRowIsNeverAskedOfTheService)
+// A key without a row is the service's, whatever its shape: the section is asked of the service.
+TEST_F(BookRepositoryTest, AKeyWithoutItsRowIsAServerBook)
 {
     const QString key = QStringLiteral("local-0123456789abcdef0123456789abcdef");
+    m_api.route("GET", QStringLiteral("/books/") + key + QStringLiteral("/sections/0"),
+                [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}); });
     try {
         runTask(repo().sectionText(key, 0));
-        FAIL() << "an imported book without its files must fail";
+        FAIL() << "a section without an address must fail";
     } catch (const BookStateError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Local book section file is missing — bookKey=") + key + QStringLiteral(" idx=0"));
+        EXPECT_EQ(e.message(), QStringLiteral("No CDN url for /books/") + key + QStringLiteral("/sections/0"));
     }
-    EXPECT_THROW(runTask(repo().get(key)), BookStateError);
-    EXPECT_EQ(m_api.requestCount(), 0);
+    ASSERT_EQ(m_api.requestCount(), 1);
+    EXPECT_EQ(m_api.requests().first().path, QStringLiteral("/books/") + key + QStringLiteral("/sections/0"));
 }
 
+// A read queued behind a busy database worker reads the row and the file in its own job; a stale path heals there.
 TEST_F(BookRepositoryTest, ASectionReadWhileTheWorkerIsBusyHealsInItsJob)
 {
     addBook(QStringLiteral("local-a"), QStringLiteral("local"), 1);

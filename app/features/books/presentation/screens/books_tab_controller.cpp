@@ -59,6 +59,9 @@ BooksTabController::BooksTabController(QObject *parent)
     : QObject(parent), m_shelfModel(new ShelfCardsModel(this)), m_rail(new BookCategoryRail(this)),
       m_filtersPart(new BooksTabFilters(*this)), m_selectionPart(new BooksTabSelection(*this))
 {
+    // Another view of the Books shelf, or the app leaving it, changes the same selection.
+    m_selected = LibrarySelections::instance().books();
+    connect(m_selected, &LibrarySelection::changed, this, &BooksTabController::rebuild);
 }
 
 BooksTabController::~BooksTabController() = default;
@@ -141,7 +144,7 @@ void BooksTabController::setState(BooksShelfState *state)
             const BookShelfFilters now = m_state->filters();
             if (m_seenFilters && (m_seenFilters->category != now.category || m_seenFilters->formats != now.formats
                                   || m_seenFilters->hiddenStatuses != now.hiddenStatuses))
-                m_selected.clear();
+                m_selected->clear();
             m_seenFilters = now;
             rebuild();
         });
@@ -235,7 +238,7 @@ QString featuredProgressLine(const QString &format, int currentSection, int sect
 
 QVariantMap BooksTabController::bookMap(const BookLibraryItem &item) const
 {
-    return cardMap(item, m_selected.contains(item.book.bookKey));
+    return cardMap(item, m_selected->contains(item.book.bookKey));
 }
 
 QVariantMap BooksTabController::cardMap(const BookLibraryItem &item, bool selected)
@@ -287,7 +290,8 @@ void BooksTabController::setShown(bool shown)
 void BooksTabController::rebuild()
 {
     // Nobody sees a hidden tab: its cards are made again when it shows, not at every progress save beneath.
-    if (!m_shownGate.pass())
+    // The selection dropping keys here tells this rebuild again: it is already under way.
+    if (m_rebuilding || !m_shownGate.pass())
         return;
     const QList<BookLibraryItem> all = m_state ? m_state->items() : QList<BookLibraryItem>();
     if (m_state && m_state->hasFacets()) {
@@ -297,10 +301,13 @@ void BooksTabController::rebuild()
         m_state->retainFormatsOnly(present);
     }
     // The selection keeps only books still on the shelf.
-    QSet<QString> onShelf;
+    QStringList onShelf;
+    onShelf.reserve(all.size());
     for (const BookLibraryItem &item : all)
-        onShelf.insert(item.book.bookKey);
-    m_selected.intersect(onShelf);
+        onShelf.append(item.book.bookKey);
+    m_rebuilding = true;
+    m_selected->retainOnly(onShelf);
+    m_rebuilding = false;
 
     std::optional<qsizetype> featured;
     if (m_onlyStatus) {
@@ -327,7 +334,7 @@ void BooksTabController::rebuild()
         // Another filter than the search, or a selection, keeps remote books off the shelf.
         const BookShelfFilters &filters = m_state->filters();
         const bool hide = filters.category.has_value() || !filters.formats.isEmpty() || !filters.hiddenStatuses.isEmpty()
-                          || !m_selected.isEmpty();
+                          || m_selected->count() > 0;
         const QList<RemoteBookLocal> &cloudOnly = BookCloud::instance().remoteBooks();
         const QList<RemoteBookLocal> remote = shelfRemoteBooks(cloudOnly, hide, g_searchQuery);
         // Whether the shelf is empty is told before the search: a search that matches nothing is no empty shelf.

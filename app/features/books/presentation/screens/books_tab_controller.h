@@ -4,6 +4,7 @@
 
 #include "features/books/domain/book_shelf.h"
 #include "features/books/presentation/screens/books_tab_parts.h"
+#include "features/library/presentation/providers/shelf_notifiers.h"
 #include "shared/components/shelf_cards_model.h"
 
 #include <QColor>
@@ -200,7 +201,9 @@ private:
     // The books of another device the shelf would show without the search.
     int m_remoteCount = 0;
     QVariantMap m_featured;
-    QSet<QString> m_selected;
+    // The Books shelf's one selection: the library's books view and the app's chrome see the same keys.
+    LibrarySelection *m_selected = nullptr;
+    bool m_rebuilding = false;
     std::optional<QString> m_onlyStatus;
     LibraryService *m_library = nullptr;
     std::unique_ptr<ActiveImportJobs> m_ownJobs;

@@ -39,43 +39,39 @@ BooksTabSelection::BooksTabSelection(BooksTabController &tab)
     connect(&tab, &BooksTabController::changed, this, &BooksTabSelection::changed);
 }
 
-bool BooksTabSelection::active() const { return !m_tab.m_selected.isEmpty(); }
+bool BooksTabSelection::active() const { return m_tab.m_selected->count() > 0; }
 
-int BooksTabSelection::count() const { return int(m_tab.m_selected.size()); }
+int BooksTabSelection::count() const { return m_tab.m_selected->count(); }
 
 void BooksTabSelection::toggle(const QString &bookKey)
 {
-    if (!m_tab.m_selected.remove(bookKey))
-        m_tab.m_selected.insert(bookKey);
-    m_tab.rebuild();
+    m_tab.m_selected->toggle(bookKey);
 }
 
 void BooksTabSelection::selectAll()
 {
-    for (const QString &key : BooksTabRules::selectAllKeys(m_tab.m_listed))
-        m_tab.m_selected.insert(key);
-    m_tab.rebuild();
+    QStringList keys = m_tab.m_selected->keys();
+    keys += BooksTabRules::selectAllKeys(m_tab.m_listed);
+    m_tab.m_selected->selectAll(keys);
 }
 
 void BooksTabSelection::clear()
 {
-    m_tab.m_selected.clear();
-    m_tab.rebuild();
+    m_tab.m_selected->clear();
 }
 
 void BooksTabSelection::remove()
 {
-    if (!m_tab.m_state || m_tab.m_selected.isEmpty())
+    if (!m_tab.m_state || m_tab.m_selected->count() == 0)
         return;
-    const QStringList keys(m_tab.m_selected.cbegin(), m_tab.m_selected.cend());
-    m_tab.m_selected.clear();
-    m_tab.rebuild();
+    const QStringList keys = m_tab.m_selected->keys();
+    m_tab.m_selected->clear();
     m_tab.removeBooks(keys);
 }
 
 CategorySheet *BooksTabSelection::openCategorySheet(QObject *owner)
 {
-    if (m_tab.m_selected.isEmpty())
+    if (m_tab.m_selected->count() == 0)
         return nullptr;
     CategorySheet *sheet = m_tab.openBooksCategorySheet(keys(), owner);
     if (sheet)
@@ -85,7 +81,7 @@ CategorySheet *BooksTabSelection::openCategorySheet(QObject *owner)
 
 QStringList BooksTabSelection::keys() const
 {
-    QStringList keys(m_tab.m_selected.cbegin(), m_tab.m_selected.cend());
+    QStringList keys = m_tab.m_selected->keys();
     keys.sort();
     return keys;
 }
@@ -93,7 +89,6 @@ QStringList BooksTabSelection::keys() const
 void BooksTabSelection::setStatus(const QString &status)
 {
     const QStringList keys = this->keys();
-    m_tab.m_selected.clear();
-    m_tab.rebuild();
+    m_tab.m_selected->clear();
     m_tab.setStatusWithUndo(keys, status);
 }
