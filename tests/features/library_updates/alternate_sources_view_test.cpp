@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QtQml/qqml.h>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -170,6 +171,13 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
             QObject *cancel = findNamed(dialog, "switchCancel");
             ASSERT_TRUE(cancel);
             EXPECT_EQ(cancel->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+            // The note on chapter numbers reads in the secondary text colour, at full opacity.
+            QObject *offset = findNamed(dialog, "switchOffset");
+            ASSERT_TRUE(offset);
+            auto *colors = engine.singletonInstance<QObject *>(qmlTypeId("Velmora.Theme", 1, 0, "AppColors"));
+            ASSERT_TRUE(colors);
+            EXPECT_EQ(offset->property("color").value<QColor>(), colors->property("textSecondary").value<QColor>());
+            EXPECT_DOUBLE_EQ(offset->property("opacity").toDouble(), 1.0);
             QMetaObject::invokeMethod(dialog, "reject");
             QTest::qWait(100);
             settleUntil([&] { return model->switchingKey() == ""; });

@@ -187,11 +187,23 @@ TEST(CrossDeviceSheet, AFirstCombinationReportsHowManyAndAFailureKeepsTheSheet)
         co_return;
     };
     model.setKnownDevices = [](QStringList) {};
+    // The progression's wording, as the progress views install it: the reader's style and own standing.
+    struct Installed {
+        Installed()
+        {
+            CrossDeviceModel::standings().standing = [](int rank, int level) { return QString("Realm %1, stage %2").arg(rank).arg(level); };
+            CrossDeviceModel::standings().current = [] { return std::optional<QString>("Realm 2, stage 5"); };
+        }
+        ~Installed() { CrossDeviceModel::standings() = {}; }
+    } installed;
+    listed.preview = CombinePreview{8, 7200, 0, 3, 4};
     QStringList messages;
     QObject::connect(&model, &CrossDeviceModel::message, [&messages](const QString &m) { messages << m; });
     model.openSheet();
     ASSERT_TRUE(waitUntil([&] { return !model.sheetLoading(); }));
     EXPECT_EQ(model.confirmLabel(), "Combine");
+    ASSERT_TRUE(waitUntil([&] { return !model.preview().isEmpty(); }));
+    EXPECT_EQ(model.preview().value("standing").toString(), "Realm 3, stage 4"); // in the reader's style
     model.confirm();
     EXPECT_EQ(messages, QStringList{"Couldn't combine right now. Try again later."});
     EXPECT_FALSE(model.sheetBusy());
@@ -199,5 +211,5 @@ TEST(CrossDeviceSheet, AFirstCombinationReportsHowManyAndAFailureKeepsTheSheet)
     fail = false;
     model.confirm();
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[1].startsWith("Combined 2 devices")) << messages[1].toStdString();
+    EXPECT_EQ(messages[1], "Combined 2 devices · Realm 2, stage 5"); // the reader's own standing after combining
 }

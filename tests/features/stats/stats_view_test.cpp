@@ -6,6 +6,7 @@
 #include "core/database/daily_stats_ops.h"
 #include "core/database/database_service.h"
 #include "core/platform/clock.h"
+#include "shared/navigation/navigation_requests.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_mode.h"
@@ -38,6 +39,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -310,6 +312,25 @@ void click(QQuickWindow *window, QQuickItem *target, QPointF at = {-1, -1})
         at = QPointF(target->width() / 2, target->height() / 2);
     QTest::mouseClick(window, Qt::LeftButton, {}, target->mapToScene(at).toPoint());
 }
+// Saved cards go straight into a folder of their own, the save dialog taking the name it proposes; the names
+// asked for are kept. The program's own dialog and folder come back at the end.
+struct SavedCards {
+    QTemporaryDir folder;
+    QStringList names;
+    SavedCards()
+    {
+        ExportedFiles::setDownloadsDirectory(folder.path());
+        ExportedFiles::setSaveDialog([this](QString name, QString into, QString) -> QCoro::Task<std::optional<QString>> {
+            names << name;
+            co_return into + QStringLiteral("/") + name;
+        });
+    }
+    ~SavedCards()
+    {
+        ExportedFiles::setSaveDialog({});
+        ExportedFiles::setDownloadsDirectory(std::nullopt);
+    }
+};
 } // namespace
 
 TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheShownOne)
@@ -320,13 +341,9 @@ TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheSho
         QString profileNickname() const override { return QStringLiteral(" ada_reads "); }
     };
     m_scope.scope().set<SettingsNeighbours>(std::make_unique<Nicknamed>());
-    QTemporaryDir downloads;
-    ExportedFiles::setDownloadsDirectory(downloads.path());
-    QStringList saved;
-    ExportedFiles::setSaveDialog([&saved](QString name, QString folder, QString) -> QCoro::Task<std::optional<QString>> {
-        saved << name;
-        co_return folder + QStringLiteral("/") + name;
-    });
+    SavedCards saves;
+    QStringList &saved = saves.names;
+    const QTemporaryDir &downloads = saves.folder;
     MessageCollector messages;
     for (const Size size : {kSizes[0], kSizes[2]}) {
         Shown s = show(size.w, size.h);
@@ -399,8 +416,6 @@ TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheSho
         QMetaObject::invokeMethod(screen, "close");
         QTest::qWait(100);
     }
-    ExportedFiles::setSaveDialog({});
-    ExportedFiles::setDownloadsDirectory(std::nullopt);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
@@ -413,6 +428,9 @@ TEST_F(StatsViewTest, TheYearRecapOpensFromItsCardAndTellsTheYearInSixPages)
              {sqlInt(20250614), sqlInt(hour), sqlInt(hour == 9 ? 600 : hour == 1 ? 900 : 3600)});
     // 10 January: the card offers last year.
     m_scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 1, 10), QTime(18, 0), Qt::LocalTime).toUTC()));
+    SavedCards saves;
+    QStringList &saved = saves.names;
+    const QTemporaryDir &downloads = saves.folder;
     MessageCollector messages;
     for (const Size size : {kSizes[0], kSizes[2]}) {
         Shown s = show(size.w, size.h);
@@ -439,6 +457,23 @@ TEST_F(StatsViewTest, TheYearRecapOpensFromItsCardAndTellsTheYearInSixPages)
         ASSERT_TRUE(previous && next);
         click(s.window, previous);
         EXPECT_EQ(screen->property("page").toInt(), 0);
+        // A drag swipes the pages through the tap layer: on from the first page, and back.
+        QQuickItem *pagesView = item(s.window, "recapPages");
+        ASSERT_TRUE(pagesView);
+        const auto drag = [&](double from, double to) {
+            const QPointF start = pagesView->mapToScene(QPointF(pagesView->width() * from, pagesView->height() / 2));
+            const QPointF end = pagesView->mapToScene(QPointF(pagesView->width() * to, pagesView->height() / 2));
+            QTest::mousePress(s.window, Qt::LeftButton, {}, start.toPoint());
+            for (int step = 1; step <= 12; ++step)
+                QTest::mouseMove(s.window, (start + (end - start) * step / 12.0).toPoint(), 16);
+            QTest::mouseRelease(s.window, Qt::LeftButton, {}, end.toPoint(), 16);
+        };
+        drag(0.8, 0.2);
+        ASSERT_TRUE(waitUntil([&] { return screen->property("page").toInt() == 1; }));
+        QTest::qWait(350);
+        drag(0.2, 0.8);
+        ASSERT_TRUE(waitUntil([&] { return screen->property("page").toInt() == 0; }));
+        QTest::qWait(350);
         const char *names[] = {"cover", "topbook", "genres", "when", "streak", "share"};
         for (int page = 0; page < 6; ++page) {
             ASSERT_TRUE(waitUntil([&] { return screen->property("page").toInt() == page; })) << page;
@@ -448,6 +483,25 @@ TEST_F(StatsViewTest, TheYearRecapOpensFromItsCardAndTellsTheYearInSixPages)
                 click(s.window, next);
         }
         EXPECT_FALSE(next->isVisible() && previous->parentItem()->isVisible()); // no tap layer on the last page
+
+        // The closing page is shared as it is shown, its (now disabled) button in the picture.
+        QQuickItem *shareButton = item(s.window, "recapShareButton");
+        QQuickItem *sharePage = item(s.window, "recapShare");
+        ASSERT_TRUE(shareButton && sharePage);
+        const qsizetype before = saved.size();
+        click(s.window, shareButton);
+        ASSERT_TRUE(waitUntil([&] { return saved.size() == before + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return !screen->property("busy").toBool(); }));
+        EXPECT_EQ(saved.last(), "velmora_reading_recap.png");
+        const QImage picture(downloads.path() + "/velmora_reading_recap.png");
+        ASSERT_EQ(picture.width(), qRound(sharePage->width() * 3));
+        const QRectF button = shareButton->mapRectToItem(sharePage, QRectF(0, 0, shareButton->width(), shareButton->height()));
+        const QColor background = picture.pixelColor(2, 2);
+        int drawn = 0;
+        for (int y = int(button.top() * 3); y < int(button.bottom() * 3); y += 2)
+            for (int x = int(button.left() * 3); x < int(button.right() * 3); x += 2)
+                drawn += picture.pixelColor(x, y) != background;
+        EXPECT_GT(drawn, 100);
         QMetaObject::invokeMethod(screen, "close");
         QTest::qWait(100);
     }
@@ -521,4 +575,30 @@ TEST_F(StatsViewTest, AMemberSeesTheDevicesCardSheetAndMenu)
     }
     AccountStateSource::instance().setState(AppAuthState{});
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// The words-saved card opens the vocabulary over the statistics, whichever tab they are on (the root stack): a
+// plain push would land it on the settings tab its address names, and going back would leave the statistics.
+TEST_F(StatsViewTest, TheWordsSavedCardOpensTheVocabularyOverTheStatistics)
+{
+    fillHistory();
+    // One column, tall enough for the whole body: its card is the first of the body's two.
+    Shown s = show(kSizes[0].w, 2600);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(settle(s.model));
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        card = item(s.window, "miniStatWords");
+        return card && card->isVisible() && card->width() > 0;
+    }));
+    QTest::qWait(150);
+    QSignalSpy overAll(&NavigationRequests::instance(), &NavigationRequests::pushOnRootRequested);
+    QSignalSpy onTab(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+    click(s.window, card);
+    ASSERT_EQ(overAll.size(), 1);
+    EXPECT_EQ(overAll.first().first().toString(), QStringLiteral("/settings/vocabulary"));
+    EXPECT_TRUE(onTab.isEmpty());
+    // The highlights card beside it opens nothing.
+    click(s.window, item(s.window, "miniStatHighlights"));
+    EXPECT_EQ(overAll.size() + onTab.size(), 1);
 }

@@ -136,6 +136,13 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         ASSERT_TRUE(first);
         first->setProperty("expanded", true);
         QTest::qWait(100);
+        // The saved sentence in the shared context style: the reading face in italics, 15 high, lines at 1.45.
+        QObject *context = findNamed(first, "wordContext");
+        ASSERT_TRUE(context);
+        EXPECT_TRUE(context->property("text").toString().startsWith(QStringLiteral("In context: \u201c")));
+        EXPECT_DOUBLE_EQ(context->property("lineHeight").toDouble(), 1.45);
+        EXPECT_TRUE(context->property("font").value<QFont>().italic());
+        EXPECT_EQ(context->property("font").value<QFont>().pixelSize(), 15);
         saveThemeShots(*s.window, m_dir, "vocabulary", "words", size.w);
         expectCatalogueCase(s.root.get());
 

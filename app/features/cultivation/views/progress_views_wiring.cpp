@@ -3,6 +3,8 @@
 #include "features/cultivation/live/live_cultivation_tracker.h"
 #include "features/cultivation/views/progress_model.h"
 #include "features/cultivation/views/progress_source.h"
+#include "features/cultivation/views/progress_terms.h"
+#include "features/stats/presentation/cross_device_model.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -18,6 +20,18 @@ void installProgressViews()
     model.pageColors = [] {
         const ReaderColors colors = ReaderTheme::colorsForPrefs(ReaderPrefsNotifier::instance().state());
         return ProgressModel::PageColors{colors.bg, colors.textSecondary, colors.accent};
+    };
+    // The devices sheet words a combined standing, and the line after a first combination the reader's own, in
+    // the reader's progress style.
+    CrossDeviceModel::standings().standing = [](int rank, int level) {
+        const std::optional<ProgressView> &view = ProgressSource::instance().view();
+        return ProgressTerms(view ? view->style : ProgressStyle::journey).standing(rank, level);
+    };
+    CrossDeviceModel::standings().current = []() -> std::optional<QString> {
+        const std::optional<ProgressView> &view = ProgressSource::instance().view();
+        if (!view)
+            return std::nullopt;
+        return ProgressTerms(view->style).standing(view->standing.rank, view->standing.level);
     };
     if (auto *tracker = dynamic_cast<LiveCultivationTracker *>(&CultivationTracker::instance())) {
         QObject::connect(tracker, &LiveCultivationTracker::outcome, &model, [&model](const CreditOutcome &outcome) {

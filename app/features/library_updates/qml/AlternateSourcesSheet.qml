@@ -268,12 +268,13 @@ Item {
                 text: AppLocalizations.of.tr("altSwitchConfirmBody")
             }
             Label {
+                objectName: "switchOffset"
                 textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 lineHeight: 1.35
                 font.pixelSize: 13
-                opacity: 0.75
+                color: AppColors.textSecondary
                 text: AppLocalizations.of.tr("altSwitchConfirmOffset")
             }
         }

@@ -108,6 +108,12 @@ QString crossDeviceStanding(qint64 rank, qint64 level, const AppLocalizations &l
     return l10n.text(L10n::progressStandingJourney, l10n.text(name), level);
 }
 
+CrossDeviceStandings &CrossDeviceModel::standings()
+{
+    static CrossDeviceStandings installed;
+    return installed;
+}
+
 CrossDeviceModel::CrossDeviceModel(QObject *parent) : QObject(parent)
 {
     connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &CrossDeviceModel::refresh);
@@ -338,7 +344,7 @@ QVariantMap CrossDeviceModel::preview() const
     const AppLocalizations &t = AppLocalizations::of();
     const CombinePreview &p = *m_sheet->preview;
     return {{"totals", t.text(L10n::crossDeviceDeviceStats, p.chapters, crossDeviceHours(p.seconds))},
-            {"standing", crossDeviceStanding(p.rank, p.level, t)},
+            {"standing", standings().standing ? standings().standing(int(p.rank), int(p.level)) : crossDeviceStanding(p.rank, p.level, t)},
             {"duplicates", p.duplicateDays > 0 ? t.text(L10n::crossDeviceDuplicates, p.duplicateDays) : QString()}};
 }
 
@@ -393,8 +399,8 @@ QCoro::Task<> CrossDeviceModel::runConfirm(std::shared_ptr<Sheet> sheet)
             closeSheet();
         emit sheetDone();
         if (!alreadyCombined) {
-            // The standing after combining is the progress page's; until it reports one, the line names none.
-            emit message(AppLocalizations::of().text(L10n::crossDeviceCombinedDone, qint64(combinedSet.size()), QString()));
+            const std::optional<QString> standing = standings().current ? standings().current() : std::nullopt;
+            emit message(AppLocalizations::of().text(L10n::crossDeviceCombinedDone, qint64(combinedSet.size()), standing.value_or(QString())));
         }
     } catch (...) {
         logLine(kTag, QStringLiteral("combine failed: ") + describeException(std::current_exception()));

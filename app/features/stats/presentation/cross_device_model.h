@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,14 @@ QString crossDeviceStatusText(const CrossDeviceFooterFacts &facts, const std::op
                               const AppLocalizations &l10n, std::optional<QDateTime> now = std::nullopt);
 // "Scholar · Level 3": a standing in the journey wording (the wording the progress page uses until it chooses).
 QString crossDeviceStanding(qint64 rank, qint64 level, const AppLocalizations &l10n);
+
+// How the progression words a standing: a rank and level in the reader's progress style, and the reader's own
+// standing line (none while their progress is not loaded). The progress views install both at start-up; until
+// then a standing reads in the journey wording and the reader's own is none.
+struct CrossDeviceStandings {
+    std::function<QString(int rank, int level)> standing;
+    std::function<std::optional<QString>()> current;
+};
 
 // The statistics' view of the account's devices: the card, the status line, the "this device only" scope and
 // the sheet in which the reader ticks their devices and combines them.
@@ -90,6 +99,8 @@ public:
     std::function<void(QStringList)> setKnownDevices;
     // Starts loading the card and the status line (the view calls it once it is shown).
     Q_INVOKABLE void refresh();
+
+    static CrossDeviceStandings &standings();
 
 signals:
     void changed();

@@ -18,6 +18,7 @@ Row {
         ]
         delegate: StatsCard {
             required property var modelData
+            objectName: modelData.route !== "" ? "miniStatWords" : "miniStatHighlights"
             width: (mini.width - mini.spacing) / 2
             height: 56
             RowLayout {
@@ -37,7 +38,8 @@ Row {
                 anchors.fill: parent
                 enabled: modelData.route !== ""
                 cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: Navigation.push(modelData.route)
+                // Over the page it was opened from, whichever tab that is: going back returns to the statistics.
+                onClicked: Navigation.pushOnRoot(modelData.route)
             }
         }
     }

@@ -14,7 +14,6 @@ Popup {
     readonly property alias model: recap
     readonly property int page: pages.currentIndex
     property bool busy: false
-    property bool capturing: false
 
     function openFor(year) {
         recap.year = year
@@ -30,8 +29,7 @@ Popup {
         if (busy)
             return
         busy = true
-        capturing = true
-        // One frame with the button left out, then the page as a picture.
+        // One frame for the button to show that it is disabled, then the page as a picture, button included.
         frame.restart()
     }
 
@@ -54,7 +52,6 @@ Popup {
         target: StatsCardShareService
         function onDone(path) {
             screen.busy = false
-            screen.capturing = false
         }
     }
     Timer {
@@ -81,8 +78,16 @@ Popup {
         Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: parent.label; font: AppTheme.font(AppTheme.sansFamily, 12); color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.62) }
     }
     component PageBox: Rectangle {
+        id: box
         default property alias content: inner.data
         color: AppColors.background
+        // A click on the left third goes back a page, elsewhere on; the pages' own view still takes drags, so a
+        // swipe moves them too. Not on the last page, whose button must stay usable.
+        TapHandler {
+            id: pageTap
+            enabled: recap.hasPages && screen.page < 5
+            onTapped: screen.go(pageTap.point.position.x < box.width / 3 ? -1 : 1)
+        }
         // A story's column: on a wide window the pages keep a readable width in the middle.
         Item {
             id: inner
@@ -380,7 +385,7 @@ Popup {
                     }
                 }
 
-                // The closing page; its picture leaves the button out.
+                // The closing page; its picture shows the button as it was pressed.
                 PageBox {
                     objectName: "recapShare"
                     ColumnLayout {
@@ -409,7 +414,6 @@ Popup {
                             objectName: "recapShareButton"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 48
-                            opacity: screen.capturing ? 0 : 1
                             enabled: !screen.busy
                             onClicked: screen.share()
                             background: Rectangle { radius: 24; color: "transparent"; border.width: 1; border.color: AppColors.accent; opacity: shareButton.enabled ? 1 : 0.5 }
@@ -425,25 +429,26 @@ Popup {
                 }
             }
 
-            // Taps move through the pages; the last page keeps its button usable.
+            // The pages' previous and next areas for assistive technology (the clicks themselves land on the pages);
+            // absent on the last page.
             Row {
                 anchors.fill: parent
                 visible: recap.hasPages && screen.page < 5
-                MouseArea {
+                Item {
                     objectName: "recapPrevious"
                     width: parent.width / 3
                     height: parent.height
                     Accessible.role: Accessible.Button
                     Accessible.name: AppLocalizations.of.tr("settingsStatsRecapPrevious")
-                    onClicked: screen.go(-1)
+                    Accessible.onPressAction: screen.go(-1)
                 }
-                MouseArea {
+                Item {
                     objectName: "recapNext"
                     width: parent.width * 2 / 3
                     height: parent.height
                     Accessible.role: Accessible.Button
                     Accessible.name: AppLocalizations.of.tr("settingsStatsRecapNext")
-                    onClicked: screen.go(1)
+                    Accessible.onPressAction: screen.go(1)
                 }
             }
         }

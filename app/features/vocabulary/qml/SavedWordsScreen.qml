@@ -283,11 +283,13 @@ FloatingSubpageScaffold {
                                 color: AppColors.surfaceRaised
                                 Text {
                                     id: ctx
+                                    objectName: "wordContext"
                                     x: 8; y: 8
                                     width: parent.width - 16
                                     text: card.modelData.context
                                     textFormat: Text.PlainText
                                     wrapMode: Text.WordWrap
+                                    lineHeight: 1.45
                                     font.family: AppTheme.serifFamily
                                     font.pixelSize: 15 * VocabTextScale.factor
                                     font.italic: true
