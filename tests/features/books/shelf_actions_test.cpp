@@ -285,6 +285,22 @@ TEST_F(ShelfActionsTest, CategoriesAndArrangeFromTheShelf)
     ASSERT_TRUE(waitFor([&] { return !c->books().isEmpty() && c->books().first().toMap().value(QStringLiteral("key")) == QStringLiteral("local-3"); }));
 }
 
+// The arrange popup's model belongs to the view and may outlive the tab that opened it, while the shelf state is
+// shared: a later change of the shelf leaves the model as it was instead of refilling it through the gone tab.
+TEST_F(ShelfActionsTest, AnArrangeModelOutlivesTheTabThatOpenedIt)
+{
+    auto c = controller();
+    std::unique_ptr<ShelfArrangeModel> arrange(c->openArrange(QString(), nullptr));
+    ASSERT_TRUE(waitFor([&] { return arrange->loaded(); }));
+    const QVariantList before = arrange->tiles();
+    c.reset();
+    QSignalSpy changed(&BooksShelfState::instance(), &BooksShelfState::itemsChanged);
+    runTask(db->execute(QStringLiteral("UPDATE user_books SET title = 'Renamed' WHERE book_key = 'local-1'")));
+    ASSERT_TRUE(waitFor([&] { return !changed.isEmpty(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(arrange->tiles(), before);
+}
+
 TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
 {
     const QString outDir = shotDirectory("VELMORA_SHELL_DIR", QStringLiteral("books-tab"));

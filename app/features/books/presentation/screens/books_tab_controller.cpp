@@ -558,12 +558,15 @@ ShelfArrangeModel *BooksTabController::openArrange(const QString &pickKey, QObje
     if (!m_state)
         return nullptr;
     auto *arrange = new ShelfArrangeModel(m_state->db(), ReadingStatusShelf::books, owner);
-    const auto fill = [this, arrange] {
-        if (!m_state)
+    // The shelf state is shared and outlives this tab, and the popup's model may outlive it too (the view owns
+    // it): the refill asks whether the tab is still there.
+    const QPointer<BooksTabController> self(this);
+    const auto fill = [self, arrange] {
+        if (!self || !self->m_state)
             return;
         QList<ShelfArrangeRow> rows;
-        for (const BookLibraryItem &item : m_state->items())
-            rows << ShelfArrangeModel::bookRow(item.book.bookKey, bookMap(item), false);
+        for (const BookLibraryItem &item : self->m_state->items())
+            rows << ShelfArrangeModel::bookRow(item.book.bookKey, self->bookMap(item), false);
         arrange->setArrangeRows(rows);
     };
     if (m_state->hasItems())
