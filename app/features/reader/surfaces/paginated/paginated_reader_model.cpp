@@ -357,13 +357,23 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     const int contentPages = int(layout.pages.size());
     int sheet = 0;
     std::optional<int> shownOffset;
+    // Speech follow takes the place of every start position but a place asked for (an opened highlight, a
+    // contents entry) while it runs attached; paused speech leaves the reader where the layout puts it. The
+    // kept anchor then stays for the next layout.
+    const std::optional<int> spoken = m_speech && m_speech->active() && !m_speech->paused() && !m_detached
+        ? spokenSheet()
+        : std::nullopt;
     if (m_pendingOffset && m_pendingOffset->first == m_chapterIdx && contentPages > 0) {
-        // A jump to a place in this chapter wins over the kept anchor and the saved position.
+        // A jump to a place in this chapter wins over speech, the kept anchor and the saved position.
         m_positioned = true;
         shownOffset = m_pendingOffset->second;
         m_pendingOffset.reset();
         m_anchorOffset.reset();
         sheet = *shownOffset < 0 ? 0 : sheetOfPage(firstPageEndingAfter(*shownOffset));
+    } else if (spoken) {
+        m_positioned = true;
+        sheet = *spoken;
+        m_speechTarget = sheet;
     } else if (anchor && contentPages > 0) {
         m_positioned = true;
         sheet = sheetOfPage(firstPageEndingAfter(*anchor));
@@ -377,13 +387,6 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     } else {
         m_positioned = true;
     }
-    // Speech follow takes the place of every other start position while it runs attached; paused speech
-    // leaves the reader where the layout puts it.
-    if (m_speech && m_speech->active() && !m_speech->paused() && !m_detached)
-        if (const std::optional<int> spoken = spokenSheet()) {
-            sheet = *spoken;
-            m_speechTarget = sheet;
-        }
     discardPageRegistries(); // the pages they were kept for are gone
     emit pagesChanged();
     m_currentSheet = -1;
