@@ -304,3 +304,24 @@ TEST(ReaderScreenView, SwitchingTheModeKeepsThePlaceInTheChapter)
         << "sheet " << m->currentSheet() << " of " << m->sheetCount();
     EXPECT_GT(m->currentSheet(), 0);
 }
+
+// The column keeps the reader's place by itself: opening a chapter at a saved place stores that place, never
+// the end of the chapter (the pages, not shown in this mode, have no text to stand in and must report nothing).
+TEST(ReaderScreenView, OpeningAChapterInTheColumnStoresOnlyTheColumnsPlace)
+{
+    ReaderScreenStage stage;
+    ScreenWindow w;
+    ASSERT_TRUE(openOnStage(stage, w, true)) << stage.component.errorString().toStdString();
+    w.session->savedAll.clear();
+    w.session->showChapter(3, true, 5, QStringLiteral("The Crossing"), 0.5);
+    ContinuousReaderColumn *column = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        column = w.column();
+        return column && column->restored() && !w.session->savedAll.isEmpty();
+    }));
+    QTest::qWait(300);
+    for (const auto &[chapter, percent] : std::as_const(w.session->savedAll)) {
+        EXPECT_EQ(chapter, 3);
+        EXPECT_NEAR(percent, 0.5, 0.05) << "a place stored that the reader never reached";
+    }
+}

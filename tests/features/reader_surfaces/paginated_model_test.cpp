@@ -1081,6 +1081,25 @@ TEST(PaginatedReaderModel, APendingPlaceWinsOverSpeechFollowInTheFirstLayout)
     }
 }
 
+// A jump to a share of the chapter (a contents entry, a bookmark) that comes while the chapter is being laid out
+// again is made once the new pages are in, instead of being lost to the kept place.
+TEST(PaginatedReaderModel, AJumpAskedDuringALayoutIsMadeOnceThePagesAreIn)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    m.setProperty("prefs", QVariantMap{{"fontSize", 19.0}});
+    m.setContent(chapter(120));
+    m.setViewSize(QSizeF(420, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    m.setCurrentSheet(1);
+    m.setProperty("prefs", QVariantMap{{"fontSize", 24.0}});
+    ASSERT_FALSE(m.laidOut());
+    m.jumpToPercent(0.5);
+    ASSERT_TRUE(waitLaidOut(m));
+    EXPECT_GT(m.currentSheet(), 2);
+    EXPECT_EQ(m.currentSheet(), m.sheetAtPercent(0.5));
+}
+
 // Pages never cut a line: the welcome novel laid out at every text size from the smallest to the largest, at a
 // phone's and a desktop's size, has each page's paragraphs, each measured as the page paints it by itself (a
 // piece of a cut paragraph included), end inside the page's text area, which clips a line reaching past it.

@@ -102,6 +102,7 @@ void PaginatedReaderModel::setChapterIdx(int idx)
     m_chapterIdx = idx;
     m_placeOffset = -1;
     m_detached = false;
+    m_pendingPercent.reset();
     // A new chapter starts afresh: no anchor, no interim pages, the title sheet.
     discardPageRegistries();
     m_anchorOffset.reset();
@@ -387,6 +388,10 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     } else {
         m_positioned = true;
     }
+    if (m_pendingPercent) {
+        sheet = sheetAtPercent(*m_pendingPercent);
+        m_pendingPercent.reset();
+    }
     discardPageRegistries(); // the pages they were kept for are gone
     emit pagesChanged();
     m_currentSheet = -1;
@@ -495,13 +500,24 @@ void PaginatedReaderModel::setCurrentSheet(int sheet)
     emit progressReported(m_progress);
 }
 
-void PaginatedReaderModel::jumpToPercent(double fraction)
+int PaginatedReaderModel::sheetAtPercent(double fraction) const
 {
     const int contentPages = int(m_pages.size()) - 1;
     int page = 0;
     if (fraction > 0 && contentPages > 0)
         page = std::clamp(int(std::lround(fraction * contentPages)), 1, contentPages);
-    setCurrentSheet(sheetOfPage(page));
+    return sheetOfPage(page);
+}
+
+void PaginatedReaderModel::jumpToPercent(double fraction)
+{
+    // Asked while the chapter is being laid out: the jump is made once its pages are in.
+    if (!laidOut()) {
+        m_pendingPercent = fraction;
+        return;
+    }
+    m_pendingPercent.reset();
+    setCurrentSheet(sheetAtPercent(fraction));
 }
 
 void PaginatedReaderModel::showOffset(int chapterIdx, int offset)
