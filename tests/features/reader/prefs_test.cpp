@@ -169,6 +169,32 @@ TEST(ReaderPrefsJson, ThemesColoursAndActions)
     EXPECT_EQ(encodeHiddenSelectionActions({S::highlight, S::copy}), R"(["copy","highlight"])");
 }
 
+// The reading surfaces get the record as the map QML holds: reading it back gives the same record, lists and
+// optional values included (a custom theme lost on the way would paint the pages in another theme's colours).
+TEST(ReaderPrefsRecord, TheMapFormReadsBackWhole)
+{
+    const ReaderPrefs plain;
+    EXPECT_EQ(ReaderPrefs::fromVariantMap(plain.toVariantMap()), plain);
+
+    using S = SelectionQuickAction;
+    ReaderPrefs full = plain.withCarried("chapter", "espeak", QDateTime::fromSecsSinceEpoch(5));
+    full.fontSize = 23.5;
+    full.theme = QStringLiteral("custom");
+    full.customThemes = CustomThemeList{CustomReaderTheme{"ct_1", "Moss", 0xFF3A5F0B, 0xFFE7E0D4, 0xFFD4A574},
+                                        CustomReaderTheme{"ct_2", "Ink", 0xFF000001, 0xFFFFFFFE, 0xFF112233}};
+    full.selectedCustomThemeId = QStringLiteral("ct_2");
+    full.ttsFilterRules = TtsFilterRuleList{rule("Dr.", "Doctor"), TtsFilterRule{"x", "", false, "note"}};
+    full.ttsFilterRulesUpdatedAt = QDateTime::fromSecsSinceEpoch(1700000000);
+    full.customHighlightColors = ColorList{0xFF00FF00, 0x80123456};
+    full.hiddenBuiltInHighlightKeys = QStringList{"rose"};
+    full.hiddenSelectionActions = QList<S>{S::ask};
+    full.mainSelectionActions = QList<S>{S::copy, S::speak};
+    full.visibleReaderActions = QList<ReaderAction>{ReaderAction::toc, ReaderAction::display};
+    ASSERT_NE(full, plain);
+    EXPECT_EQ(ReaderPrefs::fromVariantMap(full.toVariantMap()), full);
+    EXPECT_EQ(ReaderTheme::colorsForPrefs(ReaderPrefs::fromVariantMap(full.toVariantMap())).bg, QColor::fromRgba(0xFF000001));
+}
+
 TEST(ReaderPrefsRow, RepairsOutOfRangeValues)
 {
     ReaderPrefsLocal row;

@@ -57,7 +57,11 @@ public:
         m_state->pendingHighlightOffset.reset();
         emit changed();
     }
-    void saveProgress(int chapter, double percent) override { saved = {chapter, percent}; }
+    void saveProgress(int chapter, double percent) override
+    {
+        saved = {chapter, percent};
+        savedAll << std::pair{chapter, percent};
+    }
     void flushProgress() override { ++flushes; }
     QCoro::Task<std::optional<RemoteReadingPosition>> checkRemoteProgress() override
     {
@@ -123,6 +127,7 @@ public:
 
     bool followMoves = false;
     std::optional<std::pair<int, double>> saved; // the last place the screen stored
+    QList<std::pair<int, double>> savedAll;      // every place it stored, in order
     bool echoActive = false; // the continuous reader's active chapter becomes the shown one
     int loadMs = 0; // how long a followed move takes to show its chapter (0: at once)
     QString content; // the text of every chapter shown ("Text of chapter <n>" when empty)

@@ -304,3 +304,46 @@ TEST(ReaderScreenView, SwitchingTheModeKeepsThePlaceInTheChapter)
         << "sheet " << m->currentSheet() << " of " << m->sheetCount();
     EXPECT_GT(m->currentSheet(), 0);
 }
+
+// The column keeps the reader's place by itself: opening a chapter at a saved place stores that place, never
+// the end of the chapter (the pages, not shown in this mode, have no text to stand in and must report nothing).
+TEST(ReaderScreenView, OpeningAChapterInTheColumnStoresOnlyTheColumnsPlace)
+{
+    ReaderScreenStage stage;
+    ScreenWindow w;
+    ASSERT_TRUE(openOnStage(stage, w, true)) << stage.component.errorString().toStdString();
+    w.session->savedAll.clear();
+    w.session->showChapter(3, true, 5, QStringLiteral("The Crossing"), 0.5);
+    ContinuousReaderColumn *column = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        column = w.column();
+        return column && column->restored() && !w.session->savedAll.isEmpty();
+    }));
+    QTest::qWait(300);
+    for (const auto &[chapter, percent] : std::as_const(w.session->savedAll)) {
+        EXPECT_EQ(chapter, 3);
+        EXPECT_NEAR(percent, 0.5, 0.05) << "a place stored that the reader never reached";
+    }
+}
+
+// A mouse dragged across a line of the column is no chapter swipe, which is a finger's: begun just beside the
+// text, as a selection often is, it leaves the reader in its chapter.
+TEST(ReaderScreenView, AMouseDragAcrossTheColumnsTextChangesNoChapter)
+{
+    ReaderScreenStage stage;
+    ScreenWindow w;
+    w.width = 1200; // the text column stands in the middle, with room beside it
+    ASSERT_TRUE(openOnStage(stage, w, true)) << stage.component.errorString().toStdString();
+    ContinuousReaderColumn *column = w.column();
+    ASSERT_TRUE(waitUntil([&] { return column->restored() && topParagraphOnScreen(column); }));
+    ReaderParagraphItem *line = topParagraphOnScreen(column);
+    // Pressed just left of the text, where a selection is often begun.
+    const QPointF at = line->mapToScene(QPointF(-12, line->height() / 2));
+    w.session->moves.clear();
+    QTest::mousePress(&w.window, Qt::LeftButton, {}, at.toPoint());
+    for (int dx = 10; dx <= 400; dx += 10)
+        QTest::mouseMove(&w.window, (at + QPointF(dx, 1)).toPoint(), 16);
+    QTest::mouseRelease(&w.window, Qt::LeftButton, {}, (at + QPointF(400, 1)).toPoint(), 16);
+    QTest::qWait(300);
+    EXPECT_TRUE(w.session->moves.isEmpty()) << "the drag opened chapter " << w.session->moves.value(0).idx;
+}

@@ -123,6 +123,12 @@ struct ScreenWindow {
     ContinuousReaderColumn *column() const { return surface->property("column").value<ContinuousReaderColumn *>(); }
 };
 
+// The stage's reader screen opened in the window, in pages or in the column.
+inline bool openOnStage(ReaderScreenStage &stage, ScreenWindow &w, bool continuous)
+{
+    return stage.component.isReady() && w.open(stage.component, stage.speech, stage.lock, continuous);
+}
+
 // The paragraph at the top of the column's view: the first one whose bottom lies below the view's top.
 inline ReaderParagraphItem *topParagraphOnScreen(ContinuousReaderColumn *column)
 {

@@ -718,15 +718,33 @@ TEST(ContinuousReaderColumn, ABilingualPairSitsTogetherAndIsSpokenAsOneParagraph
     EXPECT_NEAR(tall.view.maxExtent() - narrow, 5 * 40, 0.01);
 }
 
-TEST(ContinuousReaderColumn, ScrollingAwayByHandShowsThePillAndStopsFollowing)
+namespace {
+// A 200-paragraph chapter whose paragraph 10 is being spoken and has been brought to the middle of the view.
+void followSpeechAtTen(Column &c, SpeechPosition &speech)
 {
-    Column c;
-    SpeechPosition speech;
     c.view.setSpeech(&speech);
     c.view.open(0, QStringLiteral("One"), chapter(200), 1, 0);
     c.frames();
     speech.set(true, 0, 10);
     settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 10}) - 410) < 1; });
+}
+
+// Where the view stands once speech went on to paragraph 11 and any scrolling that follows it had its time.
+double offsetOnceSpeechMovesOn(Column &c, SpeechPosition &speech)
+{
+    speech.set(true, 0, 11);
+    c.frames();
+    QTest::qWait(400);
+    c.frames();
+    return c.view.contentY();
+}
+} // namespace
+
+TEST(ContinuousReaderColumn, ScrollingAwayByHandShowsThePillAndStopsFollowing)
+{
+    Column c;
+    SpeechPosition speech;
+    followSpeechAtTen(c, speech);
     EXPECT_EQ(c.view.spokenPillDirection(), 0);
 
     for (int i = 0; i < 8; ++i)
@@ -735,16 +753,32 @@ TEST(ContinuousReaderColumn, ScrollingAwayByHandShowsThePillAndStopsFollowing)
     EXPECT_TRUE(c.view.detachedFromSpeech());
     EXPECT_EQ(c.view.spokenPillDirection(), -1) << "the spoken paragraph lies above";
     const double offset = c.view.contentY();
-    speech.set(true, 0, 11);
-    c.frames();
-    QTest::qWait(400);
-    c.frames();
-    EXPECT_EQ(c.view.contentY(), offset) << "detached: speech no longer moves the text";
+    EXPECT_EQ(offsetOnceSpeechMovesOn(c, speech), offset) << "detached: speech no longer moves the text";
 
     c.view.jumpToSpoken();
     EXPECT_TRUE(settle(c, [&] { return std::abs(topOnScreen(c.view, {0, 11}) - 410) < 1; }));
     EXPECT_EQ(c.view.spokenPillDirection(), 0);
     EXPECT_FALSE(c.view.detachedFromSpeech());
+}
+
+// A place asked for while speech plays (a contents entry, a search hit) is where the reader wants to be: the next
+// spoken paragraph does not pull the view back, and the pill points to where speech is.
+TEST(ContinuousReaderColumn, AJumpWhileSpeechPlaysIsNotUndoneByTheNextSpokenParagraph)
+{
+    Column c;
+    SpeechPosition speech;
+    followSpeechAtTen(c, speech);
+
+    // Near enough that the next spoken paragraph is built: following it would scroll back at once.
+    c.view.jumpWithinChapter(0, 0.1);
+    c.frames();
+    ASSERT_TRUE(c.view.topParagraph());
+    EXPECT_EQ(c.view.topParagraph()->paragraphIdx, 20);
+    ASSERT_NE(c.view.paragraphItem({0, 11}), nullptr);
+    EXPECT_TRUE(c.view.detachedFromSpeech());
+    EXPECT_EQ(c.view.spokenPillDirection(), -1) << "the spoken paragraph lies above";
+    const double offset = c.view.contentY();
+    EXPECT_EQ(offsetOnceSpeechMovesOn(c, speech), offset) << "speech pulled the view back from the place asked for";
 }
 
 TEST(ContinuousReaderColumn, SpeechInALaterStoredChapterAppendsTheChaptersBetween)

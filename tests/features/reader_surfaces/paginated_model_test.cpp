@@ -290,6 +290,19 @@ TEST(PaginatedReaderModel, TakesTheReaderSettingsAndRecoloursWithoutALayoutRun)
     EXPECT_NE(m.pagesForView().constData(), a.constData());
 }
 
+// A custom theme reaches the pages: the record the screen publishes carries the themes list and the selected id.
+TEST(PaginatedReaderModel, PagesTakeTheSelectedCustomThemesColours)
+{
+    ReaderPrefs prefs;
+    prefs.theme = QStringLiteral("custom");
+    prefs.customThemes = {CustomReaderTheme{"ct_1", "Moss", 0xFF3A5F0B, 0xFFE7E0D4, 0xFFD4A574}};
+    prefs.selectedCustomThemeId = QStringLiteral("ct_1");
+    PaginatedReaderModel m;
+    m.setProperty("prefs", prefs.toVariantMap());
+    EXPECT_EQ(m.property("paperColor").value<QColor>(), QColor::fromRgba(0xFF3A5F0B));
+    EXPECT_EQ(m.property("textColor").value<QColor>(), QColor::fromRgba(0xFFE7E0D4));
+}
+
 TEST(PaginatedReaderModel, SpeechTurnsToTheSpokenSheetUntilTheReaderTurnsAway)
 {
     loadReaderTestFonts();
@@ -1040,6 +1053,51 @@ TEST(PaginatedReaderModel, AShownOffsetTurnsToItsSheetNowOrWhenItsChapterIsLaidO
     // An offset past the chapter's end shows its last sheet.
     m.showOffset(1, 1 << 30);
     EXPECT_EQ(m.currentSheet(), m.sheetCount() - 1);
+}
+
+// A place asked for in a chapter being opened (an opened highlight) wins over following speech there; without
+// one the layout stands on the spoken sheet.
+TEST(PaginatedReaderModel, APendingPlaceWinsOverSpeechFollowInTheFirstLayout)
+{
+    loadReaderTestFonts();
+    const QList<ParagraphSlice> slices = sliceParagraphs(chapter(120));
+    for (const bool place : {true, false}) {
+        PaginatedReaderModel m;
+        SpeechPosition speech;
+        speech.set(true, 0, 100);
+        m.setSpeech(&speech);
+        m.setContent(chapter(120));
+        if (place)
+            m.showOffset(0, slices[30].start);
+        m.setViewSize(QSizeF(420, 820));
+        ASSERT_TRUE(waitLaidOut(m));
+        const int target = place ? 30 : 100;
+        bool holds = false;
+        for (const QVariant &page : m.sheetPages(m.currentSheet()))
+            for (const ParagraphSlice &s : m.pages().value(page.toInt()))
+                holds = holds || s.start == slices[target].start;
+        EXPECT_TRUE(holds) << (place ? "the place asked for" : "the spoken paragraph") << " is not on the sheet "
+                           << m.currentSheet();
+    }
+}
+
+// A jump to a share of the chapter (a contents entry, a bookmark) that comes while the chapter is being laid out
+// again is made once the new pages are in, instead of being lost to the kept place.
+TEST(PaginatedReaderModel, AJumpAskedDuringALayoutIsMadeOnceThePagesAreIn)
+{
+    loadReaderTestFonts();
+    PaginatedReaderModel m;
+    m.setProperty("prefs", QVariantMap{{"fontSize", 19.0}});
+    m.setContent(chapter(120));
+    m.setViewSize(QSizeF(420, 820));
+    ASSERT_TRUE(waitLaidOut(m));
+    m.setCurrentSheet(1);
+    m.setProperty("prefs", QVariantMap{{"fontSize", 24.0}});
+    ASSERT_FALSE(m.laidOut());
+    m.jumpToPercent(0.5);
+    ASSERT_TRUE(waitLaidOut(m));
+    EXPECT_GT(m.currentSheet(), 2);
+    EXPECT_EQ(m.currentSheet(), m.sheetAtPercent(0.5));
 }
 
 // Pages never cut a line: the welcome novel laid out at every text size from the smallest to the largest, at a

@@ -155,6 +155,93 @@ bool fromVariant(QString &field, const QVariant &value)
     return true;
 }
 
+// Reading back what toVariant wrote, for every kind of field: the plain kinds as above, the lists and optional
+// values in the forms toVariant gives them.
+template <class T>
+bool fromMapValue(T &field, const QVariant &value)
+{
+    return fromVariant(field, value);
+}
+// An optional value: null clears it, a value of the stored type sets it.
+template <class T>
+bool optionalFrom(std::optional<T> &field, const QVariant &value)
+{
+    if (value.isNull()) {
+        field.reset();
+        return true;
+    }
+    if (value.typeId() != QMetaType::fromType<T>().id())
+        return false;
+    field = value.value<T>();
+    return true;
+}
+bool fromMapValue(OptionalString &field, const QVariant &value)
+{
+    return optionalFrom(field, value);
+}
+bool fromMapValue(OptionalDateTime &field, const QVariant &value)
+{
+    return optionalFrom(field, value);
+}
+bool fromMapValue(QStringList &field, const QVariant &value)
+{
+    if (!value.canConvert<QStringList>())
+        return false;
+    field = value.toStringList();
+    return true;
+}
+// A list of actions stored by their keys; unknown keys are left out.
+template <class A>
+bool keyedFrom(QList<A> &field, const QVariant &value, std::optional<A> (*fromKey)(const QString &))
+{
+    QList<A> out;
+    for (const QString &key : value.toStringList())
+        if (const std::optional<A> action = fromKey(key))
+            out << *action;
+    field = out;
+    return true;
+}
+bool fromMapValue(SelectionActionList &field, const QVariant &value)
+{
+    return keyedFrom(field, value, &selectionQuickActionFromKey);
+}
+bool fromMapValue(ReaderActionList &field, const QVariant &value)
+{
+    return keyedFrom(field, value, &readerActionFromKey);
+}
+// A list written one entry per element.
+template <class T, class Entry>
+bool listFrom(QList<T> &field, const QVariant &value, Entry entryOf)
+{
+    QList<T> out;
+    for (const QVariant &entry : value.toList())
+        out << entryOf(entry);
+    field = out;
+    return true;
+}
+bool fromMapValue(ColorList &field, const QVariant &value)
+{
+    return listFrom(field, value, [](const QVariant &v) { return QRgb(v.toLongLong()); });
+}
+bool fromMapValue(TtsFilterRuleList &field, const QVariant &value)
+{
+    return listFrom(field, value, [](const QVariant &v) {
+        const QVariantMap m = v.toMap();
+        return TtsFilterRule{m.value(QStringLiteral("pattern")).toString(), m.value(QStringLiteral("replacement")).toString(),
+                             m.value(QStringLiteral("enabled"), true).toBool(), m.value(QStringLiteral("description")).toString()};
+    });
+}
+bool fromMapValue(CustomThemeList &field, const QVariant &value)
+{
+    return listFrom(field, value, [](const QVariant &v) {
+        const QVariantMap m = v.toMap();
+        return CustomReaderTheme{m.value(QStringLiteral("id")).toString(), m.value(QStringLiteral("name")).toString(),
+                                 QRgb(m.value(QStringLiteral("bg")).toLongLong()),
+                                 QRgb(m.value(QStringLiteral("text")).toLongLong()),
+                                 QRgb(m.value(QStringLiteral("accent")).toLongLong())};
+    });
+}
+
 } // namespace
 
 const TtsFilterRuleList &defaultTtsFilterRules()
@@ -347,6 +434,17 @@ QVariantMap ReaderPrefs::toVariantMap() const
     READER_PREFS_FIELDS(READER_PREFS_TO_MAP, READER_PREFS_TO_MAP)
 #undef READER_PREFS_TO_MAP
     return map;
+}
+
+ReaderPrefs ReaderPrefs::fromVariantMap(const QVariantMap &map)
+{
+    ReaderPrefs prefs;
+#define READER_PREFS_READ_MAP(T, name, init)                                                                        \
+    if (const auto it = map.constFind(QStringLiteral(#name)); it != map.cend())                                      \
+        fromMapValue(prefs.name, *it);
+    READER_PREFS_FIELDS(READER_PREFS_READ_MAP, READER_PREFS_READ_MAP)
+#undef READER_PREFS_READ_MAP
+    return prefs;
 }
 
 ReaderPrefs ReaderPrefs::withVariantChanges(const QVariantMap &changes, QStringList *rejected) const

@@ -208,6 +208,9 @@ struct ReaderPrefs {
 
     // The record as a map keyed by field name (QML reads it; colours as ARGB numbers, lists as key lists).
     QVariantMap toVariantMap() const;
+    // The record that toVariantMap gave, every field read back (lists and optional values too); fields the map
+    // lacks keep their defaults.
+    static ReaderPrefs fromVariantMap(const QVariantMap &map);
     // A copy with the plain (number, text, flag) fields named in `changes` replaced; unknown names and fields
     // of other kinds are reported in `rejected`.
     ReaderPrefs withVariantChanges(const QVariantMap &changes, QStringList *rejected = nullptr) const;

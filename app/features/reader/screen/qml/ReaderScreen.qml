@@ -242,9 +242,11 @@ FocusScope {
         Component.onCompleted: ReaderScreenHooks.runAction("translationWait",
                                                            { area: area, surface: surface, screen: screen, controller: screen.controller })
 
-        // Chapter swipes over the continuous reader (the paginated reader turns chapters by its own swipes).
+        // Chapter swipes over the continuous reader (the paginated reader turns chapters by its own swipes). A
+        // finger's: a mouse dragged across the text selects it.
         DragHandler {
             enabled: screen.continuous && (screen.controller.prefs.swipeChapterNav === true)
+            acceptedDevices: PointerDevice.TouchScreen
             target: null
             xAxis.enabled: true
             yAxis.enabled: false

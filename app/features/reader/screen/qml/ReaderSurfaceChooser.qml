@@ -109,7 +109,8 @@ Item {
         savedScrollPercent: chooser.controller ? chooser.controller.savedScrollPercent : 0
         speech: chooser.controller ? chooser.controller.listening.speechPosition : null
         highlights: chooser.controller ? chooser.controller.surfaces.highlights : []
-        viewSize: Qt.size(chooser.width, chooser.height)
+        // Not shown in the column's mode: no size, so it lays nothing out and reports no place of its own.
+        viewSize: chooser.continuous ? Qt.size(0, 0) : Qt.size(chooser.width, chooser.height)
         previewFontSize: chooser.previewFontSize
         onOffsetShown: Qt.callLater(chooser.placeShown)
         onProgressReported: fraction => chooser.controller.surfaces.setProgress(fraction)

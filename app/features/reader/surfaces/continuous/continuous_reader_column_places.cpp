@@ -147,6 +147,9 @@ void ContinuousReaderColumn::jumpStep(int n, double percent, int attempt)
                                     [&](const ContinuousBlock &b) { return b.chapterIdx == n; });
     if (block == m_blocks.end() || block->slices.isEmpty())
         return;
+    // A place asked for while speech plays: following must not pull the view back to the spoken paragraph.
+    if (m_speech && m_speech->active())
+        m_detached = true;
     m_animation->stop();
     if (percent > 0 || n != m_blocks.first().chapterIdx) {
         const int d = pieceIdxFromPercent(block->slices, block->paragraphOf, percent);

@@ -102,6 +102,7 @@ void PaginatedReaderModel::setChapterIdx(int idx)
     m_chapterIdx = idx;
     m_placeOffset = -1;
     m_detached = false;
+    m_pendingPercent.reset();
     // A new chapter starts afresh: no anchor, no interim pages, the title sheet.
     discardPageRegistries();
     m_anchorOffset.reset();
@@ -357,13 +358,23 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     const int contentPages = int(layout.pages.size());
     int sheet = 0;
     std::optional<int> shownOffset;
+    // Speech follow takes the place of every start position but a place asked for (an opened highlight, a
+    // contents entry) while it runs attached; paused speech leaves the reader where the layout puts it. The
+    // kept anchor then stays for the next layout.
+    const std::optional<int> spoken = m_speech && m_speech->active() && !m_speech->paused() && !m_detached
+        ? spokenSheet()
+        : std::nullopt;
     if (m_pendingOffset && m_pendingOffset->first == m_chapterIdx && contentPages > 0) {
-        // A jump to a place in this chapter wins over the kept anchor and the saved position.
+        // A jump to a place in this chapter wins over speech, the kept anchor and the saved position.
         m_positioned = true;
         shownOffset = m_pendingOffset->second;
         m_pendingOffset.reset();
         m_anchorOffset.reset();
         sheet = *shownOffset < 0 ? 0 : sheetOfPage(firstPageEndingAfter(*shownOffset));
+    } else if (spoken) {
+        m_positioned = true;
+        sheet = *spoken;
+        m_speechTarget = sheet;
     } else if (anchor && contentPages > 0) {
         m_positioned = true;
         sheet = sheetOfPage(firstPageEndingAfter(*anchor));
@@ -377,13 +388,10 @@ QCoro::Task<> PaginatedReaderModel::runLayout(QSizeF size, int epoch)
     } else {
         m_positioned = true;
     }
-    // Speech follow takes the place of every other start position while it runs attached; paused speech
-    // leaves the reader where the layout puts it.
-    if (m_speech && m_speech->active() && !m_speech->paused() && !m_detached)
-        if (const std::optional<int> spoken = spokenSheet()) {
-            sheet = *spoken;
-            m_speechTarget = sheet;
-        }
+    if (m_pendingPercent) {
+        sheet = sheetAtPercent(*m_pendingPercent);
+        m_pendingPercent.reset();
+    }
     discardPageRegistries(); // the pages they were kept for are gone
     emit pagesChanged();
     m_currentSheet = -1;
@@ -492,13 +500,24 @@ void PaginatedReaderModel::setCurrentSheet(int sheet)
     emit progressReported(m_progress);
 }
 
-void PaginatedReaderModel::jumpToPercent(double fraction)
+int PaginatedReaderModel::sheetAtPercent(double fraction) const
 {
     const int contentPages = int(m_pages.size()) - 1;
     int page = 0;
     if (fraction > 0 && contentPages > 0)
         page = std::clamp(int(std::lround(fraction * contentPages)), 1, contentPages);
-    setCurrentSheet(sheetOfPage(page));
+    return sheetOfPage(page);
+}
+
+void PaginatedReaderModel::jumpToPercent(double fraction)
+{
+    // Asked while the chapter is being laid out: the jump is made once its pages are in.
+    if (!laidOut()) {
+        m_pendingPercent = fraction;
+        return;
+    }
+    m_pendingPercent.reset();
+    setCurrentSheet(sheetAtPercent(fraction));
 }
 
 void PaginatedReaderModel::showOffset(int chapterIdx, int offset)

@@ -164,6 +164,8 @@ public:
         return m_highlights;
     }
     Q_INVOKABLE int sheetOfPage(int page) const;
+    // The sheet holding that share of the chapter's content pages (the title sheet for 0).
+    int sheetAtPercent(double fraction) const;
     Q_INVOKABLE QVariantList sheetPages(int sheet) const;
     // Each page keeps its own selection while the reader turns away from it: `keepSelection` takes what the
     // live registry holds on a sheet's pages into those pages' registries, `restoreSelection` puts it back.
@@ -333,6 +335,7 @@ private:
     bool m_dimInactive = false;
     bool m_layoutRtl = false;
     std::optional<std::pair<int, int>> m_pendingOffset; // (chapter, offset) waiting for that chapter's pages
+    std::optional<double> m_pendingPercent;             // a jump to a share of the chapter waiting for its pages
     int m_placeOffset = -1;
     std::optional<int> m_chapterMove; // the chapter a turn past the edge asked for, until it is shown
     QList<bool> m_heldTurns;          // waiting turns in the order they came (true: forward)

@@ -48,7 +48,7 @@ SurfaceSettings surfaceSettingsFor(const ReaderPrefs &prefs)
 
 ReaderPrefs readerPrefsFromMap(const QVariantMap &map)
 {
-    return ReaderPrefs{}.withVariantChanges(map);
+    return ReaderPrefs::fromVariantMap(map);
 }
 
 double surfaceSidePadding(const QString &margin, double viewportWidth)
