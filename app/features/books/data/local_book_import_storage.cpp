@@ -346,13 +346,18 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     const QString booksRoot = BookStorage::root();
     const QString bookDirPath = BookStorage::dirFor(AppPaths::dirName(key));
     const QString metaPath = BookStorage::metaPathFor(key);
-    auto finishing = runBookWorker([written, offsets, blocks, texts, titles, toc = book.toc, key, format = parsed.format,
-                                    encoding = parsed.encoding, revParts, booksRoot, bookDirPath, metaPath]() {
+    auto finishingJob = startBookWorker([written, offsets, blocks, texts, titles, toc = book.toc, key,
+                                         format = parsed.format, encoding = parsed.encoding, revParts, booksRoot,
+                                         bookDirPath, metaPath]() {
+        // Once the exit has begun nothing more is written: the book's directory is being removed.
+        throwIfParseCancelled({});
         QStringList paths = written;
         QJsonArray sections;
         for (int i = 0; i < titles.size(); ++i)
             sections.append(QJsonObject{{QStringLiteral("idx"), i}, {QStringLiteral("title"), titles[i]}});
-        if (const std::optional<BookNav> nav = resolveBookNav(offsets, blocks, texts, titles, toc))
+        const std::optional<BookNav> nav = resolveBookNav(offsets, blocks, texts, titles, toc);
+        throwIfParseCancelled({});
+        if (nav)
             paths.append(BookStorage::writeNavIn(booksRoot, key, nav->toJson()));
         AppPaths::writeFileInPlace(metaPath,
                                    local_book_import_detail::localBookMetaJson(key, format, encoding, sections),
@@ -367,7 +372,21 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
         AppPaths::syncFiles(paths << bookDirPath << booksRoot << QFileInfo(booksRoot).absolutePath());
         return bookTextRevOfParts(revParts);
     });
-    const QString textRev = co_await finishing;
+    QString textRev;
+    std::exception_ptr finishFailure;
+    try {
+        auto finishing = awaitBookWorker(finishingJob);
+        textRev = co_await finishing;
+    } catch (...) {
+        finishFailure = std::current_exception();
+    }
+    if (finishFailure) {
+        // The clean-up removes the book's directory: the worker may not be writing into it by then. Once the exit
+        // has begun its answer no longer comes back through the event loop, so it is waited for here.
+        if (bookWorkExitBegun())
+            finishingJob.waitForFinished();
+        std::rethrow_exception(finishFailure);
+    }
     report(onProgress, 0.9);
     checkCancelled(isCancelled);
 
