@@ -32,10 +32,10 @@
 # --plain DIR also measures the program of a build without the automation channel (what `tools/dev.sh run` builds:
 # configured with -DVELMORA_AUTOMATION=OFF, velmora and app built) on the one screen it can be left on without
 # being driven, a fresh home's first onboarding slide, beside the measured build on the same slide: one start of
-# each in turn, REST_PLAIN_PAIRS times (3), each with its own files out of the page cache, and their medians set
-# side by side, the lowest starts beside them (the channel's own cost is to stay within 5 MiB and 2 % of a core).
-# One start of each tells little: whichever build it is, a start's own memory takes one of two levels 6.5 MiB
-# apart and its application library's mapped pages range over 4-23 MiB, so each start's parts are printed.
+# each not counted (the warm-up), then one start of each in turn, REST_PLAIN_PAIRS times (4), the order swapped
+# every other pair, each with its own files out of the page cache, and their medians set side by side, the lowest
+# starts beside them (the channel's own cost is to stay within 5 MiB and 2 % of a core). Each start's parts are
+# printed: its own memory, the application library's mapped pages and the other files'.
 # REST_HOLD=N keeps the program N seconds at rest after the reading measure, to look into it.
 # --backend software draws with Qt Quick's software scene graph (QT_QUICK_BACKEND=software), which repaints only
 # what changed; opengl (the default) is what the program picks, Mesa's llvmpipe under Xvfb, which draws the whole
@@ -443,10 +443,11 @@ def resident_parts(pid):
     return {k: v / 1024 for k, v in parts.items()}
 
 
-def measure_onboarding(program, driven):
+def measure_onboarding(program, driven, warm_up=False):
     """A fresh home's first onboarding slide, the one screen both builds show by themselves: the program's files
     out of the page cache first, 8 + 6 s, the pointer move, the two windows; no picture taken. The driven build
-    has its channel open (a tool connected to it) and is sent nothing."""
+    has its channel open (a tool connected to it) and is sent nothing. `warm_up`: the start is ended after the
+    start's own timed steps (16 s) and nothing is read."""
     global data
     data = os.path.join(work, f"data-onboarding-{time.monotonic_ns()}")
     os.makedirs(data, exist_ok=True)
@@ -458,6 +459,12 @@ def measure_onboarding(program, driven):
     proc = start([program], env)
     if driven:
         Channel(env["VELMORA_AUTOMATION_SOCKET"], proc)
+    if warm_up:
+        time.sleep(16)
+        proc.terminate()
+        proc.wait()
+        print(f"  {'driven' if driven else 'plain':<6} build, warm-up start (not counted)", flush=True)
+        return None
     time.sleep(8 + 6)
     pointer_move()
     time.sleep(5)
@@ -475,15 +482,19 @@ def measure_onboarding(program, driven):
 
 
 def compare_plain(pairs):
-    """Both builds on the onboarding slide, one start of each in turn (`pairs` times, the plain build first), so
-    that neither meets a page cache or a machine the other did not; the verdict compares the medians. Whichever
-    build it is, a start's own memory (heap and anonymous maps) takes one of two levels about 6.5 MiB apart (what
-    the software rasteriser compiled for the first frames), and the mapped files' pages are those the slide
-    touched since the launch screen's going released them: each start's parts are printed, and the lowest starts
-    beside the medians."""
+    """Both builds on the onboarding slide, one start of each in turn (`pairs` times, the plain build first in
+    every other pair and second in the rest), so that neither meets a page cache or a machine the other did not;
+    the verdict compares the medians. First one start of each that is not counted: the software rasteriser keeps
+    the code it generates in a cache in the home folder, shared by every program drawn with it, and a start that
+    finds a shader of the slide missing there compiles it and keeps about 6.5 MiB more of its own memory; after
+    the warm-up every counted start finds them. The mapped files' pages are those the slide touched since the
+    program's last release of them, after the start's timed steps: each start's parts are printed, and the
+    lowest starts beside the medians."""
+    for driven in (False, True):
+        measure_onboarding(app if driven else plain, driven, warm_up=True)
     figures = {False: [], True: []}
-    for _ in range(pairs):
-        for driven in (False, True):
+    for pair in range(pairs):
+        for driven in ((False, True) if pair % 2 == 0 else (True, False)):
             figures[driven].append(measure_onboarding(app if driven else plain, driven))
     median = lambda values: sorted(values)[len(values) // 2]
     for label, pick in (("medians", median), ("lowest", min)):
@@ -535,7 +546,7 @@ if mode == "rest":
     }
     homes = ["fresh", "used"] if home_kind == "both" else [home_kind]
     if plain:
-        compare_plain(int(os.environ.get("REST_PLAIN_PAIRS", "3")))
+        compare_plain(int(os.environ.get("REST_PLAIN_PAIRS", "4")))
     for home in homes:
         data = os.path.join(work, "data-" + home)
         open(log_path, "w").close()

@@ -167,6 +167,7 @@
 #include "core/platform/app_data_dir.h"
 #include "features/reader/presentation/reader_data_qml.h"
 #include "core/platform/clock.h"
+#include "core/platform/freed_memory.h"
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/state/exit_waits.h"
@@ -1166,6 +1167,11 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
         } catch (const std::exception &e) {
             logLine(QStringLiteral("App"), QStringLiteral("custom-source backfill failed: ") + QString::fromUtf8(e.what()));
         }
+        // The last of the start's timed steps. What the steps before it touched after the launch screen's release
+        // (the update check's network stack, the library's chapter check, this read) goes once it is quiet, as
+        // after a move: otherwise a start that stays on its first screen keeps those pages or not by whether each
+        // step came before or after that release, which the start's speed decides.
+        FreedMemory::releaseWhenQuiet();
     }(QPointer<AppMain>(this)));
     // The shelf's update-status badge counts the manual novels overdue for a check, following the table.
     NovelsByStaleness::instance();

@@ -57,6 +57,11 @@ QByteArray jsonBytes(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+QString navPathIn(const QString &base, const QString &bookKey)
+{
+    return base + QLatin1Char('/') + bookDir(bookKey) + QStringLiteral("/nav.json");
+}
+
 // The members of the book files in their documented order, at every level (the toolkit would sort them).
 // comic.json: the manifest and its chapter marks.
 const QStringList kComicKeyOrder{QStringLiteral("version"), QStringLiteral("pages"), QStringLiteral("sizes"),
@@ -268,7 +273,14 @@ QCoro::Task<QStringList> BookStorage::listFiles(const QString &bookKey)
 
 QString BookStorage::navPathFor(const QString &bookKey)
 {
-    return root() + QLatin1Char('/') + bookDir(bookKey) + QStringLiteral("/nav.json");
+    return navPathIn(root(), bookKey);
+}
+
+QString BookStorage::writeNavIn(const QString &base, const QString &bookKey, const QJsonObject &nav)
+{
+    const QString path = AppPaths::confine(base, navPathIn(base, bookKey));
+    AppPaths::writeFileAtomically(path, jsonBytes(nav), AppPaths::WriteSync::Batch);
+    return path;
 }
 
 QCoro::Task<> BookStorage::writeNav(const QString &bookKey, const QJsonObject &nav, AppPaths::WriteSync sync)

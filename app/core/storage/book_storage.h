@@ -46,6 +46,8 @@ public:
     static QString writeSectionIn(const QString &base, const QString &bookKey, int index, const QByteArray &utf8);
     static QString writeImageIn(const QString &base, const QString &bookKey, int section, int number,
                                 const QByteArray &bytes, const QString &extension);
+    // The same for its navigation (nav.json, as writeNav writes it).
+    static QString writeNavIn(const QString &base, const QString &bookKey, const QJsonObject &nav);
     // The stored text, or nothing for an empty path or a missing file.
     static QCoro::Task<std::optional<QString>> read(const QString &storedPath);
     // The absolute path of a stored path (relative, or absolute from another installation: everything up to

@@ -1,6 +1,7 @@
 #include "features/books/data/book_formats.h"
 
 #include "features/books/data/audio/audio_container_sniffer.h"
+#include "features/books/data/book_file_io.h"
 #include "features/books/data/book_format_sniffer.h"
 #include "features/books/data/comic/local_comic_parser.h"
 #include "features/books/data/docx_parser.h"
@@ -15,13 +16,38 @@ namespace {
 
 // ---- The readers, each behind the one signature the importer calls ----
 
-QCoro::Task<BookReadResult> readEpub(BookReadRequest request)
+// The readers that run as one job on the calling thread, whole.
+BookReadResult readEpubNow(const BookReadRequest &request)
 {
-    auto reading = parseEpubAtPath(request.path, request.limits, request.isCancelled);
-    LocalImportResult book = co_await reading;
-    co_return BookReadResult{std::move(book), std::nullopt};
+    return {parseEpubFile(request.path, request.limits, request.isCancelled), std::nullopt};
 }
 
+BookReadResult readTxtNow(const BookReadRequest &request)
+{
+    TxtParseResult txt = parseTxtFile(request.path, request.fallbackTitle, request.limits, request.isCancelled);
+    return {std::move(txt.result), txt.encoding};
+}
+
+BookReadResult readDocxNow(const BookReadRequest &request)
+{
+    return {parseDocxFile(request.path, request.fallbackTitle, request.notesTitle, request.limits, request.isCancelled),
+            std::nullopt};
+}
+
+BookReadResult readMobiNow(const BookReadRequest &request)
+{
+    return {parseMobiFile(request.path, request.fallbackTitle, request.limits, request.isCancelled), std::nullopt};
+}
+
+// Such a reader in a worker thread.
+template <BookReadResult (*ReadNow)(const BookReadRequest &)>
+QCoro::Task<BookReadResult> readInWorker(BookReadRequest request)
+{
+    auto reading = runBookWorker([request = std::move(request)] { return ReadNow(request); });
+    co_return co_await reading;
+}
+
+// The PDF reader reports its progress on the calling thread, through a relay of its own.
 QCoro::Task<BookReadResult> readPdf(BookReadRequest request)
 {
     PdfParseHooks hooks;
@@ -30,28 +56,6 @@ QCoro::Task<BookReadResult> readPdf(BookReadRequest request)
         hooks.onProgress = request.onProgress;
     hooks.labelFor = request.sectionLabel;
     auto reading = parsePdfAtPath(request.path, request.fallbackTitle, hooks, request.limits);
-    LocalImportResult book = co_await reading;
-    co_return BookReadResult{std::move(book), std::nullopt};
-}
-
-QCoro::Task<BookReadResult> readTxt(BookReadRequest request)
-{
-    auto reading = parseTxtAtPath(request.path, request.fallbackTitle, request.limits, request.isCancelled);
-    TxtParseResult txt = co_await reading;
-    co_return BookReadResult{std::move(txt.result), txt.encoding};
-}
-
-QCoro::Task<BookReadResult> readDocx(BookReadRequest request)
-{
-    auto reading = parseDocxAtPath(request.path, request.fallbackTitle, request.notesTitle, request.limits,
-                                   request.isCancelled);
-    LocalImportResult book = co_await reading;
-    co_return BookReadResult{std::move(book), std::nullopt};
-}
-
-QCoro::Task<BookReadResult> readMobi(BookReadRequest request)
-{
-    auto reading = parseMobiAtPath(request.path, request.fallbackTitle, request.limits, request.isCancelled);
     LocalImportResult book = co_await reading;
     co_return BookReadResult{std::move(book), std::nullopt};
 }
@@ -80,22 +84,22 @@ QList<BookFormatSpec> makeTable()
     return {
         {BookFormat::epub, QStringLiteral("epub"), Kind::text, only(QStringLiteral("epub")),
          {{0, {QStringLiteral("application/epub+zip")}}},
-         22, sniffEpub, readEpub, &L::maxEpubFileBytes},
+         22, sniffEpub, readInWorker<readEpubNow>, &L::maxEpubFileBytes, false, readEpubNow},
         {BookFormat::pdf, QStringLiteral("pdf"), Kind::text, only(QStringLiteral("pdf")),
          {{5, {QStringLiteral("application/pdf")}}},
          10, sniffPdf, readPdf, &L::maxPdfFileBytes},
         {BookFormat::txt, QStringLiteral("txt"), Kind::text, only(QStringLiteral("txt")),
          {{10, {QStringLiteral("text/plain")}}},
-         80, sniffTxt, readTxt, &L::maxTextFileBytes, true},
+         80, sniffTxt, readInWorker<readTxtNow>, &L::maxTextFileBytes, true, readTxtNow},
         {BookFormat::mobi, QStringLiteral("mobi"), Kind::text,
          {{QStringLiteral("mobi")}, {QStringLiteral("prc")}, {QStringLiteral("azw")}, {QStringLiteral("azw3")}},
          {{6,
            {QStringLiteral("application/x-mobipocket-ebook"), QStringLiteral("application/vnd.amazon.ebook"),
             QStringLiteral("application/x-mobi8-ebook")}}},
-         40, sniffMobi, readMobi, &L::maxMobiFileBytes, true},
+         40, sniffMobi, readInWorker<readMobiNow>, &L::maxMobiFileBytes, true, readMobiNow},
         {BookFormat::docx, QStringLiteral("docx"), Kind::text, only(QStringLiteral("docx")),
          {{7, {QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")}}},
-         20, sniffDocx, readDocx, &L::maxDocxFileBytes, true},
+         20, sniffDocx, readInWorker<readDocxNow>, &L::maxDocxFileBytes, true, readDocxNow},
         // An audiobook's container: only the book's own extension is scanned in linked folders, and a link to
         // an ".mp4" is taken for a video, not a book.
         {BookFormat::m4b, QStringLiteral("m4b"), Kind::audio,

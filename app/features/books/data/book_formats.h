@@ -54,6 +54,8 @@ struct BookReadResult
 };
 
 using BookTextReader = QCoro::Task<BookReadResult> (*)(BookReadRequest request);
+// A reader that does its whole work on the thread that calls it (a worker's), its progress unreported.
+using BookTextReaderNow = BookReadResult (*)(const BookReadRequest &request);
 
 struct BookFormatExtension
 {
@@ -87,6 +89,9 @@ struct BookFormatSpec
     qint64 BookParseLimits::*maxFileBytes = nullptr;
     // Sections the file leaves untitled are numbered by the importer ("Part 3").
     bool numbersUntitledSections = false;
+    // The same reader as one synchronous call, for a format whose reader reports no progress: what a worker
+    // that has the file already runs without returning to the UI thread first.
+    BookTextReaderNow readNow = nullptr;
 };
 
 // Every row, in BookFormat order.

@@ -134,46 +134,58 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
         if (info.exists() && !info.isFile())
             throw NotRegularFileError(file.name.isEmpty() ? info.fileName() : file.name);
     }
-    // A RAR volume set is read from its first volume (copied in as every file is) and the later volumes beside it,
-    // found by their names; the reader tells whether one after them is missing. A later volume picked with its
-    // first beside it stands for the set: it is never a comic of its own, and picking every volume brings the set
-    // in once (the others come out as duplicates of it).
-    RarVolumeSet volumes;
-    if (!file.path.isEmpty()) {
-        auto finding = runBookWorker([path = file.path]() { return rarVolumeSetOf(path); });
-        volumes = co_await finding;
-        if (!volumes.first.isEmpty()) {
-            file = ImportFile::fromPath(QFileInfo(file.path).absolutePath() + u'/' + volumes.first);
-            auto again = runBookWorker([path = file.path]() { return rarVolumeSetOf(path); });
-            volumes = co_await again;
-        }
-    }
-    report(onProgress, 0.02);
-    // Nothing is copied of a file no reader would take: one its name gives a format to is held to that format's
-    // cap, and told so by name.
-    const std::optional<BookFormat> named = bookFormatOfFileName(file.name.isEmpty() ? file.path : file.name);
-    const qint64 namedCap = named ? bookFormatFileCap(m_limits, *named) : 0;
-    if (namedCap > 0 && file.size > namedCap)
-        throw BookFileTooLargeError(bookFormatLabel(*named), namedCap);
-    const qint64 maxBytes = namedCap > 0 ? namedCap : m_limits.maxAnyFileBytes();
-    if (file.size > maxBytes)
-        throwFileTooLarge();
-    std::shared_ptr<QIODevice> stream = file.stream;
+    // One worker takes a picked file from its volume set to the start of its parse: a return to the UI thread
+    // between the steps would wait for whatever that thread is doing meanwhile (at the program's start, building
+    // its first screen), and the parse would start only after it.
+    struct Picked
+    {
+        RarVolumeSet volumes;
+        QString name;
+        std::shared_ptr<HeadStart> head;
+    };
+    auto picked = std::make_shared<Picked>();
+    const BookParseLimits limits = m_limits;
     const WorkerCancelFlag cancelFlag(isCancelled);
-    auto copy = writeTempFile([stream, maxBytes, cancelled = cancelFlag.asked()](const QString &temp) {
-        writeStreamToFile(*stream, temp, maxBytes, cancelled);
+    const BookParseCancelled cancelled = cancelFlag.asked();
+    auto copy = writeTempFile([file, picked, limits, cancelled,
+                               request = readRequest(std::nullopt, cancelled)](const QString &temp) mutable {
+        // A RAR volume set is read from its first volume (copied in as every file is) and the later volumes beside
+        // it, found by their names; the reader tells whether one after them is missing. A later volume picked with
+        // its first beside it stands for the set: it is never a comic of its own, and picking every volume brings
+        // the set in once (the others come out as duplicates of it).
+        ImportFile source = file;
+        if (!source.path.isEmpty()) {
+            picked->volumes = rarVolumeSetOf(source.path);
+            if (!picked->volumes.first.isEmpty()) {
+                source = ImportFile::fromPath(QFileInfo(source.path).absolutePath() + u'/' + picked->volumes.first);
+                picked->volumes = rarVolumeSetOf(source.path);
+            }
+        }
+        // Nothing is copied of a file no reader would take: one its name gives a format to is held to that
+        // format's cap, and told so by name.
+        const std::optional<BookFormat> named = bookFormatOfFileName(source.name.isEmpty() ? source.path : source.name);
+        const qint64 namedCap = named ? bookFormatFileCap(limits, *named) : 0;
+        if (namedCap > 0 && source.size > namedCap)
+            throw BookFileTooLargeError(bookFormatLabel(*named), namedCap);
+        const qint64 maxBytes = namedCap > 0 ? namedCap : limits.maxAnyFileBytes();
+        if (source.size > maxBytes)
+            throwFileTooLarge();
+        writeStreamToFile(*source.stream, temp, maxBytes, cancelled);
+        // A volume set is named as the work, not as its first volume ("Saga.part1.cbr" is "Saga").
+        picked->name = source.name;
+        if (!picked->volumes.following.isEmpty()) {
+            static const QRegularExpression volumeNumber(QStringLiteral("\\.part\\d+(?=\\.[^.]+$)"),
+                                                         QRegularExpression::CaseInsensitiveOption);
+            picked->name.remove(volumeNumber);
+        }
+        request.fallbackTitle = titleFromSourceName(picked->name);
+        picked->head = startHeadStart(temp, std::move(request));
     });
     const QString temp = co_await copy;
+    report(onProgress, 0.02);
     report(onProgress, 0.05);
-    // A volume set is named as the work, not as its first volume ("Saga.part1.cbr" is "Saga").
-    QString name = file.name;
-    if (!volumes.following.isEmpty()) {
-        static const QRegularExpression volumeNumber(QStringLiteral("\\.part\\d+(?=\\.[^.]+$)"),
-                                                     QRegularExpression::CaseInsensitiveOption);
-        name.remove(volumeNumber);
-    }
-    auto core = importFromTempFile(temp, isCancelled, onProgress, name, QStringLiteral("file"), std::nullopt,
-                                   std::nullopt, volumes);
+    auto core = importOwnCopy(temp, isCancelled, onProgress, picked->name, QStringLiteral("file"), std::nullopt,
+                              std::nullopt, picked->volumes, picked->head);
     Book book = co_await core;
     co_return book;
 }

@@ -32,6 +32,16 @@ struct LocalBookImporter::Parsed
     LocalImportResult parsed;
 };
 
+struct LocalBookImporter::HeadStart
+{
+    std::optional<QString> key;
+    std::optional<SniffResult> sniff;
+    std::optional<QFuture<BookWorkerOutcome<BookReadResult>>> reading;
+    // Set once the import will not take the parse (a duplicate, a failure, a cancel, its end): a parse still
+    // running stops at its next check.
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+};
+
 namespace local_book_import_detail {
 
 // Keys of the imports running now. Taken on the UI thread; the start-up sweep asks from its worker.

@@ -9,7 +9,6 @@
 #include "core/logging/log.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
-#include "core/storage/storage_io.h"
 #include "features/books/data/book_file_io.h"
 #include "features/books/data/book_fingerprint.h"
 #include "features/books/data/book_format_sniffer.h"
@@ -47,14 +46,6 @@ struct StoredSection
     QString text;
     QByteArray revPart;  // its part of the text revision
     QStringList files;   // the absolute paths written
-};
-
-// What follows the section files, computed in one worker.
-struct FinishedTexts
-{
-    std::optional<QJsonObject> nav;
-    QByteArray meta;
-    QString textRev;
 };
 
 // The section writers' threads: a few at once already keep the device busy; more would only take the cores
@@ -119,6 +110,17 @@ void planSectionPictures(BookPicturePlan &plan, int sectionIndex, const QList<Lo
 }
 
 } // namespace
+
+// Sets a parse's stop flag when the scope that may take its result ends.
+struct StopAtEnd
+{
+    std::shared_ptr<std::atomic<bool>> stop;
+    ~StopAtEnd()
+    {
+        if (stop)
+            stop->store(true);
+    }
+};
 
 } // namespace
 
@@ -195,11 +197,18 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
                                                 ImportOnProgress onProgress, std::optional<QString> displayName,
                                                 QString origin, std::optional<QString> sourceUrl,
                                                 std::optional<QString> password, std::optional<QString> &createdKey,
-                                                RarVolumeSet volumes)
+                                                RarVolumeSet volumes, std::shared_ptr<HeadStart> head)
 {
+    // A parse begun by the copy's worker stops when this import will not take it.
+    const StopAtEnd stopsUntaken{head ? head->stop : nullptr};
     checkCancelled(isCancelled);
-    auto hashing = runBookWorker([tempPath]() { return bookKeyOfFile(tempPath); });
-    const QString key = co_await hashing;
+    QString key;
+    if (head && head->key) {
+        key = *head->key;
+    } else {
+        auto hashing = runBookWorker([tempPath]() { return bookKeyOfFile(tempPath); });
+        key = co_await hashing;
+    }
 
     // Two imports of the same book at once (the importer is not only called through the queue) would write
     // into one directory, and the loser's clean-up would delete the winner's files: the second is a duplicate.
@@ -212,13 +221,17 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     const KeyInFlight inFlight{key};
 
     // The sniff only reads the file: it runs while the database looks the key up, and a duplicate drops it.
-    auto sniffing = startBookWorker([tempPath]() { return sniffBookFormat(tempPath); });
+    std::optional<QFuture<BookWorkerOutcome<SniffResult>>> sniffing;
+    if (!head || !head->sniff)
+        sniffing = startBookWorker([tempPath]() { return sniffBookFormat(tempPath); });
 
     const QString lookupSql = QStringLiteral("SELECT * FROM user_books WHERE book_key = ?");
     const QList<SqlValue> lookupArgs{SqlValue{key}};
     auto lookup = m_db.select(lookupSql, lookupArgs);
     const QList<SqlRow> existing = co_await lookup;
     if (!existing.isEmpty()) {
+        if (head)
+            head->stop->store(true);
         const UserBookLocal row = m_db.userBooks().readRow(existing.first());
         if (bookFormatIsAudioName(row.format) && !QFileInfo::exists(BookStorage::audioPathFor(key, row.format))) {
             auto move = BookStorage::moveAudioIn(key, row.format, tempPath);
@@ -232,8 +245,13 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     report(onProgress, 0.15);
     checkCancelled(isCancelled);
 
-    auto sniffed = awaitBookWorker(sniffing);
-    const SniffResult sniff = co_await sniffed;
+    SniffResult sniff;
+    if (sniffing) {
+        auto sniffed = awaitBookWorker(*sniffing);
+        sniff = co_await sniffed;
+    } else {
+        sniff = *head->sniff;
+    }
     // A file whose name told no format (or another) is held to its format's cap here, before it is read.
     if (sniff.kind == SniffResult::Book) {
         const qint64 cap = bookFormatFileCap(m_limits, sniff.format);
@@ -262,7 +280,7 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
         return fileFingerprintSync(tempPath, cancelled);
     });
 
-    auto parsing = parse(tempPath, key, isCancelled, displayName, onProgress, sniff);
+    auto parsing = parse(tempPath, key, isCancelled, displayName, onProgress, sniff, head);
     const Parsed parsed = co_await parsing;
     const LocalImportResult &book = parsed.parsed;
 
@@ -320,57 +338,55 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
         std::rethrow_exception(storeFailure);
     }
 
-    // The files written so far are made durable while the navigation and meta.json are worked out and written;
-    // both waits end before the rows. In workers of their own, so a slow device never holds up the storage
-    // thread's other work (a chapter the reader opens meanwhile).
+    // From the section files to the rows, one worker: the navigation, meta.json and the text revision worked out
+    // (tens of milliseconds on a long book), written, and made durable with the section files and the directories
+    // that name them, without a return to the UI thread between the steps (at the program's start that thread is
+    // still building its first screen, and each return waited for it). Off the storage thread, so a slow device
+    // never holds up its other work (a chapter the reader opens meanwhile).
     const QString booksRoot = BookStorage::root();
     const QString bookDirPath = BookStorage::dirFor(AppPaths::dirName(key));
-    auto sectionsDurable = startBookWorker([written, bookDirPath]() {
+    const QString metaPath = BookStorage::metaPathFor(key);
+    auto finishingJob = startBookWorker([written, offsets, blocks, texts, titles, toc = book.toc, key,
+                                         format = parsed.format, encoding = parsed.encoding, revParts, booksRoot,
+                                         bookDirPath, metaPath]() {
+        // Once the exit has begun nothing more is written: the book's directory is being removed.
+        throwIfParseCancelled({});
         QStringList paths = written;
+        QJsonArray sections;
+        for (int i = 0; i < titles.size(); ++i)
+            sections.append(QJsonObject{{QStringLiteral("idx"), i}, {QStringLiteral("title"), titles[i]}});
+        const std::optional<BookNav> nav = resolveBookNav(offsets, blocks, texts, titles, toc);
+        throwIfParseCancelled({});
+        if (nav)
+            paths.append(BookStorage::writeNavIn(booksRoot, key, nav->toJson()));
+        AppPaths::writeFileInPlace(metaPath,
+                                   local_book_import_detail::localBookMetaJson(key, format, encoding, sections),
+                                   AppPaths::WriteSync::Batch);
+        paths.append(metaPath);
         for (const QString &dir : {bookDirPath + QStringLiteral("/sections"), bookDirPath + QStringLiteral("/images")}) {
             if (QFileInfo(dir).isDir())
                 paths.append(dir);
         }
-        AppPaths::syncFiles(paths);
-        return true;
+        // The book's directory holds its new names, the root holds the book's directory, and the root itself may
+        // be new too.
+        AppPaths::syncFiles(paths << bookDirPath << booksRoot << QFileInfo(booksRoot).absolutePath());
+        return bookTextRevOfParts(revParts);
     });
-    written.clear();
-
-    // The navigation, meta.json and the text revision take tens of milliseconds on a long book: off the UI
-    // thread.
-    auto finishing = runBookWorker([offsets, blocks, texts, titles, toc = book.toc, key, format = parsed.format,
-                                    encoding = parsed.encoding, revParts]() {
-        FinishedTexts out;
-        if (const std::optional<BookNav> nav = resolveBookNav(offsets, blocks, texts, titles, toc))
-            out.nav = nav->toJson();
-        QJsonArray sections;
-        for (int i = 0; i < titles.size(); ++i)
-            sections.append(QJsonObject{{QStringLiteral("idx"), i}, {QStringLiteral("title"), titles[i]}});
-        out.meta = local_book_import_detail::localBookMetaJson(key, format, encoding, sections);
-        out.textRev = bookTextRevOfParts(revParts);
-        return out;
-    });
-    const FinishedTexts finished = co_await finishing;
-    if (finished.nav) {
-        auto writeNav = BookStorage::writeNav(key, *finished.nav, AppPaths::WriteSync::Batch);
-        co_await writeNav;
-        written.append(BookStorage::navPathFor(key));
+    QString textRev;
+    std::exception_ptr finishFailure;
+    try {
+        auto finishing = awaitBookWorker(finishingJob);
+        textRev = co_await finishing;
+    } catch (...) {
+        finishFailure = std::current_exception();
     }
-    const QString metaPath = BookStorage::metaPathFor(key);
-    auto writeMeta = StorageIo::run([metaPath, meta = finished.meta]() {
-        AppPaths::writeFileInPlace(metaPath, meta, AppPaths::WriteSync::Batch);
-    });
-    co_await writeMeta;
-    written.append(metaPath);
-    auto restDurable = runBookWorker([written, booksRoot, bookDirPath]() {
-        // The book's directory holds its new names, the root holds the book's directory, and the root itself
-        // may be new too.
-        AppPaths::syncFiles(QStringList(written) << bookDirPath << booksRoot << QFileInfo(booksRoot).absolutePath());
-        return true;
-    });
-    co_await restDurable;
-    auto sectionsSynced = awaitBookWorker(sectionsDurable);
-    co_await sectionsSynced;
+    if (finishFailure) {
+        // The clean-up removes the book's directory: the worker may not be writing into it by then. Once the exit
+        // has begun its answer no longer comes back through the event loop, so it is waited for here.
+        if (bookWorkExitBegun())
+            finishingJob.waitForFinished();
+        std::rethrow_exception(finishFailure);
+    }
     report(onProgress, 0.9);
     checkCancelled(isCancelled);
 
@@ -386,8 +402,7 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
                 .withIsDownloaded(Value<bool>(true));
         sectionStatements.append(m_db.bookSections().insert(section));
     }
-    NewBookRow newRow{key, book.title, book.author, parsed.format, n, coverPath, now, origin, sourceUrl,
-                      finished.textRev};
+    NewBookRow newRow{key, book.title, book.author, parsed.format, n, coverPath, now, origin, sourceUrl, textRev};
     auto committing = commitBook(std::move(newRow), std::move(fingerprinting), std::move(sectionStatements),
                                  onProgress, createdKey);
     co_return co_await committing;

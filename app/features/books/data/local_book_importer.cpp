@@ -7,6 +7,7 @@
 #include "core/storage/book_storage.h"
 #include "features/books/data/book_file_io.h"
 #include "features/books/data/book_format_sniffer.h"
+#include "features/books/data/book_formats.h"
 #include "features/books/data/local_book_import_shared.h"
 
 #include <QCoreApplication>
@@ -205,6 +206,17 @@ QCoro::Task<Book> LocalBookImporter::importFromTempFile(QString tempPath, Import
                                                         std::optional<QString> password,
                                                         RarVolumeSet volumes)
 {
+    auto importing = importOwnCopy(tempPath, isCancelled, onProgress, displayName, origin, sourceUrl, password,
+                                   volumes, nullptr);
+    co_return co_await importing;
+}
+
+QCoro::Task<Book> LocalBookImporter::importOwnCopy(QString tempPath, ImportIsCancelled isCancelled,
+                                                   ImportOnProgress onProgress, std::optional<QString> displayName,
+                                                   QString origin, std::optional<QString> sourceUrl,
+                                                   std::optional<QString> password, RarVolumeSet volumes,
+                                                   std::shared_ptr<HeadStart> head)
+{
     // Set once the book's directory may hold files; cleared when the rows are committed.
     std::optional<QString> createdKey;
     if (bookWorkExitBegun()) {
@@ -217,7 +229,7 @@ QCoro::Task<Book> LocalBookImporter::importFromTempFile(QString tempPath, Import
     std::optional<ComicEncryptedError> locked;
     try {
         auto core = importCore(tempPath, isCancelled, onProgress, displayName, origin, sourceUrl, password, createdKey,
-                               volumes);
+                               volumes, head);
         book = co_await core;
     } catch (const ComicEncryptedError &error) {
         if (error.locked)
@@ -263,11 +275,53 @@ QCoro::Task<> LocalBookImporter::discardLocked(LockedComicFile locked)
     }
 }
 
+BookReadRequest LocalBookImporter::readRequest(const std::optional<QString> &displayName,
+                                               BookParseCancelled cancelled) const
+{
+    const auto label = untitledSectionLabel;
+    return {.path = {},
+            .fallbackTitle = titleFromSourceName(displayName),
+            .notesTitle = notesSectionTitle,
+            .limits = m_limits,
+            .isCancelled = std::move(cancelled),
+            .onProgress = {},
+            .sectionLabel = [label](int i) {
+                return label ? label(i) : QStringLiteral("Part ") + QString::number(i + 1);
+            }};
+}
+
+std::shared_ptr<LocalBookImporter::HeadStart> LocalBookImporter::startHeadStart(const QString &tempPath,
+                                                                               BookReadRequest request)
+{
+    auto head = std::make_shared<HeadStart>();
+    try {
+        head->key = bookKeyOfFile(tempPath);
+        const SniffResult sniff = sniffBookFormat(tempPath);
+        head->sniff = sniff;
+        if (sniff.kind != SniffResult::Book)
+            return head;
+        const BookFormatSpec &spec = bookFormatSpec(sniff.format);
+        const qint64 cap = bookFormatFileCap(request.limits, sniff.format);
+        // A file past its format's cap is refused by the import, by name, before anything reads it.
+        if (!spec.readNow || (cap > 0 && QFileInfo(tempPath).size() > cap))
+            return head;
+        request.path = tempPath;
+        request.isCancelled = [stop = head->stop, asked = request.isCancelled] {
+            return stop->load() || (asked && asked());
+        };
+        head->reading = startBookWorker([request, read = spec.readNow] { return read(request); });
+    } catch (...) {
+        // The step that failed is taken again the usual way, which tells why.
+    }
+    return head;
+}
+
 QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath, QString key,
                                                                 ImportIsCancelled isCancelled,
                                                                 std::optional<QString> displayName,
                                                                 ImportOnProgress onProgress,
-                                                                std::optional<SniffResult> sniffed)
+                                                                std::optional<SniffResult> sniffed,
+                                                                std::shared_ptr<HeadStart> head)
 {
     Q_UNUSED(key);
     if (!sniffed) {
@@ -279,30 +333,26 @@ QCoro::Task<LocalBookImporter::Parsed> LocalBookImporter::parse(QString tempPath
         throw LegacyOfficeFormatError();
     if (sniff.kind == SniffResult::Unknown)
         throw UnsupportedFormatError(QStringLiteral("unrecognised container"));
-    const QString fallback = titleFromSourceName(displayName);
     Parsed out;
     out.format = bookFormatName(sniff.format);
-    // The readers ask from their own thread: they see a flag the UI thread refreshes from isCancelled, so a
-    // cancel (or a quit) ends a running parse within a poll and the reader's next check.
-    const WorkerCancelFlag cancelFlag(isCancelled);
-    const BookParseCancelled parseCancelled = cancelFlag.asked();
     const BookFormatSpec &spec = bookFormatSpec(sniff.format);
     if (!spec.read)
         throw UnsupportedFormatError(QStringLiteral("unrecognised container"));
-    const auto label = untitledSectionLabel;
-    BookReadRequest request{.path = tempPath,
-                            .fallbackTitle = fallback,
-                            .notesTitle = notesSectionTitle,
-                            .limits = m_limits,
-                            .isCancelled = parseCancelled,
-                            .onProgress = {},
-                            .sectionLabel = [label](int i) {
-                                return label ? label(i) : QStringLiteral("Part ") + QString::number(i + 1);
-                            }};
-    if (onProgress)
-        request.onProgress = [onProgress](double f) { onProgress(0.15 + 0.15 * f); };
-    auto reading = spec.read(std::move(request));
-    BookReadResult read = co_await reading;
+    BookReadResult read;
+    if (head && head->reading && head->sniff && *head->sniff == sniff) {
+        auto reading = awaitBookWorker(*head->reading);
+        read = co_await reading;
+    } else {
+        // The readers ask from their own thread: they see a flag the UI thread refreshes from isCancelled, so a
+        // cancel (or a quit) ends a running parse within a poll and the reader's next check.
+        const WorkerCancelFlag cancelFlag(isCancelled);
+        BookReadRequest request = readRequest(displayName, cancelFlag.asked());
+        request.path = tempPath;
+        if (onProgress)
+            request.onProgress = [onProgress](double f) { onProgress(0.15 + 0.15 * f); };
+        auto reading = spec.read(std::move(request));
+        read = co_await reading;
+    }
     out.parsed = spec.numbersUntitledSections ? labelUntitledSections(std::move(read.book)) : std::move(read.book);
     out.encoding = read.encoding;
     co_return out;

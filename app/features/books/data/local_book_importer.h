@@ -290,16 +290,31 @@ public:
 
 private:
     struct Parsed;
-    // `sniffed`: the file's sniff when the caller has it already.
+    // What the worker that made a picked file's copy went on to do: the key, the sniff and the parse begun.
+    struct HeadStart;
+    // On the worker that made the copy, at once: the key, the sniff and, for a text book whose reader runs as
+    // one call and whose size its reader takes, the parse started in another worker with `request` (its path
+    // set here). A step that fails is left empty, and the import takes it the usual way, where it fails as ever.
+    static std::shared_ptr<HeadStart> startHeadStart(const QString &tempPath, BookReadRequest request);
+    // A reader's request for a file named `displayName` under this importer's limits; its path is left empty.
+    BookReadRequest readRequest(const std::optional<QString> &displayName, BookParseCancelled cancelled) const;
+    // `sniffed`: the file's sniff when the caller has it already; `head`: the parse already under way, if any.
     QCoro::Task<Parsed> parse(QString tempPath, QString key, ImportIsCancelled isCancelled,
                               std::optional<QString> displayName, ImportOnProgress onProgress,
-                              std::optional<SniffResult> sniffed = std::nullopt);
+                              std::optional<SniffResult> sniffed = std::nullopt,
+                              std::shared_ptr<HeadStart> head = nullptr);
+    // importFromTempFile, with what the copy's worker did beyond the copy.
+    QCoro::Task<Book> importOwnCopy(QString tempPath, ImportIsCancelled isCancelled, ImportOnProgress onProgress,
+                                    std::optional<QString> displayName, QString origin,
+                                    std::optional<QString> sourceUrl, std::optional<QString> password,
+                                    RarVolumeSet volumes, std::shared_ptr<HeadStart> head);
     QCoro::Task<> addNavToExisting(UserBookLocal row, QString tempPath, ImportIsCancelled isCancelled,
                                    std::optional<QString> displayName);
     QCoro::Task<Book> importCore(QString tempPath, ImportIsCancelled isCancelled, ImportOnProgress onProgress,
                                  std::optional<QString> displayName, QString origin,
                                  std::optional<QString> sourceUrl, std::optional<QString> password,
-                                 std::optional<QString> &createdKey, RarVolumeSet volumes = {});
+                                 std::optional<QString> &createdKey, RarVolumeSet volumes = {},
+                                 std::shared_ptr<HeadStart> head = nullptr);
     // The user_books row of a stored book, committed with its section rows in one transaction.
     struct NewBookRow
     {

@@ -18,7 +18,10 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <cstring>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -544,6 +547,62 @@ TEST_F(ImportFixture, ParsesEndWhenCancelled)
                  ImportCancelledError);
     EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
     EXPECT_TRUE(bookRows().isEmpty());
+}
+
+// Once the copy is made, the worker that made it reads the key, the format and the whole book without waiting
+// for the UI thread (at the program's start that thread is building the first screen). Held here, the UI thread
+// turns no event until the copy has been read three times: the key, the sniff, the parse. Once the section files
+// are written, one worker writes the navigation and meta.json: held again from there, the thread sees meta.json
+// come.
+TEST_F(ImportFixture, TheImportsStepsGoOnWhileTheUiThreadIsBusy)
+{
+    EpubFixture epub;
+    for (int i = 0; i < 40; ++i)
+        epub.docs.append({QString("c%1").arg(i), QString("text/ch%1.xhtml").arg(i),
+                          QString("<h1>Part %1</h1><p>").arg(i) + QString("Words go on. ").repeated(100) + "</p>"});
+    const QString source = picked("long.epub", epub.build());
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    // Opens are watched too, so that two reads in a row are two events (the kernel merges a repeated one).
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(booksRoot()).constData(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+
+    const QString metaPath = BookStorage::metaPathFor(bookKeyOfFile(source));
+    bool metaWhileHeld = false;
+    const auto holdUntilMeta = [&] {
+        for (int waited = 0; !metaWhileHeld && waited < 30000; waited += 5) {
+            metaWhileHeld = QFileInfo::exists(metaPath);
+            if (!metaWhileHeld)
+                QThread::msleep(5);
+        }
+    };
+    // The last section's report comes just before the steps after the section files begin; the hold runs at the
+    // next turn of the event loop, once the import waits for them.
+    const ImportOnProgress onProgress = [&](double p) {
+        if (qFuzzyCompare(p, 0.3 + 0.55))
+            QTimer::singleShot(0, holdUntilMeta);
+    };
+    auto task = importer().import(ImportFile::fromPath(source), {}, onProgress);
+    int reads = 0;
+    for (int waited = 0; reads < 3 && waited < 30000; waited += 5) {
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t got = read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; got > 0 && at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if ((event->mask & IN_CLOSE_NOWRITE) && event->len > 0
+                && QString::fromUtf8(event->name).startsWith(LocalBookImporter::tempFilePrefix()))
+                ++reads;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        if (reads < 3)
+            QThread::msleep(5);  // no event of this thread is turned meanwhile
+    }
+    close(watch);
+    EXPECT_GE(reads, 3) << "the copy was read " << reads << " times before the UI thread answered";
+    const TaskOutcome<Book> outcome = awaitTask(std::move(task));
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_TRUE(metaWhileHeld) << "meta.json was written only once the UI thread answered";
+    EXPECT_EQ(outcome.value->sectionCount, 40);
+    EXPECT_EQ(sectionRows(outcome.value->bookKey).size(), 40);
 }
 
 // A book cut into more sections than a reader holds at once is refused, as malformed, before it is stored.
