@@ -104,6 +104,13 @@ TEST(AskPassages, FirstMentionThenTheLastMentionOfTheLastFiveChapters)
         files.append({i, path, std::nullopt});
     }
     files.insert(3, {99, dir.filePath("missing.txt"), std::nullopt}); // unreadable: skipped
+    {
+        // Not UTF-8 (a Latin-1 file) although it names the term: it cannot be decoded, so it is skipped too.
+        QFile latin(dir.filePath("latin.txt"));
+        ASSERT_TRUE(latin.open(QIODevice::WriteOnly));
+        latin.write("Vell caf\xe9 na\xefve");
+        files.insert(1, {1, latin.fileName(), std::nullopt});
+    }
 
     const QList<AskPassage> found = findAskPassages(files, {"Vell", "nothing", "Plain words of chapter 0"});
     QList<int> chapters;
