@@ -61,6 +61,13 @@ void FakeClock::wakeEarly(std::coroutine_handle<> handle)
     }
 }
 
+void FakeClock::advanceUs(std::chrono::microseconds by)
+{
+    const qint64 total = m_subMsUs + by.count();
+    m_subMsUs = total % 1000;
+    advance(std::chrono::milliseconds(total / 1000));
+}
+
 void FakeClock::setNowUtc(const QDateTime &utc)
 {
     m_startUtc = utc.addMSecs(-m_monotonicMs);

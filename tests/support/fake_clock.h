@@ -16,9 +16,12 @@ public:
 
     QDateTime nowUtc() const override;
     qint64 monotonicMs() const override { return m_monotonicMs; }
+    qint64 monotonicUs() const override { return m_monotonicMs * 1000 + m_subMsUs; }
 
     // Moves time forward, waking every delay whose deadline is reached.
     void advance(std::chrono::milliseconds by);
+    // The same to the microsecond; the millisecond reading (and the delays) move by the whole milliseconds.
+    void advanceUs(std::chrono::microseconds by);
     void setNowUtc(const QDateTime &utc);
     int pendingDelays() const { return int(m_waiters.size()); }
 
@@ -35,5 +38,6 @@ private:
 
     QDateTime m_startUtc;
     qint64 m_monotonicMs = 0;
+    qint64 m_subMsUs = 0;
     std::multimap<qint64, Waiter> m_waiters;
 };

@@ -42,14 +42,28 @@ QDateTime SystemClock::nowUtc() const
     return QDateTime::currentDateTimeUtc();
 }
 
-qint64 SystemClock::monotonicMs() const
+namespace {
+
+const QElapsedTimer &monotonicOrigin()
 {
     static const QElapsedTimer origin = [] {
         QElapsedTimer t;
         t.start();
         return t;
     }();
-    return origin.elapsed();
+    return origin;
+}
+
+} // namespace
+
+qint64 SystemClock::monotonicMs() const
+{
+    return monotonicOrigin().elapsed();
+}
+
+qint64 SystemClock::monotonicUs() const
+{
+    return monotonicOrigin().nsecsElapsed() / 1000;
 }
 
 QCoro::Task<> SystemClock::timedWait(std::chrono::milliseconds duration, const QObject *until)

@@ -19,6 +19,8 @@ public:
     QDateTime now() const { return nowUtc().toLocalTime(); }
     // Monotonic milliseconds since an arbitrary origin; only differences mean something.
     virtual qint64 monotonicMs() const = 0;
+    // The same clock in microseconds, for what measures spans shorter than a millisecond.
+    virtual qint64 monotonicUs() const { return monotonicMs() * 1000; }
     // Completes after `duration` has passed on this clock.
     QCoro::Task<> delay(std::chrono::milliseconds duration) { return timedWait(duration, nullptr); }
     // The same, but completes at once when `until` is destroyed first (inside its destruction), so that a wait
@@ -39,6 +41,7 @@ class SystemClock final : public Clock
 public:
     QDateTime nowUtc() const override;
     qint64 monotonicMs() const override;
+    qint64 monotonicUs() const override;
 
 protected:
     QCoro::Task<> timedWait(std::chrono::milliseconds duration, const QObject *until) override;

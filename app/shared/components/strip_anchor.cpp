@@ -24,14 +24,14 @@ StripAnchor *StripAnchor::create(QQmlEngine *, QJSEngine *)
 void StripAnchor::record(const QRectF &sceneRect)
 {
     m_rect = sceneRect;
-    m_recordedAtMs = AppScope::instance().clock().monotonicMs();
+    m_recordedAtUs = AppScope::instance().clock().monotonicUs();
 }
 
 std::optional<QRectF> StripAnchor::take()
 {
     const std::optional<QRectF> rect = m_rect;
     m_rect.reset();
-    if (!rect || AppScope::instance().clock().monotonicMs() - m_recordedAtMs >= 2000)
+    if (!rect || AppScope::instance().clock().monotonicUs() - m_recordedAtUs >= 2'000'000)
         return std::nullopt;
     return rect;
 }

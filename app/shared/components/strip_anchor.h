@@ -32,5 +32,5 @@ public:
 private:
     StripAnchor() = default;
     std::optional<QRectF> m_rect;
-    qint64 m_recordedAtMs = 0;
+    qint64 m_recordedAtUs = 0;
 };

@@ -255,3 +255,17 @@ TEST(AwaitTask, ATaskStillRunningAfterItsTimeoutFinishesLaterOnItsOwn)
     EXPECT_TRUE(next.timedOut);
     clock.advance(std::chrono::milliseconds(200));
 }
+
+TEST(Clock, TheSystemClockReadsMicrosecondsOnTheMillisecondOrigin)
+{
+    SystemClock system;
+    const qint64 ms = system.monotonicMs();
+    const qint64 us = system.monotonicUs();
+    EXPECT_GE(us / 1000, ms);
+    EXPECT_LE(us / 1000, ms + 1000);
+    // Finer than whole milliseconds: some reading falls between two of them.
+    bool between = false;
+    for (int i = 0; i < 100000 && !between; ++i)
+        between = system.monotonicUs() % 1000 != 0;
+    EXPECT_TRUE(between);
+}

@@ -19,6 +19,9 @@ public:
     }
     QDateTime nowUtc() const override { return QDateTime::fromMSecsSinceEpoch(m_ms, Qt::UTC); }
     qint64 monotonicMs() const override { return m_ms; }
+    qint64 monotonicUs() const override { return m_ms * 1000 + m_extraUs; }
+    // Moves the time by less than a millisecond, which the millisecond reading does not show.
+    void advanceUs(qint64 us) { m_extraUs += us; }
 
     int pending() const { return int(m_waits.size()); }
     // The earliest deadline of a pending wait.
@@ -75,6 +78,7 @@ private:
         void await_resume() const noexcept {}
     };
     qint64 m_ms = 1000;
+    qint64 m_extraUs = 0;
     std::multimap<qint64, Wait> m_waits;
 };
 
@@ -214,6 +218,21 @@ TEST(RsvpController, PauseResumeSeekAndTheEnd)
     player.toggle();
     EXPECT_TRUE(player.playing());
     EXPECT_EQ(player.index(), 0);
+}
+
+TEST(RsvpController, PlayTimeIsMeasuredInMicroseconds)
+{
+    ManualClock clock;
+    RsvpController player(clock, plainWords(4), 0, 300);
+    player.play();
+    clock.advanceUs(400);
+    EXPECT_EQ(player.played(), std::chrono::microseconds(400));
+    player.pause();
+    player.play();
+    clock.advanceUs(350);
+    player.pause();
+    EXPECT_EQ(player.played(), std::chrono::microseconds(750));
+    EXPECT_EQ(player.playedSinceNudge(), std::chrono::microseconds(750));
 }
 
 TEST(RsvpController, RateChangeKeepsTheArmedFlash)

@@ -41,6 +41,7 @@
 #include <functional>
 
 #include <QAccessible>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -1191,6 +1192,34 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                 top->setProperty("crease", QRectF(150, 0, 24, 820));
                 EXPECT_FALSE(top->property("split").toBool());
                 top->setProperty("crease", QRectF());
+            }
+
+            if (width == 800 && themeName == QLatin1String("sepia")) {
+                // Edit-all from a right-clicked button's menu: the edit lasts while its sheet is open, so the bars
+                // behind stay up and show each change; it ends when the sheet closes.
+                controller->bars()->show();
+                QTest::qWait(400);
+                QObject *rowModel = findItemByName(bar, QStringLiteral("editableActionRow"))->property("model").value<QObject *>();
+                QSignalSpy editing(rowModel, SIGNAL(editing(bool)));
+                auto *toc = findItemByName(bar, QStringLiteral("readerAction-toc"));
+                ASSERT_NE(toc, nullptr);
+                QTest::mouseClick(&window, Qt::RightButton, {}, toc->mapToScene(QPointF(toc->width() / 2, toc->height() / 2)).toPoint());
+                QQuickItem *editAll = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    editAll = findItemByName(window.contentItem(), QStringLiteral("menuEditAll"));
+                    return editAll && shownOnScreen(editAll);
+                }));
+                QTest::qWait(250);
+                QTest::mouseClick(&window, Qt::LeftButton, {}, editAll->mapToScene({editAll->width() / 2, editAll->height() / 2}).toPoint());
+                ASSERT_TRUE(waitUntil([&] { return bool(findItemByName(window.contentItem(), QStringLiteral("readerActionsSheet"))); }));
+                QTest::qWait(200);
+                ASSERT_EQ(editing.size(), 1);
+                EXPECT_TRUE(editing.at(0).at(0).toBool());
+                EXPECT_TRUE(rowModel->property("menuOpen").toBool());
+                QMetaObject::invokeMethod(root.get(), "closeAllPanels");
+                ASSERT_TRUE(waitUntil([&] { return editing.size() == 2; }));
+                EXPECT_FALSE(editing.at(1).at(0).toBool());
+                EXPECT_FALSE(rowModel->property("menuOpen").toBool());
             }
 
             // The sheet from the reader settings' link.

@@ -4,7 +4,11 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "features/story/ask/story_questions.h"
+#include "features/story/ask/story_ask.h"
 #include "features/story/ask/story_questions_repository.h"
+#include "core/database/sql_connection.h"
+#include "core/database/tables/sql_value.h"
+#include "core/storage/chapter_storage.h"
 #include "story_fixtures.h"
 #include "support/database_closer.h"
 #include "support/fake_clock.h"
@@ -104,6 +108,13 @@ TEST(AskPassages, FirstMentionThenTheLastMentionOfTheLastFiveChapters)
         files.append({i, path, std::nullopt});
     }
     files.insert(3, {99, dir.filePath("missing.txt"), std::nullopt}); // unreadable: skipped
+    {
+        // Not UTF-8 (a Latin-1 file) although it names the term: it cannot be decoded, so it is skipped too.
+        QFile latin(dir.filePath("latin.txt"));
+        ASSERT_TRUE(latin.open(QIODevice::WriteOnly));
+        latin.write("Vell caf\xe9 na\xefve");
+        files.insert(1, {1, latin.fileName(), std::nullopt});
+    }
 
     const QList<AskPassage> found = findAskPassages(files, {"Vell", "nothing", "Plain words of chapter 0"});
     QList<int> chapters;
@@ -119,6 +130,40 @@ TEST(AskPassages, FirstMentionThenTheLastMentionOfTheLastFiveChapters)
 
     EXPECT_TRUE(findAskPassages(files, {}).isEmpty());
     EXPECT_TRUE(findAskPassages({}, {"Vell"}).isEmpty());
+}
+
+TEST(AskPassages, TranslationsAreSearchedInPlaceOfTheDownloadedTextAndAStrayPathIsSkipped)
+{
+    StoryDbFixture f;
+    ChapterStorage::setRootForTests(f.data.filePath(QStringLiteral("chapters")));
+    struct RootReset {
+        ~RootReset() { ChapterStorage::setRootForTests(QString()); }
+    } rootReset;
+    const QString key = QStringLiteral("rr:ask");
+    AppDatabase &db = DatabaseService::instance().db();
+    for (int i = 0; i <= 2; ++i) {
+        const QString stored = runTask(ChapterStorage::write(key, i, "Vell original " + QString::number(i)));
+        runTask(db.run([&](SqlConnection &conn) {
+            conn.execute(QStringLiteral("INSERT INTO chapters(novel_key, idx, title, content_path, is_downloaded, "
+                                        "cached_at) VALUES(?, ?, ?, ?, 1, 0)"),
+                         {sqlText(key), sqlInt(i), sqlText("Ch"), sqlText(stored)});
+        }));
+    }
+    const QString translation = runTask(ChapterStorage::write(key + "~de", 1, "Vell übersetzt 1"));
+    for (const auto &[idx, path] : QList<std::pair<int, QString>>{{0, "../../outside.txt"}, {1, translation}}) {
+        runTask(db.run([&](SqlConnection &conn) {
+            conn.execute(QStringLiteral("INSERT INTO ai_chapter_artifacts(novel_key, chapter_idx, kind, lang, "
+                                        "content_path, created_at) VALUES(?, ?, 'translation', 'de', ?, 0)"),
+                         {sqlText(key), sqlInt(idx), sqlText(path)});
+        }));
+    }
+
+    // Up to chapter 1 read to its end: chapter 2 is past the horizon.
+    const QList<AskPassage> found = runTask(askSearchFor(key, horizonAt(1), QStringLiteral("de"))({"Vell"}));
+    QStringList texts;
+    for (const AskPassage &p : found)
+        texts.append(QString::number(p.chapterIdx) + ":" + p.text);
+    EXPECT_EQ(texts, QStringList({"0:Vell original 0", "1:Vell übersetzt 1"}));
 }
 
 TEST(AskPassages, OnlyTheReadPartOfTheChapterBeingReadIsSearched)

@@ -149,6 +149,12 @@ TEST(StripAnchor, ServesOnePanelWithinTwoSeconds)
     anchor.record(QRectF(900, 700, 44, 44));
     EXPECT_EQ(anchor.take(), QRectF(900, 700, 44, 44));
     EXPECT_FALSE(anchor.take().has_value()); // the second call opens a dialog
+    // Kept to the microsecond: 1999.5 ms after the press is within the two seconds although the millisecond
+    // readings are 2000 apart.
+    clock->advanceUs(std::chrono::microseconds(900));
+    anchor.record(QRectF(5, 6, 7, 8));
+    clock->advanceUs(std::chrono::microseconds(1'999'500));
+    EXPECT_EQ(anchor.take(), QRectF(5, 6, 7, 8));
     anchor.record(QRectF(1, 2, 3, 4));
     clock->advance(std::chrono::milliseconds(2500));
     EXPECT_FALSE(anchor.take().has_value());

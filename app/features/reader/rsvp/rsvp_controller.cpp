@@ -40,7 +40,7 @@ int rsvpMinutesLeft(const RsvpDocument &document, int index, int rate)
 }
 
 RsvpController::RsvpController(Clock &clock, RsvpDocument document, int startIndex, int rate, QObject *parent)
-    : QObject(parent), m_clock(clock), m_originMs(clock.monotonicMs()), m_document(std::move(document)),
+    : QObject(parent), m_clock(clock), m_originUs(clock.monotonicUs()), m_document(std::move(document)),
       m_index(m_document.isEmpty() ? 0 : std::clamp(startIndex, 0, m_document.size() - 1)),
       m_wpm(clampRsvpWpm(rate))
 {
@@ -53,7 +53,7 @@ RsvpController::~RsvpController()
 
 qint64 RsvpController::clockUs() const
 {
-    return (m_clock.monotonicMs() - m_originMs) * 1000;
+    return m_clock.monotonicUs() - m_originUs;
 }
 
 qint64 RsvpController::liveUs() const

@@ -90,7 +90,7 @@ private:
     void notify();
 
     Clock &m_clock;
-    qint64 m_originMs = 0;
+    qint64 m_originUs = 0;
     RsvpDocument m_document;
     int m_index = 0;
     int m_wpm = 300;

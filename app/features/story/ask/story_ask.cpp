@@ -137,7 +137,14 @@ AskSearch askSearchFor(QString familyKey, StoryHorizon horizon, QString lang)
                 const int i = int(std::get<qint64>(idx));
                 if (i < 0 || i > horizon.chapterIdx)
                     continue;
-                const QString resolved = ChapterStorage::resolve(std::get<QString>(path));
+                // A stored path leading outside the chapter store is never read: that chapter is searched in
+                // its downloaded text instead.
+                QString resolved;
+                try {
+                    resolved = ChapterStorage::resolve(std::get<QString>(path));
+                } catch (const std::exception &) {
+                    continue;
+                }
                 if (!resolved.isEmpty())
                     translated.insert(i, resolved);
             }

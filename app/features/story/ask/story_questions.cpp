@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <cmath>
 
 namespace {
@@ -307,8 +308,13 @@ QList<AskPassage> findAskPassages(const QList<AskSearchFile> &files, const QStri
         QFile in(file.path);
         if (!in.open(QIODevice::ReadOnly))
             continue;
-        QString text = QString::fromUtf8(in.readAll());
+        const QByteArray bytes = in.readAll();
         if (in.error() != QFileDevice::NoError)
+            continue;
+        // A file that is not UTF-8 is skipped rather than searched with replacement characters in its excerpts.
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decode(bytes);
+        if (decode.hasError())
             continue;
         if (file.share) {
             StoryHorizon read;

@@ -13,7 +13,8 @@ Item {
     property var sheetColors
     // The button's colour, handler and label come from the bar.
     property var buttonFor
-    signal editAllRequested()
+    // Asks for the toolbar-buttons sheet; `whenClosed` is called once it has closed (or could not open).
+    signal editAllRequested(var whenClosed)
     signal actionTapped(string action)
     readonly property alias model: rowModel
     readonly property real slotWidth: 36
@@ -147,7 +148,8 @@ Item {
         model: rowModel
         colors: row.sheetColors
         accent: row.accent
-        onClosed: rowModel.menuClosed()
-        onEditAll: row.editAllRequested()
+        // After edit-all the edit (and the bars kept on screen) lasts until the sheet it opened has closed.
+        onClosed: if (!editAllChosen) rowModel.menuClosed()
+        onEditAll: row.editAllRequested(() => { if (rowModel) rowModel.menuClosed() })
     }
 }

@@ -25,8 +25,11 @@ Popup {
                                                                     0, 0, anchorRect)
     readonly property color muted: colors ? colors.textSecondary : "gray"
     signal editAll()
+    // Set before the menu closes for edit-all, whose sheet the edit waits for.
+    property bool editAllChosen: false
 
     function openFor(a, rect) {
+        editAllChosen = false
         action = a
         anchorRect = rect
         open()
@@ -193,7 +196,10 @@ Popup {
                 anchors.right: parent.right
                 text: AppLocalizations.of.tr("readerActionMenuEditAll")
                 tint: menu.accent
-                onTapped: menu.choose(() => menu.editAll())
+                onTapped: {
+                    menu.editAllChosen = true
+                    menu.choose(() => menu.editAll())
+                }
             }
         }
     }

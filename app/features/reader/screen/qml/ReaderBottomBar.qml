@@ -25,7 +25,7 @@ Item {
     signal autoScrollSpeedRequested()
     signal sleepTimerRequested()
     signal speedReadSettingsRequested()
-    signal editAllRequested()
+    signal editAllRequested(var whenClosed)
     height: 48
 
     function tinted(alpha) { return Qt.rgba(colors.text.r, colors.text.g, colors.text.b, alpha) }
@@ -71,7 +71,7 @@ Item {
             sheetColors: bar.colors
             buttonFor: a => bar.buttonFor(a)
             onActionTapped: a => bar.controller.actions.runReaderAction(a)
-            onEditAllRequested: bar.editAllRequested()
+            onEditAllRequested: whenClosed => bar.editAllRequested(whenClosed)
         }
 
         // The position in the chapter between the chapter buttons; takes what the others leave.

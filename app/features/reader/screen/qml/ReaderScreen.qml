@@ -404,7 +404,7 @@ FocusScope {
         onAutoScrollSpeedRequested: screen.openAutoScrollSpeed()
         onSleepTimerRequested: screen.openSleepTimer()
         onSpeedReadSettingsRequested: screen.controller.actions.runAction("rsvpSettings")
-        onEditAllRequested: screen.openReaderActionsSheet()
+        onEditAllRequested: whenClosed => screen.openReaderActionsSheet(whenClosed)
         HoverHandler { id: bottomBarHover; enabled: bottomBar.visible }
     }
 
@@ -425,10 +425,17 @@ FocusScope {
         id: actionsSheet
         ReaderActionsSheet { available: screen.controller.actions.availableReaderActions }
     }
-    function openReaderActionsSheet() {
-        return trackPanel(Sheets.showAdaptiveSheet(screen, actionsSheet, {
+    function openReaderActionsSheet(whenClosed) {
+        const popup = trackPanel(Sheets.showAdaptiveSheet(screen, actionsSheet, {
             backgroundColor: "transparent", isScrollControlled: true
         }))
+        if (whenClosed) {
+            if (popup && popup.closed !== undefined)
+                popup.closed.connect(whenClosed)
+            else
+                whenClosed()
+        }
+        return popup
     }
 
     // The auto-scroll sheets; a speed picked in the first is stored when it closes.
