@@ -108,6 +108,7 @@
 #include "features/wallet/presentation/providers/wallet_notifier.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/auth/presentation/account_wiring.h"
+#include "features/reader/presentation/providers/custom_fonts_notifier.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/ai/data/ai_keys.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -908,6 +909,7 @@ void AppMain::installBackupHooks()
     // A restore replaced files and rows: the storage figures, the reader's font and the account follow.
     hooks.afterRestore = [] {
         StorageNotifier::instance().invalidate();
+        CustomFontsNotifier::instance().invalidate();
         CustomFontRegistry::instance().afterBackupRestore();
         auto push = []() -> QCoro::Task<> {
             try {

@@ -260,6 +260,67 @@ TEST(CloudBackupClient, WholeAndMultipartUploads)
     EXPECT_EQ(failureOf<CloudBackupException>(unusable)->detail(), QStringLiteral("server offered neither a put url nor usable parts"));
 }
 
+// Where each member first appears in a JSON text; -1 when absent.
+static QList<qsizetype> memberPlaces(const QByteArray &text, const QStringList &names)
+{
+    QList<qsizetype> places;
+    for (const QString &name : names)
+        places << text.indexOf('"' + name.toUtf8() + "\":");
+    return places;
+}
+
+static bool ascending(const QList<qsizetype> &places)
+{
+    for (qsizetype i = 0; i < places.size(); ++i)
+        if (places[i] < 0 || (i > 0 && places[i] <= places[i - 1]))
+            return false;
+    return true;
+}
+
+// The stored session and the two upload requests keep their members in their documented order (the toolkit's
+// JSON objects would sort them), the ETags by part number even past part 9.
+TEST(CloudBackupClient, TheSessionAndTheUploadRequestsKeepTheirMemberOrder)
+{
+    CloudSetup s;
+    s.service.multipartFrom = 1;
+    s.service.partSize = 1024 * 1024;
+    BackupManifest manifest;
+    manifest.appVersion = QStringLiteral("1.0+1");
+    manifest.counts.novels = 2;
+    manifest.counts.bookFiles = 1;
+    const QString file = s.writeFile("twelve.ondrelbak", 12 * MiB);
+    s.service.storageFilter = [](const FakeHttpRequest &request) -> std::optional<FakeHttpReply> {
+        if (request.path.endsWith(QLatin1String("/12")))
+            return FakeHttpReply::dropConnection();
+        return std::nullopt;
+    };
+    const auto first = s.drive(s.client->upload({}, file, manifest, {}, CloudBackupScope::full));
+    ASSERT_TRUE(failureOf<CloudBackupException>(first));
+    const QByteArray stored = s.prefs().getString(CloudUploadSessionStore::kKey).value_or(QString()).toUtf8();
+    EXPECT_TRUE(ascending(memberPlaces(stored, {"backupId", "uploadId", "filePath", "fileLength", "fileModifiedMs", "partSize",
+                                                "etags", "createdAt"})))
+        << stored.toStdString();
+    EXPECT_TRUE(ascending(memberPlaces(stored, {"1", "2", "9", "10", "11"}))) << stored.toStdString();
+
+    s.service.storageFilter = {};
+    const auto second = s.drive(s.client->upload({}, file, manifest, {}, CloudBackupScope::full));
+    ASSERT_TRUE(second.ok()) << describeException(second.error).toStdString();
+    QByteArray init;
+    QByteArray complete;
+    for (const FakeHttpRequest &request : s.service.api().requests()) {
+        if (request.path.endsWith(QLatin1String("/upload-init")))
+            init = request.body;
+        if (request.path.endsWith(QLatin1String("/upload-complete")))
+            complete = request.body;
+    }
+    EXPECT_TRUE(ascending(memberPlaces(init, {"scope", "bytes", "counts", "device_label", "app_version", "resume_backup_id"})))
+        << init.toStdString();
+    EXPECT_TRUE(init.contains("\"counts\":" + manifest.counts.toJsonText())) << init.toStdString();
+    EXPECT_TRUE(ascending(memberPlaces(complete, {"backup_id", "upload_id", "parts"}))) << complete.toStdString();
+    EXPECT_TRUE(complete.contains("{\"n\":1,\"etag\":")) << complete.toStdString();
+    EXPECT_LT(complete.indexOf("{\"n\":9,"), complete.indexOf("{\"n\":10,"));
+}
+
 TEST(CloudBackupClient, ADroppedUploadResumesWithItsSession)
 {
     struct Case

@@ -307,6 +307,18 @@ TEST_F(CustomFontsTest, NotifierUsesDeletesAndRenames)
     const CustomFont b = store("b", {face});
     EXPECT_EQ(runTask(fonts.fonts()).size(), 2);
     EXPECT_EQ(runTask(fonts.fonts()).size(), 2); // asking again neither re-reads nor empties the list
+    // Files put back behind the notifier's back (a restore) are listed once the list is invalidated.
+    store("c", {face});
+    EXPECT_EQ(runTask(fonts.fonts()).size(), 2);
+    int listed = 0;
+    QObject::connect(&fonts, &CustomFontsNotifier::fontsChanged, [&listed] { ++listed; });
+    fonts.invalidate();
+    EXPECT_EQ(runTask(fonts.fonts()).size(), 3);
+    EXPECT_GE(listed, 2); // emptied (loading), then the new list
+    QFile::remove(ReaderFontStorage::pathFor("c", "0.ttf"));
+    QDir(ReaderFontStorage::dirFor("c")).removeRecursively();
+    fonts.invalidate();
+    EXPECT_EQ(runTask(fonts.fonts()).size(), 2);
     EXPECT_FALSE(fonts.activeCustomFont());
 
     EXPECT_TRUE(runTask(fonts.use(a)));

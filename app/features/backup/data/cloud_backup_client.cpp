@@ -1,5 +1,6 @@
 #include "features/backup/data/cloud_backup_client.h"
 
+#include "core/config/ordered_json.h"
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
 #include "core/network/http_client.h"
@@ -50,6 +51,16 @@ QString localIso(const QDateTime &at)
 {
     // Local time without a zone suffix.
     return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+// The members of the upload requests, in the order the service documents them; the counts nest inside.
+QStringList requestKeyOrder()
+{
+    return QStringList{QStringLiteral("scope"),        QStringLiteral("bytes"),       QStringLiteral("counts"),
+                       QStringLiteral("device_label"), QStringLiteral("app_version"), QStringLiteral("resume_backup_id"),
+                       QStringLiteral("backup_id"),    QStringLiteral("upload_id"),   QStringLiteral("parts"),
+                       QStringLiteral("n"),            QStringLiteral("etag")}
+        + BackupCounts::jsonKeyOrder();
 }
 
 qint64 modifiedMs(const QFileInfo &info)
@@ -190,7 +201,13 @@ std::optional<CloudUploadSession> CloudUploadSessionStore::load(PreferenceStore 
 void CloudUploadSessionStore::save(PreferenceStore &prefs, const CloudUploadSession &session)
 {
     try {
-        prefs.setString(kKey, QString::fromUtf8(QJsonDocument(session.toJson()).toJson(QJsonDocument::Compact)));
+        // The stored text keeps the session's own member order, the ETags by ascending part number.
+        QStringList order{QStringLiteral("backupId"),       QStringLiteral("uploadId"), QStringLiteral("filePath"),
+                          QStringLiteral("fileLength"),     QStringLiteral("fileModifiedMs"), QStringLiteral("partSize"),
+                          QStringLiteral("etags"),          QStringLiteral("createdAt")};
+        for (auto it = session.etags.keyBegin(); it != session.etags.keyEnd(); ++it)
+            order << QString::number(*it);
+        prefs.setString(kKey, QString::fromUtf8(OrderedJson::write(session.toJson(), order)));
     } catch (const std::exception &failure) {
         logUpload(QStringLiteral("could not persist session: ") + QString::fromUtf8(failure.what()));
     }
@@ -209,12 +226,14 @@ void CloudUploadSessionStore::clear(PreferenceStore &prefs)
 
 CloudBackupClient::CloudBackupClient(HttpClient &api, PreferenceStore &prefs) : m_api(api), m_prefs(prefs) {}
 
-QCoro::Task<QJsonObject> CloudBackupClient::api(QString method, QString path, QJsonValue body)
+QCoro::Task<QJsonObject> CloudBackupClient::api(QString method, QString path, QByteArray body)
 {
     RequestOptions options;
     options.method = method;
     options.path = path;
-    options.data = body;
+    options.rawBody = body;
+    if (!body.isNull())
+        options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     try {
         auto request = m_api.fetch(options);
         const HttpResponse response = co_await request;
@@ -252,7 +271,7 @@ QCoro::Task<CloudBackup> CloudBackupClient::complete(QString backupId, QMap<int,
     if (uploadId)
         body.insert(QStringLiteral("upload_id"), *uploadId);
     body.insert(QStringLiteral("parts"), parts);
-    auto request = api(QStringLiteral("POST"), QStringLiteral("/backups/upload-complete"), body);
+    auto request = api(QStringLiteral("POST"), QStringLiteral("/backups/upload-complete"), OrderedJson::write(body, requestKeyOrder()));
     const QJsonObject answer = co_await request;
     co_return CloudBackup::fromJson(answer);
 }
@@ -272,7 +291,7 @@ QCoro::Task<CloudBackup> CloudBackupClient::upload(BackupCancelToken token, QStr
     initBody.insert(QStringLiteral("app_version"), manifest.appVersion);
     if (session)
         initBody.insert(QStringLiteral("resume_backup_id"), session->backupId);
-    auto initRequest = api(QStringLiteral("POST"), QStringLiteral("/backups/upload-init"), initBody);
+    auto initRequest = api(QStringLiteral("POST"), QStringLiteral("/backups/upload-init"), OrderedJson::write(initBody, requestKeyOrder()));
     const UploadInit init = UploadInit::fromJson(co_await initRequest);
     if (session && init.backupId != session->backupId) {
         // The service declined the resume.

@@ -68,7 +68,8 @@ public:
     static constexpr qint64 kDownloadCapBytes = 8LL * 1024 * 1024 * 1024;
 
 private:
-    QCoro::Task<QJsonObject> api(QString method, QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined));
+    // `body`: the JSON text sent as it is (members in the order the service documents); null sends nothing.
+    QCoro::Task<QJsonObject> api(QString method, QString path, QByteArray body = {});
     QCoro::Task<CloudBackup> complete(QString backupId, QMap<int, QString> etags, std::optional<QString> uploadId);
     std::optional<CloudUploadSession> resumableSession(const QString &filePath);
 

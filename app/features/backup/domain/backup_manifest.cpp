@@ -150,6 +150,15 @@ QByteArray BackupCounts::toJsonText() const
     return b.text();
 }
 
+const QStringList &BackupCounts::jsonKeyOrder()
+{
+    static const QStringList order{QStringLiteral("novels"),     QStringLiteral("chapters"),     QStringLiteral("downloadedChapters"),
+                                   QStringLiteral("bookmarks"),  QStringLiteral("highlights"),   QStringLiteral("chapterNotes"),
+                                   QStringLiteral("savedWords"), QStringLiteral("categories"),   QStringLiteral("books"),
+                                   QStringLiteral("bookFiles")};
+    return order;
+}
+
 QJsonObject BackupCounts::toJson() const
 {
     return QJsonDocument::fromJson(toJsonText()).object();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,6 +44,8 @@ struct BackupCounts
 
     // {"novels": …, …} in the order above.
     QByteArray toJsonText() const;
+    // The member names of that text, in its order (for writers that nest the counts in a larger document).
+    static const QStringList &jsonKeyOrder();
     QJsonObject toJson() const;
     // Absent or non-integer counts read as 0.
     static BackupCounts fromJson(const QJsonObject &json);

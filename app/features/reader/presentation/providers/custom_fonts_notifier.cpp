@@ -124,6 +124,11 @@ void CustomFontsNotifier::startReading()
         if (!self)
             co_return;
         self->m_reading = false;
+        if (self->m_readAgain) {
+            self->m_readAgain = false;
+            self->startReading();
+            co_return;
+        }
         if (!error.isEmpty()) {
             self->m_error = error;
             emit self->fontsChanged();
@@ -131,6 +136,20 @@ void CustomFontsNotifier::startReading()
         }
         self->setFonts(std::move(read));
     }(self);
+}
+
+void CustomFontsNotifier::invalidate()
+{
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    if (!m_fonts && m_error.isEmpty())
+        return; // never read: the first use reads what is there now
+    m_fonts.reset();
+    m_error.clear();
+    emit fontsChanged();
+    startReading();
 }
 
 QCoro::Task<QList<CustomFont>> CustomFontsNotifier::fonts()

@@ -37,6 +37,9 @@ public:
 
     // The list, read from storage on first use (empty when the storage root is not set).
     QCoro::Task<QList<CustomFont>> fonts();
+    // Reads the list from storage again once it was read (a restore replaced the font files); a read under
+    // way is followed by a fresh one.
+    void invalidate();
     std::optional<QList<CustomFont>> current() const { return m_fonts; }
     bool loading() const { return !m_fonts && m_error.isEmpty(); }
     QString error() const { return m_error; }
@@ -76,6 +79,7 @@ private:
     ReaderPrefsNotifier *m_prefs = nullptr;
     std::optional<QList<CustomFont>> m_fonts;
     bool m_reading = false;
+    bool m_readAgain = false;
     QString m_error;
     QString m_lastFontFamily;
     bool m_importing = false;
