@@ -19,17 +19,39 @@ Item {
         width: parent.width
         height: content.implicitHeight + 32
         radius: 16
-        color: AppColors.surface
-        // The rank's tint, strongest at the top.
-        gradient: Gradient {
-            GradientStop { position: 0; color: AppColors.eink ? AppColors.surface : Qt.tint(AppColors.surface, ProgressModel.alpha(card.pal.base, 0.22)) }
-            GradientStop { position: 0.7; color: AppColors.surface }
-        }
+        color: "transparent"
         border.width: 1
         border.color: AppColors.eink ? AppColors.border : ProgressModel.alpha(card.pal.base, 0.4)
         clip: true
         Accessible.role: Accessible.Button
         Accessible.name: (card.s.rankName || "") + ", " + (card.s.toNext || "")
+        // The rank's tint glows from beyond the top-left corner: a radial wash centred at 7.5 % of the width and
+        // 20 % of the height, reaching 1.6 times the shorter side, fading to the surface at 70 % of that.
+        Canvas {
+            id: wash
+            objectName: "summaryWash"
+            z: -1
+            anchors.fill: parent
+            readonly property color tint: AppColors.eink ? AppColors.surface : Qt.tint(AppColors.surface, ProgressModel.alpha(card.pal.base, 0.22))
+            readonly property color plain: AppColors.surface
+            onTintChanged: requestPaint()
+            onPlainChanged: requestPaint()
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const r = 1.6 * Math.min(width, height)
+                const g = ctx.createRadialGradient(width * 0.075, height * 0.2, 0, width * 0.075, height * 0.2, r)
+                g.addColorStop(0, tint)
+                g.addColorStop(0.7, plain)
+                g.addColorStop(1, plain)
+                ctx.fillStyle = g
+                ctx.beginPath()
+                ctx.roundedRect(0, 0, width, height, box.radius, box.radius)
+                ctx.fill()
+            }
+        }
         Column {
             id: content
             x: 16
