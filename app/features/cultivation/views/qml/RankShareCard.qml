@@ -17,24 +17,58 @@ Rectangle {
     width: 336
     height: 420
     radius: 20
-    gradient: Gradient {
-        orientation: Gradient.Vertical
-        GradientStop { position: 0; color: card.framePal.light }
-        GradientStop { position: 0.28; color: card.framePal.deep }
-        GradientStop { position: 0.52; color: card.framePal.light }
-        GradientStop { position: 0.76; color: card.framePal.deep }
-        GradientStop { position: 1; color: card.framePal.base }
+    color: "transparent"
+    // The frame runs corner to corner, top left to bottom right, through the frame rank's colours.
+    Canvas {
+        objectName: "shareFrameFill"
+        z: -1
+        anchors.fill: parent
+        readonly property var stops: [card.framePal.light, card.framePal.deep, card.framePal.light, card.framePal.deep, card.framePal.base]
+        onStopsChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const g = ctx.createLinearGradient(0, 0, width, height)
+            const at = [0, 0.28, 0.52, 0.76, 1]
+            for (let i = 0; i < at.length; ++i)
+                g.addColorStop(at[i], stops[i])
+            ctx.fillStyle = g
+            ctx.beginPath()
+            ctx.roundedRect(0, 0, width, height, card.radius, card.radius)
+            ctx.fill()
+        }
     }
     Rectangle {
         id: panel
         anchors.fill: parent
         anchors.margins: 9
         radius: 12
-        color: "#100C06"
-        gradient: Gradient {
-            GradientStop { position: 0; color: Qt.tint("#100C06", ProgressModel.alpha(card.pal.base, 0.42)) }
-            GradientStop { position: 0.45; color: Qt.tint("#100C06", ProgressModel.alpha(card.pal.base, 0.10)) }
-            GradientStop { position: 0.8; color: "#100C06" }
+        color: "transparent"
+        // A glow of the shared rank above the middle: centred at half the width and about a third of the height,
+        // reaching 0.9 of the shorter side.
+        Canvas {
+            objectName: "sharePanelFill"
+            z: -1
+            anchors.fill: parent
+            readonly property color base: "#100C06"
+            readonly property color strong: Qt.tint(base, ProgressModel.alpha(card.pal.base, 0.42))
+            readonly property color faint: Qt.tint(base, ProgressModel.alpha(card.pal.base, 0.10))
+            onStrongChanged: requestPaint()
+            onFaintChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const cx = width / 2, cy = height * 0.325
+                const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, 0.9 * Math.min(width, height))
+                g.addColorStop(0, strong)
+                g.addColorStop(0.5, faint)
+                g.addColorStop(0.85, base)
+                g.addColorStop(1, base)
+                ctx.fillStyle = g
+                ctx.beginPath()
+                ctx.roundedRect(0, 0, width, height, panel.radius, panel.radius)
+                ctx.fill()
+            }
         }
         Item {
             anchors.fill: parent
