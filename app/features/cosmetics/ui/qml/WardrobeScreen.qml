@@ -46,6 +46,7 @@ FloatingSubpageScaffold {
             anchors.horizontalCenter: parent.horizontalCenter
             text: AppLocalizations.of.tr("wardrobeLoadFailed")
             color: AppColors.textSecondary
+            font.family: AppTheme.sansFamily
             font.pixelSize: 14
         }
         // the outlined Retry of the community's error views, reading as the catalogue writes it
@@ -100,11 +101,32 @@ FloatingSubpageScaffold {
             Layout.topMargin: 12
             implicitHeight: headerRow.implicitHeight + 36
             radius: 20
+            color: "transparent"
             border.color: AppColors.hairline
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Qt.tint(AppColors.surface, Qt.alpha(AppColors.accent, 0.12)) }
-                GradientStop { position: 0.7; color: AppColors.surface }
+            // A faint wash of the accent spreading from the upper-left corner into the surface.
+            Canvas {
+                id: headerWash
+                objectName: "wardrobeHeaderWash"
+                z: -1
+                anchors.fill: parent
+                readonly property color tint: Qt.tint(AppColors.surface, Qt.alpha(AppColors.accent, 0.12))
+                readonly property color plain: AppColors.surface
+                onTintChanged: requestPaint()
+                onPlainChanged: requestPaint()
+                onWidthChanged: requestPaint()
+                onHeightChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    const g = ctx.createRadialGradient(0, 0, 0, 0, 0, Math.max(width, height))
+                    g.addColorStop(0, tint)
+                    g.addColorStop(0.7, plain)
+                    g.addColorStop(1, plain)
+                    ctx.fillStyle = g
+                    ctx.beginPath()
+                    ctx.roundedRect(0, 0, width, height, 20, 20)
+                    ctx.fill()
+                }
             }
             RowLayout {
                 id: headerRow
@@ -155,6 +177,7 @@ FloatingSubpageScaffold {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         lineHeight: 1.35
+                        font.family: AppTheme.sansFamily
                         font.pixelSize: 13
                         color: wardrobe.trying ? AppColors.accentText : AppColors.textSecondary
                         // Only the line fades: an unqualified parent here would name the page's host and
@@ -225,6 +248,7 @@ FloatingSubpageScaffold {
                             id: tabLabel
                             anchors.centerIn: parent
                             text: AppLocalizations.of.tr(parent.modelData.label)
+                            font.family: AppTheme.sansFamily
                             font.pixelSize: 14
                             font.weight: Font.Medium
                             color: parent.selected ? AppColors.text : AppColors.textSecondary
@@ -258,6 +282,7 @@ FloatingSubpageScaffold {
                         x: 4
                         y: 22
                         text: AppLocalizations.of.tr("wardrobeSectionYours")
+                        font.family: AppTheme.sansFamily
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: AppColors.text
@@ -297,6 +322,7 @@ FloatingSubpageScaffold {
                                 anchors.top: setTitle.bottom
                                 anchors.topMargin: 2
                                 text: modelData.caption
+                                font.family: AppTheme.sansFamily
                                 font.pixelSize: 12
                                 color: AppColors.textMuted
                             }
@@ -320,6 +346,7 @@ FloatingSubpageScaffold {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     lineHeight: 1.5
+                    font.family: AppTheme.sansFamily
                     font.pixelSize: 11
                     color: AppColors.textMuted
                 }
@@ -356,6 +383,7 @@ FloatingSubpageScaffold {
                         Layout.fillWidth: true
                         text: wardrobe.actionTitle
                         elide: Text.ElideRight
+                        font.family: AppTheme.sansFamily
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
                         color: AppColors.text
@@ -365,6 +393,7 @@ FloatingSubpageScaffold {
                         Layout.fillWidth: true
                         text: wardrobe.actionSubtitle
                         elide: Text.ElideRight
+                        font.family: AppTheme.sansFamily
                         font.pixelSize: 13
                         color: AppColors.textSecondary
                     }
