@@ -21,20 +21,27 @@ Rectangle {
 
     function close() { Navigation.back() }
 
-    // The glow behind the orb.
-    Rectangle {
+    // The glow behind the orb: a radial wash of the rank's colour centred at half the width and 24 % of the
+    // height, reaching 0.95 of the shorter side.
+    Canvas {
+        objectName: "rankUpBackdrop"
         visible: !page.eink
-        readonly property real side: Math.max(page.width, page.height) * 0.95 * 2
-        x: page.width / 2 - side / 2
-        y: page.height * 0.24 - side / 2
-        width: side
-        height: side
-        radius: side / 2
-        opacity: 0.34
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: ProgressModel.alpha(page.pal.base, 0) }
-            GradientStop { position: 0.5; color: ProgressModel.alpha(page.pal.base, 0.25) }
-            GradientStop { position: 1.0; color: ProgressModel.alpha(page.pal.base, 0) }
+        anchors.fill: parent
+        readonly property color base: page.pal.base
+        onBaseChanged: requestPaint()
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const cx = width / 2, cy = height * 0.24
+            const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, 0.95 * Math.min(width, height))
+            g.addColorStop(0, ProgressModel.alpha(base, 0.34))
+            g.addColorStop(0.45, ProgressModel.alpha(base, 0.08))
+            g.addColorStop(0.8, ProgressModel.alpha(base, 0))
+            g.addColorStop(1, ProgressModel.alpha(base, 0))
+            ctx.fillStyle = g
+            ctx.fillRect(0, 0, width, height)
         }
     }
 
