@@ -104,29 +104,15 @@ FloatingSubpageScaffold {
             color: "transparent"
             border.color: AppColors.hairline
             // A faint wash of the accent spreading from the upper-left corner into the surface.
-            Canvas {
-                id: headerWash
+            RadialWash {
                 objectName: "wardrobeHeaderWash"
                 z: -1
                 anchors.fill: parent
-                readonly property color tint: Qt.tint(AppColors.surface, Qt.alpha(AppColors.accent, 0.12))
-                readonly property color plain: AppColors.surface
-                onTintChanged: requestPaint()
-                onPlainChanged: requestPaint()
-                onWidthChanged: requestPaint()
-                onHeightChanged: requestPaint()
-                onPaint: {
-                    const ctx = getContext("2d")
-                    ctx.reset()
-                    const g = ctx.createRadialGradient(0, 0, 0, 0, 0, Math.max(width, height))
-                    g.addColorStop(0, tint)
-                    g.addColorStop(0.7, plain)
-                    g.addColorStop(1, plain)
-                    ctx.fillStyle = g
-                    ctx.beginPath()
-                    ctx.roundedRect(0, 0, width, height, 20, 20)
-                    ctx.fill()
-                }
+                radius: 20
+                centreX: 0
+                centreY: 0
+                reachPx: Math.max(width, height)
+                stops: [[0, Qt.tint(AppColors.surface, Qt.alpha(AppColors.accent, 0.12))], [0.7, AppColors.surface]]
             }
             RowLayout {
                 id: headerRow

@@ -27,30 +27,15 @@ Item {
         Accessible.name: (card.s.rankName || "") + ", " + (card.s.toNext || "")
         // The rank's tint glows from beyond the top-left corner: a radial wash centred at 7.5 % of the width and
         // 20 % of the height, reaching 1.6 times the shorter side, fading to the surface at 70 % of that.
-        Canvas {
-            id: wash
+        RadialWash {
             objectName: "summaryWash"
             z: -1
             anchors.fill: parent
-            readonly property color tint: AppColors.eink ? AppColors.surface : Qt.tint(AppColors.surface, ProgressModel.alpha(card.pal.base, 0.22))
-            readonly property color plain: AppColors.surface
-            onTintChanged: requestPaint()
-            onPlainChanged: requestPaint()
-            onWidthChanged: requestPaint()
-            onHeightChanged: requestPaint()
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                const r = 1.6 * Math.min(width, height)
-                const g = ctx.createRadialGradient(width * 0.075, height * 0.2, 0, width * 0.075, height * 0.2, r)
-                g.addColorStop(0, tint)
-                g.addColorStop(0.7, plain)
-                g.addColorStop(1, plain)
-                ctx.fillStyle = g
-                ctx.beginPath()
-                ctx.roundedRect(0, 0, width, height, box.radius, box.radius)
-                ctx.fill()
-            }
+            radius: box.radius
+            centreX: 0.075
+            centreY: 0.2
+            reach: 1.6
+            stops: [[0, AppColors.eink ? AppColors.surface : Qt.tint(AppColors.surface, ProgressModel.alpha(card.pal.base, 0.22))], [0.7, AppColors.surface]]
         }
         Column {
             id: content

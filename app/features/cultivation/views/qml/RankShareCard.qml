@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 import Velmora.Cultivation
 
@@ -46,29 +47,14 @@ Rectangle {
         color: "transparent"
         // A glow of the shared rank above the middle: centred at half the width and about a third of the height,
         // reaching 0.9 of the shorter side.
-        Canvas {
+        RadialWash {
             objectName: "sharePanelFill"
             z: -1
             anchors.fill: parent
-            readonly property color base: "#100C06"
-            readonly property color strong: Qt.tint(base, ProgressModel.alpha(card.pal.base, 0.42))
-            readonly property color faint: Qt.tint(base, ProgressModel.alpha(card.pal.base, 0.10))
-            onStrongChanged: requestPaint()
-            onFaintChanged: requestPaint()
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                const cx = width / 2, cy = height * 0.325
-                const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, 0.9 * Math.min(width, height))
-                g.addColorStop(0, strong)
-                g.addColorStop(0.5, faint)
-                g.addColorStop(0.85, base)
-                g.addColorStop(1, base)
-                ctx.fillStyle = g
-                ctx.beginPath()
-                ctx.roundedRect(0, 0, width, height, panel.radius, panel.radius)
-                ctx.fill()
-            }
+            radius: panel.radius
+            centreY: 0.325
+            reach: 0.9
+            stops: [[0, Qt.tint("#100C06", ProgressModel.alpha(card.pal.base, 0.42))], [0.5, Qt.tint("#100C06", ProgressModel.alpha(card.pal.base, 0.10))], [0.85, "#100C06"]]
         }
         Item {
             anchors.fill: parent

@@ -23,26 +23,13 @@ Rectangle {
 
     // The glow behind the orb: a radial wash of the rank's colour centred at half the width and 24 % of the
     // height, reaching 0.95 of the shorter side.
-    Canvas {
+    RadialWash {
         objectName: "rankUpBackdrop"
         visible: !page.eink
         anchors.fill: parent
-        readonly property color base: page.pal.base
-        onBaseChanged: requestPaint()
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const cx = width / 2, cy = height * 0.24
-            const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, 0.95 * Math.min(width, height))
-            g.addColorStop(0, ProgressModel.alpha(base, 0.34))
-            g.addColorStop(0.45, ProgressModel.alpha(base, 0.08))
-            g.addColorStop(0.8, ProgressModel.alpha(base, 0))
-            g.addColorStop(1, ProgressModel.alpha(base, 0))
-            ctx.fillStyle = g
-            ctx.fillRect(0, 0, width, height)
-        }
+        centreY: 0.24
+        reach: 0.95
+        stops: [[0, ProgressModel.alpha(page.pal.base, 0.34)], [0.45, ProgressModel.alpha(page.pal.base, 0.08)], [0.8, ProgressModel.alpha(page.pal.base, 0)]]
     }
 
     Item {
