@@ -382,3 +382,26 @@ TEST_F(WalletViewTest, ALongHistoryMakesOnlyTheTilesInView)
     EXPECT_LT(tiles(), 60);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
+
+// With motion on, the popup's 4 s close and its count-up both start while it is still entering (the first
+// frame), not once the 420 ms entrance has ended.
+TEST_F(WalletViewTest, TheRewardPopupCountsItsCloseAndItsAmountFromItsFirstFrame)
+{
+    exec("UPDATE coin_wallet SET wallet_opened_bonus_claimed = 1 WHERE id = 1");
+    UiSwitches::instance().setAnimationsDisabled(false);
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    QMetaObject::invokeMethod(s.opener, "reward");
+    QObject *popup = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        popup = s.window->findChild<QObject *>("coinRewardPopup");
+        return popup && popup->property("started").toBool();
+    }));
+    EXPECT_FALSE(popup->property("opened").toBool());
+    QObject *timer = popup->findChild<QObject *>("rewardAutoClose");
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->property("running").toBool());
+    ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(s.opener, "close");
+    UiSwitches::instance().setAnimationsDisabled(true);
+}

@@ -20,6 +20,7 @@ Rectangle {
         elide: Text.ElideRight
         text: root.label
         color: root.filled ? AppColors.onAccent : AppColors.textMuted
+        font.family: AppTheme.sansFamily
         font.pixelSize: root.filled ? 16 : 14
         font.weight: root.filled ? Font.DemiBold : Font.Normal
     }

@@ -105,6 +105,7 @@ Item {
                     textFormat: Text.PlainText
                     width: parent.width
                     text: AppLocalizations.of.tr("onboardingQuestBannerSubtitle")
+                    font.family: AppTheme.sansFamily
                     font.pixelSize: 12
                     lineHeight: 1.35
                     color: AppColors.textSecondary

@@ -107,6 +107,7 @@ Rectangle {
                 visible: !root.lastPage
                 text: AppLocalizations.of.tr("onboardingSkip")
                 color: AppColors.textMuted
+                font.family: AppTheme.sansFamily
                 font.pixelSize: 13
                 MouseArea {
                     anchors.fill: parent
@@ -261,6 +262,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: AppLocalizations.of.tr("onboardingSkip")
                 color: AppColors.textSecondary
+                font.family: AppTheme.sansFamily
                 font.pixelSize: 12
                 font.weight: Font.Medium
                 fontSizeMode: Text.HorizontalFit

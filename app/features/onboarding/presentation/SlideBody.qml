@@ -5,6 +5,7 @@ import Velmora.Theme
 Text {
     textFormat: Text.PlainText
     color: AppColors.textSecondary
+    font.family: AppTheme.sansFamily
     font.pixelSize: 14
     lineHeight: 1.5
     wrapMode: Text.WordWrap

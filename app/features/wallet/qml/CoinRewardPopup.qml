@@ -33,9 +33,15 @@ Popup {
         }
     }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: popup.still ? 0 : 200; easing.type: Easing.InCubic } }
-    onOpened: Qt.callLater(() => popup.started = true)
+    onAboutToShow: popup.started = false
     onClosed: popup.finished(true)
-    Timer { interval: 4000; running: popup.opened; onTriggered: popup.close() }
+    // The 4 s count from the moment the popup appears, not from the end of its entrance.
+    Timer { objectName: "rewardAutoClose"; interval: 4000; running: popup.visible; onTriggered: popup.close() }
+    // The amount counts up from the first frame drawn with the popup in it.
+    Connections {
+        target: popup.visible && !popup.started && popup.parent ? popup.parent.Window.window : null
+        function onFrameSwapped() { popup.started = true }
+    }
 
     property real glow: 0
     property real pulse: 0

@@ -8,6 +8,7 @@ import Velmora.L10n
 Button {
     flat: true
     font.capitalization: Font.MixedCase
+    font.family: AppTheme.sansFamily
     text: AppLocalizations.of.tr("commonRetry")
     background: Rectangle {
         implicitWidth: 88

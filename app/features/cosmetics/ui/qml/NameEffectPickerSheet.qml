@@ -69,6 +69,7 @@ Item {
                 implicitHeight: 24
                 effect: tile.effect
                 stillTile: picker.belowFull && !tile.selected
+                font.family: AppTheme.sansFamily
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }
@@ -107,6 +108,7 @@ Item {
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("nameEffectsSubtitle")
             wrapMode: Text.WordWrap
+            font.family: AppTheme.sansFamily
             font.pixelSize: 13
             color: AppColors.textSecondary
         }
@@ -134,6 +136,7 @@ Item {
                         Layout.fillWidth: true
                         implicitHeight: 26
                         effect: picker.selectedId
+                        font.family: AppTheme.sansFamily
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
                     }
@@ -142,6 +145,7 @@ Item {
                         Layout.fillWidth: true
                         text: AppLocalizations.of.tr("nameEffectsPreviewCaption")
                         wrapMode: Text.WordWrap
+                        font.family: AppTheme.sansFamily
                         font.pixelSize: 12
                         color: AppColors.textSecondary
                     }

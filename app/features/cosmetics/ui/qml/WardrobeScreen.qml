@@ -46,6 +46,7 @@ FloatingSubpageScaffold {
             anchors.horizontalCenter: parent.horizontalCenter
             text: AppLocalizations.of.tr("wardrobeLoadFailed")
             color: AppColors.textSecondary
+            font.family: AppTheme.sansFamily
             font.pixelSize: 14
         }
         // the outlined Retry of the community's error views, reading as the catalogue writes it
@@ -100,11 +101,18 @@ FloatingSubpageScaffold {
             Layout.topMargin: 12
             implicitHeight: headerRow.implicitHeight + 36
             radius: 20
+            color: "transparent"
             border.color: AppColors.hairline
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Qt.tint(AppColors.surface, Qt.alpha(AppColors.accent, 0.12)) }
-                GradientStop { position: 0.7; color: AppColors.surface }
+            // A faint wash of the accent spreading from the upper-left corner into the surface.
+            RadialWash {
+                objectName: "wardrobeHeaderWash"
+                z: -1
+                anchors.fill: parent
+                radius: 20
+                centreX: 0
+                centreY: 0
+                reachPx: Math.max(width, height)
+                stops: [[0, Qt.tint(AppColors.surface, Qt.alpha(AppColors.accent, 0.12))], [0.7, AppColors.surface]]
             }
             RowLayout {
                 id: headerRow
@@ -155,6 +163,7 @@ FloatingSubpageScaffold {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         lineHeight: 1.35
+                        font.family: AppTheme.sansFamily
                         font.pixelSize: 13
                         color: wardrobe.trying ? AppColors.accentText : AppColors.textSecondary
                         // Only the line fades: an unqualified parent here would name the page's host and
@@ -225,6 +234,7 @@ FloatingSubpageScaffold {
                             id: tabLabel
                             anchors.centerIn: parent
                             text: AppLocalizations.of.tr(parent.modelData.label)
+                            font.family: AppTheme.sansFamily
                             font.pixelSize: 14
                             font.weight: Font.Medium
                             color: parent.selected ? AppColors.text : AppColors.textSecondary
@@ -258,6 +268,7 @@ FloatingSubpageScaffold {
                         x: 4
                         y: 22
                         text: AppLocalizations.of.tr("wardrobeSectionYours")
+                        font.family: AppTheme.sansFamily
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         color: AppColors.text
@@ -297,6 +308,7 @@ FloatingSubpageScaffold {
                                 anchors.top: setTitle.bottom
                                 anchors.topMargin: 2
                                 text: modelData.caption
+                                font.family: AppTheme.sansFamily
                                 font.pixelSize: 12
                                 color: AppColors.textMuted
                             }
@@ -320,6 +332,7 @@ FloatingSubpageScaffold {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     lineHeight: 1.5
+                    font.family: AppTheme.sansFamily
                     font.pixelSize: 11
                     color: AppColors.textMuted
                 }
@@ -356,6 +369,7 @@ FloatingSubpageScaffold {
                         Layout.fillWidth: true
                         text: wardrobe.actionTitle
                         elide: Text.ElideRight
+                        font.family: AppTheme.sansFamily
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
                         color: AppColors.text
@@ -365,6 +379,7 @@ FloatingSubpageScaffold {
                         Layout.fillWidth: true
                         text: wardrobe.actionSubtitle
                         elide: Text.ElideRight
+                        font.family: AppTheme.sansFamily
                         font.pixelSize: 13
                         color: AppColors.textSecondary
                     }

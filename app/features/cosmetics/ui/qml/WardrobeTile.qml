@@ -78,6 +78,7 @@ Rectangle {
             maximumLineCount: 2
             elide: Text.ElideRight
             lineHeight: 1.2
+            font.family: AppTheme.sansFamily
             font.pixelSize: 11
             color: AppColors.text
         }
@@ -93,6 +94,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("wardrobeWearing")
                 elide: Text.ElideRight
+                font.family: AppTheme.sansFamily
                 font.pixelSize: 11
                 font.weight: Font.Medium
                 color: AppColors.accentText

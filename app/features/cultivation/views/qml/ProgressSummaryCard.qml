@@ -19,17 +19,24 @@ Item {
         width: parent.width
         height: content.implicitHeight + 32
         radius: 16
-        color: AppColors.surface
-        // The rank's tint, strongest at the top.
-        gradient: Gradient {
-            GradientStop { position: 0; color: AppColors.eink ? AppColors.surface : Qt.tint(AppColors.surface, ProgressModel.alpha(card.pal.base, 0.22)) }
-            GradientStop { position: 0.7; color: AppColors.surface }
-        }
+        color: "transparent"
         border.width: 1
         border.color: AppColors.eink ? AppColors.border : ProgressModel.alpha(card.pal.base, 0.4)
         clip: true
         Accessible.role: Accessible.Button
         Accessible.name: (card.s.rankName || "") + ", " + (card.s.toNext || "")
+        // The rank's tint glows from beyond the top-left corner: a radial wash centred at 7.5 % of the width and
+        // 20 % of the height, reaching 1.6 times the shorter side, fading to the surface at 70 % of that.
+        RadialWash {
+            objectName: "summaryWash"
+            z: -1
+            anchors.fill: parent
+            radius: box.radius
+            centreX: 0.075
+            centreY: 0.2
+            reach: 1.6
+            stops: [[0, AppColors.eink ? AppColors.surface : Qt.tint(AppColors.surface, ProgressModel.alpha(card.pal.base, 0.22))], [0.7, AppColors.surface]]
+        }
         Column {
             id: content
             x: 16

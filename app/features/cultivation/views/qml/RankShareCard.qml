@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 import Velmora.Cultivation
 
@@ -17,24 +18,43 @@ Rectangle {
     width: 336
     height: 420
     radius: 20
-    gradient: Gradient {
-        orientation: Gradient.Vertical
-        GradientStop { position: 0; color: card.framePal.light }
-        GradientStop { position: 0.28; color: card.framePal.deep }
-        GradientStop { position: 0.52; color: card.framePal.light }
-        GradientStop { position: 0.76; color: card.framePal.deep }
-        GradientStop { position: 1; color: card.framePal.base }
+    color: "transparent"
+    // The frame runs corner to corner, top left to bottom right, through the frame rank's colours.
+    Canvas {
+        objectName: "shareFrameFill"
+        z: -1
+        anchors.fill: parent
+        readonly property var stops: [card.framePal.light, card.framePal.deep, card.framePal.light, card.framePal.deep, card.framePal.base]
+        onStopsChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            const g = ctx.createLinearGradient(0, 0, width, height)
+            const at = [0, 0.28, 0.52, 0.76, 1]
+            for (let i = 0; i < at.length; ++i)
+                g.addColorStop(at[i], stops[i])
+            ctx.fillStyle = g
+            ctx.beginPath()
+            ctx.roundedRect(0, 0, width, height, card.radius, card.radius)
+            ctx.fill()
+        }
     }
     Rectangle {
         id: panel
         anchors.fill: parent
         anchors.margins: 9
         radius: 12
-        color: "#100C06"
-        gradient: Gradient {
-            GradientStop { position: 0; color: Qt.tint("#100C06", ProgressModel.alpha(card.pal.base, 0.42)) }
-            GradientStop { position: 0.45; color: Qt.tint("#100C06", ProgressModel.alpha(card.pal.base, 0.10)) }
-            GradientStop { position: 0.8; color: "#100C06" }
+        color: "transparent"
+        // A glow of the shared rank above the middle: centred at half the width and about a third of the height,
+        // reaching 0.9 of the shorter side.
+        RadialWash {
+            objectName: "sharePanelFill"
+            z: -1
+            anchors.fill: parent
+            radius: panel.radius
+            centreY: 0.325
+            reach: 0.9
+            stops: [[0, Qt.tint("#100C06", ProgressModel.alpha(card.pal.base, 0.42))], [0.5, Qt.tint("#100C06", ProgressModel.alpha(card.pal.base, 0.10))], [0.85, "#100C06"]]
         }
         Item {
             anchors.fill: parent

@@ -21,21 +21,15 @@ Rectangle {
 
     function close() { Navigation.back() }
 
-    // The glow behind the orb.
-    Rectangle {
+    // The glow behind the orb: a radial wash of the rank's colour centred at half the width and 24 % of the
+    // height, reaching 0.95 of the shorter side.
+    RadialWash {
+        objectName: "rankUpBackdrop"
         visible: !page.eink
-        readonly property real side: Math.max(page.width, page.height) * 0.95 * 2
-        x: page.width / 2 - side / 2
-        y: page.height * 0.24 - side / 2
-        width: side
-        height: side
-        radius: side / 2
-        opacity: 0.34
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: ProgressModel.alpha(page.pal.base, 0) }
-            GradientStop { position: 0.5; color: ProgressModel.alpha(page.pal.base, 0.25) }
-            GradientStop { position: 1.0; color: ProgressModel.alpha(page.pal.base, 0) }
-        }
+        anchors.fill: parent
+        centreY: 0.24
+        reach: 0.95
+        stops: [[0, ProgressModel.alpha(page.pal.base, 0.34)], [0.45, ProgressModel.alpha(page.pal.base, 0.08)], [0.8, ProgressModel.alpha(page.pal.base, 0)]]
     }
 
     Item {
