@@ -23,6 +23,7 @@
 #include "features/tts/views/spoken_paragraphs_model.h"
 #include "features/tts/views/tts_links.h"
 #include "features/tts/views/tts_playback.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
@@ -604,6 +605,29 @@ TEST_F(PlayerViewsTest, AQuickActionsPopupOutlivesStateChanges)
     ASSERT_TRUE(popup) << "the popup is kept";
     EXPECT_TRUE(popup->property("visible").toBool());
     QMetaObject::invokeMethod(popup, "close");
+
+    // The controls sheet stays open while speech moves on to the next chapter of the same novel: a chapter start
+    // resets the state (the novel key empty for a moment) before it names the novel again.
+    QPointer<QObject> controls = findNamed(actions, "ttsQuick_controls");
+    ASSERT_TRUE(controls);
+    QMetaObject::invokeMethod(actions, "run", Q_ARG(QVariant, QStringLiteral("controls")),
+                              Q_ARG(QVariant, QVariant::fromValue(controls.data())));
+    QPointer<QObject> sheetContent;
+    ASSERT_TRUE(waitUntil([&] { return (sheetContent = findNamed(controls, "ttsControlsSheet")) != nullptr; }));
+    TtsNotifier::StartArgs next;
+    next.novelKey = QStringLiteral("local:night-city");
+    next.novelTitle = QStringLiteral("The Night City");
+    next.chapterIdx = 5;
+    next.text = QStringLiteral("The next chapter.");
+    notifier().startChapter(next);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return notifier().state().chapterIdx == 5 && notifier().state().status == TtsStatus::playing; }));
+    settleEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(controls) << "the controls action's delegate is kept across a chapter move";
+    EXPECT_TRUE(sheetContent) << "the controls sheet stays open across a chapter move";
+    QObject *chapters = findNamed(actions, "ttsQuick_chapters");
+    ASSERT_TRUE(chapters);
+    EXPECT_TRUE(chapters->property("visible").toBool());
 }
 
 // The player's texts follow the environment's text scale, but never past 1.3.
@@ -697,6 +721,37 @@ TEST_F(PlayerViewsTest, ThePlayerStaysOpenAcrossAChapterMoveAndClosesOnAStop)
 
     runTask(notifier().stop());
     EXPECT_TRUE(waitUntil([&] { return !player || !player->property("opened").toBool(); }));
+}
+
+// A page opened from the player (the system voices from its settings sheet) shows above it: the player steps
+// aside while the page is up, comes back when the reader shows again, and a stop meanwhile ends it for good.
+TEST_F(PlayerViewsTest, ThePlayerStepsAsideForAPageOpenedFromItAndComesBack)
+{
+    usePlayerQml();
+    start(kParagraphs);
+    NavigationRequests &nav = NavigationRequests::instance();
+    nav.setCurrentLocation(QStringLiteral("/book/local-night-city"));
+    QQmlEngine qml;
+    std::unique_ptr<QObject> root = showWindow(qml, kPlayerWindow, QSize(699, 800));
+    ASSERT_TRUE(root);
+    QPointer<QObject> player = openPlayer(qobject_cast<QQuickWindow *>(root.get()));
+    ASSERT_TRUE(player);
+    for (int round = 0; round < 2; ++round) {
+        nav.setCurrentLocation(QStringLiteral("/tts-system-voices"));
+        ASSERT_TRUE(waitUntil([&] { return !player || !player->property("visible").toBool(); })) << round;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(player) << "kept while the page is up, round " << round;
+        nav.setCurrentLocation(QStringLiteral("/book/local-night-city"));
+        EXPECT_TRUE(waitUntil([&] { return player && player->property("opened").toBool(); })) << "back, round " << round;
+    }
+    nav.setCurrentLocation(QStringLiteral("/tts-system-voices"));
+    ASSERT_TRUE(waitUntil([&] { return !player || !player->property("visible").toBool(); }));
+    runTask(notifier().stop());
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !player;
+    })) << "a stop while aside ends the player";
+    nav.setCurrentLocation(QString());
 }
 
 // The chapter sheet walked with the keyboard: each row is one stop, and pressing another chapter's row closes the

@@ -61,6 +61,13 @@ Popup {
     background: Rectangle { color: player.colors.bg }
     onOpened: TtsPlayback.setWordFollower(true)
     onClosed: {
+        if (steppedAside)
+            return
+        TtsPlayback.setWordFollower(false)
+        player.destroy()
+    }
+    function dispose() {
+        steppedAside = false
         TtsPlayback.setWordFollower(false)
         player.destroy()
     }
@@ -68,7 +75,31 @@ Popup {
     // it open.
     Connections {
         target: TtsPlayback
-        function onStopped() { if (player.opened) player.close() }
+        function onStopped() {
+            if (player.steppedAside)
+                player.dispose()
+            else if (player.opened)
+                player.close()
+        }
+    }
+    // A page opened from the player (the system voices, the offline voices, the cast) comes above it: the player
+    // steps aside while that page is up and comes back as it was once the reader shows again.
+    property bool steppedAside: false
+    property string openedOn: ""
+    Component.onCompleted: openedOn = Navigation.currentLocation
+    Connections {
+        target: Navigation
+        function onCurrentLocationChanged() {
+            if (Navigation.currentLocation !== player.openedOn) {
+                if (!player.steppedAside && (player.opened || player.visible)) {
+                    player.steppedAside = true
+                    player.close()
+                }
+            } else if (player.steppedAside) {
+                player.steppedAside = false
+                player.open()
+            }
+        }
     }
 
     function faded(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }

@@ -17,10 +17,12 @@ Row {
     readonly property bool timerActive: TtsPlayback.hasSleepTimer
                                         && (TtsPlayback.sleepRemainingMs >= 0 || TtsPlayback.sleepChaptersLeft > 0)
     readonly property bool hasChapters: TtsPlayback.novelKey.length > 0
-    // The actions in their order. The row's delegates stay for as long as that order does (only the chapters
-    // action comes and goes): a popup or sheet an action opened is owned by its delegate, and a delegate made
-    // again at each state change (every second of a sleep timer, every paragraph) took it away at once.
-    function idAt(i) { return (hasChapters ? ["chapters", "speed", "timer", "controls"] : ["speed", "timer", "controls"])[i] }
+    // The actions in their order. The row's delegates are made once and stay: a popup or sheet an action opened
+    // is owned by its delegate, and a delegate made again took it away at once. So the chapters action is only
+    // hidden without a novel; a chapter start clears the novel for a moment before it names the next one, and a
+    // row rebuilt then closed the controls sheet at every chapter move.
+    readonly property var order: ["chapters", "speed", "timer", "controls"]
+    readonly property int shown: hasChapters ? 4 : 3
     // What an action shows now: icon, label, tint and accessible label.
     function info(id) {
         if (id === "chapters")
@@ -51,14 +53,16 @@ Row {
             TtsScreens.showControls(item, root.controller, () => root.stopRequested())
     }
     Repeater {
-        model: root.hasChapters ? 4 : 3
+        model: root.order.length
         delegate: Rectangle {
             id: action
             required property int index
-            readonly property string actionId: root.idAt(index)
+            readonly property string actionId: root.order[index]
             readonly property var modelData: root.info(actionId)
             objectName: "ttsQuick_" + actionId
-            width: root.width / (root.hasChapters ? 4 : 3)
+            readonly property bool present: actionId !== "chapters" || root.hasChapters
+            visible: present
+            width: present ? root.width / root.shown : 0
             height: 56
             radius: 12
             color: modelData.active ? Qt.rgba(root.colors.accent.r, root.colors.accent.g, root.colors.accent.b, 0.12) : "transparent"
