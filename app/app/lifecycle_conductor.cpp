@@ -14,6 +14,7 @@
 #include "features/byo/domain/client_fetch.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/onboarding/domain/welcome_novel.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/localizations.h"
 
 #include <QGuiApplication>
@@ -48,6 +49,14 @@ LifecycleConductor::LifecycleConductor()
         if (PendingNovelRemovals *removals = AppScope::instance().find<PendingNovelRemovals>())
             removals->onPaused();
     });
+    // A reader theme that follows the system's look catches up when the look changes while the window is in
+    // front and whenever the window comes back (the look may have changed while it was away).
+    const auto followSystemLook = [] {
+        if (ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
+            ReaderPrefsNotifier::startLogged(prefs->syncThemeWithSystem(), QStringLiteral("theme follow"));
+    };
+    onResume(followSystemLook);
+    onBrightnessChange(followSystemLook);
     // A new interface language override (not a write of the same value) counts as a language change.
     m_lastOverride = AppLocaleNotifier::instance().state();
     connect(&AppLocaleNotifier::instance(), &AppLocaleNotifier::stateChanged, this, [this] {

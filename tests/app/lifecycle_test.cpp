@@ -7,6 +7,7 @@
 #include "core/storage/app_paths.h"
 #include "features/byo/domain/client_fetch.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "support/database_closer.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -112,4 +113,32 @@ TEST(Lifecycle, PauseCarriesOutTheRemovalsInTheirUndoWindow)
     EXPECT_TRUE(removals.state().contains(QStringLiteral("k")));
     conductor.changeState(LifecycleConductor::State::hidden);
     EXPECT_TRUE(waitUntil([&] { return removals.state().isEmpty(); }));
+}
+
+// A reader theme that follows the system's look: the conductor brings it up to date when the window comes back
+// and when the look changes while it is in front.
+TEST(Lifecycle, ReturningAndALookChangeBringTheFollowedReaderThemeUpToDate)
+{
+    TempDataDir dir;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    bool systemDark = false;
+    ReaderPrefsNotifier::systemDarkProbe() = [&] { return systemDark; };
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.whenLoaded());
+    runTask(prefs.setThemeFollowSystem(true));
+    ASSERT_EQ(prefs.state().theme, QStringLiteral("sepia"));
+
+    LifecycleConductor &conductor = LifecycleConductor::instance();
+    conductor.changeState(LifecycleConductor::State::paused);
+    systemDark = true; // the desktop turned dark while the window was away
+    conductor.changeState(LifecycleConductor::State::resumed);
+    EXPECT_TRUE(waitUntil([&] { return prefs.state().theme == QLatin1String("dark"); })) << prefs.state().theme.toStdString();
+
+    systemDark = false;
+    conductor.platformBrightnessChanged();
+    EXPECT_TRUE(waitUntil([&] { return prefs.state().theme == QLatin1String("sepia"); })) << prefs.state().theme.toStdString();
+    ReaderPrefsNotifier::systemDarkProbe() = &ReaderPrefsNotifier::platformDark;
 }
