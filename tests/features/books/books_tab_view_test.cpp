@@ -834,10 +834,28 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
         saveShot(window, shotDirectory() + QStringLiteral("/books-remote-grid-reduced-motion.png"));
         UiSwitches::instance().setAnimationsDisabled(false);
         EXPECT_TRUE(spinner->isVisible());
+        // The other states' badges, drawn with the outline glyph where the icon font has one.
+        const struct
+        {
+            const char *key;
+            const char *icon;
+        } badges[] = {{"local-r1", "cloud_queue"}, {"local-r2", "cloud_download"}, {"gutenberg-84", "download"}};
+        for (const auto &expected : badges) {
+            QQuickItem *card = findItemByName(screen, QStringLiteral("remote:") + QLatin1String(expected.key));
+            ASSERT_TRUE(card) << expected.key;
+            QQuickItem *glyph = findItemByName(findItemByName(card, QStringLiteral("remoteBadge")), QStringLiteral("remoteBadgeIcon"));
+            ASSERT_TRUE(glyph) << expected.key;
+            EXPECT_EQ(glyph->property("name").toString(), QLatin1String(expected.icon)) << expected.key;
+        }
     }
     const QString outDir = shotDirectory();
     QObject *sheets = screen->findChild<QObject *>(QStringLiteral("remoteBookSheets"));
     ASSERT_TRUE(sheets);
+    for (const auto &[action, icon] : {std::pair{"download", "cloud_download"}, {"importFile", "file_open"}, {"remove", "delete_outline"}}) {
+        QVariant glyph;
+        ASSERT_TRUE(QMetaObject::invokeMethod(sheets, "iconOf", Q_RETURN_ARG(QVariant, glyph), Q_ARG(QVariant, QString::fromLatin1(action))));
+        EXPECT_EQ(glyph.toString(), QLatin1String(icon)) << action;
+    }
     for (const char *theme : {"dark", "light"}) {
         AppThemeModeNotifier::instance().setMode(QLatin1String(theme) == QLatin1String("dark") ? AppThemeModeNotifier::Dark : AppThemeModeNotifier::Light);
         QTest::qWait(400);

@@ -64,9 +64,10 @@ Item {
             anchors.centerIn: parent
             size: badge.diameter * 0.6
             color: AppColors.accentText
+            // Outline glyphs where the icon font has one (the waiting cloud); the others exist only filled.
             name: card.facts.state === "downloading" ? "downloading"
                 : card.facts.state === "free" ? "download"
-                : card.facts.state === "ready" ? "cloud_download" : "cloud"
+                : card.facts.state === "ready" ? "cloud_download" : "cloud_queue"
         }
     }
 

@@ -48,7 +48,7 @@ Item {
         removeDialogComponent.createObject(sheets)
     }
     function iconOf(action) {
-        return action === "download" ? "cloud_download" : action === "importFile" ? "file_open" : "delete"
+        return action === "download" ? "cloud_download" : action === "importFile" ? "file_open" : "delete_outline"
     }
     function labelOf(action) {
         return action === "download" ? AppLocalizations.of.tr("bookRemoteDownloadNow")
