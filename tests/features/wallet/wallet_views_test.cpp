@@ -330,6 +330,25 @@ TEST_F(WalletViewTest, PopupsClosedInOneTurnEachAnswerOnce)
     view.attachPresenter = presenter;
 }
 
+// A popup still open when its page goes (the quit): the wait ends, as not confirmed, instead of holding its
+// coroutine, and its callers', suspended for ever.
+TEST_F(WalletViewTest, APopupWaitEndsWhenItsPageGoes)
+{
+    std::unique_ptr<WalletView> own = WalletView::create(AppScope::instance());
+    own->attachPresenter = {};
+    auto answer = std::make_shared<std::optional<bool>>();
+    const auto ask = [](WalletView *view, std::shared_ptr<std::optional<bool>> into) -> QCoro::Task<> {
+        auto showing = view->present(QStringLiteral("reward"), {});
+        *into = co_await showing;
+    };
+    {
+        QCoro::Task<> asking = ask(own.get(), answer);
+    }
+    own.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 5000));
+    EXPECT_EQ(answer->value_or(true), false);
+}
+
 TEST_F(WalletViewTest, AWalletThatCannotBeReadSaysWhyInPlaceOfThePage)
 {
     // The wallet's row cannot be read: the page says so instead of turning its progress ring for ever.

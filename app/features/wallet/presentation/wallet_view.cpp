@@ -408,8 +408,9 @@ QCoro::Task<> WalletView::runWatchAd()
                 *earned = reward;
                 emit popupFinished(-1, reward);
             });
+            // Ends when the page goes too (the quit): a wait that never resumed kept its frame for ever.
             while (owner && !earned->has_value()) {
-                auto waiting = nextSignal(this, &WalletView::popupFinished);
+                auto waiting = nextSignalValueOrGone<int>(this, &WalletView::popupFinished);
                 co_await waiting;
             }
             if (owner && earned->value_or(false)) {
@@ -533,8 +534,9 @@ QCoro::Task<bool> WalletView::present(QString kind, QVariantMap arguments)
             *result = answer;
     });
     emit popupRequested(token, kind, arguments);
+    // Ends when the page goes too (the quit): a wait that never resumed kept its frame, and its callers', for ever.
     while (owner && !result->has_value()) {
-        auto waiting = nextSignal(this, &WalletView::popupFinished);
+        auto waiting = nextSignalValueOrGone<int>(this, &WalletView::popupFinished);
         co_await waiting;
     }
     if (owner)
