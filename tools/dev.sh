@@ -47,10 +47,12 @@ exercise() {
     --log "$BUILD_DIR/exercise" 2>&1 | tee "$BUILD_DIR/exercise.txt" || code=$?
   return "$code"
 }
+# A run that failed before it printed a verdict (no program, a missing tool) has no such lines: the grep finds
+# nothing, which must not end the script before it reports the status.
 exercise_verdict() {
   echo "test: the UI exerciser failed (its whole output: $BUILD_DIR/exercise.txt); its verdict:"
-  grep -E '^exercise: ([A-Z ]+:|seed |everything is kept|replay)' "$BUILD_DIR/exercise.txt" | tail -n 6
-  grep -A 40 -E '^exercise: the last 50 steps:' "$BUILD_DIR/exercise.txt" | tail -n 12
+  grep -E '^exercise: ([A-Z ]+:|seed |everything is kept|replay)' "$BUILD_DIR/exercise.txt" | tail -n 6 || true
+  grep -A 40 -E '^exercise: the last 50 steps:' "$BUILD_DIR/exercise.txt" | tail -n 12 || true
 }
 
 # The sanitizer build's programs run with the environment tools/sanitizer_env.sh sets; its programs whose
