@@ -8,6 +8,7 @@
 #include "support/database_closer.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include <QJsonArray>
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
@@ -240,6 +241,14 @@ TEST_F(NotifierFixture, FailuresAndWhatTheTrackHolds)
     addRow(kA);
     touch(kA, QStringLiteral("audio.mp3"));
     runTask(BookStorage::writeAudioInfo(kA, QJsonObject{{QStringLiteral("duration_ms"), QStringLiteral("60000")}}));
+    runTask(m_notifier->close());
+    runTask(m_notifier->open(kA));
+    EXPECT_EQ(m_notifier->state(), AudiobookState(AudiobookFailed{kA, AudiobookFailure::unreadable}));
+
+    // A parts list naming no part, even with a single file in place.
+    QJsonObject noParts = singleFileAudioInfoJson(QStringLiteral("mp3"), 60000, evenChapters(1, 60000));
+    noParts[QStringLiteral("parts")] = QJsonArray();
+    runTask(BookStorage::writeAudioInfo(kA, noParts));
     runTask(m_notifier->close());
     runTask(m_notifier->open(kA));
     EXPECT_EQ(m_notifier->state(), AudiobookState(AudiobookFailed{kA, AudiobookFailure::unreadable}));

@@ -12,6 +12,7 @@
 
 #include "core/platform/signal_wait.h"
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QPointer>
 #include <QUrl>
 
@@ -213,6 +214,10 @@ QCoro::Task<std::variant<AudiobookTrack, AudiobookFailure>> AudiobookNotifier::l
         logAudiobook(QStringLiteral("bad audio.json for ") + bookKey + QStringLiteral(": unusable values"));
         co_return AudiobookFailure::unreadable;
     }
+    // A parts list that names no part leaves nothing to play: the single-file form is only for a book without one.
+    const QJsonValue partsValue = json->value(QStringLiteral("parts"));
+    if (partsValue.isArray() && info->parts.isEmpty())
+        co_return AudiobookFailure::unreadable;
     AudiobookTrack track;
     track.bookKey = bookKey;
     track.title = title;
