@@ -341,10 +341,27 @@ TEST_F(CastViews, ThePictureRowShowsTheStoredPortrait)
         EXPECT_EQ(label->property("visible").toBool(), !c.thumbnail);
         EXPECT_EQ(row->property("subtitleText").toString().isEmpty(), !c.hint);
         QTest::qWait(100);
-        if (c.thumbnail)
-            saveShot(*window, dir + "/light-420-actions-picture.png");
-        QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
-        QTest::qWait(80);
+        if (!c.thumbnail) {
+            QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
+            QTest::qWait(80);
+            continue;
+        }
+        saveShot(*window, dir + "/light-420-actions-picture.png");
+        // A stored picture is changed or removed, each choice with its icon; leaving the choice without picking
+        // ends the actions as a choice does.
+        QObject *menu = findNamed(window, "castPictureMenu");
+        ASSERT_TRUE(menu);
+        QMetaObject::invokeMethod(row, "clicked");
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        for (const auto &[entry, icon] : {std::pair{"castPictureChange", "photo_library"}, std::pair{"castPictureRemove", "delete"}}) {
+            QObject *item = findNamed(menu, entry);
+            ASSERT_TRUE(item) << entry;
+            QObject *glyph = findNamed(item, "entryIcon");
+            ASSERT_TRUE(glyph) << entry;
+            EXPECT_EQ(glyph->property("name").toString(), QString::fromLatin1(icon));
+        }
+        QMetaObject::invokeMethod(menu, "close");
+        EXPECT_TRUE(waitUntil([&] { return findNamed(window, "castActionsSheet") == nullptr; }));
     }
     window->close();
     // Only the damaged picture is reported.

@@ -12,25 +12,6 @@ ItemDelegate {
     signal renameRequested()
     signal deleteRequested()
     width: ListView.view ? ListView.view.width : implicitWidth
-    // A menu entry with its icon before the text.
-    component IconEntry: MenuItem {
-        id: entry
-        property string glyph
-        contentItem: RowLayout {
-            spacing: 12
-            AppIcon { objectName: "entryIcon"; name: entry.glyph; size: 20; color: AppColors.textSecondary }
-            Text {
-                objectName: "entryText"
-                Layout.fillWidth: true
-                textFormat: Text.PlainText
-                text: entry.text
-                color: AppColors.text
-                font: entry.font
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignVCenter
-            }
-        }
-    }
     contentItem: RowLayout {
         spacing: 12
         AppIcon { name: "bookmark"; size: 20; color: AppColors.accent }
@@ -62,13 +43,13 @@ ItemDelegate {
                 id: menu
                 // Room for the icon and the longest entry ("Rename bookmark" and its translations).
                 width: 260
-                IconEntry {
+                IconMenuItem {
                     objectName: "renameBookmarkEntry"
                     glyph: "edit"
                     text: AppLocalizations.of.tr("readerRenameBookmark")
                     onTriggered: tile.renameRequested()
                 }
-                IconEntry {
+                IconMenuItem {
                     objectName: "deleteBookmarkEntry"
                     glyph: "delete"
                     text: AppLocalizations.of.tr("commonDelete")

@@ -176,11 +176,20 @@ Item {
                 text: AppLocalizations.of.tr("commonAdd"); font.pixelSize: 14
                 color: parent.showsPicture ? AppColors.textSecondary : AppColors.accentInk
             }
+            // The picture's choices end the actions: leaving the menu without a choice closes the sheet too.
             Menu {
                 id: pictureMenu
-                MenuItem { text: AppLocalizations.of.tr("ttsCastPictureChange"); onTriggered: picker.open() }
-                MenuItem {
+                objectName: "castPictureMenu"
+                onClosed: sheet.close()
+                IconMenuItem {
+                    objectName: "castPictureChange"
+                    glyph: "photo_library"
+                    text: AppLocalizations.of.tr("ttsCastPictureChange")
+                    onTriggered: picker.open()
+                }
+                IconMenuItem {
                     objectName: "castPictureRemove"
+                    glyph: "delete"
                     text: AppLocalizations.of.tr("ttsCastPictureRemove")
                     onTriggered: { cast.removePicture(sheet.characterId); sheet.close() }
                 }
