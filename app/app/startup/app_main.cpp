@@ -906,11 +906,23 @@ void AppMain::installBackupHooks()
     };
     // The switch reads "Unmetered networks only", as the downloads' switch does: a wired desktop backs up.
     hooks.isOnUnmeteredNetwork = [] { return ConnectivityGuard::isOnUnmeteredNetwork(); };
-    // A restore replaced files and rows: the storage figures, the reader's font and the account follow.
+    // A restore replaced files and rows: the storage figures, the reader's font, the reader's settings and the
+    // account follow. The settings are read again once the font check (which may reset the face) is done: the
+    // next change of a setting writes every column from them, which would put the old ones back.
     hooks.afterRestore = [] {
         StorageNotifier::instance().invalidate();
         CustomFontsNotifier::instance().invalidate();
-        CustomFontRegistry::instance().afterBackupRestore();
+        auto settings = []() -> QCoro::Task<> {
+            auto checking = CustomFontRegistry::instance().afterBackupRestore();
+            co_await checking;
+            try {
+                auto reload = ReaderPrefsNotifier::instance().reloadFromDb();
+                co_await reload;
+            } catch (const std::exception &error) {
+                logLine(QStringLiteral("BackupRestore"), QStringLiteral("reader settings reload: ") + QString::fromUtf8(error.what()));
+            }
+        }();
+        Q_UNUSED(settings);
         auto push = []() -> QCoro::Task<> {
             try {
                 auto batch = LibrarySyncService::instance().pushBatch();

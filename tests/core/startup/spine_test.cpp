@@ -6,7 +6,9 @@
 #include "app/startup/app_main.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
+#include "core/database/app_database.h"
 #include "core/database/database_service.h"
+#include "core/database/tables/sql_value.h"
 #include "core/storage/app_paths.h"
 #include "features/auth/domain/account_state.h"
 #include "features/backup/presentation/backup_notifiers.h"
@@ -184,6 +186,37 @@ TEST(BackupHooksWiring, TheAutomaticBackupRunsOnEveryUnmeteredNetwork)
         EXPECT_EQ(unmetered(), expected) << int(medium);
     }
     probe = platform;
+}
+
+// A restore that brought the reader settings back is what the reader shows afterwards, and stays: the next change
+// of one setting writes every column from the notifier's record, so a record left from before the restore would
+// put the old settings back.
+TEST(BackupHooksWiring, ARestoredSettingsRowIsWhatTheReaderShowsAndKeeps)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    // No target-language repair: its own reload of the row would hide what the restore's follow-up does.
+    AppScope::instance().prefs().setBool(QStringLiteral("translate_target_seed_repaired_v1"), true);
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.whenLoaded());
+    ASSERT_EQ(prefs.state().theme, "sepia");
+    // What the restore's transaction leaves in row 1.
+    runTask(DatabaseService::instance().db().execute(
+        QStringLiteral("UPDATE reader_prefs SET theme = 'dark', margin = 'wide' WHERE id = 1")));
+    AppMain::installBackupHooks();
+    BackupHooks::instance().afterRestore();
+    settleUntil([&] { return prefs.state().theme == QLatin1String("dark"); });
+    EXPECT_EQ(prefs.state().theme, "dark");
+    EXPECT_EQ(prefs.state().margin, "wide");
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.fontSize = 24.0}); }));
+    const QList<SqlRow> rows = runTask(DatabaseService::instance().db().select(
+        QStringLiteral("SELECT theme, margin, font_size FROM reader_prefs WHERE id = 1")));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(sqlValueText(rows.first().values().at(0)), "dark");
+    EXPECT_EQ(sqlValueText(rows.first().values().at(1)), "wide");
 }
 
 // The settings neighbours the start-up installs name the reader by the community profile's nickname, so the

@@ -228,7 +228,8 @@ TEST_F(CustomFontsTest, StartUpStepChecksTheActiveFont)
         store("f1", {face});
         setFontFamilyRow("lf:f1");
         CustomFontRegistry registry;
-        registry.afterBackupRestore();
+        auto checking = registry.afterBackupRestore();
+        Q_UNUSED(checking);
         settleUntil([&] { return fontFamilyRow() == "newsreader"; });
         EXPECT_EQ(fontFamilyRow(), "newsreader");
     }

@@ -4,7 +4,12 @@
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "features/reader/screen/displayed_text.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
+#include "core/storage/app_paths.h"
+#include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 
@@ -30,6 +35,14 @@ protected:
         for (int i = 0; i < n; ++i)
             out.append({i, i % 7 == 3 ? QStringLiteral("  ") : QStringLiteral("Named %1").arg(i + 1), i % 2 == 0});
         return out;
+    }
+    // Starts loading the list of a family key, with the given open chapter and chapter count.
+    static void startLoad(ChapterDrawerModel &m, const QString &key, int current, int count)
+    {
+        m.setFamilyKey(key);
+        m.setCurrentIndex(current);
+        m.setChapterCount(count);
+        m.load();
     }
     QStringList kinds(const ChapterDrawerModel &m)
     {
@@ -169,10 +182,7 @@ TEST_F(ChapterDrawerTest, ADownloadRefreshesOnlyTheMarksAndBooksHaveNoDownloadKe
     g_list = chapters(150);
     ChapterDrawerModel::listSource() = servedList;
     ChapterDrawerModel m;
-    m.setFamilyKey(QStringLiteral("n1"));
-    m.setCurrentIndex(120);
-    m.setChapterCount(150);
-    m.load();
+    startLoad(m, QStringLiteral("n1"), 120, 150);
     QCoreApplication::processEvents();
     ASSERT_EQ(m.status(), "data");
     EXPECT_EQ(m.downloadKey(), "n1");
@@ -304,3 +314,32 @@ TEST_F(ChapterDrawerTest, TheOpenReadersTranslatedTitlesAreListed)
 }
 
 } // namespace
+
+// Without a list of its own the drawer shows the reader's chapter list: a novel's stored rows as they are, with
+// their stored marks, also for a novel whose pages were cut on this device and whose novels row (with the
+// chapter count the service list would be built from) is missing, where the service list is empty.
+TEST_F(ChapterDrawerTest, TheDefaultListIsTheStoredRows)
+{
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    AppDatabase &db = DatabaseService::instance().db();
+    runTask(db.execute(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, custom_title, content_path, is_downloaded, "
+                                      "cached_at, source_chapter_url) VALUES ('site:cut', 0, 'Opening', NULL, 'a', 1, 0, "
+                                      "'https://example.org/1'), ('site:cut', 2, 'Third', ' Renamed ', '', 0, 0, NULL)")));
+    ChapterDrawerModel::listSource() = nullptr;
+    ChapterDrawerModel m;
+    startLoad(m, QStringLiteral("site:cut"), 0, 3);
+    settleUntil([&] { return m.status() != "loading"; });
+    ASSERT_EQ(m.status(), "data");
+    QStringList titles;
+    QList<bool> marks;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        if (m.rowAt(r).value("kind").toString() != QLatin1String("chapter"))
+            continue;
+        titles << m.rowAt(r).value("title").toString();
+        marks << m.rowAt(r).value("downloaded").toBool();
+    }
+    EXPECT_EQ(titles, (QStringList{"Opening", "Chapter 2", "Renamed"}));
+    EXPECT_EQ(marks, (QList<bool>{true, false, false}));
+    runTask(DatabaseService::instance().closeForExit());
+}

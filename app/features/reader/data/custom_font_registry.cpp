@@ -287,17 +287,14 @@ QCoro::Task<> CustomFontRegistry::resetFontFamily()
     co_await writing;
 }
 
-void CustomFontRegistry::afterBackupRestore()
+QCoro::Task<> CustomFontRegistry::afterBackupRestore()
 {
-    [](CustomFontRegistry *registry) -> QCoro::Task<> {
-        try {
-            auto checking = registry->loadActiveCustomFont();
-            co_await checking;
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("CustomFonts"),
-                    QStringLiteral("check after restore failed: ") + QString::fromUtf8(error.what()));
-        }
-    }(this);
+    try {
+        auto checking = loadActiveCustomFont();
+        co_await checking;
+    } catch (const std::exception &error) {
+        logLine(QStringLiteral("CustomFonts"), QStringLiteral("check after restore failed: ") + QString::fromUtf8(error.what()));
+    }
 }
 
 QCoro::Task<> CustomFontRegistry::loadActiveCustomFont(std::chrono::milliseconds wait)

@@ -58,10 +58,10 @@ public:
     // `wait` (the load goes on after that); a broken or crashed active font sets the reader font back to
     // "newsreader".
     QCoro::Task<> loadActiveCustomFont(std::chrono::milliseconds wait = std::chrono::seconds(3));
-    // After a backup restore has replaced the reader settings and the font files: the same check, started and
-    // not waited for, so the restore finishes at once; the settings notifier shows a reset family on its next
-    // load of the row.
-    void afterBackupRestore();
+    // After a backup restore has replaced the reader settings and the font files: the same check, its failure
+    // logged. It runs on once started, so the restore finishes at once; the settings notifier shows a reset
+    // family on its next load of the row (the restore's follow-up waits for this before it reads the row).
+    QCoro::Task<> afterBackupRestore();
 
     // The lookup the reader's text styles use (installed by `installLookup`).
     const ReaderFontLookup &lookup() const;

@@ -5,6 +5,7 @@
 #include "core/logging/log.h"
 #include "core/storage/book_storage.h"
 #include "features/novel/seams/reader_chapter_marks.h"
+#include "features/reader/presentation/providers/reader_chapter_list.h"
 #include "features/reader/screen/displayed_text.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -203,7 +204,7 @@ QCoro::Task<> ChapterDrawerModel::runRefreshDownloads()
     const quint64 serial = m_loadSerial;
     const QString key = m_familyKey;
     try {
-        auto list = listSource() ? listSource()(key) : ChapterService::instance().getChapterList(key);
+        auto list = listSource() ? listSource()(key) : ReaderChapterList::current(key);
         const QList<ChapterInfo> chapters = co_await std::move(list);
         // A full load started meanwhile brings its own marks.
         if (self && serial == self->m_loadSerial && self->m_state == ListState::data)
@@ -264,7 +265,7 @@ QCoro::Task<> ChapterDrawerModel::runLoad()
         self->m_nav = json ? BookNav::fromJson(*json) : std::nullopt;
     }
     try {
-        auto list = listSource() ? listSource()(key) : ChapterService::instance().getChapterList(key);
+        auto list = listSource() ? listSource()(key) : ReaderChapterList::current(key);
         QList<ChapterInfo> chapters = co_await std::move(list);
         if (!self || serial != self->m_loadSerial)
             co_return;

@@ -1,5 +1,7 @@
 #include "features/reader/presentation/providers/reader_chapter_list.h"
 
+#include <QCoro/QCoroSignal>
+
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
@@ -56,6 +58,18 @@ std::shared_ptr<ReaderChapterList> ReaderChapterList::acquire(const QString &fam
     static KeyedRegistry<QString, ReaderChapterList> registry(
         [](const QString &key) { return std::make_unique<ReaderChapterList>(key); });
     return registry.acquire(familyKey);
+}
+
+QCoro::Task<QList<ChapterInfo>> ReaderChapterList::current(QString familyKey)
+{
+    const std::shared_ptr<ReaderChapterList> list = acquire(familyKey);
+    while (list->status() == Status::loading) {
+        auto delivered = qCoro(list.get(), &ReaderChapterList::changed);
+        co_await delivered;
+    }
+    if (list->status() == Status::error)
+        throw std::runtime_error(list->error().toStdString());
+    co_return list->chapters();
 }
 
 AppDatabase &ReaderChapterList::db()

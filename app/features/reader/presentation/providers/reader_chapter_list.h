@@ -33,6 +33,9 @@ public:
 
     // One instance per family key while something holds it.
     static std::shared_ptr<ReaderChapterList> acquire(const QString &familyKey);
+    // The list of a family key as its instance first delivers it (at once when one is held and has data);
+    // the instance's error is thrown as a runtime error.
+    static QCoro::Task<QList<ChapterInfo>> current(QString familyKey);
 
     Status status() const { return m_status; }
     QString error() const { return m_error; }
