@@ -686,6 +686,12 @@ TEST_F(ServerScreenShots, ButtonsAndDialogsReadAsTheCatalogueWritesThem)
         EXPECT_EQ(capitalsOf(button), QFont::MixedCase) << name;
     }
     EXPECT_TRUE(named(s.page, "signInAgain")->isVisible());
+    // The first page's Retry is outlined (a thin accent line on no fill), not a filled button.
+    auto *outline = named(s.page, "errorRetry")->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->objectName(), QStringLiteral("outline"));
+    EXPECT_GE(outline->property("border").value<QObject *>()->property("width").toReal(), 1.0);
+    EXPECT_EQ(outline->property("color").value<QColor>().alpha(), 0);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 

@@ -101,7 +101,20 @@ TEST_F(PepperCarrotViews, AnUnreachableIndexOffersRetry)
     QQuickItem *screen = showScreen("PepperCarrotScreen", 800);
     QObject *model = findNamed(screen, "pepperCarrotModel");
     ASSERT_TRUE(waitUntil([&] { return model->property("status").toString() == "failed"; }));
-    EXPECT_TRUE(namedIn(screen, QStringLiteral("pepperCarrotLoadFailed"))->isVisible());
+    QQuickItem *message = namedIn(screen, QStringLiteral("pepperCarrotLoadFailed"));
+    EXPECT_TRUE(message->isVisible());
+    // Retry is an outlined button 12 below the message, not the catalogues' plain text button.
+    QQuickItem *retry = namedIn(message, QStringLiteral("catalogRetry"));
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->isVisible());
+    auto *outline = retry->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->objectName(), QStringLiteral("outline"));
+    EXPECT_GE(outline->property("border").value<QObject *>()->property("width").toReal(), 1.0);
+    EXPECT_EQ(outline->property("color").value<QColor>().alpha(), 0);
+    QQuickItem *text = message->childItems().value(0);
+    ASSERT_TRUE(text);
+    EXPECT_DOUBLE_EQ(retry->y() - (text->y() + text->height()), 12.0);
     shoot(QStringLiteral("comics-failed"), 800);
     server.setFallback([this](const FakeHttpRequest &r) { return answer(r); });
     QMetaObject::invokeMethod(model, "retry");

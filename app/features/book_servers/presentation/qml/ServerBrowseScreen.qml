@@ -155,11 +155,9 @@ FloatingSubpageScaffold {
                     }
                     RowLayout {
                         spacing: 8
-                        Button {
+                        OutlinedButton {
                             objectName: "errorRetry"
                             text: AppLocalizations.of.tr("commonRetry")
-                            font.capitalization: Font.MixedCase
-                            flat: false
                             onClicked: browse.load(false)
                         }
                         Button {

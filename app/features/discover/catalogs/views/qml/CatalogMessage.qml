@@ -2,14 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
+import Velmora.Components
 
-// A left-aligned message of the catalogue screens, with a retry button below it when `retryable`.
+// A left-aligned message of the catalogue screens, with a retry button below it when `retryable`: a text button,
+// or an outlined one 12 below the message where the screen asks for it (`outlinedRetry`).
 Column {
     id: message
     property string text
     property bool retryable: false
+    property bool outlinedRetry: false
     signal retryRequested()
-    spacing: 10
+    spacing: outlinedRetry ? 12 : 10
     Text {
         textFormat: Text.PlainText
         width: message.width
@@ -19,12 +22,18 @@ Column {
         color: AppColors.textSecondary
     }
     Button {
-        objectName: "catalogRetry"
-        visible: message.retryable
+        objectName: message.outlinedRetry ? "" : "catalogRetry"
+        visible: message.retryable && !message.outlinedRetry
         text: AppLocalizations.of.tr("commonRetry")
         // As the catalogue writes it, not in the control style's capitals.
         font.capitalization: Font.MixedCase
         flat: true
+        onClicked: message.retryRequested()
+    }
+    OutlinedButton {
+        objectName: message.outlinedRetry ? "catalogRetry" : ""
+        visible: message.retryable && message.outlinedRetry
+        text: AppLocalizations.of.tr("commonRetry")
         onClicked: message.retryRequested()
     }
 }

@@ -51,6 +51,7 @@ FloatingSubpageScaffold {
                 visible: comics.status === "failed"
                 text: screen.tr("comicCatalogPcLoadFailed")
                 retryable: true
+                outlinedRetry: true
                 onRetryRequested: comics.retry()
             }
             // The languages on offer, the default first; the strip follows the mouse wheel sideways.
