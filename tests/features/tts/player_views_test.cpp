@@ -872,6 +872,13 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
         ASSERT_TRUE(content);
         ASSERT_TRUE(pumpUntil(*clock, [&] { return findNamed(content, "ttsPitchRow")->property("visible").toBool(); }))
             << "the system engine has a pitch";
+        // Each slider row leads with its symbol: a speedometer for the speed, the tuning symbol for the pitch.
+        for (const auto &[glyph, icon] : {std::pair{"ttsSpeedGlyph", "speed"}, std::pair{"ttsPitchGlyph", "tune"}}) {
+            QObject *symbol = findNamed(content, glyph);
+            ASSERT_TRUE(symbol) << glyph;
+            EXPECT_EQ(symbol->property("name").toString(), QLatin1String(icon)) << glyph;
+            EXPECT_TRUE(symbol->property("visible").toBool()) << glyph;
+        }
         QTest::qWait(300);
         // Held on the slider at 1.25, the bubble over its handle says so with two decimals; let go, it goes.
         auto *pitch = qobject_cast<QQuickItem *>(findNamed(content, "ttsPitchSlider"));
