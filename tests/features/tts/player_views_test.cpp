@@ -872,6 +872,13 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
         ASSERT_TRUE(content);
         ASSERT_TRUE(pumpUntil(*clock, [&] { return findNamed(content, "ttsPitchRow")->property("visible").toBool(); }))
             << "the system engine has a pitch";
+        // Each slider row leads with its symbol: a speedometer for the speed, the tuning symbol for the pitch.
+        for (const auto &[glyph, icon] : {std::pair{"ttsSpeedGlyph", "speed"}, std::pair{"ttsPitchGlyph", "tune"}}) {
+            QObject *symbol = findNamed(content, glyph);
+            ASSERT_TRUE(symbol) << glyph;
+            EXPECT_EQ(symbol->property("name").toString(), QLatin1String(icon)) << glyph;
+            EXPECT_TRUE(symbol->property("visible").toBool()) << glyph;
+        }
         QTest::qWait(300);
         // Held on the slider at 1.25, the bubble over its handle says so with two decimals; let go, it goes.
         auto *pitch = qobject_cast<QQuickItem *>(findNamed(content, "ttsPitchSlider"));
@@ -1161,6 +1168,64 @@ Window {
     TtsCoverArt { objectName: "cover"; x: 20; y: 20; height: 240; address: ""; accent: "#a8672f" }
 }
 )";
+
+// The cover's shadow is soft (blurred over 24, 10 below the box, black at 28 %) and e-ink draws none; the speed and
+// sleep card above its control casts one too, except with reduced motion. (Drawn by a shader, which the offscreen
+// test platform does not run, so the shadows are read, not pictured.)
+const QByteArray kShadowWindow = R"(
+import QtQuick
+import Velmora.Tts
+Window {
+    visible: true
+    width: 400
+    height: 400
+    color: "#fbf7f0"
+    TtsCoverArt { objectName: "cover"; x: 20; y: 20; height: 240; address: ""; accent: "#a8672f" }
+    Item { id: anchor; x: 180; y: 340; width: 40; height: 40 }
+    function openCard(reduced) { return TtsScreens.showAnchored(anchor, "speed", reduced) }
+}
+)";
+
+TEST_F(PlayerViewsTest, TheCoverAndTheAnchoredCardCastSoftShadows)
+{
+    usePlayerQml();
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kShadowWindow, QSize(400, 400));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QObject *cover = findNamed(window->contentItem(), "cover");
+    ASSERT_TRUE(cover);
+    auto *shadow = qobject_cast<QQuickItem *>(findNamed(cover, "ttsCoverShadow"));
+    ASSERT_TRUE(shadow);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->property("glowRadius").toDouble() * 2, 24.0) << "blurred over 24";
+    EXPECT_EQ(shadow->y(), 10.0);
+    EXPECT_EQ(shadow->x(), 0.0);
+    EXPECT_EQ(shadow->size(), qobject_cast<QQuickItem *>(cover)->size()) << "as large as the box, not inset";
+    const QColor shade = shadow->property("color").value<QColor>();
+    EXPECT_EQ(shade.rgb() & 0xffffff, 0u);
+    EXPECT_NEAR(shade.alphaF(), 0.28, 0.01);
+    cover->setProperty("eink", true);
+    EXPECT_FALSE(shadow->isVisible());
+
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        QVariant opened;
+        QMetaObject::invokeMethod(window, "openCard", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, reduced));
+        QPointer<QObject> popup = opened.value<QObject *>();
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+        auto *cardShadow = qobject_cast<QQuickItem *>(findNamed(popup->property("background").value<QObject *>(), "ttsPopupShadow"));
+        ASSERT_TRUE(cardShadow);
+        EXPECT_EQ(cardShadow->isVisible(), !reduced);
+        EXPECT_GT(cardShadow->property("glowRadius").toDouble(), 0.0);
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !popup;
+        }));
+    }
+}
 
 // The cover cross-fades to the speaker's portrait once it has loaded, and back to the cover on a portrait that
 // does not load.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Qt5Compat.GraphicalEffects as Effects
 import Velmora.L10n
 import Velmora.Tts
 
@@ -34,6 +35,19 @@ Popup {
         radius: 14
         border.width: 1
         border.color: popup.colors.divider
+        // The card's shadow, left out with reduced motion.
+        Effects.RectangularGlow {
+            objectName: "ttsPopupShadow"
+            z: -1
+            visible: !popup.reducedMotion
+            y: 4
+            width: parent.width
+            height: parent.height
+            glowRadius: 8
+            spread: 0
+            cornerRadius: parent.radius + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.18)
+        }
     }
 
     readonly property bool chaptersRunning: TtsPlayback.sleepChaptersLeft >= 1

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects as Effects
 import Velmora.Components
 import Velmora.Tts
 
@@ -76,15 +77,17 @@ Item {
         NumberAnimation { id: fadeB; target: layerB; property: "opacity"; duration: 220; easing.type: fadeB.to > 0 ? Easing.OutQuad : Easing.InQuad }
     }
 
-    Rectangle {
+    // A soft shadow 10 below the box, black at 28 % blurred over 24.
+    Effects.RectangularGlow {
+        objectName: "ttsCoverShadow"
         visible: !art.eink
-        anchors.fill: parent
-        anchors.topMargin: 10
-        anchors.bottomMargin: -10
-        anchors.leftMargin: 4
-        anchors.rightMargin: 4
-        radius: 12
-        color: Qt.rgba(0, 0, 0, 0.18)
+        y: 10
+        width: parent.width
+        height: parent.height
+        glowRadius: 12
+        spread: 0
+        cornerRadius: 12 + glowRadius
+        color: Qt.rgba(0, 0, 0, 0.28)
     }
 
     // The box filled with a gradient from its top-left to its bottom-right corner.

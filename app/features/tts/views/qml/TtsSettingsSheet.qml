@@ -301,12 +301,14 @@ Item {
             GroupLabel { text: AppLocalizations.of.tr("settingsTtsSectionPlayback").toUpperCase() }
             Group {
                 Column {
+                    objectName: "ttsSpeedRow"
                     width: parent.width
                     padding: 12
                     Item {
                         width: parent.width - 24
                         height: 20
-                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsTtsSectionSpeed"); color: sheet.colors.text; font.pixelSize: 15 }
+                        AppIcon { id: speedGlyph; objectName: "ttsSpeedGlyph"; anchors.verticalCenter: parent.verticalCenter; name: "speed"; size: 20; color: sheet.colors.textSecondary }
+                        Text { textFormat: Text.PlainText; anchors.left: speedGlyph.right; anchors.leftMargin: 12; text: AppLocalizations.of.tr("settingsTtsSectionSpeed"); color: sheet.colors.text; font.pixelSize: 15 }
                         Text { textFormat: Text.PlainText; anchors.right: parent.right; text: TtsPlayback.speedLabel(Math.max(0.5, Math.min(3, TtsPlayback.speed))); color: sheet.colors.accent; font.pixelSize: 14 }
                     }
                     Slider {
