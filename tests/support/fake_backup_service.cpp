@@ -73,7 +73,14 @@ FakeHttpReply FakeBackupService::handleApi(const FakeHttpRequest &request)
         pending.uploadId = QStringLiteral("up-") + id;
         pending.init = body;
         m_pending.insert(id, pending);
-        return FakeHttpReply::json(initAnswer(id, pending));
+        QJsonObject answer = initAnswer(id, pending);
+        if (!partSizeWritten || !answer.contains(QLatin1String("part_size")))
+            return FakeHttpReply::json(answer);
+        answer.remove(QStringLiteral("part_size"));
+        QByteArray text = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        if (!partSizeWritten->isEmpty())
+            text.insert(1, "\"part_size\":" + *partSizeWritten + ',');
+        return FakeHttpReply::text(text, 200, "application/json");
     }
     if (request.method == "POST" && path == u"/backups/upload-complete") {
         completeBodies << body;

@@ -27,6 +27,9 @@ public:
     // Multipart from this size on, with this part size; below it one PUT.
     qint64 multipartFrom = 1LL << 40;
     qint64 partSize = 5 * 1024 * 1024;
+    // The part size as upload-init writes it ("5242880.0"); an empty text leaves the member out. Unset: the
+    // integer itself.
+    std::optional<QByteArray> partSizeWritten;
     // One more part address than needed (the client must never use it).
     bool spareAddress = false;
     // Whether upload-init accepts "resume_backup_id" of a pending upload.

@@ -14,6 +14,7 @@
 #include "core/state/novel_key.h"
 #include "features/add_novel/data/add_novel_service.h"
 #include "features/add_novel/data/resolve_service.h"
+#include "features/library_updates/new_chapter_service.h"
 
 #include <QJsonArray>
 #include <stdexcept>
@@ -147,14 +148,13 @@ QCoro::Task<NovelAlternates> AlternatesService::refreshStale(QString novelKey, N
 
 QCoro::Task<std::optional<QJsonArray>> AlternatesService::checkBatch(QList<NovelAlternate> rows)
 {
-    const QString path = QStringLiteral("/novels/check-updates");
-    logLine(kAlternatesTag, QStringLiteral("POST %1 (%2 stale rows)").arg(path).arg(rows.size()));
-    QJsonArray novels;
+    QList<std::pair<QString, qint64>> novels;
     for (const NovelAlternate &row : rows)
-        novels.append(QJsonObject{{QStringLiteral("novel_key"), row.novelKey},
-                                  {QStringLiteral("known_chapter_count"), row.chapterCount}});
+        novels.append({row.novelKey, row.chapterCount});
+    const RequestOptions request = checkUpdatesRequest(novels);
+    logLine(kAlternatesTag, QStringLiteral("POST %1 (%2 stale rows)").arg(request.path).arg(rows.size()));
     try {
-        auto call = api().post(path, QJsonObject{{QStringLiteral("novels"), novels}});
+        auto call = api().fetch(request);
         const HttpResponse response = co_await call;
         const QJsonValue results = response.data.toObject().value(QLatin1String("results"));
         if (response.data.isObject() && results.isArray())

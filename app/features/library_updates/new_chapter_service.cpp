@@ -1,5 +1,6 @@
 #include "features/library_updates/new_chapter_service.h"
 
+#include "core/config/ordered_json.h"
 #include "core/config/preference_store.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -255,10 +256,9 @@ QCoro::Task<QList<NovelGrowth>> LiveNewChapterService::checkAll(bool force)
     QList<NovelGrowth> growths;
     int notFound = 0;
     for (int batch = 1; batch <= batches; ++batch) {
-        QJsonArray novels;
+        QList<std::pair<QString, qint64>> novels;
         for (int i = (batch - 1) * kBatchSize; i < std::min(count, batch * kBatchSize); ++i)
-            novels.append(QJsonObject{{QStringLiteral("novel_key"), eligible.at(i).novelKey},
-                                      {QStringLiteral("known_chapter_count"), eligible.at(i).chapterCount}});
+            novels.append({eligible.at(i).novelKey, eligible.at(i).chapterCount});
         auto fetching = fetchBatch(novels, batch, batches);
         const std::optional<QJsonArray> results = co_await fetching;
         if (!results)
@@ -288,11 +288,26 @@ QCoro::Task<QList<NovelGrowth>> LiveNewChapterService::checkAll(bool force)
     co_return growths;
 }
 
-QCoro::Task<std::optional<QJsonArray>> LiveNewChapterService::fetchBatch(QJsonArray novels, int batch, int batches)
+RequestOptions checkUpdatesRequest(const QList<std::pair<QString, qint64>> &novels)
+{
+    QJsonArray entries;
+    for (const auto &[key, known] : novels)
+        entries.append(QJsonObject{{QStringLiteral("novel_key"), key}, {QStringLiteral("known_chapter_count"), known}});
+    RequestOptions options;
+    options.method = QStringLiteral("POST");
+    options.path = kCheckPath;
+    options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    options.rawBody = OrderedJson::write(QJsonObject{{QStringLiteral("novels"), entries}},
+                                         {QStringLiteral("novels"), QStringLiteral("novel_key"), QStringLiteral("known_chapter_count")});
+    return options;
+}
+
+QCoro::Task<std::optional<QJsonArray>> LiveNewChapterService::fetchBatch(QList<std::pair<QString, qint64>> novels, int batch,
+                                                                         int batches)
 {
     logLine(kSweepTag, QStringLiteral("batch %1/%2 → POST %3 (%4 novels)").arg(batch).arg(batches).arg(kCheckPath).arg(novels.size()));
     try {
-        auto call = api().post(kCheckPath, QJsonObject{{QStringLiteral("novels"), novels}});
+        auto call = api().fetch(checkUpdatesRequest(novels));
         const HttpResponse response = co_await call;
         const QJsonValue results = response.data.toObject().value(QLatin1String("results"));
         if (!response.data.isObject() || !results.isArray()) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/network/http_types.h"
 #include "features/library/presentation/providers/library_notifier.h"
 
 #include <QJsonArray>
+#include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 class AppDatabase;
 class HttpClient;
@@ -13,6 +16,11 @@ class HttpClient;
 // of the novels that grew, takes over changed cover addresses, stamps what the service answered for, and
 // records a notice per grown novel. An unforced sweep runs at most every 30 minutes; its stamp is written
 // before anything else, so a sweep that finds nothing still counts.
+// POST /novels/check-updates for these novels (key, stored chapter total), each written {"novel_key",
+// "known_chapter_count"} in the order the service documents (the toolkit's objects would sort the members).
+// The sweep and the alternates' refresh both ask through it.
+RequestOptions checkUpdatesRequest(const QList<std::pair<QString, qint64>> &novels);
+
 class LiveNewChapterService : public NewChapterService
 {
 public:
@@ -30,7 +38,7 @@ public:
     static constexpr int kBatchSize = 200;
 
 private:
-    QCoro::Task<std::optional<QJsonArray>> fetchBatch(QJsonArray novels, int batch, int batches);
+    QCoro::Task<std::optional<QJsonArray>> fetchBatch(QList<std::pair<QString, qint64>> novels, int batch, int batches);
     HttpClient &api();
     AppDatabase &db();
 

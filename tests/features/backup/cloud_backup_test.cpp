@@ -249,15 +249,45 @@ TEST(CloudBackupClient, WholeAndMultipartUploads)
     EXPECT_EQ(s.service.partsReceived, (QList<int>{1, 2, 3}));
     EXPECT_EQ(s.service.backups.value(multi.value->id).bytes.size(), 12 * MiB);
     EXPECT_FALSE(s.prefs().containsKey(CloudUploadSessionStore::kKey));
-    for (const FakeHttpRequest &request : s.service.storage().requests())
+    // Storage gets the offer's headers, never the account's token.
+    for (const FakeHttpRequest &request : s.service.storage().requests()) {
         EXPECT_FALSE(request.hasHeader("authorization"));
+        EXPECT_EQ(request.header("x-amz-meta-kind"), "backup");
+    }
     EXPECT_TRUE(s.service.api().requests().first().hasHeader("authorization"));
 
-    // An unusable offer.
-    s.service.partSize = 0;
-    const auto unusable = s.drive(s.client->upload({}, big, manifest, {}, CloudBackupScope::full));
-    ASSERT_TRUE(failureOf<CloudBackupException>(unusable));
-    EXPECT_EQ(failureOf<CloudBackupException>(unusable)->detail(), QStringLiteral("server offered neither a put url nor usable parts"));
+    // The part size counts only when written as a JSON integer: a real, even a whole one, offers no parts.
+    struct Offer
+    {
+        const char *name;
+        QByteArray written; // empty: no "part_size" member
+        bool usable;
+    };
+    const QList<Offer> offers = {
+        {"an integer", "5242880", true},
+        {"a decimal point", "5242880.0", false},
+        {"an exponent", "5.24288e6", false},
+        {"zero", "0", false},
+        {"absent", "", false},
+    };
+    for (const Offer &offer : offers) {
+        SCOPED_TRACE(offer.name);
+        s.service.partSizeWritten = offer.written;
+        s.service.partsReceived.clear();
+        s.service.storage().clearRequests();
+        const auto result = s.drive(s.client->upload({}, big, manifest, {}, CloudBackupScope::full));
+        if (offer.usable) {
+            ASSERT_TRUE(result.ok()) << describeException(result.error).toStdString();
+            EXPECT_EQ(s.service.partsReceived, (QList<int>{1, 2, 3}));
+            continue;
+        }
+        const auto failure = failureOf<CloudBackupException>(result);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind(), CloudBackupErrorKind::unknown);
+        EXPECT_EQ(failure->detail(), QStringLiteral("server offered neither a put url nor usable parts"));
+        EXPECT_EQ(s.service.storage().requestCount(), 0);
+        EXPECT_FALSE(s.prefs().containsKey(CloudUploadSessionStore::kKey));
+    }
 }
 
 // Where each member first appears in a JSON text; -1 when absent.

@@ -114,8 +114,10 @@ TEST_F(AlternatesTest, StaleRowsAreRefreshedThroughTheBatchedCheck)
     };
     const NovelAlternates current{QString("w"), {alt("p", 10, true), alt("z", 10, true), alt("f", 10, true), alt("ok", 5, false)}};
     QJsonArray sent;
-    m_api.on("POST", "/novels/check-updates", [&sent](const FakeHttpRequest &request) {
+    QByteArray sentText;
+    m_api.on("POST", "/novels/check-updates", [&sent, &sentText](const FakeHttpRequest &request) {
         sent = request.json().toObject().value("novels").toArray();
+        sentText = request.body;
         return FakeHttpReply::json(QJsonObject{
             {"results", QJsonArray{QJsonObject{{"novel_key", "p"}, {"pending", true}, {"chapter_count", 99}},
                                    QJsonObject{{"novel_key", "z"}, {"chapter_count", 0}},
@@ -123,6 +125,9 @@ TEST_F(AlternatesTest, StaleRowsAreRefreshedThroughTheBatchedCheck)
     });
     const NovelAlternates refreshed = runTask(m_service.refreshStale("n", current));
     EXPECT_EQ(sent.size(), 3);
+    // The stale rows in their order, each key first, as the sweep writes them.
+    EXPECT_TRUE(sentText.startsWith("{\"novels\":[{\"novel_key\":\"p\",\"known_chapter_count\":10},{\"novel_key\":\"z\","))
+        << sentText.toStdString();
     EXPECT_EQ(refreshed.alternates.at(0), current.alternates.at(0));
     EXPECT_EQ(refreshed.alternates.at(1), current.alternates.at(1));
     const NovelAlternate fresh = refreshed.alternates.at(2);

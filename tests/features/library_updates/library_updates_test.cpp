@@ -23,6 +23,7 @@
 #include "support/wait_until.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ protected:
     {
         m_api.on("POST", QStringLiteral("/novels/check-updates"), [this](const FakeHttpRequest &request) {
             ++m_batches;
+            m_lastBody = request.body;
             const QJsonArray novels = request.json().toObject().value("novels").toArray();
             m_batchSizes.append(int(novels.size()));
             if (m_failBatch == m_batches)
@@ -75,6 +77,7 @@ protected:
     int m_batches = 0;
     int m_failBatch = 0;
     QList<int> m_batchSizes;
+    QByteArray m_lastBody;
 };
 
 TEST_F(SweepTest, AnUnforcedSweepWithinHalfAnHourAsksNothing)
@@ -115,6 +118,11 @@ TEST_F(SweepTest, BatchesOfTwoHundredAndAFailedBatchLeavesTheOthersApplied)
     EXPECT_EQ(one("SELECT COUNT(*) FROM novels WHERE chapter_count = 5 AND last_checked_at IS NULL"), "200");
     EXPECT_TRUE(log.contains("batch 1/3 → POST /novels/check-updates (200 novels)"));
     EXPECT_TRUE(log.contains("batch 3/3 → POST /novels/check-updates (50 novels)"));
+    // Each novel is written key first, as the service documents it.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\{"novels":\[\{"novel_key":"n\d{3}","known_chapter_count":5\},)"))
+                    .match(QString::fromUtf8(m_lastBody))
+                    .hasMatch())
+        << m_lastBody.left(120).toStdString();
     EXPECT_TRUE(log.contains("[NewChapterService] batch 2 failed — 503: "));
 }
 

@@ -4,6 +4,7 @@
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
 #include "core/network/http_client.h"
+#include "core/network/json_read.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 
@@ -13,19 +14,17 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
+
+#include <jansson.h>
 
 namespace {
 
 void logUpload(const QString &message)
 {
     logLine(QStringLiteral("CloudUpload"), message);
-}
-
-std::optional<QString> textOrNone(const QJsonObject &json, const char *key)
-{
-    const QJsonValue value = json.value(QLatin1String(key));
-    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
 // An integer member: the value, `absent` when missing or null, a type failure otherwise.
@@ -68,7 +67,25 @@ qint64 modifiedMs(const QFileInfo &info)
     return info.lastModified().toMSecsSinceEpoch();
 }
 
-// The answer of upload-init.
+// The text of any JSON value: a string as it is, a real as the toolkit writes it, anything else as compact JSON.
+QString textOf(const json_t *value)
+{
+    if (json_is_string(value))
+        return QString::fromUtf8(json_string_value(value), qsizetype(json_string_length(value)));
+    if (json_is_real(value))
+        return JsonRead::textOf(QJsonValue(json_real_value(value)));
+    std::unique_ptr<char, decltype(&std::free)> text(json_dumps(value, JSON_COMPACT | JSON_ENCODE_ANY), &std::free);
+    return text ? QString::fromUtf8(text.get()) : QString();
+}
+
+std::optional<QString> textOrNone(const json_t *object, const char *key)
+{
+    const json_t *value = json_object_get(object, key);
+    return json_is_string(value) ? std::optional<QString>(textOf(value)) : std::nullopt;
+}
+
+// The answer of upload-init. Read with a parser that keeps how each number was written: the toolkit's reader
+// turns 5242880.0 into the integer 5242880, and a part size written as a real must not count.
 struct UploadInit
 {
     QString backupId;
@@ -78,24 +95,32 @@ struct UploadInit
     QStringList partUrls;
     TransferHeaders headers;
 
-    static UploadInit fromJson(const QJsonObject &json)
+    // Anything but a JSON object (null, not JSON at all) reads as an empty answer.
+    static UploadInit read(const QByteArray &body)
     {
         UploadInit init;
+        json_error_t error;
+        std::unique_ptr<json_t, decltype(&json_decref)> root(
+            json_loadb(body.constData(), size_t(body.size()), JSON_DECODE_ANY | JSON_ALLOW_NUL, &error), &json_decref);
+        if (!json_is_object(root.get()))
+            return init;
+        const json_t *json = root.get();
         init.backupId = textOrNone(json, "backup_id").value_or(QString());
         init.uploadId = textOrNone(json, "upload_id");
         init.putUrl = textOrNone(json, "put_url");
-        // Only a whole number written as one counts ("5242880.0" gives nothing).
-        const QJsonValue size = json.value(QLatin1String("part_size"));
-        const QVariant raw = size.toVariant();
-        if (size.isDouble() && raw.typeId() != QMetaType::Double)
-            init.partSize = size.toInteger();
-        for (const QJsonValue &url : json.value(QLatin1String("part_urls")).toArray())
-            init.partUrls << (url.isString() ? url.toString() : url.toVariant().toString());
-        const QJsonValue headers = json.value(QLatin1String("headers"));
-        if (headers.isObject()) {
-            const QJsonObject object = headers.toObject();
-            for (auto it = object.begin(); it != object.end(); ++it)
-                init.headers.append({it.key(), it.value().isString() ? it.value().toString() : it.value().toVariant().toString()});
+        const json_t *size = json_object_get(json, "part_size");
+        if (json_is_integer(size))
+            init.partSize = qint64(json_integer_value(size));
+        const json_t *urls = json_object_get(json, "part_urls");
+        if (json_is_array(urls))
+            for (size_t i = 0; i < json_array_size(urls); ++i)
+                init.partUrls << textOf(json_array_get(urls, i));
+        const json_t *headers = json_object_get(json, "headers");
+        if (json_is_object(headers)) {
+            const char *key = nullptr;
+            const json_t *value = nullptr;
+            json_object_foreach(const_cast<json_t *>(headers), key, value)
+                init.headers.append({QString::fromUtf8(key), textOf(value)});
         }
         return init;
     }
@@ -228,6 +253,13 @@ CloudBackupClient::CloudBackupClient(HttpClient &api, PreferenceStore &prefs) : 
 
 QCoro::Task<QJsonObject> CloudBackupClient::api(QString method, QString path, QByteArray body)
 {
+    auto request = apiResponse(std::move(method), std::move(path), std::move(body));
+    const HttpResponse response = co_await request;
+    co_return response.data.toObject();
+}
+
+QCoro::Task<HttpResponse> CloudBackupClient::apiResponse(QString method, QString path, QByteArray body)
+{
     RequestOptions options;
     options.method = method;
     options.path = path;
@@ -236,8 +268,7 @@ QCoro::Task<QJsonObject> CloudBackupClient::api(QString method, QString path, QB
         options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     try {
         auto request = m_api.fetch(options);
-        const HttpResponse response = co_await request;
-        co_return response.data.toObject();
+        co_return co_await request;
     } catch (const HttpRequestError &error) {
         throw mapRequestError(error);
     }
@@ -291,8 +322,9 @@ QCoro::Task<CloudBackup> CloudBackupClient::upload(BackupCancelToken token, QStr
     initBody.insert(QStringLiteral("app_version"), manifest.appVersion);
     if (session)
         initBody.insert(QStringLiteral("resume_backup_id"), session->backupId);
-    auto initRequest = api(QStringLiteral("POST"), QStringLiteral("/backups/upload-init"), OrderedJson::write(initBody, requestKeyOrder()));
-    const UploadInit init = UploadInit::fromJson(co_await initRequest);
+    auto initRequest = apiResponse(QStringLiteral("POST"), QStringLiteral("/backups/upload-init"),
+                                   OrderedJson::write(initBody, requestKeyOrder()));
+    const UploadInit init = UploadInit::read((co_await initRequest).body);
     if (session && init.backupId != session->backupId) {
         // The service declined the resume.
         CloudUploadSessionStore::clear(m_prefs);

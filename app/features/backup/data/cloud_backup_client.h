@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/http_types.h"
 #include "features/backup/data/presigned_transfer.h"
 #include "features/backup/domain/backup_manifest.h"
 #include "features/backup/domain/backup_types.h"
@@ -70,6 +71,8 @@ public:
 private:
     // `body`: the JSON text sent as it is (members in the order the service documents); null sends nothing.
     QCoro::Task<QJsonObject> api(QString method, QString path, QByteArray body = {});
+    // The same request, its answer as it came (for an answer whose numbers are read by how they are written).
+    QCoro::Task<HttpResponse> apiResponse(QString method, QString path, QByteArray body = {});
     QCoro::Task<CloudBackup> complete(QString backupId, QMap<int, QString> etags, std::optional<QString> uploadId);
     std::optional<CloudUploadSession> resumableSession(const QString &filePath);
 
