@@ -16,6 +16,7 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 #include "shared/components/app_notices.h"
+#include "shared/components/ui_switches.h"
 
 #include <QAccessible>
 #include <QSignalSpy>
@@ -312,6 +313,15 @@ TEST_F(CommentScreens, SheetsAndThreadPictures)
         ASSERT_TRUE(header && byline);
         EXPECT_TRUE(header->property("showPlate").toBool());
         EXPECT_FALSE(byline->property("showPlate").toBool());
+        // A screen reader walking the page stills every name, and a still name holds no place on the clock.
+        QObject *slot = findNamed(header, "nameClockSlot");
+        ASSERT_TRUE(slot);
+        EXPECT_TRUE(slot->property("wanted").toBool());
+        UiSwitches::instance().setScreenReader(true);
+        EXPECT_EQ(header->property("drawnLevel").toString(), QStringLiteral("still"));
+        EXPECT_FALSE(slot->property("wanted").toBool());
+        UiSwitches::instance().setScreenReader(false);
+        EXPECT_TRUE(slot->property("wanted").toBool());
         saveThemeShots(*s.window, shots, "comments", "thread", width);
 
         for (const auto &[kind, index, name] : {std::tuple{"chapter", 4, "chapter-sheet"}, std::tuple{"novel", 12, "novel-composer"},

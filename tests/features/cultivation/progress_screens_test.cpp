@@ -474,6 +474,12 @@ TEST_F(ProgressScreensTest, AnAuthorsAvatarTakesItsLookFromTheRankAndTheWornCosm
     EXPECT_FALSE(part("hushed", "authorFrame")->property("visible").toBool());
     EXPECT_FALSE(findNamed(s.window->contentItem(), "hushed")->property("wearsArt").toBool());
     EXPECT_FALSE(findNamed(s.window->contentItem(), "framed")->property("suppressed").toBool());
+    // A screen reader walking the page is the accessible navigation that stills the avatar's motion.
+    EXPECT_FALSE(part("featured", "authorMotion")->property("accessibleNavigation").toBool());
+    UiSwitches::instance().setScreenReader(true);
+    EXPECT_TRUE(part("featured", "authorMotion")->property("accessibleNavigation").toBool());
+    EXPECT_TRUE(part("featured", "authorMotion")->property("still").toBool());
+    UiSwitches::instance().setScreenReader(false);
 
     RemoteConfigManager::instance().setLocalBoolOverride(QStringLiteral("community_cosmetics_enabled"), false);
     emit RemoteConfigManager::instance().revisionChanged(1);

@@ -15,7 +15,7 @@ AuthorName {
     // A worn effect moves on the shared name-effect clock while the name is shown and can move there (never
     // at rest, nor at a level where its effect stands still).
     // A name scrolled out of sight stops reporting its paints and so gives its full slot to one on screen.
-    CosmeticsSlot { id: clock; names: true; tracksPaint: true; wanted: name.visible && name.wantsClock }
+    CosmeticsSlot { id: clock; objectName: "nameClockSlot"; names: true; tracksPaint: true; wanted: name.visible && name.wantsClock }
     onPainted: if (clock.holding && name.inView()) clock.markPainted()
     level: clock.level
     fullSlot: clock.fullSlot

@@ -30,6 +30,7 @@ Item {
 
     CosmeticMotion {
         id: motion
+        objectName: "authorMotion"
         animates: (avatar.wearsFrame && frameView.moves) || (avatar.wearsArt && art.animated)
         featured: avatar.featured
         frameRate: slot.frameRate
