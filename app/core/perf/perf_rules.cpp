@@ -103,6 +103,11 @@ qint64 jankFrameBudgetUs(std::optional<double> refreshRate)
     return qint64(1'250'000.0 / rate);
 }
 
+QString versionWithBuild(const QString &packageVersion)
+{
+    return packageVersion.contains(QLatin1Char('+')) ? packageVersion : packageVersion + QLatin1Char('+');
+}
+
 qint64 frameIntervalUs(std::optional<double> refreshRate)
 {
     const double rate = refreshRate && *refreshRate > 0 ? *refreshRate : 60.0;

@@ -62,6 +62,10 @@ qint64 imageCacheBytes(PerfTier tier);
 // above 0.
 qint64 jankFrameBudgetUs(std::optional<double> refreshRate);
 
+// The application version a remembered drop is stamped with: the version, "+" and the build number. The
+// package's version text carries both already ("1.2.15+212"); a text without a build number gives "1.2.15+".
+QString versionWithBuild(const QString &packageVersion);
+
 // The time one frame may take at the display's refresh rate, in microseconds: one frame interval (60 Hz when the
 // rate is unknown or not above 0).
 qint64 frameIntervalUs(std::optional<double> refreshRate);

@@ -57,8 +57,7 @@ PerfTierNotifier &PerfTierNotifier::instance()
 
 PerfTierNotifier::PerfTierNotifier() : m_mode(g_modePreloaded)
 {
-    // The package carries no separate build number on this platform.
-    m_appVersion = QCoreApplication::applicationVersion() + QLatin1Char('+');
+    m_appVersion = versionWithBuild(QCoreApplication::applicationVersion());
     ThermalMonitor &thermal = ThermalMonitor::instance();
     m_hot = isThermallyHot(thermal.level());
     m_thermalConnection = connect(&thermal, &ThermalMonitor::levelChanged, this, [this](ThermalLevel level) {

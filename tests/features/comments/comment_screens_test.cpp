@@ -16,6 +16,7 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 #include "shared/components/app_notices.h"
+#include "shared/components/ui_switches.h"
 
 #include <QAccessible>
 #include <QSignalSpy>
@@ -277,12 +278,18 @@ TEST_F(CommentScreens, ChapterEndCardShowsAReadersMarkupAsText)
 
 TEST_F(CommentScreens, SheetsAndThreadPictures)
 {
-    server.setFallback([](const FakeHttpRequest &request) {
+    // The first author wears the nameplate, and so does the first reply's.
+    QJsonArray worn = sampleComments();
+    QJsonObject first = worn.at(0).toObject();
+    first.insert("author_effect", "nameplate");
+    worn.replace(0, first);
+    server.setFallback([worn](const FakeHttpRequest &request) {
         if (request.path == "/comments/c2/replies")
             return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{
-                replyJson("r1", "Mara", "The letters were my favourite part.", {{"mine", true}, {"reactions", QJsonObject{{"👍", 2}}}}),
+                replyJson("r1", "Mara", "The letters were my favourite part.",
+                          {{"mine", true}, {"reactions", QJsonObject{{"👍", 2}}}, {"author_effect", "nameplate"}}),
                 replyJson("r2", "Ilse", "Same here, especially the last one.", {{"reply_to_nickname", "Mara"}})}}});
-        return FakeHttpReply::json(QJsonObject{{"items", sampleComments()}});
+        return FakeHttpReply::json(QJsonObject{{"items", worn}});
     });
     const QString shots = shotDirectory("VELMORA_SHOTS", "comment-shots");
     for (const int width : {420, 960, 1400}) {
@@ -299,6 +306,22 @@ TEST_F(CommentScreens, SheetsAndThreadPictures)
             return mention && mention->property("text").toString() == "@Mara";
         }));
         EXPECT_EQ(toggle->property("label").toString(), "Hide replies");
+        // A comment header draws the nameplate's plate round the name (1.2 em wider than the text); a reply's
+        // compact byline leaves it out.
+        QObject *header = findNamed(s.window->contentItem(), "commentAuthor");
+        QObject *byline = findNamed(s.window->contentItem(), "replyAuthor");
+        ASSERT_TRUE(header && byline);
+        EXPECT_TRUE(header->property("showPlate").toBool());
+        EXPECT_FALSE(byline->property("showPlate").toBool());
+        // A screen reader walking the page stills every name, and a still name holds no place on the clock.
+        QObject *slot = findNamed(header, "nameClockSlot");
+        ASSERT_TRUE(slot);
+        EXPECT_TRUE(slot->property("wanted").toBool());
+        UiSwitches::instance().setScreenReader(true);
+        EXPECT_EQ(header->property("drawnLevel").toString(), QStringLiteral("still"));
+        EXPECT_FALSE(slot->property("wanted").toBool());
+        UiSwitches::instance().setScreenReader(false);
+        EXPECT_TRUE(slot->property("wanted").toBool());
         saveThemeShots(*s.window, shots, "comments", "thread", width);
 
         for (const auto &[kind, index, name] : {std::tuple{"chapter", 4, "chapter-sheet"}, std::tuple{"novel", 12, "novel-composer"},
@@ -313,9 +336,15 @@ TEST_F(CommentScreens, SheetsAndThreadPictures)
                     auto *title = findNamed(p, "chapterCommentsTitle");
                     return title && title->property("text").toString() == "Comments · Ch 5" && findNamed(p, "commentAuthor");
                 }));
-                // Names over the reader's page stand still; the page's own names keep their motion.
-                EXPECT_TRUE(findNamed(p, "commentAuthor")->property("still").toBool());
-                EXPECT_FALSE(findNamed(s.window->contentItem(), "commentAuthor")->property("still").toBool());
+                // Names over the reader's page are plain and never ask for the clock; the page's own keep their
+                // effect.
+                QObject *over = findNamed(p, "commentAuthor");
+                QObject *own = findNamed(s.window->contentItem(), "commentAuthor");
+                EXPECT_TRUE(over->property("suppressed").toBool());
+                EXPECT_EQ(over->property("drawnLevel").toString(), QString());
+                EXPECT_FALSE(over->property("wantsClock").toBool());
+                EXPECT_FALSE(own->property("suppressed").toBool());
+                EXPECT_NE(own->property("drawnLevel").toString(), QString());
             }
             QTest::qWait(400); // the sheet's opening slide
             saveThemeShots(*s.window, shots, "comments", QString::fromLatin1(name), width);

@@ -9,6 +9,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -70,6 +71,20 @@ TEST_F(GovernorFixture, TheMachinesMemoryIsNotReportedToTheDecorations)
         governor->probe();
         EXPECT_FALSE(governor->ramMb().has_value());
     }
+}
+
+// A drop is stamped with the version and the build, which the package's version text already joins: nothing is
+// added to a text that has its build, and a text without one gets the separator alone.
+TEST_F(GovernorFixture, DropsAreStampedWithThePackagesVersionAndBuild)
+{
+    EXPECT_EQ(versionWithBuild(QStringLiteral("1.2.15+212")), QStringLiteral("1.2.15+212"));
+    EXPECT_EQ(versionWithBuild(QStringLiteral("1.2.15")), QStringLiteral("1.2.15+"));
+    const QString installed = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.15+212"));
+    CosmeticsClocks &made = CosmeticsClocks::instance();
+    EXPECT_EQ(made.nameEffectLevel().appVersion(), QStringLiteral("1.2.15+212"));
+    EXPECT_EQ(made.cosmeticsFrameRate().appVersion(), QStringLiteral("1.2.15+212"));
+    QCoreApplication::setApplicationVersion(installed);
 }
 
 TEST_F(GovernorFixture, UnreportedMemoryGivesFullNamesAndTwentyFramesWithTheirBudgets)

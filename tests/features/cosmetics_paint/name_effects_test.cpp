@@ -199,6 +199,18 @@ TEST(NameEffectPainter, RestFramesComeFromTheImageCache)
     EXPECT_FALSE(recordName({.effect = NameEffect::holographic}).empty());
     EXPECT_FALSE(recordName({.effect = NameEffect::frost, .seconds = 1.0}).empty());
     EXPECT_EQ(images.keys.size(), asked);
+    // A nickname is the reader's own text: one that looks like a field of the key is still its own picture.
+    for (const QString &text : {QStringLiteral("%5"), QString::number(kNameSize.width())}) {
+        NameTextLayout layout;
+        NameEffectPainter::Inputs in = inputsFor({.effect = NameEffect::frost}, &layout);
+        in.text = text;
+        QImage canvas(kNameSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&canvas);
+        NameEffectPainter(in).paint(painter, kNameSize);
+    }
+    ASSERT_GE(images.keys.size(), asked + 2);
+    EXPECT_NE(images.keys[asked], images.keys[asked + 1]);
+    asked = images.keys.size();
     images.decline = true;
     const auto declined = recordName({.effect = NameEffect::frost});
     EXPECT_EQ(images.keys.size(), asked + 1);

@@ -53,6 +53,7 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Cultivation
+import Velmora.Cosmetics
 ApplicationWindow {
     color: AppColors.background
     )" + body + R"(
@@ -430,7 +431,8 @@ ApplicationWindow {
 
 // An author's avatar: the plain emoji at half the size (worn art at four fifths) without a shown rank, the emoji at
 // 0.42 of the size in a rank ring, at 0.38 inside a worn frame that replaces the ring (from sprites only when small
-// and not featured); with cosmetics switched off remotely, frames and art are never worn.
+// and not featured); with cosmetics switched off remotely, or below a NameEffectsSuppressed, frames and art are
+// never worn.
 TEST_F(ProgressScreensTest, AnAuthorsAvatarTakesItsLookFromTheRankAndTheWornCosmetics)
 {
     // The art is never had here: the emoji stays in its place.
@@ -446,7 +448,11 @@ TEST_F(ProgressScreensTest, AnAuthorsAvatarTakesItsLookFromTheRankAndTheWornCosm
         AuthorAvatar { objectName: "framed"; size: 40; emoji: "🦉"; rank: 9; frameId: "frame_ivy" }
         AuthorAvatar { objectName: "large"; size: 64; emoji: "🦉"; rank: 9; frameId: "frame_ivy" }
         AuthorAvatar { objectName: "featured"; size: 40; emoji: "🦉"; rank: 9; frameId: "frame_ivy"; featured: true }
-    })"), 420, 200);
+        NameEffectsSuppressed {
+            width: 40; height: 40
+            AuthorAvatar { objectName: "hushed"; size: 40; emoji: "🦉"; rank: 9; frameId: "frame_ivy"; avatarId: "ghost" }
+        }
+    })"), 460, 200);
     ASSERT_TRUE(s.window);
     const auto part = [&s](const char *avatar, const char *name) { return findNamed(findNamed(s.window->contentItem(), avatar), name); };
     const auto pixels = [&](const char *avatar, const char *name) { return part(avatar, name)->property("font").value<QFont>().pixelSize(); };
@@ -463,6 +469,17 @@ TEST_F(ProgressScreensTest, AnAuthorsAvatarTakesItsLookFromTheRankAndTheWornCosm
     EXPECT_GT(part("framed", "authorFrame")->property("spriteSteps").toInt(), 0);
     EXPECT_EQ(part("large", "authorFrame")->property("spriteSteps").toInt(), 0);
     EXPECT_EQ(part("featured", "authorFrame")->property("spriteSteps").toInt(), 0);
+    // Below the marker (the chapter comments sheet over the page) the same avatar wears neither frame nor art.
+    EXPECT_TRUE(part("hushed", "authorRing")->property("visible").toBool());
+    EXPECT_FALSE(part("hushed", "authorFrame")->property("visible").toBool());
+    EXPECT_FALSE(findNamed(s.window->contentItem(), "hushed")->property("wearsArt").toBool());
+    EXPECT_FALSE(findNamed(s.window->contentItem(), "framed")->property("suppressed").toBool());
+    // A screen reader walking the page is the accessible navigation that stills the avatar's motion.
+    EXPECT_FALSE(part("featured", "authorMotion")->property("accessibleNavigation").toBool());
+    UiSwitches::instance().setScreenReader(true);
+    EXPECT_TRUE(part("featured", "authorMotion")->property("accessibleNavigation").toBool());
+    EXPECT_TRUE(part("featured", "authorMotion")->property("still").toBool());
+    UiSwitches::instance().setScreenReader(false);
 
     RemoteConfigManager::instance().setLocalBoolOverride(QStringLiteral("community_cosmetics_enabled"), false);
     emit RemoteConfigManager::instance().revisionChanged(1);

@@ -362,8 +362,8 @@ TEST(OnboardingViews, TheAppThemeCardsShowTheAppsOwnPalettes)
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
 
-// Every page change brings the call to action in again (it fades in while rising), the notification choice
-// included; with animations disabled it is simply there.
+// Every page change brings the call to action in again (it fades in while rising) while the one it replaces fades
+// out (sinking), the notification choice included; with animations disabled the new one is simply there.
 TEST(OnboardingViews, EachPageBringsItsCallToActionIn)
 {
     OnboardingFreshStart fresh;
@@ -373,21 +373,44 @@ TEST(OnboardingViews, EachPageBringsItsCallToActionIn)
     const auto screen = [&onScreen] { return onScreen.screen(); };
     QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
     QQuickItem *cta = findItemByName(screen(), QStringLiteral("onboardingCta"));
-    ASSERT_TRUE(pager && cta);
+    QQuickItem *leaving = findItemByName(screen(), QStringLiteral("onboardingCtaLeaving"));
+    ASSERT_TRUE(pager && cta && leaving);
     double lowest = 1;
     QObject::connect(cta, &QQuickItem::opacityChanged, cta, [&] { lowest = std::min(lowest, cta->opacity()); });
+    // The page whose call to action was seen leaving, and how far it had faded.
+    int leftPage = -1;
+    double leavingLowest = 1;
+    QObject::connect(leaving, &QQuickItem::visibleChanged, leaving, [&] {
+        if (leaving->isVisible())
+            leftPage = leaving->property("forPage").toInt();
+    });
+    QObject::connect(leaving, &QQuickItem::opacityChanged, leaving, [&] {
+        if (leaving->isVisible())
+            leavingLowest = std::min(leavingLowest, leaving->opacity());
+    });
     const auto turnTo = [&](int index) {
         lowest = 1;
+        leftPage = -1;
+        leavingLowest = 1;
         pager->setProperty("currentIndex", index);
-        return waitUntil([&] { return screen()->property("page").toInt() == index && cta->opacity() == 1; });
+        return waitUntil([&] {
+            return screen()->property("page").toInt() == index && cta->opacity() == 1 && !leaving->isVisible();
+        });
     };
+    int before = 0;
     for (int index : {1, 4}) {
         ASSERT_TRUE(turnTo(index)) << index;
         EXPECT_LT(lowest, 0.5) << index;
+        // The pager passes the pages between on its way, so the last one left is the page before `index`.
+        EXPECT_GE(leftPage, before) << index;
+        EXPECT_LT(leftPage, index) << index;
+        EXPECT_LT(leavingLowest, 0.5) << index;
+        before = index;
     }
     UiSwitches::instance().setAnimationsDisabled(true);
     ASSERT_TRUE(turnTo(2));
     EXPECT_EQ(lowest, 1);
+    EXPECT_EQ(leftPage, -1);
     UiSwitches::instance().setAnimationsDisabled(false);
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }

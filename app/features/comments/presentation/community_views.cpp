@@ -45,20 +45,6 @@ QVariantMap authorLookMap(std::optional<qint64> rank, std::optional<qint64> leve
             {QStringLiteral("avatar"), avatar.value_or(QString())}};
 }
 
-bool NameEffectsSuppressed::of(const QQuickItem *item)
-{
-    for (const QQuickItem *at = item; at; at = at->parentItem()) {
-        if (qobject_cast<const NameEffectsSuppressed *>(at))
-            return true;
-    }
-    return false;
-}
-
-bool CommunityViews::effectsSuppressed(QQuickItem *item) const
-{
-    return NameEffectsSuppressed::of(item);
-}
-
 bool CommunityViews::hasView(const QString &url) const
 {
     return url.startsWith(QLatin1String("qrc:")) && QFile::exists(url.mid(3));

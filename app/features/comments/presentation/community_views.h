@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -41,8 +40,6 @@ public:
     // Whether a view of another area is in this program ("qrc:" addresses): the progression's author views are
     // drawn where they are built in, the plain emoji otherwise.
     Q_INVOKABLE bool hasView(const QString &url) const;
-    // Whether `item` is drawn inside a NameEffectsSuppressed (asked once, when the item is complete).
-    Q_INVOKABLE bool effectsSuppressed(QQuickItem *item) const;
 
 signals:
     void ownLookChanged();
@@ -50,15 +47,4 @@ signals:
 private:
     void refreshOwnLook();
     QVariantMap m_ownLook;
-};
-
-// Authors' name effects inside stand still: the chapter comments sheet, whose names sit over the reader's page.
-// Content asks by walking up its parent items; the answer never changes for a mounted item, so nothing listens.
-class NameEffectsSuppressed : public QQuickItem
-{
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    explicit NameEffectsSuppressed(QQuickItem *parent = nullptr) : QQuickItem(parent) {}
-    static bool of(const QQuickItem *item);
 };

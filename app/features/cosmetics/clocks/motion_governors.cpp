@@ -35,8 +35,7 @@ MotionGovernorBase::MotionGovernorBase(QString prefKey, QObject *parent)
 {
     // The decorations take the machine's memory as unreported on this platform, so no amount of memory lowers
     // their richness (the ceiling is full); late frames alone step it down.
-    // The package carries no separate build number on this platform.
-    m_version = QCoreApplication::applicationVersion() + QLatin1Char('+');
+    m_version = versionWithBuild(QCoreApplication::applicationVersion());
     connect(&RemoteConfigManager::instance(), &RemoteConfigManager::revisionChanged, this, [this] { rebuild(); });
     // The probe runs once, after the first build, without holding it up.
     QTimer::singleShot(0, this, [this] { probe(); });

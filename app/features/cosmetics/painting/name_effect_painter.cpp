@@ -285,15 +285,13 @@ bool NameEffectPainter::drawRestFrame(QPainter &canvas, const QSizeF &size, cons
     const double dpr = m_in.devicePixelRatio;
     const int width = static_cast<int>(std::ceil((size.width() + m.left() + m.right()) * dpr));
     const int height = static_cast<int>(std::ceil((size.height() + m.top() + m.bottom()) * dpr));
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5x%6|%7|%8|%9")
-                            .arg(name_effects::id(m_in.effect))
-                            .arg(full)
-                            .arg(m_in.text, m_in.font.toString())
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(m_in.dark)
-                            .arg(m_in.showPlate)
-                            .arg(QStringLiteral("%1|1|true|%2").arg(int(m_in.align)).arg(dpr));
+    // Put together, never formatted: a nickname is the reader's own text, and a "%5" in it must not take a
+    // later field's place. The name goes last, so no separator inside it can shift the fields before it.
+    const QString key = name_effects::id(m_in.effect) + QLatin1Char('|') + QString::number(full) + QLatin1Char('|')
+        + m_in.font.toString() + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x')
+        + QString::number(size.height()) + QLatin1Char('|') + QString::number(m_in.dark) + QLatin1Char('|')
+        + QString::number(m_in.showPlate) + QLatin1Char('|') + QString::number(int(m_in.align)) + QStringLiteral("|1|true|")
+        + QString::number(dpr) + QLatin1Char('|') + m_in.text;
     const QTextLayout *text = &m_in.layout->layout(m_in.align, true, m_in.font, size.width(), m_in.text);
     const QImage image = source->image(key, width, height, [&](QPainter &p) {
         p.scale(dpr, dpr);

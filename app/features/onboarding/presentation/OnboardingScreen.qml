@@ -174,43 +174,21 @@ Rectangle {
         width: Math.min(420, root.width - root.stripWidth)
         height: root.stripped && !root.lastPage ? 12 : content.height
 
-        Column {
+        CtaColumn {
             id: content
             objectName: "onboardingCta"
+            forPage: root.page
+            last: root.lastPage
+            busy: flow.busy
+            onNextTapped: root.next()
+            onDeclineTapped: flow.declineNotifications()
+            onEnableTapped: flow.enableNotifications()
             visible: !root.stripped || root.lastPage
-            width: parent.width
-            topPadding: 12
-            bottomPadding: root.lastPage ? 8 : 20
-            leftPadding: 28
-            rightPadding: 28
-            spacing: 8
             opacity: 1
-            CtaButton {
-                objectName: "onboardingNext"
-                visible: !root.lastPage
-                width: parent.width - 56
-                label: root.nextLabel
-                onTapped: root.next()
-            }
-            CtaButton {
-                objectName: "onboardingNotNow"
-                visible: root.lastPage
-                width: parent.width - 56
-                filled: false
-                enabled: !flow.busy
-                label: AppLocalizations.of.tr("ttsFirstUseNotNow")
-                onTapped: flow.declineNotifications()
-            }
-            CtaButton {
-                objectName: "onboardingEnable"
-                visible: root.lastPage
-                width: parent.width - 56
-                enabled: !flow.busy
-                label: AppLocalizations.of.tr("onboardingEnableNotifications")
-                onTapped: flow.enableNotifications()
-            }
-            // Each page brings its call to action in: it fades in while rising from 15 % of its height below.
+            // Each page brings its call to action in: it fades in while rising from 15 % of its height below;
+            // the one it replaces fades out while sinking by as much, over the same 220 ms.
             transform: Translate { id: ctaRise }
+            property int shownPage: 0
             function bringIn() {
                 if (root.still)
                     ctaIn.complete()
@@ -220,13 +198,84 @@ Rectangle {
             onVisibleChanged: bringIn()
             Connections {
                 target: root
-                function onPageChanged() { content.bringIn() }
+                function onPageChanged() {
+                    const before = content.shownPage
+                    content.shownPage = root.page
+                    leavingCta.forPage = before
+                    if (!root.still && (!root.stripped || before === root.pageCount - 1))
+                        ctaOut.restart()
+                    else
+                        ctaOut.complete()
+                    content.bringIn()
+                }
             }
             ParallelAnimation {
                 id: ctaIn
                 NumberAnimation { target: content; property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
                 NumberAnimation { target: ctaRise; property: "y"; from: 0.15 * content.height; to: 0; duration: 220; easing.type: Easing.OutCubic }
             }
+        }
+        // The call to action of the page just left, fading out beneath the incoming one; it takes no taps.
+        CtaColumn {
+            id: leavingCta
+            objectName: "onboardingCtaLeaving"
+            z: -1
+            leaving: true
+            last: forPage === root.pageCount - 1
+            busy: flow.busy
+            anchors.bottom: parent.bottom
+            visible: ctaOut.running
+            enabled: false
+            transform: Translate { id: ctaSink }
+            SequentialAnimation {
+                id: ctaOut
+                ParallelAnimation {
+                    NumberAnimation { target: leavingCta; property: "opacity"; from: 1; to: 0; duration: 220; easing.type: Easing.InCubic }
+                    NumberAnimation { target: ctaSink; property: "y"; from: 0; to: 0.15 * leavingCta.height; duration: 220; easing.type: Easing.InCubic }
+                }
+            }
+        }
+    }
+
+    // One page's call to action: the single button, or the notification choice on the last page.
+    component CtaColumn: Column {
+        id: cta
+        property int forPage: 0
+        property bool last: false
+        property bool busy: false
+        property bool leaving: false
+        signal nextTapped()
+        signal declineTapped()
+        signal enableTapped()
+        width: parent ? parent.width : 0
+        topPadding: 12
+        bottomPadding: last ? 8 : 20
+        leftPadding: 28
+        rightPadding: 28
+        spacing: 8
+        CtaButton {
+            objectName: cta.leaving ? "" : "onboardingNext"
+            visible: !cta.last
+            width: parent.width - 56
+            label: AppLocalizations.of.tr(cta.forPage === 0 ? "onboardingLetsGo" : "onboardingNext")
+            onTapped: if (!cta.leaving) cta.nextTapped()
+        }
+        CtaButton {
+            objectName: cta.leaving ? "" : "onboardingNotNow"
+            visible: cta.last
+            width: parent.width - 56
+            filled: false
+            enabled: !cta.busy
+            label: AppLocalizations.of.tr("ttsFirstUseNotNow")
+            onTapped: if (!cta.leaving) cta.declineTapped()
+        }
+        CtaButton {
+            objectName: cta.leaving ? "" : "onboardingEnable"
+            visible: cta.last
+            width: parent.width - 56
+            enabled: !cta.busy
+            label: AppLocalizations.of.tr("onboardingEnableNotifications")
+            onTapped: if (!cta.leaving) cta.enableTapped()
         }
     }
 

@@ -4,9 +4,11 @@ import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Comments
+import Velmora.Cosmetics
 
 // One chapter's comments, live while the sheet is open, with the composer at the bottom. Inside the side strip
-// it fills the panel and has no handle. Authors' name effects stand still here, over the reader's page.
+// it fills the panel and has no handle. Over the reader's page authors' names are plain and their avatars wear
+// neither frames nor art.
 NameEffectsSuppressed {
     id: root
     objectName: "chapterCommentsSheet"

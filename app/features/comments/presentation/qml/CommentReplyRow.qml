@@ -51,6 +51,7 @@ Column {
                     effectId: (row.author && row.author.effect) || ""
                     userId: row.authorId
                     pixelSize: 13
+                    showPlate: false
                 }
                 CommunityRankBadge {
                     id: badge

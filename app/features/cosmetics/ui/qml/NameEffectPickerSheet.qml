@@ -39,7 +39,7 @@ Item {
         fullSlot: true
         activeSeconds: clock.activeSeconds
         cycleIndex: clock.cycleIndex
-        reduceMotion: UiSwitches.animationsDisabled
+        reduceMotion: UiSwitches.animationsDisabled || UiSwitches.screenReader
         // Painted, so read from here.
         Accessible.role: Accessible.StaticText
         Accessible.name: nickname

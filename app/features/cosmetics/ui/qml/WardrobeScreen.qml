@@ -148,7 +148,7 @@ FloatingSubpageScaffold {
                         fullSlot: true
                         activeSeconds: nameClock.activeSeconds
                         cycleIndex: nameClock.cycleIndex
-                        reduceMotion: UiSwitches.animationsDisabled
+                        reduceMotion: UiSwitches.animationsDisabled || UiSwitches.screenReader
                         // Painted, so read from here.
                         Accessible.role: Accessible.StaticText
                         Accessible.name: nickname

@@ -19,7 +19,10 @@ Item {
     property real size: 34
     readonly property bool shows: rank >= 1 && ProgressModel.enabled
     readonly property var pal: ProgressModel.palette(Math.max(1, rank))
-    readonly property bool wearsFrame: ProgressModel.cosmeticsShown && frameId !== "" && frameView.known
+    // Below a NameEffectsSuppressed (over the reader's page) the avatar wears nothing: its emoji, in its ring.
+    // Asked again when the avatar reaches a window, by then in its final place.
+    readonly property bool suppressed: Window.window !== null && NameEffectsScope.suppressed(avatar)
+    readonly property bool wearsFrame: ProgressModel.cosmeticsShown && !suppressed && frameId !== "" && frameView.known
     readonly property bool wearsArt: art.url !== ""
     readonly property string shownEmoji: wearsArt && art.avatarEmoji !== "" ? art.avatarEmoji : emoji
     width: size
@@ -27,11 +30,14 @@ Item {
 
     CosmeticMotion {
         id: motion
+        objectName: "authorMotion"
         animates: (avatar.wearsFrame && frameView.moves) || (avatar.wearsArt && art.animated)
         featured: avatar.featured
         frameRate: slot.frameRate
         level: slot.level
+        suppressed: avatar.suppressed
         reduceMotion: UiSwitches.animationsDisabled
+        accessibleNavigation: UiSwitches.screenReader
         tickersEnabled: avatar.visible
         fullSlot: slot.fullSlot
         activeSeconds: slot.activeSeconds
@@ -83,7 +89,7 @@ Item {
     AvatarArt {
         id: art
         objectName: "authorArt"
-        avatarId: ProgressModel.cosmeticsShown ? avatar.avatarId : ""
+        avatarId: ProgressModel.cosmeticsShown && !avatar.suppressed ? avatar.avatarId : ""
         visible: avatar.wearsArt && ready
         // In the disc; without one (no rank shown, no frame), at four fifths of the avatar, centred.
         width: disc.visible ? disc.width : 0.8 * avatar.size
