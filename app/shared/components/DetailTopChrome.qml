@@ -13,6 +13,8 @@ Item {
     property list<Item> actions
     property real topInset: 0
     property string backTooltip: qsTr("Back")
+    // False where the page has nothing to go back to.
+    property bool backVisible: true
     property Item backdropSource: null
     readonly property SideStripScope strip: ComponentRules.sideStrip(root)
     readonly property bool inStrip: strip !== null
@@ -58,7 +60,7 @@ Item {
     DockActionSlot {
         Column {
             spacing: 0
-            Loader { sourceComponent: root.inStrip ? backButton : null }
+            Loader { sourceComponent: root.inStrip && root.backVisible ? backButton : null }
             Item { width: 1; height: root.actions.length > 0 ? 14 : 0 }
             Column {
                 id: stripActions
@@ -76,7 +78,7 @@ Item {
         spacing: 8
         Loader {
             id: leadingBack
-            sourceComponent: root.inStrip ? null : backButton
+            sourceComponent: root.inStrip || !root.backVisible ? null : backButton
         }
         Item {
             id: titleSlot
@@ -89,6 +91,8 @@ Item {
                 sourceComponent: root.title
                 readonly property bool shown: root.scroll ? root.scroll.titleTucked : false
                 opacity: shown ? 1 : 0
+                // Faded out it is gone from the scene too, not merely transparent.
+                visible: opacity > 0
                 y: shown ? 0 : -0.15 * height
                 enabled: shown
                 Accessible.ignored: !shown

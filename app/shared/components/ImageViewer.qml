@@ -48,6 +48,8 @@ Popup {
     }
 
     contentItem: Item {
+        // A zoomed or panned picture stays inside the viewer, clear of the caption strip above it.
+        clip: true
         Rectangle {
             anchors.fill: parent
             color: Qt.rgba(0, 0, 0, 1 - 0.45 * viewer.dragProgress)
@@ -74,7 +76,7 @@ Popup {
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
                     onStatusChanged: if (status === Image.Ready)
-                                         viewer.pictureSizeKnown(sourceSize.width, sourceSize.height)
+                                         viewer.pictureDecoded(sourceSize.width, sourceSize.height)
                 }
                 Image {
                     id: fallbackPicture

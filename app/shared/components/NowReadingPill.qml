@@ -9,8 +9,8 @@ Item {
     id: root
     // Set while the floating dock is collapsed: the listening content drops its stop button.
     property bool collapsed: false
-    // The listen button's tooltip: the catalogue's listen text (the caller passes it until the catalogue has it).
-    property string listenText: "Listen"
+    // The listen button's tooltip: the catalogue's listen text, the one the shelf pick gives an audiobook.
+    property string listenText: AppLocalizations.of.tr("readerActionListen")
     // The cover of an imported book (the books area supplies its BookCover); a novel cover by default.
     property Component bookCover: null
     property Item backdrop: null

@@ -25,7 +25,7 @@ void ImageViewerController::setBytesSource(const QUrl &url)
         return;
     m_bytesSource = url;
     emit bytesSourceChanged();
-    if (!url.isLocalFile() && url.scheme() != QLatin1String("qrc"))
+    if (!bytesAtHand())
         return;
     const QString path = url.isLocalFile() ? url.toLocalFile() : QLatin1Char(':') + url.path();
     // The header is read off the UI thread; a result that arrives after the viewer is gone is dropped.
@@ -38,6 +38,18 @@ void ImageViewerController::setBytesSource(const QUrl &url)
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.read(64 * 1024) : QByteArray();
     }));
+}
+
+bool ImageViewerController::bytesAtHand() const
+{
+    return m_bytesSource.isLocalFile() || m_bytesSource.scheme() == QLatin1String("qrc");
+}
+
+void ImageViewerController::pictureDecoded(double width, double height)
+{
+    if (bytesAtHand())
+        return;
+    pictureSizeKnown(width, height);
 }
 
 void ImageViewerController::applyHeaderBytes(const QByteArray &bytes)
@@ -74,7 +86,7 @@ void ImageViewerController::setContentHeight(double h)
 void ImageViewerController::pictureSizeKnown(double width, double height)
 {
     const QSizeF picture(width, height);
-    if (!isTallImage(picture))
+    if (m_stripMode || !isTallImage(picture))
         return;
     m_pictureSize = picture;
     m_home = tallImageHomeTransform(picture, m_window);

@@ -52,8 +52,11 @@ public:
     double homeScale() const { return m_home.scale; }
     ViewTransform transform() const { return m_transform; }
 
-    // The size step: the decoded picture's size became known (without bytes at hand).
+    // The size step: the picture's size became known (from its header, or decoded when no bytes are at hand).
     Q_INVOKABLE void pictureSizeKnown(double width, double height);
+    // The shown picture finished decoding. Only without bytes at hand does its size run the size step: with
+    // bytes, the header alone decides (strip mode or the size step), whichever finishes first.
+    Q_INVOKABLE void pictureDecoded(double width, double height);
     // Decides strip mode or the size step from header bytes (also used after bytesSource is read).
     void applyHeaderBytes(const QByteArray &bytes);
 
@@ -76,6 +79,7 @@ signals:
     void closeRequested();
 
 private:
+    bool bytesAtHand() const;
     void setTransform(const ViewTransform &t);
     void animateTo(const ViewTransform &target);
     ViewTransform clamped(const ViewTransform &t) const;

@@ -232,10 +232,11 @@ std::optional<QString> chapterImageUrlFromLine(const QString &line)
     static const QRegularExpression imageTag(
         QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*[\"']([^\"']+)[\"'][^>]*?/?>"),
         QRegularExpression::CaseInsensitiveOption);
-    // The whole line is the one tag: a second image or any text beside it keeps the line as prose.
-    const QString trimmed = line.trimmed();
-    const QRegularExpressionMatch match = imageTag.match(trimmed);
-    if (!match.hasMatch() || match.capturedStart() != 0 || match.capturedEnd() != trimmed.size())
+    // An image line holds image tags and blanks only (text beside a tag keeps the line as prose); its first tag
+    // gives the picture. A line of several tags is still an image line: shown as prose it would put the
+    // markup itself on the page.
+    const QRegularExpressionMatch match = imageTag.match(line);
+    if (!match.hasMatch() || !QString(line).remove(imageTag).trimmed().isEmpty())
         return std::nullopt;
     const QString src = match.captured(1).trimmed();
     const QUrl parsed(src);

@@ -1210,6 +1210,19 @@ TEST_F(BooksTabViewTest, TheBookPageMakesOnlyTheSectionRowsInView)
     ASSERT_TRUE(waitFor(madeLast)) << "scrolling to the end makes the last row";
     EXPECT_LT(rows().size(), 60) << "rows scrolled away are let go";
 
+    // The page's chrome is the detail pages' shared one: glass buttons, and the backdrop that fades in once the
+    // page has scrolled.
+    auto *chrome = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailChrome"));
+    ASSERT_TRUE(chrome);
+    QObject *chromeScroll = chrome->property("scroll").value<QObject *>();
+    ASSERT_TRUE(chromeScroll);
+    EXPECT_DOUBLE_EQ(chromeScroll->property("titleTuckAt").toDouble(), 200);
+    EXPECT_TRUE(waitFor([&] { return chromeScroll->property("scrolled").toBool(); }));
+    auto *more = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailMore"));
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(QString::fromLatin1(more->metaObject()->className()).startsWith(QLatin1String("GlassIconButton")))
+        << more->metaObject()->className();
+
     auto *capsule = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailCapsule"));
     ASSERT_TRUE(capsule);
     ASSERT_TRUE(waitFor([&] { return capsule->isVisible(); })) << "the capsule shows once the header is gone";

@@ -87,6 +87,33 @@ TEST(ImageViewerController, ModesGesturesAndDismissal)
     EXPECT_FALSE(plain.stripMode());
     EXPECT_GT(plain.scale(), 1);
 
+    // With bytes at hand only the header decides: the shown picture finishing its decoding first (or after)
+    // leaves a strip unzoomed, at its top, and a tall picture waits for the header's size.
+    for (const bool decodedFirst : {true, false}) {
+        ImageViewerController withBytes;
+        withBytes.setProperty("animationsEnabled", false);
+        withBytes.setWindowSize(QSizeF(1000, 800));
+        withBytes.setBytesSource(QUrl::fromLocalFile(QStringLiteral("/nonexistent/strip.png")));
+        if (decodedFirst)
+            withBytes.pictureDecoded(800, 5000);
+        EXPECT_DOUBLE_EQ(withBytes.scale(), 1) << decodedFirst;
+        withBytes.applyHeaderBytes(png(800, 5000));
+        if (!decodedFirst)
+            withBytes.pictureDecoded(800, 5000);
+        EXPECT_TRUE(withBytes.stripMode()) << decodedFirst;
+        EXPECT_DOUBLE_EQ(withBytes.scale(), 1) << decodedFirst;
+        EXPECT_DOUBLE_EQ(withBytes.translateX(), 0) << decodedFirst;
+    }
+    ImageViewerController tallWithBytes;
+    tallWithBytes.setProperty("animationsEnabled", false);
+    tallWithBytes.setWindowSize(QSizeF(1000, 800));
+    tallWithBytes.setBytesSource(QUrl::fromLocalFile(QStringLiteral("/nonexistent/tall.png")));
+    tallWithBytes.pictureDecoded(800, 2000);
+    EXPECT_DOUBLE_EQ(tallWithBytes.scale(), 1);
+    tallWithBytes.applyHeaderBytes(png(800, 2000));
+    EXPECT_FALSE(tallWithBytes.stripMode());
+    EXPECT_GT(tallWithBytes.scale(), 1);
+
     ImageViewerController fitted;
     fitted.setProperty("animationsEnabled", false);
     fitted.setWindowSize(QSizeF(1000, 800));

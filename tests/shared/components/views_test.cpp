@@ -157,6 +157,16 @@ TEST_F(ViewsFixture, PillIsEmptyWithNothingToShow)
     EXPECT_DOUBLE_EQ(root->implicitHeight(), 0);
 }
 
+TEST_F(ViewsFixture, PillListenTooltipIsTheCataloguesListenText)
+{
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("de"));
+    QQuickItem *root = load("NowReadingPill {}");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->property("listenText").toString(), QString::fromUtf8("Anhören"));
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("en"));
+    EXPECT_EQ(root->property("listenText").toString(), QStringLiteral("Listen"));
+}
+
 TEST_F(ViewsFixture, SearchFieldClearsThenCloses)
 {
     QQuickItem *root = load(R"(

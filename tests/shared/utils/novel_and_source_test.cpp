@@ -179,8 +179,10 @@ TEST(ChapterImages, LoneImageTagOnly)
     EXPECT_EQ(chapterImageUrlFromLine(R"(  <img src="https://cdn.x/a.png" alt="a"/> )"), QString("https://cdn.x/a.png"));
     EXPECT_EQ(chapterImageUrlFromLine(R"(<IMG SRC='asset://assets/a.png'>)"), QString("asset://assets/a.png"));
     EXPECT_FALSE(chapterImageUrlFromLine(R"(<img src="https://x/a.png"> A caption)").has_value());
-    EXPECT_FALSE(chapterImageUrlFromLine(R"(<img src="https://x/a.png"><img src="https://x/b.png">)").has_value())
-        << "two images on one line are not one image line";
+    // A line of image tags and blanks only is an image line of its first tag, never prose showing the markup.
+    EXPECT_EQ(chapterImageUrlFromLine(R"(<img src="https://x/a.png"> <img src="https://x/b.png">)"),
+              QString("https://x/a.png"));
+    EXPECT_FALSE(chapterImageUrlFromLine(R"(<img src="https://x/a.png"> and <img src="https://x/b.png">)").has_value());
     EXPECT_FALSE(chapterImageUrlFromLine(R"(<img src="data:image/png;base64,AAAA">)").has_value());
     EXPECT_FALSE(chapterImageUrlFromLine("plain prose").has_value());
 }

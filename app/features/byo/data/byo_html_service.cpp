@@ -188,7 +188,8 @@ QCoro::Task<ParseBodyResponse> ByoHtmlService::parseBody(int chapterNumber, QStr
             packed = zipped.toBase64();
             CompressionStats::recordCompressed(label, utf8.size(), QStringLiteral("parse-body"), packed->size());
         } else {
-            CompressionStats::recordRaw(label, utf8.size(), QStringLiteral("parse-body"), QStringLiteral("gzip was no smaller"));
+            CompressionStats::recordRaw(label, utf8.size(), QStringLiteral("parse-body"),
+                                        QStringLiteral("gzip was no smaller (%1 B)").arg(zipped.size()));
         }
     } else {
         CompressionStats::recordRaw(label, utf8.size(), QStringLiteral("parse-body"), QStringLiteral("below 4 KB threshold"));

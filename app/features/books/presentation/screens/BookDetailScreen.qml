@@ -398,69 +398,74 @@ Item {
         }
     }
 
-    // The title capsule of the top chrome: once the header has scrolled away (past 200 px), a small cover with
-    // the title and the progress line; a tap scrolls the page back to the top.
     readonly property Flickable pageScroll: root.twoPanes ? mainScroll : singleScroll
     // How far the page has scrolled from its top (a list's top sits above zero, where its header starts).
     readonly property real pageOffset: pageScroll.contentY - pageScroll.originY
     ScrollTopGlide { id: toTop }
-    Rectangle {
-        id: capsule
-        objectName: "bookDetailCapsule"
-        readonly property bool tucked: root.controller.found && root.pageOffset > 200
-        opacity: tucked ? 1 : 0
-        visible: opacity > 0
-        Behavior on opacity { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 160 } }
-        anchors { top: parent.top; topMargin: 12; horizontalCenter: parent.horizontalCenter }
-        width: Math.min(parent.width - 2 * 140, capsuleRow.implicitWidth + 20)
-        height: 40
-        radius: 20
-        color: AppColors.surfaceRaised
-        border.width: 0.5
-        border.color: AppColors.hairline
-        Row {
-            id: capsuleRow
-            x: 6
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
-            Rectangle {
-                width: 20; height: 30; radius: 3
-                clip: true
-                color: AppColors.surface
-                anchors.verticalCenter: parent.verticalCenter
-                NovelCoverImage {
+    // The top chrome: the glass back button, the title capsule that tucks in once the header has scrolled away
+    // (past 200 px: a small cover with the title and the progress line; a tap scrolls the page back to the top),
+    // and the page's actions beside more actions, each shown only where its area is installed.
+    DetailChromeScroll { id: chromeScroll; titleTuckAt: 200 }
+    onPageOffsetChanged: chromeScroll.update(root.pageOffset)
+    DetailTopChrome {
+        id: chromeBar
+        objectName: "bookDetailChrome"
+        scroll: chromeScroll
+        backVisible: root.canGoBack
+        backTooltip: AppLocalizations.of.tr("readerBack")
+        title: Component {
+            Item {
+                // Kept clear of the buttons at the chrome's end.
+                implicitWidth: Math.min(capsule.implicitWidth, Math.max(0, root.width - 32 - 52 - chromeBar.actionsWidth - 8))
+                implicitHeight: 44
+                DetailTitleCapsule {
+                    id: capsule
+                    objectName: "bookDetailCapsule"
                     anchors.fill: parent
-                    coverUrl: root.controller.book.coverUrl || ""
-                    localPath: root.controller.book.coverPath || ""
+                    visible: root.controller.found
                     title: root.controller.book.title || ""
-                    author: root.controller.book.author || ""
-                    cacheWidth: 60
-                }
-            }
-            Column {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, capsule.parent.width - 2 * 140 - 54)
-                Text {
-                    textFormat: Text.PlainText
-                    width: parent.width
-                    text: root.controller.book.title || ""
-                    elide: Text.ElideRight
-                    font.family: AppTheme.serifFamily; font.pixelSize: 13
-                    color: AppColors.text
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    width: parent.width
-                    text: root.controller.book.progressLine || ""
-                    elide: Text.ElideRight
-                    font.family: AppTheme.monoFamily; font.pixelSize: 10
-                    color: AppColors.textMuted
+                    subtitle: root.controller.book.progressLine || ""
+                    thumbnail: Component {
+                        NovelCoverImage {
+                            coverUrl: root.controller.book.coverUrl || ""
+                            localPath: root.controller.book.coverPath || ""
+                            title: root.controller.book.title || ""
+                            author: root.controller.book.author || ""
+                            cacheWidth: 60
+                            iconSize: 12
+                            errorIconSize: 10
+                        }
+                    }
+                    onTapped: toTop.glideToTop(root.pageScroll, UiSwitches.animationsDisabled)
                 }
             }
         }
-        TapHandler { onTapped: toTop.glideToTop(root.pageScroll, UiSwitches.animationsDisabled) }
-        Accessible.role: Accessible.Button
-        Accessible.name: root.controller.book.title || ""
+        actions: [
+            GlassIconButton {
+                objectName: "bookDetailStory"
+                visible: root.controller.found && root.controller.book.storySoFar === true
+                         && typeof NovelPageDoors !== "undefined" && NovelPageDoors.has("storySoFar")
+                icon: "history"
+                tooltip: AppLocalizations.of.tr("storySoFarTitle")
+                onTapped: root.openStorySoFar()
+            },
+            GlassIconButton {
+                objectName: "bookDetailSearch"
+                visible: root.controller.found && root.controller.book.bookSearch === true
+                         && typeof NovelPageDoors !== "undefined" && NovelPageDoors.has("bookSearch")
+                icon: "search"
+                tooltip: AppLocalizations.of.tr("searchInBookHint")
+                onTapped: root.openBookSearch()
+            },
+            GlassIconButton {
+                id: moreButton
+                objectName: "bookDetailMore"
+                visible: root.controller.found
+                icon: "more_horiz"
+                tooltip: AppLocalizations.of.tr("libraryMoreActions")
+                onTapped: root.openMore()
+            }
+        ]
     }
 
     // More actions: the book's menu without "Select" (the page is no shelf); removing the book leaves the page.
@@ -508,71 +513,6 @@ Item {
     function openMore() {
         ensureActions()
         moreMenu.popup(moreButton, moreButton.width - 250, moreButton.height + 4)
-    }
-    Rectangle {
-        id: backButton
-        objectName: "bookDetailBack"
-        visible: root.canGoBack
-        anchors { top: parent.top; left: parent.left; topMargin: 14; leftMargin: 16 }
-        width: 36; height: 36; radius: 18
-        color: backHover.hovered ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.12)
-                                 : Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.06)
-        AppIcon { anchors.centerIn: parent; name: "arrow_back"; size: 20; color: AppColors.text }
-        HoverHandler { id: backHover; cursorShape: Qt.PointingHandCursor }
-        TapHandler { onTapped: Navigation.back() }
-        Accessible.role: Accessible.Button
-        Accessible.name: AppLocalizations.of.tr("readerBack")
-    }
-    // The page's actions beside more actions; each shows only where its area is installed.
-    component ChromeButton: Rectangle {
-        id: chromeButton
-        property string glyph
-        property string label
-        signal tapped()
-        width: 36; height: 36; radius: 18
-        color: chromeHover.hovered ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.12)
-                                   : Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.06)
-        AppIcon { anchors.centerIn: parent; name: chromeButton.glyph; size: 20; color: AppColors.text }
-        HoverHandler { id: chromeHover; cursorShape: Qt.PointingHandCursor }
-        TapHandler { onTapped: chromeButton.tapped() }
-        ToolTip.visible: chromeHover.hovered
-        ToolTip.text: ComponentRules.plainForAutoText(chromeButton.label)
-        ToolTip.delay: 500
-        Accessible.role: Accessible.Button
-        Accessible.name: chromeButton.label
-    }
-    Row {
-        anchors { top: parent.top; right: moreButton.left; topMargin: 14; rightMargin: 8 }
-        spacing: 8
-        visible: root.controller.found
-        ChromeButton {
-            objectName: "bookDetailStory"
-            visible: root.controller.book.storySoFar === true && typeof NovelPageDoors !== "undefined"
-                     && NovelPageDoors.has("storySoFar")
-            glyph: "history"
-            label: AppLocalizations.of.tr("storySoFarTitle")
-            onTapped: root.openStorySoFar()
-        }
-        ChromeButton {
-            objectName: "bookDetailSearch"
-            visible: root.controller.book.bookSearch === true && typeof NovelPageDoors !== "undefined"
-                     && NovelPageDoors.has("bookSearch")
-            glyph: "search"
-            label: AppLocalizations.of.tr("searchInBookHint")
-            onTapped: root.openBookSearch()
-        }
-    }
-    Rectangle {
-        id: moreButton
-        objectName: "bookDetailMore"
-        visible: root.controller.found
-        anchors { top: parent.top; right: parent.right; topMargin: 14; rightMargin: 16 }
-        width: 36; height: 36; radius: 18
-        color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.06)
-        AppIcon { anchors.centerIn: parent; name: "more_horiz"; size: 20; color: AppColors.text }
-        TapHandler { onTapped: root.openMore() }
-        Accessible.role: Accessible.Button
-        Accessible.name: AppLocalizations.of.tr("libraryMoreActions")
     }
     Menu {
         id: moreMenu
