@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
+#include <jansson.h>
+#include <memory>
 
 namespace {
 bool countsAsOneWord(char16_t c)
@@ -136,46 +138,15 @@ std::optional<QString> jwtPayloadText(const QString &token)
     return text;
 }
 
-// The literal of a top-level member's number as written in the JSON text (the last one when repeated): the
-// parsed value no longer tells 1700000000 from 1700000000.0.
-QString topLevelNumberLiteral(const QString &json, const QString &key)
+// Whether the top-level member is a number written as an integer (the last one when repeated): Qt's reader
+// keeps no difference between 1700000000 and 1700000000.0, Jansson does.
+bool topLevelMemberIsInteger(const QString &json, const char *key)
 {
-    QString found;
-    int depth = 0;
-    qsizetype i = 0;
-    const qsizetype n = json.size();
-    while (i < n) {
-        const QChar c = json[i];
-        if (c == QLatin1Char('"')) {
-            const qsizetype start = ++i;
-            while (i < n && json[i] != QLatin1Char('"'))
-                i += json[i] == QLatin1Char('\\') ? 2 : 1;
-            const QString text = json.mid(start, i - start);
-            ++i;
-            if (depth != 1 || text != key)
-                continue;
-            qsizetype j = i;
-            while (j < n && json[j].isSpace())
-                ++j;
-            if (j >= n || json[j] != QLatin1Char(':'))
-                continue;
-            ++j;
-            while (j < n && json[j].isSpace())
-                ++j;
-            const qsizetype valueStart = j;
-            while (j < n && (json[j].isDigit() || QStringLiteral("+-.eE").contains(json[j])))
-                ++j;
-            found = json.mid(valueStart, j - valueStart);
-            i = j;
-            continue;
-        }
-        if (c == QLatin1Char('{') || c == QLatin1Char('['))
-            ++depth;
-        else if (c == QLatin1Char('}') || c == QLatin1Char(']'))
-            --depth;
-        ++i;
-    }
-    return found;
+    const QByteArray utf8 = json.toUtf8();
+    json_error_t error;
+    const std::unique_ptr<json_t, decltype(&json_decref)> root(json_loadb(utf8.constData(), size_t(utf8.size()), 0, &error),
+                                                               &json_decref);
+    return root && json_is_object(root.get()) && json_is_integer(json_object_get(root.get(), key));
 }
 
 std::optional<QJsonObject> parseClaims(const QString &text)
@@ -200,8 +171,7 @@ bool isJwtExpired(const QString &token, std::optional<qint64> nowSecs)
     const std::optional<QJsonObject> claims = text ? parseClaims(*text) : std::nullopt;
     if (!claims || !claims->value(QStringLiteral("exp")).isDouble())
         return true;
-    static const QRegularExpression integerLiteral(QStringLiteral("^-?\\d+$"));
-    if (!integerLiteral.match(topLevelNumberLiteral(*text, QStringLiteral("exp"))).hasMatch())
+    if (!topLevelMemberIsInteger(*text, "exp"))
         return true;
     const qint64 exp = claims->value(QStringLiteral("exp")).toInteger();
     const qint64 now = nowSecs ? *nowSecs : AppScope::instance().clock().nowUtc().toSecsSinceEpoch();
