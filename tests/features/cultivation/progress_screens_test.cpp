@@ -470,3 +470,40 @@ TEST_F(ProgressScreensTest, AnAuthorsAvatarTakesItsLookFromTheRankAndTheWornCosm
     EXPECT_FALSE(part("framed", "authorFrame")->property("visible").toBool());
     EXPECT_FALSE(findNamed(s.window->contentItem(), "plain")->property("wearsArt").toBool());
 }
+
+// Over the reader's page (the chapter comments sheet) a community author's avatar wears no frame and no art: the
+// rank ring and the emoji only. The same author on a page of its own keeps both.
+TEST_F(ProgressScreensTest, AnAvatarWhereCosmeticsAreSuppressedWearsNeitherFrameNorArt)
+{
+    AvatarArtCache::instance().setFetcher([](QString) -> QCoro::Task<QByteArray> {
+        throw std::runtime_error("offline");
+        co_return QByteArray();
+    });
+    InlineWindow s = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Comments
+ApplicationWindow {
+    color: AppColors.background
+    Row {
+        x: 20; y: 20; spacing: 20
+        CommunityAvatar { objectName: "onPage"; size: 40; emoji: "🦉"; author: ({ rank: 9, frame: "frame_ivy", avatar: "ghost" }) }
+        NameEffectsSuppressed {
+            width: 40; height: 40
+            CommunityAvatar { objectName: "inSheet"; size: 40; emoji: "🦉"; author: ({ rank: 9, frame: "frame_ivy", avatar: "ghost" }) }
+        }
+    }
+})", 300, 100);
+    ASSERT_TRUE(s.window);
+    const auto avatar = [&s](const char *name) {
+        QObject *loader = findNamed(findNamed(s.window->contentItem(), name), "authorAvatar");
+        return loader ? loader->property("item").value<QObject *>() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return avatar("onPage") && avatar("inSheet") && avatar("onPage")->property("wearsArt").toBool(); }));
+    EXPECT_TRUE(avatar("onPage")->property("wearsFrame").toBool());
+    EXPECT_FALSE(avatar("inSheet")->property("wearsFrame").toBool());
+    EXPECT_FALSE(avatar("inSheet")->property("wearsArt").toBool());
+    EXPECT_TRUE(findNamed(avatar("inSheet"), "authorRing")->property("visible").toBool());
+    EXPECT_FALSE(findNamed(avatar("inSheet"), "authorFrame")->property("visible").toBool());
+}

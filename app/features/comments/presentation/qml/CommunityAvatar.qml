@@ -11,6 +11,9 @@ Item {
     property var author: ({})
     property real size: 28
     readonly property string shownEmoji: emoji.length > 0 ? emoji : "🐵"
+    // Inside a NameEffectsSuppressed (the chapter comments sheet) no frame or avatar art is worn; asked again
+    // when the avatar reaches a window, by then in its final place (a delegate is parented late).
+    readonly property bool suppressed: Window.window !== null && CommunityViews.effectsSuppressed(slot)
     readonly property string view: "qrc:/qt/qml/Velmora/Cultivation/AuthorAvatar.qml"
     width: size
     height: size
@@ -26,6 +29,7 @@ Item {
             item.frameId = Qt.binding(() => (slot.author && slot.author.frame) || "")
             item.avatarId = Qt.binding(() => (slot.author && slot.author.avatar) || "")
             item.size = Qt.binding(() => slot.size)
+            item.suppressed = Qt.binding(() => slot.suppressed)
         }
     }
     Text {

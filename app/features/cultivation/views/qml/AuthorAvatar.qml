@@ -17,9 +17,12 @@ Item {
     property string avatarId
     property bool featured: false
     property real size: 34
+    // Set where the place around the avatar asks for no cosmetics (the comments over the reader's page): the
+    // rank ring and the emoji only, never a worn frame or avatar art.
+    property bool suppressed: false
     readonly property bool shows: rank >= 1 && ProgressModel.enabled
     readonly property var pal: ProgressModel.palette(Math.max(1, rank))
-    readonly property bool wearsFrame: ProgressModel.cosmeticsShown && frameId !== "" && frameView.known
+    readonly property bool wearsFrame: ProgressModel.cosmeticsShown && !suppressed && frameId !== "" && frameView.known
     readonly property bool wearsArt: art.url !== ""
     readonly property string shownEmoji: wearsArt && art.avatarEmoji !== "" ? art.avatarEmoji : emoji
     width: size
@@ -83,7 +86,7 @@ Item {
     AvatarArt {
         id: art
         objectName: "authorArt"
-        avatarId: ProgressModel.cosmeticsShown ? avatar.avatarId : ""
+        avatarId: ProgressModel.cosmeticsShown && !avatar.suppressed ? avatar.avatarId : ""
         visible: avatar.wearsArt && ready
         // In the disc; without one (no rank shown, no frame), at four fifths of the avatar, centred.
         width: disc.visible ? disc.width : 0.8 * avatar.size
