@@ -23,6 +23,7 @@
 #include "features/cultivation/views/progress_terms.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "shared/components/ui_switches.h"
+#include "support/button_faces.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
@@ -40,6 +41,7 @@
 #include <QJsonArray>
 #include <QMultiMap>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -70,6 +72,7 @@ class ProgressScreensTest : public ::testing::Test
 protected:
     ProgressScreensTest()
     {
+        QQuickStyle::setStyle(QStringLiteral("Material")); // the program's control style
         registerQmlModules();
         UiSwitches::instance().setAnimationsDisabled(true);
         m_scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(18, 0), Qt::LocalTime).toUTC()));
@@ -366,6 +369,24 @@ TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
               const QColor dot = xp->property("dot").value<QColor>();
               EXPECT_TRUE(dot == rankPalette(3).light || dot == rankPalette(3).base) << qPrintable(dot.name());
           }, true);
+}
+
+// Buttons the pages size themselves (the rank-up page's two, the first visit's continue, the share button and the
+// rewards' claim) draw their faces over the whole box they were given, not inside the style's insets.
+TEST_F(ProgressScreensTest, SizedButtonsDrawTheirFacesOverTheWholeBox)
+{
+    for (const char *body : {"RankUpScreen { anchors.fill: parent; args: ({ rank: 3 }) }",
+                             "ProgressStyleScreen { anchors.fill: parent; args: ({ firstVisit: true }) }",
+                             "RankShareScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "ProgressScreen { anchors.fill: parent }"}) {
+        InlineWindow s = InlineWindow::show(windowWith(body), 800, 900);
+        ASSERT_TRUE(s.window);
+        if (QByteArray(body).startsWith("ProgressScreen")) {
+            // Rank 3's reward is ready to claim.
+            ASSERT_TRUE(waitUntil([&s] { return findNamed(s.window->contentItem(), "rewardRow3") != nullptr; }));
+        }
+        QTest::qWait(300);
+        EXPECT_EQ(buttonsDrawnSmallerThanSized(s.window->contentItem()).join(", ").toStdString(), "") << body;
+    }
 }
 
 // The account's own avatar wears the aura of the standing (rank 3, level 4) in place of its halo and accent
