@@ -389,6 +389,28 @@ TEST_F(ProgressScreensTest, SizedButtonsDrawTheirFacesOverTheWholeBox)
     }
 }
 
+// With achievements switched off the progress page leaves no room for their card, not even the gap above it; on
+// again, the card and its gap come back.
+TEST_F(ProgressScreensTest, TheAchievementsCardLeavesNoGapWhenAchievementsAreOff)
+{
+    ProgressModel::instance().setAchievementsCard(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Achievements/AchievementsEntryCard.qml")));
+    RemoteConfigManager::instance().setLocalBoolOverride(QStringLiteral("achievements_enabled"), false);
+    emit RemoteConfigManager::instance().revisionChanged(1);
+    InlineWindow s = InlineWindow::show(windowWith("ProgressScreen { anchors.fill: parent }"), 800, 900);
+    ASSERT_TRUE(s.window);
+    auto *slot = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "achievementsCardSlot"));
+    ASSERT_TRUE(slot);
+    ASSERT_TRUE(waitUntil([slot] { return slot->property("status").toInt() == 1; })); // Loader.Ready
+    QTest::qWait(300);
+    EXPECT_EQ(slot->parentItem()->height(), 0);
+    RemoteConfigManager::instance().setLocalBoolOverride(QStringLiteral("achievements_enabled"), true);
+    emit RemoteConfigManager::instance().revisionChanged(2);
+    EXPECT_TRUE(waitUntil([slot] {
+        auto *card = slot->property("item").value<QQuickItem *>();
+        return card && card->height() > 0 && slot->parentItem()->height() == card->height() + 12;
+    }));
+}
+
 // The account's own avatar wears the aura of the standing (rank 3, level 4) in place of its halo and accent
 // border; with the progression switched off it is the plain disc in its halo again.
 TEST_F(ProgressScreensTest, TheAccountAvatarWearsTheAuraOfItsStanding)

@@ -154,10 +154,11 @@ FloatingSubpageScaffold {
             }
             Item { width: 1; height: 12 }
             LeaderboardEntryCard { width: parent.width }
-            // The achievements area's entry card, once that area sets it.
+            // The achievements area's entry card, once that area sets it; with achievements off the card takes no
+            // room, and neither does the space above it.
             Item {
                 width: parent.width
-                height: achievementsSlot.item ? achievementsSlot.item.height + 12 : 0
+                height: achievementsSlot.item && achievementsSlot.item.height > 0 ? achievementsSlot.item.height + 12 : 0
                 Loader {
                     id: achievementsSlot
                     objectName: "achievementsCardSlot"
