@@ -263,10 +263,21 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
         QTest::qWait(300);
         settleUntil([&] { return findNamed(earned, "earnedTierLine")->property("text").toString() == "Tier III of 4 · 100 days"; });
         EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 100 days");
-        // The glow reaches 0.9 of the page's shorter side from its centre.
+        // The glow is centred at 31 % of the page's height, reaches 0.9 of its shorter side, and shows on this
+        // machine's software rasteriser: the group's colour lifts the page's near-black around the badge.
         auto *glow = qobject_cast<QQuickItem *>(findNamed(earned, "earnedGlow"));
         ASSERT_TRUE(glow);
-        EXPECT_DOUBLE_EQ(glow->property("horizontalRadius").toDouble(), 0.9 * std::min(glow->width(), glow->height()));
+        EXPECT_DOUBLE_EQ(glow->property("reach").toDouble(), 0.9);
+        EXPECT_DOUBLE_EQ(glow->property("centreY").toDouble(), 0.31);
+        // Beside the badge, a quarter of the shorter side left of the glow's centre, against the far corner.
+        const double shorter = std::min(glow->width(), glow->height());
+        const QPointF beside = glow->mapToScene(QPointF(glow->width() / 2 - 0.25 * shorter, glow->height() * 0.31));
+        const QPointF corner = glow->mapToScene(QPointF(glow->width() - 3, glow->height() - 3));
+        QTest::qWait(100);
+        const QImage frame = s.window->grabWindow();
+        const QColor lit = frame.pixelColor(beside.toPoint());
+        const QColor plain = frame.pixelColor(corner.toPoint());
+        EXPECT_GT(lit.green() + lit.blue(), plain.green() + plain.blue() + 12) << qPrintable(lit.name() + " " + plain.name());
         EXPECT_EQ(buttonsDrawnSmallerThanSized(earned).join(", ").toStdString(), "");
         saveThemeAndEinkShots(*s.window, m_dir, "achievements", "earned-page", size.w);
     }
