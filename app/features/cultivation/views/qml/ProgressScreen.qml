@@ -31,7 +31,7 @@ FloatingSubpageScaffold {
 
     Component.onCompleted: {
         devices.refresh()
-        Qt.callLater(() => ProgressModel.maybeShowRankUp())
+        Qt.callLater(() => ProgressModel.maybeShowRankUp(screen))
     }
     // The offer to combine the account's devices, as on the statistics page.
     CrossDeviceModel { id: devices; objectName: "progressCrossDevices" }
