@@ -369,6 +369,25 @@ TEST_F(WalletViewTest, AWalletThatCannotBeReadSaysWhyInPlaceOfThePage)
     EXPECT_EQ(text(s, "balanceText"), "7");
 }
 
+// The banner's clock brings the ad-free time up to date and nothing else: the rest of the page (here the daily
+// reward card and its week) is not read again, so it is not rebuilt or repainted every 30 s.
+TEST_F(WalletViewTest, TheBannersClockRefreshesOnlyTheAdFreeTime)
+{
+    Shown s{InlineWindow::show(kWindow, 800, 900)};
+    ASSERT_TRUE(s.window);
+    QObject *banner = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (banner = findNamed(s.window->contentItem(), "adFreeBanner")) != nullptr; }));
+    QObject *daily = findNamed(s.window->contentItem(), "dailyRewardCard");
+    QObject *clock = findNamed(banner, "adFreeBannerClock");
+    ASSERT_TRUE(daily && clock);
+    QTest::qWait(200);
+    QSignalSpy dailyReads(daily, SIGNAL(dailyChanged()));
+    QSignalSpy bannerReads(banner, SIGNAL(infoChanged()));
+    QMetaObject::invokeMethod(clock, "triggered");
+    EXPECT_EQ(bannerReads.count(), 1);
+    EXPECT_EQ(dailyReads.count(), 0);
+}
+
 TEST_F(WalletViewTest, ALongHistoryMakesOnlyTheTilesInView)
 {
     // A year of earning and spending: the history's tiles are made as they scroll into view, not all at once.

@@ -108,6 +108,7 @@ WalletView::WalletView()
     connect(&AdFreeNotifier::instance(), &AdFreeNotifier::windowChanged, this, &WalletView::changed);
     connect(&AdFreeNotifier::instance(), &AdFreeNotifier::optionsChanged, this, &WalletView::changed);
     connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &WalletView::changed);
+    connect(this, &WalletView::changed, this, &WalletView::adFreeTimeChanged);
 }
 
 WalletView::~WalletView() = default;
