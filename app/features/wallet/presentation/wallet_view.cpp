@@ -113,6 +113,15 @@ WalletView::WalletView()
 
 WalletView::~WalletView() = default;
 
+void WalletView::tick()
+{
+    QVariantList shown{daily(), milestones(), welcome(), adTile(), banner(), adFree()};
+    if (shown == m_shownByTime)
+        return;
+    m_shownByTime = std::move(shown);
+    emit changed();
+}
+
 bool WalletView::loaded() const
 {
     return WalletNotifier::instance().loaded();

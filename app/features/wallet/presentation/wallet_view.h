@@ -78,7 +78,9 @@ public:
     Q_INVOKABLE void buyAdFree(const QString &source);
     Q_INVOKABLE QString insufficientMessage(int balance, int price) const;
     // The countdown and the remaining time move with the clock: the views ask for a fresh look now and then.
-    Q_INVOKABLE void tick() { emit changed(); }
+    // The page's clock: the day's cards are read again only when time has changed what they show (a new day, the
+    // next reward's countdown), so a page at rest is not rebuilt every tick.
+    Q_INVOKABLE void tick();
     // The ad-free time left has moved on: only the banner and the ad-free sheet read it again.
     Q_INVOKABLE void adFreeTick() { emit adFreeTimeChanged(); }
     // A popup shown for a C++ caller closed with `result`.
@@ -119,6 +121,8 @@ private:
 
     mutable std::unique_ptr<QueryWatcher<QList<CoinTransactionLocal>>> m_transactions;
     QHash<QString, QString> m_novelTitles;
+    // What the page's time-dependent cards showed at the last tick.
+    QVariantList m_shownByTime;
     bool m_claimBusy = false;
     bool m_adBusy = false;
     bool m_buyBusy = false;
