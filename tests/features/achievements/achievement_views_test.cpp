@@ -17,6 +17,7 @@
 #include "features/achievements/presentation/achievements_model.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "shared/components/ui_switches.h"
+#include "support/button_faces.h"
 #include "support/fake_clock.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
@@ -28,6 +29,7 @@
 #include "support/wait_until.h"
 
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -51,6 +53,7 @@ class AchievementViewTest : public ::testing::Test
 protected:
     AchievementViewTest()
     {
+        QQuickStyle::setStyle(QStringLiteral("Material")); // the program's control style
         registerQmlModules();
         UiSwitches::instance().setAnimationsDisabled(true);
         m_scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(18, 0), Qt::LocalTime).toUTC()));
@@ -171,6 +174,8 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         QObject *detail = popupOf(s.window, "achievementDetail");
         ASSERT_TRUE(detail);
         EXPECT_EQ(findNamed(detail, "detailMeta")->property("text").toString(), "HABITS · SILVER · TIER II OF 4");
+        // Its two pills fill the boxes they are laid out in.
+        EXPECT_EQ(buttonsDrawnSmallerThanSized(detail).join(", ").toStdString(), "");
         // The badge sits 4 px below the top of the dialog, where a sheet would carry its handle.
         auto *badge = qobject_cast<QQuickItem *>(findNamed(detail, "detailBadge"));
         ASSERT_TRUE(badge);
@@ -219,6 +224,7 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
         ASSERT_TRUE(card);
         EXPECT_EQ(card->width(), std::clamp(size.w - 40.0, 260.0, 420.0));
         EXPECT_EQ(findNamed(share, "shareFooter")->property("text").toString(), "Mar 4, 2026");
+        EXPECT_EQ(buttonsDrawnSmallerThanSized(share).join(", ").toStdString(), "");
         saveThemeShots(*s.window, m_dir, "achievements", "share", size.w);
         QMetaObject::invokeMethod(share, "close");
         // A family not earned: no card, the button off.
@@ -257,10 +263,22 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
         QTest::qWait(300);
         settleUntil([&] { return findNamed(earned, "earnedTierLine")->property("text").toString() == "Tier III of 4 · 100 days"; });
         EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 100 days");
-        // The glow reaches 0.9 of the page's shorter side from its centre.
+        // The glow is centred at 31 % of the page's height, reaches 0.9 of its shorter side, and shows on this
+        // machine's software rasteriser: the group's colour lifts the page's near-black around the badge.
         auto *glow = qobject_cast<QQuickItem *>(findNamed(earned, "earnedGlow"));
         ASSERT_TRUE(glow);
-        EXPECT_DOUBLE_EQ(glow->property("horizontalRadius").toDouble(), 0.9 * std::min(glow->width(), glow->height()));
+        EXPECT_DOUBLE_EQ(glow->property("reach").toDouble(), 0.9);
+        EXPECT_DOUBLE_EQ(glow->property("centreY").toDouble(), 0.31);
+        // Beside the badge, a quarter of the shorter side left of the glow's centre, against the far corner.
+        const double shorter = std::min(glow->width(), glow->height());
+        const QPointF beside = glow->mapToScene(QPointF(glow->width() / 2 - 0.25 * shorter, glow->height() * 0.31));
+        const QPointF corner = glow->mapToScene(QPointF(glow->width() - 3, glow->height() - 3));
+        QTest::qWait(100);
+        const QImage frame = s.window->grabWindow();
+        const QColor lit = frame.pixelColor(beside.toPoint());
+        const QColor plain = frame.pixelColor(corner.toPoint());
+        EXPECT_GT(lit.green() + lit.blue(), plain.green() + plain.blue() + 12) << qPrintable(lit.name() + " " + plain.name());
+        EXPECT_EQ(buttonsDrawnSmallerThanSized(earned).join(", ").toStdString(), "");
         saveThemeAndEinkShots(*s.window, m_dir, "achievements", "earned-page", size.w);
     }
     // Progression switched off: the card takes no room.
@@ -330,6 +348,7 @@ TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasSh
     QTest::qWait(150);
     settleUntil([&] { return findNamed(intro, "introTitle")->property("text").toString() == "You’ve already earned 8."; });
     EXPECT_EQ(findNamed(intro, "introTitle")->property("text").toString(), "You’ve already earned 8.");
+    EXPECT_EQ(buttonsDrawnSmallerThanSized(intro).join(", ").toStdString(), "");
     saveThemeShots(*s.window, m_dir, "achievements", "intro", 800);
     QMetaObject::invokeMethod(findNamed(intro, "introLater"), "clicked");
     runTask(introPass);

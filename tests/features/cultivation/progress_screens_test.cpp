@@ -23,6 +23,7 @@
 #include "features/cultivation/views/progress_terms.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "shared/components/ui_switches.h"
+#include "support/button_faces.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
@@ -40,6 +41,7 @@
 #include <QJsonArray>
 #include <QMultiMap>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -71,6 +73,7 @@ class ProgressScreensTest : public ::testing::Test
 protected:
     ProgressScreensTest()
     {
+        QQuickStyle::setStyle(QStringLiteral("Material")); // the program's control style
         registerQmlModules();
         UiSwitches::instance().setAnimationsDisabled(true);
         m_scope.scope().set<Clock>(std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 7), QTime(18, 0), Qt::LocalTime).toUTC()));
@@ -369,6 +372,46 @@ TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
           }, true);
 }
 
+// Buttons the pages size themselves (the rank-up page's two, the first visit's continue, the share button and the
+// rewards' claim) draw their faces over the whole box they were given, not inside the style's insets.
+TEST_F(ProgressScreensTest, SizedButtonsDrawTheirFacesOverTheWholeBox)
+{
+    for (const char *body : {"RankUpScreen { anchors.fill: parent; args: ({ rank: 3 }) }",
+                             "ProgressStyleScreen { anchors.fill: parent; args: ({ firstVisit: true }) }",
+                             "RankShareScreen { anchors.fill: parent; args: ({ rank: 3 }) }", "ProgressScreen { anchors.fill: parent }"}) {
+        InlineWindow s = InlineWindow::show(windowWith(body), 800, 900);
+        ASSERT_TRUE(s.window);
+        if (QByteArray(body).startsWith("ProgressScreen")) {
+            // Rank 3's reward is ready to claim.
+            ASSERT_TRUE(waitUntil([&s] { return findNamed(s.window->contentItem(), "rewardRow3") != nullptr; }));
+        }
+        QTest::qWait(300);
+        EXPECT_EQ(buttonsDrawnSmallerThanSized(s.window->contentItem()).join(", ").toStdString(), "") << body;
+    }
+}
+
+// With achievements switched off the progress page leaves no room for their card, not even the gap above it; on
+// again, the card and its gap come back.
+TEST_F(ProgressScreensTest, TheAchievementsCardLeavesNoGapWhenAchievementsAreOff)
+{
+    ProgressModel::instance().setAchievementsCard(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Achievements/AchievementsEntryCard.qml")));
+    RemoteConfigManager::instance().setLocalBoolOverride(QStringLiteral("achievements_enabled"), false);
+    emit RemoteConfigManager::instance().revisionChanged(1);
+    InlineWindow s = InlineWindow::show(windowWith("ProgressScreen { anchors.fill: parent }"), 800, 900);
+    ASSERT_TRUE(s.window);
+    auto *slot = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "achievementsCardSlot"));
+    ASSERT_TRUE(slot);
+    ASSERT_TRUE(waitUntil([slot] { return slot->property("status").toInt() == 1; })); // Loader.Ready
+    QTest::qWait(300);
+    EXPECT_EQ(slot->parentItem()->height(), 0);
+    RemoteConfigManager::instance().setLocalBoolOverride(QStringLiteral("achievements_enabled"), true);
+    emit RemoteConfigManager::instance().revisionChanged(2);
+    EXPECT_TRUE(waitUntil([slot] {
+        auto *card = slot->property("item").value<QQuickItem *>();
+        return card && card->height() > 0 && slot->parentItem()->height() == card->height() + 12;
+    }));
+}
+
 // The account's own avatar wears the aura of the standing (rank 3, level 4) in place of its halo and accent
 // border; with the progression switched off it is the plain disc in its halo again.
 TEST_F(ProgressScreensTest, TheAccountAvatarWearsTheAuraOfItsStanding)
@@ -486,4 +529,41 @@ TEST_F(ProgressScreensTest, AnAuthorsAvatarTakesItsLookFromTheRankAndTheWornCosm
     EXPECT_TRUE(waitUntil([&] { return part("framed", "authorRing")->property("visible").toBool(); }));
     EXPECT_FALSE(part("framed", "authorFrame")->property("visible").toBool());
     EXPECT_FALSE(findNamed(s.window->contentItem(), "plain")->property("wearsArt").toBool());
+}
+
+// Over the reader's page (the chapter comments sheet) a community author's avatar wears no frame and no art: the
+// rank ring and the emoji only. The same author on a page of its own keeps both.
+TEST_F(ProgressScreensTest, AnAvatarWhereCosmeticsAreSuppressedWearsNeitherFrameNorArt)
+{
+    AvatarArtCache::instance().setFetcher([](QString) -> QCoro::Task<QByteArray> {
+        throw std::runtime_error("offline");
+        co_return QByteArray();
+    });
+    InlineWindow s = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Comments
+ApplicationWindow {
+    color: AppColors.background
+    Row {
+        x: 20; y: 20; spacing: 20
+        CommunityAvatar { objectName: "onPage"; size: 40; emoji: "🦉"; author: ({ rank: 9, frame: "frame_ivy", avatar: "ghost" }) }
+        NameEffectsSuppressed {
+            width: 40; height: 40
+            CommunityAvatar { objectName: "inSheet"; size: 40; emoji: "🦉"; author: ({ rank: 9, frame: "frame_ivy", avatar: "ghost" }) }
+        }
+    }
+})", 300, 100);
+    ASSERT_TRUE(s.window);
+    const auto avatar = [&s](const char *name) {
+        QObject *loader = findNamed(findNamed(s.window->contentItem(), name), "authorAvatar");
+        return loader ? loader->property("item").value<QObject *>() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return avatar("onPage") && avatar("inSheet") && avatar("onPage")->property("wearsArt").toBool(); }));
+    EXPECT_TRUE(avatar("onPage")->property("wearsFrame").toBool());
+    EXPECT_FALSE(avatar("inSheet")->property("wearsFrame").toBool());
+    EXPECT_FALSE(avatar("inSheet")->property("wearsArt").toBool());
+    EXPECT_TRUE(findNamed(avatar("inSheet"), "authorRing")->property("visible").toBool());
+    EXPECT_FALSE(findNamed(avatar("inSheet"), "authorFrame")->property("visible").toBool());
 }

@@ -542,6 +542,43 @@ TEST_F(ProgressFlowTest, HidingFromTheBoardsWritesTheFlagTellsTheServiceAndFetch
     EXPECT_EQ(screen.view().value("me").toMap().value("note"), "Only you can see your place");
 }
 
+// The rank-up page goes only to a view still there once the rank is marked celebrated: a progress page left
+// meanwhile, or a reader closed or speaking by then, gets none, and the rank stays celebrated all the same.
+TEST_F(ProgressFlowTest, TheRankUpPageIsNotPushedOverAViewLeftWhileTheRankWasMarked)
+{
+    ProgressModel &model = ProgressModel::instance();
+    ASSERT_TRUE(waitFor([&] { return model.loaded(); }));
+    model.reveal();
+    EXPECT_TRUE(waitFor([&] { return model.revealed(); }));
+    setXp(9000); // rank 3
+    settle();
+    auto *page = new QObject;
+    model.maybeShowRankUp(page);
+    delete page;
+    EXPECT_TRUE(waitFor([&] { return value("SELECT celebrated_ordinal FROM cultivation_state WHERE id = 1") == 19; }));
+    settle();
+    EXPECT_TRUE(pushed.isEmpty());
+
+    const auto credit = [](qint64 before, qint64 after) {
+        return CreditOutcome{after - before, Standing::of(before, kConfig), Standing::of(after, kConfig)};
+    };
+    bool readerThere = false;
+    model.readerFree = [&readerThere] { return readerThere; };
+    setXp(31000); // rank 4, reached in the reader, which closes before the page could show
+    model.creditShown(credit(29000, 31000), true);
+    EXPECT_TRUE(waitFor([&] { return value("SELECT celebrated_ordinal FROM cultivation_state WHERE id = 1") == 28; }));
+    settle();
+    EXPECT_TRUE(pushed.isEmpty());
+
+    // Still there: the page shows.
+    readerThere = true;
+    setXp(90000); // rank 5
+    model.creditShown(credit(80000, 90000), true);
+    EXPECT_TRUE(waitFor([&] { return !pushed.isEmpty(); }));
+    EXPECT_EQ(pushed, QStringList{"/progress/rank-up/5"});
+    model.readerFree = nullptr;
+}
+
 TEST_F(ProgressFlowTest, ACreditShowsItsGainWhenWantedAndTheRankUpWhenTheReaderIsFree)
 {
     ProgressModel &model = ProgressModel::instance();

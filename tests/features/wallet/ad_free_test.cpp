@@ -110,12 +110,17 @@ TEST_F(WalletTest, AMembersPurchaseIsOneRequestAndItsKeyIsKeptOnlyForARetryOfThe
     service.onBuy = nullptr;
     runTask(notifier.buy(*options.byId("1h"), options, "wallet"));
     EXPECT_EQ(service.purchaseRequests.last().value("idempotency_key").toString(), kept);
-    // Another pass after a lost answer never reuses the first pass's key.
+    // Another pass after a lost answer sends the kept key too: the lost purchase may have gone through, and the
+    // service must be able to tell the repeat rather than charge again. A success then clears it.
     service.onBuy = [](const QJsonObject &) { return FakeHttpReply::dropConnection(); };
     EXPECT_THROW(runTask(notifier.buy(*options.byId("1h"), options, "wallet")), AdFreePurchaseException);
+    const QString keptForOneHour = scope.scope().prefs().getString("ad_free_purchase_key").value_or("");
+    EXPECT_TRUE(keptForOneHour.startsWith("ad_free:1h:"));
     service.onBuy = nullptr;
     runTask(notifier.buy(*options.byId("24h"), options, "wallet"));
-    EXPECT_TRUE(service.purchaseRequests.last().value("idempotency_key").toString().startsWith("ad_free:24h:"));
+    EXPECT_EQ(service.purchaseRequests.last().value("idempotency_key").toString(), keptForOneHour);
+    EXPECT_EQ(service.purchaseRequests.last().value("option_id").toString(), "24h");
+    EXPECT_FALSE(scope.scope().prefs().containsKey("ad_free_purchase_key"));
     // A refusal removes the key.
     service.onBuy = [](const QJsonObject &) { return FakeHttpReply::json(QJsonObject{{"detail", "insufficient coins"}}, 422); };
     try {

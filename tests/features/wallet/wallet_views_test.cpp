@@ -369,6 +369,49 @@ TEST_F(WalletViewTest, AWalletThatCannotBeReadSaysWhyInPlaceOfThePage)
     EXPECT_EQ(text(s, "balanceText"), "7");
 }
 
+// The banner's clock brings the ad-free time up to date and nothing else: the rest of the page (here the daily
+// reward card and its week) is not read again, so it is not rebuilt or repainted every 30 s.
+TEST_F(WalletViewTest, TheBannersClockRefreshesOnlyTheAdFreeTime)
+{
+    Shown s{InlineWindow::show(kWindow, 800, 900)};
+    ASSERT_TRUE(s.window);
+    QObject *banner = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (banner = findNamed(s.window->contentItem(), "adFreeBanner")) != nullptr; }));
+    QObject *daily = findNamed(s.window->contentItem(), "dailyRewardCard");
+    QObject *clock = findNamed(banner, "adFreeBannerClock");
+    ASSERT_TRUE(daily && clock);
+    QTest::qWait(200);
+    QSignalSpy dailyReads(daily, SIGNAL(dailyChanged()));
+    QSignalSpy bannerReads(banner, SIGNAL(infoChanged()));
+    QMetaObject::invokeMethod(clock, "triggered");
+    EXPECT_EQ(bannerReads.count(), 1);
+    EXPECT_EQ(dailyReads.count(), 0);
+}
+
+// The page's own clock rebuilds the day's cards only when time changed what they show: a tick with nothing new
+// leaves the page alone; a new day (the daily reward claimable again) refreshes it.
+TEST_F(WalletViewTest, ThePagesClockRebuildsOnlyWhenTimeChangedWhatItShows)
+{
+    Shown s{InlineWindow::show(kWindow, 800, 900)};
+    ASSERT_TRUE(s.window);
+    ASSERT_TRUE(waitUntil([] { return WalletView::instance().loaded(); }));
+    WalletView &view = WalletView::instance();
+    view.tick();
+    QSignalSpy rebuilt(&view, &WalletView::changed);
+    view.tick();
+    view.tick();
+    EXPECT_EQ(rebuilt.count(), 0);
+    runTask(WalletNotifier::instance().earn(QStringLiteral("daily_login"), 0, WalletNotifier::instance().config()));
+    ASSERT_TRUE(waitUntil([&] { return view.daily().value("claimed").toBool(); }));
+    view.tick();
+    rebuilt.clear();
+    view.tick();
+    EXPECT_EQ(rebuilt.count(), 0);
+    static_cast<FakeClock &>(AppScope::instance().clock()).advance(std::chrono::hours(24));
+    view.tick();
+    EXPECT_EQ(rebuilt.count(), 1);
+}
+
 TEST_F(WalletViewTest, ALongHistoryMakesOnlyTheTilesInView)
 {
     // A year of earning and spending: the history's tiles are made as they scroll into view, not all at once.

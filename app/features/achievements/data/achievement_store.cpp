@@ -78,6 +78,11 @@ qint64 countOf(SqlConnection &conn, const QString &sql, const QList<SqlValue> &a
     return sqlIntOf(conn.selectValue(sql, args));
 }
 
+qint64 dayCountOn(SqlConnection &conn, const QString &kind)
+{
+    return countOf(conn, QStringLiteral("SELECT COUNT(*) FROM achievement_days WHERE kind = ?"), {kind});
+}
+
 qint64 daysMarkedBothOn(SqlConnection &conn)
 {
     return countOf(conn, QStringLiteral("SELECT COUNT(*) FROM (SELECT day_key FROM achievement_days WHERE kind IN ('night', 'dawn') "
@@ -230,7 +235,6 @@ AchievementSnapshot AchievementStore::snapshotOn(SqlConnection &conn)
     qint64 chaptersInOneDay = 0;
     for (qint64 c : std::as_const(creditedPerDay))
         chaptersInOneDay = std::max(chaptersInOneDay, c);
-    const QString dayCountSql = QStringLiteral("SELECT COUNT(*) FROM achievement_days WHERE kind = ?");
 
     AchievementSnapshot s;
     s.set(M::wordsRead, wordsRead);
@@ -238,8 +242,8 @@ AchievementSnapshot AchievementStore::snapshotOn(SqlConnection &conn)
     s.set(M::chaptersInOneNovel, longestNovel);
     s.set(M::longestStreak, longestRun(activeDays));
     s.set(M::activeDays, activeDays.size());
-    s.set(M::nightDays, countOf(conn, dayCountSql, {QStringLiteral("night")}));
-    s.set(M::dawnDays, countOf(conn, dayCountSql, {QStringLiteral("dawn")}));
+    s.set(M::nightDays, dayCountOn(conn, QStringLiteral("night")));
+    s.set(M::dawnDays, dayCountOn(conn, QStringLiteral("dawn")));
     s.set(M::genres, genres.size());
     s.set(M::sources, sources.size());
     s.set(M::imports, imports);
@@ -320,9 +324,7 @@ QCoro::Task<> AchievementStore::markDay(QString kind, qint64 dayKey)
 
 QCoro::Task<qint64> AchievementStore::dayCount(QString kind)
 {
-    auto job = [kind](SqlConnection &conn) {
-        return countOf(conn, QStringLiteral("SELECT COUNT(*) FROM achievement_days WHERE kind = ?"), {kind});
-    };
+    auto job = [kind](SqlConnection &conn) { return dayCountOn(conn, kind); };
     auto task = m_db.run(std::move(job));
     co_return co_await std::move(task);
 }

@@ -191,6 +191,8 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 Layout.preferredHeight: 50
+                topInset: 0
+                bottomInset: 0
                 flat: true
                 icon.source: ""
                 contentItem: Item {
@@ -216,6 +218,8 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 Layout.preferredHeight: 50
+                topInset: 0
+                bottomInset: 0
                 contentItem: Text {
                     textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("commonDone")

@@ -216,6 +216,8 @@ Popup {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 50
+                    topInset: 0
+                    bottomInset: 0
                     contentItem: Text {
                         textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("commonShare")
@@ -237,6 +239,8 @@ Popup {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 50
+                    topInset: 0
+                    bottomInset: 0
                     contentItem: Text {
                         textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("achContinue")

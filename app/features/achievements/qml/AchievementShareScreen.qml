@@ -80,6 +80,8 @@ Popup {
                     objectName: "achievementShareButton"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 52
+                    topInset: 0
+                    bottomInset: 0
                     enabled: screen.earned && !screen.busy
                     contentItem: Item {
                         implicitHeight: 24

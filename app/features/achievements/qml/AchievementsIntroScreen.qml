@@ -84,6 +84,8 @@ Popup {
                 objectName: "introSeeAll"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 52
+                topInset: 0
+                bottomInset: 0
                 contentItem: Text {
                     textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("achSeeAll")

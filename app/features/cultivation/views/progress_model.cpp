@@ -26,6 +26,7 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QQuickItem>
 #include "core/platform/clock.h"
 #include <algorithm>
 
@@ -563,27 +564,38 @@ void ProgressModel::openLeaderboard()
     AppRouter::instance().pushPage(QStringLiteral("LeaderboardScreen"));
 }
 
-void ProgressModel::maybeShowRankUp()
+void ProgressModel::maybeShowRankUp(QObject *caller)
 {
     const std::optional<ProgressView> &view = currentView();
     if (!view || !view->rankUpPending() || m_rankUpRunning)
         return;
-    auto showing = showRankUp();
+    std::function<bool()> stillThere;
+    if (caller) {
+        stillThere = [caller = QPointer<QObject>(caller)] {
+            const auto *item = qobject_cast<const QQuickItem *>(caller.data());
+            return caller && (!item || (item->window() && item->isVisible()));
+        };
+    } else {
+        stillThere = [this] { return !readerFree || readerFree(); };
+    }
+    auto showing = showRankUp(std::move(stillThere));
     Q_UNUSED(showing);
 }
 
-QCoro::Task<> ProgressModel::showRankUp()
+QCoro::Task<> ProgressModel::showRankUp(std::function<bool()> stillThere)
 {
     QPointer<ProgressModel> self(this);
     m_rankUpRunning = true;
     const ProgressView view = *currentView();
-    // Marked before the page shows, so a second call finds nothing pending.
+    // Marked before the page shows, so a second call finds nothing pending; a view left meanwhile gets no page,
+    // and the rank stays celebrated.
     auto marking = ProgressSource::instance().markCelebrated(view.standing.ordinal());
     co_await std::move(marking);
     if (!self)
         co_return;
     m_rankUpRunning = false;
-    go(QStringLiteral("/progress/rank-up/%1").arg(view.standing.rank));
+    if (stillThere())
+        go(QStringLiteral("/progress/rank-up/%1").arg(view.standing.rank));
 }
 
 void ProgressModel::watchLifetime()

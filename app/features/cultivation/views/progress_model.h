@@ -148,7 +148,9 @@ public:
     // Ways in: the page for the progress row and the summary card, the rank-up page when one waits.
     Q_INVOKABLE void openProgress();
     Q_INVOKABLE void openLeaderboard();
-    Q_INVOKABLE void maybeShowRankUp();
+    // `caller` is the view asking (the progress page); the page is pushed only while it is still shown once the
+    // rank is marked celebrated. Without one the reader asks, and `readerFree` is asked again then.
+    Q_INVOKABLE void maybeShowRankUp(QObject *caller = nullptr);
     // Starts loading the lifetime totals (rank-up and share pages).
     Q_INVOKABLE void watchLifetime();
 
@@ -169,6 +171,8 @@ public:
         QColor accent;
     };
     std::function<PageColors()> pageColors;
+    // Whether the reader is still in front and free for the rank-up page (speech not playing). Unset: it is.
+    std::function<bool()> readerFree;
 
 signals:
     void changed();
@@ -187,7 +191,7 @@ protected:
 
 private:
     QCoro::Task<> runClaim(int rank);
-    QCoro::Task<> showRankUp();
+    QCoro::Task<> showRankUp(std::function<bool()> stillThere);
     void go(const QString &location);
     void lifetimeLoaded();
 

@@ -33,6 +33,11 @@ void installProgressViews()
             return std::nullopt;
         return ProgressTerms(view->style).standing(view->standing.rank, view->standing.level);
     };
+    // The rank-up page waits for the credit's write; by then the reader may be gone or speaking.
+    model.readerFree = [] {
+        return ReaderScreenHooks::instance().readerActive() &&
+               ReaderSpeech::instance().state().status != ReaderSpeechState::Status::playing;
+    };
     if (auto *tracker = dynamic_cast<LiveCultivationTracker *>(&CultivationTracker::instance())) {
         QObject::connect(tracker, &LiveCultivationTracker::outcome, &model, [&model](const CreditOutcome &outcome) {
             // Only while a reader is in front of the user.

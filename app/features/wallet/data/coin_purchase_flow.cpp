@@ -12,9 +12,10 @@ CoinPurchaseFlow::CoinPurchaseFlow(std::function<PreferenceStore &()> prefsLoade
 QString CoinPurchaseFlow::storedKey(const QString &prefix, const QString &prefsKey)
 {
     PreferenceStore &prefs = m_prefs();
-    // A key kept from an interrupted purchase names what it bought (the prefix carries the option): it is sent
-    // again only for that same purchase, never for another one the service would then take for a repeat.
-    if (const std::optional<QString> kept = prefs.getString(prefsKey); kept && kept->startsWith(prefix + QLatin1Char(':')))
+    // A key kept from an interrupted purchase is sent again by the next purchase of this kind, whatever it buys:
+    // the first may have gone through with its answer lost, and the service then recognises the repeat instead of
+    // charging a second time.
+    if (const std::optional<QString> kept = prefs.getString(prefsKey); kept && !kept->isEmpty())
         return *kept;
     const QString key = prefix + QLatin1Char(':') + QUuid::createUuid().toString(QUuid::WithoutBraces);
     prefs.setString(prefsKey, key);

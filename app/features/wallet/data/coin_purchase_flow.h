@@ -17,7 +17,7 @@ class PreferenceStore;
 
 // A purchase with coins on the service that never charges twice: its idempotency key ("prefix:" + a random
 // UUID) is kept in the preference store until the purchase succeeded or failed for a reason a retry cannot
-// cure, so a repeat of the same purchase (same prefix) after a lost answer sends the same key; a second call under
+// cure, so the next purchase of the kind after a lost answer sends the same key, whatever it buys; a second call under
 // the same flight key while one runs shares that purchase and its outcome; and flights under other keys that use
 // the same stored key run one after the other.
 class CoinPurchaseFlow

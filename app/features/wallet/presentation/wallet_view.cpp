@@ -108,9 +108,19 @@ WalletView::WalletView()
     connect(&AdFreeNotifier::instance(), &AdFreeNotifier::windowChanged, this, &WalletView::changed);
     connect(&AdFreeNotifier::instance(), &AdFreeNotifier::optionsChanged, this, &WalletView::changed);
     connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &WalletView::changed);
+    connect(this, &WalletView::changed, this, &WalletView::adFreeTimeChanged);
 }
 
 WalletView::~WalletView() = default;
+
+void WalletView::tick()
+{
+    QVariantList shown{daily(), milestones(), welcome(), adTile(), banner(), adFree()};
+    if (shown == m_shownByTime)
+        return;
+    m_shownByTime = std::move(shown);
+    emit changed();
+}
 
 bool WalletView::loaded() const
 {

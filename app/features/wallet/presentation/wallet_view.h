@@ -33,13 +33,13 @@ class WalletView : public QObject
     Q_PROPERTY(QVariantMap daily READ daily NOTIFY changed)
     Q_PROPERTY(QVariantMap milestones READ milestones NOTIFY changed)
     Q_PROPERTY(QVariantMap welcome READ welcome NOTIFY changed)
-    Q_PROPERTY(QVariantMap banner READ banner NOTIFY changed)
+    Q_PROPERTY(QVariantMap banner READ banner NOTIFY adFreeTimeChanged)
     Q_PROPERTY(QVariantMap adTile READ adTile NOTIFY changed)
     Q_PROPERTY(QVariantList transactions READ transactions NOTIFY transactionsChanged)
     Q_PROPERTY(bool transactionsLoaded READ transactionsLoaded NOTIFY transactionsChanged)
     Q_PROPERTY(bool claimBusy READ claimBusy NOTIFY changed)
     Q_PROPERTY(bool adBusy READ adBusy NOTIFY changed)
-    Q_PROPERTY(QVariantMap adFree READ adFree NOTIFY changed)
+    Q_PROPERTY(QVariantMap adFree READ adFree NOTIFY adFreeTimeChanged)
 public:
     static WalletView &instance();
     static WalletView *create(QQmlEngine *, QJSEngine *);
@@ -78,7 +78,11 @@ public:
     Q_INVOKABLE void buyAdFree(const QString &source);
     Q_INVOKABLE QString insufficientMessage(int balance, int price) const;
     // The countdown and the remaining time move with the clock: the views ask for a fresh look now and then.
-    Q_INVOKABLE void tick() { emit changed(); }
+    // The page's clock: the day's cards are read again only when time has changed what they show (a new day, the
+    // next reward's countdown), so a page at rest is not rebuilt every tick.
+    Q_INVOKABLE void tick();
+    // The ad-free time left has moved on: only the banner and the ad-free sheet read it again.
+    Q_INVOKABLE void adFreeTick() { emit adFreeTimeChanged(); }
     // A popup shown for a C++ caller closed with `result`.
     Q_INVOKABLE void popupClosed(int token, bool result);
     // The coin reward popup's spark dots at phase t: [{x, y, r, opacity}] around the centre of w × h.
@@ -94,6 +98,8 @@ public:
     std::function<bool()> attachPresenter;
 
 signals:
+    // The banner's and the ad-free sheet's values: with every change of the wallet, and on their own clock.
+    void adFreeTimeChanged();
     void changed();
     void transactionsChanged();
     // A snack-bar message.
@@ -115,6 +121,8 @@ private:
 
     mutable std::unique_ptr<QueryWatcher<QList<CoinTransactionLocal>>> m_transactions;
     QHash<QString, QString> m_novelTitles;
+    // What the page's time-dependent cards showed at the last tick.
+    QVariantList m_shownByTime;
     bool m_claimBusy = false;
     bool m_adBusy = false;
     bool m_buyBusy = false;

@@ -88,11 +88,14 @@ AbstractButtonCard {
             }
         }
     }
+    // Keeps the time left current; held while the banner is out of sight, it catches up as soon as it shows again.
     Timer {
+        objectName: "adFreeBannerClock"
         interval: 30000
         repeat: true
+        triggeredOnStart: true
         running: banner.active && Motion.running
         Motion.answering: true
-        onTriggered: WalletView.tick()
+        onTriggered: WalletView.adFreeTick()
     }
 }

@@ -16,7 +16,7 @@ AdaptiveSheet {
     readonly property var model: WalletView.adFree
     readonly property color accentInk: WalletInk.ink
     Component.onCompleted: WalletView.resetAdFreeSheet(source)
-    Timer { interval: 30000; repeat: true; running: Motion.running; Motion.answering: true; onTriggered: WalletView.tick() }
+    Timer { interval: 30000; repeat: true; triggeredOnStart: true; running: Motion.running; Motion.answering: true; onTriggered: WalletView.adFreeTick() }
     Connections {
         target: WalletView
         function onAdFreeBought(text) {

@@ -31,7 +31,7 @@ FloatingSubpageScaffold {
 
     Component.onCompleted: {
         devices.refresh()
-        Qt.callLater(() => ProgressModel.maybeShowRankUp())
+        Qt.callLater(() => ProgressModel.maybeShowRankUp(screen))
     }
     // The offer to combine the account's devices, as on the statistics page.
     CrossDeviceModel { id: devices; objectName: "progressCrossDevices" }
@@ -154,10 +154,11 @@ FloatingSubpageScaffold {
             }
             Item { width: 1; height: 12 }
             LeaderboardEntryCard { width: parent.width }
-            // The achievements area's entry card, once that area sets it.
+            // The achievements area's entry card, once that area sets it; with achievements off the card takes no
+            // room, and neither does the space above it.
             Item {
                 width: parent.width
-                height: achievementsSlot.item ? achievementsSlot.item.height + 12 : 0
+                height: achievementsSlot.item && achievementsSlot.item.height > 0 ? achievementsSlot.item.height + 12 : 0
                 Loader {
                     id: achievementsSlot
                     objectName: "achievementsCardSlot"

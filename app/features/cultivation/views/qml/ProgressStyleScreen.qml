@@ -132,6 +132,9 @@ FloatingSubpageScaffold {
                 visible: screen.firstVisit
                 width: parent.width
                 height: 50
+                // The face fills the whole box: the style would keep 6 px clear above and below it.
+                topInset: 0
+                bottomInset: 0
                 fill: AppColors.eink ? AppColors.text : AppColors.accent
                 ink: AppColors.eink ? AppColors.background : "#1A1714"
                 text: AppLocalizations.of.tr("achContinue")

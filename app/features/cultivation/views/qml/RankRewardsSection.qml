@@ -178,6 +178,9 @@ Column {
                             objectName: "claimButton"
                             visible: row.state_ === "ready"
                             anchors.fill: parent
+                            // The whole 80 x 44 box: the style would keep 6 px clear above and below the face.
+                            topInset: 0
+                            bottomInset: 0
                             fill: section.accent
                             ink: section.onAccentDark
                             enabled: ProgressModel.claiming === 0

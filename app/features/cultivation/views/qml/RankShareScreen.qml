@@ -95,6 +95,9 @@ FloatingSubpageScaffold {
                 objectName: "shareImageButton"
                 width: parent.width
                 height: 50
+                // The face fills the whole box: the style would keep 6 px clear above and below it.
+                topInset: 0
+                bottomInset: 0
                 enabled: !screen.busy
                 fill: AppColors.eink ? AppColors.text : AppColors.accent
                 ink: AppColors.eink ? AppColors.background : "#1A1714"

@@ -187,19 +187,54 @@ Rectangle {
             width: Math.min(parent.width, 520)
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
-            AccentButton {
+            Button {
+                id: shareButton
                 objectName: "rankUpShare"
                 width: parent.width
                 height: 50
-                fill: page.eink ? "black" : page.pal.base
-                ink: page.eink ? "white" : "#14100A"
+                // The face fills the whole box: the style would keep 6 px clear above and below it.
+                topInset: 0
+                bottomInset: 0
                 text: AppLocalizations.of.tr("progressShareCard")
                 onClicked: Navigation.push("/progress/share/" + page.rank)
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    text: shareButton.text
+                    color: page.eink ? "white" : "#14100A"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    font: AppTheme.font(AppTheme.sansFamily, 15, 600)
+                }
+                background: Item {
+                    // Raised on a soft shadow of the rank's colour, drawn flat as two widening bands below the
+                    // face; none in e-ink mode.
+                    Repeater {
+                        model: page.eink ? [] : [{ "grow": 6, "drop": 6, "alpha": 0.06 }, { "grow": 3, "drop": 4, "alpha": 0.1 }, { "grow": 1, "drop": 2, "alpha": 0.16 }]
+                        delegate: Rectangle {
+                            required property var modelData
+                            x: -modelData.grow
+                            y: modelData.drop - modelData.grow
+                            width: shareButton.width + 2 * modelData.grow
+                            height: shareButton.height + 2 * modelData.grow
+                            radius: 12 + modelData.grow
+                            color: ProgressModel.alpha(page.pal.base, modelData.alpha)
+                        }
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 12
+                        color: page.eink ? "black" : page.pal.base
+                        opacity: shareButton.down ? 0.85 : 1
+                    }
+                }
             }
             Button {
                 objectName: "rankUpKeepReading"
                 width: parent.width
                 height: 48
+                topInset: 0
+                bottomInset: 0
                 flat: true
                 text: AppLocalizations.of.tr("progressKeepReading")
                 onClicked: page.close()
