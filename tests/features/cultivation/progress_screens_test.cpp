@@ -544,6 +544,7 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Comments
+import Velmora.Cosmetics
 ApplicationWindow {
     color: AppColors.background
     Row {
