@@ -31,8 +31,9 @@
 # celebrated when the program starts).
 # --plain DIR also measures the program of a build without the automation channel (what `tools/dev.sh run` builds:
 # configured with -DVELMORA_AUTOMATION=OFF, velmora and app built) on the one screen it can be left on without
-# being driven, a fresh home's first onboarding slide, beside the measured build on the same slide: one start of
-# each not counted (the warm-up), then one start of each in turn, REST_PLAIN_PAIRS times (4), the order swapped
+# being driven, a fresh home's first onboarding slide, beside the measured build on the same slide, every start
+# with its caches (Qt's linked shader programs, the driver's) in a folder of the run's own: one start of
+# each not counted (the warm-up, which fills it), then one start of each in turn, REST_PLAIN_PAIRS times (4), the order swapped
 # every other pair, each with its own files out of the page cache, and their medians set side by side, the lowest
 # starts beside them (the channel's own cost is to stay within 5 MiB and 2 % of a core). Each start's parts are
 # printed: its own memory, the application library's mapped pages and the other files'.
@@ -453,7 +454,7 @@ def measure_onboarding(program, driven, warm_up=False):
     os.makedirs(data, exist_ok=True)
     open(log_path, "w").close()
     drop_cached_program(program)
-    env = dict(os.environ, VELMORA_DATA_DIR=data)
+    env = dict(os.environ, VELMORA_DATA_DIR=data, XDG_CACHE_HOME=os.path.join(work, "cache-onboarding"))
     if driven:
         env["VELMORA_AUTOMATION_SOCKET"] = os.path.join(data, "drive.sock")
     proc = start([program], env)
@@ -484,12 +485,16 @@ def measure_onboarding(program, driven, warm_up=False):
 def compare_plain(pairs):
     """Both builds on the onboarding slide, one start of each in turn (`pairs` times, the plain build first in
     every other pair and second in the rest), so that neither meets a page cache or a machine the other did not;
-    the verdict compares the medians. First one start of each that is not counted: the software rasteriser keeps
-    the code it generates in a cache in the home folder, shared by every program drawn with it, and a start that
-    finds a shader of the slide missing there compiles it and keeps about 6.5 MiB more of its own memory; after
-    the warm-up every counted start finds them. The mapped files' pages are those the slide touched since the
-    program's last release of them, after the start's timed steps: each start's parts are printed, and the
-    lowest starts beside the medians."""
+    the verdict compares the medians. Every start here keeps its caches in a folder of this run's own
+    (XDG_CACHE_HOME), filled by one start of each build that is not counted (the warm-up). Qt keeps the shader
+    programs it linked in such a cache and a start that finds them there loads them; one that links them again
+    keeps about 6 MiB more of its own memory (the driver's cache missing too, about 13 MiB). The home's own cache
+    is shared with every other Qt program run on the machine, which rewrite its entries, so a start there found
+    the slide's programs or not by what ran just before it, in either build: that chose between the two levels
+    of a start's own memory (about 70 and 76 MiB). A user's cache, written by the program's first start, holds
+    them at every later one, as this folder does after the warm-up. The mapped files' pages are those the slide
+    touched since the program's last release of them, after the start's timed steps: each start's parts are
+    printed, and the lowest starts beside the medians."""
     for driven in (False, True):
         measure_onboarding(app if driven else plain, driven, warm_up=True)
     figures = {False: [], True: []}

@@ -1,5 +1,6 @@
 #include "features/books/data/book_file_io.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFutureWatcher>
 
@@ -19,6 +20,38 @@ QByteArray readBookFile(const QString &path, qint64 maxBytes, const std::functio
     if (f.error() != QFileDevice::NoError)
         throw BookFileError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()).toStdString());
     return bytes;
+}
+
+struct WorkerProgressRelay::State
+{
+    std::mutex mutex;
+    QObject *target = nullptr;
+};
+
+WorkerProgressRelay::WorkerProgressRelay() : m_state(std::make_shared<State>())
+{
+    m_state->target = new QObject;
+}
+
+WorkerProgressRelay::~WorkerProgressRelay()
+{
+    const std::lock_guard lock(m_state->mutex);
+    delete m_state->target;
+    m_state->target = nullptr;
+}
+
+std::function<void(double)> WorkerProgressRelay::forward(std::function<void(double)> onProgress) const
+{
+    return [state = m_state, onProgress = std::move(onProgress)](double value) {
+        const std::lock_guard lock(state->mutex);
+        if (state->target)
+            QMetaObject::invokeMethod(state->target, [onProgress, value] { onProgress(value); }, Qt::QueuedConnection);
+    };
+}
+
+void WorkerProgressRelay::deliverPending() const
+{
+    QCoreApplication::sendPostedEvents(m_state->target, QEvent::MetaCall);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -86,6 +87,29 @@ QCoro::Task<T> awaitBookWorker(QFuture<BookWorkerOutcome<T>> future)
         std::rethrow_exception(outcome.error);
     co_return std::move(*outcome.value);
 }
+
+// Carries a worker's progress reports to the thread that made it (the UI thread), in the order they were made.
+// The worker may outlive its caller (the exit ends the wait at once and leaves the job to stop at its next check),
+// so the target is reached only under a lock and goes, under the same lock, with this object: a report after that
+// is dropped instead of posted to an object that is gone.
+class WorkerProgressRelay
+{
+public:
+    WorkerProgressRelay();
+    ~WorkerProgressRelay();
+    WorkerProgressRelay(const WorkerProgressRelay &) = delete;
+    WorkerProgressRelay &operator=(const WorkerProgressRelay &) = delete;
+
+    // A report function any thread may call; each report reaches `onProgress` on this object's thread.
+    std::function<void(double)> forward(std::function<void(double)> onProgress) const;
+    // Hands every report posted so far to its function now. Called before the caller reports a later step: a job
+    // that ended before its caller waited for it is taken at once, ahead of the reports still queued.
+    void deliverPending() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
 
 // Runs a synchronous reader in a worker thread and hands its result (or its exception, with its type
 // intact) back to the awaiting coroutine.

@@ -275,8 +275,8 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
 
     // The whole-file fingerprint only reads the temporary file, which stays as it is until the import ends: it
     // runs beside the parse and is awaited where the row needs it (dropped when the import fails before).
-    const WorkerCancelFlag fingerprintCancel(isCancelled);
-    auto fingerprinting = startBookWorker([tempPath, cancelled = fingerprintCancel.asked()]() {
+    const WorkerCancelFlag workerCancel(isCancelled);
+    auto fingerprinting = startBookWorker([tempPath, cancelled = workerCancel.asked()]() {
         return fileFingerprintSync(tempPath, cancelled);
     });
 
@@ -302,61 +302,62 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
     auto stopStoring = std::make_shared<std::atomic<bool>>(false);
     QList<QFuture<BookWorkerOutcome<StoredSection>>> storing =
         startStoringSections(key, book.sections, stopStoring);
-    QList<QList<int>> offsets;
-    QList<QList<LocalImportBlock>> blocks;
-    QStringList texts;
     QStringList titles;
-    QList<QByteArray> revParts;
-    std::exception_ptr storeFailure;
-    try {
-        for (int i = 0; i < n; ++i) {
-            checkCancelled(isCancelled);
-            auto stored = awaitBookWorker(storing[i]);
-            StoredSection section = co_await stored;
-            written.append(section.files);
-            offsets.append(std::move(section.offsets));
-            blocks.append(book.sections[i].blocks);
-            texts.append(std::move(section.text));
-            titles.append(book.sections[i].title);
-            revParts.append(std::move(section.revPart));
-            report(onProgress, 0.3 + 0.55 * (i + 1) / n);
-        }
-    } catch (...) {
-        storeFailure = std::current_exception();
-    }
-    if (storeFailure) {
-        // The clean-up removes the book's directory: no worker may be writing into it by then.
-        stopStoring->store(true);
-        for (QFuture<BookWorkerOutcome<StoredSection>> &job : storing) {
-            // Once the exit has begun no answer comes back through the event loop: the writers, told to stop,
-            // are waited for here.
-            if (bookWorkExitBegun())
-                job.waitForFinished();
-            else
-                co_await job;
-        }
-        std::rethrow_exception(storeFailure);
-    }
+    for (const LocalImportSection &section : book.sections)
+        titles.append(section.title);
 
-    // From the section files to the rows, one worker: the navigation, meta.json and the text revision worked out
-    // (tens of milliseconds on a long book), written, and made durable with the section files and the directories
-    // that name them, without a return to the UI thread between the steps (at the program's start that thread is
-    // still building its first screen, and each return waited for it). Off the storage thread, so a slow device
-    // never holds up its other work (a chapter the reader opens meanwhile).
+    // From the section files to the rows, one worker: it takes each section as its writer ends, works out the
+    // navigation, meta.json and the text revision (tens of milliseconds on a long book), writes them, makes them
+    // durable with the section files and the directories that name them, and waits for the whole-file
+    // fingerprint, without a return to the UI thread between the steps (at the program's start that thread is
+    // still building its first screen, and each return waited for it). Each section's progress is posted back.
+    // Off the storage thread, so a slow device never holds up its other work (a chapter the reader opens
+    // meanwhile).
+    const WorkerProgressRelay relay;
+    const std::function<void(double)> sectionProgress = onProgress ? relay.forward(onProgress) : nullptr;
     const QString booksRoot = BookStorage::root();
     const QString bookDirPath = BookStorage::dirFor(AppPaths::dirName(key));
     const QString metaPath = BookStorage::metaPathFor(key);
-    auto finishingJob = startBookWorker([written, offsets, blocks, texts, titles, toc = book.toc, key,
-                                         format = parsed.format, encoding = parsed.encoding, revParts, booksRoot,
-                                         bookDirPath, metaPath]() {
-        // Once the exit has begun nothing more is written: the book's directory is being removed.
-        throwIfParseCancelled({});
+    auto finishingJob = startBookWorker([written, storing, stopStoring, cancelled = workerCancel.asked(),
+                                         sectionProgress, fingerprinting, sectionsIn = book.sections, titles,
+                                         toc = book.toc, key, format = parsed.format, encoding = parsed.encoding,
+                                         booksRoot, bookDirPath, metaPath]() mutable {
         QStringList paths = written;
+        QList<QList<int>> offsets;
+        QList<QList<LocalImportBlock>> blocks;
+        QStringList texts;
+        QList<QByteArray> revParts;
+        const qsizetype n = storing.size();
+        try {
+            for (qsizetype i = 0; i < n; ++i) {
+                throwIfParseCancelled(cancelled);
+                storing[i].waitForFinished();
+                BookWorkerOutcome<StoredSection> stored = storing[i].result();
+                if (stored.error)
+                    std::rethrow_exception(stored.error);
+                StoredSection &section = *stored.value;
+                paths.append(section.files);
+                offsets.append(std::move(section.offsets));
+                blocks.append(sectionsIn[i].blocks);
+                texts.append(std::move(section.text));
+                revParts.append(std::move(section.revPart));
+                if (sectionProgress)
+                    sectionProgress(0.3 + 0.55 * double(i + 1) / double(n));
+            }
+        } catch (...) {
+            // The clean-up removes the book's directory: no writer may be writing into it by then.
+            stopStoring->store(true);
+            for (QFuture<BookWorkerOutcome<StoredSection>> &job : storing)
+                job.waitForFinished();
+            throw;
+        }
+        // Once the exit has begun nothing more is written: the book's directory is being removed.
+        throwIfParseCancelled(cancelled);
         QJsonArray sections;
         for (int i = 0; i < titles.size(); ++i)
             sections.append(QJsonObject{{QStringLiteral("idx"), i}, {QStringLiteral("title"), titles[i]}});
         const std::optional<BookNav> nav = resolveBookNav(offsets, blocks, texts, titles, toc);
-        throwIfParseCancelled({});
+        throwIfParseCancelled(cancelled);
         if (nav)
             paths.append(BookStorage::writeNavIn(booksRoot, key, nav->toJson()));
         AppPaths::writeFileInPlace(metaPath,
@@ -370,6 +371,8 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
         // The book's directory holds its new names, the root holds the book's directory, and the root itself may
         // be new too.
         AppPaths::syncFiles(paths << bookDirPath << booksRoot << QFileInfo(booksRoot).absolutePath());
+        // The commit then takes the fingerprint without waiting (it stops at the cancel or the exit too).
+        fingerprinting.waitForFinished();
         return bookTextRevOfParts(revParts);
     });
     QString textRev;
@@ -381,12 +384,14 @@ QCoro::Task<Book> LocalBookImporter::importCore(QString tempPath, ImportIsCancel
         finishFailure = std::current_exception();
     }
     if (finishFailure) {
-        // The clean-up removes the book's directory: the worker may not be writing into it by then. Once the exit
-        // has begun its answer no longer comes back through the event loop, so it is waited for here.
+        // The clean-up removes the book's directory: the worker may not be writing into it by then (it waits for
+        // the section writers before it fails). Once the exit has begun its answer no longer comes back through
+        // the event loop, so it is waited for here.
         if (bookWorkExitBegun())
             finishingJob.waitForFinished();
         std::rethrow_exception(finishFailure);
     }
+    relay.deliverPending();
     report(onProgress, 0.9);
     checkCancelled(isCancelled);
 

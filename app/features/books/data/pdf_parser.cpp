@@ -467,40 +467,15 @@ LocalImportResult parsePdfFile(const QString &path, const QString &fallbackTitle
 QCoro::Task<LocalImportResult> parsePdfAtPath(QString path, QString fallbackTitle, PdfParseHooks hooks,
                                               BookParseLimits limits)
 {
-    // Progress is posted back to this thread through a relay object living here. The worker may outlive this
-    // coroutine (the exit ends the wait at once and leaves the parse to stop at its next check), so the relay is
-    // reached only under a lock and goes, under the same lock, when the coroutine ends: a report after that is
-    // dropped instead of posted to an object that is gone. Reports posted before it are queued ahead of the
-    // awaiting coroutine's resumption, so none is lost on the way to a normal end.
-    struct ProgressRelay
-    {
-        std::mutex mutex;
-        QObject *target = nullptr;
-    };
-    auto relay = std::make_shared<ProgressRelay>();
-    relay->target = new QObject;
-    struct RelayEnd
-    {
-        std::shared_ptr<ProgressRelay> relay;
-        ~RelayEnd()
-        {
-            const std::lock_guard lock(relay->mutex);
-            delete relay->target;
-            relay->target = nullptr;
-        }
-    } relayEnd{relay};
+    // Progress is posted back to this thread; a report after this coroutine's end is dropped.
+    const WorkerProgressRelay relay;
     PdfParseHooks workerHooks = hooks;
-    if (hooks.onProgress) {
-        auto onProgress = hooks.onProgress;
-        workerHooks.onProgress = [relay, onProgress](double value) {
-            const std::lock_guard lock(relay->mutex);
-            if (relay->target)
-                QMetaObject::invokeMethod(relay->target, [onProgress, value] { onProgress(value); }, Qt::QueuedConnection);
-        };
-    }
+    if (hooks.onProgress)
+        workerHooks.onProgress = relay.forward(hooks.onProgress);
     auto task = runBookWorker([path, fallbackTitle, workerHooks, limits] {
         return parsePdfFile(path, fallbackTitle, workerHooks, limits);
     });
     LocalImportResult result = co_await task;
+    relay.deliverPending();
     co_return result;
 }

@@ -575,10 +575,12 @@ TEST_F(ImportFixture, TheImportsStepsGoOnWhileTheUiThreadIsBusy)
                 QThread::msleep(5);
         }
     };
-    // The last section's report comes just before the steps after the section files begin; the hold runs at the
-    // next turn of the event loop, once the import waits for them.
+    // Held from the first section's report: the other 39 sections, the navigation and meta.json go on meanwhile.
+    // Every report still arrives, once each, in order.
+    QList<double> reports;
     const ImportOnProgress onProgress = [&](double p) {
-        if (qFuzzyCompare(p, 0.3 + 0.55))
+        reports.append(p);
+        if (qFuzzyCompare(p, 0.3 + 0.55 / 40))
             QTimer::singleShot(0, holdUntilMeta);
     };
     auto task = importer().import(ImportFile::fromPath(source), {}, onProgress);
@@ -603,6 +605,17 @@ TEST_F(ImportFixture, TheImportsStepsGoOnWhileTheUiThreadIsBusy)
     EXPECT_TRUE(metaWhileHeld) << "meta.json was written only once the UI thread answered";
     EXPECT_EQ(outcome.value->sectionCount, 40);
     EXPECT_EQ(sectionRows(outcome.value->bookKey).size(), 40);
+    QList<double> sectionReports;
+    for (double p : reports) {
+        if (p > 0.3 && p < 0.9)
+            sectionReports.append(p);
+    }
+    ASSERT_EQ(sectionReports.size(), 40);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_DOUBLE_EQ(sectionReports[i], 0.3 + 0.55 * (i + 1) / 40) << "report " << i;
+    ASSERT_GE(reports.size(), 2);
+    EXPECT_DOUBLE_EQ(reports[reports.size() - 2], 0.9);
+    EXPECT_DOUBLE_EQ(reports.back(), 1.0);
 }
 
 // A book cut into more sections than a reader holds at once is refused, as malformed, before it is stored.
