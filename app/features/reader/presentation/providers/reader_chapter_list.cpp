@@ -1,6 +1,6 @@
 #include "features/reader/presentation/providers/reader_chapter_list.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/platform/signal_wait.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -64,7 +64,7 @@ QCoro::Task<QList<ChapterInfo>> ReaderChapterList::current(QString familyKey)
 {
     const std::shared_ptr<ReaderChapterList> list = acquire(familyKey);
     while (list->status() == Status::loading) {
-        auto delivered = qCoro(list.get(), &ReaderChapterList::changed);
+        auto delivered = nextSignal(list.get(), &ReaderChapterList::changed);
         co_await delivered;
     }
     if (list->status() == Status::error)
