@@ -453,6 +453,59 @@ TEST_F(CircleScreens, LineComposerChoosesCirclesAndMarksTheDay)
     EXPECT_FALSE(later.shown()) << "the same day, the composer is gone";
 }
 
+// The circle's menu, its join requests and its report are opened from the circle screen itself, outside the
+// night look, so they wear the application's colours; the member sheet is opened inside it and stays at night.
+TEST_F(CircleScreens, MenuAndRequestsInTheApplicationsColoursMemberSheetAtNight)
+{
+    roomyCircle();
+    const ActiveTheme &theme = ActiveTheme::instance();
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    ASSERT_TRUE(waitUntil([&theme] { return theme.shownColors() == theme.theme().colors; }));
+    const AppColors light = AppColors::light();
+    const LampsNight night;
+    ASSERT_NE(light.surface, night.surface());
+    // The popup that holds an item, by its fill.
+    const auto sheetFill = [](QQuickItem *item) {
+        for (QQuickItem *up = item; up; up = up->parentItem())
+            if (QObject *popup = up->parent(); popup && popup->property("fillColor").isValid())
+                return popup->property("fillColor").value<QColor>();
+        return QColor();
+    };
+    const auto textColour = [](QQuickItem *button) {
+        for (QQuickItem *child : button->property("contentItem").value<QQuickItem *>()->childItems())
+            if (!child->property("text").toString().isEmpty())
+                return child->property("color").value<QColor>();
+        return QColor();
+    };
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    struct Case {
+        const char *open;
+        QVariant arg;
+        const char *ready;
+        QColor fill;
+    };
+    // The report sheet sits on the page background of the theme it is opened in.
+    for (const Case &c : {Case{"openMenu", {}, "menuLeave", light.surface}, Case{"openRequests", {}, "welcome_r1", light.surface},
+                          Case{"carryOutMenu", QStringLiteral("report"), "sendReport", light.background},
+                          Case{"openMember", QStringLiteral("u2"), "memberBlock", night.surface()}}) {
+        Shown s = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+        ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "circleHeader"); }));
+        QObject *page = s.root->property("page").value<QObject *>();
+        if (c.arg.isValid())
+            QMetaObject::invokeMethod(page, c.open, Q_ARG(QVariant, c.arg));
+        else
+            QMetaObject::invokeMethod(page, c.open);
+        ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, c.ready); })) << c.open;
+        EXPECT_EQ(sheetFill(named(s.window, c.ready)), c.fill) << c.ready;
+        if (std::string(c.ready) == "menuLeave") {
+            EXPECT_EQ(textColour(named(s.window, "menuEdit")), light.text);
+        }
+    }
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+    ASSERT_TRUE(waitUntil([&theme] { return theme.shownColors() == theme.theme().colors; }));
+}
+
 // The circle screen's controls as the night look draws them: its buttons read as the catalogue writes them (the
 // control style would put them in capitals), the member sheet's answers sit in cells 3.4 times as wide as high
 // with its small buttons centred under them, the requests sheet decides through an outlined close mark and an

@@ -9,6 +9,7 @@
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
 #include "features/downloads/data/download_seams.h"
+#include "features/lamps/glyphs/lamps_night.h"
 #include "features/lamps/presentation/providers/lamps_providers.h"
 #include "features/lamps/screens/lamps_screen_model.h"
 #include "shared/components/app_notices.h"
@@ -301,6 +302,16 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     QMetaObject::invokeMethod(screen, "openShare");
     QQuickItem *card = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (card = qobject_cast<QQuickItem *>(findNamed(root, "shareCard"))); }));
+    // Unlike the other lamp sheets, the share sheet sits on the page's background colour, not the raised surface.
+    {
+        QColor fill;
+        for (QQuickItem *up = card; up && !fill.isValid(); up = up->parentItem())
+            if (QObject *popup = up->parent(); popup && popup->property("fillColor").isValid())
+                fill = popup->property("fillColor").value<QColor>();
+        const LampsNight night;
+        EXPECT_EQ(fill, night.background());
+        EXPECT_NE(night.background(), night.surface());
+    }
     QTest::qWait(300);
     settleUntil([&] { return findNamed(root, "shareLine")->property("text").toString() == QStringLiteral("I lit one of 1,234 reading lamps today."); });
     EXPECT_EQ(findNamed(root, "shareLine")->property("text").toString(),

@@ -25,13 +25,13 @@ Column {
         text: sheet.menu.name || ""
         textFormat: Text.PlainText
         font { family: AppTheme.serifFamily; pixelSize: 22 }
-        color: LampsNight.text
+        color: AppColors.text
     }
     Text {
         textFormat: Text.PlainText
         text: sheet.menu.modeLine || ""
         font { family: AppTheme.sansFamily; pixelSize: 13 }
-        color: LampsNight.textSecondary
+        color: AppColors.textSecondary
     }
     Rectangle {
         objectName: "menuInvite"
@@ -39,18 +39,19 @@ Column {
         width: sheet.width - 40
         height: 52
         radius: 14
-        color: LampsNight.background
-        border.color: LampsNight.hairline
+        color: AppColors.background
+        border.color: AppColors.hairline
         Text {
             anchors { left: parent.left; leftMargin: 14; right: inviteButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
             text: sheet.menu.inviteLink || ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font { family: AppTheme.sansFamily; pixelSize: 13 }
-            color: LampsNight.textSecondary
+            color: AppColors.textSecondary
         }
         CirclePillButton {
             id: inviteButton
+            colors: AppColors
             anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
             text: AppLocalizations.of.tr("circlesInvite")
             onClicked: sheet.choose("invite")
@@ -75,7 +76,7 @@ Column {
         visible: sheet.menu.requests === true
         text: AppLocalizations.of.tr("circlesRequestsTitle")
         trailing: String(sheet.menu.requestCount || 0)
-        trailingColor: (sheet.menu.requestCount || 0) > 0 ? LampsNight.accent : LampsNight.textMuted
+        trailingColor: (sheet.menu.requestCount || 0) > 0 ? AppColors.accent : AppColors.textMuted
         onClicked: sheet.choose("requests")
     }
     MenuRow { objectName: "menuEdit"; visible: sheet.menu.edit === true; text: AppLocalizations.of.tr("circlesEdit"); onClicked: sheet.choose("edit") }
@@ -94,21 +95,21 @@ Column {
         Column {
             id: texts
             anchors { left: parent.left; right: toggle.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            Text { textFormat: Text.PlainText; width: parent.width; text: switchRow.title; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text; wrapMode: Text.Wrap }
-            Text { textFormat: Text.PlainText; width: parent.width; text: switchRow.subtitle; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary; wrapMode: Text.Wrap }
+            Text { textFormat: Text.PlainText; width: parent.width; text: switchRow.title; font { family: AppTheme.sansFamily; pixelSize: 15 } color: AppColors.text; wrapMode: Text.Wrap }
+            Text { textFormat: Text.PlainText; width: parent.width; text: switchRow.subtitle; font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textSecondary; wrapMode: Text.Wrap }
         }
         Switch {
             id: toggle
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             checked: switchRow.checked
-            Material.accent: LampsNight.accent
+            Material.accent: AppColors.accent
             onToggled: { checked = Qt.binding(() => switchRow.checked); switchRow.toggled() }
         }
     }
     component MenuRow: AbstractButton {
         property bool danger: false
         property string trailing: ""
-        property color trailingColor: LampsNight.textMuted
+        property color trailingColor: AppColors.textMuted
         width: sheet.width - 40
         implicitHeight: visible ? 46 : 0
         Accessible.role: Accessible.Button
@@ -119,7 +120,7 @@ Column {
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter }
                 text: parent.parent.text
                 font { family: AppTheme.sansFamily; pixelSize: 15 }
-                color: parent.parent.danger ? "#C97B6B" : LampsNight.text
+                color: parent.parent.danger ? "#C97B6B" : AppColors.text
             }
             Text {
                 textFormat: Text.PlainText

@@ -9,7 +9,9 @@ AbstractButton {
     id: button
     property bool outlined: false
     property real minHeight: 36
-    property color accent: LampsNight.accent
+    // The palette it is drawn in: the night look unless its host shows the application's own.
+    property var colors: LampsNight
+    property color accent: colors.accent
     implicitHeight: Math.max(minHeight, contentItem.implicitHeight + 12)
     implicitWidth: contentItem.implicitWidth + 32
     opacity: enabled ? 1 : 0.45
@@ -20,13 +22,13 @@ AbstractButton {
     background: Rectangle {
         radius: height / 2
         color: button.outlined ? (button.hovered ? Qt.rgba(button.accent.r, button.accent.g, button.accent.b, 0.08) : "transparent")
-                               : (LampsNight.eink ? LampsNight.text : button.accent)
+                               : (button.colors.eink ? button.colors.text : button.accent)
         border.width: button.outlined || button.visualFocus ? 1 : 0
-        border.color: button.visualFocus ? LampsNight.text : button.accent
+        border.color: button.visualFocus ? button.colors.text : button.accent
     }
     // An icon before the label (an AppIcon name), or none.
     property string glyph: ""
-    readonly property color ink: button.outlined ? button.accent : (LampsNight.eink ? LampsNight.background : "#1A1714")
+    readonly property color ink: button.outlined ? button.accent : (button.colors.eink ? button.colors.background : "#1A1714")
     contentItem: Item {
         implicitWidth: label.implicitWidth + (mark.visible ? mark.width + 8 : 0)
         implicitHeight: label.implicitHeight

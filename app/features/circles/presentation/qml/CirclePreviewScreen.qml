@@ -32,7 +32,7 @@ LampsNightScaffold {
             visible: preview.loaded
             icon: "flag"
             tooltip: AppLocalizations.of.tr("circlesReportCircle")
-            onTapped: Sheets.showAdaptiveSheet(page, reportSheet, { colors: LampsNight, isScrollControlled: true })
+            onTapped: Sheets.showAdaptiveSheet(page, reportSheet, { colors: LampsNight, isScrollControlled: true, backgroundColor: LampsNight.background })
         }
     ]
 

@@ -26,7 +26,7 @@ Flickable {
             textFormat: Text.PlainText
             text: AppLocalizations.of.tr("circlesRequestsTitle")
             font { family: AppTheme.serifFamily; pixelSize: 22 }
-            color: LampsNight.text
+            color: AppColors.text
         }
         Text {
             textFormat: Text.PlainText
@@ -34,7 +34,7 @@ Flickable {
             visible: requests.countLine !== ""
             text: requests.countLine
             font { family: AppTheme.sansFamily; pixelSize: 13 }
-            color: LampsNight.accent
+            color: AppColors.accent
         }
         Item { width: 1; height: 8 }
         BusyIndicator { visible: !requests.loaded; width: 22; height: 22; anchors.horizontalCenter: parent.horizontalCenter }
@@ -47,7 +47,7 @@ Flickable {
             topPadding: 16
             bottomPadding: 16
             text: AppLocalizations.of.tr("circlesRequestsEmpty")
-            color: LampsNight.textSecondary
+            color: AppColors.textSecondary
         }
         Repeater {
             model: requests.requests
@@ -64,13 +64,13 @@ Flickable {
                         text: modelData.nickname
                         textFormat: Text.PlainText
                         font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium }
-                        color: LampsNight.text
+                        color: AppColors.text
                     }
                     Text {
                         textFormat: Text.PlainText
                         text: modelData.meta
                         font { family: AppTheme.sansFamily; pixelSize: 12 }
-                        color: modelData.welcomed ? LampsNight.accent : LampsNight.textSecondary
+                        color: modelData.welcomed ? AppColors.accent : AppColors.textSecondary
                     }
                     Text {
                         width: parent.width
@@ -79,7 +79,7 @@ Flickable {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
-                        color: LampsNight.text
+                        color: AppColors.text
                     }
                 }
                 Row {
@@ -101,7 +101,7 @@ Flickable {
                         onClicked: requests.decide(modelData.userId, true)
                     }
                 }
-                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: LampsNight.hairline }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
             }
         }
         Text {
@@ -112,7 +112,7 @@ Flickable {
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("circlesRequestsNote")
             font { family: AppTheme.sansFamily; pixelSize: 12 }
-            color: LampsNight.textMuted
+            color: AppColors.textMuted
         }
     }
 
@@ -130,16 +130,16 @@ Flickable {
         ToolTip.text: ComponentRules.plainForAutoText(tip)
         background: Rectangle {
             radius: height / 2
-            color: decide.filled ? LampsNight.accent : "transparent"
+            color: decide.filled ? AppColors.accent : "transparent"
             border.width: decide.filled ? 0 : 1
-            border.color: LampsNight.border
+            border.color: AppColors.border
         }
         contentItem: Item {
             AppIcon {
                 anchors.centerIn: parent
                 name: decide.glyph
                 size: 18
-                color: decide.filled ? "#1A1714" : LampsNight.textSecondary
+                color: decide.filled ? "#1A1714" : AppColors.textSecondary
             }
         }
     }

@@ -26,11 +26,10 @@ LampsNightScaffold {
     }
 
     function openMenu() {
-        Sheets.showAdaptiveSheet(page, menuSheet, { colors: LampsNight, isScrollControlled: true })
+        Sheets.showAdaptiveSheet(page, menuSheet, { isScrollControlled: true })
     }
     function openRequests() {
         const sheet = Sheets.showAdaptiveSheet(page, requestsSheet, {
-            colors: LampsNight,
             isScrollControlled: true,
             dragSizes: { initial: 0.6, min: 0.35, max: 0.92 }
         })
@@ -63,7 +62,7 @@ LampsNightScaffold {
             Navigation.push("/circles/c/" + encodeURIComponent(model.circleId) + "/edit")
             break
         case "link": model.rotateInvite(); break
-        case "report": Sheets.showAdaptiveSheet(page, circleReport, { colors: LampsNight, isScrollControlled: true }); break
+        case "report": Sheets.showAdaptiveSheet(page, circleReport, { isScrollControlled: true, backgroundColor: AppColors.background }); break
         case "leave": leaveDialog.open(); break
         }
     }
@@ -343,7 +342,7 @@ LampsNightScaffold {
             onBlockRequested: (userId, nickname) => { blockDialog.userId = userId; blockDialog.nickname = nickname; blockDialog.open() }
             onReportRequested: lineId => {
                 page.reportLineId = lineId
-                const sheet = Sheets.showAdaptiveSheet(page, lineReport, { colors: LampsNight, isScrollControlled: true })
+                const sheet = Sheets.showAdaptiveSheet(page, lineReport, { colors: LampsNight, isScrollControlled: true, backgroundColor: LampsNight.background })
                 // Reported or not, the line is hidden here once the report sheet closes.
                 sheet.finished.connect(() => model.memberAction(page.memberUserId, "report"))
             }
@@ -351,7 +350,7 @@ LampsNightScaffold {
     }
     Component {
         id: circleReport
-        ReportSheetContent { colors: LampsNight; targetType: "circle"; targetId: model.circleId }
+        ReportSheetContent { targetType: "circle"; targetId: model.circleId }
     }
     Component {
         id: lineReport

@@ -215,7 +215,7 @@ LampsNightScaffold {
         Navigation.push("/lamps/country/" + encodeURIComponent(code))
     }
     function openShare() {
-        openSheet = Sheets.showAdaptiveSheet(page, shareSheet, { colors: LampsNight, isScrollControlled: true })
+        openSheet = Sheets.showAdaptiveSheet(page, shareSheet, { colors: LampsNight, isScrollControlled: true, backgroundColor: LampsNight.background })
     }
     // What the leave sheet last answered (null: dismissed).
     property var lastLeave: null
