@@ -448,6 +448,33 @@ TEST(PortugueseCatalogue, PluralFormsFollowThePortugueseRules)
               QStringLiteral("Faltam 3 moedas para iniciar este download."));
 }
 
+// The highlights filter's chapter pill is a short label in every language but English, whose reader pill names
+// the chapter in full; the short forms are the catalogue's own and must not follow the English wording.
+TEST(Catalogue, ChapterFilterKeepsEachLanguagesShortLabel)
+{
+    const struct { const char *language; const char *text; } cases[] = {
+        {"en", "Chapter 7"}, {"de", "Kap. 7"}, {"es", "Cap 7"}, {"fr", "Chap. 7"}, {"pt", "Cap 7"},
+        {"ru", "Гл. 7"}, {"ko", "7화"}, {"th", "ตอน 7"}, {"vi", "Ch 7"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(catalogue(c.language)->text(L10n::readerFilterChapter, 7), QString::fromUtf8(c.text)) << c.language;
+}
+
+// The help answers are worded freely, but the lists they quote (theme names, formats, providers) are fixed.
+TEST(Catalogue, HelpAnswersQuoteTheirFixedLists)
+{
+    const struct { const char *language; L10nKey<> key; const char *piece; } cases[] = {
+        {"ko", L10n::settingsFaqAppearanceAnswer, "밝게, 어둡게, 세피아, 세이지, AMOLED, E-ink"},
+        {"pt", L10n::settingsFaqAppearanceAnswer, "Claro, Escuro, Sépia, Sálvia, AMOLED ou E-ink"},
+        {"ru", L10n::settingsFaqAppearanceAnswer, "Светлая, Тёмная, Сепия, Шалфей, AMOLED или E-ink"},
+        {"ko", L10n::settingsFaqAiTranslateAnswer, "Gemini, OpenAI, DeepSeek, OpenRouter, Groq"},
+        {"pt", L10n::settingsFaqImportBooksAnswer, "(M4B, MP3)"},
+        {"ru", L10n::settingsFaqAddNovelAnswer, "EPUB, PDF, TXT, MOBI, DOCX"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(catalogue(c.language)->text(c.key).contains(QString::fromUtf8(c.piece))) << c.language << " " << c.piece;
+}
+
 TEST(PortugueseCatalogue, NumbersLabelsAndKeptTexts)
 {
     // Brazilian separators for every region: "." groups, 999 has none
@@ -461,7 +488,7 @@ TEST(PortugueseCatalogue, NumbersLabelsAndKeptTexts)
     EXPECT_EQ(pt->text(L10n::readerChapterHeaderWithTitle, 7, QStringLiteral("Névoa")),
               QStringLiteral("CAP 7  ·  Névoa"));
     EXPECT_EQ(pt->text(L10n::readerChapterLabelShort, 7), QStringLiteral("CAP.7"));
-    EXPECT_EQ(pt->text(L10n::readerFilterChapter, 7), QStringLiteral("Capítulo 7"));
+    EXPECT_EQ(pt->text(L10n::readerFilterChapter, 7), QStringLiteral("Cap 7"));
     // the sheet that customises a novel keeps its European wording
     EXPECT_EQ(pt->text(L10n::novelCustomizeAuthorHint), QStringLiteral("Introduz um autor personalizado"));
     EXPECT_EQ(pt->text(L10n::novelCustomizeResetCover), QStringLiteral("Restaurar capa original"));
