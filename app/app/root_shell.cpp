@@ -8,6 +8,7 @@
 #include "features/library/presentation/providers/library_source_favicons.h"
 #include "features/discover/data/discover_sources.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/platform/clock.h"
 #include "core/router/app_router.h"
 #include "core/router/branch_sheets.h"
@@ -259,11 +260,12 @@ void RootShell::changeTab(int position)
 
 void RootShell::select(int position, const QString &via)
 {
-    Q_UNUSED(via); // the tab-selection event goes to analytics, which records nothing in this build
     const QList<AppTab> tabs = NavTabsNotifier::instance().state().tabs();
     const AppTab tab = tabs[position];
-    if (AppTabs::branch(tab) != currentBranch())
+    if (AppTabs::branch(tab) != currentBranch()) {
+        AnalyticsService::instance().logTabSelect(AppTabs::id(tab), position, via);
         maybeShowHint(tab);
+    }
     switchBranch(AppTabs::branch(tab));
 }
 
@@ -303,6 +305,9 @@ bool RootShell::swipe(int offset)
 void RootShell::selectFromSidebar(int branch, bool keepCategory)
 {
     Q_UNUSED(keepCategory); // the library's category selection belongs to the library area
+    if (branch != currentBranch())
+        if (const std::optional<AppTab> tab = AppTabs::byBranch(branch))
+            AnalyticsService::instance().logTabSelect(AppTabs::id(*tab), -1, QStringLiteral("sidebar"));
     switchBranch(branch);
 }
 

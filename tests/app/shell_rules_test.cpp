@@ -7,6 +7,7 @@
 #include "core/router/app_router.h"
 #include "core/router/onboarding_status.h"
 #include "core/state/app_scope.h"
+#include "support/analytics_events.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -124,6 +125,25 @@ TEST_F(ShellFixture, TapsSwipesAndTheHint)
     QTest::qWait(0);
     settleUntil([&] { return hint.size() == 1; });
     EXPECT_EQ(hint.size(), 1);
+}
+
+TEST_F(ShellFixture, ChangingTabsIsReportedWithItsSlotAndWay)
+{
+    AnalyticsEvents analytics;
+    RootShell &shell = RootShell::instance();
+    shell.tap(1);
+    clock->advance(std::chrono::seconds(1));
+    shell.tap(1); // already current: nothing to report
+    EXPECT_TRUE(shell.swipe(1));
+    shell.selectFromSidebar(AppTabs::branch(AppTab::books));
+    shell.selectFromSidebar(AppTabs::branch(AppTab::books));
+    const auto event = [](const QString &tab, int slot, const QString &via) {
+        return AnalyticsParams{{"tab", tab}, {"slot", slot}, {"via", via}};
+    };
+    EXPECT_EQ(analytics.named("tab_select"),
+              (QList<AnalyticsParams>{event(AppTabs::id(AppTab::discover), 1, "tap"),
+                                      event(AppTabs::id(AppTab::stats), 2, "swipe"),
+                                      event(AppTabs::id(AppTab::books), -1, "sidebar")}));
 }
 
 TEST_F(ShellFixture, SlotChangeThatDropsTheCurrentTabGoesToTheLibrary)

@@ -3,6 +3,7 @@
 #include "core/database/database_service.h"
 #include "core/desktop/host_channels.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/supabase_service.h"
 #include "core/platform/clock.h"
 #include "core/router/route_table.h"
@@ -389,7 +390,7 @@ QCoro::Task<> DeepLinkService::handleAuth(QUrl link)
     } catch (...) {
         if (!self)
             co_return;
-        logRaw(QStringLiteral("[DeepLink] unexpected error: ") + describeException(std::current_exception()));
+        logRaw(QStringLiteral("[DeepLink] unexpected error: ") + describeException(std::current_exception()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         if (onAuthError)
             onAuthError(authErrorMessage(std::nullopt));
     }

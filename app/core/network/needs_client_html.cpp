@@ -1,6 +1,7 @@
 #include "core/network/needs_client_html.h"
 
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/json_read.h"
 
 #include <QJsonArray>
@@ -175,8 +176,7 @@ QCoro::Task<ErrorAction> NeedsClientHtmlInterceptor::onError(HttpRequestError er
         co_return ErrorAction::reject(HttpRequestError(HttpErrorKind::BadResponse, error.request(), error.response(),
                                                        message, std::move(exception)));
     } catch (const std::exception &e) {
-        // The message only: there is no stack trace to give here, and a made-up frame would mislead.
-        logLine(QStringLiteral("NeedsClientHtmlInterceptor"), QStringLiteral("parse failure: ") + QString::fromUtf8(e.what()));
+        logLine(QStringLiteral("NeedsClientHtmlInterceptor"), QStringLiteral("parse failure: ") + QString::fromUtf8(e.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
     co_return ErrorAction::next(std::move(error));
 }

@@ -6,6 +6,7 @@
 #include "core/database/tables/generated/notifications_table.h"
 #include "core/database/tables/generated/novels_table.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/notifications/notification_copy.h"
 #include "core/notifications/notification_ids.h"
 #include "core/notifications/notification_service.h"
@@ -37,7 +38,7 @@ QCoro::Task<qint64> NotificationCenter::insert(const Notice &notice)
         const qint64 id = co_await task;
         co_return id;
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("NotificationCenter"), QStringLiteral("insert failed: %1").arg(QString::fromUtf8(e.what())));
+        logLine(QStringLiteral("NotificationCenter"), QStringLiteral("insert failed: %1").arg(QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
     co_return 0;
 }
@@ -110,7 +111,7 @@ QCoro::Task<> NotificationCenter::recordNewChapters(QList<NewChapters> novels)
                     .withPayloadJson(n.payload.encode())
                     .withDedupeKey(n.dedupeKey)));
         } catch (const std::exception &e) {
-            logLine(QStringLiteral("NotificationCenter"), QStringLiteral("insert failed: %1").arg(QString::fromUtf8(e.what())));
+            logLine(QStringLiteral("NotificationCenter"), QStringLiteral("insert failed: %1").arg(QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
             inserts.append(std::nullopt);
         }
     }
@@ -139,7 +140,7 @@ QCoro::Task<> NotificationCenter::recordNewChapters(QList<NewChapters> novels)
             try {
                 out.ids.append(conn.insert(*inserts.at(i)));
             } catch (const std::exception &e) {
-                out.failures.append(QString::fromUtf8(e.what()));
+                out.failures.append(QString::fromUtf8(e.what()) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
                 out.ids.append(0);
             }
         }

@@ -91,7 +91,9 @@ TEST_F(ClientFetch, AnswersBecomeTheTypedErrorOrStayThePlainError)
         EXPECT_EQ(api.totalRequests(), 1) << c.name;
         const bool typeFault = QByteArray(c.name).contains("type") || QByteArray(c.name).contains("variants");
         EXPECT_EQ(log.contains("[NeedsClientHtmlInterceptor] parse failure: "), typeFault) << c.name;
-        EXPECT_FALSE(log.contains("#0 ")) << c.name; // no invented stack frame
+        // The failure line carries, after a line break, the stack where the unreadable member was met.
+        EXPECT_EQ(log.lines().filter("[NeedsClientHtmlInterceptor] parse failure: ").filter("\n#0 ").size(), typeFault ? 1 : 0)
+            << c.name;
     }
 }
 

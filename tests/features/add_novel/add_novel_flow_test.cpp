@@ -18,6 +18,7 @@
 #include "features/byo/domain/client_fetch.h"
 #include "shared/components/feedback_sheet_door.h"
 #include "shared/navigation/navigation_requests.h"
+#include "support/analytics_events.h"
 #include "support/fake_api_server.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -519,6 +520,30 @@ TEST_F(AddNovelTest, AddToLibraryPassesTheStateAndEndsIdle)
     EXPECT_TRUE(std::holds_alternative<ResolveIdle>(notifier().state()));
     EXPECT_EQ(one("SELECT COUNT(*) FROM chapters WHERE novel_key = 'k1'").toInt(), 2);
     EXPECT_EQ(one("SELECT chapter_count FROM novels").toInt(), 2);
+}
+
+TEST_F(AddNovelTest, ResolvesAndAddsAreReported)
+{
+    AnalyticsEvents analytics;
+    m_resolveAnswer = [](const QString &) {
+        return FakeHttpReply::json(QJsonObject{{"novel_key", "k1"}, {"source_url", "https://www.Site.example/n/k1"}});
+    };
+    answerChapters("k1", chapterList(0, 1));
+    runTask(notifier().resolve("https://site.example/n/k1", htmlOf("")));
+    settle();
+    runTask(notifier().addToLibrary(stateAs<ResolveSuccess>().preview));
+    // Each way a resolve can fail reports a failure: the service's error, a cancelled page, an unreadable page.
+    m_api.failNext(0, FakeHttpReply::json(QJsonObject{}, 500), 1);
+    runTask(notifier().resolve("https://site.example/n/k1", htmlOf("")));
+    m_api.failNext(0, FakeApiServer::needsClientHtml(needsHtmlDetail()), 1);
+    runTask(notifier().resolve("https://site.example/n/k1", cancelled()));
+    m_api.failNext(0, FakeApiServer::needsClientHtml(needsHtmlDetail()), 1);
+    runTask(notifier().resolve("https://site.example/n/k1", htmlOf("<html/>")));
+    const AnalyticsParams failed{{"success", 0}};
+    EXPECT_EQ(analytics.named("resolve_novel_url"),
+              (QList<AnalyticsParams>{{{"success", 1}, {"source", "site.example"}}, failed, failed, failed}));
+    EXPECT_EQ(analytics.named("add_to_library"),
+              (QList<AnalyticsParams>{{{"novel_key", "k1"}, {"source", "site.example"}}}));
 }
 
 TEST_F(AddNovelTest, SheetFetchesAMissingCoverOnceAfterItsGrace)

@@ -3,6 +3,7 @@
 #include "core/notifications/notification_service.h"
 #include "features/byo/domain/client_fetch.h"
 #include "downloads_fixture.h"
+#include "support/analytics_events.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -305,6 +306,21 @@ TEST_F(OrchestratorTest, TakeUpCancelRetryAndClear)
     EXPECT_EQ(runTask(m_engine->clearFinished()), 5);
     ASSERT_EQ(jobs().size(), 1);
     EXPECT_EQ(jobs().first().jobId, "s");
+}
+
+TEST_F(OrchestratorTest, StartingAndCancellingADownloadAreReported)
+{
+    AnalyticsEvents analytics;
+    m_api.on("GET", "/novels/big/chapter-listing", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}, 404); });
+    const QStringList ids = runTask(m_engine->enqueue("big", 0, 2499, {false, ContentVariant::web}));
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_TRUE(runTask(m_engine->enqueue("local:mine", 0, 10)).isEmpty());
+    runTask(m_engine->cancel(ids.value(2)));
+    runTask(m_engine->idle());
+    EXPECT_EQ(analytics.named("download_start"),
+              (QList<AnalyticsParams>{{{"novel_key", "big"}, {"chapter_count", 2500}}}))
+        << "one event for the whole request, none for a novel made on this device";
+    EXPECT_EQ(analytics.named("download_cancel"), (QList<AnalyticsParams>{{{"job_id", ids.value(2)}}}));
 }
 
 TEST_F(OrchestratorTest, PauseLogsOnceAndResumeOnlyAfterPause)

@@ -193,7 +193,7 @@ TEST_F(SocialFixture, AFailedListingStillStartsTheThrottle)
     source->channelsFail = true;
     LogCapture log;
     runTask(watcher->poll());
-    EXPECT_TRUE(log.contains(QStringLiteral("[SocialNotificationsWatcher] /channels failed: offline")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[SocialNotificationsWatcher] /channels failed: offline\n#0 ")));
     clock->advance(std::chrono::seconds(10));
     runTask(watcher->poll());
     EXPECT_EQ(source->channelCalls, 1);

@@ -1,5 +1,6 @@
 #include "features/add_novel/presentation/resolve_notifier.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/config/preference_store.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -15,6 +16,7 @@
 #include "features/auth/domain/account_state.h"
 #include "features/byo/domain/client_fetch.h"
 #include "features/downloads/data/chapter_listing_service.h"
+#include "shared/utils/source_url.h"
 
 #include <QUrl>
 
@@ -241,12 +243,14 @@ QCoro::Task<> ResolveNotifier::resolveVia(quint64 generation, QString url, Provi
             needsHtml = *exception;
         } else {
             logLine(kNotifierTag, QStringLiteral("resolve HTTP error: ") + withStack(e));
+            AnalyticsService::instance().logResolveNovelUrl(false);
             const QString kind = failureKind(e);
             setStateFor(generation, ResolveError{kind.isEmpty() ? QStringLiteral("Could not resolve URL") : kind});
             co_return;
         }
     } catch (const std::exception &e) {
         logLine(kNotifierTag, QStringLiteral("resolve error: ") + withStack(e));
+        AnalyticsService::instance().logResolveNovelUrl(false);
         setStateFor(generation, ResolveError{QStringLiteral("Could not resolve URL")});
         co_return;
     }
@@ -271,9 +275,11 @@ QCoro::Task<> ResolveNotifier::resolveViaByoHtml(quint64 generation, NeedsClient
             track(uploadHostileCover(preview.novelKey(), preview.coverUrl(), exception.sourceUrl));
     } catch (const HtmlFetchCancelledException &) {
         logLine(kNotifierTag, QStringLiteral("BYO-HTML cancelled by user"));
+        AnalyticsService::instance().logResolveNovelUrl(false);
         setStateFor(generation, ResolveError{QStringLiteral("Verification cancelled")});
     } catch (const std::exception &e) {
         logLine(kNotifierTag, QStringLiteral("BYO-HTML error: ") + withStack(e));
+        AnalyticsService::instance().logResolveNovelUrl(false);
         const QString kind = failureKind(e);
         setStateFor(generation, ResolveError{kind.isEmpty() ? QStringLiteral("Could not extract novel from page") : kind});
     }
@@ -314,6 +320,7 @@ void ResolveNotifier::onResolveSuccess(quint64 generation, const NovelPreview &p
                       .arg(preview.novelKey(), QString::number(preview.chapterCount()), flagText(isByoHtml),
                            flagText(isNu), QString::number(prefetched)));
     setState(ResolveSuccess{preview, true, {}, isByoHtml});
+    AnalyticsService::instance().logResolveNovelUrl(true, sourceNameFromUrl(preview.sourceUrl()));
     if (prefetched > 0 && isNu) {
         const QString page = sourceUrlOverride.value_or(QString());
         logLine(kNotifierTag, QStringLiteral("→ NU seed path (sourceUrl=%1 ajaxBytes=%2)").arg(page, QString::number(prefetched)));
@@ -344,6 +351,7 @@ QCoro::Task<> ResolveNotifier::addToLibrary(NovelPreview preview)
         logLine(kNotifierTag, QStringLiteral("addToLibrary error: ") + withStack(e));
         throw;
     }
+    AnalyticsService::instance().logAddNovelToLibrary(preview.novelKey(), sourceNameFromUrl(preview.sourceUrl()));
     logLine(kNotifierTag, QStringLiteral("addToLibrary success"));
     ++m_generation;
     setState(ResolveIdle{});

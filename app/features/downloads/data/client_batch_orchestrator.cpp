@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/analytics/analytics_service.h"
 #include "core/database/tables/generated/download_jobs_table.h"
 #include "core/logging/log.h"
 #include "core/network/connectivity_guard.h"
@@ -183,6 +184,7 @@ QCoro::Task<QStringList> ClientBatchOrchestrator::enqueue(QString novelKey, int 
             conn.execute(statement);
     });
     co_await write;
+    AnalyticsService::instance().logDownloadStart(novelKey, chEnd - chStart + 1);
     QStringList ids;
     for (const ClientDownloadJob &job : jobs) {
         ids << job.jobId;
@@ -676,6 +678,7 @@ QCoro::Task<> ClientBatchOrchestrator::cancel(QString jobId)
                               {jobId});
     co_await write;
     log(QStringLiteral("cancelled %1").arg(jobId));
+    AnalyticsService::instance().logDownloadCancel(jobId);
     emit jobChanged(jobId);
     emit jobFinished(jobId, QString(), QStringLiteral("cancelled"));
     emit activeCountChanged(activeCount());

@@ -2,6 +2,7 @@
 
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/dio_client.h"
 #include "core/notifications/notification_center.h"
 #include "core/platform/clock.h"
@@ -163,6 +164,6 @@ QCoro::Task<> CommentReplyWatcher::sweep()
             co_await recording;
         }
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("CommentReplyWatcher"), QStringLiteral("sweep failed: %1").arg(QString::fromUtf8(e.what())));
+        logLine(QStringLiteral("CommentReplyWatcher"), QStringLiteral("sweep failed: %1").arg(QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
 }

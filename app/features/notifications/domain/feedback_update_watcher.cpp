@@ -2,6 +2,7 @@
 
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/notifications/notification_center.h"
 #include "core/platform/clock.h"
 #include "core/platform/signal_wait.h"
@@ -158,7 +159,7 @@ QCoro::Task<> FeedbackUpdateWatcher::runPoll()
     } catch (const FeedbackUnauthorizedError &) {
         // Signed out: nothing to watch.
     } catch (const std::exception &e) {
-        logLine(kTag, QStringLiteral("poll failed: %1").arg(QString::fromUtf8(e.what())));
+        logLine(kTag, QStringLiteral("poll failed: %1").arg(QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
 }
 

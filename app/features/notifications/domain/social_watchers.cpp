@@ -2,6 +2,7 @@
 
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/notifications/notification_center.h"
 #include "core/platform/clock.h"
 #include "core/platform/signal_wait.h"
@@ -266,7 +267,7 @@ QCoro::Task<> SocialNotificationsWatcher::runSweep()
         auto listing = m_source->channels();
         channels = co_await listing;
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("SocialNotificationsWatcher"), QStringLiteral("/channels failed: %1").arg(QString::fromUtf8(e.what())));
+        logLine(QStringLiteral("SocialNotificationsWatcher"), QStringLiteral("/channels failed: %1").arg(QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         co_return;
     }
     QHash<QString, std::optional<QDateTime>> activity;
@@ -276,13 +277,13 @@ QCoro::Task<> SocialNotificationsWatcher::runSweep()
         auto announcements = runAnnouncements(channels);
         co_await announcements;
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("SocialNotificationsWatcher"), QStringLiteral("announcement run failed: %1").arg(QString::fromUtf8(e.what())));
+        logLine(QStringLiteral("SocialNotificationsWatcher"), QStringLiteral("announcement run failed: %1").arg(QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
     try {
         auto community = runCommunity(activity);
         co_await community;
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("SocialNotificationsWatcher"), QStringLiteral("community run failed: %1").arg(QString::fromUtf8(e.what())));
+        logLine(QStringLiteral("SocialNotificationsWatcher"), QStringLiteral("community run failed: %1").arg(QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
 }
 
@@ -340,7 +341,7 @@ QCoro::Task<> SocialNotificationsWatcher::checkChannel(SocialChannel channel, st
         m_announcements.put(channel.id, {next, a});
     } catch (const std::exception &e) {
         logLine(QStringLiteral("AnnouncementWatcher"),
-                QStringLiteral("channel %1 failed: %2").arg(channel.id, QString::fromUtf8(e.what())));
+                QStringLiteral("channel %1 failed: %2").arg(channel.id, QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
 }
 
@@ -376,7 +377,7 @@ QCoro::Task<> SocialNotificationsWatcher::runCommunity(QHash<QString, std::optio
             m_community.forget(postId);
         } catch (const std::exception &e) {
             logLine(QStringLiteral("CommunityUpdateWatcher"),
-                    QStringLiteral("check %1 failed: %2").arg(postId, QString::fromUtf8(e.what())));
+                    QStringLiteral("check %1 failed: %2").arg(postId, QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
         }
     }
 }
