@@ -12,7 +12,7 @@ PACKAGES=(
   qtkeychain-qt6-dev qt6-httpserver-dev qt6-websockets-dev libsqlite3-dev libgl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libzip-dev libarchive-dev libpugixml-dev qt6-pdf-dev libqpdf-dev
-  libjansson-dev # the cloud upload's offer, whose part size counts only when written as an integer
+  libjansson-dev # JSON where a number written as an integer differs from one written with a point (a cloud upload offer's part size, a token's expiry)
   libqrencode-dev # the browser transfer's QR code
   libxcb1-dev # whether a window manager runs on the X server (maximise fills the screen itself without one)
   libssl-dev # SHA-256 of a book's sections (libcrypto)
