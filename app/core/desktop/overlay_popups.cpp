@@ -64,21 +64,25 @@ QQuickItem *OverlayPopups::itemOf(const QQuickWindow &window, const QObject *pop
     return nullptr;
 }
 
-QObject *OverlayPopups::escapeTarget(const QQuickWindow &window)
+QObject *OverlayPopups::topmostBlocking(const QQuickWindow &window)
 {
     const QList<QObject *> popups = stack(window);
     for (auto it = popups.crbegin(); it != popups.crend(); ++it) {
         QObject *popup = *it;
         if (popup->inherits("QQuickToolTip"))
             continue;
-        const int policy = popup->property("closePolicy").toInt();
-        const bool modal = popup->property("modal").toBool();
         // A notice laid over the page (a snack bar) neither blocks the page nor answers Escape.
-        if (!modal && policy == 0)
+        if (!popup->property("modal").toBool() && popup->property("closePolicy").toInt() == 0)
             continue;
-        return (policy & kCloseOnEscape) ? popup : nullptr;
+        return popup;
     }
     return nullptr;
+}
+
+QObject *OverlayPopups::escapeTarget(const QQuickWindow &window)
+{
+    QObject *popup = topmostBlocking(window);
+    return popup && (popup->property("closePolicy").toInt() & kCloseOnEscape) ? popup : nullptr;
 }
 
 bool OverlayPopups::insidePopup(const QQuickWindow &window, const QQuickItem *item)

@@ -28,6 +28,9 @@ QQuickItem *itemOf(const QQuickWindow &window, const QObject *popup);
 // popup that never closes by itself), when its close policy lets Escape close it; null when there is none or
 // the topmost one keeps itself open (a progress dialog).
 QObject *escapeTarget(const QQuickWindow &window);
+// The topmost popup that holds the window (not a tooltip, not a passing notice), whether or not it lets itself be
+// closed; null when none is open.
+QObject *topmostBlocking(const QQuickWindow &window);
 // Whether the item lies inside one of the overlay's popups.
 bool insidePopup(const QQuickWindow &window, const QQuickItem *item);
 // Closes the popup as its own Escape would (a dialog is rejected).

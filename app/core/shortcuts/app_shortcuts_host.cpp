@@ -118,13 +118,62 @@ void AppShortcutsRules::recordPointerDown(const QPointF &windowPosition)
 
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Sees the window's presses before any filter of the window's own: a modal popup's overlay takes the presses
+// on and around the popup at the window, so a filter there never learns of them.
+class WindowPressWatcher : public QObject
+{
+public:
+    using Handler = std::function<void(const QPointF &, Qt::MouseButtons)>;
+    WindowPressWatcher(std::function<QQuickWindow *()> window, Handler handler)
+        : m_window(std::move(window)), m_handler(std::move(handler))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~WindowPressWatcher() override
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::MouseButtonPress && type != QEvent::TouchBegin) || !watched->isWindowType()
+            || watched != m_window())
+            return false;
+        const auto *pointer = static_cast<const QPointerEvent *>(event);
+        // A press handed to the window again while it is being delivered (the modal popups' input) is one press.
+        if (event == m_last && pointer->timestamp() == m_lastStamp)
+            return false;
+        m_last = event;
+        m_lastStamp = pointer->timestamp();
+        if (pointer->points().isEmpty())
+            return false;
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonPress ? static_cast<const QMouseEvent *>(event)->buttons() : Qt::NoButton;
+        m_handler(pointer->points().first().scenePosition(), buttons);
+        return false;
+    }
+
+private:
+    std::function<QQuickWindow *()> m_window;
+    Handler m_handler;
+    const QEvent *m_last = nullptr;
+    quint64 m_lastStamp = 0;
+};
+
+} // namespace
+
 AppShortcutsHost::AppShortcutsHost(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemIsFocusScope, true);
     setActiveFocusOnTab(false);
     setFocus(true);
-    setFiltersChildMouseEvents(true);
-    setAcceptedMouseButtons(Qt::BackButton);
+    m_pressWatcher = std::make_unique<WindowPressWatcher>(
+        [this] { return m_watched.data(); },
+        [this](const QPointF &position, Qt::MouseButtons buttons) { pointerDown(position, buttons); });
     m_unregister = ShortcutDispatcher::instance().registerHandler(ShortcutScope::app, [](AppShortcut shortcut) {
         return AppShortcutsRules::run(shortcut);
     });
@@ -225,30 +274,18 @@ void AppShortcutsHost::keyPressEvent(QKeyEvent *event)
     event->setAccepted(handled);
 }
 
-bool AppShortcutsHost::childMouseEventFilter(QQuickItem *, QEvent *event)
-{
-    if (event->type() == QEvent::MouseButtonPress) {
-        const auto *mouse = static_cast<const QSinglePointEvent *>(event); // a touch press is no QMouseEvent
-        pointerDown(mouse->scenePosition(), mouse->buttons());
-    } else if (event->type() == QEvent::TouchBegin) {
-        const auto *touch = static_cast<QTouchEvent *>(event);
-        if (!touch->points().isEmpty())
-            pointerDown(touch->points().first().scenePosition(), Qt::NoButton);
-    }
-    return false;
-}
-
-void AppShortcutsHost::mousePressEvent(QMouseEvent *event)
-{
-    pointerDown(event->scenePosition(), event->buttons());
-    event->ignore();
-}
-
 void AppShortcutsHost::pointerDown(const QPointF &scenePosition, Qt::MouseButtons buttons)
 {
     AppShortcutsRules::recordPointerDown(scenePosition);
-    if (!buttons.testFlag(Qt::BackButton))
+    if (!buttons.testFlag(Qt::BackButton) || !m_watched)
         return;
+    // The top route is the dialog or sheet over the page, when one is open: back closes it as its own Escape
+    // would, and one that keeps itself open (a busy progress) keeps the page beneath it too.
+    if (OverlayPopups::topmostBlocking(*m_watched)) {
+        if (QObject *popup = OverlayPopups::escapeTarget(*m_watched))
+            OverlayPopups::closeByEscape(popup);
+        return;
+    }
     AppRouter &router = AppRouter::instance();
     if (router.canPop())
         router.pop();

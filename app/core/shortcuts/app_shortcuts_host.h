@@ -74,16 +74,16 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    bool childMouseEventFilter(QQuickItem *item, QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     bool focusInTextField() const;
+    // Every press in the window, on a page or inside a popup: its position, and the mouse's back button.
     void pointerDown(const QPointF &scenePosition, Qt::MouseButtons buttons);
     void watchWindow(QQuickWindow *window);
     bool windowKeyPress(QKeyEvent *event);
     std::function<void()> m_unregister;
     QPointer<QQuickWindow> m_watched;
+    std::unique_ptr<QObject> m_pressWatcher;
 };
 
 // The QML face of the bindings: chord labels for tooltips, the palette and the sidebar.

@@ -254,6 +254,33 @@ struct ShortcutHostTest : ::testing::Test {
     {
         return AppShortcutsRules::handleKey(key, modifiers, repeat, inTextField, [this] { return clipboard; });
     }
+
+    // Makes the item and shows it in a host filling a window. Placed after it is made, as QML places it: the host
+    // watches the window it lands in.
+    QQuickItem *showInHost(const QByteArray &qml, QSize size)
+    {
+        component = std::make_unique<QQmlComponent>(&engine);
+        component->setData(qml, QUrl());
+        made.reset(component->create());
+        auto *item = qobject_cast<QQuickItem *>(made.get());
+        if (!item) {
+            ADD_FAILURE() << component->errorString().toStdString();
+            return nullptr;
+        }
+        window.resize(size);
+        host = std::make_unique<AppShortcutsHost>();
+        host->setParentItem(window.contentItem());
+        host->setSize(size);
+        item->setParentItem(host.get());
+        window.show();
+        return QTest::qWaitForWindowExposed(&window) ? item : nullptr;
+    }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<AppShortcutsHost> host;
+    std::unique_ptr<QQmlComponent> component;
+    std::unique_ptr<QObject> made;
 };
 
 TEST_F(ShortcutHostTest, TextFieldsKeepTheirKeysAndCtrlChordsGoOn)
@@ -300,20 +327,8 @@ TEST_F(ShortcutHostTest, BoundCtrlChordsRunBeforeATextFieldTakesThem)
 // The same in a window: Ctrl+K pressed in a focused text field opens the palette and leaves the text alone.
 TEST_F(ShortcutHostTest, CtrlKInAFocusedTextFieldOpensThePalette)
 {
-    QQmlEngine engine;
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nTextInput { width: 200; height: 30; text: \"a title\" }", QUrl());
-    std::unique_ptr<QObject> made(component.create());
-    auto *field = qobject_cast<QQuickItem *>(made.get());
-    ASSERT_TRUE(field) << component.errorString().toStdString();
-    QQuickWindow window;
-    window.resize(300, 100);
-    // Placed after it is made, as QML places it: the host watches the window it lands in.
-    auto host = std::make_unique<AppShortcutsHost>();
-    host->setParentItem(window.contentItem());
-    field->setParentItem(host.get());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QQuickItem *field = showInHost("import QtQuick\nTextInput { width: 200; height: 30; text: \"a title\" }", QSize(300, 100));
+    ASSERT_TRUE(field);
     field->forceActiveFocus();
     field->setProperty("cursorPosition", 0);
     ASSERT_TRUE(field->hasActiveFocus());
@@ -366,10 +381,51 @@ TEST_F(ShortcutHostTest, AppActionsAndTheOnesTheHostDeclines)
     EXPECT_TRUE(press(Qt::Key_B, Qt::ControlModifier));
     EXPECT_EQ(calls, QStringList{"sidebar"});
     // And the dispatcher reaches the same rules once a host exists.
-    AppShortcutsHost host;
+    AppShortcutsHost registering;
     calls.clear();
     EXPECT_TRUE(ShortcutDispatcher::instance().dispatch(AppShortcut::searchEverything));
     EXPECT_EQ(calls, QStringList{"palette"});
+}
+
+// The mouse's back button closes the dialog over the page before it leaves the page; a dialog that keeps itself
+// open keeps the page too. Every press is recorded, one inside a dialog as well.
+TEST_F(ShortcutHostTest, BackButtonClosesTheTopDialogFirst)
+{
+    QQuickItem *page = showInHost("import QtQuick\nimport QtQuick.Controls\nItem {\n"
+                                  "  property alias dialog: dialog\n"
+                                  "  Popup { id: dialog; modal: true; x: 20; y: 20; width: 200; height: 100\n"
+                                  "          closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside }\n}",
+                                  QSize(300, 200));
+    ASSERT_TRUE(page);
+    page->setSize(window.size());
+    AppRouter &router = AppRouter::instance();
+    router.push("/settings/storage");
+    const QString framed = router.location();
+    ASSERT_TRUE(router.canPop());
+    QObject *dialog = page->property("dialog").value<QObject *>();
+    ASSERT_TRUE(dialog);
+
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }));
+    QTest::mouseClick(&window, Qt::BackButton, {}, QPoint(60, 60));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); })) << "the dialog closes";
+    EXPECT_EQ(router.location(), framed) << "the page under the dialog stays";
+    EXPECT_EQ(AppShortcutsRules::lastPointerDownPosition(), std::optional<QPointF>(QPointF(60, 60)));
+
+    dialog->setProperty("closePolicy", 0); // a busy dialog: no way out until its work ends
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }));
+    QTest::mouseClick(&window, Qt::BackButton, {}, QPoint(250, 180));
+    QTest::qWait(50);
+    EXPECT_TRUE(dialog->property("visible").toBool());
+    EXPECT_EQ(router.location(), framed);
+    QMetaObject::invokeMethod(dialog, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }));
+
+    QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(150, 150));
+    EXPECT_EQ(AppShortcutsRules::lastPointerDownPosition(), std::optional<QPointF>(QPointF(150, 150)));
+    QTest::mouseClick(&window, Qt::BackButton, {}, QPoint(150, 150));
+    EXPECT_NE(router.location(), framed) << "with no dialog, back leaves the page";
 }
 
 } // namespace
