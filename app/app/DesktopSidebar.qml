@@ -195,12 +195,27 @@ Rectangle {
                     color: AppColors.text
                 }
                 Rectangle {
+                    id: doneButton
+                    objectName: "sidebarEditDone"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     width: doneText.implicitWidth + 20
                     height: 26
                     radius: 13
                     color: AppColors.accent
+                    // A button of the sidebar's keyboard round like its rows: Tab or the pane key reaches it.
+                    activeFocusOnTab: true
+                    border.width: activeFocus ? 2 : 0
+                    border.color: AppColors.text
+                    Accessible.role: Accessible.Button
+                    Accessible.name: doneText.text
+                    Accessible.onPressAction: SidebarLayoutModel.editing = false
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                            SidebarLayoutModel.editing = false
+                            event.accepted = true
+                        }
+                    }
                     Text {
                         textFormat: Text.PlainText
                         id: doneText
@@ -224,9 +239,20 @@ Rectangle {
                 radius: sidebar.collapsed ? 10 : 8
                 color: sidebar.collapsed ? (searchHover.hovered ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.05) : "transparent")
                                          : AppColors.surfaceRaised
-                border.color: sidebar.collapsed ? "transparent" : AppColors.hairline
+                border.color: activeFocus ? AppColors.accent : sidebar.collapsed ? "transparent" : AppColors.hairline
+                border.width: activeFocus ? 2 : 1
                 Accessible.role: Accessible.Button
                 Accessible.name: label
+                Accessible.onPressAction: Shortcuts.dispatch("app.search_everything")
+                // The first stop of the sidebar's keyboard round (Tab, or the pane key from the page).
+                objectName: "sidebarSearch"
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                        Shortcuts.dispatch("app.search_everything")
+                        event.accepted = true
+                    }
+                }
                 AppIcon {
                     name: "search"
                     size: sidebar.collapsed ? 19 : 17

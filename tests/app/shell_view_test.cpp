@@ -1573,14 +1573,16 @@ TEST_F(ShellAtTheLibrary, ANoticeGivenUnderAnOpenSheetShowsAboveItAndTakesItsCli
     EXPECT_FALSE(onOverlay());
 }
 
-// The pane key (F6) moves the keyboard from the page to the sidebar's first row and back to the page; a row
-// the keyboard reached opens with Enter.
+// The pane key (F6) moves the keyboard from the page to the sidebar's topmost control (the search button, or
+// the edit header's Done) and back to the page; what the keyboard reached works with Enter.
 TEST_F(ShellAtTheLibrary, ThePaneKeyMovesTheKeyboardBetweenSidebarAndPage)
 {
     QQuickWindow window;
     window.resize(1400, 820);
     RootView view(&window);
     ASSERT_TRUE(showRootView(window, view, 500));
+    int palettes = 0;
+    AppShortcutsHooks::instance().showCommandPalette = [&palettes] { ++palettes; };
     QQuickItem *sidebar = findItemByName(view.rootItem(), QStringLiteral("desktop-sidebar"));
     QQuickItem *content = findItemByName(view.rootItem(), QStringLiteral("desktop-content"));
     ASSERT_TRUE(sidebar && content);
@@ -1591,16 +1593,28 @@ TEST_F(ShellAtTheLibrary, ThePaneKeyMovesTheKeyboardBetweenSidebarAndPage)
 
     QTest::keyClick(&window, Qt::Key_F6);
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusIn(sidebar); }, 2000));
-    EXPECT_TRUE(window.activeFocusItem()->property("sidebarRow").toBool()) << "the first row, not the list";
+    EXPECT_EQ(window.activeFocusItem()->objectName(), QStringLiteral("sidebarSearch")) << "the topmost control, not the list";
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(palettes, 1) << "Enter on the search button opens the palette";
     QTest::keyClick(&window, Qt::Key_F6);
     EXPECT_TRUE(QTest::qWaitFor([&] { return focusIn(content); }, 2000)) << "back on the page";
 
     QTest::keyClick(&window, Qt::Key_F6);
     ASSERT_TRUE(focusIn(sidebar));
-    QTest::keyClick(&window, Qt::Key_Tab); // Novels, then Books
+    QTest::keyClick(&window, Qt::Key_Tab); // Novels,
+    QTest::keyClick(&window, Qt::Key_Tab); // then Books
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return AppRouter::instance().currentBranch() == 4; }, 2000))
         << "Enter opened the books row";
+
+    SidebarLayoutNotifier::instance().setEditing(true);
+    QTest::keyClick(&window, Qt::Key_F6);
+    if (!focusIn(sidebar))
+        QTest::keyClick(&window, Qt::Key_F6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusIn(sidebar); }, 2000));
+    EXPECT_EQ(window.activeFocusItem()->objectName(), QStringLiteral("sidebarEditDone"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_FALSE(SidebarLayoutNotifier::instance().editing()) << "Enter on Done ends the edit mode";
 }
 
 // Every place the sidebar can hold, put in it and clicked as a user clicks it, lands on its route and shows its
