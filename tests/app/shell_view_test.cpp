@@ -623,14 +623,22 @@ TEST(ShellView, WhatsNewSheetRendersExpandsAndCloses)
         EXPECT_TRUE(WhatsNewSheet::instance().expanded());
         EXPECT_FALSE(earlier->isVisible());
         saveShot(window, outDir + QStringLiteral("/whats-new-800-%1-expanded.png").arg(QLatin1String(theme)));
-        // The expanded list is long: the dialog scrolls to its end to reach the button.
-        for (QQuickItem *p = gotIt; p; p = p->parentItem()) {
-            if (QString::fromLatin1(p->metaObject()->className()).startsWith(QLatin1String("QQuickFlickable"))) {
-                p->setProperty("contentY", p->property("contentHeight").toReal() - p->height());
-                break;
-            }
-        }
+        // The expanded list is long: only the releases scroll, between a header and a "Got it" that stay on
+        // screen however far the list is scrolled.
+        QQuickItem *title = findItemByName(overlay, QStringLiteral("whatsNewTitle"));
+        QQuickItem *list = findItemByName(overlay, QStringLiteral("whatsNewList"));
+        ASSERT_TRUE(title && list);
+        const auto onScreen = [&](QQuickItem *item) {
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return r.top() >= 0 && r.bottom() <= window.height();
+        };
+        EXPECT_TRUE(onScreen(gotIt)) << "Got it is reachable without scrolling";
+        EXPECT_GT(list->property("contentHeight").toReal(), list->height());
+        const QPointF titleAt = title->mapToScene(QPointF(0, 0));
+        list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
         QTest::qWait(100);
+        EXPECT_EQ(title->mapToScene(QPointF(0, 0)), titleAt) << "the header does not scroll with the notes";
+        EXPECT_TRUE(onScreen(gotIt));
         saveShot(window, outDir + QStringLiteral("/whats-new-800-%1-end.png").arg(QLatin1String(theme)));
         clickItem(window, gotIt);
         QTest::qWait(400);

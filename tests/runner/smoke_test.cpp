@@ -232,11 +232,12 @@ TEST_F(SmokeTest, StartUpReportsItsPhasesAndStepsInTheirOrder)
         EXPECT_LT(steps.indexOf(before), steps.indexOf("api_pool")) << before;
     EXPECT_LE(doneAt["eink_detect"], markAt["prefs"]);
     EXPECT_LE(doneAt["api_pool"], markAt["network"]);
-    for (const char *awaited : {"storage_roots", "database", "supabase"})
+    // The reader's font needs the storage and the database, and the data phase ends once it is in.
+    for (const char *awaited : {"storage_roots", "database", "supabase", "custom_font"})
         EXPECT_LE(doneAt[awaited], markAt["data"]) << awaited;
-    for (const char *awaited : {"package_info", "shared_intent", "custom_font"})
+    EXPECT_GE(doneAt["custom_font"], doneAt["database"]);
+    for (const char *awaited : {"package_info", "shared_intent"})
         EXPECT_LE(doneAt[awaited], markAt["resume"]) << awaited;
-    EXPECT_GE(doneAt["custom_font"], markAt["data"]); // the reader's font needs the storage and the database
 
     // The network steps' own lines, in the order they ran, all before the first frame.
     const auto at = [&](const QByteArray &fragment) { return log.indexOf(fragment); };
@@ -524,11 +525,38 @@ TEST_F(SmokeTest, ADatabaseFileThatIsNotSqliteIsLoggedKeptAndTheUiStillStarts)
     QByteArray log;
     ASSERT_TRUE(waitForLine(process, log, "[startup] first frame at ")) << log.constData();
     EXPECT_TRUE(log.contains("[main] DB init failed (continuing to runApp): ")) << log.constData();
+    // The error, then after a line break where it was thrown.
+    const QString failure = QString::fromUtf8(log.mid(log.indexOf("[main] DB init failed")));
+    const QString second = failure.section(QLatin1Char('\n'), 1, 1);
+    EXPECT_TRUE(second.startsWith(QLatin1String("#0 ")) || second == QLatin1String("(no stack trace)"))
+        << qPrintable(failure.left(400));
     process.terminate();
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 0);
     ASSERT_TRUE(notSqlite.open(QIODevice::ReadOnly));
     EXPECT_EQ(notSqlite.readAll(), content);
+}
+
+// After the first frame the fetch recipes' manifest is asked for once, in a guard of its own: a manifest that
+// cannot be had is one line, and the program runs on.
+TEST_F(SmokeTest, TheRecipeManifestIsRefreshedAfterTheFirstFrame)
+{
+    QDir().mkpath(m_root.filePath("data"));
+    {
+        QSettings prefs(m_root.filePath("data/preferences.ini"), QSettings::IniFormat);
+        prefs.setValue("recipe_manifest_url", "s:http://127.0.0.1:1/manifest.json"); // nothing listens there
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment(m_root.filePath("data")));
+    process.start(kProgram, {});
+    QByteArray log;
+    ASSERT_TRUE(waitForLine(process, log, "[startup] first frame at ")) << log.constData();
+    EXPECT_TRUE(waitForLine(process, log, "[main] RecipeRepository.refreshManifest failed (continuing): "))
+        << log.constData();
+    EXPECT_LT(log.indexOf("[startup] first frame at "), log.indexOf("[main] RecipeRepository.refreshManifest failed"));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
 }
 
 TEST_F(SmokeTest, UnwritableDataDirectoryEndsWithAClearMessage)

@@ -70,6 +70,7 @@
 #include "core/network/supabase_service.h"
 #include "features/auth/data/progress_flusher.h"
 #include "features/book_servers/data/server_progress_sync.h"
+#include "features/byo/recipes/recipe_repository.h"
 #include "features/books/seams/book_reader_links.h"
 #include "features/auth/presentation/account_lifecycle.h"
 #include "features/ai/wiring/ai_wiring.h"
@@ -602,7 +603,6 @@ QCoro::Task<> AppMain::run()
     // The onboarding row decides the first screen: its read starts now, beside the font and the resume lookup,
     // so the first build is the right route instead of the library and then the onboarding over it.
     OnboardingStatus::instance().watchDatabase();
-    trace.mark(QStringLiteral("data"));
     // The account layer: the session ladder behind the shared client, the account state and sign-in links.
     installAccounts();
     // Sign-out and deletion forget the community's cached channels and posts and the watched posts.
@@ -616,11 +616,12 @@ QCoro::Task<> AppMain::run()
     // The reader's imported font before the first frame: at most 3 s, a crash in an earlier load undone.
     CustomFontRegistry::installLookup();
     auto customFont = trace.timed(QStringLiteral("custom_font"),
-                                  guard(QStringLiteral("CustomFontRegistry.loadActiveCustomFont"),
+                                  guard(QStringLiteral("loadActiveCustomFont"),
                                         [] { return CustomFontRegistry::instance().loadActiveCustomFont(); }));
     co_await std::move(customFont);
     if (m_shuttingDown)
         co_return;
+    trace.mark(QStringLiteral("data"));
 
     // The store-update decision for the running version (NoUpdate without one; the desktop copies have no
     // store platform, so the check is off unless the developer override sets a decision).
@@ -1032,7 +1033,13 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     co_await std::move(notifications);
     if (m_shuttingDown)
         co_return;
-    // Everything below is started and never awaited. Analytics stays inert here (no backend).
+    // Everything below is started and never awaited. The fetch recipes' manifest first: the first page fetched
+    // on the device then finds it fresh. The recipe-first setting is read where it is used.
+    m_background.push_back(guard(QStringLiteral("RecipeRepository.refreshManifest"), []() -> QCoro::Task<> {
+        auto refresh = RecipeRepository::instance().refreshManifest();
+        co_await refresh;
+    }));
+    // Analytics stays inert here (no backend).
     AnalyticsService::instance().init();
     // The store-review status answers whenever it is ready.
     m_background.push_back([]() -> QCoro::Task<> {

@@ -33,9 +33,9 @@ struct SourceFavoriteLocal;
 // the UI thread hand it jobs (functions of the connection) and co_await their results.
 //
 // The connection opens on the first job: a new file gets every table and its single rows, every open sets
-// write-ahead logging and a 5 s busy time-out, and the file ends at schema version 139. A file that cannot be
-// used (not SQLite, read-only, from a newer version) fails the opening with a DatabaseError and is left as it
-// was; every job then fails with that error.
+// write-ahead logging and a 5 s busy time-out, and the file ends at schema version 139 (a file of a newer
+// version too: it runs no upgrade step and is marked 139). A file that cannot be used (not SQLite, read-only)
+// fails the opening with a DatabaseError and is left as it was; every job then fails with that error.
 //
 // This header stays light: the table types are only declared here. Code that builds statements includes the
 // generated header of its table (core/database/tables/generated/<table>_table.h); code that runs jobs of its

@@ -11,7 +11,6 @@ enum class DatabaseErrorKind {
     CannotOpen,       // SQLite could not open or create the file
     NotADatabase,     // the file exists but is not an SQLite database (or is damaged)
     ReadOnly,         // the file or its directory cannot be written
-    NewerVersion,     // the file was written by a newer version of the application
     CreateFailed,     // the tables of a new file could not be created
     Closed,           // the connection was closed (after closeForExit)
     Sql,              // a statement failed (constraint, syntax, busy, ...)

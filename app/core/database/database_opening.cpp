@@ -222,14 +222,9 @@ OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath,
 
     OpeningOutcome outcome;
     outcome.versionBefore = readUserVersion(conn, filePath);
-    if (outcome.versionBefore > AppDatabase::kSchemaVersion)
-        throw DatabaseError(DatabaseErrorKind::NewerVersion,
-                            QStringLiteral("%1 has schema version %2, newer than this version's %3; it was left untouched")
-                                .arg(filePath)
-                                .arg(outcome.versionBefore)
-                                .arg(AppDatabase::kSchemaVersion));
 
-    // An older file is brought forward step by step first; a failing step is logged and the walk goes on.
+    // An older file is brought forward step by step first; a failing step is logged and the walk goes on. A file
+    // of a newer version has no step left to run: it opens as it is and is marked with this version below.
     if (outcome.versionBefore > 0 && outcome.versionBefore < AppDatabase::kSchemaVersion) {
         SchemaUpgrade upgrade(conn, environment);
         outcome.upgrade = upgrade.walkFrom(outcome.versionBefore);

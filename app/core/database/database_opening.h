@@ -19,8 +19,8 @@ struct OpeningOutcome {
 
 // Opens `filePath` on `conn` and brings it to the current schema, on the database worker before any other
 // statement runs:
-//  1. refuses a file or directory that cannot be written, a file that is not SQLite and a file from a newer
-//     version, with a DatabaseError, leaving the file untouched;
+//  1. refuses a file or directory that cannot be written and a file that is not SQLite, with a DatabaseError,
+//     leaving the file untouched (a file from a newer version is opened: no step is left for it to run);
 //  2. an older file (0 < user_version < 139) first runs the upgrade steps above its version (a failing step is
 //     logged and the walk goes on);
 //  2b. an existing file whose stored columns are nullable where this build declares them NOT NULL with a
@@ -33,6 +33,7 @@ struct OpeningOutcome {
 //     on), then writes the single row of every single-row table that step 3 created, in order (a failure is
 //     logged and skips the rest). A single row that goes missing later from an existing table is not
 //     written again;
-//  5. writes user_version 139 whenever the file had another version, also when upgrade steps failed.
+//  5. writes user_version 139 whenever the file had another version (a newer one too), also when upgrade steps
+//     failed.
 OpeningOutcome openAppDatabaseFile(SqlConnection &conn, const QString &filePath,
                                    const UpgradeEnvironment &environment = UpgradeEnvironment::standard());

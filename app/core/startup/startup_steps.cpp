@@ -40,7 +40,8 @@ QCoro::Task<> initDatabase()
         logRaw(QStringLiteral("[main] DB init done"));
     } catch (...) {
         logRaw(QStringLiteral("[main] DB init failed (continuing to runApp): ")
-               + describeException(std::current_exception()));
+               + describeException(std::current_exception()) + QLatin1Char('\n')
+               + thrownStackTrace(std::current_exception()));
     }
 }
 

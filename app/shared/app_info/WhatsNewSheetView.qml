@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Velmora.Theme
 import Velmora.Components
 import VelmoraComponentsImpl
@@ -10,10 +11,18 @@ import Velmora.AppInfo
 Rectangle {
     id: sheet
     width: parent ? parent.width : 460
-    implicitHeight: body.implicitHeight + 16
+    readonly property var win: Window.window
+    readonly property bool dialog: ComponentRules.isDialog(sheet)
+    // The header and the buttons stay in place; only the releases scroll between them. As a dialog the content
+    // has no cap of its own: it is as tall as the dialog lets it be. As a bottom sheet it takes at most half the
+    // window's height, three quarters once the earlier releases are shown.
+    readonly property real roomHeight: !win ? 800
+                                       : dialog ? ComponentRules.sheetDialogMaxHeight(win.height - UiSwitches.windowTopInset, true)
+                                       : win.height * (WhatsNewSheet.expanded ? 0.75 : 0.5)
+    implicitHeight: Math.min(roomHeight, body.implicitHeight + list.contentHeight + footer.implicitHeight + 16)
     color: AppColors.surface
-    // Shown as a dialog here: square corners, no cap of its own (the dialog scrolls what does not fit).
-    radius: ComponentRules.isDialog(sheet) ? 0 : 24
+    // Shown as a dialog here: square corners; rounded top corners as a bottom sheet.
+    radius: dialog ? 0 : 24
 
     function textAlpha(alpha) { return Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, alpha) }
 
@@ -64,12 +73,31 @@ Rectangle {
             }
         }
 
+    }
+
+    Flickable {
+        id: list
+        objectName: "whatsNewList"
+        x: 22
+        width: sheet.width - 44
+        anchors.top: body.bottom
+        anchors.bottom: footer.top
+        clip: true
+        contentWidth: width
+        contentHeight: releases.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height
+        ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+        Column {
+            id: releases
+            width: list.width
         Repeater {
             model: WhatsNewSheet.releases
             Column {
                 required property var modelData
                 required property int index
-                width: body.width
+                width: releases.width
                 Item {
                     visible: modelData.showLabel
                     width: 1
@@ -90,7 +118,7 @@ Rectangle {
                     model: modelData.sections
                     WhatsNewSectionView {
                         required property var modelData
-                        width: body.width
+                        width: releases.width
                         icon: modelData.icon
                         title: modelData.title
                         bullets: modelData.bullets
@@ -98,6 +126,16 @@ Rectangle {
                 }
             }
         }
+
+        }
+    }
+
+    Column {
+        id: footer
+        x: 22
+        width: sheet.width - 44
+        anchors.bottom: parent.bottom
+        bottomPadding: 16
 
         AbstractButton {
             id: earlier
@@ -132,7 +170,7 @@ Rectangle {
         AbstractButton {
             id: gotIt
             objectName: "whatsNewGotIt"
-            width: body.width
+            width: footer.width
             height: 46
             onClicked: Sheets.close(sheet, null)
             contentItem: Label {

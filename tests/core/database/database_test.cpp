@@ -251,6 +251,25 @@ TEST_F(DatabaseTest, AnOlderFileIsUpgradedAndGetsItsMissingTables)
     EXPECT_EQ(raw.value("SELECT COUNT(*) FROM browser_session").toLongLong(), 1);
 }
 
+TEST_F(DatabaseTest, AFileOfANewerVersionOpensWithItsRowsRunsNoStepAndIsMarkedCurrent)
+{
+    {
+        AppDatabase db(dbPath());
+        runTask(db.select("SELECT 1"));
+        runTask(db.close());
+    }
+    RawDb(dbPath()).exec("CREATE TABLE future (x INTEGER); INSERT INTO future VALUES (1); "
+                         "UPDATE reader_prefs SET theme = 'dark'; PRAGMA user_version = 150");
+    SqlConnection conn;
+    const OpeningOutcome outcome = openAppDatabaseFile(conn, dbPath());
+    EXPECT_EQ(outcome.versionBefore, 150);
+    EXPECT_TRUE(outcome.upgrade.ran.isEmpty());
+    EXPECT_TRUE(outcome.createdTables.isEmpty());
+    EXPECT_EQ(conn.selectValue("PRAGMA user_version"), sqlInt(139));
+    EXPECT_EQ(conn.selectValue("SELECT x FROM future"), sqlInt(1));
+    EXPECT_EQ(conn.selectValue("SELECT theme FROM reader_prefs"), sqlText("dark"));
+}
+
 TEST_F(DatabaseTest, UnusableFilesFailInitWithATypedErrorAndAreLeftUntouched)
 {
     struct Case {
@@ -266,12 +285,6 @@ TEST_F(DatabaseTest, UnusableFilesFailInitWithATypedErrorAndAreLeftUntouched)
              file.write(QByteArray("PK\x03\x04 this is a zip file, not a database").repeated(40));
          },
          DatabaseErrorKind::NotADatabase},
-        {"newer version",
-         [](const QString &path) {
-             RawDb raw(path);
-             raw.exec("CREATE TABLE future (x INTEGER); INSERT INTO future VALUES (1); PRAGMA user_version = 150");
-         },
-         DatabaseErrorKind::NewerVersion},
     };
     for (const Case &c : cases) {
         TempDataDir data;
