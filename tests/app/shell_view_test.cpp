@@ -1,6 +1,7 @@
 // Renders the shell at 420, 800 and 1400 logical pixels wide in dark and light, and fails on any QML warning.
 // The pictures land in $VELMORA_SHELL_DIR (default: shell/ beside the test binary); run under xvfb-run for the
 // GPU path (blur, shadows).
+#include <QtQuickTest/quicktest.h>
 #include "shared/app_info/language_sheet.h"
 #include "app/lifecycle_conductor.h"
 #include "app/qml_modules.h"
@@ -1616,6 +1617,8 @@ TEST_F(ShellAtTheLibrary, ThePaneKeyMovesTheKeyboardBetweenSidebarAndPage)
         << "Enter opened the books row";
 
     SidebarLayoutNotifier::instance().setEditing(true);
+    // The sidebar's column places the edit header at its next polish, as before a frame a user could press in.
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(&window));
     QTest::keyClick(&window, Qt::Key_F6);
     if (!focusIn(sidebar))
         QTest::keyClick(&window, Qt::Key_F6);
