@@ -3,6 +3,7 @@
 #include "core/config/ordered_json.h"
 
 #include "core/logging/log.h"
+#include "core/storage/dir_listing.h"
 #include "core/storage/storage_io.h"
 
 #include <QDateTime>
@@ -283,19 +284,17 @@ QMap<QString, ChapterStorage::AiTotals> ChapterStorage::scanAiFilesIn(const QStr
     const QString dir = base + QLatin1Char('/') + aiDirName(novelKey);
     if (!QFileInfo(AppPaths::confine(base, dir)).isDir())
         return totals;
-    const QFileInfoList entries =
-        QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        const auto match = aiFileName().match(entry.fileName());
+    // A folder that is there but cannot be listed fails the scan rather than reading as empty.
+    listDirEntries(dir, [&](const DirEntry &entry) {
+        if (entry.type != DirEntry::Type::file)
+            return;
+        const auto match = aiFileName().match(QFile::decodeName(entry.name));
         if (!match.hasMatch())
-            continue;
-        const qint64 size = entry.size();
-        if (size < 0)
-            continue;
+            return;
         AiTotals &kind = totals[match.captured(2)];
-        kind.bytes += size;
+        kind.bytes += entry.size;
         kind.chapters += 1;
-    }
+    });
     return totals;
 }
 

@@ -4,6 +4,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QCoro/QCoroTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,10 +29,13 @@ class ScriptedChannels : public ChannelsRepository
 public:
     QList<SocialChannel> answer;
     bool fail = false;
+    bool slow = false;
     int calls = 0;
     QCoro::Task<QList<SocialChannel>> list(bool) override
     {
         ++calls;
+        if (slow)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(30));
         if (fail)
             throw std::runtime_error("offline");
         QList<SocialChannel> copy = answer;
@@ -104,6 +108,24 @@ TEST_F(ChannelsListTest, EmptyCacheWaitsAndFailsAsError)
     runTask(list.build());
     EXPECT_FALSE(list.channels());
     EXPECT_TRUE(list.error());
+}
+
+// Two views that open the list before the service has answered share one request and one prefetch.
+TEST_F(ChannelsListTest, OpeningsDuringTheFirstLoadShareIt)
+{
+    channels.slow = true;
+    channels.answer = {listed("a", 1)};
+    ChannelsList list(channels, posts, cache, false);
+    QCoro::Task<void> first = list.build();
+    QCoro::Task<void> second = list.build();
+    runTask(second);
+    runTask(first);
+    ASSERT_TRUE(list.channels());
+    EXPECT_EQ(channelIds(*list.channels()), QStringList{"a"});
+    settleUntil([&] { return !posts.fetched.isEmpty(); });
+    QTest::qWait(20);
+    EXPECT_EQ(channels.calls, 1);
+    EXPECT_EQ(posts.fetched, QStringList{"a"});
 }
 
 TEST_F(ChannelsListTest, PrefetchTakesAnnouncementsThenTheNewest)

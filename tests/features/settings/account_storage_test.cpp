@@ -34,6 +34,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -45,6 +49,28 @@ void writeFile(const QString &path, int bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(QByteArray(bytes, 'x'));
 }
+
+// While it lives, every file descriptor below the lowest free one is in use and no other may be opened (EMFILE):
+// a folder that is there then cannot be listed, whoever runs the test (root may list any folder whatever its mode).
+class NoFreeDescriptor
+{
+public:
+    NoFreeDescriptor()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int lowest = ::open("/dev/null", O_RDONLY);
+        ::close(lowest);
+        rlimit none = m_saved;
+        none.rlim_cur = rlim_t(lowest);
+        m_held = lowest >= 0 && ::setrlimit(RLIMIT_NOFILE, &none) == 0;
+    }
+    ~NoFreeDescriptor() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    bool held() const { return m_held; }
+
+private:
+    rlimit m_saved {};
+    bool m_held = false;
+};
 
 // Records what the screen sends; answers with the failure the test sets, after `delay` when one is set.
 class FakeAuth : public AuthActions
@@ -539,6 +565,62 @@ TEST(StorageScan, WhatCountsAndWhatNot)
 
 // Clearing changes the rows before the files, keeps what exists only here, and scans again.
 // The AI translations sheet names a language and shows its flag; the flag is the table's for the exact code only.
+// A folder that is there but cannot be listed ends the scan with a failure instead of reading as empty (the
+// page then offers a retry rather than a smaller total); a folder that is not there is no failure.
+TEST(StorageScan, AFolderThatCannotBeListedFailsTheScan)
+{
+    QTemporaryDir root;
+    StorageScanInput in;
+    in.chaptersRoot = root.filePath(QStringLiteral("chapters"));
+    in.booksRoot = root.filePath(QStringLiteral("books"));
+    in.tempDir = root.filePath(QStringLiteral("tmp"));
+    in.supportDir = root.path();
+    in.novels = {{QStringLiteral("src:gone"), QStringLiteral("Gone"), {}, {}}};
+    {
+        const NoFreeDescriptor full;
+        ASSERT_TRUE(full.held());
+        EXPECT_TRUE(scanStorage(in).isEmpty()) << "nothing stored yet: no folder to list";
+    }
+    writeFile(in.chaptersRoot + QStringLiteral("/src_a/0.txt"), 100);
+    writeFile(in.chaptersRoot + QStringLiteral("/src_a/0.ai.fr.txt"), 5);
+    writeFile(in.booksRoot + QStringLiteral("/b/sections/0.txt"), 10);
+    const QString nowhere = root.filePath(QStringLiteral("none"));
+    const struct {
+        StorageScanInput input;
+        const char *what;
+    } cases[] = {
+        {[&] {
+             StorageScanInput c = in;
+             c.novels = {{QStringLiteral("src:a"), QStringLiteral("A"), {}, {}}};
+             c.booksRoot = nowhere;
+             return c;
+         }(),
+         "a novel's chapters"},
+        {[&] {
+             StorageScanInput c = in;
+             c.books = {{QStringLiteral("b"), QStringLiteral("B"), {}, QStringLiteral("epub"), QStringLiteral("server"), {}, {}}};
+             return c;
+         }(),
+         "a book's folder"},
+        {[&] {
+             StorageScanInput c = in;
+             c.imageCacheDir = in.chaptersRoot;
+             c.booksRoot = nowhere;
+             return c;
+         }(),
+         "the image cache"},
+        {in, "the books folder's import leftovers"},
+    };
+    for (const auto &c : cases) {
+        const NoFreeDescriptor full;
+        ASSERT_TRUE(full.held());
+        EXPECT_THROW(scanStorage(c.input), StorageError) << c.what;
+    }
+    const NoFreeDescriptor full;
+    EXPECT_THROW(ChapterStorage::scanAiFilesIn(in.chaptersRoot, QStringLiteral("src:a")), StorageError)
+        << "the AI side files' listing passes its failure on";
+}
+
 TEST(StorageScan, TranslationLanguageLabelsAndFlags)
 {
     struct Case {
@@ -735,6 +817,26 @@ TEST_F(StorageClear, ActsOnTheRowsStoredNowAndTheShownPageScansAgain)
         EXPECT_TRUE(waitUntil([&] { return titles().contains(QStringLiteral("imported")); })) << titles().join(u',').toStdString();
         EXPECT_TRUE(waitUntil([&] { return storage.status() == StorageNotifier::Status::data; }));
     }
+}
+
+// The page shows the scan's own failure text, and the list of the last good scan stays.
+TEST_F(StorageClear, AScanThatCannotListAFolderShowsItsFailure)
+{
+    runTask(db.execute(QStringLiteral("INSERT INTO user_books (book_key, title, format, source, created_at) VALUES ('b', 'B', 'epub', 'server', 0)")));
+    writeFile(data.filePath(QStringLiteral("books/b/sections/0.txt")), 100);
+    StorageNotifier &storage = StorageNotifier::instance();
+    runTask(storage.refresh());
+    ASSERT_EQ(storage.items().size(), 1) << storage.errorText().toStdString();
+    {
+        const NoFreeDescriptor full;
+        ASSERT_TRUE(full.held());
+        runTask(storage.refresh());
+    }
+    EXPECT_EQ(storage.status(), StorageNotifier::Status::error);
+    EXPECT_TRUE(storage.errorText().startsWith(QStringLiteral("Directory listing failed, path = '"))) << storage.errorText().toStdString();
+    EXPECT_EQ(storage.items().size(), 1) << "the last list stays";
+    runTask(storage.refresh());
+    EXPECT_EQ(storage.status(), StorageNotifier::Status::data) << "a retry scans again";
 }
 
 TEST(ReaderPrefsPageRules, StoredValuesSelectTheirPillOrNone)

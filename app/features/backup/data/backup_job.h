@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QCoro/QCoroFuture>
+#include "core/platform/pool_run.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <exception>
 #include <memory>
-#include <optional>
 #include <type_traits>
 
 // The storage directories a backup job reads and writes, taken once on the UI thread (empty = not set up), so
@@ -38,29 +36,7 @@ public:
     template <class F>
     auto run(F work) -> QCoro::Task<std::invoke_result_t<F &>>
     {
-        using R = std::invoke_result_t<F &>;
-        struct Outcome
-        {
-            std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
-            std::exception_ptr error;
-        };
-        auto future = QtConcurrent::run(&m_pool, [work = std::move(work)]() mutable {
-            Outcome outcome;
-            try {
-                if constexpr (std::is_void_v<R>)
-                    work();
-                else
-                    outcome.value = work();
-            } catch (...) {
-                outcome.error = std::current_exception();
-            }
-            return outcome;
-        });
-        Outcome outcome = co_await future;
-        if (outcome.error)
-            std::rethrow_exception(outcome.error);
-        if constexpr (!std::is_void_v<R>)
-            co_return std::move(*outcome.value);
+        return runOnPool(&m_pool, std::move(work));
     }
 
 private:

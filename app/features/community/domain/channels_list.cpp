@@ -1,5 +1,6 @@
 #include "features/community/domain/channels_list.h"
 
+#include "core/platform/signal_wait.h"
 #include "features/community/domain/social_lists.h"
 
 #include <QPointer>
@@ -22,12 +23,21 @@ void ChannelsList::publish(QList<SocialChannel> channels)
 QCoro::Task<void> ChannelsList::build()
 {
     QPointer<ChannelsList> self(this);
+    // Another view started the first load: this call ends with it rather than asking the service again.
+    if (m_building) {
+        while (self && m_building) {
+            auto waiting = nextSignal(this, &ChannelsList::changed);
+            co_await waiting;
+        }
+        co_return;
+    }
     if (const auto cached = m_cache.getChannelList(m_includeArchived); cached && !cached->isEmpty()) {
         publish(*cached);
         QTimer::singleShot(0, this, [this] { revalidate(); });
         co_return;
     }
     QList<SocialChannel> fresh;
+    m_building = true;
     try {
         auto pending = m_channelsRepo.list(m_includeArchived);
         fresh = co_await pending;
@@ -37,6 +47,7 @@ QCoro::Task<void> ChannelsList::build()
         co_await save;
     } catch (...) {
         if (self) {
+            m_building = false;
             m_error = std::current_exception();
             emit changed();
         }
@@ -44,6 +55,7 @@ QCoro::Task<void> ChannelsList::build()
     }
     if (!self)
         co_return;
+    m_building = false;
     publish(fresh);
     QTimer::singleShot(0, this, [this, fresh] { prefetch(fresh); });
 }

@@ -44,4 +44,6 @@ private:
     bool m_includeArchived;
     std::optional<QList<SocialChannel>> m_channels;
     std::exception_ptr m_error;
+    // A first load is running: views that open the list meanwhile wait for it instead of asking again.
+    bool m_building = false;
 };

@@ -4,6 +4,7 @@
 #include "core/database/database_service.h"
 #include "core/database/sql_connection.h"
 #include "core/logging/log.h"
+#include "core/platform/pool_run.h"
 #include "core/state/app_scope.h"
 #include "core/state/close_work.h"
 #include "core/state/owner_guard.h"
@@ -190,7 +191,7 @@ QCoro::Task<> StorageNotifier::scan()
         auto reading = scanInput();
         const StorageScanInput input = co_await reading;
         // The walk can take seconds on a large library: it runs off the UI thread.
-        QFuture<QList<StorageItem>> walking = QtConcurrent::run([input] { return scanStorage(input); });
+        auto walking = runOnPool(QThreadPool::globalInstance(), [input] { return scanStorage(input); });
         const QList<StorageItem> items = co_await walking;
         if (!owner)
             co_return;
@@ -439,7 +440,7 @@ QCoro::Task<> StorageScreenModel::measureAmbience()
         auto basing = AppPaths::documents();
         const QString base = co_await basing;
         const QString dir = base + QLatin1Char('/') + AmbienceSettingsSource::downloadsDirName();
-        QFuture<qint64> measuring = QtConcurrent::run([dir] { return storageTreeBytes(dir); });
+        auto measuring = runOnPool(QThreadPool::globalInstance(), [dir] { return storageTreeBytes(dir); });
         const qint64 bytes = co_await measuring;
         if (!owner)
             co_return;

@@ -2,19 +2,15 @@
 
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
+#include "core/storage/dir_listing.h"
 
 #include <QDir>
 #include <QFile>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <optional>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -50,43 +46,28 @@ void appendLoose(QList<StorageItem> &items, StorageItem::Kind kind, const QStrin
     items << item;
 }
 
-// Every regular file below `dir`, links neither followed nor counted.
+// Calls visit(path, name, size) for every regular file below `dir`, links neither followed nor counted. A folder
+// on the way that cannot be listed fails the walk (listDirEntries).
 template <class Visit>
 void walkFiles(const QString &dir, Visit visit)
 {
-    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink() || !info.isFile())
-            continue;
-        visit(info);
-    }
+    listDirEntries(dir, [&](const DirEntry &entry) {
+        if (entry.type == DirEntry::Type::dir)
+            walkFiles(dir + QLatin1Char('/') + QFile::decodeName(entry.name), visit);
+        else if (entry.type == DirEntry::Type::file)
+            visit(dir, entry.name, entry.size);
+    });
 }
 
-// Calls visit(name, size) for every entry directly in `dir` that is neither a folder nor a link (what a listing of
-// files, hidden and system ones included, without links gives), each sized relative to the open folder as du(1)
-// does: no path is resolved again for each file, and no file information object is made for it.
+// Calls visit(name, size) for every regular file directly in `dir` (no links), each sized relative to the open
+// folder as du(1) does: no path is resolved again for each file, and no file information object is made for it.
 template <class Visit>
 void forEachFileIn(const QString &dir, Visit visit)
 {
-    DIR *folder = ::opendir(QFile::encodeName(dir).constData());
-    if (!folder)
-        return;
-    const int fd = ::dirfd(folder);
-    while (const dirent *entry = ::readdir(folder)) {
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        if (entry->d_type == DT_DIR || entry->d_type == DT_LNK)
-            continue;
-        struct stat info {};
-        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))
-            continue;
-        visit(name, qint64(info.st_size));
-    }
-    ::closedir(folder);
+    listDirEntries(dir, [&](const DirEntry &entry) {
+        if (entry.type == DirEntry::Type::file)
+            visit(entry.name, entry.size);
+    });
 }
 
 // "<n>.ai.<kind>.txt" (an AI side file beside the chapters): its kind, or nothing for any other name. Plain ASCII
@@ -172,15 +153,19 @@ QStringList storageTempTargets(const QString &tempDir, const QString &supportDir
     QStringList files;
     for (const QString &dir : {tempDir + QStringLiteral("/tts_offline_synth"), supportDir + QStringLiteral("/tts_downloads")}) {
         if (isRealDir(dir))
-            walkFiles(dir, [&](const QFileInfo &info) { files << info.filePath(); });
+            walkFiles(dir, [&](const QString &folder, const char *name, qint64) {
+                files << folder + QLatin1Char('/') + QFile::decodeName(name);
+            });
     }
     if (isRealDir(booksRoot)) {
-        const QFileInfoList entries =
-            QDir(booksRoot).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
-        for (const QFileInfo &entry : entries) {
-            if (entry.fileName().startsWith(QLatin1String(".tmp-import-")) && entry.fileName().endsWith(QLatin1String(".epub")))
-                files << entry.filePath();
-        }
+        QStringList leftovers;
+        forEachFileIn(booksRoot, [&](const char *raw, qint64) {
+            const QString name = QFile::decodeName(raw);
+            if (name.startsWith(QLatin1String(".tmp-import-")) && name.endsWith(QLatin1String(".epub")))
+                leftovers << booksRoot + QLatin1Char('/') + name;
+        });
+        leftovers.sort();
+        files << leftovers;
     }
     const QFileInfo recap(tempDir + QStringLiteral("/velmora_reading_recap.png"));
     if (recap.isFile() && !recap.isSymLink())
@@ -193,7 +178,7 @@ qint64 storageTreeBytes(const QString &dir)
     if (!isRealDir(dir))
         return 0;
     qint64 bytes = 0;
-    walkFiles(dir, [&](const QFileInfo &info) { bytes += std::max<qint64>(0, info.size()); });
+    walkFiles(dir, [&](const QString &, const char *, qint64 size) { bytes += std::max<qint64>(0, size); });
     return bytes;
 }
 
@@ -244,12 +229,11 @@ QList<StorageItem> scanStorage(const StorageScanInput &input)
         Totals files;
         const QString dir = input.booksRoot + QLatin1Char('/') + AppPaths::dirName(row.key);
         if (isRealDir(dir)) {
-            walkFiles(dir, [&](const QFileInfo &info) {
-                const qint64 size = info.size();
+            walkFiles(dir, [&](const QString &, const char *name, qint64 size) {
                 if (size < 0)
                     return;
                 files.bytes += size;
-                if (info.fileName().endsWith(QLatin1String(".txt")))
+                if (endsWithTxt(name))
                     files.count += 1;
             });
         }
@@ -270,7 +254,7 @@ QList<StorageItem> scanStorage(const StorageScanInput &input)
     }
     if (!input.imageCacheDir.isEmpty() && isRealDir(input.imageCacheDir)) {
         Totals images;
-        walkFiles(input.imageCacheDir, [&](const QFileInfo &info) { images.add(info.size()); });
+        walkFiles(input.imageCacheDir, [&](const QString &, const char *, qint64 size) { images.add(size); });
         appendLoose(items, StorageItem::Kind::imageCache, QStringLiteral("Image cache"), images);
     }
     Totals temp;
