@@ -27,8 +27,8 @@
 # --home says in which homes the screens are measured (both by default): a fresh one, as a new user meets them, and
 # a used one, as a user meets them after an afternoon: 200 books imported (the exerciser's four and 196 short text
 # files), pages of the EPUB read, the achievements that earns, a week of reading behind it (statistics, the
-# journey, the heat map), and in it the "Achievement earned" page (screen `earned`, an earned achievement not yet
-# celebrated when the program starts).
+# journey, the heat map) and this year's first day (First Light, a gold badge whose sheen moves, on any date), and
+# in it the "Achievement earned" page (screen `earned`, First Light not yet celebrated when the program starts).
 # --plain DIR also measures the program of a build without the automation channel (what `tools/dev.sh run` builds:
 # configured with -DVELMORA_AUTOMATION=OFF, velmora and app built) on the one screen it can be left on without
 # being driven, a fresh home's first onboarding slide, beside the measured build on the same slide, every start
@@ -311,8 +311,8 @@ def wait_for_books(count, seconds):
 
 def furnish(proc, go):
     """Makes the home a used one and starts the program on it again: 200 books imported through the program (the
-    exerciser's four and 196 short text files), 30 pages of the EPUB read, and a week of reading written into the
-    statistics' tables while it is closed (as days read on this device)."""
+    exerciser's four and 196 short text files), 30 pages of the EPUB read, and a week of reading and this year's
+    first day written into the statistics' tables while it is closed (as days read on this device)."""
     sys.path.insert(0, os.path.join(root, "tools"))
     from exercise import make_books
     time.sleep(8)
@@ -355,6 +355,13 @@ def furnish(proc, go):
             for hour in (8, 21):
                 db.execute("INSERT OR REPLACE INTO daily_hour_stats (day_key, hour, seconds) VALUES (?, ?, ?)",
                            (day, hour, 450 + 120 * back))
+        # And this year's first day read, whatever today is: it earns First Light, a single-tier badge and so a
+        # gold one, whose sheen moves, so the used home holds one on any day of the year (a week of reading earns
+        # only bronze and the imports silver, which stand still).
+        new_year = int(today.replace(month=1, day=1).strftime("%Y%m%d"))
+        db.execute("INSERT OR REPLACE INTO daily_stats (device_id, day_key, novel_key, chapters_read, seconds_read, "
+                   "words_read, listen_seconds, dirty) VALUES (?, ?, 'local:welcome', 3, 1500, 6000, 0, 0)",
+                   (device, new_year))
         earned = [row[0] for row in db.execute("SELECT id FROM achievement_unlocks")]
     print(f"  earned: {', '.join(earned) if earned else 'none'}", flush=True)
     return launch()
@@ -362,12 +369,13 @@ def furnish(proc, go):
 
 def uncelebrate_one():
     # An achievement earned and not yet celebrated: the next start shows its page. Celebrations wait until the
-    # progression has been revealed, as it is in a home whose journey has been met.
+    # progression has been revealed, as it is in a home whose journey has been met. First Light (gold, its sheen
+    # moving) where it was earned, as the page that costs the most; else the first earned.
     with sqlite3.connect(db_path()) as db:
         db.execute("INSERT OR IGNORE INTO cultivation_state (id) VALUES (1)")
         db.execute("UPDATE cultivation_state SET revealed = 1 WHERE id = 1")
         if not db.execute("UPDATE achievement_unlocks SET celebrated = 0 WHERE id = (SELECT id FROM "
-                          "achievement_unlocks ORDER BY unlocked_at LIMIT 1)").rowcount:
+                          "achievement_unlocks ORDER BY id = 'first_light' DESC, unlocked_at LIMIT 1)").rowcount:
             print("  no achievement earned: the earned page will not show", flush=True)
 
 
@@ -379,10 +387,10 @@ def measure_screens(names, steps, proc, go, home):
         for step in steps[name]:
             if step.startswith("wait "):
                 time.sleep(float(step.split()[1]))
-            elif step.startswith("wheel-up "):
+            elif step.startswith(("wheel-up ", "wheel-down ")):
                 subprocess.run(["xdotool", "mousemove", "--sync", "600", "430"], check=True)
                 for _ in range(int(step.split()[1])):
-                    subprocess.run(["xdotool", "click", "4"], check=True)
+                    subprocess.run(["xdotool", "click", "4" if step.startswith("wheel-up ") else "5"], check=True)
                     time.sleep(0.1)
             elif step in ("restart-aged", "restart-uncelebrated"):
                 go("go /")
@@ -540,7 +548,8 @@ if mode == "rest":
         "statistics": ["go /settings/stats"],
         "progress": ["go /progress"],
         "progress-style": ["go /progress/style"],
-        "achievements": ["go /settings/stats", "wait 2", "achievements"],
+        # Scrolled to its end, where the hidden ones stand: in the used home First Light, gold, in view.
+        "achievements": ["go /settings/stats", "wait 2", "achievements", "wait 3", "wheel-down 15"],
         "lamps": ["go /lamps"],
         # A two-minute tone made with ffmpeg, imported as an audiobook; its player opens paused.
         "audiobook": ["open-audiobook"],

@@ -85,6 +85,8 @@ LampGlobe::LampGlobe(QQuickItem *parent) : QQuickItem(parent)
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptTouchEvents(true);
     setActiveFocusOnTab(false);
+    // Runs only while a flight or a spring follows the reader's touch, at the display's rate, and stops when it
+    // settles; the idle spin is a decoration and steps on the shared ambient beat instead (syncTicker).
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(16);
     m_gate = new MotionGate(this);

@@ -26,7 +26,10 @@ StageTourState::StageTourState(QObject *parent) : QObject(parent)
     connect(&m_sceneAnimation, &QAbstractAnimation::finished, this, &StageTourState::completeScene);
     m_advance.setSingleShot(true);
     m_advance.setInterval(kHoldMs);
-    // Owned by the tour: a tour that has left the screen takes its pending advance with it.
+    // The pause between two scenes. The tour plays through once when its slide is first shown and then holds on
+    // its last frame, so it runs to its end rather than waiting on the motion clock; with animations off it starts
+    // held (start(true)) and this never fires. Owned by the tour: a tour that has left the screen takes its
+    // pending advance with it.
     connect(&m_advance, &QTimer::timeout, this, [this] {
         if (!m_held)
             play(m_active + 1);
