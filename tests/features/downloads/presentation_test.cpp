@@ -184,22 +184,22 @@ TEST_F(DownloadsFixture, NotDownloadedYetListsTheGapsFromTheChapterBeingRead)
             exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES (?, ?, 'c', ?, 1, 0)",
                  {sqlText(key), qint64(i), sqlText(QStringLiteral("%1/%2.txt").arg(key).arg(i))});
     };
-    novel("gap", 100, 10, QStringLiteral("  Own title "));
-    reading("gap", 39);
-    downloaded("gap", 39, 58);
-    novel("recent", 10, 20);
-    reading("recent", 0);
-    downloaded("recent", 0, 0);
-    novel("full", 100, 30);
-    reading("full", 39);
-    downloaded("full", 39, 99);
-    novel("never", 50, 40);
-    reading("never", 3);
-    novel("unstarted", 50, 50);
-    downloaded("unstarted", 0, 4);
-    novel("local:welcome", 5, 60);
-    reading("local:welcome", 1);
-    downloaded("local:welcome", 1, 2);
+    // key, chapters, last read, chapter being read (-1: none), first and last downloaded chapter (-1: none)
+    const struct
+    {
+        const char *key;
+        int chapters, readAt, reading, from, to;
+    } novels[] = {{"gap", 100, 10, 39, 39, 58},        {"recent", 10, 20, 0, 0, 0},
+                  {"full", 100, 30, 39, 39, 99},       {"never", 50, 40, 3, -1, -1},
+                  {"unstarted", 50, 50, -1, 0, 4},     {"local:welcome", 5, 60, 1, 1, 2}};
+    for (const auto &n : novels) {
+        const QString key = QString::fromLatin1(n.key);
+        novel(key, n.chapters, n.readAt, key == QLatin1String("gap") ? QStringLiteral("  Own title ") : QString());
+        if (n.reading >= 0)
+            reading(key, n.reading);
+        if (n.from >= 0)
+            downloaded(key, n.from, n.to);
+    }
 
     DownloadsScreenModel model(m_engine.get(), &db());
     runTask(model.load());
