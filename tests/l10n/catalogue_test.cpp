@@ -284,6 +284,19 @@ TEST(CatalogueOutputs, HintsQuoteTheLabelsOfTheControlsTheyName)
     }
 }
 
+// The audiobook's metered-network question names the setting between two straight double quotes in English,
+// German and Spanish alike (the single-chapter question quotes it with each language's own marks).
+TEST(CatalogueOutputs, AudiobookMeteredQuestionQuotesTheSettingStraight)
+{
+    for (const char *code : {"en", "de", "es"}) {
+        const auto l10n = lookupAppLocalizations(L10nLocale{QString::fromLatin1(code), {}, {}});
+        const QString question = l10n->text(L10n::audiobookCatalogMobileData, QStringLiteral("120 MB"));
+        EXPECT_TRUE(question.contains(u'"' + l10n->text(L10n::settingsWifiOnlyTitle) + u'"'))
+            << code << ": " << question.toStdString();
+        EXPECT_TRUE(question.contains(QLatin1String("120 MB"))) << code;
+    }
+}
+
 // French puts 0 with 1 (category one) and whole millions in many, which no French text has, so they take the
 // other form; a zero form or a one form still wins for exactly 0 or 1.
 TEST(FrenchCatalogue, PluralFormsFollowTheFrenchRules)

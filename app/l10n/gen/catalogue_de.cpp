@@ -455,7 +455,7 @@ const char16_t pool[] =
     u"LibriVox, gelesen von Freiwilligen"
     u"LibriVox ist nicht erreichbar. Prüfe deine Verbindung."
     u"Dieses Hörbuch ist "
-    u" groß, und „Nur über ungetaktete Netze herunterladen“ ist an. Über diese getaktete Verbindung herunterladen?"
+    u" groß, und \"Nur über ungetaktete Netze herunterladen\" ist an. Über diese getaktete Verbindung herunterladen?"
     u"Weitere Seiten mit kostenlosen Hörbüchern"
     u"Diese Aufnahme hat keine MP3 zum Herunterladen."
     u"Keine Hörbücher gefunden. Versuch einen anderen Titel, Autor oder eine andere Sprache."

@@ -455,7 +455,7 @@ const char16_t pool[] =
     u"LibriVox, leído por voluntarios"
     u"No se pudo conectar con LibriVox. Revisa tu conexión."
     u"Este audiolibro ocupa "
-    u" y «Descargar solo en redes sin uso medido» está activado. ¿Descargarlo con esta conexión de uso medido?"
+    u" y \"Descargar solo en redes sin uso medido\" está activado. ¿Descargarlo con esta conexión de uso medido?"
     u"Más sitios de audiolibros gratis"
     u"Esta grabación no tiene MP3 para descargar."
     u"No se encontraron audiolibros. Prueba otro título, autor o idioma."

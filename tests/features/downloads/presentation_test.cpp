@@ -1,3 +1,4 @@
+#include "downloads_fixture.h"
 #include "support/qml_fixture.h"
 #include "support/design_system_qml.h"
 #include "core/state/app_scope.h"
@@ -161,6 +162,59 @@ TEST(DownloadsPresentation, TheTranslatingSectionShowsTheSourcesRowsAndStopsThro
     EXPECT_EQ(stopped, QStringList{"n"});
     source.rows = {};
     source.stop = {};
+}
+
+// The screen lists the novels whose downloads stop short of the end from the chapter being read: most recently
+// read first, from that chapter on; a novel covered to the end, one never downloaded from, one not started and
+// the bundled local novel are not listed.
+TEST_F(DownloadsFixture, NotDownloadedYetListsTheGapsFromTheChapterBeingRead)
+{
+    const auto novel = [&](const QString &key, int chapters, int readAt, const QString &custom = {}) {
+        exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at, custom_title) "
+             "VALUES (?, ?, 'A', ?, 0, ?, ?)",
+             {sqlText(key), sqlText(QStringLiteral("Title ") + key), qint64(chapters), qint64(readAt),
+              custom.isEmpty() ? sqlNull() : sqlText(custom)});
+    };
+    const auto reading = [&](const QString &key, int idx) {
+        exec("INSERT INTO reading_progress (novel_key, chapter_idx, scroll_percent, updated_at) VALUES (?, ?, 0, 0)",
+             {sqlText(key), qint64(idx)});
+    };
+    const auto downloaded = [&](const QString &key, int from, int to) {
+        for (int i = from; i <= to; ++i)
+            exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES (?, ?, 'c', ?, 1, 0)",
+                 {sqlText(key), qint64(i), sqlText(QStringLiteral("%1/%2.txt").arg(key).arg(i))});
+    };
+    // key, chapters, last read, chapter being read (-1: none), first and last downloaded chapter (-1: none)
+    const struct
+    {
+        const char *key;
+        int chapters, readAt, reading, from, to;
+    } novels[] = {{"gap", 100, 10, 39, 39, 58},        {"recent", 10, 20, 0, 0, 0},
+                  {"full", 100, 30, 39, 39, 99},       {"never", 50, 40, 3, -1, -1},
+                  {"unstarted", 50, 50, -1, 0, 4},     {"local:welcome", 5, 60, 1, 1, 2}};
+    for (const auto &n : novels) {
+        const QString key = QString::fromLatin1(n.key);
+        novel(key, n.chapters, n.readAt, key == QLatin1String("gap") ? QStringLiteral("  Own title ") : QString());
+        if (n.reading >= 0)
+            reading(key, n.reading);
+        if (n.from >= 0)
+            downloaded(key, n.from, n.to);
+    }
+
+    DownloadsScreenModel model(m_engine.get(), &db());
+    runTask(model.load());
+    const QVariantList behind = model.behind();
+    ASSERT_EQ(behind.size(), 2);
+    const QVariantMap first = behind[0].toMap(), second = behind[1].toMap();
+    EXPECT_EQ(first.value("novelKey").toString(), "recent");
+    EXPECT_EQ(first.value("fromChapter").toInt(), 1);
+    EXPECT_EQ(first.value("missing").toInt(), 9);
+    EXPECT_EQ(second.value("novelKey").toString(), "gap");
+    EXPECT_EQ(second.value("title").toString(), "Own title");
+    EXPECT_EQ(second.value("chapterCount").toInt(), 100);
+    EXPECT_EQ(second.value("fromChapter").toInt(), 40);
+    EXPECT_EQ(second.value("missing").toInt(), 41);
+    EXPECT_FALSE(model.isEmpty()) << "the gaps fill the screen without any job";
 }
 
 // The three sheets' contents load by file beside the opener, so opening a sheet finds its content.

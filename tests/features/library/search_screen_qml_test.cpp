@@ -99,6 +99,20 @@ TEST_F(SearchScreenQmlTest, StatusButtonLabels)
     EXPECT_TRUE(shown(set, "statusButtonRibbon"));
     EXPECT_EQ(LibraryRules::statusButtonA11y(" plan "), QStringLiteral("Reading status: Plan to read. Change"));
     EXPECT_EQ(LibraryRules::statusButtonA11y(""), QStringLiteral("Set status"));
+
+    // In a column narrower than the pill the pill keeps to the column and its label is cut with an ellipsis.
+    QObject *narrow = loadObject("import QtQuick\nimport Velmora.Library\nItem { width: 70; ReadingStatusButton { "
+                                 "objectName: \"pill\"; status: \"marinating\" } }");
+    ASSERT_TRUE(narrow);
+    auto *pill = narrow->findChild<QQuickItem *>(QStringLiteral("pill"));
+    auto *label = narrow->findChild<QQuickItem *>(QStringLiteral("statusButtonLabel"));
+    ASSERT_TRUE(pill && label);
+    EXPECT_EQ(pill->width(), 70);
+    EXPECT_LT(label->width(), label->implicitWidth());
+    EXPECT_EQ(label->property("elide").toInt(), int(Qt::ElideRight));
+    auto *wide = set->findChild<QQuickItem *>(QStringLiteral("statusButtonLabel"));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->width(), wide->implicitWidth()) << "with room the whole label shows";
 }
 
 TEST_F(SearchScreenQmlTest, RouteRunsTheSearchAndSendsItsTapsToTheRouter)

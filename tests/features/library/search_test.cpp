@@ -191,6 +191,25 @@ TEST_F(SearchTest, TextSearchRespectsVariantRulesAndTheCap)
     EXPECT_EQ(emissions, 5); // three batches until the cap, one for the ruled item, then the last one
 }
 
+TEST_F(SearchTest, TextSearchLeavesOutAStoredPathOutsideTheChapterRoot)
+{
+    // A row restored or synced with a path that leads out of the chapter folder is not searched, and the
+    // search goes on with every other file.
+    addNovel("odd", "Odd", 2);
+    addChapter("odd", 0, true, "c", "../../outside/0.txt");
+    addChapter("odd", 1, true, "c", chapterFile("odd", 1, "a needle inside"));
+    addNovel("plain", "Plain", 1);
+    addChapter("plain", 0, true, "c", chapterFile("plain", 0, "needle again"));
+
+    int emissions = 0;
+    const LibraryTextProgress last = runText(runTask(search.loadEntries()), "needle", &emissions);
+    EXPECT_TRUE(last.done);
+    EXPECT_EQ(last.total, 2);
+    ASSERT_EQ(last.groups.size(), 2);
+    for (const LibraryTextGroup &group : last.groups)
+        EXPECT_EQ(group.hits.size(), 1) << group.entry.readerKey.toStdString();
+}
+
 TEST_F(SearchTest, NothingDownloadedEndsAtOnce)
 {
     addNovel("a", "A");

@@ -36,6 +36,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QQmlComponent>
@@ -930,6 +931,15 @@ TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
     };
 
     toResult();
+    EXPECT_EQ(pick->property("announcement").toString(),
+              QStringLiteral("Picked: ") + item().value(QStringLiteral("title")).toString())
+        << "a screen reader is told which title landed";
+    QQuickItem *announcer = findItemByName(window.contentItem(), QStringLiteral("shelfPickAnnouncer"));
+    ASSERT_TRUE(announcer);
+    if (QAccessibleInterface *told = QAccessible::queryAccessibleInterface(announcer)) {
+        EXPECT_EQ(told->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(told->text(QAccessible::Name), pick->property("announcement").toString());
+    }
     const QString tag = item().value(QStringLiteral("zoomTag")).toString();
     EXPECT_EQ(tag, QStringLiteral("novel:") + item().value(QStringLiteral("key")).toString());
     EXPECT_EQ(zoom.holdCount(tag), 1) << "the pick's cover on the shelf is hidden under the hero";

@@ -4,6 +4,7 @@
 #include "../novel_chapters/chapters_fixture.h"
 
 #include "core/config/preference_store.h"
+#include "core/logging/log.h"
 #include "core/network/needs_client_html.h"
 #include "features/ai/data/ai_keys.h"
 #include "features/byo/data/byo_keep_alive.h"
@@ -392,6 +393,26 @@ TEST_F(NovelPageState, DefaultBackfillMarksTheRow)
 }
 
 // The page closes as it removes; the batch and its Undo belong to the application, so they outlive the page.
+// Undo of a status picked on the page hands the texts the row held back to the restoring road: the row gets its
+// old text again without a second status change being recorded.
+TEST_F(NovelPageState, UndoingAStatusRestoresTheTextTheRowHeld)
+{
+    addNovel("k", 2, "reading_status = 'plan'");
+    auto state = open("k");
+    QSignalSpy changed(state.get(), &NovelDetailState::statusChanged);
+    LogCapture log;
+    state->setReadingStatus(QStringLiteral("dropped"));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
+    EXPECT_EQ(one("SELECT reading_status FROM novels WHERE novel_key = 'k'"), "dropped");
+    state->undoReadingStatus();
+    ASSERT_TRUE(waitUntil([&] { return one("SELECT reading_status FROM novels WHERE novel_key = 'k'") == "plan"; }));
+    const QStringList lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const QString &l) { return l.contains(QLatin1String("setReadingStatus()")); }),
+              1)
+        << lines.join(u'\n').toStdString();
+}
+
 TEST_F(NovelPageState, RemovalOutlivesThePageThatStartedIt)
 {
     FakeClock &clock = static_cast<FakeClock &>(AppScope::instance().clock());

@@ -461,6 +461,30 @@ void collectParagraphs(QQuickItem *item, QList<ReaderParagraphItem *> &out)
 }
 } // namespace
 
+// The running header of a page names the chapter in the reader's language, the title in capitals.
+TEST(PaginatedReaderView, TheRunningHeaderNamesTheChapterInTheReadersLanguage)
+{
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("de"));
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    r.m->setProperty("showPageHeader", true);
+    const auto headers = [&] {
+        QStringList out;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("pageRunningHeader") && item->isVisible())
+                out << item->property("text").toString();
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(r.window->contentItem());
+        return out;
+    };
+    EXPECT_TRUE(waitUntil([&] { return !headers().isEmpty(); }));
+    for (const QString &header : headers())
+        EXPECT_EQ(header, QStringLiteral("KAP. 1  ·  A"));
+    CurrentLocalizations::instance().setChosenLanguage(QString());
+}
+
 // A selection stays with its page: turning away hides it, coming back shows it again; pages laid out anew
 // forget it.
 TEST(PaginatedReaderView, ASelectionSurvivesTurningAwayAndBack)

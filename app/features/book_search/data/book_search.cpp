@@ -3,8 +3,8 @@
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "features/glossary/data/term_rules_store.h"
+#include "features/library/data/library_search_service.h"
 #include "features/reader/data/chapter_service.h"
-#include "features/reader/data/downloaded_chapter_source.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
@@ -23,14 +23,8 @@ QCoro::Task<QList<ChapterFile>> storedChapterFiles(QString key)
         auto choosing = ChapterService::instance().variantFor(key);
         variant = co_await choosing;
     }
-    DownloadedChapterSource source;
-    auto listing = source.searchableFiles(key, variant);
-    const QList<DownloadedChapterSource::StoredFile> stored = co_await listing;
-    QList<ChapterFile> files;
-    files.reserve(stored.size());
-    for (const DownloadedChapterSource::StoredFile &file : stored)
-        files.append(ChapterFile{file.idx, file.path});
-    co_return files;
+    auto listing = searchableFiles(nullptr, key, variant);
+    co_return co_await listing;
 }
 
 QCoro::Task<QList<TermRule>> loadedTermRules(std::shared_ptr<TermRules> rules)

@@ -276,6 +276,91 @@ Rectangle {
                     }
                 }
             }
+
+            // The novels read from whose downloads stop short of the end of the book, from the chapter being
+            // read on; a row opens the download sheet at that chapter. Three at first, the rest on "Show all".
+            ColumnLayout {
+                id: aheadSection
+                objectName: "downloadsAheadSection"
+                property bool showAll: false
+                readonly property var rows: screen.model.behind
+                visible: rows.length > 0
+                Layout.fillWidth: true
+                spacing: 8
+                Text {
+                    textFormat: Text.PlainText
+                    Layout.topMargin: 12
+                    text: AppLocalizations.of.tr("downloadsSectionAhead").toUpperCase() + "  ·  " + aheadSection.rows.length
+                    color: AppColors.textMuted
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 12
+                    font.letterSpacing: 1.2
+                }
+                Repeater {
+                    model: aheadSection.showAll ? aheadSection.rows : aheadSection.rows.slice(0, 3)
+                    delegate: Rectangle {
+                        id: aheadRow
+                        required property var modelData
+                        objectName: "downloadsAheadRow"
+                        Layout.fillWidth: true
+                        implicitHeight: aheadColumn.implicitHeight + 24
+                        radius: 12
+                        color: aheadTap.hovered ? AppColors.surfaceRaised : AppColors.surface
+                        border.color: AppColors.hairline
+                        Accessible.role: Accessible.Button
+                        Accessible.name: aheadRow.modelData.title + ", " + aheadMissing.text
+                        Accessible.onPressAction: aheadRow.open()
+                        function open() {
+                            DownloadSheets.showDownloadSheet(screen, aheadRow.modelData.chapterCount, aheadRow.modelData.novelKey,
+                                                             aheadRow.modelData.title, aheadRow.modelData.fromChapter)
+                        }
+                        HoverHandler { id: aheadTap; cursorShape: Qt.PointingHandCursor }
+                        TapHandler { onTapped: aheadRow.open() }
+                        RowLayout {
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.margins: 12
+                            spacing: 8
+                            ColumnLayout {
+                                id: aheadColumn
+                                Layout.fillWidth: true
+                                spacing: 4
+                                Text {
+                                    textFormat: Text.PlainText
+                                    Layout.fillWidth: true
+                                    text: aheadRow.modelData.title
+                                    color: AppColors.text
+                                    font.family: AppTheme.sansFamily
+                                    font.pixelSize: 15
+                                    font.weight: Font.Medium
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    id: aheadMissing
+                                    textFormat: Text.PlainText
+                                    Layout.fillWidth: true
+                                    text: AppLocalizations.of.tr("downloadsAheadMissing", aheadRow.modelData.missing,
+                                                                 aheadRow.modelData.fromChapter)
+                                    color: AppColors.textSecondary
+                                    font.family: AppTheme.sansFamily
+                                    font.pixelSize: 13
+                                    elide: Text.ElideRight
+                                }
+                            }
+                            AppIcon { name: "download"; size: 20; color: AppColors.textMuted }
+                        }
+                    }
+                }
+                Button {
+                    objectName: "downloadsAheadShowAll"
+                    font.capitalization: Font.MixedCase
+                    visible: !aheadSection.showAll && aheadSection.rows.length > 3
+                    flat: true
+                    text: AppLocalizations.of.tr("downloadsShowAll")
+                    onClicked: aheadSection.showAll = true
+                }
+            }
         }
     }
 

@@ -11,8 +11,10 @@
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/downloads/data/download_seams.h"
 #include "features/downloads/data/epub_export_notifier.h"
+#include "features/library/data/library_service.h"
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "shared/utils/novel_utils.h"
 
 #include <QQmlEngine>
 
@@ -107,6 +109,52 @@ void DownloadsScreenModel::setRows(const QVariantList &rows)
     emit changed();
 }
 
+namespace {
+
+// The library novels (without the bundled local ones) whose downloads leave a gap from the chapter being read
+// to the end of the book, with what the section shows of each.
+QVariantList sqlBehindReader(SqlConnection &conn)
+{
+    const QHash<QString, NovelDownloadCount> counts = LibraryService::sqlDownloadCounts(conn);
+    if (counts.isEmpty())
+        return {};
+    const QList<SqlRow> rows = conn.select(QStringLiteral(
+        "SELECT n.novel_key AS k, n.title AS t, n.custom_title AS ct, n.chapter_count AS c, n.last_read_at AS r, "
+        "p.chapter_idx AS i FROM novels n LEFT JOIN reading_progress p ON p.novel_key = n.novel_key "
+        "WHERE substr(n.novel_key, 1, 6) <> 'local:'"));
+    QList<BehindReaderCandidate> novels;
+    QHash<QString, int> reading;
+    QHash<QString, QString> titles;
+    for (const SqlRow &row : rows) {
+        const QString key = std::get<QString>(row.value(u"k"));
+        const SqlValue count = row.value(u"c");
+        const SqlValue readAt = row.value(u"r");
+        novels.append({std::holds_alternative<qint64>(count) ? int(std::get<qint64>(count)) : 0, key,
+                       QDateTime::fromSecsSinceEpoch(std::holds_alternative<qint64>(readAt) ? std::get<qint64>(readAt) : 0,
+                                                     Qt::UTC)});
+        const SqlValue readingIdx = row.value(u"i");
+        if (const auto *idx = std::get_if<qint64>(&readingIdx))
+            reading.insert(key, int(*idx));
+        const SqlValue custom = row.value(u"ct");
+        titles.insert(key, customOrSource(std::holds_alternative<QString>(custom) ? std::optional<QString>(std::get<QString>(custom))
+                                                                                 : std::nullopt,
+                                          std::get<QString>(row.value(u"t"))));
+    }
+    QHash<QString, int> chapterCounts;
+    for (const BehindReaderCandidate &novel : novels)
+        chapterCounts.insert(novel.key, novel.chapterCount);
+    QVariantList out;
+    for (const NovelBehindReader &gap : novelsBehindReader(counts, novels, reading))
+        out << QVariantMap{{QStringLiteral("novelKey"), gap.novelKey},
+                           {QStringLiteral("title"), titles.value(gap.novelKey)},
+                           {QStringLiteral("chapterCount"), chapterCounts.value(gap.novelKey)},
+                           {QStringLiteral("fromChapter"), gap.fromChapter},
+                           {QStringLiteral("missing"), gap.missing}};
+    return out;
+}
+
+} // namespace
+
 void DownloadsScreenModel::refresh()
 {
     [](QPointer<DownloadsScreenModel> self) -> QCoro::Task<> {
@@ -155,6 +203,14 @@ QCoro::Task<> DownloadsScreenModel::load()
             out << map;
         }
         setRows(out);
+        auto gaps = db().run([](SqlConnection &conn) { return sqlBehindReader(conn); });
+        const QVariantList behind = co_await gaps;
+        if (!self)
+            co_return;
+        if (behind != m_behind) {
+            m_behind = behind;
+            emit changed();
+        }
     } while (m_again);
     m_loading = false;
 }

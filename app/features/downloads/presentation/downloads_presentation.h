@@ -43,6 +43,9 @@ class DownloadsScreenModel : public QObject
     Q_PROPERTY(QVariantList completed READ completed NOTIFY changed)
     Q_PROPERTY(QVariantList failed READ failed NOTIFY changed)
     Q_PROPERTY(QVariantList translating READ translating NOTIFY changed)
+    // Novels read from whose downloads do not reach the end of the book from the chapter being read, most
+    // recently read first: each map with novelKey, title, chapterCount, fromChapter (one-based) and missing.
+    Q_PROPERTY(QVariantList behind READ behind NOTIFY changed)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 public:
@@ -54,9 +57,11 @@ public:
     QVariantList completed() const { return m_completed; }
     QVariantList failed() const { return m_failed; }
     QVariantList translating() const;
+    QVariantList behind() const { return m_behind; }
     bool isEmpty() const
     {
-        return m_downloading.isEmpty() && m_completed.isEmpty() && m_failed.isEmpty() && translating().isEmpty();
+        return m_downloading.isEmpty() && m_completed.isEmpty() && m_failed.isEmpty() && translating().isEmpty()
+            && m_behind.isEmpty();
     }
     bool loaded() const { return m_loaded; }
 
@@ -84,6 +89,7 @@ private:
     QVariantList m_downloading;
     QVariantList m_completed;
     QVariantList m_failed;
+    QVariantList m_behind;
     bool m_loaded = false;
     bool m_loading = false;
     bool m_again = false;

@@ -7,8 +7,7 @@
 #include "core/database/tables/generated/book_sections_table.h"
 #include "core/database/tables/generated/chapters_table.h"
 #include "core/logging/log.h"
-#include "core/storage/book_storage.h"
-#include "core/storage/chapter_storage.h"
+#include "features/reader/data/downloaded_chapter_source.h"
 #include "shared/utils/content_variant.h"
 #include "shared/utils/novel_utils.h"
 
@@ -21,39 +20,16 @@ namespace {
 const QString kBookPrefix = QStringLiteral("book:");
 }
 
-QList<ChapterFile> sqlSearchableFiles(SqlConnection &conn, const QString &key, const std::optional<QString> &variant)
+QCoro::Task<QList<ChapterFile>> searchableFiles(AppDatabase *db, QString key, std::optional<ContentVariant> variant)
 {
+    DownloadedChapterSource source(db);
+    auto listing = source.searchableFiles(key, variant);
+    const QList<DownloadedChapterSource::StoredFile> stored = co_await listing;
     QList<ChapterFile> files;
-    if (key.startsWith(kBookPrefix)) {
-        SqlConnection::StatementUse statementUse = conn.prepare(QStringLiteral(
-            "SELECT section_idx, content_path FROM book_sections WHERE book_key = ? AND content_path <> '' "
-            "ORDER BY section_idx ASC"));
-        SqlConnection::Statement &statement = *statementUse;
-        statement.bindAll({sqlText(key.mid(kBookPrefix.size()))});
-        while (statement.step())
-            files.append({int(std::get<qint64>(statement.column(0))), BookStorage::resolve(std::get<QString>(statement.column(1)))});
-        return files;
-    }
-    SqlConnection::StatementUse statementUse = conn.prepare(QStringLiteral(
-        "SELECT idx, content_path, variant FROM chapters WHERE novel_key = ? AND content_path <> '' ORDER BY idx ASC"));
-    SqlConnection::Statement &statement = *statementUse;
-    statement.bindAll({sqlText(key)});
-    while (statement.step()) {
-        if (variant) {
-            const SqlValue stored = statement.column(2);
-            const QString token = std::holds_alternative<QString>(stored) ? std::get<QString>(stored) : QString();
-            if (contentVariantToken(contentVariantFromStored(token)) != *variant)
-                continue;
-        }
-        files.append({int(std::get<qint64>(statement.column(0))), ChapterStorage::resolve(std::get<QString>(statement.column(1)))});
-    }
-    return files;
-}
-
-QCoro::Task<QList<ChapterFile>> searchableFiles(AppDatabase &db, QString key, std::optional<QString> variant)
-{
-    auto task = db.run([key, variant](SqlConnection &conn) { return sqlSearchableFiles(conn, key, variant); });
-    co_return co_await task;
+    files.reserve(stored.size());
+    for (const DownloadedChapterSource::StoredFile &file : stored)
+        files.append(ChapterFile{file.idx, file.path});
+    co_return files;
 }
 
 // ---- Entries and the chapter-title index ----
@@ -212,10 +188,10 @@ QCoro::Task<> LibraryTextSearch::run()
         QList<Item> items;
         int total = 0;
         for (const LibrarySearchEntry &entry : m_entries) {
-            std::optional<QString> variant;
+            std::optional<ContentVariant> variant;
             if (entry.novel)
-                variant = contentVariantToken(contentVariantFromStored(entry.novel->contentVariant.value_or(QString())));
-            auto listing = searchableFiles(m_db, entry.readerKey, variant);
+                variant = contentVariantFromStored(entry.novel->contentVariant.value_or(QString()));
+            auto listing = searchableFiles(&m_db, entry.readerKey, variant);
             QList<ChapterFile> files = co_await listing;
             if (!*alive || m_cancelled)
                 co_return;

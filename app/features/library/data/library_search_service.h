@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/library/domain/library_search.h"
+#include "shared/utils/content_variant.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -12,9 +13,10 @@ class AppDatabase;
 class SqlConnection;
 
 // The stored chapter files of a novel (only those of `variant` when given; a row without a variant counts as
-// web) or of a book ("book:" + key: every section with a stored file), by ascending index.
-QCoro::Task<QList<ChapterFile>> searchableFiles(AppDatabase &db, QString key, std::optional<QString> variant);
-QList<ChapterFile> sqlSearchableFiles(SqlConnection &conn, const QString &key, const std::optional<QString> &variant);
+// web) or of a book ("book:" + key: every section with a stored file), by ascending index, as the reader's
+// chapter source lists them: a row whose stored path would lead outside the storage root is left out.
+// `db` null: the application's database.
+QCoro::Task<QList<ChapterFile>> searchableFiles(AppDatabase *db, QString key, std::optional<ContentVariant> variant);
 
 using TermRulesLookup = std::function<QCoro::Task<QList<TermRule>>(QString readerKey)>;
 

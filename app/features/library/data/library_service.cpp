@@ -536,25 +536,29 @@ QCoro::Task<QList<LibrarySourceFacet>> LibraryService::getShelfFacets(std::optio
     co_return facets;
 }
 
+QHash<QString, NovelDownloadCount> LibraryService::sqlDownloadCounts(SqlConnection &conn)
+{
+    QHash<QString, NovelDownloadCount> counts;
+    SqlConnection::StatementUse statementUse = conn.prepare(QStringLiteral(
+        "SELECT c.novel_key, COUNT(c.idx), SUM(CASE WHEN c.idx >= COALESCE(p.chapter_idx, 0) THEN 1 ELSE NULL END) "
+        "FROM chapters c LEFT OUTER JOIN reading_progress p ON p.novel_key = c.novel_key "
+        "WHERE c.is_downloaded = 1 AND c.content_path <> '' GROUP BY c.novel_key"));
+    SqlConnection::Statement &statement = *statementUse;
+    statement.bindAll({});
+    while (statement.step()) {
+        const SqlValue count = statement.column(1);
+        const SqlValue ahead = statement.column(2);
+        counts.insert(std::get<QString>(statement.column(0)),
+                      NovelDownloadCount{isSqlNull(count) ? 0 : int(std::get<qint64>(count)),
+                                         isSqlNull(ahead) ? 0 : int(std::get<qint64>(ahead))});
+    }
+    return counts;
+}
+
 std::unique_ptr<DistinctWatch<QHash<QString, NovelDownloadCount>>> LibraryService::watchDownloadCounts(QObject *parent)
 {
     auto watcher = m_db.watch<QHash<QString, NovelDownloadCount>>(
-        {QStringLiteral("chapters"), QStringLiteral("reading_progress")}, [](SqlConnection &conn) {
-            QHash<QString, NovelDownloadCount> counts;
-            SqlConnection::StatementUse statementUse = conn.prepare(QStringLiteral(
-                "SELECT c.novel_key, COUNT(c.idx), SUM(CASE WHEN c.idx >= COALESCE(p.chapter_idx, 0) THEN 1 ELSE NULL END) "
-                "FROM chapters c LEFT OUTER JOIN reading_progress p ON p.novel_key = c.novel_key "
-                "WHERE c.is_downloaded = 1 AND c.content_path <> '' GROUP BY c.novel_key"));
-            SqlConnection::Statement &statement = *statementUse;
-            statement.bindAll({});
-            while (statement.step()) {
-                const SqlValue count = statement.column(1);
-                const SqlValue ahead = statement.column(2);
-                counts.insert(std::get<QString>(statement.column(0)),
-                              NovelDownloadCount{isSqlNull(count) ? 0 : int(std::get<qint64>(count)),
-                                                 isSqlNull(ahead) ? 0 : int(std::get<qint64>(ahead))});
-            }
-            return counts;
-        });
+        {QStringLiteral("chapters"), QStringLiteral("reading_progress")},
+        [](SqlConnection &conn) { return sqlDownloadCounts(conn); });
     return std::make_unique<DistinctWatch<QHash<QString, NovelDownloadCount>>>(std::move(watcher), parent);
 }

@@ -62,6 +62,8 @@ public:
 
     QCoro::Task<QList<LibrarySourceFacet>> getShelfFacets(std::optional<QString> category, QSet<QString> downloadedKeys);
     std::unique_ptr<DistinctWatch<QHash<QString, NovelDownloadCount>>> watchDownloadCounts(QObject *parent = nullptr);
+    // The counts watchDownloadCounts emits, read once on the given connection.
+    static QHash<QString, NovelDownloadCount> sqlDownloadCounts(SqlConnection &conn);
 
     // How many DELETE requests are still running (tests wait for them).
     int pendingServerDeletes() const { return *m_pendingDeletes; }

@@ -14,7 +14,11 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: LibraryRules.statusButtonA11y(status)
     implicitHeight: 32
-    implicitWidth: row.implicitWidth + 24
+    // Padding, the icon or ribbon, two gaps and the chevron: everything of the pill but its label.
+    readonly property real chrome: 24 + row.leftPadding + (hasStatus ? 10 : 16) + 2 * row.spacing + 16
+    implicitWidth: chrome + label.implicitWidth
+    // Never wider than the column it sits in: a long status label is cut with an ellipsis instead.
+    width: parent && parent.width > 0 ? Math.min(implicitWidth, parent.width) : implicitWidth
     background: Rectangle {
         radius: height / 2
         color: root.hasStatus ? Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 0.14) : "transparent"
@@ -45,8 +49,11 @@ AbstractButton {
             Accessible.ignored: true
         }
         Label {
+            id: label
+            objectName: "statusButtonLabel"
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, Math.min(implicitWidth, root.width - root.chrome))
             text: LibraryRules.statusButtonLabel(root.status)
             color: root.hasStatus ? AppColors.text : AppColors.textMuted
             font.weight: Font.Medium

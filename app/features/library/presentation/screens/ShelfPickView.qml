@@ -72,6 +72,8 @@ Popup {
     property var leaveRect: null
     property bool popped: false
     property bool arrived: false
+    // What a screen reader is told once a pick lands ("Picked: " and the title); empty while none has landed.
+    property string announcement: ""
 
     // The five controllers, each from 0 to 1.
     property real spinV: 0
@@ -143,6 +145,7 @@ Popup {
         arrived = false
         flyV = 0; revealV = 0; outV = 0
         leaveRect = null
+        announcement = ""
         still = UiSwitches.animationsDisabled || UiSwitches.screenReader || AppColors.eink
         if (still) {
             phase = "fly"
@@ -168,6 +171,7 @@ Popup {
         hold(item.zoomTag || "")
         if (still)
             revealV = 1
+        announcement = AppLocalizations.of.tr("shelfPickAnnounce", item.title || "")
     }
     function afterOut(g) {
         if (g !== generation)
@@ -560,6 +564,14 @@ Popup {
             Accessible.onPressAction: pick.act(false)
         }
 
+        // The landed pick, told to screen readers as an alert.
+        Item {
+            objectName: "shelfPickAnnouncer"
+            width: 1; height: 1
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: pick.announcement
+            Accessible.ignored: pick.announcement === ""
+        }
         // The result card: the close button and the lines, beat by beat.
         Item {
             id: result

@@ -465,17 +465,18 @@ void NovelDetailState::setReadingStatus(const QString &status)
 
 void NovelDetailState::undoReadingStatus()
 {
-    const QHash<QString, std::optional<QString>> undo = std::exchange(m_statusUndo, {});
-    for (auto it = undo.cbegin(); it != undo.cend(); ++it) {
-        auto task = LibraryService::instance().setReadingStatus({it.key()}, ReadingStatuses::fromId(it.value()));
-        [](QCoro::Task<QHash<QString, std::optional<QString>>> task) -> QCoro::Task<> {
-            try {
-                co_await task;
-            } catch (...) {
-                logLine(kTag, QStringLiteral("could not undo the status — ") + describeException(std::current_exception()));
-            }
-        }(std::move(task));
-    }
+    QHash<QString, std::optional<QString>> undo = std::exchange(m_statusUndo, {});
+    if (undo.isEmpty())
+        return;
+    // The texts the rows held before the change go back as they were, through the one restoring road.
+    auto task = LibraryService::instance().restoreReadingStatuses(std::move(undo), ReadingStatusShelf::novels);
+    [](QCoro::Task<QHash<QString, std::optional<QString>>> task) -> QCoro::Task<> {
+        try {
+            co_await task;
+        } catch (...) {
+            logLine(kTag, QStringLiteral("could not undo the status — ") + describeException(std::current_exception()));
+        }
+    }(std::move(task));
 }
 
 void NovelDetailState::markAllRead()

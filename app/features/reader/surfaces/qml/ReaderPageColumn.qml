@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.L10n
 import Velmora.Reader.Surfaces
 
 // One page: running header, the page's paragraphs painted by ReaderParagraphItem with their spacing, and the
@@ -34,9 +35,11 @@ Item {
                 anchors.bottom: rule.top; anchors.bottomMargin: 8
                 width: parent.width
                 elide: Text.ElideRight
+                objectName: "pageRunningHeader"
                 text: page.model.chapterTitle.length > 0
-                      ? "CH " + (page.model.chapterIdx + 1) + "  ·  " + page.model.chapterTitle.toUpperCase()
-                      : "CH " + (page.model.chapterIdx + 1)
+                      ? AppLocalizations.of.tr("readerChapterHeaderWithTitle", page.model.chapterIdx + 1,
+                                               page.model.chapterTitle.toUpperCase())
+                      : AppLocalizations.of.tr("readerChapterShort", page.model.chapterIdx + 1)
                 font.family: "JetBrains Mono"; font.pointSize: 6.375; font.letterSpacing: 0.8
                 color: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.28)
             }
