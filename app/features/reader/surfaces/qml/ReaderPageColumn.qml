@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.L10n
 import Velmora.Reader.Surfaces
 
 // One page: running header, the page's paragraphs painted by ReaderParagraphItem with their spacing, and the
@@ -35,8 +36,9 @@ Item {
                 width: parent.width
                 elide: Text.ElideRight
                 text: page.model.chapterTitle.length > 0
-                      ? "CH " + (page.model.chapterIdx + 1) + "  ·  " + page.model.chapterTitle.toUpperCase()
-                      : "CH " + (page.model.chapterIdx + 1)
+                      ? AppLocalizations.of.tr("readerChapterHeaderWithTitle", page.model.chapterIdx + 1,
+                                               page.model.chapterTitle.toUpperCase())
+                      : AppLocalizations.of.tr("readerChapterShort", page.model.chapterIdx + 1)
                 font.family: "JetBrains Mono"; font.pointSize: 6.375; font.letterSpacing: 0.8
                 color: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.28)
             }
@@ -121,7 +123,7 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
-                text: page.pageIndex + " / " + page.pageCount
+                text: AppLocalizations.of.tr("readerPageIndicator", page.pageIndex, page.pageCount)
                 font.family: "JetBrains Mono"; font.pixelSize: 9; font.letterSpacing: 1.0
                 color: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.25)
             }
