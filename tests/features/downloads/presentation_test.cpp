@@ -2,6 +2,7 @@
 #include "support/design_system_qml.h"
 #include "core/state/app_scope.h"
 #include "features/downloads/data/download_seams.h"
+#include "features/downloads/data/epub_export_notifier.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "support/temp_data_dir.h"
 #include "l10n/localizations.h"
@@ -256,4 +257,27 @@ TEST_F(DownloadSheetsQml, TheStartButtonCountsTheChaptersStillToFetch)
     sheet->setProperty("downloadedChapters", QVariantList{1, 2, 3, 4, 5});
     EXPECT_EQ(start->property("text").toString(), "All chapters already downloaded");
     EXPECT_FALSE(start->property("enabled").toBool());
+}
+
+// Chapters not downloaded yet are offered from the export sheet, worded by whether any are downloaded.
+TEST_F(DownloadSheetsQml, TheExportSheetOffersToDownloadWhatIsMissing)
+{
+    EpubExportNotifier::instance().acceptNotice();
+    QObject *root = loadObject(R"(
+        import QtQuick
+        import Velmora.Downloads
+        Item {
+            width: 420; height: 700
+            EpubExportSheetContent { objectName: "sheet"; novelKey: "n"; chapterCount: 5; downloadedCount: 2 }
+        })");
+    ASSERT_TRUE(root);
+    QObject *sheet = root->findChild<QObject *>("sheet");
+    QObject *more = root->findChild<QObject *>("epubDownloadMore");
+    ASSERT_TRUE(sheet && more);
+    EXPECT_TRUE(more->property("visible").toBool());
+    EXPECT_EQ(more->property("text").toString(), "Download more");
+    sheet->setProperty("downloadedCount", 0);
+    EXPECT_EQ(more->property("text").toString(), "Download chapters first");
+    sheet->setProperty("downloadedCount", 5);
+    EXPECT_FALSE(more->property("visible").toBool());
 }

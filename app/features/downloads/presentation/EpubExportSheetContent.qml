@@ -187,6 +187,21 @@ ColumnLayout {
         }
         RowLayout {
             Layout.fillWidth: true
+            // Chapters not downloaded yet: the download sheet of the novel takes this sheet's place.
+            Button {
+                objectName: "epubDownloadMore"
+                font.capitalization: Font.MixedCase
+                flat: true
+                visible: content.downloadedCount < content.chapterCount && content.exporter.phase !== "running"
+                text: AppLocalizations.of.tr(content.downloadedCount === 0 ? "epubExportDownloadChapters" : "epubExportDownloadMore")
+                onClicked: {
+                    const host = content.Window.contentItem
+                    const count = content.chapterCount, key = content.novelKey, title = content.title
+                    content.close(null)
+                    if (host)
+                        DownloadSheets.showDownloadSheet(host, count, key, title, 0)
+                }
+            }
             Item { Layout.fillWidth: true }
             Button {
                 font.capitalization: Font.MixedCase
