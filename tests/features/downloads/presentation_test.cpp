@@ -281,3 +281,27 @@ TEST_F(DownloadSheetsQml, TheExportSheetOffersToDownloadWhatIsMissing)
     sheet->setProperty("downloadedCount", 5);
     EXPECT_FALSE(more->property("visible").toBool());
 }
+
+// A running job's time line: estimating until a remaining time is known, the rate beside it once known.
+TEST_F(DownloadSheetsQml, ARunningJobsTimeLineShowsWhatIsKnown)
+{
+    QObject *root = loadObject(R"(
+        import QtQuick
+        import Velmora.Downloads
+        Item {
+            width: 420; height: 700
+            DownloadsScreen { objectName: "screen"; anchors.fill: parent }
+        })");
+    ASSERT_TRUE(root);
+    QObject *screen = root->findChild<QObject *>("screen");
+    ASSERT_TRUE(screen);
+    const auto eta = [screen](const QVariantMap &row) {
+        QVariant text;
+        QMetaObject::invokeMethod(screen, "etaText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, row));
+        return text.toString();
+    };
+    EXPECT_EQ(eta({{"status", "running"}}), "Estimating…");
+    EXPECT_EQ(eta({{"status", "running"}, {"etaSeconds", 300}}), "About 5m left");
+    EXPECT_EQ(eta({{"status", "running"}, {"etaSeconds", 300}, {"rate", 12.4}}), "About 5m left  ·  12 ch/min");
+    EXPECT_EQ(eta({{"status", "queued"}, {"etaSeconds", 300}}), "Queued — starting soon");
+}

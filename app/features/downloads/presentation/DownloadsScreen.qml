@@ -33,10 +33,12 @@ Rectangle {
             return AppLocalizations.of.tr("downloadsEtaQueued")
         if (row.status === "needs_client")
             return AppLocalizations.of.tr("downloadsEtaExtracting")
-        if (row.etaSeconds === undefined || row.etaSeconds === null || !(row.rate > 0))
+        if (row.etaSeconds === undefined || row.etaSeconds === null)
             return AppLocalizations.of.tr("downloadsEtaEstimating")
         const eta = screen.model.remainingText(row.etaSeconds)
-        return AppLocalizations.of.tr("downloadsEtaAboutLeftWithRate", eta, String(Math.round(row.rate)))
+        // The rate only once it is known.
+        return row.rate > 0 ? AppLocalizations.of.tr("downloadsEtaAboutLeftWithRate", eta, String(Math.round(row.rate)))
+                            : AppLocalizations.of.tr("downloadsEtaAboutLeft", eta)
     }
 
     Flickable {
