@@ -147,6 +147,17 @@ ColumnLayout {
             font.family: AppTheme.sansFamily
             font.pixelSize: 13
         }
+        // What goes into the book besides the chapters.
+        Text {
+            textFormat: Text.PlainText
+            Layout.topMargin: 4
+            visible: cover.visible
+            text: AppLocalizations.of.tr("epubExportContentLabel")
+            color: AppColors.textMuted
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 12
+            font.letterSpacing: 1.2
+        }
         CheckBox { id: cover; visible: content.downloadedCount > 0; checked: true; text: AppLocalizations.of.tr("epubExportIncludeCover") }
 
         ProgressBar {
