@@ -5,9 +5,11 @@
 #include "features/downloads/data/epub_export_notifier.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "support/temp_data_dir.h"
+#include "shared/components/app_notices.h"
 #include "l10n/localizations.h"
 
 #include <QSignalSpy>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 TEST(DownloadsPresentation, OpensAsTabOnlyFromSlotOneOrTwo)
@@ -179,6 +181,29 @@ TEST(DownloadsPresentation, RangeCountsSplitARangeIntoSavedAndMissing)
         EXPECT_EQ(counts.value("missing").toInt(), c.missing) << c.from << "-" << c.to;
     }
     EXPECT_EQ(DownloadSheetRules::rangeCounts({}, 1, 5).value("missing").toInt(), 5);
+}
+
+// A download that cannot start says why instead of leaving only a log line.
+namespace {
+class FailingWallet : public DownloadCoinWallet
+{
+public:
+    QCoro::Task<bool> pay(QString, int, int) override
+    {
+        throw std::runtime_error("the database is read-only");
+        co_return false;
+    }
+};
+} // namespace
+
+TEST(DownloadsPresentation, AStartThatFailsShowsWhy)
+{
+    ScopedAppScope scope;
+    AppScope::instance().set<DownloadCoinWallet>(std::make_unique<FailingWallet>());
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    DownloadSheetRules::start(QStringLiteral("n"), 1, 3, false);
+    ASSERT_TRUE(shown.size() == 1 || shown.wait(2000));
+    EXPECT_EQ(shown.last().at(1).toString(), "Download failed: the database is read-only");
 }
 
 // A running job's remaining time is written in the interface language, never in fixed English units.
