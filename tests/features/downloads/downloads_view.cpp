@@ -140,7 +140,7 @@ int main(int argc, char **argv)
             Material.accent: AppColors.accent
             color: AppColors.background
             DownloadsScreen { anchors.fill: parent; model: previewModel }
-            Component { id: downloadSheet; DownloadSheetContent { chapterCount: 1240; novelKey: "n"; title: "The Lantern Keeper of Veyl"; fromChapter: 37; alreadyDownloaded: 12; wifiOnly: false } }
+            Component { id: downloadSheet; DownloadSheetContent { chapterCount: 1240; title: "The Lantern Keeper of Veyl"; fromChapter: 37; downloadedChapters: Array.from({ length: 12 }, (_, i) => 37 + i); wifiOnly: false } }
             Component { id: coinSheet; DownloadSheetContent { chapterCount: 1240; novelKey: "n"; title: "The Lantern Keeper of Veyl"; fromChapter: 1; wifiOnly: false } }
             ChapterDownloadButton { id: chapterButton; novelKey: "n"; chapterIndex: 4; anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 8; z: 5 }
             function press() { chapterButton.startDownload() }

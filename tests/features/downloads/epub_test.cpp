@@ -256,7 +256,13 @@ TEST_F(EpubExportTest, MissingFilesAreCountedAndTheTemporaryFileIsHandedOver)
     EXPECT_EQ(m_locks, 0);
     EXPECT_TRUE(QDir(m_temp.path()).isEmpty()) << "the temporary file is removed after delivery";
 
+    // Nothing saved in a chosen range, and nothing saved at all, are told apart.
     runTask(m_notifier.exportNovel("e", 5, 9, false));
+    EXPECT_EQ(m_notifier.phase(), "failed");
+    EXPECT_EQ(m_notifier.errorKey(), "epubExportRangeNoneDownloaded");
+    for (int idx : {0, 2})
+        QFile::remove(ChapterStorage::resolve(ChapterStorage::relPathFor("e", idx)));
+    exportAll();
     EXPECT_EQ(m_notifier.phase(), "failed");
     EXPECT_EQ(m_notifier.errorKey(), "epubExportEmpty");
 }
@@ -351,4 +357,14 @@ TEST_F(EpubExportTest, TheBookCarriesTheNovelsLanguage)
         EXPECT_TRUE(entryData(entries, "OEBPS/content.opf").contains(language));
         EXPECT_TRUE(entryData(entries, "OEBPS/nav.xhtml").contains("xml:lang=\"" + QByteArray(c.language) + "\""));
     }
+}
+
+TEST_F(EpubExportTest, TheSheetIsGivenTheDownloadedChapters)
+{
+    exec("UPDATE chapters SET is_downloaded = 0 WHERE idx = 1");
+    const QVariantMap args = runTask(EpubExportNotifier::sheetArgs(db(), {{QStringLiteral("novelKey"), QStringLiteral("e")}}));
+    EXPECT_EQ(args.value("downloadedCount").toInt(), 2);
+    EXPECT_EQ(args.value("firstDownloaded").toInt(), 1);
+    EXPECT_EQ(args.value("lastDownloaded").toInt(), 3);
+    EXPECT_EQ(args.value("downloadedChapters").toList(), (QVariantList{1, 3}));
 }

@@ -3,10 +3,14 @@
 #include "support/design_system_qml.h"
 #include "core/state/app_scope.h"
 #include "features/downloads/data/download_seams.h"
+#include "features/downloads/data/epub_export_notifier.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "support/temp_data_dir.h"
+#include "shared/components/app_notices.h"
+#include "l10n/localizations.h"
 
 #include <QSignalSpy>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 TEST(DownloadsPresentation, OpensAsTabOnlyFromSlotOneOrTwo)
@@ -217,6 +221,65 @@ TEST_F(DownloadsFixture, NotDownloadedYetListsTheGapsFromTheChapterBeingRead)
     EXPECT_FALSE(model.isEmpty()) << "the gaps fill the screen without any job";
 }
 
+// What a chosen range holds: the saved chapters it would take, and those still to fetch.
+TEST(DownloadsPresentation, RangeCountsSplitARangeIntoSavedAndMissing)
+{
+    const QVariantList downloaded{1, 3, 4, 9};
+    struct Case {
+        int from, to, saved, missing;
+    };
+    const Case cases[] = {{1, 9, 4, 5}, {2, 2, 0, 1}, {3, 4, 2, 0}, {5, 8, 0, 4}, {9, 12, 1, 3}, {4, 3, 0, 0}};
+    for (const Case &c : cases) {
+        const QVariantMap counts = DownloadSheetRules::rangeCounts(downloaded, c.from, c.to);
+        EXPECT_EQ(counts.value("saved").toInt(), c.saved) << c.from << "-" << c.to;
+        EXPECT_EQ(counts.value("missing").toInt(), c.missing) << c.from << "-" << c.to;
+    }
+    EXPECT_EQ(DownloadSheetRules::rangeCounts({}, 1, 5).value("missing").toInt(), 5);
+}
+
+// A download that cannot start says why instead of leaving only a log line.
+namespace {
+class FailingWallet : public DownloadCoinWallet
+{
+public:
+    QCoro::Task<bool> pay(QString, int, int) override
+    {
+        throw std::runtime_error("the database is read-only");
+        co_return false;
+    }
+};
+} // namespace
+
+TEST(DownloadsPresentation, AStartThatFailsShowsWhy)
+{
+    ScopedAppScope scope;
+    AppScope::instance().set<DownloadCoinWallet>(std::make_unique<FailingWallet>());
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    DownloadSheetRules::start(QStringLiteral("n"), 1, 3, false);
+    ASSERT_TRUE(shown.size() == 1 || shown.wait(2000));
+    EXPECT_EQ(shown.last().at(1).toString(), "Download failed: the database is read-only");
+}
+
+// A running job's remaining time is written in the interface language, never in fixed English units.
+TEST(DownloadsPresentation, TheRemainingTimeIsWrittenInTheInterfaceLanguage)
+{
+    ScopedAppScope scope;
+    struct Case {
+        const char *language;
+        int seconds;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"en", 20, "1m"}, {"en", 150, "3m"}, {"en", 3599, "60m"}, {"en", 5400, "2h"},
+        {"th", 600, "10 นาที"}, {"th", 7200, "2 ชม."},
+    };
+    for (const Case &c : cases) {
+        CurrentLocalizations::instance().setChosenLanguage(QString::fromLatin1(c.language));
+        EXPECT_EQ(DownloadsScreenModel::remainingText(c.seconds), QString::fromUtf8(c.text)) << c.language << " " << c.seconds;
+    }
+    CurrentLocalizations::instance().setChosenLanguage(QString());
+}
+
 // The three sheets' contents load by file beside the opener, so opening a sheet finds its content.
 namespace {
 class DownloadSheetsQml : public QmlFixture
@@ -242,4 +305,82 @@ TEST_F(DownloadSheetsQml, EverySheetContentLoads)
         })");
     ASSERT_TRUE(probe);
     EXPECT_TRUE(probe->property("ready").toBool());
+}
+
+// The start button counts only the chosen chapters not saved yet, unless the saved ones are fetched again.
+TEST_F(DownloadSheetsQml, TheStartButtonCountsTheChaptersStillToFetch)
+{
+    QObject *root = loadObject(R"(
+        import QtQuick
+        import Velmora.Downloads
+        Item {
+            width: 420; height: 700
+            DownloadSheetContent { objectName: "sheet"; chapterCount: 5 }
+        })");
+    ASSERT_TRUE(root);
+    QObject *sheet = root->findChild<QObject *>("sheet");
+    QObject *start = root->findChild<QObject *>("downloadStart");
+    QObject *replace = root->findChild<QObject *>("replaceDownloaded");
+    ASSERT_TRUE(sheet && start && replace);
+    EXPECT_EQ(start->property("text").toString(), "Download 5 chapters");
+    EXPECT_FALSE(replace->property("visible").toBool());
+
+    sheet->setProperty("downloadedChapters", QVariantList{1, 2});
+    EXPECT_EQ(start->property("text").toString(), "Download 3 chapters");
+    EXPECT_TRUE(replace->property("visible").toBool());
+    EXPECT_EQ(replace->property("text").toString(), "Also download the 2 saved chapters again");
+    replace->setProperty("checked", true);
+    EXPECT_EQ(start->property("text").toString(), "Download 5 chapters");
+    replace->setProperty("checked", false);
+
+    sheet->setProperty("downloadedChapters", QVariantList{1, 2, 3, 4, 5});
+    EXPECT_EQ(start->property("text").toString(), "All chapters already downloaded");
+    EXPECT_FALSE(start->property("enabled").toBool());
+}
+
+// Chapters not downloaded yet are offered from the export sheet, worded by whether any are downloaded.
+TEST_F(DownloadSheetsQml, TheExportSheetOffersToDownloadWhatIsMissing)
+{
+    EpubExportNotifier::instance().acceptNotice();
+    QObject *root = loadObject(R"(
+        import QtQuick
+        import Velmora.Downloads
+        Item {
+            width: 420; height: 700
+            EpubExportSheetContent { objectName: "sheet"; novelKey: "n"; chapterCount: 5; downloadedCount: 2 }
+        })");
+    ASSERT_TRUE(root);
+    QObject *sheet = root->findChild<QObject *>("sheet");
+    QObject *more = root->findChild<QObject *>("epubDownloadMore");
+    ASSERT_TRUE(sheet && more);
+    EXPECT_TRUE(more->property("visible").toBool());
+    EXPECT_EQ(more->property("text").toString(), "Download more");
+    sheet->setProperty("downloadedCount", 0);
+    EXPECT_EQ(more->property("text").toString(), "Download chapters first");
+    sheet->setProperty("downloadedCount", 5);
+    EXPECT_FALSE(more->property("visible").toBool());
+}
+
+// A running job's time line: estimating until a remaining time is known, the rate beside it once known.
+TEST_F(DownloadSheetsQml, ARunningJobsTimeLineShowsWhatIsKnown)
+{
+    QObject *root = loadObject(R"(
+        import QtQuick
+        import Velmora.Downloads
+        Item {
+            width: 420; height: 700
+            DownloadsScreen { objectName: "screen"; anchors.fill: parent }
+        })");
+    ASSERT_TRUE(root);
+    QObject *screen = root->findChild<QObject *>("screen");
+    ASSERT_TRUE(screen);
+    const auto eta = [screen](const QVariantMap &row) {
+        QVariant text;
+        QMetaObject::invokeMethod(screen, "etaText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, row));
+        return text.toString();
+    };
+    EXPECT_EQ(eta({{"status", "running"}}), "Estimating…");
+    EXPECT_EQ(eta({{"status", "running"}, {"etaSeconds", 300}}), "About 5m left");
+    EXPECT_EQ(eta({{"status", "running"}, {"etaSeconds", 300}, {"rate", 12.4}}), "About 5m left  ·  12 ch/min");
+    EXPECT_EQ(eta({{"status", "queued"}, {"etaSeconds", 300}}), "Queued — starting soon");
 }

@@ -1263,3 +1263,23 @@ TEST(PaginatedReaderView, ADragBetweenGlyphMiddlesTakesBothGlyphsOnEitherPage)
         }
     }
 }
+
+// The running header and page number of a page are written in the interface language.
+TEST(PaginatedReaderView, ThePageHeaderAndNumberAreInTheInterfaceLanguage)
+{
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("zh"));
+    ReaderWindow r;
+    ASSERT_TRUE(r.open());
+    QStringList texts;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (QByteArray(item->metaObject()->className()).startsWith("QQuickText") && item->isVisible())
+            texts << item->property("text").toString();
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(r.window->contentItem());
+    CurrentLocalizations::instance().setChosenLanguage(QString());
+    EXPECT_TRUE(texts.contains(QStringLiteral("第 1 章  ·  A"))) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.filter(QStringLiteral("CH ")).size()) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.filter(QRegularExpression(QStringLiteral("^\\d+ / \\d+$"))).size()) << texts.join(u'|').toStdString();
+}

@@ -852,6 +852,17 @@ TEST(ReaderPrefsPageRules, StoredValuesSelectTheirPillOrNone)
     for (const auto &[field, stored, index] : cases)
         EXPECT_EQ(ReaderPrefsRules::selectedIndex(QLatin1String(field), stored), index) << field;
     EXPECT_EQ(ReaderPrefsRules::choices(QStringLiteral("twoFingerTapAction")).at(1).label, QStringLiteral("Listen"));
+    {
+        // The pinch setting names its "on" with its own text, which is not the generic one in every language.
+        ScopedAppScope scope;
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("zh"));
+        const QList<ReaderPrefsRules::Choice> pinch = ReaderPrefsRules::choices(QStringLiteral("pinchFontSize"));
+        ASSERT_EQ(pinch.size(), 2);
+        EXPECT_EQ(pinch.at(0).label, L10n::readerPinchFontSizeOn());
+        EXPECT_NE(pinch.at(0).label, L10n::readerTextStyleOn());
+        EXPECT_EQ(pinch.at(1).label, L10n::readerTextStyleOff());
+        CurrentLocalizations::instance().setChosenLanguage(QString());
+    }
 
     // The shared rules the page draws with.
     const auto lora = std::find_if(readerFonts().begin(), readerFonts().end(), [](const ReaderFont &f) { return f.key == QLatin1String("lora"); });

@@ -165,22 +165,29 @@ void EpubExportNotifier::start(const QString &novelKey, int from, int to, bool i
     }(this, novelKey, from, to, includeCover);
 }
 
+QCoro::Task<QVariantList> EpubExportNotifier::downloadedChapterNumbers(AppDatabase &db, QString novelKey)
+{
+    const QString sql = QStringLiteral("SELECT idx FROM chapters WHERE novel_key = ? AND is_downloaded = 1 ORDER BY idx");
+    auto read = db.select(sql, {SqlValue(novelKey)});
+    const QList<SqlRow> rows = co_await read;
+    QVariantList numbers;
+    numbers.reserve(rows.size());
+    for (const SqlRow &row : rows) {
+        const SqlValue idx = row.value(u"idx");
+        if (const qint64 *n = std::get_if<qint64>(&idx))
+            numbers << int(*n) + 1;
+    }
+    co_return numbers;
+}
+
 QCoro::Task<QVariantMap> EpubExportNotifier::sheetArgs(AppDatabase &db, QVariantMap novel)
 {
-    const QString key = novel.value(QStringLiteral("novelKey")).toString();
-    const QString sql = QStringLiteral("SELECT COUNT(*), MIN(idx), MAX(idx) FROM chapters "
-                                       "WHERE novel_key = ? AND is_downloaded = 1");
-    auto read = db.select(sql, {SqlValue(key)});
-    const QList<SqlRow> rows = co_await read;
-    const QList<SqlValue> values = rows.isEmpty() ? QList<SqlValue>() : rows.first().values();
-    const auto number = [&values](int i) {
-        const qint64 *v = i < values.size() ? std::get_if<qint64>(&values.at(i)) : nullptr;
-        return v ? int(*v) : 0;
-    };
-    novel[QStringLiteral("downloadedCount")] = number(0);
-    // The sheet counts chapters from 1.
-    novel[QStringLiteral("firstDownloaded")] = number(1) + 1;
-    novel[QStringLiteral("lastDownloaded")] = number(2) + 1;
+    auto read = downloadedChapterNumbers(db, novel.value(QStringLiteral("novelKey")).toString());
+    const QVariantList numbers = co_await read;
+    novel[QStringLiteral("downloadedCount")] = int(numbers.size());
+    novel[QStringLiteral("firstDownloaded")] = numbers.isEmpty() ? 1 : numbers.first().toInt();
+    novel[QStringLiteral("lastDownloaded")] = numbers.isEmpty() ? 1 : numbers.last().toInt();
+    novel[QStringLiteral("downloadedChapters")] = numbers;
     co_return novel;
 }
 
@@ -274,7 +281,10 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
     m_total = int(present.size());
     emit changed();
     if (present.isEmpty()) {
-        setPhase(QStringLiteral("failed"), QStringLiteral("epubExportEmpty"));
+        // A chosen range with nothing saved in it says so; the whole novel with nothing saved asks for downloads first.
+        const bool ranged = from.has_value() || to.has_value();
+        setPhase(QStringLiteral("failed"),
+                 ranged ? QStringLiteral("epubExportRangeNoneDownloaded") : QStringLiteral("epubExportEmpty"));
         co_return;
     }
     if (includeCover) {

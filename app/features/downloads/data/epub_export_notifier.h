@@ -40,7 +40,8 @@ public:
     int saved() const { return m_saved; }
     // Chapters marked downloaded whose files are gone; left out of the book.
     int skipped() const { return m_skipped; }
-    // The catalogue key of the failure ("epubExportErrorDiskFull", "epubExportErrorIo", "epubExportEmpty").
+    // The catalogue key of the failure ("epubExportErrorDiskFull", "epubExportErrorIo", "epubExportEmpty",
+    // "epubExportRangeNoneDownloaded").
     QString errorKey() const { return m_errorKey; }
     bool noticeAccepted() const;
     Q_INVOKABLE void acceptNotice();
@@ -54,8 +55,11 @@ public:
     Q_INVOKABLE void start(const QString &novelKey, int from, int to, bool includeCover);
 
     // The export sheet's arguments for one novel: `novel` (novelKey, title, chapterCount) with the downloaded
-    // chapters' count and one-based first and last added. Throws when the chapters cannot be read.
+    // chapters' count, one-based first and last, and their one-based numbers (`downloadedChapters`, ascending)
+    // added. Throws when the chapters cannot be read.
     static QCoro::Task<QVariantMap> sheetArgs(AppDatabase &db, QVariantMap novel);
+    // The one-based numbers of a novel's downloaded chapters, ascending. Throws when they cannot be read.
+    static QCoro::Task<QVariantList> downloadedChapterNumbers(AppDatabase &db, QString novelKey);
     // The same for views that only know the novel: `sheetReady` follows with the arguments; a failed read is
     // logged and nothing follows.
     Q_INVOKABLE void prepareSheet(const QVariantMap &novel);

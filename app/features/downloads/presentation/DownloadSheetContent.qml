@@ -15,16 +15,32 @@ ColumnLayout {
     property string title
     property int fromChapter: 0
     property bool wifiOnly: DownloadSheetRules.wifiOnly()
-    property int alreadyDownloaded: 0
+    // The novel's downloaded chapters (one-based numbers, ascending), read when the sheet opens.
+    property var downloadedChapters: []
     // Set by the sheet: closes it with a value.
     function close(value) { Sheets.close(content, value) }
     Component.onCompleted: {
         const args = DownloadSheetRules.takePendingArgs()
         for (const key in args)
             content[key] = args[key]
+        if (novelKey.length > 0)
+            DownloadSheetRules.readDownloaded(novelKey)
+    }
+    Connections {
+        target: DownloadSheetRules
+        function onDownloadedRead(key, chapters) {
+            if (key === content.novelKey)
+                content.downloadedChapters = chapters
+        }
     }
     readonly property string error: DownloadSheetRules.rangeError(Number(fromField.text), Number(toField.text), chapterCount)
     readonly property int selected: error.length === 0 ? Number(toField.text) - Number(fromField.text) + 1 : 0
+    // Of the chosen range: the chapters already saved, and those a start would fetch (all of them when the
+    // saved ones are downloaded again).
+    readonly property int alreadyDownloaded: error.length === 0
+        ? DownloadSheetRules.rangeCounts(downloadedChapters, Number(fromField.text), Number(toField.text)).saved : 0
+    readonly property int toFetch: replace.checked ? selected : selected - alreadyDownloaded
+    property bool starting: false
     property bool askingMobileData: false
     // While downloads cost coins: the cost line, and what stops the range (more than the cap, or too few coins).
     readonly property var coins: DownloadSheetRules.coins()
@@ -39,7 +55,9 @@ ColumnLayout {
             askingMobileData = true
             return
         }
+        starting = true
         DownloadSheetRules.start(novelKey, Number(fromField.text), Number(toField.text), replace.checked)
+        AppNotices.showText(AppLocalizations.of.tr("downloadsBackgroundSnack"))
         close(true)
     }
 
@@ -133,13 +151,17 @@ ColumnLayout {
         Layout.leftMargin: 20
         Layout.rightMargin: 20
         visible: content.error.length === 0
-        text: AppLocalizations.of.tr("downloadsChaptersSelected", content.selected)
+        text: content.alreadyDownloaded > 0
+              ? AppLocalizations.of.tr("downloadsChaptersSelected", content.selected) + "  ·  "
+                + AppLocalizations.of.tr("downloadsAlreadyDownloadedSummary", content.alreadyDownloaded, content.toFetch)
+              : AppLocalizations.of.tr("downloadsChaptersSelected", content.selected)
         color: AppColors.textSecondary
         font.family: AppTheme.sansFamily
         font.pixelSize: 13
     }
     CheckBox {
         id: replace
+        objectName: "replaceDownloaded"
         Layout.leftMargin: 12
         Layout.rightMargin: 20
         Layout.fillWidth: true
@@ -177,7 +199,7 @@ ColumnLayout {
         Layout.rightMargin: 20
         Layout.fillWidth: true
         visible: content.coinLimit === "downloadsMaxChaptersPerBatch"
-        text: AppLocalizations.of.tr("downloadsMaxChaptersPerBatch", content.coins.cap)
+        text: visible ? AppLocalizations.of.tr("downloadsMaxChaptersPerBatch", content.coins.cap) : ""
         color: AppColors.error
         font.family: AppTheme.sansFamily
         font.pixelSize: 13
@@ -268,8 +290,11 @@ ColumnLayout {
         AccentButton {
             font.capitalization: Font.MixedCase
             highlighted: true
-            enabled: content.error.length === 0 && content.coinLimit.length === 0
-            text: AppLocalizations.of.tr("downloadsDownloadNChapters", content.selected)
+            objectName: "downloadStart"
+            enabled: content.error.length === 0 && content.coinLimit.length === 0 && content.toFetch > 0 && !content.starting
+            text: content.starting ? AppLocalizations.of.tr("downloadsStarting")
+                : content.error.length === 0 && content.toFetch === 0 ? AppLocalizations.of.tr("downloadsAllAlreadyDownloaded")
+                : AppLocalizations.of.tr("downloadsDownloadNChapters", content.toFetch)
             onClicked: content.start()
         }
     }

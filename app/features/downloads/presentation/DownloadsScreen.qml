@@ -20,16 +20,25 @@ Rectangle {
     function rangeText(row) {
         return AppLocalizations.of.tr("downloadsRangeLabel", row.chStart + 1, row.chEnd + 1)
     }
+    // The status word of a running job's card.
+    function statusText(row) {
+        if (row.status === "queued")
+            return AppLocalizations.of.tr("downloadsStatusQueued")
+        if (row.status === "needs_client")
+            return AppLocalizations.of.tr("downloadsStatusExtracting")
+        return AppLocalizations.of.tr("downloadsStatusDownloading")
+    }
     function etaText(row) {
         if (row.status === "queued")
             return AppLocalizations.of.tr("downloadsEtaQueued")
         if (row.status === "needs_client")
             return AppLocalizations.of.tr("downloadsEtaExtracting")
-        if (row.etaSeconds === undefined || row.etaSeconds === null || !(row.rate > 0))
+        if (row.etaSeconds === undefined || row.etaSeconds === null)
             return AppLocalizations.of.tr("downloadsEtaEstimating")
-        const eta = row.etaSeconds >= 3600 ? Math.round(row.etaSeconds / 3600) + " h"
-                  : row.etaSeconds >= 60 ? Math.round(row.etaSeconds / 60) + " min" : row.etaSeconds + " s"
-        return AppLocalizations.of.tr("downloadsEtaAboutLeftWithRate", eta, Math.round(row.rate))
+        const eta = screen.model.remainingText(row.etaSeconds)
+        // The rate only once it is known.
+        return row.rate > 0 ? AppLocalizations.of.tr("downloadsEtaAboutLeftWithRate", eta, String(Math.round(row.rate)))
+                            : AppLocalizations.of.tr("downloadsEtaAboutLeft", eta)
     }
 
     Flickable {
@@ -151,14 +160,31 @@ Rectangle {
                     visible: modelData.rows.length > 0
                     Layout.fillWidth: true
                     spacing: 8
-                    Text {
-                        textFormat: Text.PlainText
+                    RowLayout {
+                        Layout.fillWidth: true
                         Layout.topMargin: 12
-                        text: AppLocalizations.of.tr(section.modelData.key).toUpperCase() + "  ·  " + section.modelData.rows.length
-                        color: AppColors.textMuted
-                        font.family: AppTheme.sansFamily
-                        font.pixelSize: 12
-                        font.letterSpacing: 1.2
+                        Text {
+                            textFormat: Text.PlainText
+                            Layout.fillWidth: true
+                            text: AppLocalizations.of.tr(section.modelData.key).toUpperCase() + "  ·  " + section.modelData.rows.length
+                            color: AppColors.textMuted
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 12
+                            font.letterSpacing: 1.2
+                        }
+                        Button {
+                            objectName: "cancelAllDownloads"
+                            font.capitalization: Font.MixedCase
+                            visible: section.modelData.kind === "active"
+                            flat: true
+                            text: AppLocalizations.of.tr("downloadsCancelAll")
+                            Material.foreground: AppColors.error
+                            onClicked: {
+                                const ids = section.modelData.rows.map(job => job.jobId)
+                                for (const id of ids)
+                                    screen.model.cancel(id)
+                            }
+                        }
                     }
                     Repeater {
                         model: section.modelData.rows
@@ -190,6 +216,14 @@ Rectangle {
                                         font.pixelSize: 15
                                         font.weight: Font.Medium
                                         elide: Text.ElideRight
+                                    }
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        visible: section.modelData.kind === "active"
+                                        text: screen.statusText(rowItem.job)
+                                        color: AppColors.accent
+                                        font.family: AppTheme.sansFamily
+                                        font.pixelSize: 12
                                     }
                                     Text {
                                         textFormat: Text.PlainText

@@ -15,6 +15,8 @@ ColumnLayout {
     property int chapterCount: 0
     property int firstDownloaded: 1
     property int lastDownloaded: 1
+    // The downloaded chapters' one-based numbers, ascending.
+    property var downloadedChapters: []
     function close(value) { Sheets.close(content, value) }
     // The export state; the application's unless a caller (previews) gives one.
     property var exporter: EpubExport
@@ -29,6 +31,11 @@ ColumnLayout {
 
     readonly property bool rangeValid: !custom || (Number(fromField.text) >= firstDownloaded && Number(toField.text) <= lastDownloaded
                                                    && Number(fromField.text) <= Number(toField.text))
+    // Of a custom range: the chapters it would save and those in it not downloaded.
+    readonly property var rangeCounts: custom && rangeValid
+                                       ? DownloadSheetRules.rangeCounts(downloadedChapters, Number(fromField.text), Number(toField.text))
+                                       : ({ saved: downloadedCount, missing: 0 })
+    readonly property bool nothingInRange: custom && rangeValid && rangeCounts.saved === 0
 
     Item { implicitHeight: 8 }
     Text {
@@ -125,6 +132,32 @@ ColumnLayout {
             font.family: AppTheme.sansFamily
             font.pixelSize: 13
         }
+        Text {
+            objectName: "epubRangeCount"
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            visible: content.downloadedCount > 0 && content.rangeValid
+            wrapMode: Text.WordWrap
+            text: content.nothingInRange ? AppLocalizations.of.tr("epubExportRangeNoneDownloaded")
+                : content.rangeCounts.missing > 0
+                  ? AppLocalizations.of.tr("epubExportChapterCount", content.rangeCounts.saved) + "  ·  "
+                    + AppLocalizations.of.tr("epubExportRangeMissing", content.rangeCounts.missing)
+                  : AppLocalizations.of.tr("epubExportChapterCount", content.rangeCounts.saved)
+            color: content.nothingInRange ? AppColors.error : AppColors.textSecondary
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 13
+        }
+        // What goes into the book besides the chapters.
+        Text {
+            textFormat: Text.PlainText
+            Layout.topMargin: 4
+            visible: cover.visible
+            text: AppLocalizations.of.tr("epubExportContentLabel")
+            color: AppColors.textMuted
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 12
+            font.letterSpacing: 1.2
+        }
         CheckBox { id: cover; visible: content.downloadedCount > 0; checked: true; text: AppLocalizations.of.tr("epubExportIncludeCover") }
 
         ProgressBar {
@@ -165,6 +198,21 @@ ColumnLayout {
         }
         RowLayout {
             Layout.fillWidth: true
+            // Chapters not downloaded yet: the download sheet of the novel takes this sheet's place.
+            Button {
+                objectName: "epubDownloadMore"
+                font.capitalization: Font.MixedCase
+                flat: true
+                visible: content.downloadedCount < content.chapterCount && content.exporter.phase !== "running"
+                text: AppLocalizations.of.tr(content.downloadedCount === 0 ? "epubExportDownloadChapters" : "epubExportDownloadMore")
+                onClicked: {
+                    const host = content.Window.contentItem
+                    const count = content.chapterCount, key = content.novelKey, title = content.title
+                    content.close(null)
+                    if (host)
+                        DownloadSheets.showDownloadSheet(host, count, key, title, 0)
+                }
+            }
             Item { Layout.fillWidth: true }
             Button {
                 font.capitalization: Font.MixedCase
@@ -175,7 +223,8 @@ ColumnLayout {
             AccentButton {
                 font.capitalization: Font.MixedCase
                 highlighted: true
-                enabled: content.downloadedCount > 0 && content.rangeValid && content.exporter.phase !== "running"
+                enabled: content.downloadedCount > 0 && content.rangeValid && !content.nothingInRange
+                         && content.exporter.phase !== "running"
                 text: AppLocalizations.of.tr("epubExportAction")
                 onClicked: content.exporter.start(content.novelKey, content.custom ? Number(fromField.text) - 1 : -1,
                                                   content.custom ? Number(toField.text) - 1 : -1, cover.checked)

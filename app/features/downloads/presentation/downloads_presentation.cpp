@@ -15,8 +15,14 @@
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "shared/utils/novel_utils.h"
+#include "l10n/gen/keys/downloads.h"
+#include "l10n/gen/keys/time.h"
+#include "shared/components/app_notices.h"
 
+#include <QPointer>
 #include <QQmlEngine>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -255,6 +261,44 @@ void DownloadsScreenModel::clearFinished()
     }(this);
 }
 
+QVariantMap DownloadSheetRules::rangeCounts(const QVariantList &downloaded, int from, int to)
+{
+    int saved = 0;
+    if (from <= to) {
+        const auto low = std::lower_bound(downloaded.cbegin(), downloaded.cend(), from,
+                                          [](const QVariant &v, int n) { return v.toInt() < n; });
+        const auto high = std::upper_bound(downloaded.cbegin(), downloaded.cend(), to,
+                                           [](int n, const QVariant &v) { return n < v.toInt(); });
+        saved = int(std::distance(low, high));
+    }
+    const int span = from <= to ? to - from + 1 : 0;
+    return {{QStringLiteral("saved"), saved}, {QStringLiteral("missing"), span - saved}};
+}
+
+void DownloadSheetRules::readDownloaded(const QString &novelKey)
+{
+    [](QPointer<DownloadSheetRules> self, QString key) -> QCoro::Task<> {
+        QVariantList numbers;
+        try {
+            auto read = EpubExportNotifier::downloadedChapterNumbers(DatabaseService::instance().db(), key);
+            numbers = co_await read;
+        } catch (const std::exception &e) {
+            logLine(QStringLiteral("DownloadSheet"), QStringLiteral("could not read the downloaded chapters: ")
+                                                         + QString::fromUtf8(e.what()));
+            co_return;
+        }
+        if (self)
+            emit self->downloadedRead(key, numbers);
+    }(QPointer<DownloadSheetRules>(this), novelKey);
+}
+
+QString DownloadsScreenModel::remainingText(int seconds)
+{
+    if (seconds >= 3600)
+        return L10n::timeHoursShort(int(std::lround(seconds / 3600.0)));
+    return L10n::timeMinutesShort(std::max(1, int(std::lround(seconds / 60.0))));
+}
+
 QString DownloadSheetRules::rangeError(int from, int to, int max)
 {
     if (from < 1 || from > max)
@@ -309,6 +353,7 @@ void DownloadSheetRules::start(const QString &novelKey, int from, int to, bool r
             co_await run;
         } catch (const std::exception &e) {
             logLine(QStringLiteral("DownloadSheet"), QStringLiteral("start failed: ") + QString::fromUtf8(e.what()));
+            AppNotices::instance().showText(L10n::downloadsDownloadFailedDetail(QString::fromUtf8(e.what())));
             failed = true;
         }
         // Coins paid for a download that could not start go back.

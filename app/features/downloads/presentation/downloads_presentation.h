@@ -72,6 +72,9 @@ public:
     Q_INVOKABLE void clearFinished();
     // Stops a novel's bulk translation.
     Q_INVOKABLE void stopTranslation(const QString &novelKey);
+    // The short remaining time of a running job in the interface language: whole hours from an hour on, else
+    // whole minutes (at least one).
+    Q_INVOKABLE static QString remainingText(int seconds);
     // Rows as given (previews and tests): each map with jobId, novelKey, title, chStart, chEnd, progress,
     // total, status, etaSeconds, rate, inLibrary.
     void setRows(const QVariantList &rows);
@@ -117,6 +120,12 @@ public:
     // The catalogue key of what stops `count` chapters while downloads cost coins ("" when nothing does):
     // more than the batch cap, or more coins than there are.
     Q_INVOKABLE static QString coinLimit(int count);
+    // Of the one-based chapters from..to: how many are downloaded ("saved") and how many are not ("missing");
+    // `downloaded` holds the downloaded chapters' one-based numbers in ascending order.
+    Q_INVOKABLE static QVariantMap rangeCounts(const QVariantList &downloaded, int from, int to);
+    // Reads a novel's downloaded chapters; `downloadedRead` follows with their one-based numbers (none follows
+    // when they cannot be read: the failure is logged).
+    Q_INVOKABLE void readDownloaded(const QString &novelKey);
     // The arguments of the sheet about to be made; the sheet's content takes them once.
     Q_INVOKABLE void setPendingArgs(const QVariantMap &args) { m_pending = args; }
     Q_INVOKABLE QVariantMap takePendingArgs()
@@ -125,6 +134,9 @@ public:
         args.swap(m_pending);
         return args;
     }
+
+signals:
+    void downloadedRead(const QString &novelKey, const QVariantList &chapters);
 
 private:
     QVariantMap m_pending;

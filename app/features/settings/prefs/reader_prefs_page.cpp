@@ -47,8 +47,11 @@ QList<Choice> choices(const QString &field)
                 {QStringLiteral("top"), L10n::readerStatusOverlayTop(), {}}};
     if (field == QLatin1String("italicQuotes") || field == QLatin1String("dropCap")
         || field == QLatin1String("paragraphIndent") || field == QLatin1String("swipeChapterNav")
-        || field == QLatin1String("pinchFontSize") || field == QLatin1String("seamlessScroll"))
+        || field == QLatin1String("seamlessScroll"))
         return onOff();
+    // The pinch setting's "on" has a text of its own (its wording differs from the generic "on" in some languages).
+    if (field == QLatin1String("pinchFontSize"))
+        return {{true, L10n::readerPinchFontSizeOn(), {}}, {false, L10n::readerTextStyleOff(), {}}};
     if (field == QLatin1String("showChapterEndComments") || field == QLatin1String("showChapterEndNote")
         || field == QLatin1String("showPageHeader") || field == QLatin1String("showPageNumber"))
         return showHide();

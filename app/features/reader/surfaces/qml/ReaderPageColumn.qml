@@ -124,7 +124,7 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
-                text: page.pageIndex + " / " + page.pageCount
+                text: AppLocalizations.of.tr("readerPageIndicator", page.pageIndex, page.pageCount)
                 font.family: "JetBrains Mono"; font.pixelSize: 9; font.letterSpacing: 1.0
                 color: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.25)
             }
