@@ -7,6 +7,8 @@
 #include "features/reader/rsvp/views/rsvp_lens_item.h"
 #include "features/reader/rsvp/views/rsvp_stage_model.h"
 #include "features/reader/rsvp/views/rsvp_view_rules.h"
+#include "features/reader/rsvp/views/rsvp_views_qml.h"
+#include "features/reader/screen/actions/reader_screen_actions.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "l10n/gen/keys/rsvp.h"
@@ -622,9 +624,25 @@ TEST_F(RsvpRunTest, ReadsOnIntoTheNextChapterOrSaysItCannot)
 TEST_F(RsvpRunTest, UnsupportedScriptsAndEmptyChaptersDoNotOpen)
 {
     QSignalSpy snacks(&screen, &ReaderScreenController::snackRequested);
+    installRsvpIntoReader();
+    EXPECT_TRUE(ReaderRsvpSession::available(screen));
+    EXPECT_TRUE(screen.actions()->readerActionEnabled(QStringLiteral("rsvp")));
     session->content = QString::fromUtf8("ภาษาไทยเป็นภาษาที่สวยงามมาก และมีตัวอักษรมากมาย");
     session->showChapter(2, false, 4);
+    // Not offered on a script it cannot cut into words (the bar's action too); asked for anyway, it says so.
+    EXPECT_FALSE(ReaderRsvpSession::available(screen));
+    EXPECT_FALSE(screen.actions()->readerActionEnabled(QStringLiteral("rsvp")));
     EXPECT_FALSE(run->open(std::nullopt));
+    ASSERT_EQ(snacks.count(), 1);
+    EXPECT_EQ(snacks.first().first().toString(), QStringLiteral("Speed reading doesn’t support this language yet."));
+    // Only byte-order marks (spaces to the word cutter, not to a trim): nothing to flash, so nothing opens and
+    // nothing is said.
+    session->content = QString(2, QChar(0xFEFF));
+    session->showChapter(2, false, 4);
+    QSignalSpy closed(run.get(), &ReaderRsvpSession::closed);
+    run->open(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return closed.count() == 1; }));
+    EXPECT_EQ(run->controller(), nullptr);
     EXPECT_EQ(snacks.count(), 1);
     session->content = QStringLiteral("   ");
     session->showChapter(2, false, 4);

@@ -78,7 +78,17 @@ bool ReaderRsvpSession::available(const ReaderScreenController &screen)
         return false;
     if (!RemoteConfigManager::instance().getBool(QStringLiteral("reader_rsvp_enabled")))
         return false;
-    return !screen.content().trimmed().isEmpty();
+    const QString text = screen.content();
+    if (text.trimmed().isEmpty())
+        return false;
+    // Asked on every build of the bars: the script test runs once per distinct text.
+    static QString checkedText;
+    static bool supported = true;
+    if (text != checkedText) {
+        checkedText = text;
+        supported = rsvpSupportsText(text);
+    }
+    return supported;
 }
 
 int ReaderRsvpSession::chunkFor(const QString &text) const
@@ -88,9 +98,13 @@ int ReaderRsvpSession::chunkFor(const QString &text) const
 
 bool ReaderRsvpSession::open(std::optional<int> startOffset)
 {
-    if (!m_screen || m_open || !available(*m_screen))
+    // Whether it is offered is the callers' question (`available`); an open asked for anyway says why it
+    // cannot start.
+    if (!m_screen || m_open || !m_screen->hasChapter())
         return false;
     const QString text = m_screen->content();
+    if (text.trimmed().isEmpty())
+        return false;
     // A translation still arriving would change the words under the reader: it is awaited first.
     if (m_screen->translationPending()) {
         emit m_screen->snackRequested(L10n::rsvpWaitForTranslation());
@@ -129,9 +143,8 @@ void ReaderRsvpSession::arrived(RsvpDocument document, int startOffset)
         return;
     m_opening.cancel();
     m_openingIndicator = false;
+    // Nothing to flash (a chapter of pictures only): nothing opens, and nothing is said.
     if (document.isEmpty()) {
-        if (m_screen)
-            emit m_screen->snackRequested(L10n::rsvpScriptUnsupported());
         close();
         return;
     }
