@@ -237,6 +237,13 @@ public:
     // text direction's sample (its title and synopsis).
     void setNovelRow(const NovelLocal &row);
 
+    // A chapter boundary passed (the continuous reader scrolled a following chapter's start past the middle of
+    // the screen, or the reader moved on to a later chapter other than by that scrolling): one chapter read
+    // towards the full-screen ad's pacing, then that ad when it is due.
+    void countChapterBoundary();
+    // Whether ads were off for the user at the last chapter change.
+    bool adsDisabled() const { return m_adsDisabled; }
+
 signals:
     void argsChanged();
     void chapterChanged();
@@ -309,6 +316,8 @@ private:
     std::optional<int> m_prevIdx;
     bool m_hadChapter = false;
     bool m_initialJumpScheduled = false;
+    bool m_adsDisabled = false;
+    void maybeShowInterstitialAtBoundary();
 
     bool m_speedReadingPlaying = false;
     std::function<void()> m_closeSpeedReading;

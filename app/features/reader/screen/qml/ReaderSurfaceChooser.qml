@@ -410,6 +410,7 @@ Item {
                     chooser.controller.surfaces.continuousActiveChapter(chapterIdx, title, rawContent, fromCache)
                 }
                 function onPrefetchFrom(chapterIdx) { chooser.controller.surfaces.continuousPrefetch(chapterIdx) }
+                function onChapterBoundary(chapterIdx) { chooser.controller.surfaces.continuousBoundary(chapterIdx) }
                 function onOpenChapterRequested(chapterIdx) { chooser.controller.surfaces.openChapterFromSurface(chapterIdx) }
                 function onTopParagraphChanged(paragraphIdx) { chooser.controller.surfaces.setVisibleParagraph(paragraphIdx) }
                 function onToolbarToggleRequested() { chooser.controller.bars.toggle() }
