@@ -1,6 +1,7 @@
 // The speed-reading views' rules, the band's placement of a flash, the stage's decisions on a fake clock, the
 // ghost page's scrolling and hit test, and the run over a reader screen.
 #include "core/state/app_scope.h"
+#include "core/ads/ads_manager.h"
 #include "features/reader/rsvp/rsvp_controller.h"
 #include "features/reader/rsvp/views/reader_rsvp_session.h"
 #include "features/reader/rsvp/views/rsvp_ghost_page_item.h"
@@ -578,6 +579,25 @@ TEST_F(RsvpRunTest, ASeenIntroPlaysHalfASecondLater)
     EXPECT_FALSE(run->controller()->playing());
     clock.advance(1ms);
     EXPECT_TRUE(run->controller()->playing());
+}
+
+TEST_F(RsvpRunTest, AFullScreenAdPausesPlayingAndResumesOnlyWhatItPaused)
+{
+    introSeen = true;
+    ASSERT_TRUE(run->open(std::nullopt));
+    clock.advance(500ms);
+    ASSERT_TRUE(run->controller()->playing());
+    AdsManager &ads = AdsManager::instance();
+    emit ads.showingFullscreenChanged(true);
+    EXPECT_TRUE(screen.adShowing());
+    EXPECT_FALSE(run->controller()->playing());
+    emit ads.showingFullscreenChanged(false);
+    EXPECT_TRUE(run->controller()->playing());
+    // Paused by the reader before the ad: still paused after it.
+    run->controller()->pause();
+    emit ads.showingFullscreenChanged(true);
+    emit ads.showingFullscreenChanged(false);
+    EXPECT_FALSE(run->controller()->playing());
 }
 
 TEST_F(RsvpRunTest, ReadsOnIntoTheNextChapterOrSaysItCannot)

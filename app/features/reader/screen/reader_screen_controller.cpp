@@ -11,6 +11,7 @@
 
 #include "core/ads/ads_config.h"
 #include "core/ads/ads_frequency_guard.h"
+#include "core/ads/ads_manager.h"
 #include "core/ads/interstitial_flow.h"
 #include "core/desktop/desktop_window.h"
 #include "core/desktop/screen_services.h"
@@ -492,6 +493,15 @@ void ReaderScreenController::start()
 
     m_bars->scheduleHide();
     m_readingClock->startTracking();
+    // A full-screen ad between chapters should be at hand when one is due; while one shows, the screen knows.
+    AdsManager::instance().preloadInterstitial();
+    AdsManager::instance().preloadRewarded();
+    m_adShowingConnection = connect(&AdsManager::instance(), &AdsManager::showingFullscreenChanged, this, [this](bool showing) {
+        if (!mounted() || showing == m_adShowing)
+            return;
+        m_adShowing = showing;
+        emit adShowingChanged();
+    });
     // The command palette and any other caller of the reader's actions reach this screen's while it is open.
     m_unregisterShortcuts = ShortcutDispatcher::instance().registerHandler(
         ShortcutScope::reader, [this](AppShortcut shortcut) { return runShortcut(shortcut); });
@@ -520,6 +530,7 @@ void ReaderScreenController::end()
     if (m_unregisterShortcuts && !AppScope::instance().isResetting())
         std::exchange(m_unregisterShortcuts, {})();
     disconnect(m_variantFallbackConnection);
+    disconnect(m_adShowingConnection);
     if (m_releaseFetcher && !AppScope::instance().isResetting())
         std::exchange(m_releaseFetcher, {})();
     m_novelRowWatch.reset();

@@ -56,6 +56,7 @@ ReaderRsvpSession::ReaderRsvpSession(ReaderScreenController &screen, Clock &cloc
 {
     connect(&screen, &ReaderScreenController::chapterChanged, this, &ReaderRsvpSession::onScreenChapterChanged);
     connect(&screen, &ReaderScreenController::prefsChanged, this, &ReaderRsvpSession::onScreenPrefsChanged);
+    connect(&screen, &ReaderScreenController::adShowingChanged, this, &ReaderRsvpSession::onAdShowingChanged);
     m_chunkSetting = screen.prefs().rsvpChunk;
 }
 
@@ -121,6 +122,7 @@ bool ReaderRsvpSession::open(std::optional<int> startOffset)
         offset = p >= 0 && p < slices.size() ? slices.at(p).start : 0;
     }
     m_open = true;
+    m_pausedForAd = false;
     m_screen->setSpeedReadingCloser([this] { close(); });
     m_text = text;
     m_chapterIdx = m_screen->chapterIdx();
@@ -164,13 +166,31 @@ void ReaderRsvpSession::arrived(RsvpDocument document, int startOffset)
         playLater();
 }
 
-void ReaderRsvpSession::playLater()
+void ReaderRsvpSession::playLater(bool afterAd)
 {
     QPointer<RsvpController> controller = m_controller;
-    m_playLater.start(m_clock, std::chrono::milliseconds(kStartDelayMs), [this, controller] {
+    m_playLater.start(m_clock, std::chrono::milliseconds(kStartDelayMs), [this, controller, afterAd] {
+        if (afterAd && m_screen && m_screen->adShowing())
+            return;
         if (m_open && controller && controller == m_controller && !controller->playing() && !controller->finished())
             controller->play();
     });
+}
+
+void ReaderRsvpSession::onAdShowingChanged()
+{
+    if (!m_open || !m_controller || !m_screen)
+        return;
+    // Only a run this paused goes on after the ad: one the reader had paused stays paused.
+    if (m_screen->adShowing()) {
+        if (m_controller->playing()) {
+            m_pausedForAd = true;
+            m_controller->pause();
+        }
+    } else if (m_pausedForAd) {
+        m_pausedForAd = false;
+        m_controller->play();
+    }
 }
 
 void ReaderRsvpSession::start()
@@ -320,7 +340,7 @@ void ReaderRsvpSession::onScreenChapterChanged()
         setNext(NextState::none);
         emit chapterChanged();
         lookUpNextTitle();
-        playLater();
+        playLater(true);
     });
 }
 

@@ -106,7 +106,8 @@ private:
     void onScreenPrefsChanged();
     void onControllerChanged();
     void arrived(RsvpDocument document, int startOffset);
-    void playLater();
+    // Plays 500 ms later unless closed, playing or finished meanwhile; `afterAd` also waits out a full-screen ad.
+    void playLater(bool afterAd = false);
     void setNext(NextState next);
     void lookUpNextTitle();
     int chunkFor(const QString &text) const;
@@ -125,6 +126,8 @@ private:
     int m_chunkSetting = 0;
     int m_lastParagraph = -1;
     bool m_wasFinished = false;
+    bool m_pausedForAd = false; // this run paused a playing controller for a full-screen ad
+    void onAdShowingChanged();
     std::optional<int> m_readOnIdx;
     QString m_nextTitle;
     ClockTimer m_playLater;
