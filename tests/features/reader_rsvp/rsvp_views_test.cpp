@@ -617,6 +617,14 @@ TEST_F(RsvpRunTest, ReadsOnIntoTheNextChapterOrSaysItCannot)
     EXPECT_FALSE(player->playing());
     clock.advance(500ms);
     EXPECT_TRUE(player->playing());
+    // Read on with the settings sheet open over the stage: the next chapter waits for the reader.
+    run->pauseForSettings();
+    player->seek(player->document().size() - 1);
+    run->readOn();
+    ASSERT_EQ(run->chapterNumber(), 5);
+    clock.advance(500ms);
+    EXPECT_FALSE(player->playing());
+    run->settingsClosed();
 
     // In the last chapter there is nothing to read on into.
     session->followMoves = false;
@@ -626,7 +634,7 @@ TEST_F(RsvpRunTest, ReadsOnIntoTheNextChapterOrSaysItCannot)
     ASSERT_TRUE(run->open(std::nullopt));
     EXPECT_FALSE(run->hasNextChapter());
     run->readOn();
-    EXPECT_EQ(session->moves.size(), 1);
+    EXPECT_EQ(session->moves.size(), 2); // the two read-ons above
 
     // A next chapter that fails to load leaves the card saying so; a second read-on meanwhile is ignored.
     session->showChapter(1, false, 4);
@@ -636,7 +644,7 @@ TEST_F(RsvpRunTest, ReadsOnIntoTheNextChapterOrSaysItCannot)
     run->readOn();
     EXPECT_EQ(run->nextState(), ReaderRsvpSession::NextState::loading);
     run->readOn();
-    EXPECT_EQ(session->moves.size(), 2);
+    EXPECT_EQ(session->moves.size(), 3);
     session->showError(2);
     EXPECT_EQ(run->nextState(), ReaderRsvpSession::NextState::unavailable);
 }

@@ -166,11 +166,11 @@ void ReaderRsvpSession::arrived(RsvpDocument document, int startOffset)
         playLater();
 }
 
-void ReaderRsvpSession::playLater(bool afterAd)
+void ReaderRsvpSession::playLater(bool afterAdoption)
 {
     QPointer<RsvpController> controller = m_controller;
-    m_playLater.start(m_clock, std::chrono::milliseconds(kStartDelayMs), [this, controller, afterAd] {
-        if (afterAd && m_screen && m_screen->adShowing())
+    m_playLater.start(m_clock, std::chrono::milliseconds(kStartDelayMs), [this, controller, afterAdoption] {
+        if (afterAdoption && (m_sheetAbove || (m_screen && m_screen->adShowing())))
             return;
         if (m_open && controller && controller == m_controller && !controller->playing() && !controller->finished())
             controller->play();
@@ -405,6 +405,7 @@ void ReaderRsvpSession::storeWpm(int rate)
 
 void ReaderRsvpSession::pauseForSettings()
 {
+    m_sheetAbove = true;
     if (m_controller)
         m_controller->pause();
 }

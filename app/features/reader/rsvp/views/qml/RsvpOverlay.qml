@@ -86,7 +86,11 @@ Item {
             return null
         session.pauseForSettings()
         const popup = Sheets.showStripAwareSheet(overlay, settingsSheet, { backgroundColor: AppColors.surface, isScrollControlled: true })
-        popup.finished.connect(() => Qt.callLater(() => { if (stageSlot.item) stageSlot.item.forceActiveFocus() }))
+        popup.finished.connect(() => {
+            if (overlay.session)
+                overlay.session.settingsClosed()
+            Qt.callLater(() => { if (stageSlot.item) stageSlot.item.forceActiveFocus() })
+        })
         return popup
     }
 }
