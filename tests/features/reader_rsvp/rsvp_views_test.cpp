@@ -581,10 +581,14 @@ TEST_F(RsvpRunTest, ASeenIntroPlaysHalfASecondLater)
     EXPECT_TRUE(run->controller()->playing());
 }
 
-TEST_F(RsvpRunTest, AFullScreenAdPausesPlayingAndResumesOnlyWhatItPaused)
+TEST_F(RsvpRunTest, OpeningStopsAutoScrollAndAFullScreenAdPausesOnlyWhatItPaused)
 {
     introSeen = true;
+    // Auto-scroll stops when the stage opens.
+    screen.autoScroll()->toggle();
+    ASSERT_TRUE(screen.autoScroll()->running());
     ASSERT_TRUE(run->open(std::nullopt));
+    EXPECT_FALSE(screen.autoScroll()->running());
     clock.advance(500ms);
     ASSERT_TRUE(run->controller()->playing());
     AdsManager &ads = AdsManager::instance();
