@@ -25,6 +25,7 @@
 #include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/discover/data/picker_catalogue.h"
 #include "features/discover/presentation/source_browser_model.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "features/marks/presentation/marks_qml.h"
 #include "features/novel/page/presentation/novel_page_doors.h"
 #include "l10n/gen/keys/discover.h"
@@ -417,10 +418,15 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     AddNovelSheetHooks::instance().afterAdded = [](QString novelKey) {
         return FtueController::instance().maybeAwardFirstNovel(std::move(novelKey));
     };
-    SourceBrowserSeams::instance().hintPending = [](const QString &id) { return FtueController::instance().isPending(id); };
-    SourceBrowserSeams::instance().markHintShown = [](const QString &id, const QString &screen) {
+    // The one-time hints of the source browser and the reader, asked of the onboarding row.
+    const auto hintPending = [](const QString &id) { return FtueController::instance().isPending(id); };
+    const auto markHintShown = [](const QString &id, const QString &screen) {
         OnboardingFlow::startLogged(FtueController::instance().markShown(id, screen), QStringLiteral("hint mark failed: "));
     };
+    SourceBrowserSeams::instance().hintPending = hintPending;
+    SourceBrowserSeams::instance().markHintShown = markHintShown;
+    ReaderScreenHooks::instance().hintPending.install(hintPending);
+    ReaderScreenHooks::instance().markHintShown.install(markHintShown);
     WelcomeSlideState::languageSheetOpener() = [] { AppLanguage::instance().openSheet(); };
     return registry;
 }

@@ -439,7 +439,7 @@ TEST_F(AddNovelTest, AddNovelWritesOnceAndKeepsWhatTheUserHas)
     EXPECT_EQ(m_api.totalRequests(), requests);
 }
 
-TEST_F(AddNovelTest, SaveChaptersDropsOnlyEmptyGhostRows)
+TEST_F(AddNovelTest, SaveChaptersDropsGhostRowsThatHoldNoBody)
 {
     runTask(AddNovelService::instance().saveChapters({{1, "a"}}, 1, "absent"));
     EXPECT_TRUE(rows("SELECT 1 FROM chapters").isEmpty());
@@ -449,12 +449,13 @@ TEST_F(AddNovelTest, SaveChaptersDropsOnlyEmptyGhostRows)
         five << ChapterHeading{i, QString::number(i)};
     runTask(AddNovelService::instance().addNovel(preview("k1"), false, five));
     exec("UPDATE chapters SET is_downloaded = 1 WHERE idx = 3");
-    exec("UPDATE chapters SET custom_title = 'keep me' WHERE idx = 4");
+    exec("UPDATE chapters SET custom_title = 'renamed' WHERE idx = 4");
     runTask(AddNovelService::instance().saveChapters({{1, "a"}, {2, "b"}}, 2, "k1"));
     QStringList left;
     for (const SqlRow &row : rows("SELECT idx, title FROM chapters ORDER BY idx"))
         left << cell(row, 0) + ":" + cell(row, 1);
-    EXPECT_EQ(left, (QStringList{"0:a", "1:b", "3:4", "4:5"}));
+    // A renamed chapter the source no longer lists goes like any other; a downloaded one stays.
+    EXPECT_EQ(left, (QStringList{"0:a", "1:b", "3:4"}));
     EXPECT_EQ(one("SELECT chapter_count FROM novels").toInt(), 2);
 
     // The log lines print a key made from an escaped address as it is ("%2F" is not a place for the counts).

@@ -192,6 +192,19 @@ TEST_F(ProgressSync, ANewerServerPositionIsWrittenAndOfferedOnlyWhenItDiffers)
     EXPECT_EQ(place(), "6|1.0|11");
 }
 
+TEST(RemoteReadingPositionTest, APlaceDiffersByAnotherChapterOrTwoHundredthsOfIt)
+{
+    struct Case {
+        int index;
+        double fraction;
+        bool differs;
+    };
+    const RemoteReadingPosition remote{2, 0.30, {}};
+    for (const Case k : {Case{2, 0.28, true}, Case{2, 0.32, true}, Case{2, 0.31, false}, Case{2, 0.30, false},
+                         Case{3, 0.30, true}, Case{2, std::nan(""), false}})
+        EXPECT_EQ(remote.differsFrom(k.index, k.fraction), k.differs) << k.index << " " << k.fraction;
+}
+
 TEST_F(ProgressSync, AServerWithoutAPositionGetsThePendingLocalOne)
 {
     api.replace("GET", path, [](const FakeHttpRequest &) { return FakeHttpReply::empty(404); });

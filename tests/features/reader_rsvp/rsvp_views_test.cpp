@@ -1,12 +1,15 @@
 // The speed-reading views' rules, the band's placement of a flash, the stage's decisions on a fake clock, the
 // ghost page's scrolling and hit test, and the run over a reader screen.
 #include "core/state/app_scope.h"
+#include "core/ads/ads_manager.h"
 #include "features/reader/rsvp/rsvp_controller.h"
 #include "features/reader/rsvp/views/reader_rsvp_session.h"
 #include "features/reader/rsvp/views/rsvp_ghost_page_item.h"
 #include "features/reader/rsvp/views/rsvp_lens_item.h"
 #include "features/reader/rsvp/views/rsvp_stage_model.h"
 #include "features/reader/rsvp/views/rsvp_view_rules.h"
+#include "features/reader/rsvp/views/rsvp_views_qml.h"
+#include "features/reader/screen/actions/reader_screen_actions.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "l10n/gen/keys/rsvp.h"
@@ -578,6 +581,29 @@ TEST_F(RsvpRunTest, ASeenIntroPlaysHalfASecondLater)
     EXPECT_TRUE(run->controller()->playing());
 }
 
+TEST_F(RsvpRunTest, OpeningStopsAutoScrollAndAFullScreenAdPausesOnlyWhatItPaused)
+{
+    introSeen = true;
+    // Auto-scroll stops when the stage opens.
+    screen.autoScroll()->toggle();
+    ASSERT_TRUE(screen.autoScroll()->running());
+    ASSERT_TRUE(run->open(std::nullopt));
+    EXPECT_FALSE(screen.autoScroll()->running());
+    clock.advance(500ms);
+    ASSERT_TRUE(run->controller()->playing());
+    AdsManager &ads = AdsManager::instance();
+    emit ads.showingFullscreenChanged(true);
+    EXPECT_TRUE(screen.adShowing());
+    EXPECT_FALSE(run->controller()->playing());
+    emit ads.showingFullscreenChanged(false);
+    EXPECT_TRUE(run->controller()->playing());
+    // Paused by the reader before the ad: still paused after it.
+    run->controller()->pause();
+    emit ads.showingFullscreenChanged(true);
+    emit ads.showingFullscreenChanged(false);
+    EXPECT_FALSE(run->controller()->playing());
+}
+
 TEST_F(RsvpRunTest, ReadsOnIntoTheNextChapterOrSaysItCannot)
 {
     introSeen = true;
@@ -595,6 +621,14 @@ TEST_F(RsvpRunTest, ReadsOnIntoTheNextChapterOrSaysItCannot)
     EXPECT_FALSE(player->playing());
     clock.advance(500ms);
     EXPECT_TRUE(player->playing());
+    // Read on with the settings sheet open over the stage: the next chapter waits for the reader.
+    run->pauseForSettings();
+    player->seek(player->document().size() - 1);
+    run->readOn();
+    ASSERT_EQ(run->chapterNumber(), 5);
+    clock.advance(500ms);
+    EXPECT_FALSE(player->playing());
+    run->settingsClosed();
 
     // In the last chapter there is nothing to read on into.
     session->followMoves = false;
@@ -604,7 +638,7 @@ TEST_F(RsvpRunTest, ReadsOnIntoTheNextChapterOrSaysItCannot)
     ASSERT_TRUE(run->open(std::nullopt));
     EXPECT_FALSE(run->hasNextChapter());
     run->readOn();
-    EXPECT_EQ(session->moves.size(), 1);
+    EXPECT_EQ(session->moves.size(), 2); // the two read-ons above
 
     // A next chapter that fails to load leaves the card saying so; a second read-on meanwhile is ignored.
     session->showChapter(1, false, 4);
@@ -614,7 +648,7 @@ TEST_F(RsvpRunTest, ReadsOnIntoTheNextChapterOrSaysItCannot)
     run->readOn();
     EXPECT_EQ(run->nextState(), ReaderRsvpSession::NextState::loading);
     run->readOn();
-    EXPECT_EQ(session->moves.size(), 2);
+    EXPECT_EQ(session->moves.size(), 3);
     session->showError(2);
     EXPECT_EQ(run->nextState(), ReaderRsvpSession::NextState::unavailable);
 }
@@ -622,9 +656,25 @@ TEST_F(RsvpRunTest, ReadsOnIntoTheNextChapterOrSaysItCannot)
 TEST_F(RsvpRunTest, UnsupportedScriptsAndEmptyChaptersDoNotOpen)
 {
     QSignalSpy snacks(&screen, &ReaderScreenController::snackRequested);
+    installRsvpIntoReader();
+    EXPECT_TRUE(ReaderRsvpSession::available(screen));
+    EXPECT_TRUE(screen.actions()->readerActionEnabled(QStringLiteral("rsvp")));
     session->content = QString::fromUtf8("ภาษาไทยเป็นภาษาที่สวยงามมาก และมีตัวอักษรมากมาย");
     session->showChapter(2, false, 4);
+    // Not offered on a script it cannot cut into words (the bar's action too); asked for anyway, it says so.
+    EXPECT_FALSE(ReaderRsvpSession::available(screen));
+    EXPECT_FALSE(screen.actions()->readerActionEnabled(QStringLiteral("rsvp")));
     EXPECT_FALSE(run->open(std::nullopt));
+    ASSERT_EQ(snacks.count(), 1);
+    EXPECT_EQ(snacks.first().first().toString(), QStringLiteral("Speed reading doesn’t support this language yet."));
+    // Only byte-order marks (spaces to the word cutter, not to a trim): nothing to flash, so nothing opens and
+    // nothing is said.
+    session->content = QString(2, QChar(0xFEFF));
+    session->showChapter(2, false, 4);
+    QSignalSpy closed(run.get(), &ReaderRsvpSession::closed);
+    run->open(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return closed.count() == 1; }));
+    EXPECT_EQ(run->controller(), nullptr);
     EXPECT_EQ(snacks.count(), 1);
     session->content = QStringLiteral("   ");
     session->showChapter(2, false, 4);

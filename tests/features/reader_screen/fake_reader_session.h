@@ -6,6 +6,8 @@
 #include <QList>
 #include <QTimer>
 
+#include <utility>
+
 // A reader state driven by the test: it records every command and moves only when told.
 class FakeReaderSession final : public ReaderScreenSession
 {
@@ -84,6 +86,7 @@ public:
     {
         activeChapters.append({idx, chapter});
         if (echoActive && m_state) {
+            seamlessAdvance = m_state->chapterIdx != idx;
             // As the reader state does: the chapter scrolled into becomes the shown one, at once.
             m_state->chapterIdx = idx;
             m_state->chapterTitle = chapter.title;
@@ -92,6 +95,7 @@ public:
             emit changed();
         }
     }
+    bool takeSeamlessAdvance() override { return std::exchange(seamlessAdvance, false); }
     void prefetchFrom(int idx) override { prefetches.append(idx); }
     void refreshCurrentHighlights() override { ++highlightRefreshes; }
 
@@ -129,6 +133,7 @@ public:
     std::optional<std::pair<int, double>> saved; // the last place the screen stored
     QList<std::pair<int, double>> savedAll;      // every place it stored, in order
     bool echoActive = false; // the continuous reader's active chapter becomes the shown one
+    bool seamlessAdvance = false; // set by an echoed active chapter, until taken
     int loadMs = 0; // how long a followed move takes to show its chapter (0: at once)
     QString content; // the text of every chapter shown ("Text of chapter <n>" when empty)
     int pendingCleared = 0;

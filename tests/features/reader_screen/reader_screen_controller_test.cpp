@@ -1,4 +1,6 @@
 #include "core/logging/log.h"
+#include "core/desktop/screen_services.h"
+#include "core/ads/ads_frequency_guard.h"
 #include "features/cultivation/seams/cultivation_tracker.h"
 #include "core/config/preference_store.h"
 #include "core/router/launch_resume.h"
@@ -471,13 +473,21 @@ TEST_F(ReaderScreenControllerTest, ReadingTimeFlushesWholeSecondsAndStopsAway)
     c->setAppState("inactive"); // no position write without a pause
     EXPECT_EQ(m_session->flushes, 1);
     c->setAppState("resumed");
+    // A brightness the reader's gesture set is given back whenever the application leaves the front.
+    for (const char *away : {"inactive", "hidden", "paused"}) {
+        runTask(ReaderBrightness::instance().set(0.4));
+        ASSERT_TRUE(ReaderBrightness::instance().overridden());
+        c->setAppState(away);
+        EXPECT_FALSE(ReaderBrightness::instance().overridden()) << away;
+        c->setAppState("resumed");
+    }
     c->end();
     QList<bool> states;
     for (const auto &[key, active] : activity) {
         EXPECT_EQ(key, activity.first().first);
         states << active;
     }
-    EXPECT_EQ(states, (QList<bool>{true, false, false, true, false}));
+    EXPECT_EQ(states, (QList<bool>{true, false, false, true, false, true, false, true, false, true, false}));
 }
 
 TEST_F(ReaderScreenControllerTest, ReadingSecondsAndActivityReachEveryListener)
@@ -1115,6 +1125,35 @@ TEST_F(ReaderScreenControllerTest, AFlatChapterIsOfferedForReloadOncePerScreen)
     }
 }
 
+TEST_F(ReaderScreenControllerTest, ChaptersReadForwardCountTowardsTheFullScreenAdOnce)
+{
+    AdsFrequencyGuard &guard = AdsFrequencyGuard::instance();
+    auto c = open();
+    m_session->showChapter(3); // the first chapter shown is no boundary
+    const qint64 start = guard.chaptersSinceInterstitial();
+    m_session->showLoading();
+    m_session->showChapter(4, true);
+    EXPECT_EQ(guard.chaptersSinceInterstitial(), start + 1);
+    EXPECT_TRUE(c->adsDisabled());
+    m_session->showLoading();
+    m_session->showChapter(2, true); // backwards
+    EXPECT_EQ(guard.chaptersSinceInterstitial(), start + 1);
+
+    // Scrolled into by the continuous reader: its boundary report counts, the chapter change does not again.
+    m_session->echoActive = true;
+    c->surfaces()->continuousActiveChapter(3, "Title 3", "Text of chapter 3", true);
+    ASSERT_EQ(m_session->state()->chapterIdx, 3);
+    EXPECT_EQ(guard.chaptersSinceInterstitial(), start + 1);
+    c->surfaces()->continuousBoundary(3);
+    EXPECT_EQ(guard.chaptersSinceInterstitial(), start + 2);
+    // The next move forward by the bars counts again.
+    m_session->showLoading();
+    m_session->showChapter(4, true);
+    EXPECT_EQ(guard.chaptersSinceInterstitial(), start + 3);
+    frame(); // the ad's turn after the frame: ads are off for every user, so nothing shows
+    EXPECT_FALSE(guard.lastInterstitialAt());
+}
+
 TEST_F(ReaderScreenControllerTest, SpeechNavigatorsListenedChaptersAndChapterTexts)
 {
     auto c = open();
@@ -1174,6 +1213,56 @@ TEST_F(ReaderScreenControllerTest, SpeechNavigatorsListenedChaptersAndChapterTex
     c->end();
     EXPECT_FALSE(m_speech.chapterText);
     EXPECT_FALSE(m_speech.previousChapter);
+}
+
+TEST_F(ReaderScreenControllerTest, TheTapToJumpHintShowsOnceWhereItIsPendingAndTheSettingIsOn)
+{
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    bool pending = false;
+    QStringList asked;
+    QList<std::pair<QString, QString>> marked;
+    hooks.hintPending.install([&](const QString &id) -> QCoro::Task<bool> {
+        asked << id;
+        co_return pending;
+    });
+    hooks.markHintShown.install([&](const QString &id, const QString &screen) {
+        marked.append({id, screen});
+        pending = false;
+    });
+    struct Case {
+        bool tapToJump;
+        bool pending;
+        int shown;
+    };
+    // This platform never has the hint pending; where it is, it shows once.
+    for (const Case k : {Case{true, false, 0}, Case{false, true, 0}, Case{true, true, 1}}) {
+        ReaderPrefs prefs;
+        prefs.ttsTapToJump = k.tapToJump;
+        m_session = std::make_shared<FakeReaderSession>();
+        auto c = open({}, prefs);
+        m_session->showChapter(2);
+        QSignalSpy hints(c->listening(), &ReaderScreenListening::tapToJumpHintShown);
+        asked.clear();
+        marked.clear();
+        pending = k.pending;
+        c->listening()->speak();
+        frame();
+        ASSERT_EQ(hints.size(), k.shown) << k.tapToJump << k.pending;
+        EXPECT_EQ(asked.size(), k.tapToJump ? 1 : 0);
+        if (k.shown) {
+            EXPECT_EQ(hints.first().first().toString(), "Click a paragraph to carry on reading from there");
+            ASSERT_EQ(marked.size(), 1);
+            EXPECT_EQ(marked.first().first, "reader_tts_tap_to_jump");
+            EXPECT_EQ(marked.first().second, "reader_screen_first_open");
+            speech(ReaderSpeechState::Status::idle, "", 0);
+            c->listening()->speak();
+            frame();
+            EXPECT_EQ(hints.size(), 1);
+        }
+        speech(ReaderSpeechState::Status::idle, "", 0);
+    }
+    hooks.hintPending.reset();
+    hooks.markHintShown.reset();
 }
 
 TEST_F(ReaderScreenControllerTest, SpeedSheetMeasuresTheChapterAndLabelsTheSpeed)

@@ -651,6 +651,11 @@ TEST_F(PlayerViewsTest, ThePlayersTextsScaleWithTheEnvironmentUpToOnePointThree)
         };
         EXPECT_NEAR(pixels("ttsPlayerNowListening"), 11 * scale, 1);
         EXPECT_NEAR(pixels("ttsPlayerCounter"), 12 * scale, 1);
+        // The reader's clock in the top band: 12 px at 45 % of the text colour, as the speech player has it.
+        QObject *clock = findNamed(player, "ttsPlayerClock");
+        ASSERT_TRUE(clock);
+        EXPECT_DOUBLE_EQ(clock->property("fontSize").toDouble(), 12 * scale);
+        EXPECT_DOUBLE_EQ(clock->property("textOpacity").toDouble(), 0.45);
         EXPECT_DOUBLE_EQ(findNamed(player, "ttsParagraphList") ? findNamed(player, "ttsParagraphList")->property("fontSize").toDouble() : -1,
                          19 * scale);
     }

@@ -139,9 +139,8 @@ QCoro::Task<> AddNovelService::saveChapters(QList<ChapterHeading> chapters, int 
             return std::nullopt;
         conn.execute(QStringLiteral("UPDATE novels SET chapter_count = ? WHERE novel_key = ?"), {qint64(count), novelKey});
         upsertHeadings(conn, table, novelKey, chapters, localNow());
-        // A row past the end that holds a body or the user's own title is kept.
-        return conn.execute(QStringLiteral("DELETE FROM chapters WHERE novel_key = ? AND idx >= ? AND is_downloaded = 0 "
-                                           "AND (custom_title IS NULL OR custom_title = '')"),
+        // A row past the end that holds a body is kept.
+        return conn.execute(QStringLiteral("DELETE FROM chapters WHERE novel_key = ? AND idx >= ? AND is_downloaded = 0"),
                             {novelKey, qint64(count)});
     };
     auto write = db.runInTransaction(std::move(job));

@@ -23,10 +23,11 @@ struct RemoteReadingPosition {
     QDateTime clientTime;
 
     // Worth offering a jump: another chapter or section, or a scroll fraction 0.02 or more away (a fraction
-    // that is not a number differs in nothing).
+    // that is not a number differs in nothing). Two fractions 0.02 apart often subtract to a hair below it
+    // (0.30 - 0.28), which still counts as 0.02.
     bool differsFrom(int otherIndex, double otherFraction) const
     {
-        return otherIndex != index || std::abs(otherFraction - fraction) >= 0.02;
+        return otherIndex != index || std::abs(otherFraction - fraction) >= 0.02 - 1e-9;
     }
 };
 

@@ -58,6 +58,15 @@ public:
     std::function<QCoro::Task<>(double)> speedWriter;
     // The screen closed: the countdown stops.
     void stop() { m_sleepTicker.cancel(); }
+    // Speed reading opened: the scrolling stops (a sleep timer keeps counting, as when started with it off).
+    void halt()
+    {
+        if (!m_running)
+            return;
+        m_running = false;
+        emit runningChanged();
+        emit changed();
+    }
 
     // The speed sheet: words per pixel of the open chapter at a viewport width (measured once per opening; -1
     // when nothing can be measured), the header text for a speed, and the slider's value (10..300).

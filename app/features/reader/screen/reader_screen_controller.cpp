@@ -9,7 +9,12 @@
 
 #include "features/reader/screen/reader_screen_controller_internal.h"
 
+#include "core/ads/ads_config.h"
+#include "core/ads/ads_frequency_guard.h"
+#include "core/ads/ads_manager.h"
+#include "core/ads/interstitial_flow.h"
 #include "core/desktop/desktop_window.h"
+#include "core/desktop/screen_services.h"
 #include "core/logging/log.h"
 #include "core/router/app_router.h"
 #include "core/router/launch_resume.h"
@@ -182,6 +187,7 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
                  return true;
              },
          .openChapter = [this](int idx) { m_navigation->goToChapter(idx); },
+         .chapterBoundaryPassed = [this] { countChapterBoundary(); },
          .readFromParagraph = [this](int c, int p) { m_listening->readFromSurfaceParagraph(c, p); },
          .editSpeechRule = [this](const QString &pattern) { emit m_listening->speechRuleRequested(pattern); },
          .snack = [this](const QString &text) { emit snackRequested(text); }},
@@ -487,6 +493,15 @@ void ReaderScreenController::start()
 
     m_bars->scheduleHide();
     m_readingClock->startTracking();
+    // A full-screen ad between chapters should be at hand when one is due; while one shows, the screen knows.
+    AdsManager::instance().preloadInterstitial();
+    AdsManager::instance().preloadRewarded();
+    m_adShowingConnection = connect(&AdsManager::instance(), &AdsManager::showingFullscreenChanged, this, [this](bool showing) {
+        if (!mounted() || showing == m_adShowing)
+            return;
+        m_adShowing = showing;
+        emit adShowingChanged();
+    });
     // The command palette and any other caller of the reader's actions reach this screen's while it is open.
     m_unregisterShortcuts = ShortcutDispatcher::instance().registerHandler(
         ShortcutScope::reader, [this](AppShortcut shortcut) { return runShortcut(shortcut); });
@@ -515,6 +530,7 @@ void ReaderScreenController::end()
     if (m_unregisterShortcuts && !AppScope::instance().isResetting())
         std::exchange(m_unregisterShortcuts, {})();
     disconnect(m_variantFallbackConnection);
+    disconnect(m_adShowingConnection);
     if (m_releaseFetcher && !AppScope::instance().isResetting())
         std::exchange(m_releaseFetcher, {})();
     m_novelRowWatch.reset();
@@ -591,6 +607,9 @@ void ReaderScreenController::setAppState(const QString &state)
         m_places->checkRemote();
         return;
     }
+    // The brightness the reader's gesture set is given back whenever the application leaves the front.
+    auto giveBack = ReaderBrightness::instance().reset();
+    Q_UNUSED(giveBack);
     m_readingClock->flushReadingSeconds();
     m_readingClock->stopTracking();
     // Away from the screen only listening keeps the cultivation stopwatch running; what it banks meanwhile is
@@ -625,6 +644,14 @@ void ReaderScreenController::onSessionChanged()
     if (s) {
         m_hadChapter = true;
         m_surfaces->keepHighlights(s->chapterIdx, s->highlights);
+    }
+
+    // Chapters read towards the full-screen ad's pacing: a move to a later chapter, unless seamless scrolling
+    // made it (the continuous reader's boundary counted that one already).
+    if (s && m_prevIdx && idx != m_prevIdx) {
+        m_adsDisabled = adsDisabledForUser();
+        if (*idx > *m_prevIdx && !m_session->takeSeamlessAdvance())
+            countChapterBoundary();
     }
 
     // A failure brings the bars back and keeps them.
@@ -679,6 +706,57 @@ void ReaderScreenController::onSessionChanged()
     m_listening->syncSpeechPosition();
     m_listening->refreshCoverAddress();
     emit chapterChanged();
+}
+
+void ReaderScreenController::countChapterBoundary()
+{
+    AdsFrequencyGuard::instance().recordChapterRead();
+    maybeShowInterstitialAtBoundary();
+}
+
+namespace {
+
+// The reader as the full-screen ad's host: shown while the screen is, its messages as snack bars, its speech.
+class ReaderAdHost final : public PrePromptHost
+{
+public:
+    explicit ReaderAdHost(ReaderScreenController *screen) : m_screen(screen) {}
+    bool mounted() const override { return m_screen && m_screen->mounted(); }
+    void snack(const QString &text, int) override
+    {
+        if (mounted())
+            emit m_screen->snackRequested(text);
+    }
+    bool speechPlaying() const override
+    {
+        ReaderSpeech *speech = m_screen ? m_screen->speech() : nullptr;
+        return speech && speech->state().status == ReaderSpeechState::Status::playing;
+    }
+    void pauseSpeech() override
+    {
+        if (ReaderSpeech *speech = m_screen ? m_screen->speech() : nullptr)
+            speech->pause();
+    }
+    void resumeSpeech() override
+    {
+        if (ReaderSpeech *speech = m_screen ? m_screen->speech() : nullptr)
+            speech->resume();
+    }
+
+private:
+    QPointer<ReaderScreenController> m_screen;
+};
+
+} // namespace
+
+void ReaderScreenController::maybeShowInterstitialAtBoundary()
+{
+    afterFrame([this] {
+        if (!AdsFrequencyGuard::instance().canShowInterstitial(currentAdsConfig()))
+            return;
+        auto flow = runInterstitialWithPrePrompt(std::make_shared<ReaderAdHost>(this), QStringLiteral("chapter_boundary"), {});
+        Q_UNUSED(flow);
+    });
 }
 
 void ReaderScreenController::syncAiTranslation(const ReaderChapterState &state)

@@ -85,6 +85,9 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(bool darkColors READ darkColors NOTIFY prefsChanged)
 
     Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY screenReaderChanged)
+    // A full-screen ad is on screen (the ads manager's flag, followed while the screen is open): auto-scroll
+    // holds and speed reading pauses meanwhile.
+    Q_PROPERTY(bool adShowing READ adShowing NOTIFY adShowingChanged)
     // The two bars: shown or hidden, and the timer that hides them.
     Q_PROPERTY(ReaderScreenBars *bars READ bars CONSTANT)
 
@@ -237,6 +240,14 @@ public:
     // text direction's sample (its title and synopsis).
     void setNovelRow(const NovelLocal &row);
 
+    // A chapter boundary passed (the continuous reader scrolled a following chapter's start past the middle of
+    // the screen, or the reader moved on to a later chapter other than by that scrolling): one chapter read
+    // towards the full-screen ad's pacing, then that ad when it is due.
+    void countChapterBoundary();
+    // Whether ads were off for the user at the last chapter change.
+    bool adsDisabled() const { return m_adsDisabled; }
+    bool adShowing() const { return m_adShowing; }
+
 signals:
     void argsChanged();
     void chapterChanged();
@@ -250,6 +261,7 @@ signals:
     void downloadSheetRequested(int chapterCount, const QString &novelTitle);
     void goToChapterDialogRequested(int current, int count);
     void snackRequested(const QString &text);
+    void adShowingChanged();
 
 private:
     ReaderScreenSession *session() const { return m_session.get(); }
@@ -309,6 +321,10 @@ private:
     std::optional<int> m_prevIdx;
     bool m_hadChapter = false;
     bool m_initialJumpScheduled = false;
+    bool m_adsDisabled = false;
+    bool m_adShowing = false;
+    QMetaObject::Connection m_adShowingConnection;
+    void maybeShowInterstitialAtBoundary();
 
     bool m_speedReadingPlaying = false;
     std::function<void()> m_closeSpeedReading;

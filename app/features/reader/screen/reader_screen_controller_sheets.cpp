@@ -95,6 +95,7 @@ void ReaderScreenController::setSpeedReadingCloser(std::function<void()> close)
     const bool opening = close && !m_closeSpeedReading;
     m_closeSpeedReading = std::move(close);
     if (opening) {
+        m_autoScroll->halt();
         m_bars->cancelHide();
         m_bars->setVisible(false);
     }

@@ -394,6 +394,11 @@ void NotifierReaderSession::setActiveChapter(int idx, const CachedChapter &chapt
     m_notifier->setActiveChapter(idx, chapter.content, chapter.fromCache, chapter.highlights, chapter.title);
 }
 
+bool NotifierReaderSession::takeSeamlessAdvance()
+{
+    return m_notifier->takeSeamlessAdvance();
+}
+
 void NotifierReaderSession::prefetchFrom(int idx)
 {
     auto task = m_notifier->prefetchFrom(idx);

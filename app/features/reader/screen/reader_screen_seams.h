@@ -142,6 +142,8 @@ public:
     virtual QCoro::Task<std::optional<CachedChapter>> peekChapter(int idx);
     // The continuous reader scrolled into another chapter it holds.
     virtual void setActiveChapter(int, const CachedChapter &) {}
+    // True once after a chapter change made by seamless scrolling (`setActiveChapter`), and cleared by reading it.
+    virtual bool takeSeamlessAdvance() { return false; }
     // The continuous reader appended a chapter: the ones after it are fetched ahead.
     virtual void prefetchFrom(int) {}
     // Speech finished a chapter and went on to the next one.
@@ -181,6 +183,7 @@ public:
     QCoro::Task<QString> chapterTitleFor(int idx) override;
     QCoro::Task<std::optional<CachedChapter>> peekChapter(int idx) override;
     void setActiveChapter(int idx, const CachedChapter &chapter) override;
+    bool takeSeamlessAdvance() override;
     void prefetchFrom(int idx) override;
     void noteChapterListened(int idx) override { m_notifier->noteChapterListened(idx); }
     QCoro::Task<> addHighlight(int idx, int start, int end, QString color, std::optional<QString> note) override;
@@ -298,6 +301,14 @@ public:
     // Whether the "selectionAsk" action is offered in a reader opened now (the companion's remote switch);
     // without it an installed action always is.
     SoleProvider<bool()> askOffered{"askOffered"};
+    // Whether speed reading is offered on this reader screen now (a screen reader, its remote switch, the shown
+    // text and its script decide); the speed-reading area fills it. Without it the bar's action stays offered
+    // as far as its handler goes.
+    SoleProvider<bool(QObject *screen)> speedReadingOffered{"speedReadingOffered"};
+    // The first-use hints: whether one is still to be shown, and recording that it was (with the screen that
+    // showed it). Without them no hint is pending.
+    SoleProvider<QCoro::Task<bool>(const QString &hintId)> hintPending{"hintPending"};
+    SoleProvider<void(const QString &hintId, const QString &screen)> markHintShown{"markHintShown"};
     // Whether the welcome-back card has something to show for a resumed chapter (its paragraphs, a highlight
     // or a recap); the story companion fills it, and a failure is the caller's to log. Without it no card.
     SoleProvider<QCoro::Task<bool>(const QString &familyKey, int chapterIdx, const QString &content, double scrollShare)>

@@ -56,6 +56,7 @@ ReaderRsvpSession::ReaderRsvpSession(ReaderScreenController &screen, Clock &cloc
 {
     connect(&screen, &ReaderScreenController::chapterChanged, this, &ReaderRsvpSession::onScreenChapterChanged);
     connect(&screen, &ReaderScreenController::prefsChanged, this, &ReaderRsvpSession::onScreenPrefsChanged);
+    connect(&screen, &ReaderScreenController::adShowingChanged, this, &ReaderRsvpSession::onAdShowingChanged);
     m_chunkSetting = screen.prefs().rsvpChunk;
 }
 
@@ -78,7 +79,17 @@ bool ReaderRsvpSession::available(const ReaderScreenController &screen)
         return false;
     if (!RemoteConfigManager::instance().getBool(QStringLiteral("reader_rsvp_enabled")))
         return false;
-    return !screen.content().trimmed().isEmpty();
+    const QString text = screen.content();
+    if (text.trimmed().isEmpty())
+        return false;
+    // Asked on every build of the bars: the script test runs once per distinct text.
+    static QString checkedText;
+    static bool supported = true;
+    if (text != checkedText) {
+        checkedText = text;
+        supported = rsvpSupportsText(text);
+    }
+    return supported;
 }
 
 int ReaderRsvpSession::chunkFor(const QString &text) const
@@ -88,9 +99,13 @@ int ReaderRsvpSession::chunkFor(const QString &text) const
 
 bool ReaderRsvpSession::open(std::optional<int> startOffset)
 {
-    if (!m_screen || m_open || !available(*m_screen))
+    // Whether it is offered is the callers' question (`available`); an open asked for anyway says why it
+    // cannot start.
+    if (!m_screen || m_open || !m_screen->hasChapter())
         return false;
     const QString text = m_screen->content();
+    if (text.trimmed().isEmpty())
+        return false;
     // A translation still arriving would change the words under the reader: it is awaited first.
     if (m_screen->translationPending()) {
         emit m_screen->snackRequested(L10n::rsvpWaitForTranslation());
@@ -107,6 +122,7 @@ bool ReaderRsvpSession::open(std::optional<int> startOffset)
         offset = p >= 0 && p < slices.size() ? slices.at(p).start : 0;
     }
     m_open = true;
+    m_pausedForAd = false;
     m_screen->setSpeedReadingCloser([this] { close(); });
     m_text = text;
     m_chapterIdx = m_screen->chapterIdx();
@@ -129,9 +145,8 @@ void ReaderRsvpSession::arrived(RsvpDocument document, int startOffset)
         return;
     m_opening.cancel();
     m_openingIndicator = false;
+    // Nothing to flash (a chapter of pictures only): nothing opens, and nothing is said.
     if (document.isEmpty()) {
-        if (m_screen)
-            emit m_screen->snackRequested(L10n::rsvpScriptUnsupported());
         close();
         return;
     }
@@ -151,13 +166,31 @@ void ReaderRsvpSession::arrived(RsvpDocument document, int startOffset)
         playLater();
 }
 
-void ReaderRsvpSession::playLater()
+void ReaderRsvpSession::playLater(bool afterAdoption)
 {
     QPointer<RsvpController> controller = m_controller;
-    m_playLater.start(m_clock, std::chrono::milliseconds(kStartDelayMs), [this, controller] {
+    m_playLater.start(m_clock, std::chrono::milliseconds(kStartDelayMs), [this, controller, afterAdoption] {
+        if (afterAdoption && (m_sheetAbove || (m_screen && m_screen->adShowing())))
+            return;
         if (m_open && controller && controller == m_controller && !controller->playing() && !controller->finished())
             controller->play();
     });
+}
+
+void ReaderRsvpSession::onAdShowingChanged()
+{
+    if (!m_open || !m_controller || !m_screen)
+        return;
+    // Only a run this paused goes on after the ad: one the reader had paused stays paused.
+    if (m_screen->adShowing()) {
+        if (m_controller->playing()) {
+            m_pausedForAd = true;
+            m_controller->pause();
+        }
+    } else if (m_pausedForAd) {
+        m_pausedForAd = false;
+        m_controller->play();
+    }
 }
 
 void ReaderRsvpSession::start()
@@ -307,7 +340,7 @@ void ReaderRsvpSession::onScreenChapterChanged()
         setNext(NextState::none);
         emit chapterChanged();
         lookUpNextTitle();
-        playLater();
+        playLater(true);
     });
 }
 
@@ -372,6 +405,7 @@ void ReaderRsvpSession::storeWpm(int rate)
 
 void ReaderRsvpSession::pauseForSettings()
 {
+    m_sheetAbove = true;
     if (m_controller)
         m_controller->pause();
 }

@@ -79,6 +79,8 @@ public:
     Q_INVOKABLE void storeWpm(int rate);
     // Pauses before the settings sheet opens over the stage.
     Q_INVOKABLE void pauseForSettings();
+    // The settings sheet opened over the stage has closed.
+    Q_INVOKABLE void settingsClosed() { m_sheetAbove = false; }
     // The page's side insets at a width ({left, right}).
     Q_INVOKABLE QVariantMap insetsAt(double width) const;
 
@@ -106,7 +108,9 @@ private:
     void onScreenPrefsChanged();
     void onControllerChanged();
     void arrived(RsvpDocument document, int startOffset);
-    void playLater();
+    // Plays 500 ms later unless closed, playing or finished meanwhile; `afterAdoption` also holds while a
+    // full-screen ad shows or a sheet is open over the stage.
+    void playLater(bool afterAdoption = false);
     void setNext(NextState next);
     void lookUpNextTitle();
     int chunkFor(const QString &text) const;
@@ -125,6 +129,9 @@ private:
     int m_chunkSetting = 0;
     int m_lastParagraph = -1;
     bool m_wasFinished = false;
+    bool m_pausedForAd = false; // this run paused a playing controller for a full-screen ad
+    bool m_sheetAbove = false;  // the speed-reading settings sheet is open over the stage
+    void onAdShowingChanged();
     std::optional<int> m_readOnIdx;
     QString m_nextTitle;
     ClockTimer m_playLater;

@@ -85,6 +85,11 @@ void installRsvpIntoReader()
         return found ? std::optional<QString>(found->code) : std::nullopt;
     });
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    if (!hooks.speedReadingOffered)
+        hooks.speedReadingOffered.install([](QObject *screen) {
+            auto *reader = qobject_cast<ReaderScreenController *>(screen);
+            return reader && ReaderRsvpSession::available(*reader);
+        });
     hooks.setActionHandler(QStringLiteral("rsvp"), [](const QVariantMap &context) {
         openRsvpOverReader(qobject_cast<ReaderScreenController *>(context.value(QStringLiteral("controller")).value<QObject *>()),
                            std::nullopt);

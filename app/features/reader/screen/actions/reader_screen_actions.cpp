@@ -72,6 +72,9 @@ std::optional<QString> ReaderScreenActions::readerActionBlocker(const QString &a
                                                             : QStringLiteral("readerActionWaitsForChapter");
     if (action == QLatin1String("ai") && s->content.trimmed().isEmpty())
         return QStringLiteral("readerActionNoText");
+    if (action == QLatin1String("rsvp") && ReaderScreenHooks::instance().speedReadingOffered
+        && !ReaderScreenHooks::instance().speedReadingOffered(m_host.screen()))
+        return QStringLiteral("readerActionUnavailable");
     if (action != QLatin1String("download") && !ReaderScreenHooks::instance().hasAction(hookOf(action)))
         return QStringLiteral("readerActionUnavailable");
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "core/router/app_router.h"
 #include "features/reader/layout/paragraph_slice.h"
 #include "features/reader/screen/reader_screen_rules.h"
+#include "l10n/gen/keys/reader.h"
 #include "l10n/gen/keys/tts.h"
 
 using namespace ReaderScreenRules;
@@ -153,6 +154,23 @@ void ReaderScreenListening::speak()
     const int shown = m_host.shownParagraph ? std::max(0, m_host.shownParagraph()) : 0;
     const int start = displayed ? displayed->paragraphMap.toMono(shown) : shown;
     speech_->startChapter(speechRequest(*s, text, displayed ? displayed->viewed.chapterTitle : QString(), start));
+    auto hint = maybeShowTapToJumpHint(this);
+    Q_UNUSED(hint);
+}
+
+QCoro::Task<> ReaderScreenListening::maybeShowTapToJumpHint(QPointer<ReaderScreenListening> self)
+{
+    const QString id = QStringLiteral("reader_tts_tap_to_jump");
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    if (!self || !self->m_host.prefs().ttsTapToJump || !hooks.hintPending)
+        co_return;
+    auto ask = hooks.hintPending(id);
+    const bool pending = co_await std::move(ask);
+    if (!pending || !self || !self->m_host.mounted())
+        co_return;
+    if (hooks.markHintShown)
+        hooks.markHintShown(id, QStringLiteral("reader_screen_first_open"));
+    emit self->tapToJumpHintShown(L10n::readerTtsTapToJumpHint());
 }
 
 void ReaderScreenListening::readFromParagraph(int paragraphIdx)

@@ -99,12 +99,16 @@ signals:
     // The selection's "Pronounce": the speech filter rule editor for a new rule on this (trimmed) text.
     void speechRuleRequested(const QString &pattern);
     void coverAddressChanged();
+    // The one-time hint that tapping a paragraph moves speech there: a floating message for 5 seconds.
+    void tapToJumpHintShown(const QString &text);
 
 private:
     void onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);
     bool showingTranslation() const;
     // The chapter offsets of the shown word the voice speaks, none when the words cannot be matched.
     std::optional<std::pair<int, int>> spokenWordRange(int paragraph, const QStringList &spoken, int index);
+    // Right after speech starts on a chapter from the reader: the tap-to-jump hint, once, when it is pending.
+    static QCoro::Task<> maybeShowTapToJumpHint(QPointer<ReaderScreenListening> self);
     static QCoro::Task<std::optional<ReaderSpeech::ChapterText>> speechChapterText(QPointer<ReaderScreenListening> self,
                                                                                   int chapterIdx);
 

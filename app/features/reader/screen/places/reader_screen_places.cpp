@@ -104,9 +104,7 @@ QCoro::Task<> ReaderScreenPlaces::runRemoteCheck()
     const ReaderChapterState *s = self->m_host.state();
     if (!s)
         co_return;
-    const bool differs = position->index != s->chapterIdx
-                      || std::abs(position->fraction - self->m_host.progress()) >= 0.02 - 1e-9;
-    if (!differs)
+    if (!position->differsFrom(s->chapterIdx, self->m_host.progress()))
         co_return;
     auto title = session->chapterTitleFor(position->index);
     const QString placeTitle = co_await std::move(title);

@@ -29,6 +29,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: footer.top
+        anchors.bottomMargin: 8 // the footer card's top margin
         clip: true
         // The shimmer is painted onto the bars only: a band from transparent to the text colour at 18 % and back,
         // its start at alignment 4t − 2 and its end at 4t − 1 (−1 the left edge, +1 the right), so it sweeps
@@ -161,8 +162,13 @@ Rectangle {
                     }
                 }
             }
-            FooterLine { icon: "lightbulb"; text: skeleton.controller.statusViews.loadingTipText(skeleton.tipIndex) }
-            FooterLine { icon: "bolt"; text: AppLocalizations.of.tr("readerPreloadHint") }
+            // The tip 10 px under the status, the preloading note 6 px under the tip.
+            Column {
+                width: parent.width
+                spacing: 6
+                FooterLine { objectName: "chapterSkeletonTip"; icon: "lightbulb"; text: skeleton.controller.statusViews.loadingTipText(skeleton.tipIndex) }
+                FooterLine { objectName: "chapterSkeletonPreload"; icon: "bolt"; text: AppLocalizations.of.tr("readerPreloadHint") }
+            }
         }
     }
     component FooterLine: Row {

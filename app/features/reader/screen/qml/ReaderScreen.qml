@@ -129,6 +129,7 @@ FocusScope {
     Connections {
         target: screen.controller.listening
         function onHeavyVoiceNoticeShown(text) { screen.bannerText = text }
+        function onTapToJumpHintShown(text) { screen.showSnack(text, 5000) }
         function onLanguageNoticeShown(text, actionText, languageCode) {
             screen.snackChapter = -1
             screen.snackLanguage = languageCode

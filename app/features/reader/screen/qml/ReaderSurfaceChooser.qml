@@ -398,7 +398,7 @@ Item {
             screenReaderObstruction: chooser.topInset
             paperFill: !chooser.controller || chooser.controller.surfaces.background.kind === "none"
             speech: chooser.controller ? chooser.controller.listening.speechPosition : null
-            Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScroll.running }
+            Binding { target: reader.column; property: "autoScrolling"; value: chooser.controller.autoScroll.running && !chooser.controller.adShowing }
             Binding { target: reader.column; property: "previewFontSize"; value: chooser.previewFontSize }
             Binding { target: reader.column; property: "rightToLeft"; value: chooser.controller.textRightToLeft }
             Binding { target: reader.column; property: "scrollSpeed"; value: chooser.controller.autoScroll.speed }
@@ -410,6 +410,7 @@ Item {
                     chooser.controller.surfaces.continuousActiveChapter(chapterIdx, title, rawContent, fromCache)
                 }
                 function onPrefetchFrom(chapterIdx) { chooser.controller.surfaces.continuousPrefetch(chapterIdx) }
+                function onChapterBoundary(chapterIdx) { chooser.controller.surfaces.continuousBoundary(chapterIdx) }
                 function onOpenChapterRequested(chapterIdx) { chooser.controller.surfaces.openChapterFromSurface(chapterIdx) }
                 function onTopParagraphChanged(paragraphIdx) { chooser.controller.surfaces.setVisibleParagraph(paragraphIdx) }
                 function onToolbarToggleRequested() { chooser.controller.bars.toggle() }

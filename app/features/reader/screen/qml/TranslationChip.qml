@@ -51,10 +51,10 @@ Rectangle {
             color: chip.alpha(chip.colors.text, 0.85)
             anchors.verticalCenter: parent.verticalCenter
         }
-        Item { visible: !chip.awaiting; width: 2; height: 1 }
         Text {
             objectName: "translationChipOriginal"
             visible: !chip.awaiting
+            leftPadding: 2 // 8 px after the label, with the row's 6
             textFormat: Text.PlainText
             text: AppLocalizations.of.tr("aiViewOriginal")
             font.pixelSize: 11

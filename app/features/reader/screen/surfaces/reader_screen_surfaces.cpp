@@ -367,6 +367,12 @@ void ReaderScreenSurfaces::continuousActiveChapter(int chapterIdx, const QString
     session->setActiveChapter(chapterIdx, chapter);
 }
 
+void ReaderScreenSurfaces::continuousBoundary(int)
+{
+    if (m_host.mounted() && m_host.chapterBoundaryPassed)
+        m_host.chapterBoundaryPassed();
+}
+
 void ReaderScreenSurfaces::continuousPrefetch(int chapterIdx)
 {
     if (const std::shared_ptr<ReaderScreenSession> session = m_host.session(); session && m_host.mounted())

@@ -69,6 +69,7 @@ public:
         std::function<bool(int)> setVisibleParagraph;
         // The screen's moves and notices.
         std::function<void(int)> openChapter;
+        std::function<void()> chapterBoundaryPassed;
         std::function<void(int, int)> readFromParagraph;
         std::function<void(const QString &)> editSpeechRule;
         std::function<void(const QString &)> snack;
@@ -105,6 +106,8 @@ public:
     Q_INVOKABLE void continuousActiveChapter(int chapterIdx, const QString &title, const QString &rawContent,
                                              bool fromCache);
     Q_INVOKABLE void continuousPrefetch(int chapterIdx);
+    // The continuous reader scrolled a following chapter's start past the middle of the screen.
+    Q_INVOKABLE void continuousBoundary(int chapterIdx);
     // A chapter the continuous reader asked for (its end buttons): opened when it exists.
     Q_INVOKABLE void openChapterFromSurface(int chapterIdx) { m_host.openChapter(chapterIdx); }
     // Reports of the reading surface.

@@ -157,8 +157,8 @@ Popup {
                     y: 2
                     colors: player.colors
                     showPercent: player.prefs.showBatteryPercent === true
-                    textOpacity: 0.6
-                    fontSize: 11 * player.textScale
+                    textOpacity: 0.45
+                    fontSize: 12 * player.textScale
                 }
                 RowLayout {
                     anchors.left: parent.left

@@ -54,16 +54,22 @@ Item {
         }
     }
 
-    // A long chapter is still being cut: a ring on the reader's backdrop until the stage can show.
+    // A long chapter is still being cut: the reader dimmed under its background at 70 % with a small ring in
+    // its accent until the stage can show (the overlay's mouse area takes every input meanwhile).
     Rectangle {
         objectName: "rsvpOpeningIndicator"
         anchors.fill: parent
         visible: overlay.session !== null && overlay.session.openingIndicator && !stageSlot.item
-        color: overlay.backdrop
+        readonly property color readerBg: (overlay.look.themeColors || {}).bg || overlay.backdrop
+        color: Qt.rgba(readerBg.r, readerBg.g, readerBg.b, 0.7)
         BusyIndicator {
+            objectName: "rsvpOpeningRing"
             anchors.centerIn: parent
+            width: 28
+            height: 28
+            padding: 0
             running: parent.visible
-            Material.accent: overlay.look.accent || AppColors.primary
+            Material.accent: (overlay.look.themeColors || {}).accent || overlay.look.accent || AppColors.primary
         }
     }
 
@@ -80,7 +86,11 @@ Item {
             return null
         session.pauseForSettings()
         const popup = Sheets.showStripAwareSheet(overlay, settingsSheet, { backgroundColor: AppColors.surface, isScrollControlled: true })
-        popup.finished.connect(() => Qt.callLater(() => { if (stageSlot.item) stageSlot.item.forceActiveFocus() }))
+        popup.finished.connect(() => {
+            if (overlay.session)
+                overlay.session.settingsClosed()
+            Qt.callLater(() => { if (stageSlot.item) stageSlot.item.forceActiveFocus() })
+        })
         return popup
     }
 }
