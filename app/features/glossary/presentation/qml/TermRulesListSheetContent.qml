@@ -31,9 +31,12 @@ ColumnLayout {
             return
         content.scrollPending = false
         list.forceLayout()
-        if (list.contentHeight <= list.height)
+        // The list grows with its rows up to its cap, and its new height may not be laid out yet: the end is
+        // measured against the height it is about to have, so a short list is never scrolled past its top.
+        const shown = Math.min(list.contentHeight, list.maxHeight)
+        if (list.contentHeight <= shown)
             return
-        toEnd.to = list.originY + list.contentHeight - list.height
+        toEnd.to = list.originY + list.contentHeight - shown
         toEnd.restart()
     }
     NumberAnimation {
@@ -117,7 +120,8 @@ ColumnLayout {
         objectName: "termRulesList"
         visible: rules.rows.length > 0
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(contentHeight, (Window.height > 0 ? Window.height : 800) * 0.45)
+        readonly property real maxHeight: (Window.height > 0 ? Window.height : 800) * 0.45
+        Layout.preferredHeight: Math.min(contentHeight, maxHeight)
         clip: true
         model: rules.rows
         delegate: Rectangle {
