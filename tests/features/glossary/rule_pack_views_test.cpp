@@ -417,6 +417,33 @@ TEST_F(RulePackViews, AddingARuleToAShortListKeepsEveryRowInView)
     EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), list->property("originY").toReal());
 }
 
+// With five rules the list offers its search bar; while it holds text its clear icon shows, and a click on it
+// empties the field and the filter.
+TEST_F(RulePackViews, TheRuleSearchBarClearsItsTextAndTheFilter)
+{
+    QList<TermRule> five;
+    for (int i = 0; i < 5; ++i)
+        five.append({QStringLiteral("Name%1").arg(i), QStringLiteral("N%1").arg(i)});
+    runTask(rules->replaceRules(five));
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openList");
+    QQuickItem *search = waitForShownItem(window, "termRuleSearch");
+    ASSERT_TRUE(search);
+    auto *list = waitForShownItem(window, "termRulesList");
+    ASSERT_TRUE(list);
+    QQuickItem *clear = findItemByName(search, QStringLiteral("termRuleSearchClear"));
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isVisible());
+    search->setProperty("text", QStringLiteral("name3"));
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 1; }));
+    ASSERT_TRUE(clear->isVisible());
+    click(clear);
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 5; }));
+    EXPECT_EQ(search->property("text").toString(), QString());
+    EXPECT_FALSE(clear->isVisible());
+}
+
 TEST_F(RulePackViews, Screenshots)
 {
     if (!qEnvironmentVariableIsSet("VELMORA_GLOSSARY_SHOTS_DIR"))

@@ -96,13 +96,38 @@ ColumnLayout {
         font.pixelSize: 13
         wrapMode: Text.WordWrap
     }
+    // The search bar: a search icon, the hint, and while it holds text a clear icon that empties it.
     TextField {
+        id: ruleSearch
+        objectName: "termRuleSearch"
         visible: rules.searchShown
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         placeholderText: AppLocalizations.of.tr("readerTermSearchRules")
         color: AppColors.text
         placeholderTextColor: AppColors.textMuted
+        inputMethodHints: Qt.ImhNoPredictiveText
+        leftPadding: 34
+        rightPadding: text.length > 0 ? 34 : 12
         onTextChanged: rules.query = text
+        AppIcon {
+            name: "search"; size: 16; color: AppColors.textMuted
+            x: 8
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        AppIcon {
+            objectName: "termRuleSearchClear"
+            name: "close"; size: 16; color: AppColors.textMuted
+            visible: ruleSearch.text.length > 0
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -6
+                cursorShape: Qt.PointingHandCursor
+                onClicked: ruleSearch.clear()
+            }
+        }
     }
     Label {
         textFormat: Text.PlainText
