@@ -60,6 +60,14 @@ protected:
         QmlFixture::TearDown();
         closeAppDatabase();
     }
+    // Stores n rules Name0 → N0, Name1 → N1 …
+    void storeNumberedRules(int n)
+    {
+        QList<TermRule> list;
+        for (int i = 0; i < n; ++i)
+            list.append({QStringLiteral("Name%1").arg(i), QStringLiteral("N%1").arg(i)});
+        runTask(rules->replaceRules(list));
+    }
     // Opens the list sheet over its stored rules and adds a rule of that pattern from its own button.
     QQuickWindow *addFromList(const QString &pattern)
     {
@@ -383,10 +391,7 @@ TEST_F(RulePackViews, SharingToTheCommunityHandsOnTheLinkAndTheListMakesWay)
 // A rule added from the list's own button: the list glides to its end rather than jumping there.
 TEST_F(RulePackViews, AddingARuleGlidesTheListToItsEnd)
 {
-    QList<TermRule> many;
-    for (int i = 0; i < 30; ++i)
-        many.append({QStringLiteral("Name%1").arg(i), QStringLiteral("N%1").arg(i)});
-    runTask(rules->replaceRules(many));
+    storeNumberedRules(30);
     QQuickWindow *window = addFromList(QStringLiteral("Ilse"));
     ASSERT_TRUE(window);
     QObject *glide = window->findChild<QObject *>("termRulesScrollToEnd");
@@ -421,19 +426,14 @@ TEST_F(RulePackViews, AddingARuleToAShortListKeepsEveryRowInView)
 // empties the field and the filter.
 TEST_F(RulePackViews, TheRuleSearchBarClearsItsTextAndTheFilter)
 {
-    QList<TermRule> five;
-    for (int i = 0; i < 5; ++i)
-        five.append({QStringLiteral("Name%1").arg(i), QStringLiteral("N%1").arg(i)});
-    runTask(rules->replaceRules(five));
+    storeNumberedRules(5);
     QQuickWindow *window = show(800);
     ASSERT_TRUE(window);
     QMetaObject::invokeMethod(window, "openList");
     QQuickItem *search = waitForShownItem(window, "termRuleSearch");
-    ASSERT_TRUE(search);
     auto *list = waitForShownItem(window, "termRulesList");
-    ASSERT_TRUE(list);
-    QQuickItem *clear = findItemByName(search, QStringLiteral("termRuleSearchClear"));
-    ASSERT_TRUE(clear);
+    QQuickItem *clear = search ? findItemByName(search, QStringLiteral("termRuleSearchClear")) : nullptr;
+    ASSERT_TRUE(search && list && clear);
     EXPECT_FALSE(clear->isVisible());
     search->setProperty("text", QStringLiteral("name3"));
     EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 1; }));
