@@ -68,6 +68,15 @@ QString formatCompactWordCount(qint64 count)
     return QString::number(std::llround(double(count) / 1000)) + QLatin1Char('k');
 }
 
+QString leftWholeCharacters(const QString &text, qsizetype units)
+{
+    if (units <= 0)
+        return QString();
+    if (text.size() <= units)
+        return text;
+    return text.left(text.at(units - 1).isHighSurrogate() ? units - 1 : units);
+}
+
 QString stripHtml(const QString &html)
 {
     static const QRegularExpression lineEnd(QStringLiteral("<br\\s*/?>|</p>|</div>|</li>"),

@@ -19,6 +19,9 @@ QString formatCompactWordCount(qint64 count);
 // Plain text of an HTML snippet: line-ending tags become line breaks, other tags go, the common entities are
 // decoded (&amp; last), runs of three or more line breaks become two, ends trimmed.
 QString stripHtml(const QString &html);
+// The first `units` UTF-16 code units of a text, or the whole text when shorter; a character of two units that
+// the cut would halve is left out whole, so the result never ends in half a character.
+QString leftWholeCharacters(const QString &text, qsizetype units);
 
 // The catalogue texts of a short age; the text catalogue supplies them (English by default here).
 // The short age units, from the interface language in force when the formatter runs.

@@ -60,6 +60,30 @@ protected:
         QmlFixture::TearDown();
         closeAppDatabase();
     }
+    // Stores n rules Name0 → N0, Name1 → N1 …
+    void storeNumberedRules(int n)
+    {
+        QList<TermRule> list;
+        for (int i = 0; i < n; ++i)
+            list.append({QStringLiteral("Name%1").arg(i), QStringLiteral("N%1").arg(i)});
+        runTask(rules->replaceRules(list));
+    }
+    // Opens the list sheet over its stored rules and adds a rule of that pattern from its own button.
+    QQuickWindow *addFromList(const QString &pattern)
+    {
+        QQuickWindow *window = show(800);
+        if (!window)
+            return nullptr;
+        QMetaObject::invokeMethod(window, "openList");
+        click(waitForShownItem(window, "termRuleAdd"));
+        QQuickItem *find = waitForShownItem(window, "termRuleFind");
+        EXPECT_TRUE(find);
+        if (!find)
+            return nullptr;
+        find->setProperty("text", pattern);
+        click(waitForShownItem(window, "termRuleSubmit"));
+        return window;
+    }
     QQuickWindow *show(int width)
     {
         auto *window = qobject_cast<QQuickWindow *>(loadObject(
@@ -367,18 +391,9 @@ TEST_F(RulePackViews, SharingToTheCommunityHandsOnTheLinkAndTheListMakesWay)
 // A rule added from the list's own button: the list glides to its end rather than jumping there.
 TEST_F(RulePackViews, AddingARuleGlidesTheListToItsEnd)
 {
-    QList<TermRule> many;
-    for (int i = 0; i < 30; ++i)
-        many.append({QStringLiteral("Name%1").arg(i), QStringLiteral("N%1").arg(i)});
-    runTask(rules->replaceRules(many));
-    QQuickWindow *window = show(800);
+    storeNumberedRules(30);
+    QQuickWindow *window = addFromList(QStringLiteral("Ilse"));
     ASSERT_TRUE(window);
-    QMetaObject::invokeMethod(window, "openList");
-    click(waitForShownItem(window, "termRuleAdd"));
-    QQuickItem *find = waitForShownItem(window, "termRuleFind");
-    ASSERT_TRUE(find);
-    find->setProperty("text", QStringLiteral("Ilse"));
-    click(waitForShownItem(window, "termRuleSubmit"));
     QObject *glide = window->findChild<QObject *>("termRulesScrollToEnd");
     ASSERT_TRUE(glide);
     EXPECT_EQ(glide->property("duration").toInt(), 260);
@@ -386,6 +401,47 @@ TEST_F(RulePackViews, AddingARuleGlidesTheListToItsEnd)
     auto *list = waitForShownItem(window, "termRulesList");
     ASSERT_TRUE(list);
     EXPECT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); }));
+}
+
+// A rule added to a list short enough to show whole: the list grows to hold it and keeps every row in view
+// (no glide past its top while the new row is still highlighted).
+TEST_F(RulePackViews, AddingARuleToAShortListKeepsEveryRowInView)
+{
+    QList<TermRule> one;
+    one.append({QStringLiteral("Tobin"), QStringLiteral("Tobias")});
+    runTask(rules->replaceRules(one));
+    QQuickWindow *window = addFromList(QStringLiteral("Mira"));
+    ASSERT_TRUE(window);
+    auto *list = waitForShownItem(window, "termRulesList");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(waitUntil([&] {
+        return list->property("count").toInt() == 2
+               && qFuzzyCompare(list->height(), list->property("contentHeight").toReal());
+    }));
+    QTest::qWait(400); // longer than a glide would take
+    EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), list->property("originY").toReal());
+}
+
+// With five rules the list offers its search bar; while it holds text its clear icon shows, and a click on it
+// empties the field and the filter.
+TEST_F(RulePackViews, TheRuleSearchBarClearsItsTextAndTheFilter)
+{
+    storeNumberedRules(5);
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openList");
+    QQuickItem *search = waitForShownItem(window, "termRuleSearch");
+    auto *list = waitForShownItem(window, "termRulesList");
+    QQuickItem *clear = search ? findItemByName(search, QStringLiteral("termRuleSearchClear")) : nullptr;
+    ASSERT_TRUE(search && list && clear);
+    EXPECT_FALSE(clear->isVisible());
+    search->setProperty("text", QStringLiteral("name3"));
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 1; }));
+    ASSERT_TRUE(clear->isVisible());
+    click(clear);
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 5; }));
+    EXPECT_EQ(search->property("text").toString(), QString());
+    EXPECT_FALSE(clear->isVisible());
 }
 
 TEST_F(RulePackViews, Screenshots)

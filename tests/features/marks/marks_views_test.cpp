@@ -461,6 +461,64 @@ TEST_F(MarksViews, ASwipedRowIsDeletedOnlyWhenConfirmed)
     EXPECT_TRUE(waitUntil([&] { return !isSqlNull(value(QStringLiteral("SELECT deleted_at FROM highlights WHERE id = 1"))); }));
 }
 
+// A chapter note row, in the bookmark sheet's notes tab and in the marks tab, is swiped away only when the
+// question is answered Delete; Escape springs it back and keeps the note.
+TEST_F(MarksViews, AChapterNoteRowIsSwipedAwayOnlyWhenConfirmed)
+{
+    QObject *marksModel = nullptr; // the marks tab keeps the kind it shows: set back to highlights at the end
+    const struct {
+        const char *name;
+        QByteArray body;
+        std::function<void(QQuickWindow *)> showNotes;
+    } roads[] = {
+        {"bookmark sheet", "Component.onCompleted: MarksSheets.openBookmarksOutsideReader(contentItem, 'veyl')",
+         [this](QQuickWindow *window) {
+             QQuickItem *tabs = waitFor(window, QStringLiteral("bookmarkSheetTabs"));
+             ASSERT_TRUE(tabs);
+             tabs->setProperty("currentIndex", 2);
+         }},
+        {"marks tab", marksTab(),
+         [this, &marksModel](QQuickWindow *window) {
+             QQuickItem *screen = waitFor(window, QStringLiteral("marksScreen"));
+             ASSERT_TRUE(screen);
+             marksModel = screen->property("model").value<QObject *>();
+             ASSERT_TRUE(marksModel);
+             marksModel->setProperty("kind", 2);
+         }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        exec(QStringLiteral("DELETE FROM chapter_notes"));
+        exec(QStringLiteral("INSERT INTO chapter_notes (id, novel_key, chapter_idx, body, created_at) VALUES "
+                            "(7, 'veyl', 2, 'Who keeps the light?', 100)"));
+        QQuickWindow *window = show(road.body);
+        ASSERT_TRUE(window);
+        road.showNotes(window);
+        QQuickItem *row = waitFor(window, QStringLiteral("chapter-note-7"));
+        ASSERT_TRUE(row);
+        const auto swipe = [&] {
+            const QPoint from = row->mapToScene(QPointF(row->width() - 20, row->height() / 2)).toPoint();
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            for (int dx = 20; dx <= int(row->width() * 0.6); dx += 20)
+                QTest::mouseMove(window, from - QPoint(dx, 0), 10);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(int(row->width() * 0.6), 0), 10);
+        };
+        swipe();
+        ASSERT_TRUE(waitFor(window, QStringLiteral("chapterNoteTileDelete")));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::qWait(400); // the question's closing transition
+        EXPECT_TRUE(waitUntil([&] { return row->childItems().size() > 1 && row->childItems().at(1)->x() == 0; }));
+        EXPECT_TRUE(isSqlNull(value(QStringLiteral("SELECT deleted_at FROM chapter_notes WHERE id = 7"))));
+
+        swipe();
+        click(waitFor(window, QStringLiteral("chapterNoteTileDelete")));
+        EXPECT_TRUE(waitUntil([&] { return !isSqlNull(value(QStringLiteral("SELECT deleted_at FROM chapter_notes WHERE id = 7"))); }));
+        window->hide();
+    }
+    if (marksModel)
+        marksModel->setProperty("kind", 0);
+}
+
 TEST_F(MarksViews, BookmarkSheetFiltersHighlightsByColourAndNote)
 {
     QQuickWindow *window = show("Component.onCompleted: MarksSheets.openBookmarksOutsideReader(contentItem, 'veyl')");

@@ -724,6 +724,13 @@ TEST_F(ReaderStateTest, HighlightsOfTheOpenChapter)
     EXPECT_EQ(std::get<QString>(select("SELECT snippet FROM highlights WHERE chapter_idx = 2").first().values().at(0)), "of 2");
     runTask(reader->addHighlight(30, 0, 4, "gold"));
     EXPECT_EQ(std::get<QString>(select("SELECT snippet FROM highlights WHERE chapter_idx = 30").first().values().at(0)), "");
+    // The snippet keeps 240 units at most and never ends in half of a character of two units.
+    const QString longText = QString(239, QLatin1Char('a')) + QStringLiteral("\U0001F600 and more");
+    m_cdn.put(QStringLiteral("/chapters/n/00006.txt"), longText.toUtf8());
+    open("n", 5); // stores chapter 5
+    runTask(reader->addHighlight(5, 0, 300, "gold"));
+    EXPECT_EQ(std::get<QString>(select("SELECT snippet FROM highlights WHERE chapter_idx = 5").first().values().at(0)),
+              QString(239, QLatin1Char('a')));
 
     // A row of another text revision is never drawn, even after a change refreshes the list.
     exec("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, created_at, snippet, uuid, "

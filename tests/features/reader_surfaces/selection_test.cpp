@@ -227,6 +227,21 @@ TEST(HighlightColorMixer, StartsWarmYellowKeepsAlphaAndHue)
     EXPECT_EQ(m.presets().size(), 12);
 }
 
+// The saturation and brightness tracks are bound to properties that announce every change: a preset of
+// another hue turns both tracks to that hue at once.
+TEST(HighlightColorMixer, TheTracksFollowAPresetOfAnotherHue)
+{
+    HighlightColorMixer m;
+    QSignalSpy changed(&m, &HighlightColorMixer::changed);
+    m.applyPreset(QColor::fromRgba(0xFFFF6B6B)); // hue 0
+    EXPECT_GE(changed.count(), 1);
+    const auto track = [&m](const char *name) { return m.property(name).value<QColor>().rgba(); };
+    EXPECT_EQ(track("saturationTrackStart"), 0xFFFFFFFFu); // value 1 at saturation 0: white
+    EXPECT_EQ(track("saturationTrackEnd"), 0xFFFF0000u);   // the pure hue
+    EXPECT_EQ(track("valueTrackStart"), 0xFF000000u);
+    EXPECT_EQ(track("valueTrackEnd") & 0xFFFFFFu, QColor::fromRgba(0xFFFF6B6B).rgb() & 0xFFFFFFu);
+}
+
 // One stored highlight over offsets 6..12, as a surface answers for its chapter.
 class StoredHighlights : public QObject
 {

@@ -4,6 +4,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/sql_connection.h"
 #include "shared/utils/novel_utils.h"
+#include "shared/utils/text_utils.h"
 
 #include <QDateTime>
 
@@ -325,13 +326,7 @@ std::optional<QString> libraryTitleOf(SqlConnection &conn, const QString &ownerK
 
 QString ChapterNoteActions::storedBody(const QString &body)
 {
-    QString out = body.trimmed();
-    if (out.size() > maxBodyUnits) {
-        // A character of two units that would be cut in half is dropped whole.
-        const qsizetype keep = out.at(maxBodyUnits - 1).isHighSurrogate() ? maxBodyUnits - 1 : maxBodyUnits;
-        out.truncate(keep);
-    }
-    return out;
+    return leftWholeCharacters(body.trimmed(), maxBodyUnits);
 }
 
 QCoro::Task<> ChapterNoteActions::save(QString body, int chapterIdx, QString ownerKey)

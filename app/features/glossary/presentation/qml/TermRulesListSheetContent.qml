@@ -31,9 +31,12 @@ ColumnLayout {
             return
         content.scrollPending = false
         list.forceLayout()
-        if (list.contentHeight <= list.height)
+        // The list grows with its rows up to its cap, and its new height may not be laid out yet: the end is
+        // measured against the height it is about to have, so a short list is never scrolled past its top.
+        const shown = Math.min(list.contentHeight, list.maxHeight)
+        if (list.contentHeight <= shown)
             return
-        toEnd.to = list.originY + list.contentHeight - list.height
+        toEnd.to = list.originY + list.contentHeight - shown
         toEnd.restart()
     }
     NumberAnimation {
@@ -93,13 +96,38 @@ ColumnLayout {
         font.pixelSize: 13
         wrapMode: Text.WordWrap
     }
+    // The search bar: a search icon, the hint, and while it holds text a clear icon that empties it.
     TextField {
+        id: ruleSearch
+        objectName: "termRuleSearch"
         visible: rules.searchShown
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         placeholderText: AppLocalizations.of.tr("readerTermSearchRules")
         color: AppColors.text
         placeholderTextColor: AppColors.textMuted
+        inputMethodHints: Qt.ImhNoPredictiveText
+        leftPadding: 34
+        rightPadding: text.length > 0 ? 34 : 12
         onTextChanged: rules.query = text
+        AppIcon {
+            name: "search"; size: 16; color: AppColors.textMuted
+            x: 8
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        AppIcon {
+            objectName: "termRuleSearchClear"
+            name: "close"; size: 16; color: AppColors.textMuted
+            visible: ruleSearch.text.length > 0
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -6
+                cursorShape: Qt.PointingHandCursor
+                onClicked: ruleSearch.clear()
+            }
+        }
     }
     Label {
         textFormat: Text.PlainText
@@ -117,7 +145,8 @@ ColumnLayout {
         objectName: "termRulesList"
         visible: rules.rows.length > 0
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(contentHeight, (Window.height > 0 ? Window.height : 800) * 0.45)
+        readonly property real maxHeight: (Window.height > 0 ? Window.height : 800) * 0.45
+        Layout.preferredHeight: Math.min(contentHeight, maxHeight)
         clip: true
         model: rules.rows
         delegate: Rectangle {

@@ -15,8 +15,13 @@ Item {
     height: implicitHeight
     clip: true
 
+    // Only the strip the row has uncovered: rows drawn in see-through colours would otherwise show it through.
     Rectangle {
-        anchors.fill: parent
+        objectName: "swipeDeleteBackground"
+        x: row.width + holder.x
+        width: -holder.x
+        height: parent.height
+        clip: true
         visible: holder.x < 0
         color: Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.85)
         AppIcon {

@@ -8,6 +8,7 @@
 #include "features/auth/domain/library_sync.h"
 #include "features/glossary/seams/reader_text_rules.h"
 #include "features/reader/presentation/providers/reader_notifier_support.h"
+#include "shared/utils/text_utils.h"
 
 #include <QUuid>
 
@@ -55,7 +56,7 @@ QCoro::Task<> ReaderNotifier::addHighlight(int idx, int start, int end, QString 
         const QString text = ReaderTextRulesSource::instance().rulesFor(m_familyKey).applyTo(*content);
         const int s = std::clamp(start, 0, int(text.size()));
         const int e = std::clamp(end, s, int(text.size()));
-        snippet = text.mid(s, e - s).left(240);
+        snippet = leftWholeCharacters(text.mid(s, e - s), 240);
     }
     const QDateTime utc = utcNow();
     auto insert = db().run([key = m_familyKey, idx, start, end, color, note, snippet, utc](SqlConnection &conn) {

@@ -624,13 +624,13 @@ Item {
             MixSlider {
                 value: mixer.saturation
                 onMoved: mixer.saturation = value
-                from0: mixer.with("saturation", 0); to1: mixer.with("saturation", 1)
+                from0: mixer.saturationTrackStart; to1: mixer.saturationTrackEnd
             }
             Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("readerColourBrightness"); font.pointSize: 8; opacity: 0.7 }
             MixSlider {
                 value: mixer.value
                 onMoved: mixer.value = value
-                from0: mixer.with("value", 0); to1: mixer.with("value", 1)
+                from0: mixer.valueTrackStart; to1: mixer.valueTrackEnd
             }
             Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("readerColourOpacity"); font.pointSize: 8; opacity: 0.7 }
             MixSlider {

@@ -18,6 +18,11 @@ class HighlightColorMixer : public QObject
     Q_PROPERTY(QColor color READ color NOTIFY changed)
     Q_PROPERTY(QString hexKey READ hexKey NOTIFY changed)
     Q_PROPERTY(QVariantList presets READ presets CONSTANT)
+    // The ends of the saturation and brightness tracks: they follow every change of the colour.
+    Q_PROPERTY(QColor saturationTrackStart READ saturationTrackStart NOTIFY changed)
+    Q_PROPERTY(QColor saturationTrackEnd READ saturationTrackEnd NOTIFY changed)
+    Q_PROPERTY(QColor valueTrackStart READ valueTrackStart NOTIFY changed)
+    Q_PROPERTY(QColor valueTrackEnd READ valueTrackEnd NOTIFY changed)
 public:
     static constexpr QRgb kInitial = 0x60FFC857;
     explicit HighlightColorMixer(QObject *parent = nullptr);
@@ -37,7 +42,11 @@ public:
     Q_INVOKABLE void applyPreset(const QColor &preset);
     Q_INVOKABLE void reset();
     // A track end for the sliders: this colour with one channel replaced, opaque.
-    Q_INVOKABLE QColor with(const QString &channel, double amount) const;
+    QColor with(const QString &channel, double amount) const;
+    QColor saturationTrackStart() const { return with(QStringLiteral("saturation"), 0); }
+    QColor saturationTrackEnd() const { return with(QStringLiteral("saturation"), 1); }
+    QColor valueTrackStart() const { return with(QStringLiteral("value"), 0); }
+    QColor valueTrackEnd() const { return with(QStringLiteral("value"), 1); }
 
 signals:
     void changed();
