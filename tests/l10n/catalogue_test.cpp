@@ -326,6 +326,35 @@ TEST(FrenchCatalogue, PluralFormsFollowTheFrenchRules)
     EXPECT_EQ(fr->text(L10n::notifNewChapterBody1, 1000000), QStringLiteral("1000000 nouveaux chapitres sont prêts"));
 }
 
+// The one form of French and Portuguese also serves 0: a one form that writes a fixed 1 would tell the user
+// "1 roman" when there is none, so every such form shows the count itself.
+TEST(FrenchCatalogue, OneFormShowsTheCountForZero)
+{
+    const auto fr = catalogue("fr");
+    const auto pt = catalogue("pt");
+    const struct
+    {
+        const char *name;
+        QString text;
+        const char *expected;
+    } cases[] = {
+        {"fr storage novels 0", fr->text(L10n::settingsStorageNovelCount, 0), "0 roman"},
+        {"fr storage novels 1", fr->text(L10n::settingsStorageNovelCount, 1), "1 roman"},
+        {"fr storage novels 3", fr->text(L10n::settingsStorageNovelCount, 3), "3 romans"},
+        {"fr loading chapters 0", fr->text(L10n::addNovelChaptersLoadingCount, 0), "0 chapitre (chargement…)"},
+        {"fr minutes ago 0", fr->text(L10n::feedbackTimeMinutesAgo, 0), "il y a 0 min"},
+        {"fr backup preview 0", fr->text(L10n::backupPreviewNovelsNew, 0), "0 nouveau roman"},
+        {"fr two plurals 0 0", fr->text(L10n::downloadsSpendConfirm, 0, 0),
+         "Dépenser 0 pièce pour télécharger 0 chapitre ?"},
+        {"fr total 0", fr->text(L10n::downloadsFailedMissing, 0, 0), "Échec  ·  0 sur 0 chapitre manquants"},
+        {"pt days 0", pt->text(L10n::adFreeOptionDays, 0), "0 dia"},
+        {"pt days 1", pt->text(L10n::adFreeOptionDays, 1), "1 dia"},
+        {"pt imported 0", pt->text(L10n::booksImportedSummary, 0), "0 livro adicionado à sua estante"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.text, QString::fromUtf8(c.expected)) << c.name;
+}
+
 TEST(FrenchCatalogue, NumbersSpacesAndArgumentOrder)
 {
     const auto fr = catalogue("fr");

@@ -91,6 +91,23 @@ class CheckDataTest(unittest.TestCase):
                 else:
                     self.assertEqual(code, 0, out)
 
+    def test_fixed_one_in_a_one_form_that_also_serves_zero_fails(self):
+        # French "one" holds 0 as well as 1: "1 livre" would be shown when there are none.
+        french = {"commonOk": "OK", "greeting": "Salut {name}, {count} nouveaux"}
+        fault = "fr: booksCount one form on {count} writes a fixed 1, which fr also shows for 0"
+        cases = [
+            ("{count, plural, one {1 livre} other {{count} livres}}", True),
+            ("{count, plural, one {{count} livre} other {{count} livres}}", False),
+            ("{count, plural, zero {Aucun livre} one {1 livre} other {{count} livres}}", False),
+        ]
+        for text, faulty in cases:
+            with self.subTest(text=text):
+                code, out = run_check(GERMAN, None, more={"fr": dict(french, booksCount=text)})
+                (self.assertIn if faulty else self.assertNotIn)(fault, out)
+        # German "one" is 1 alone, so its fixed 1 is right
+        code, out = run_check(GERMAN)
+        self.assertEqual(code, 0, out)
+
     def test_unknown_argument_and_bad_syntax_fail(self):
         code, out = run_check(dict(GERMAN, commonOk="OK {who}"))
         self.assertEqual(code, 1)

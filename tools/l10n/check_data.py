@@ -18,6 +18,7 @@ import argparse
 import itertools
 import json
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -67,6 +68,14 @@ def compare(code, key, english, message, exceptions):
         lacking = sorted(wanted - forms - {"other"})
         if lacking:
             problems.append("plural on {%s} lacks %s, which %s needs" % (arg, ", ".join(lacking), code))
+    # Where a language's "one" also holds 0 (French, Portuguese), a one form without a zero form is shown for 0
+    # too: a fixed "1" there would read "1 roman" when there is none, so the form must show the count.
+    if messages.plural_category(code, 0) == "one":
+        for node in messages.walk(nodes):
+            if node[0] == "plural" and "one" in node[2] and "zero" not in node[2]:
+                text = "".join(part[1] for part in node[2]["one"] if part[0] == "text")
+                if re.search(r"(?<![\w])1(?![\w])", text):
+                    problems.append("one form on {%s} writes a fixed 1, which %s also shows for 0" % (node[1], code))
     return ["%s: %s %s" % (code, key, p) for p in problems]
 
 
