@@ -355,6 +355,37 @@ TEST(FrenchCatalogue, OneFormShowsTheCountForZero)
         EXPECT_EQ(c.text, QString::fromUtf8(c.expected)) << c.name;
 }
 
+// The tips shown while the AI works keep their wording; only what belongs to a touch phone (a tap, a finger, the
+// phone itself) speaks of a click and a computer. The control named in a Japanese tip stands in 「」.
+TEST(FrenchCatalogue, WaitingTipsKeepTheirWordingOnTheDesktop)
+{
+    const auto fr = catalogue("fr");
+    const auto id = catalogue("id");
+    const auto ja = catalogue("ja");
+    const struct
+    {
+        const char *name;
+        QString text;
+        const char *expected;
+    } cases[] = {
+        {"fr backup", fr->text(L10n::aiWaitTipBackup, "Sauvegarde"),
+         "« Sauvegarde », dans les Réglages, garde une copie de votre bibliothèque, de vos notes et de votre "
+         "progression, pour un nouvel ordinateur ou un mauvais jour."},
+        {"fr curl", fr->text(L10n::aiWaitTipCurl, "Page"),
+         "En mode page, l’effet « Page » tourne chaque page comme du papier."},
+        {"id import", id->text(L10n::aiWaitTipImport, "Buku"),
+         "Tab “Buku” membuka file EPUB, PDF, TXT, MOBI, DOCX, dan buku audio langsung di komputermu."},
+        {"ja dictionary", ja->text(L10n::aiWaitTipDictionary, "辞書"),
+         "単語を選んで「辞書」をクリックすると意味を調べられます。保存すれば、あとで単語カードで復習できます。"},
+        {"ja notes", ja->text(L10n::storyCodexEmptyNotes, "キャラクター"),
+         "自分でメモを残すこともできます：読みながら名前を選択して「キャラクター」をクリック。"},
+        {"fr toolbar", fr->text(L10n::readerToolbarTapHint),
+         "Choisissez 2 clics si la barre s'ouvre par accident pendant le défilement."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.text, QString::fromUtf8(c.expected)) << c.name;
+}
+
 TEST(FrenchCatalogue, NumbersSpacesAndArgumentOrder)
 {
     const auto fr = catalogue("fr");
