@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -326,18 +327,31 @@ TEST(FrenchCatalogue, PluralFormsFollowTheFrenchRules)
     EXPECT_EQ(fr->text(L10n::notifNewChapterBody1, 1000000), QStringLiteral("1000000 nouveaux chapitres sont prêts"));
 }
 
+namespace {
+
+// Each text against what it must read, named for the failure message.
+struct NamedText
+{
+    const char *name;
+    QString text;
+    const char *expected;
+};
+
+void expectTexts(std::initializer_list<NamedText> cases)
+{
+    for (const auto &c : cases)
+        EXPECT_EQ(c.text, QString::fromUtf8(c.expected)) << c.name;
+}
+
+} // namespace
+
 // The one form of French and Portuguese also serves 0: a one form that writes a fixed 1 would tell the user
 // "1 roman" when there is none, so every such form shows the count itself.
 TEST(FrenchCatalogue, OneFormShowsTheCountForZero)
 {
     const auto fr = catalogue("fr");
     const auto pt = catalogue("pt");
-    const struct
-    {
-        const char *name;
-        QString text;
-        const char *expected;
-    } cases[] = {
+    expectTexts({
         {"fr storage novels 0", fr->text(L10n::settingsStorageNovelCount, 0), "0 roman"},
         {"fr storage novels 1", fr->text(L10n::settingsStorageNovelCount, 1), "1 roman"},
         {"fr storage novels 3", fr->text(L10n::settingsStorageNovelCount, 3), "3 romans"},
@@ -350,9 +364,7 @@ TEST(FrenchCatalogue, OneFormShowsTheCountForZero)
         {"pt days 0", pt->text(L10n::adFreeOptionDays, 0), "0 dia"},
         {"pt days 1", pt->text(L10n::adFreeOptionDays, 1), "1 dia"},
         {"pt imported 0", pt->text(L10n::booksImportedSummary, 0), "0 livro adicionado à sua estante"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(c.text, QString::fromUtf8(c.expected)) << c.name;
+    });
 }
 
 // The tips shown while the AI works keep their wording; only what belongs to a touch phone (a tap, a finger, the
@@ -362,12 +374,7 @@ TEST(FrenchCatalogue, WaitingTipsKeepTheirWordingOnTheDesktop)
     const auto fr = catalogue("fr");
     const auto id = catalogue("id");
     const auto ja = catalogue("ja");
-    const struct
-    {
-        const char *name;
-        QString text;
-        const char *expected;
-    } cases[] = {
+    expectTexts({
         {"fr backup", fr->text(L10n::aiWaitTipBackup, "Sauvegarde"),
          "« Sauvegarde », dans les Réglages, garde une copie de votre bibliothèque, de vos notes et de votre "
          "progression, pour un nouvel ordinateur ou un mauvais jour."},
@@ -381,9 +388,7 @@ TEST(FrenchCatalogue, WaitingTipsKeepTheirWordingOnTheDesktop)
          "自分でメモを残すこともできます：読みながら名前を選択して「キャラクター」をクリック。"},
         {"fr toolbar", fr->text(L10n::readerToolbarTapHint),
          "Choisissez 2 clics si la barre s'ouvre par accident pendant le défilement."},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(c.text, QString::fromUtf8(c.expected)) << c.name;
+    });
 }
 
 TEST(FrenchCatalogue, NumbersSpacesAndArgumentOrder)
