@@ -275,7 +275,8 @@ FloatingSubpageScaffold {
                         id: submission
                         objectName: "feedbackSubmissionBubble"
                         anchors.right: parent.right
-                        width: Math.min(parent.width * 0.82, submissionText.implicitWidth + 28)
+                        // At most 82 % of the window, and never wider than the conversation column.
+                        width: Math.min(Window.width * 0.82, parent.width, submissionText.implicitWidth + 28)
                         height: submissionText.implicitHeight + 20
                         color: "transparent"
                         FeedbackBubbleShape { fill: AppColors.surface; stroke: AppColors.hairline }
@@ -283,7 +284,7 @@ FloatingSubpageScaffold {
                             id: submissionText
                             x: 14
                             y: 10
-                            width: Math.min(implicitWidth, page.width * 0.82 - 28)
+                            width: submission.width - 28
                             readOnly: true
                             selectByMouse: true
                             textFormat: TextEdit.PlainText
@@ -326,7 +327,7 @@ FloatingSubpageScaffold {
                     objectName: "feedbackBubble"
                     anchors.right: model.fromTeam ? undefined : parent.right
                     anchors.left: model.fromTeam ? parent.left : undefined
-                    width: Math.min(parent.width * 0.82, bubbleText.implicitWidth + 28)
+                    width: Math.min(Window.width * 0.82, parent.width, bubbleText.implicitWidth + 28)
                     height: bubbleColumn.implicitHeight + 20
                     opacity: model.pending ? 0.6 : 1
                     color: "transparent"
