@@ -11,6 +11,7 @@ Button {
     property color fill: AppColors.accent
     property color ink: AppColors.onAccent
     property string iconName
+    property int iconSize: 16
     property bool busy: false
     background: Rectangle {
         implicitHeight: 36
@@ -34,7 +35,7 @@ Button {
                 width: 16
                 height: 16
                 anchors.verticalCenter: parent.verticalCenter
-                AppIcon { anchors.centerIn: parent; visible: !button.busy; name: button.iconName; size: 16; color: label.color }
+                AppIcon { anchors.centerIn: parent; visible: !button.busy; name: button.iconName; size: button.iconSize; color: label.color }
                 BusyIndicator {
                     objectName: "accentButtonBusy"
                     anchors.centerIn: parent

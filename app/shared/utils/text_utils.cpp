@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
 #include <cmath>
 #include <jansson.h>
 #include <memory>
@@ -75,6 +76,30 @@ QString leftWholeCharacters(const QString &text, qsizetype units)
     if (text.size() <= units)
         return text;
     return text.left(text.at(units - 1).isHighSurrogate() ? units - 1 : units);
+}
+
+int countVisibleCharacters(const QString &text)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (graphemes.toNextBoundary() != -1 && graphemes.position() > 0)
+        ++seen;
+    return seen;
+}
+
+qsizetype visibleCharactersLength(const QString &text, int characters)
+{
+    if (characters <= 0)
+        return 0;
+    if (text.size() <= characters)
+        return text.size();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    int seen = 0;
+    while (graphemes.toNextBoundary() != -1) {
+        if (++seen == characters)
+            return graphemes.position();
+    }
+    return text.size();
 }
 
 QString stripHtml(const QString &html)

@@ -22,6 +22,11 @@ QString stripHtml(const QString &html);
 // The first `units` UTF-16 code units of a text, or the whole text when shorter; a character of two units that
 // the cut would halve is left out whole, so the result never ends in half a character.
 QString leftWholeCharacters(const QString &text, qsizetype units);
+// Characters as the user sees them (grapheme clusters): an emoji, or a letter with its combining marks, is one.
+int countVisibleCharacters(const QString &text);
+// The length in UTF-16 code units of the first `characters` characters as the user sees them, or of the whole
+// text when it has no more: how much of a typed or pasted text a field of that many characters keeps.
+qsizetype visibleCharactersLength(const QString &text, int characters);
 
 // The catalogue texts of a short age; the text catalogue supplies them (English by default here).
 // The short age units, from the interface language in force when the formatter runs.

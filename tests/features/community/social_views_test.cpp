@@ -270,6 +270,57 @@ ApplicationWindow {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(SocialViewsTest, ComposerFieldsCountCharactersAsTheUserSeesThem)
+{
+    MessageCollector messages;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units, one character
+    // Each composer on its own in a window.
+    const auto sheet = [](const QString &element, const QString &argument) {
+        return InlineWindow::show(QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Community.Screens
+ApplicationWindow {
+    color: AppColors.background
+    %1 { anchors.fill: parent; %2 }
+}
+)").arg(element, argument).toUtf8(), 560, 520);
+    };
+    InlineWindow post = sheet(QStringLiteral("PostComposerSheet"), QStringLiteral("channelId: \"general\""));
+    ASSERT_TRUE(waitUntil([&] { return shown(item(post, "postComposer")); }));
+    InlineWindow reply = sheet(QStringLiteral("ReplyComposerSheet"), QStringLiteral("postId: \"p1\""));
+    ASSERT_TRUE(waitUntil([&] { return shown(item(reply, "replyComposer")); }));
+    struct Case {
+        InlineWindow *window;
+        const char *field;
+        const char *counter; // none for the title
+        int limit;
+    };
+    for (const Case &c : {Case{&post, "postTitleField", nullptr, 200}, Case{&post, "postBodyField", "postBodyCounter", 8000},
+                          Case{&reply, "replyField", "replyCounter", 4000}}) {
+        SCOPED_TRACE(c.field);
+        QObject *field = item(*c.window, c.field);
+        // A whole limit of emoji fits, though it is twice as many units; one more is refused.
+        field->setProperty("text", emoji.repeated(c.limit));
+        EXPECT_EQ(field->property("text").toString(), emoji.repeated(c.limit));
+        field->setProperty("text", emoji.repeated(c.limit + 1));
+        EXPECT_EQ(field->property("text").toString(), emoji.repeated(c.limit));
+        if (c.counter)
+            EXPECT_EQ(item(*c.window, c.counter)->property("text").toString(), QStringLiteral("%1 / %2").arg(c.limit).arg(c.limit));
+        // An accented letter written as a letter and its combining mark is one character too.
+        field->setProperty("text", QString::fromUtf8("e\xCC\x81").repeated(c.limit + 1));
+        EXPECT_EQ(field->property("text").toString(), QString::fromUtf8("e\xCC\x81").repeated(c.limit));
+    }
+    // Sending counts units: the 200-emoji title the field kept is refused, and nothing is sent.
+    item(post, "postTitleField")->setProperty("text", emoji.repeated(200));
+    item(post, "postBodyField")->setProperty("text", QStringLiteral("hello"));
+    click(post, item(post, "postSend"));
+    EXPECT_EQ(item(post, "composerError")->property("text").toString(), QStringLiteral("Title is too long (max 200 chars)."));
+    EXPECT_TRUE(m_fakes.posts->calls.isEmpty());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(SocialViewsTest, ComposersOpenWithTheirTextFieldTakingTheKeys)
 {
     MessageCollector messages;

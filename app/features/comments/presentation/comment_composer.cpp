@@ -7,9 +7,9 @@
 #include "features/notifications/domain/comment_reply_watcher.h"
 #include "features/settings/seams/community_profile.h"
 #include "l10n/gen/keys/community.h"
+#include "shared/utils/text_utils.h"
 
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 namespace {
 QVariantMap fieldsOf(const Comment &c)
@@ -108,15 +108,7 @@ void CommentComposerModel::tapStar(int n)
 
 int CommentComposerModel::keptLength(const QString &text) const
 {
-    if (text.size() <= kMaxLength)
-        return int(text.size());
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (graphemes.toNextBoundary() != -1) {
-        if (++seen == kMaxLength)
-            return int(graphemes.position());
-    }
-    return int(text.size());
+    return int(visibleCharactersLength(text, kMaxLength));
 }
 
 bool CommentComposerModel::canSubmit() const

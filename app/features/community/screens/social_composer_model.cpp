@@ -5,6 +5,7 @@
 #include "features/community/screens/social_screen_shared.h"
 #include "features/settings/seams/community_profile.h"
 #include "l10n/gen/keys/social.h"
+#include "shared/utils/text_utils.h"
 
 #include <QPointer>
 
@@ -22,6 +23,16 @@ QString SocialComposerModel::ownAvatar() const
 {
     const CommunityProfileSource &profile = CommunityProfileSource::instance();
     return avatarOf(profile.status() == CommunityProfileSource::Status::loaded ? profile.profile().avatarEmoji : QString());
+}
+
+int SocialComposerModel::keptLength(const QString &text, int limit) const
+{
+    return int(visibleCharactersLength(text, limit));
+}
+
+int SocialComposerModel::characterCount(const QString &text) const
+{
+    return countVisibleCharacters(text);
 }
 
 bool SocialComposerModel::canSubmit(const QString &body) const

@@ -293,6 +293,12 @@ public:
     QString ownAvatar() const;
 
     Q_INVOKABLE bool canSubmit(const QString &body) const;
+    // The fields count characters as the user sees them (grapheme clusters); sending counts UTF-16 units of the
+    // trimmed text, so a text of many emoji that a field keeps can still be refused as too long.
+    // How much of a typed or pasted text a field of `limit` characters keeps, in UTF-16 units.
+    Q_INVOKABLE int keptLength(const QString &text, int limit) const;
+    // The characters of a field's text as its counter shows them.
+    Q_INVOKABLE int characterCount(const QString &text) const;
     Q_INVOKABLE void submitPost(const QString &title, const QString &body);
     Q_INVOKABLE void submitReply(const QString &body);
 

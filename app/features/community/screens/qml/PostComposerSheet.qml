@@ -55,7 +55,12 @@ Item {
             placeholderText: AppLocalizations.of.tr("socialHintPostTitleOptional")
             font.family: AppTheme.serifFamily
             font.weight: Font.DemiBold
-            maximumLength: 200
+            // At most 200 characters as the user sees them, as typed or pasted; no counter.
+            onTextChanged: {
+                const kept = composer.keptLength(text, 200)
+                if (kept < length)
+                    remove(kept, length)
+            }
             color: AppColors.text
         }
         ScrollView {
@@ -69,13 +74,15 @@ Item {
                 textFormat: TextEdit.PlainText
                 placeholderText: AppLocalizations.of.tr("socialHintPostBody")
                 color: AppColors.text
-                // Typing stops at 8000 characters; a longer handed-over text is left for the send check.
+                // Typing stops at 8000 characters as the user sees them; a longer handed-over text is left for the
+                // send check.
                 property int lastLength: 0
                 property bool seeded: false
                 Component.onCompleted: { lastLength = length; seeded = true }
                 onTextChanged: {
-                    if (seeded && length > 8000 && length > lastLength)
-                        remove(Math.max(8000, lastLength), length)
+                    const kept = composer.keptLength(text, 8000)
+                    if (seeded && kept < length && length > lastLength)
+                        remove(Math.max(kept, lastLength), length)
                     lastLength = length
                 }
                 background: Rectangle { radius: 8; color: "transparent"; border.color: body.activeFocus ? AppColors.accent : AppColors.hairline }
@@ -86,7 +93,8 @@ Item {
         Text {
             textFormat: Text.PlainText
             anchors.right: parent.right
-            text: body.length + " / 8000"
+            objectName: "postBodyCounter"
+            text: composer.characterCount(body.text) + " / 8000"
             font.pixelSize: 11
             color: AppColors.textMuted
         }

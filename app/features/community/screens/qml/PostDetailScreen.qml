@@ -303,7 +303,9 @@ Rectangle {
         visible: detail.canReply && detail.status === "ready"
         anchors { right: parent.right; bottom: parent.bottom; margins: 20; bottomMargin: 20 + screen.chromeInset }
         text: AppLocalizations.of.tr("socialReplyAction")
+        ink: "white"
         iconName: "reply"
+        iconSize: 18
         onClicked: screen.openReplyComposer(null)
     }
 

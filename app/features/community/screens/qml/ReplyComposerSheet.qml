@@ -61,11 +61,11 @@ Item {
                     textFormat: TextEdit.PlainText
                     placeholderText: AppLocalizations.of.tr("socialHintReplyBody")
                     color: AppColors.text
-                    property int lastLength: length
+                    // The field refuses what goes past 4000 characters as the user sees them, as typed or pasted.
                     onTextChanged: {
-                        if (length > 4000 && length > lastLength)
-                            remove(Math.max(4000, lastLength), length)
-                        lastLength = length
+                        const kept = composer.keptLength(text, 4000)
+                        if (kept < length)
+                            remove(kept, length)
                     }
                     background: Rectangle { radius: 8; color: "transparent"; border.color: field.activeFocus ? AppColors.accent : AppColors.hairline }
                     leftPadding: 10
@@ -76,7 +76,8 @@ Item {
         Text {
             textFormat: Text.PlainText
             anchors.right: parent.right
-            text: field.length + " / 4000"
+            objectName: "replyCounter"
+            text: composer.characterCount(field.text) + " / 4000"
             font.pixelSize: 11
             color: AppColors.textMuted
         }

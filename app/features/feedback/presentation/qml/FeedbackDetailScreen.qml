@@ -275,16 +275,16 @@ FloatingSubpageScaffold {
                         id: submission
                         objectName: "feedbackSubmissionBubble"
                         anchors.right: parent.right
-                        width: Math.min(parent.width * 0.82, submissionText.implicitWidth + 28)
+                        // At most 82 % of the window, and never wider than the conversation column.
+                        width: Math.min(Window.width * 0.82, parent.width, submissionText.implicitWidth + 28)
                         height: submissionText.implicitHeight + 20
-                        radius: 14
-                        color: AppColors.surface
-                        border.color: AppColors.hairline
+                        color: "transparent"
+                        FeedbackBubbleShape { fill: AppColors.surface; stroke: AppColors.hairline }
                         TextEdit {
                             id: submissionText
                             x: 14
                             y: 10
-                            width: Math.min(implicitWidth, page.width * 0.82 - 28)
+                            width: submission.width - 28
                             readOnly: true
                             selectByMouse: true
                             textFormat: TextEdit.PlainText
@@ -327,13 +327,17 @@ FloatingSubpageScaffold {
                     objectName: "feedbackBubble"
                     anchors.right: model.fromTeam ? undefined : parent.right
                     anchors.left: model.fromTeam ? parent.left : undefined
-                    width: Math.min(parent.width * 0.82, bubbleText.implicitWidth + 28)
+                    width: Math.min(Window.width * 0.82, parent.width, bubbleText.implicitWidth + 28)
                     height: bubbleColumn.implicitHeight + 20
-                    radius: 14
                     opacity: model.pending ? 0.6 : 1
-                    color: model.fromTeam ? AppColors.accentDim : AppColors.surface
-                    border.color: model.failed ? Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.5)
+                    color: "transparent"
+                    FeedbackBubbleShape {
+                        objectName: "feedbackBubbleShape"
+                        trailing: !model.fromTeam
+                        fill: model.fromTeam ? AppColors.accentDim : AppColors.surface
+                        stroke: model.failed ? Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.5)
                                 : model.fromTeam ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.4) : AppColors.hairline
+                    }
                     Column {
                         id: bubbleColumn
                         x: 14
