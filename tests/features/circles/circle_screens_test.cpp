@@ -845,6 +845,13 @@ TEST_F(CircleScreens, TheEditPageTakesItsCircleFromArgumentsGivenAfterItWasMade)
     QQuickItem *name = nullptr;
     ASSERT_TRUE(waitFor([&] { return (name = named(edit.window, "circleNameField")) && name->property("text").toString() == "Owls"; }));
     EXPECT_EQ(named(edit.window, "circleSave")->property("text").toString(), "Save");
+    // 20 at the sides, 8 under the bar and 32 (plus the bottom inset) below the button.
+    QQuickItem *form = named(edit.window, "circleForm");
+    QQuickItem *fields = name->parentItem();
+    ASSERT_TRUE(form && fields);
+    EXPECT_EQ(fields->x(), 20);
+    EXPECT_EQ(fields->y(), 8);
+    EXPECT_EQ(form->property("contentHeight").toReal() - fields->height(), 8 + 32);
 }
 
 TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
