@@ -866,6 +866,12 @@ TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
     QQuickItem *about = named(form.window, "circleAboutField");
     QQuickItem *aboutCount = named(form.window, "circleAboutCount");
     ASSERT_TRUE(name && nameCount && about && aboutCount);
+    // Under the tab bar: 16 at the sides, 4 above and the page's 40 below.
+    QQuickItem *startForm = named(form.window, "circleForm");
+    ASSERT_TRUE(startForm);
+    EXPECT_EQ(name->parentItem()->x(), 16);
+    EXPECT_EQ(name->parentItem()->y(), 4);
+    EXPECT_EQ(startForm->property("contentHeight").toReal() - name->parentItem()->height(), 4 + 40);
     name->setProperty("text", "Owls");
     EXPECT_EQ(nameCount->property("text"), "4/60");
     name->setProperty("text", QStringLiteral("🦉").repeated(61));
