@@ -8,6 +8,9 @@
 #include "core/theme/active_theme.h"
 #include "features/circles/presentation/circle_view_models.h"
 #include "features/community/moderation/blocked_users.h"
+#include "features/lamps/domain/lamps.h"
+#include "features/lamps/globe/lamp_globe.h"
+#include "features/lamps/presentation/providers/lamps_providers.h"
 #include "features/lamps/glyphs/lamps_night.h"
 #include "shared/navigation/navigation_requests.h"
 #include "shared/components/app_notices.h"
@@ -829,6 +832,37 @@ TEST_F(CircleScreens, EditFormSavesNothingBeforeItsCircleArrives)
     found.save();
     ASSERT_TRUE(saved.wait(kPatienceMs));
     EXPECT_EQ(server.requests().last().method, "PATCH");
+}
+
+// The members' globe starts over the home it is given (the user's country on the circle screen, the first face's
+// country on the preview), not over the globe's resting view, though the circle arrives after the page is made.
+TEST_F(CircleScreens, TheMembersGlobeStartsOverItsHome)
+{
+    QJsonObject &c = service.addCircle("owls", "Owls", 3, 2);
+    QJsonArray list = c.value("members_list").toArray();
+    QJsonObject me = list[0].toObject();
+    me.insert("country", "US");
+    list[0] = me;
+    c.insert("members_list", list);
+    const std::optional<QPointF> us = GlobeData(LampAssets::instance().worldDots(), {}).lonLatOf("US");
+    ASSERT_TRUE(us);
+    const struct {
+        const char *screen;
+        const char *slot;
+    } cases[] = {{"CircleScreen", "circleGlobeSlot"}, {"CirclePreviewScreen", "previewGlobeSlot"}};
+    for (const auto &one : cases) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        Shown shown = show(engine, one.screen, {{"circleId", "owls"}}, 800);
+        LampGlobe *globe = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QQuickItem *slot = named(shown.window, one.slot);
+            QObject *view = slot ? slot->property("item").value<QObject *>() : nullptr;
+            globe = view ? view->property("globe").value<LampGlobe *>() : nullptr;
+            return globe && globe->homeText() == "US";
+        })) << one.screen;
+        EXPECT_LT(std::abs(globe->viewLon() - us->x()), 20) << one.screen << " starts at " << globe->viewLon();
+    }
 }
 
 // The page host hands the route's arguments to a page just after making it: the edit page then fetches its
