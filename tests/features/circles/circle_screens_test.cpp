@@ -71,6 +71,15 @@ protected:
         return item && item->isVisible();
     }
     static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
+    // Sets one field of the circle's member at `index`.
+    static void setMember(QJsonObject &circle, int index, const QString &key, const QJsonValue &value)
+    {
+        QJsonArray list = circle.value("members_list").toArray();
+        QJsonObject member = list[index].toObject();
+        member.insert(key, value);
+        list[index] = member;
+        circle.insert("members_list", list);
+    }
     // A circle of 14: the user (lit), twelve others of whom some are lit, and one the user blocked.
     void roomyCircle()
     {
@@ -783,12 +792,7 @@ TEST_F(CircleScreens, RefusalsReachTheMessageBarWithTheUsersLimit)
 
 TEST_F(CircleScreens, ServiceTextsShowAsPlainText)
 {
-    QJsonObject &c = service.addCircle("x", "<b>Owls</b>", 2, 2);
-    QJsonArray list = c.value("members_list").toArray();
-    QJsonObject other = list[1].toObject();
-    other.insert("nickname", "<i>Mara</i>");
-    list[1] = other;
-    c.insert("members_list", list);
+    setMember(service.addCircle("x", "<b>Owls</b>", 2, 2), 1, "nickname", "<i>Mara</i>");
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Shown s = show(engine, "CircleScreen", {{"circleId", "x"}}, 800);
@@ -838,12 +842,7 @@ TEST_F(CircleScreens, EditFormSavesNothingBeforeItsCircleArrives)
 // country on the preview), not over the globe's resting view, though the circle arrives after the page is made.
 TEST_F(CircleScreens, TheMembersGlobeStartsOverItsHome)
 {
-    QJsonObject &c = service.addCircle("owls", "Owls", 3, 2);
-    QJsonArray list = c.value("members_list").toArray();
-    QJsonObject me = list[0].toObject();
-    me.insert("country", "US");
-    list[0] = me;
-    c.insert("members_list", list);
+    setMember(service.addCircle("owls", "Owls", 3, 2), 0, "country", "US");
     const std::optional<QPointF> us = GlobeData(LampAssets::instance().worldDots(), {}).lonLatOf("US");
     ASSERT_TRUE(us);
     const struct {
