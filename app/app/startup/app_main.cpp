@@ -747,10 +747,9 @@ void AppMain::startUi()
     LifecycleConductor::instance().attach(m_window);
     startAutomation(m_window, this);
     registerScreens();
-    // Today's lamps are the signed-in account's: a change of account fetches them again.
+    // Today's lamps are the account's: a change of account fetches them again.
     auto lampsUser = [] {
-        const AppAuthState state = AccountStateSource::instance().current();
-        LampsStore::instance().setUserId(state.signedIn() ? state.userId : QString());
+        LampsStore::instance().setUserId(LampsStore::userIdOf(AccountStateSource::instance().current()));
     };
     lampsUser();
     QObject::connect(&AccountStateSource::instance(), &AccountStateSource::changed, &LampsStore::instance(),

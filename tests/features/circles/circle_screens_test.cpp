@@ -8,6 +8,9 @@
 #include "core/theme/active_theme.h"
 #include "features/circles/presentation/circle_view_models.h"
 #include "features/community/moderation/blocked_users.h"
+#include "features/lamps/domain/lamps.h"
+#include "features/lamps/globe/lamp_globe.h"
+#include "features/lamps/presentation/providers/lamps_providers.h"
 #include "features/lamps/glyphs/lamps_night.h"
 #include "shared/navigation/navigation_requests.h"
 #include "shared/components/app_notices.h"
@@ -68,6 +71,15 @@ protected:
         return item && item->isVisible();
     }
     static bool waitFor(const std::function<bool()> &done) { return waitUntil(done); }
+    // Sets one field of the circle's member at `index`.
+    static void setMember(QJsonObject &circle, int index, const QString &key, const QJsonValue &value)
+    {
+        QJsonArray list = circle.value("members_list").toArray();
+        QJsonObject member = list[index].toObject();
+        member.insert(key, value);
+        list[index] = member;
+        circle.insert("members_list", list);
+    }
     // A circle of 14: the user (lit), twelve others of whom some are lit, and one the user blocked.
     void roomyCircle()
     {
@@ -780,12 +792,7 @@ TEST_F(CircleScreens, RefusalsReachTheMessageBarWithTheUsersLimit)
 
 TEST_F(CircleScreens, ServiceTextsShowAsPlainText)
 {
-    QJsonObject &c = service.addCircle("x", "<b>Owls</b>", 2, 2);
-    QJsonArray list = c.value("members_list").toArray();
-    QJsonObject other = list[1].toObject();
-    other.insert("nickname", "<i>Mara</i>");
-    list[1] = other;
-    c.insert("members_list", list);
+    setMember(service.addCircle("x", "<b>Owls</b>", 2, 2), 1, "nickname", "<i>Mara</i>");
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Shown s = show(engine, "CircleScreen", {{"circleId", "x"}}, 800);
@@ -831,6 +838,32 @@ TEST_F(CircleScreens, EditFormSavesNothingBeforeItsCircleArrives)
     EXPECT_EQ(server.requests().last().method, "PATCH");
 }
 
+// The members' globe starts over the home it is given (the user's country on the circle screen, the first face's
+// country on the preview), not over the globe's resting view, though the circle arrives after the page is made.
+TEST_F(CircleScreens, TheMembersGlobeStartsOverItsHome)
+{
+    setMember(service.addCircle("owls", "Owls", 3, 2), 0, "country", "US");
+    const std::optional<QPointF> us = GlobeData(LampAssets::instance().worldDots(), {}).lonLatOf("US");
+    ASSERT_TRUE(us);
+    const struct {
+        const char *screen;
+        const char *slot;
+    } cases[] = {{"CircleScreen", "circleGlobeSlot"}, {"CirclePreviewScreen", "previewGlobeSlot"}};
+    for (const auto &one : cases) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        Shown shown = show(engine, one.screen, {{"circleId", "owls"}}, 800);
+        LampGlobe *globe = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            QQuickItem *slot = named(shown.window, one.slot);
+            QObject *view = slot ? slot->property("item").value<QObject *>() : nullptr;
+            globe = view ? view->property("globe").value<LampGlobe *>() : nullptr;
+            return globe && globe->homeText() == "US";
+        })) << one.screen;
+        EXPECT_LT(std::abs(globe->viewLon() - us->x()), 20) << one.screen << " starts at " << globe->viewLon();
+    }
+}
+
 // The page host hands the route's arguments to a page just after making it: the edit page then fetches its
 // circle and offers "Save" with the circle's own texts, not an empty create form.
 TEST_F(CircleScreens, TheEditPageTakesItsCircleFromArgumentsGivenAfterItWasMade)
@@ -845,6 +878,13 @@ TEST_F(CircleScreens, TheEditPageTakesItsCircleFromArgumentsGivenAfterItWasMade)
     QQuickItem *name = nullptr;
     ASSERT_TRUE(waitFor([&] { return (name = named(edit.window, "circleNameField")) && name->property("text").toString() == "Owls"; }));
     EXPECT_EQ(named(edit.window, "circleSave")->property("text").toString(), "Save");
+    // 20 at the sides, 8 under the bar and 32 (plus the bottom inset) below the button.
+    QQuickItem *form = named(edit.window, "circleForm");
+    QQuickItem *fields = name->parentItem();
+    ASSERT_TRUE(form && fields);
+    EXPECT_EQ(fields->x(), 20);
+    EXPECT_EQ(fields->y(), 8);
+    EXPECT_EQ(form->property("contentHeight").toReal() - fields->height(), 8 + 32);
 }
 
 TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
@@ -859,6 +899,12 @@ TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
     QQuickItem *about = named(form.window, "circleAboutField");
     QQuickItem *aboutCount = named(form.window, "circleAboutCount");
     ASSERT_TRUE(name && nameCount && about && aboutCount);
+    // Under the tab bar: 16 at the sides, 4 above and the page's 40 below.
+    QQuickItem *startForm = named(form.window, "circleForm");
+    ASSERT_TRUE(startForm);
+    EXPECT_EQ(name->parentItem()->x(), 16);
+    EXPECT_EQ(name->parentItem()->y(), 4);
+    EXPECT_EQ(startForm->property("contentHeight").toReal() - name->parentItem()->height(), 4 + 40);
     name->setProperty("text", "Owls");
     EXPECT_EQ(nameCount->property("text"), "4/60");
     name->setProperty("text", QStringLiteral("🦉").repeated(61));

@@ -2,6 +2,7 @@
 #include "core/config/preference_store.h"
 #include "core/network/http_client.h"
 #include "core/network/http_types.h"
+#include "features/auth/domain/account_state.h"
 #include "features/lamps/data/lamps_prefs.h"
 #include "features/lamps/data/lamps_repository.h"
 #include "features/lamps/presentation/providers/lamps_providers.h"
@@ -220,6 +221,29 @@ TEST(LampsTodayTest, SecondsAndTitles)
         co_return QStringList();
     };
     EXPECT_EQ(runTask(lampsToday(read, 20260301, failing)), (LampsToday{90, {}}));
+}
+
+TEST(LampsStoreTest, TheLampsFollowTheLoadedAccountGuestOrNot)
+{
+    struct Case {
+        bool loaded;
+        bool guest;
+        const char *userId;
+        const char *follows;
+    };
+    const Case cases[] = {
+        {true, false, "u1", "u1"},
+        {true, true, "g7", "g7"}, // a device guest has a lamp of its own
+        {false, true, "g7", ""},  // still loading
+        {true, true, "", ""},     // nobody signed in
+    };
+    for (const Case &c : cases) {
+        AppAuthState state;
+        state.loaded = c.loaded;
+        state.isGuest = c.guest;
+        state.userId = QString::fromLatin1(c.userId);
+        EXPECT_EQ(LampsStore::userIdOf(state), QString::fromLatin1(c.follows)) << c.userId << " loaded " << c.loaded;
+    }
 }
 
 TEST(LampsStoreTest, SharedRequestsInvalidationAndTheUser)

@@ -12,8 +12,11 @@ LampsNightScaffold {
     property var args
     title: AppLocalizations.of.tr("circlesEdit")
     CircleForm {
+        objectName: "circleForm"
         anchors.fill: parent
         padding: 20
+        topPadding: 8
+        bottomPadding: 32 + page.contentPadding
         editId: page.args && page.args.circleId !== undefined ? page.args.circleId : ""
         onSaved: id => { Circles.invalidateDetail(id); Navigation.back() }
     }

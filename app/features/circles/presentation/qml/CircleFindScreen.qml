@@ -181,7 +181,10 @@ LampsNightScaffold {
                 anchors.fill: parent
                 active: find.start && find.startState === "form"
                 sourceComponent: CircleForm {
+                    objectName: "circleForm"
                     padding: 16
+                    topPadding: 4
+                    bottomPadding: 40 + page.contentPadding
                     onSaved: id => { Navigation.back(); Navigation.push("/circles/c/" + encodeURIComponent(id)) }
                 }
             }

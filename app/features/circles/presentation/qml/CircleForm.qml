@@ -12,8 +12,11 @@ Flickable {
     // A circle id puts the form in edit mode.
     property string editId: ""
     property real padding: 16
+    // The space above and below the fields; the edit page keeps less above and more below than at the sides.
+    property real topPadding: padding
+    property real bottomPadding: padding
     signal saved(string circleId)
-    contentHeight: column.height + 2 * padding
+    contentHeight: column.height + topPadding + bottomPadding
     clip: true
 
     CircleFormModel {
@@ -34,7 +37,7 @@ Flickable {
     Column {
         id: column
         x: form.padding
-        y: form.padding
+        y: form.topPadding
         width: form.width - 2 * form.padding
         spacing: 0
 

@@ -13,8 +13,14 @@ import Velmora.Lamps
 LampsNightScaffold {
     id: page
     property var args
-    // The globe of the circle's faces (the lamps area's globe; `lamps`, `home`, `eink` are set when present).
-    property Component globe: Component { LampGlobeView { } }
+    // The globe of the circle's faces, bound as it is made: it starts over the home, and a reloaded preview
+    // (after a join or a cancel) moves its lamps too.
+    property Component globe: Component {
+        LampGlobeView {
+            lamps: (page.view.faces || []).filter(f => f.country !== "").map(f => ({ label: f.nickname, country: f.country, lit: f.lit }))
+            home: page.view.globeHome || ""
+        }
+    }
     title: AppLocalizations.of.tr("circlesEntryTitle")
     readonly property var view: preview.view
 
@@ -113,13 +119,7 @@ LampsNightScaffold {
                     sourceComponent: page.globe
                     width: active ? 260 : 0
                     height: active ? 278 : 0
-                    // Bound, so that a reloaded preview (after a join or a cancel) moves the globe's lamps too.
-                    onLoaded: {
-                        const lamps = () => (page.view.faces || []).filter(f => f.country !== "").map(f => ({ label: f.nickname, country: f.country, lit: f.lit }))
-                        if (item.lamps !== undefined) item.lamps = Qt.binding(lamps)
-                        if (item.home !== undefined) item.home = Qt.binding(() => page.view.globeHome || "")
-                        if (item.eink !== undefined) item.eink = Qt.binding(() => LampsNight.eink)
-                    }
+                    onLoaded: if (item.eink !== undefined) item.eink = Qt.binding(() => LampsNight.eink)
                     Accessible.ignored: true
                 }
                 Flow {

@@ -16,7 +16,9 @@ LampsNightScaffold {
     property var args
     // The globe of the circle's lamps (the lamps area's globe). The loaded item gets `lamps` (label, country,
     // lit), `home` (a country code) and `eink` when it has them.
-    property Component globe: Component { LampGlobeView { } }
+    // The members' lamps, bound as the globe is made: the view starts over the user's country only when the
+    // home is there before the globe starts.
+    property Component globe: Component { LampGlobeView { lamps: model.globeLamps; home: model.globeHome } }
     title: model.title
 
     CircleScreenModel {
@@ -137,11 +139,7 @@ LampsNightScaffold {
                     sourceComponent: page.globe
                     width: active ? side : 0
                     height: active ? side : 8
-                    onLoaded: {
-                        if (item.lamps !== undefined) item.lamps = Qt.binding(() => model.globeLamps)
-                        if (item.home !== undefined) item.home = Qt.binding(() => model.globeHome)
-                        if (item.eink !== undefined) item.eink = Qt.binding(() => LampsNight.eink)
-                    }
+                    onLoaded: if (item.eink !== undefined) item.eink = Qt.binding(() => LampsNight.eink)
                     Accessible.ignored: true
                 }
 

@@ -4,6 +4,7 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "core/state/started_task.h"
+#include "features/auth/domain/account_state.h"
 #include "features/stats/data/stats_queries.h"
 #include "features/stats/domain/stats_history.h"
 
@@ -188,6 +189,8 @@ void LampsStore::invalidateRegions(const QString &code)
     startLoggedTask(load(m_regions, code, ++entry.generation, fetch, changed), QStringLiteral("Lamps"),
                     QStringLiteral("regions: "));
 }
+
+QString LampsStore::userIdOf(const AppAuthState &state) { return state.loaded ? state.userId : QString(); }
 
 void LampsStore::setUserId(const QString &userId)
 {

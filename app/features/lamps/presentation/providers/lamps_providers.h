@@ -14,6 +14,7 @@
 #include <variant>
 
 class StatsHistory;
+struct AppAuthState;
 
 // Today's reading as far as the lamp cares: seconds read (all books) and the distinct titles read, most-read
 // first (empty below one second).
@@ -89,8 +90,11 @@ public:
     void invalidate(qint64 dayKey);
     const LampsCell<RegionCounts> &regionCounts(const QString &code);
     void invalidateRegions(const QString &code);
-    // The signed-in user's id (empty for none); a change fetches every kept day again.
+    // The account's user id (empty for none); a change fetches every kept day again.
     void setUserId(const QString &userId);
+    // The user id today's lamps follow: the loaded account's, a device guest's included (a change of guest
+    // account is a change of lamp too); none while the account is loading or nobody is signed in.
+    static QString userIdOf(const AppAuthState &state);
     LampsRepository &repository() { return m_repository(); }
 
 signals:
