@@ -831,6 +831,32 @@ TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
     ReaderScreenHooks::instance().setSearchHitBar(QUrl());
 }
 
+// The question before an outside link is drawn like the footnote peek: in the reading theme's colours
+// (here those of the dark theme), its body in the text colour, "Cancel" muted.
+TEST(ReaderScreenView, TheOutsideLinkQuestionTakesTheReadingThemesColours)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    ReaderPrefs prefs = w.controller->prefs();
+    prefs.theme = QStringLiteral("dark");
+    w.controller->setPrefs(prefs);
+    const QVariantMap colors = w.controller->colorsMap();
+
+    emit w.controller->sheets()->bookLinkConfirmRequested(QStringLiteral("https://example.org/guide"),
+                                                          QStringLiteral("example.org"));
+    QQuickItem *background = waitForShownItem(&w.window, QStringLiteral("linkConfirmBackground"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->property("color").value<QColor>(), colors.value(QStringLiteral("surface")).value<QColor>());
+    QQuickItem *cancel = waitForShownItem(&w.window, QStringLiteral("linkConfirmCancel"));
+    ASSERT_NE(cancel, nullptr);
+    QQuickItem *label = cancel->property("contentItem").value<QQuickItem *>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("color").value<QColor>(), colors.value(QStringLiteral("textSecondary")).value<QColor>());
+}
+
 namespace {
 
 class ChipView final : public ReaderTranslationView

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Window
 import Velmora.Theme
 import Velmora.L10n
@@ -647,6 +648,7 @@ FocusScope {
         }
         sourceComponent: Dialog {
             id: linkConfirm
+            objectName: "linkConfirm"
             parent: screen
             property string address
             property string host
@@ -656,15 +658,38 @@ FocusScope {
             anchors.centerIn: Overlay.overlay
             width: Math.min(screen.width - 48, 420)
             title: AppLocalizations.of.tr("readerLinkExternalTitle")
-            // The dialog is drawn in the application's colours, not the page's.
+            // Drawn like the footnote peek beside it: in the colours of the reading theme, whatever the
+            // application's own theme.
+            Material.background: screen.colors.surface
+            Material.foreground: screen.colors.text
+            Material.accent: screen.colors.accent
+            background: Rectangle { objectName: "linkConfirmBackground"; radius: 16; color: screen.colors.surface }
+            header: Label {
+                text: linkConfirm.title
+                textFormat: Text.PlainText
+                elide: Label.ElideRight
+                padding: 24
+                bottomPadding: 0
+                font.bold: true
+                font.pixelSize: 16
+                color: screen.colors.text
+            }
             contentItem: Label {
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("readerLinkExternalBody", linkConfirm.host.length > 0 ? linkConfirm.host : linkConfirm.address)
                 wrapMode: Text.Wrap
-                color: AppColors.textSecondary
+                color: screen.colors.text
             }
             footer: DialogButtonBox {
-                Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+                background: null
+                Button {
+                    objectName: "linkConfirmCancel"
+                    font.capitalization: Font.MixedCase
+                    flat: true
+                    Material.foreground: screen.colors.textSecondary
+                    text: AppLocalizations.of.tr("commonCancel")
+                    DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                }
                 Button { font.capitalization: Font.MixedCase; objectName: "linkConfirmOpen"; flat: true; text: AppLocalizations.of.tr("readerOpen"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
             }
             onAccepted: screen.controller.sheets.confirmBookLink(address)
