@@ -761,6 +761,28 @@ TEST(LibraryShelfView, AGroupBadgeOpensTheGroupSheetWithoutOpeningTheNovel)
     }
 }
 
+// The first-novel invitation above the shelf stays away once a novel from a source is on the shelf, and shows
+// while every novel there is a local one.
+TEST(LibraryShelfView, TheFirstNovelInvitationLeavesOnceASourceNovelIsOnTheShelf)
+{
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryGroupSheet")));
+    QQuickItem *slot = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        slot = findItemByName(shown.view->rootItem(), QStringLiteral("libraryShelfBanner"));
+        return slot && shelfController(shown.view->rootItem())->property("state").toString() == QStringLiteral("content");
+    }));
+    QTest::qWait(300);
+    EXPECT_FALSE(slot->property("item").value<QObject *>()) << "novels from sources are on the shelf";
+    AppDatabase &db = shown.library.db();
+    runTask(db.execute(QStringLiteral("DELETE FROM novels WHERE novel_key NOT IN ('lantern', 'tide')")));
+    runTask(db.execute(QStringLiteral("UPDATE novels SET novel_key = 'local:' || novel_key")));
+    EXPECT_TRUE(waitUntil([&] {
+        slot = findItemByName(shown.view->rootItem(), QStringLiteral("libraryShelfBanner"));
+        return slot && slot->property("item").value<QObject *>();
+    })) << "only local novels: the invitation shows";
+}
+
 // The arrange chip on the shelf bar opens the arrange popup, grown from the chip, every time it is pressed.
 TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
 {

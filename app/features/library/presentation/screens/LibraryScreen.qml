@@ -193,9 +193,12 @@ Item {
         addPanel.open()
     }
     // The banner slot: what another area registers to invite adding (LibraryAddPanelDoors.shelfBanner).
+    // On the shelf it invites only while every novel there is a local one: a novel from a source is the first
+    // novel it asks for.
     component ShelfBannerSlot: Loader {
         id: bannerSlot
-        active: LibraryAddPanelDoors.shelfBanner.toString().length > 0
+        property bool wanted: true
+        active: wanted && LibraryAddPanelDoors.shelfBanner.toString().length > 0
         source: LibraryAddPanelDoors.shelfBanner
         height: item ? item.implicitHeight : 0
         onLoaded: item.width = Qt.binding(() => width)
@@ -523,7 +526,7 @@ Item {
             }
 
             UpdateAvailableBanner { width: parent.width }
-            ShelfBannerSlot { objectName: "libraryShelfBanner"; width: parent.width }
+            ShelfBannerSlot { objectName: "libraryShelfBanner"; width: parent.width; wanted: !screen.c.guestSyncRelevant }
             // The lamps' tonight card, from the lamps' own module when the application has it; only while
             // nothing is selected and nothing is searched.
             Loader {
