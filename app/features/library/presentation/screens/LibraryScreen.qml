@@ -14,6 +14,8 @@ Item {
     id: screen
     objectName: "libraryScreen"
     property var args
+    // How much of the page the floating dock covers at its bottom (set by the page host).
+    property real chromeInset: 0
     property LibraryShelfController controller: null
     readonly property var c: controller
     // The kind being selected; cards of the other kind stand back meanwhile.
@@ -345,6 +347,8 @@ Item {
         objectName: "libraryEmptyState"
         anchors.fill: parent
         anchors.topMargin: toolbar.height
+        // Its invitation or add button at the bottom stays above the floating dock.
+        anchors.bottomMargin: screen.chromeInset
         visible: screen.c !== null && (screen.c.state === "empty" || screen.c.state === "books")
         mixed: screen.c !== null && screen.c.shelfKind === "all"
         onDoorRequested: door => {
