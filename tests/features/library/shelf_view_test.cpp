@@ -719,6 +719,70 @@ TEST(LibraryShelfView, TheGroupSheetOpensAtItsTopEveryTime)
     }
 }
 
+// A group's badge, on the featured card and on a shelf card, opens the group sheet and nothing else: the tap
+// does not reach the card beneath it, which would open the novel behind the sheet.
+TEST(LibraryShelfView, AGroupBadgeOpensTheGroupSheetWithoutOpeningTheNovel)
+{
+    ShownLibrary shown;
+    shown.window.resize(1280, 1200);
+    AppDatabase &db = shown.library.db();
+    // A second source of the most recent novel (the featured one) and of the next (the first shelf card).
+    runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, source_url, chapter_count, status, added_at, "
+                                      "last_read_at) VALUES ('lantern-b', 'The Lantern Keeper', 'Mira Sol', "
+                                      "'https://other.example/l', 30, 'ongoing', 1, 10), ('tide-b', 'Salt and Tide', "
+                                      "'Mira Sol', 'https://other.example/t', 30, 'ongoing', 1, 10)")));
+    LibraryViewOptions::shared(db).setGroupSeries(true);
+    QObject *group = shown.showWith(QStringLiteral("libraryGroupSheet"));
+    ASSERT_TRUE(group);
+    QQuickWindow &window = shown.window;
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> shownNamed = [&](QQuickItem *item, const QString &name) -> QQuickItem * {
+        if (item->objectName() == name && item->isVisible() && item->width() > 0) {
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            if (centre.y() > 0 && centre.y() < window.height() && centre.x() > 0 && centre.x() < window.width())
+                return item;
+        }
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = shownNamed(child, name))
+                return found;
+        return nullptr;
+    };
+    for (const QString &name : {QStringLiteral("featuredGroupBadge"), QStringLiteral("novelCardGroupBadge")}) {
+        QQuickItem *badge = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            badge = shownNamed(shown.view->rootItem(), name);
+            return badge && popupsAtRest(&window);
+        })) << name.toStdString();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, badge->mapToScene(QPointF(badge->width() / 2, badge->height() / 2)).toPoint());
+        ASSERT_TRUE(waitUntil([&] { return group->property("opened").toBool(); })) << name.toStdString();
+        QTest::qWait(400);
+        EXPECT_EQ(AppRouter::instance().location(), QStringLiteral("/")) << name.toStdString();
+        QMetaObject::invokeMethod(group, "close");
+        ASSERT_TRUE(waitUntil([&] { return !group->property("visible").toBool() && popupsAtRest(&window); }));
+    }
+}
+
+// The first-novel invitation above the shelf stays away once a novel from a source is on the shelf, and shows
+// while every novel there is a local one.
+TEST(LibraryShelfView, TheFirstNovelInvitationLeavesOnceASourceNovelIsOnTheShelf)
+{
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryGroupSheet")));
+    QQuickItem *slot = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        slot = findItemByName(shown.view->rootItem(), QStringLiteral("libraryShelfBanner"));
+        return slot && shelfController(shown.view->rootItem())->property("state").toString() == QStringLiteral("content");
+    }));
+    QTest::qWait(300);
+    EXPECT_FALSE(slot->property("item").value<QObject *>()) << "novels from sources are on the shelf";
+    AppDatabase &db = shown.library.db();
+    runTask(db.execute(QStringLiteral("DELETE FROM novels WHERE novel_key NOT IN ('lantern', 'tide')")));
+    runTask(db.execute(QStringLiteral("UPDATE novels SET novel_key = 'local:' || novel_key")));
+    EXPECT_TRUE(waitUntil([&] {
+        slot = findItemByName(shown.view->rootItem(), QStringLiteral("libraryShelfBanner"));
+        return slot && slot->property("item").value<QObject *>();
+    })) << "only local novels: the invitation shows";
+}
+
 // The arrange chip on the shelf bar opens the arrange popup, grown from the chip, every time it is pressed.
 TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
 {

@@ -106,6 +106,7 @@ Rectangle {
                         color: AppColors.accentText
                     }
                     Rectangle {
+                        objectName: "featuredGroupBadge"
                         visible: card.item.grouped === true && !card.selecting
                         radius: height / 2
                         height: 18
@@ -125,7 +126,8 @@ Rectangle {
                                 color: AppColors.accentInk
                             }
                         }
-                        TapHandler { onTapped: card.groupTapped() }
+                        // Taken here, so that the card's own tap does not open the novel as well.
+                        MouseArea { anchors.fill: parent; onClicked: card.groupTapped() }
                     }
                 }
                 Text {

@@ -14,6 +14,8 @@ Item {
     id: screen
     objectName: "libraryScreen"
     property var args
+    // How much of the page the floating dock covers at its bottom (set by the page host).
+    property real chromeInset: 0
     property LibraryShelfController controller: null
     readonly property var c: controller
     // The kind being selected; cards of the other kind stand back meanwhile.
@@ -193,9 +195,12 @@ Item {
         addPanel.open()
     }
     // The banner slot: what another area registers to invite adding (LibraryAddPanelDoors.shelfBanner).
+    // On the shelf it invites only while every novel there is a local one: a novel from a source is the first
+    // novel it asks for.
     component ShelfBannerSlot: Loader {
         id: bannerSlot
-        active: LibraryAddPanelDoors.shelfBanner.toString().length > 0
+        property bool wanted: true
+        active: wanted && LibraryAddPanelDoors.shelfBanner.toString().length > 0
         source: LibraryAddPanelDoors.shelfBanner
         height: item ? item.implicitHeight : 0
         onLoaded: item.width = Qt.binding(() => width)
@@ -342,6 +347,8 @@ Item {
         objectName: "libraryEmptyState"
         anchors.fill: parent
         anchors.topMargin: toolbar.height
+        // Its invitation or add button at the bottom stays above the floating dock.
+        anchors.bottomMargin: screen.chromeInset
         visible: screen.c !== null && (screen.c.state === "empty" || screen.c.state === "books")
         mixed: screen.c !== null && screen.c.shelfKind === "all"
         onDoorRequested: door => {
@@ -523,7 +530,7 @@ Item {
             }
 
             UpdateAvailableBanner { width: parent.width }
-            ShelfBannerSlot { objectName: "libraryShelfBanner"; width: parent.width }
+            ShelfBannerSlot { objectName: "libraryShelfBanner"; width: parent.width; wanted: !screen.c.guestSyncRelevant }
             // The lamps' tonight card, from the lamps' own module when the application has it; only while
             // nothing is selected and nothing is searched.
             Loader {

@@ -87,6 +87,7 @@ Item {
     }
 
     component SourceBadge: Rectangle {
+        objectName: "novelCardGroupBadge"
         property int count: 0
         signal tapped()
         radius: 4
@@ -100,7 +101,8 @@ Item {
             AppIcon { name: "layers"; size: 10; color: "#E8E0D4" }
             Text { textFormat: Text.PlainText; text: count; font.family: AppTheme.monoFamily; font.pixelSize: 9; font.bold: true; color: "#E8E0D4" }
         }
-        TapHandler { onTapped: parent.tapped() }
+        // A press on the badge is its own: a handler here would leave the card's tap to open the novel too.
+        MouseArea { anchors.fill: parent; onClicked: parent.tapped() }
     }
 
     component Tick: SelectionTick {
@@ -164,9 +166,11 @@ Item {
                             font.letterSpacing: 0.6
                             color: "#E8E0D4"
                         }
-                        TapHandler {
+                        MouseArea {
+                            objectName: "novelCardSourceTag"
+                            anchors.fill: parent
                             enabled: card.sourceTappable && !card.selecting
-                            onTapped: card.sourceTapped((card.item.sourceHost || "").toLowerCase())
+                            onClicked: card.sourceTapped((card.item.sourceHost || "").toLowerCase())
                         }
                     }
                 }

@@ -12,7 +12,7 @@ Rectangle {
     radius: 8
     color: AppColors.surfaceRaised
     width: 32; height: 32
-    AppIcon { anchors.centerIn: parent; name: "open_with"; size: 16; color: AppColors.text }
+    AppIcon { anchors.centerIn: parent; name: "open_with"; size: 14; color: AppColors.text }
     ToolTip.visible: hover.hovered
     ToolTip.text: AppLocalizations.of.tr("libraryArrangeTitle")
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }

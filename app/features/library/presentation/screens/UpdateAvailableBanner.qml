@@ -37,7 +37,7 @@ Item {
                 width: card.width - 14 - 16 - 10 - actionText.implicitWidth - 10 - 36 - 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: LibraryBanners.updateLabel
-                font.pixelSize: 13; font.weight: Font.Medium
+                font: AppTheme.font(AppTheme.sansFamily, 12.5, Font.Medium)
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: AppColors.text
@@ -47,7 +47,7 @@ Item {
                 id: actionText
                 anchors.verticalCenter: parent.verticalCenter
                 text: LibraryBanners.updateButtonText
-                font.pixelSize: 13; font.weight: Font.DemiBold
+                font: AppTheme.font(AppTheme.sansFamily, 12.5, Font.DemiBold)
                 color: AppColors.accentInk
             }
         }
