@@ -65,9 +65,12 @@ class FakeFetcher : public HtmlFetcher
 {
 public:
     QStringList imageUrls;
+    bool failImage = false;
     QCoro::Task<QByteArray> fetchImageBytes(QString url) override
     {
         imageUrls << url;
+        if (failImage)
+            throw std::runtime_error("image fetch refused");
         co_return QByteArray("\x89PNG", 4);
     }
     QCoro::Task<QString> fetchListApiHidden(QString, QString, QString, QMap<QString, QString>, QJsonObject) override
@@ -510,6 +513,18 @@ TEST_F(AddNovelTest, RefusedCoversAreUploadedFromTheClient)
     runTask(notifier().fetchCoverFromClientIfMissing("https://site.example/4.jpg", "k4", "p"));
     EXPECT_EQ(m_byo->uploads, 2);
     EXPECT_EQ(one("SELECT cdn_cover_url FROM novels"), "https://cdn.velmora-cdn.app/covers/k1.jpg");
+
+    // A fetch that fails ends the upload quietly, logged with its stack after a line break, and lets the key go.
+    m_fetcher->failImage = true;
+    LogCapture logs;
+    runTask(notifier().fetchCoverFromClientIfMissing("https://site.example/5.jpg", "k5", "p"));
+    const QStringList hits = logs.lines().filter(QStringLiteral("[ResolveNotifier] cover upload failed: image fetch refused"));
+    ASSERT_EQ(hits.size(), 1);
+    const QStringList parts = hits.first().split(QLatin1Char('\n'));
+    ASSERT_GE(parts.size(), 2) << hits.first().toStdString();
+    EXPECT_TRUE(parts.at(1).startsWith(QStringLiteral("#0 "))) << hits.first().toStdString();
+    EXPECT_FALSE(CoverUploadingNovels::instance().contains("k5"));
+    EXPECT_EQ(m_byo->uploads, 2);
 }
 
 TEST_F(AddNovelTest, AddToLibraryPassesTheStateAndEndsIdle)

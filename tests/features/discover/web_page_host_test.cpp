@@ -537,3 +537,24 @@ TEST_F(WebPagesOnScreen, WithoutTheEngineTheBrowserAndTheDialogSaySo)
     fetcher.visibleFetch()->cancel();
     EXPECT_THROW(runTask(visible), HtmlFetchCancelledException);
 }
+
+TEST_F(WebPagesOnScreen, TheShieldIsFilledWhileAdsAreBlockedAndOutlinedOtherwise)
+{
+    auto w = browserScreen(at("page"), 800);
+    ASSERT_TRUE(w->window);
+    SourceBrowserModel *model = browserModelOf(*w);
+    ASSERT_TRUE(model);
+    auto *icon = w->window->findChild<QQuickItem *>(QStringLiteral("browserAdBlockIcon"));
+    ASSERT_NE(icon, nullptr);
+    auto *filled = icon->findChild<QQuickItem *>(QStringLiteral("shieldFilled"));
+    auto *outlined = icon->findChild<QQuickItem *>(QStringLiteral("shieldOutlined"));
+    ASSERT_TRUE(filled && outlined);
+    for (int round = 0; round < 2; ++round) {
+        const bool on = model->adBlock();
+        EXPECT_TRUE(waitUntil([&] { return filled->isVisible() == on && outlined->isVisible() == !on; })) << on;
+        WebPageHost::grabWithPages(w->window.get())
+            .copy(QRect(0, 0, 800, 120))
+            .save(shotDirectory() + (on ? QStringLiteral("/browser_shield_on.png") : QStringLiteral("/browser_shield_off.png")));
+        model->toggleAdBlock();
+    }
+}

@@ -653,6 +653,55 @@ TEST_F(RsvpRunTest, ReadsOnIntoTheNextChapterOrSaysItCannot)
     EXPECT_EQ(run->nextState(), ReaderRsvpSession::NextState::unavailable);
 }
 
+TEST_F(RsvpRunTest, AChapterEndOwesAnAdOnlyWhenEveryAdSwitchIsOnAndTheCarryFillsUp)
+{
+    AdsConfig on;
+    on.readerInlineEveryNChars = 1000;
+    AdsConfig allOff = on;
+    allOff.adsEnabled = false;
+    AdsConfig inlineOff = on;
+    inlineOff.readerInlineEnabled = false;
+    AdsConfig noInterval = on;
+    noInterval.readerInlineEveryNChars = 0;
+    struct Case {
+        const char *name;
+        bool adsOff;
+        AdsConfig config;
+        qint64 carryIn;
+        int characters;
+        bool owed;
+        qint64 carryOut;
+    };
+    const Case cases[] = {
+        {"under the interval", false, on, 0, 600, false, 600},
+        {"the carry fills it", false, on, 600, 600, true, 200},
+        {"ads off for the screen or the user", true, on, 600, 600, false, 600},
+        {"ads switched off", false, allOff, 600, 600, false, 600},
+        {"in-reader ads switched off", false, inlineOff, 600, 600, false, 600},
+        {"no interval", false, noInterval, 600, 600, false, 600},
+    };
+    for (const Case &c : cases) {
+        ReaderAdBudget budget;
+        budget.rsvpCarryChars = c.carryIn;
+        budget.inlineCarryChars = 42;
+        EXPECT_EQ(ReaderRsvpSession::chapterEndOwesAd(c.adsOff, c.config, budget, c.characters), c.owed) << c.name;
+        EXPECT_EQ(budget.rsvpCarryChars, c.carryOut) << c.name;
+        EXPECT_EQ(budget.inlineCarryChars, 42) << c.name;
+    }
+
+    // Read to the end here: ads are off for every user, so nothing is owed and the carry is not touched.
+    introSeen = true;
+    const qint64 carried = ReaderAdBudget::instance().rsvpCarryChars;
+    ASSERT_TRUE(run->open(std::nullopt));
+    RsvpController *player = run->controller();
+    player->seek(player->document().size() - 1);
+    player->play();
+    clock.advance(5s);
+    ASSERT_TRUE(player->finished());
+    EXPECT_FALSE(run->adOwed());
+    EXPECT_EQ(ReaderAdBudget::instance().rsvpCarryChars, carried);
+}
+
 TEST_F(RsvpRunTest, UnsupportedScriptsAndEmptyChaptersDoNotOpen)
 {
     QSignalSpy snacks(&screen, &ReaderScreenController::snackRequested);

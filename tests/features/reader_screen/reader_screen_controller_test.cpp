@@ -415,6 +415,30 @@ TEST_F(ReaderScreenControllerTest, ALoadThatLandsAwayFromSpeechSendsTheReaderBac
     EXPECT_TRUE(started.isEmpty());
 }
 
+// "Skip ahead" counts from the novel's library row: a chapter that fails on the first open has no chapter state
+// to count from, and the row's count still says whether a next chapter exists.
+TEST_F(ReaderScreenControllerTest, SkipAheadCountsFromTheLibraryRowEvenWhenTheFirstChapterFails)
+{
+    auto c = open({{"novelKey", "n1"}, {"index", 99}});
+    m_session->showError(99, "Exception: gone");
+    const auto skip = [&] { return c->statusViews()->errorView().value("skipEnabled").toBool(); };
+    EXPECT_TRUE(skip()); // the count is not known yet
+    NovelLocal row;
+    row.novelKey = QStringLiteral("n1");
+    row.title = QStringLiteral("The Long Road");
+    struct Case {
+        qint64 count;
+        int failing;
+        bool enabled;
+    };
+    for (const Case k : {Case{5, 99, false}, Case{5, 4, false}, Case{5, 3, true}, Case{0, 99, true}}) {
+        row.chapterCount = k.count;
+        c->setNovelRow(row);
+        m_session->showError(k.failing, "Exception: gone");
+        EXPECT_EQ(skip(), k.enabled) << k.count << " " << k.failing;
+    }
+}
+
 TEST_F(ReaderScreenControllerTest, ErrorViewNamesTheFailingChapterAndCountsFromIt)
 {
     auto c = open({{"novelKey", "n1"}, {"index", 2}});

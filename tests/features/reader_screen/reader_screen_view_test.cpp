@@ -1337,13 +1337,33 @@ TEST(ReaderScreenView, TheSideStripCarriesTheButtons)
 
         // A press on a button records it; a press on the gap between the groups records nothing.
         StripAnchor::instance().take();
-        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(32, height / 2 - 40));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(420 - 32, height / 2 - 40));
         EXPECT_FALSE(StripAnchor::instance().take().has_value());
+        // The column stands against the right edge, over a fade 24 px wider than the strip.
+        EXPECT_EQ(strip->mapToScene({0, 0}).x(), 420 - 64);
+        auto *fade = findItemByName(item, QStringLiteral("readerStripFade"));
+        ASSERT_NE(fade, nullptr);
+        EXPECT_TRUE(fade->isVisible());
+        EXPECT_EQ(fade->width(), 64 + 24);
+        EXPECT_EQ(fade->mapToScene({0, 0}).x(), 420 - 88);
         const QRectF box(tts->mapToScene({0, 0}), tts->size());
         QTest::mouseClick(&window, Qt::LeftButton, {}, box.center().toPoint());
         EXPECT_EQ(StripAnchor::instance().take(), std::optional<QRectF>(box));
         if (!outDir.isEmpty())
             saveShot(window, outDir + QStringLiteral("/strip-420x%1-%2.png").arg(height).arg(theme));
+        if (!folded) {
+            // With the bars away the fade and the buttons fade out too, and a press there records nothing.
+            controller->bars()->setVisible(false);
+            auto *slot = findItemByName(item, QStringLiteral("readerStripControlsSlot"));
+            ASSERT_NE(slot, nullptr);
+            EXPECT_TRUE(waitUntil([&] { return slot->opacity() == 0 && fade->opacity() == 0; }));
+            EXPECT_FALSE(slot->isEnabled());
+            StripAnchor::instance().take();
+            QTest::mouseClick(&window, Qt::LeftButton, {}, box.center().toPoint());
+            EXPECT_FALSE(StripAnchor::instance().take().has_value());
+            controller->bars()->setVisible(true);
+            EXPECT_TRUE(waitUntil([&] { return slot->opacity() == 1; }));
+        }
         if (folded) {
             // The more button's panel lists the folded utilities.
             QTest::mouseClick(&window, Qt::LeftButton, {}, more->mapToScene({23, 23}).toPoint());

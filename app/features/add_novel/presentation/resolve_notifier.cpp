@@ -561,7 +561,7 @@ QCoro::Task<> ResolveNotifier::uploadHostileCover(QString novelKey, QString cove
             logLine(kNotifierTag, QStringLiteral("cover upload returned no URL — bail"));
         }
     } catch (const std::exception &e) {
-        logLine(kNotifierTag, QStringLiteral("cover upload failed: ") + what(e));
+        logLine(kNotifierTag, QStringLiteral("cover upload failed: ") + withStack(e));
     }
     if (!owner)
         co_return;

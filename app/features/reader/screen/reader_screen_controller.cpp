@@ -97,7 +97,8 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     m_statusViews = new ReaderScreenStatusViews({.session = [this] { return m_session.get(); },
                                                  .familyKey = [this] { return familyKey(); },
                                                  .routeIndex = [this] { return m_routeIdx; },
-                                                 .isBook = [this] { return isBook(); }},
+                                                 .isBook = [this] { return isBook(); },
+                                                 .knownChapterCount = [this] { return m_novelChapterCount; }},
                                                 this);
     connect(this, &ReaderScreenController::chapterChanged, m_statusViews, &ReaderScreenStatusViews::changed);
     m_actions = new ReaderScreenActions(
@@ -785,6 +786,10 @@ void ReaderScreenController::setNovelRow(const NovelLocal &row)
     storage.novelCoverPathFor = [](const QString &fileName) { return NovelCoverStorage::pathFor(fileName); };
     storage.novelCoverExistsAt = [](const QString &path) { return NovelCoverStorage::existsAt(path); };
     m_novelHeader = std::pair{ttsCoverUriForRow(row, storage).value_or(QString()), NovelDisplay::displayTitle(row)};
+    if (m_novelChapterCount != int(row.chapterCount)) {
+        m_novelChapterCount = int(row.chapterCount);
+        emit m_statusViews->changed();
+    }
     m_listening->refreshCoverAddress();
     // Speech of this novel already reading shows the row's cover and title in the media controls and the
     // listening bar (a new cover or title reaches them; one that did not change changes nothing there).

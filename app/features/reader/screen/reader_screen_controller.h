@@ -370,6 +370,7 @@ private:
     ReaderTextRules m_rules;
 
     std::optional<std::pair<QString, QString>> m_novelHeader;
+    int m_novelChapterCount = 0; // the library row's, 0 while unknown
 };
 
 // The reader's bookmark action: a bookmark at the shown chapter and place, then "Bookmark added". Installed as

@@ -131,8 +131,9 @@ Rectangle {
                     anchors.right: reloadButton.left
                     anchors.verticalCenter: parent.verticalCenter
                     width: 36
-                    contentItem: AppIcon {
-                        name: browser.adBlock ? "shield" : "remove_moderator"
+                    contentItem: ShieldIcon {
+                        objectName: "browserAdBlockIcon"
+                        filled: browser.adBlock
                         size: 20
                         color: browser.adBlock ? AppColors.accent : AppColors.textSecondary
                     }

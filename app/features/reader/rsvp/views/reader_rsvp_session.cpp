@@ -4,6 +4,7 @@
 #include "core/state/app_scope.h"
 #include "core/remote_config/remote_config_manager.h"
 #include "features/reader/domain/reader_theme.h"
+#include "features/reader/layout/inline_ad_planner.h"
 #include "features/reader/layout/paragraph_slice.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/rsvp/views/rsvp_view_rules.h"
@@ -123,6 +124,7 @@ bool ReaderRsvpSession::open(std::optional<int> startOffset)
     }
     m_open = true;
     m_pausedForAd = false;
+    m_adOwed = false;
     m_screen->setSpeedReadingCloser([this] { close(); });
     m_text = text;
     m_chapterIdx = m_screen->chapterIdx();
@@ -253,9 +255,23 @@ void ReaderRsvpSession::onControllerChanged()
     if (finished && !m_wasFinished) {
         if (m_screen->chapterIdx() == m_chapterIdx)
             m_screen->surfaces()->setProgress(1.0);
+        m_adOwed = chapterEndOwesAd(m_screen->adsDisabled() || adsDisabledForUser(), currentAdsConfig(),
+                                    ReaderAdBudget::instance(), m_controller->document().textChars());
+        emit chapterChanged();
         lookUpNextTitle();
     }
     m_wasFinished = finished;
+}
+
+bool ReaderRsvpSession::chapterEndOwesAd(bool adsOff, const AdsConfig &config, ReaderAdBudget &budget, int characters)
+{
+    if (adsOff || !config.adsEnabled || !config.readerInlineEnabled)
+        return false;
+    ReaderAdCarry carry;
+    carry.rsvpCarry = int(budget.rsvpCarryChars);
+    const bool owed = rsvpChapterOwesAd(carry, characters, int(config.readerInlineEveryNChars));
+    budget.rsvpCarryChars = carry.rsvpCarry;
+    return owed;
 }
 
 bool ReaderRsvpSession::hasNextChapter() const
@@ -334,6 +350,7 @@ void ReaderRsvpSession::onScreenChapterChanged()
         }
         m_chapterIdx = idx;
         m_nextTitle.clear();
+        m_adOwed = false;
         m_lastParagraph = 0;
         m_controller->load(std::move(document));
         m_wasFinished = m_controller->finished();

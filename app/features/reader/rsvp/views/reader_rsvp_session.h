@@ -3,6 +3,7 @@
 #include "features/reader/rsvp/rsvp_controller.h"
 #include "features/reader/rsvp/rsvp_document.h"
 #include "core/platform/clock_timer.h"
+#include "core/ads/ads_config.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,6 +42,8 @@ class ReaderRsvpSession : public QObject
     Q_PROPERTY(bool hasNextChapter READ hasNextChapter NOTIFY chapterChanged)
     // The next chapter's stored title, "" until it is known.
     Q_PROPERTY(QString nextTitle READ nextTitle NOTIFY chapterChanged)
+    // An inline ad slot is owed at the end of the chapter just read.
+    Q_PROPERTY(bool adOwed READ adOwed NOTIFY chapterChanged)
     // Colours (bg, text, textSecondary, surface, divider, accent, with the speed-reading accent), eink,
     // showPage, pivotColour, autoNext, lensFontSize, fontFamily, fontSize, lineHeight, margin,
     // paragraphSpacing.
@@ -68,6 +71,11 @@ public:
     QString chapterTitle() const;
     bool hasNextChapter() const;
     QString nextTitle() const { return m_nextTitle; }
+    bool adOwed() const { return m_adOwed; }
+    // Whether a read chapter of `characters` text characters ends with an inline ad owed: never while ads are
+    // off (for this screen or the user) or the configuration turns ads or the in-reader ones off; else the
+    // budget's speed-reading carry decides, and keeps what it counted.
+    static bool chapterEndOwesAd(bool adsOff, const AdsConfig &config, ReaderAdBudget &budget, int characters);
     QVariantMap look() const;
     bool isOpen() const { return m_open; }
     bool readOnPending() const { return m_readOnIdx.has_value(); }
@@ -134,6 +142,7 @@ private:
     void onAdShowingChanged();
     std::optional<int> m_readOnIdx;
     QString m_nextTitle;
+    bool m_adOwed = false;
     ClockTimer m_playLater;
     ClockTimer m_rechunk;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -410,14 +410,41 @@ FocusScope {
         HoverHandler { id: bottomBarHover; enabled: bottomBar.visible }
     }
 
-    // Inside the side strip the reader's buttons stand in a column across the strip's width.
+    // Inside the side strip (at the window's right edge) the reader's buttons stand in a column across the
+    // strip's width, over a fade that lets the page run out under them. Both come and go with the bars; hidden,
+    // the buttons take no input and leave the accessibility tree.
     readonly property SideStripScope sideStrip: ComponentRules.sideStrip(screen)
+    readonly property real stripShown: screen.covered || !screen.controller.bars.shown ? 0 : 1
+    Rectangle {
+        id: stripFade
+        objectName: "readerStripFade"
+        visible: screen.sideStrip !== null && opacity > 0
+        opacity: screen.stripShown
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        width: screen.sideStrip ? screen.sideStrip.stripWidth + 24 : 0
+        height: screen.height
+        x: screen.width - width
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: Qt.rgba(screen.colors.bg.r, screen.colors.bg.g, screen.colors.bg.b, 0) }
+            GradientStop {
+                position: stripFade.width > 0 ? Math.min(1, 18 / stripFade.width) : 0
+                color: Qt.rgba(screen.colors.bg.r, screen.colors.bg.g, screen.colors.bg.b, 0.93)
+            }
+            GradientStop { position: 1; color: screen.colors.bg }
+        }
+    }
     Loader {
+        id: stripControlsSlot
+        objectName: "readerStripControlsSlot"
         active: screen.sideStrip !== null
-        opacity: screen.covered ? 0 : 1
-        x: 0
-        y: screen.sideStrip ? screen.sideStrip.stripTop : 0
+        opacity: screen.stripShown
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        enabled: screen.stripShown > 0
+        Accessible.ignored: !enabled
         width: screen.sideStrip ? screen.sideStrip.stripWidth : 0
+        x: screen.width - width
+        y: screen.sideStrip ? screen.sideStrip.stripTop : 0
         height: Math.max(0, screen.height - y - 12)
         sourceComponent: ReaderStripControls { controller: screen.controller }
     }

@@ -54,8 +54,8 @@ QVariantMap ReaderScreenStatusViews::errorView() const
     m.insert(QStringLiteral("retryAnyway"), t.retryAnyway);
     m.insert(QStringLiteral("cachedNote"), t.cachedNote);
     m.insert(QStringLiteral("previousEnabled"), idx >= 1);
-    const std::optional<ReaderChapterState> &s = session->state();
-    const int known = m_host.isBook() ? 0 : (s ? s->chapterCount : 0);
+    // The count is the library row's: a failing first chapter has no chapter state to count from.
+    const int known = m_host.isBook() || !m_host.knownChapterCount ? 0 : m_host.knownChapterCount();
     m.insert(QStringLiteral("skipEnabled"), errorSkipAheadEnabled(idx, known));
     return m;
 }

@@ -34,6 +34,8 @@ public:
         std::function<QString()> familyKey;
         std::function<int()> routeIndex;
         std::function<bool()> isBook;
+        // The chapter count of the novel's library row, 0 while unknown (no row, or a book).
+        std::function<int()> knownChapterCount;
     };
     explicit ReaderScreenStatusViews(Host host, QObject *parent = nullptr);
 
