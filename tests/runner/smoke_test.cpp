@@ -704,15 +704,6 @@ bool SmokeTest::openWelcomeChapter(Driven &run, int chapter)
            && waitForLine(run.program, run.log, "[ReaderNotifier] \xe2\x9c\x93 state built");
 }
 
-// How many book files the kept-imports file beside the database lists for the next start.
-int keptCount(const QString &dataDir)
-{
-    QFile file(dataDir + QStringLiteral("/import_queue_kept.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return int(QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("files")).toArray().size());
-}
-
 } // namespace
 
 // Skip, then a quit a tenth of a second later: the welcome novel is in the library at the next start (the row
