@@ -51,6 +51,21 @@ public:
     // The interface language changed: the system's languages, or the user's override to another value.
     void onLocaleChange(std::function<void()> step) { m_localeSteps.push_back(std::move(step)); }
 
+    // What goes quiet while a full-screen ad is on screen: the soundscape (paused and resumed under a reason)
+    // and speech (paused only when it plays, and resumed only when this paused it).
+    struct AdQuietHooks
+    {
+        std::function<void(const QString &reason)> pauseAmbience;
+        std::function<void(const QString &reason)> resumeAmbience;
+        std::function<bool()> speechPlaying;
+        std::function<void()> pauseSpeech;
+        std::function<void()> resumeSpeech;
+    };
+    // Sets the full-screen ad gate's first-shown and last-dismissed callbacks to these; stopQuietingAds clears
+    // them (at the quit, before the services they reach go).
+    void quietWhileAdsShow(AdQuietHooks hooks);
+    void stopQuietingAds();
+
     // Platform notices (public for the platform glue and for tests).
     void platformBrightnessChanged();
     void platformLocalesChanged();
@@ -68,6 +83,7 @@ private:
     void evaluate();
     void runLocaleSteps();
 
+    bool m_adGateWired = false;
     QPointer<QWindow> m_window;
     bool m_attached = false;
     bool m_foreground = true;

@@ -832,6 +832,14 @@ void AppMain::startUi()
     wireListeningLinks();
     LifecycleConductor::instance().onPause([] { AmbienceService::instance().appPaused(); });
     LifecycleConductor::instance().onResume([] { AmbienceService::instance().appResumed(); });
+    // While a full-screen ad shows, the soundscape rests and speech that was playing pauses.
+    LifecycleConductor::instance().quietWhileAdsShow({
+        [](const QString &reason) { AmbienceService::instance().controller().pauseForSystem(reason); },
+        [](const QString &reason) { AmbienceService::instance().controller().resumeFromSystem(reason); },
+        [] { return SpeechService::instance().notifier().state().status == TtsStatus::playing; },
+        [] { SpeechService::instance().notifier().pause(); },
+        [] { SpeechService::instance().notifier().resume(); },
+    });
     // The reader's community profile: the account screen's source, loaded again with every account change.
     ProfileNotifier::install();
     // One answerer for the settings hub's rows the areas fill; the share cards name the reader by that profile.
@@ -1253,6 +1261,8 @@ void AppMain::endBeforeDatabaseClose()
     m_rootView.reset();
     // Time still counting for a reader or player nothing ended is written before the close too.
     flushReadingTime();
+    // The ad gate's callbacks reach the soundscape and speech, which go before the gate does.
+    LifecycleConductor::instance().stopQuietingAds();
     // Book files this start was given and had not taken in yet (the quit came before the first frame) are kept
     // for the next start.
     if (!bookFilesAmongArguments(DesktopOpenFiles::launchArguments()).isEmpty())
