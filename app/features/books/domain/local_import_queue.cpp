@@ -152,14 +152,22 @@ void LocalImportQueue::keepForNextStart(const QList<ImportFile> &files)
 
 QString LocalImportQueue::keptFilePath() const
 {
-    return QFileInfo(m_importer.database().filePath()).absolutePath() + QStringLiteral("/import_queue_kept.json");
+    // Beside the database: the data folder, unless the database was given a file of its own.
+    const QString database = m_importer.database().filePath();
+    const QString folder = database.isEmpty() ? AppPaths::documentsPath() : QFileInfo(database).absolutePath();
+    return folder + QStringLiteral("/import_queue_kept.json");
 }
 
 void LocalImportQueue::loadKept()
 {
     if (std::exchange(m_keptLoaded, true))
         return;
-    const std::optional<QJsonObject> stored = AppPaths::readJsonObject(keptFilePath(), kQueueTag, QStringLiteral("kept imports"));
+    std::optional<QJsonObject> stored;
+    try {
+        stored = AppPaths::readJsonObject(keptFilePath(), kQueueTag, QStringLiteral("kept imports"));
+    } catch (...) {
+        logLine(kQueueTag, QStringLiteral("kept imports not read: ") + describeException(std::current_exception()));
+    }
     if (!stored)
         return;
     const QJsonArray files = stored->value(QLatin1String("files")).toArray();
