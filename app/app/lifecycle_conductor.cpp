@@ -246,6 +246,10 @@ void LifecycleConductor::changeState(State state)
         }
         for (const auto &step : m_resumeSteps)
             step();
+        if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed()) {
+            for (const auto &step : m_resumeOutsideAdsSteps)
+                step();
+        }
         break;
     case State::inactive:
         break;

@@ -43,6 +43,9 @@ public:
 
     void onPause(std::function<void()> step) { m_pauseSteps.push_back(std::move(step)); }
     void onResume(std::function<void()> step) { m_resumeSteps.push_back(std::move(step)); }
+    // Resume work that stays out of a full-screen ad's way: skipped on a return while an ad shows or closed less
+    // than 4 seconds ago.
+    void onResumeOutsideAds(std::function<void()> step) { m_resumeOutsideAdsSteps.push_back(std::move(step)); }
     void onDetach(std::function<void()> step) { m_detachSteps.push_back(std::move(step)); }
     // Every new state, inactive included, after the steps of that state.
     void onStateChange(std::function<void(State)> step) { m_stateSteps.push_back(std::move(step)); }
@@ -89,6 +92,7 @@ private:
     bool m_foreground = true;
     State m_state = State::resumed;
     std::vector<std::function<void()>> m_pauseSteps;
+    std::vector<std::function<void()>> m_resumeOutsideAdsSteps;
     std::vector<std::function<void()>> m_resumeSteps;
     std::vector<std::function<void()>> m_detachSteps;
     std::vector<std::function<void(State)>> m_stateSteps;

@@ -181,3 +181,35 @@ TEST(Lifecycle, AFullScreenAdQuietsTheSoundscapeAndPlayingSpeech)
     gate.markDismissed();
     EXPECT_TRUE(log.isEmpty());
 }
+
+// A return to the foreground while a full-screen ad shows, or less than 4 seconds after it closed, skips the
+// resume work kept out of the ad's way; the other resume steps run as ever.
+TEST(Lifecycle, ResumeWorkWaitsOutAFullScreenAd)
+{
+    TempDataDir dir;
+    ScopedAppScope scope;
+    auto *clock = new FakeClock;
+    scope.scope().set<Clock>(std::unique_ptr<Clock>(clock));
+    LifecycleConductor &conductor = LifecycleConductor::instance();
+    int always = 0;
+    int outsideAds = 0;
+    conductor.onResume([&] { ++always; });
+    conductor.onResumeOutsideAds([&] { ++outsideAds; });
+    const auto returnToForeground = [&] {
+        conductor.changeState(LifecycleConductor::State::paused);
+        conductor.changeState(LifecycleConductor::State::resumed);
+    };
+    FullscreenAdGate &gate = FullscreenAdGate::instance();
+    gate.markShowing();
+    returnToForeground();
+    EXPECT_EQ(always, 1);
+    EXPECT_EQ(outsideAds, 0) << "while the ad shows";
+    gate.markDismissed();
+    clock->advance(std::chrono::milliseconds(3900));
+    returnToForeground();
+    EXPECT_EQ(outsideAds, 0) << "just after it closed";
+    clock->advance(std::chrono::milliseconds(200));
+    returnToForeground();
+    EXPECT_EQ(always, 3);
+    EXPECT_EQ(outsideAds, 1);
+}
