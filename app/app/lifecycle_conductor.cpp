@@ -1,4 +1,5 @@
 #include "app/lifecycle_conductor.h"
+#include "core/ads/ads_frequency_guard.h"
 #include "core/desktop/screen_services.h"
 
 #include "core/deep_links/deep_link_service.h"
@@ -20,6 +21,9 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <memory>
+#include <utility>
 
 LifecycleConductor &LifecycleConductor::instance()
 {
@@ -69,6 +73,35 @@ LifecycleConductor::LifecycleConductor()
 }
 
 LifecycleConductor::~LifecycleConductor() = default;
+
+void LifecycleConductor::stopQuietingAds()
+{
+    if (!std::exchange(m_adGateWired, false))
+        return;
+    FullscreenAdGate &gate = FullscreenAdGate::instance();
+    gate.onFirstShown = nullptr;
+    gate.onLastDismissed = nullptr;
+}
+
+void LifecycleConductor::quietWhileAdsShow(AdQuietHooks hooks)
+{
+    FullscreenAdGate &gate = FullscreenAdGate::instance();
+    m_adGateWired = true;
+    auto pausedSpeech = std::make_shared<bool>(false);
+    gate.onFirstShown = [hooks, pausedSpeech] {
+        if (hooks.pauseAmbience)
+            hooks.pauseAmbience(QStringLiteral("ad"));
+        *pausedSpeech = hooks.speechPlaying && hooks.speechPlaying();
+        if (*pausedSpeech && hooks.pauseSpeech)
+            hooks.pauseSpeech();
+    };
+    gate.onLastDismissed = [hooks, pausedSpeech] {
+        if (hooks.resumeAmbience)
+            hooks.resumeAmbience(QStringLiteral("ad"));
+        if (std::exchange(*pausedSpeech, false) && hooks.resumeSpeech)
+            hooks.resumeSpeech();
+    };
+}
 
 void LifecycleConductor::attach(QWindow *window)
 {
@@ -213,6 +246,10 @@ void LifecycleConductor::changeState(State state)
         }
         for (const auto &step : m_resumeSteps)
             step();
+        if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed()) {
+            for (const auto &step : m_resumeOutsideAdsSteps)
+                step();
+        }
         break;
     case State::inactive:
         break;

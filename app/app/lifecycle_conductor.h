@@ -43,6 +43,9 @@ public:
 
     void onPause(std::function<void()> step) { m_pauseSteps.push_back(std::move(step)); }
     void onResume(std::function<void()> step) { m_resumeSteps.push_back(std::move(step)); }
+    // Resume work that stays out of a full-screen ad's way: skipped on a return while an ad shows or closed less
+    // than 4 seconds ago.
+    void onResumeOutsideAds(std::function<void()> step) { m_resumeOutsideAdsSteps.push_back(std::move(step)); }
     void onDetach(std::function<void()> step) { m_detachSteps.push_back(std::move(step)); }
     // Every new state, inactive included, after the steps of that state.
     void onStateChange(std::function<void(State)> step) { m_stateSteps.push_back(std::move(step)); }
@@ -50,6 +53,21 @@ public:
     void onBrightnessChange(std::function<void()> step) { m_brightnessSteps.push_back(std::move(step)); }
     // The interface language changed: the system's languages, or the user's override to another value.
     void onLocaleChange(std::function<void()> step) { m_localeSteps.push_back(std::move(step)); }
+
+    // What goes quiet while a full-screen ad is on screen: the soundscape (paused and resumed under a reason)
+    // and speech (paused only when it plays, and resumed only when this paused it).
+    struct AdQuietHooks
+    {
+        std::function<void(const QString &reason)> pauseAmbience;
+        std::function<void(const QString &reason)> resumeAmbience;
+        std::function<bool()> speechPlaying;
+        std::function<void()> pauseSpeech;
+        std::function<void()> resumeSpeech;
+    };
+    // Sets the full-screen ad gate's first-shown and last-dismissed callbacks to these; stopQuietingAds clears
+    // them (at the quit, before the services they reach go).
+    void quietWhileAdsShow(AdQuietHooks hooks);
+    void stopQuietingAds();
 
     // Platform notices (public for the platform glue and for tests).
     void platformBrightnessChanged();
@@ -68,11 +86,13 @@ private:
     void evaluate();
     void runLocaleSteps();
 
+    bool m_adGateWired = false;
     QPointer<QWindow> m_window;
     bool m_attached = false;
     bool m_foreground = true;
     State m_state = State::resumed;
     std::vector<std::function<void()>> m_pauseSteps;
+    std::vector<std::function<void()>> m_resumeOutsideAdsSteps;
     std::vector<std::function<void()>> m_resumeSteps;
     std::vector<std::function<void()>> m_detachSteps;
     std::vector<std::function<void(State)>> m_stateSteps;

@@ -1,5 +1,6 @@
 // Pause, resume, detach, the system's look and the interface language as the conductor hands them on.
 #include "app/lifecycle_conductor.h"
+#include "core/ads/ads_frequency_guard.h"
 #include "core/database/database_service.h"
 #include "core/platform/clock.h"
 #include "core/router/app_locale.h"
@@ -141,4 +142,74 @@ TEST(Lifecycle, ReturningAndALookChangeBringTheFollowedReaderThemeUpToDate)
     conductor.platformBrightnessChanged();
     EXPECT_TRUE(waitUntil([&] { return prefs.state().theme == QLatin1String("sepia"); })) << prefs.state().theme.toStdString();
     ReaderPrefsNotifier::systemDarkProbe() = &ReaderPrefsNotifier::platformDark;
+}
+
+// While a full-screen ad shows the soundscape rests under the reason "ad", and speech pauses only when it was
+// playing; the last dismissal resumes both (speech only when it was paused for the ad). Cleared, the gate runs
+// nothing.
+TEST(Lifecycle, AFullScreenAdQuietsTheSoundscapeAndPlayingSpeech)
+{
+    TempDataDir dir;
+    ScopedAppScope scope;
+    LifecycleConductor &conductor = LifecycleConductor::instance();
+    QStringList log;
+    bool playing = true;
+    conductor.quietWhileAdsShow({
+        [&](const QString &reason) { log << "ambience pause " + reason; },
+        [&](const QString &reason) { log << "ambience resume " + reason; },
+        [&] { return playing; },
+        [&] { log << "speech pause"; },
+        [&] { log << "speech resume"; },
+    });
+    FullscreenAdGate &gate = FullscreenAdGate::instance();
+    gate.markShowing();
+    gate.markShowing();
+    gate.markDismissed();
+    EXPECT_EQ(log, (QStringList{"ambience pause ad", "speech pause"}));
+    gate.markDismissed();
+    EXPECT_EQ(log, (QStringList{"ambience pause ad", "speech pause", "ambience resume ad", "speech resume"}));
+
+    log.clear();
+    playing = false;
+    gate.markShowing();
+    gate.markDismissed();
+    EXPECT_EQ(log, (QStringList{"ambience pause ad", "ambience resume ad"})) << "speech that was not playing stays";
+
+    log.clear();
+    conductor.stopQuietingAds();
+    gate.markShowing();
+    gate.markDismissed();
+    EXPECT_TRUE(log.isEmpty());
+}
+
+// A return to the foreground while a full-screen ad shows, or less than 4 seconds after it closed, skips the
+// resume work kept out of the ad's way; the other resume steps run as ever.
+TEST(Lifecycle, ResumeWorkWaitsOutAFullScreenAd)
+{
+    TempDataDir dir;
+    ScopedAppScope scope;
+    auto *clock = new FakeClock;
+    scope.scope().set<Clock>(std::unique_ptr<Clock>(clock));
+    LifecycleConductor &conductor = LifecycleConductor::instance();
+    int always = 0;
+    int outsideAds = 0;
+    conductor.onResume([&] { ++always; });
+    conductor.onResumeOutsideAds([&] { ++outsideAds; });
+    const auto returnToForeground = [&] {
+        conductor.changeState(LifecycleConductor::State::paused);
+        conductor.changeState(LifecycleConductor::State::resumed);
+    };
+    FullscreenAdGate &gate = FullscreenAdGate::instance();
+    gate.markShowing();
+    returnToForeground();
+    EXPECT_EQ(always, 1);
+    EXPECT_EQ(outsideAds, 0) << "while the ad shows";
+    gate.markDismissed();
+    clock->advance(std::chrono::milliseconds(3900));
+    returnToForeground();
+    EXPECT_EQ(outsideAds, 0) << "just after it closed";
+    clock->advance(std::chrono::milliseconds(200));
+    returnToForeground();
+    EXPECT_EQ(always, 3);
+    EXPECT_EQ(outsideAds, 1);
 }

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
@@ -192,6 +195,15 @@ QString storedValue(const QString &databasePath, const char *sql)
     }
     sqlite3_close(db);
     return out;
+}
+
+// How many book files the kept-imports file beside the database lists for the next start.
+int keptCount(const QString &dataDir)
+{
+    QFile file(dataDir + QStringLiteral("/import_queue_kept.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return int(QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("files")).toArray().size());
 }
 
 } // namespace
@@ -467,9 +479,8 @@ TEST_F(SmokeTest, ABurstOfStartsWithABookEachLosesNone)
         QByteArray nextLog;
         ASSERT_TRUE(waitForLine(next, nextLog, "[startup]   resolved at: ")) << nextLog.constData();
         const QString database = data + QStringLiteral("/quill_nest.sqlite");
-        const char *keptLeft = "SELECT count(*) FROM import_jobs WHERE status = 'queued' AND job_id LIKE 'file:%'";
         timer.restart();
-        while (storedValue(database, keptLeft) != QLatin1String("0") && timer.elapsed() < 4 * kPatienceMs) {
+        while (keptCount(data) != 0 && timer.elapsed() < 4 * kPatienceMs) {
             next.waitForReadyRead(100);
             nextLog += next.readAllStandardError();
         }
@@ -502,10 +513,9 @@ TEST_F(SmokeTest, TerminationDuringStartUpShutsDownCleanly)
         EXPECT_EQ(process.exitCode(), 0) << log.constData();
         EXPECT_TRUE(log.contains("[main] shutting down")) << log.constData();
         // Imported already (a quick start took it in before the request), or kept.
-        EXPECT_EQ(storedValue(data.path() + QStringLiteral("/quill_nest.sqlite"),
-                              "SELECT (SELECT count(*) FROM import_jobs WHERE status = 'queued' AND job_id LIKE 'file:%')"
-                              " + (SELECT count(*) FROM user_books)"),
-                  QStringLiteral("1"))
+        EXPECT_EQ(keptCount(data.path())
+                      + storedValue(data.path() + QStringLiteral("/quill_nest.sqlite"), "SELECT count(*) FROM user_books").toInt(),
+                  1)
             << log.constData();
     }
 }

@@ -831,6 +831,14 @@ void AppMain::startUi()
     wireListeningLinks();
     LifecycleConductor::instance().onPause([] { AmbienceService::instance().appPaused(); });
     LifecycleConductor::instance().onResume([] { AmbienceService::instance().appResumed(); });
+    // While a full-screen ad shows, the soundscape rests and speech that was playing pauses.
+    LifecycleConductor::instance().quietWhileAdsShow({
+        [](const QString &reason) { AmbienceService::instance().controller().pauseForSystem(reason); },
+        [](const QString &reason) { AmbienceService::instance().controller().resumeFromSystem(reason); },
+        [] { return SpeechService::instance().notifier().state().status == TtsStatus::playing; },
+        [] { SpeechService::instance().notifier().pause(); },
+        [] { SpeechService::instance().notifier().resume(); },
+    });
     // The reader's community profile: the account screen's source, loaded again with every account change.
     ProfileNotifier::install();
     // One answerer for the settings hub's rows the areas fill; the share cards name the reader by that profile.
@@ -1099,32 +1107,32 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     // time are its own); not awaited, never fails.
     auto circleSweep = Circles::instance().inboxWatcher().poll();
     Q_UNUSED(circleSweep);
-    // On every return to the foreground: the watchers poll again, a tap kept in the pending slot routes after
-    // the next frame, the ad caches refill unless a full-screen ad is up or just closed, and the tier re-reads
-    // the battery saver.
+    // On every return to the foreground: the circles' inbox sweeps and the tier re-reads the battery saver;
+    // unless a full-screen ad is up or just closed, the watchers poll again, a tap kept in the pending slot
+    // routes after the next frame and the ad caches refill.
     LifecycleConductor::instance().onResume([] {
-        NotificationFeed::instance().pollWatchers();
         auto sweep = Circles::instance().inboxWatcher().poll();
         Q_UNUSED(sweep);
+        PerfTierNotifier::instance().onResume();
+    });
+    LifecycleConductor::instance().onResumeOutsideAds([] {
+        NotificationFeed::instance().pollWatchers();
         if (const std::optional<NotificationPayload> pending = NotificationService::instance().takePendingPayload())
             QTimer::singleShot(0, [payload = *pending] { NotificationRouter::handleTap(AppRouter::instance(), payload); });
-        if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed()) {
-            AdsManager::instance().refillIfEmpty();
-            // Not awaited; the throttle keeps these to one per 30 minutes.
-            []() -> QCoro::Task<> {
-                try {
-                    auto sweep = LibrarySweepCoordinator::instance().run(false);
-                    co_await sweep;
-                } catch (...) {
-                    logLine(QStringLiteral("LibrarySweep"), QStringLiteral("resume sweep failed: ") + describeException(std::current_exception()));
-                }
-            }();
-            // The automatic downloads of the novel read last top up on their own, whether or not the download
-            // engine's own resume went well.
-            auto topUp = topUpAutoDownloads();
-            Q_UNUSED(topUp);
-        }
-        PerfTierNotifier::instance().onResume();
+        AdsManager::instance().refillIfEmpty();
+        // Not awaited; the throttle keeps these to one per 30 minutes.
+        []() -> QCoro::Task<> {
+            try {
+                auto sweep = LibrarySweepCoordinator::instance().run(false);
+                co_await sweep;
+            } catch (...) {
+                logLine(QStringLiteral("LibrarySweep"), QStringLiteral("resume sweep failed: ") + describeException(std::current_exception()));
+            }
+        }();
+        // The automatic downloads of the novel read last top up on their own, whether or not the download
+        // engine's own resume went well.
+        auto topUp = topUpAutoDownloads();
+        Q_UNUSED(topUp);
     });
     // A signed-in account's library and settings sync again on every return; the reader's open novel keeps
     // its place meanwhile.
@@ -1252,6 +1260,8 @@ void AppMain::endBeforeDatabaseClose()
     m_rootView.reset();
     // Time still counting for a reader or player nothing ended is written before the close too.
     flushReadingTime();
+    // The ad gate's callbacks reach the soundscape and speech, which go before the gate does.
+    LifecycleConductor::instance().stopQuietingAds();
     // Book files this start was given and had not taken in yet (the quit came before the first frame) are kept
     // for the next start.
     if (!bookFilesAmongArguments(DesktopOpenFiles::launchArguments()).isEmpty())

@@ -123,7 +123,7 @@ TEST_F(ServiceWritesTest, RemovalDeletesLocallyQueuesAndTellsTheServer)
     addChapter(odd, 0, true);
     setProgress(odd, 3);
     runTask(db().execute("INSERT INTO download_jobs (job_id, novel_key, ch_start, ch_end, status) "
-                         "VALUES ('j1', ?, 0, 1, 'done'), ('j2', ?, 0, 1, 'queued')",
+                         "VALUES ('j1', ?, 0, 1, 'done'), ('j2', ?, 0, 1, 'queued'), ('j3', 'keep', 0, 1, 'running')",
                          {sqlText(odd), sqlText(odd)}));
 
     runTask(service().removeNovels({odd, "local:x", "site:fail", "covered", odd}, true));
@@ -132,10 +132,10 @@ TEST_F(ServiceWritesTest, RemovalDeletesLocallyQueuesAndTellsTheServer)
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels"), 1); // "keep"
     EXPECT_EQ(count("SELECT COUNT(*) FROM chapters"), 0);
     EXPECT_FALSE(QFile::exists(coverFile));
-    // What the removal leaves: progress and unfinished jobs.
+    // What the removal leaves: progress. Every job of a removed novel goes, unfinished ones too (the downloader
+    // ends them when it finds the novel gone); another novel's job stays.
     EXPECT_EQ(count("SELECT COUNT(*) FROM reading_progress"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM download_jobs WHERE status = 'queued'"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM download_jobs"), 1);
+    EXPECT_EQ(std::get<QString>(value("SELECT group_concat(job_id) FROM download_jobs")), QStringLiteral("j3"));
     // The local novel is never sent; the odd key travels as one encoded segment; the failed one stays queued.
     EXPECT_EQ(deleted.size(), 3);
     EXPECT_TRUE(deleted.contains(QStringLiteral("/library/") + QString::fromLatin1(QUrl::toPercentEncoding(odd))));

@@ -1,4 +1,5 @@
 #include "features/reader/screen/reading_clock/reader_screen_reading_clock.h"
+#include "core/ads/ads_frequency_guard.h"
 #include "support/fake_clock.h"
 
 #include <QSignalSpy>
@@ -42,10 +43,13 @@ TEST(ReaderScreenReadingClockTest, ReadingTimeKeepAwakeAndTheLengthLabelWithoutA
 {
     ClockFixture f;
     QSignalSpy flushed(&f.reading, &ReaderScreenReadingClock::readingSecondsFlushed);
+    const qint64 pacedBefore = AdsFrequencyGuard::instance().readingSecondsSinceInterstitial();
     f.reading.startTracking();
     f.clock.advance(30s);
     ASSERT_EQ(flushed.count(), 1);
     EXPECT_EQ(flushed.at(0).at(0).toInt(), 30);
+    EXPECT_EQ(AdsFrequencyGuard::instance().readingSecondsSinceInterstitial() - pacedBefore, 30)
+        << "the interstitial pacing counts the flushed reading time";
     f.backgrounded = true;
     f.clock.advance(30s);
     ASSERT_EQ(flushed.count(), 2);

@@ -7,12 +7,17 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/tables/generated/import_jobs_table.h"
+#include "core/storage/app_paths.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -116,10 +121,8 @@ QString LocalImportQueue::queueFile(ImportFile file, ImportKeep keep, int insert
             if (i < 0 || m_tasks[i].isTerminal())
                 continue;
             const QString id = it.key();
-            if (m_keepFailed.remove(id)) {
-                m_keepWrites.insert(id, path);
+            if (m_keepFailed.remove(id))
                 writeKept(id, path, m_tasks[i].displayName);
-            }
             return id;
         }
     }
@@ -134,7 +137,6 @@ QString LocalImportQueue::queueFile(ImportFile file, ImportKeep keep, int insert
     const QString id = enqueue(name, LocalImportKind::file, std::move(work), std::nullopt, insertAt);
     if (keep == ImportKeep::untilImported && !path.isEmpty()) {
         m_keptPaths.insert(id, path);
-        m_keepWrites.insert(id, path);
         writeKept(id, path, name);
     }
     return id;
@@ -148,37 +150,74 @@ void LocalImportQueue::keepForNextStart(const QList<ImportFile> &files)
     }
 }
 
-QCoro::Task<> LocalImportQueue::writeKept(QString id, QString path, QString name)
+QString LocalImportQueue::keptFilePath() const
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    ImportJobsCompanion row = ImportJobsCompanion::insert(keptJobId(path), kKeptStatus, now, now).withSourceName(name);
-    bool written = false;
+    // Beside the database: the data folder, unless the database was given a file of its own.
+    const QString database = m_importer.database().filePath();
+    const QString folder = database.isEmpty() ? AppPaths::documentsPath() : QFileInfo(database).absolutePath();
+    return folder + QStringLiteral("/import_queue_kept.json");
+}
+
+void LocalImportQueue::loadKept()
+{
+    if (std::exchange(m_keptLoaded, true))
+        return;
+    std::optional<QJsonObject> stored;
     try {
-        // A row already there (a file resumed from an earlier run) keeps its place in the order.
-        const SqlStatement statement = ImportJobsTable().insertOrIgnore(row);
-        auto write = m_importer.database().execute(statement.sql, statement.args);
-        co_await write;
-        written = true;
+        stored = AppPaths::readJsonObject(keptFilePath(), kQueueTag, QStringLiteral("kept imports"));
+    } catch (...) {
+        logLine(kQueueTag, QStringLiteral("kept imports not read: ") + describeException(std::current_exception()));
+    }
+    if (!stored)
+        return;
+    const QJsonArray files = stored->value(QLatin1String("files")).toArray();
+    for (const QJsonValue &entry : files) {
+        const QString path = entry.toObject().value(QLatin1String("path")).toString();
+        const QString name = entry.toObject().value(QLatin1String("name")).toString();
+        const bool known = std::any_of(m_keptFiles.cbegin(), m_keptFiles.cend(),
+                                       [&](const KeptFile &kept) { return kept.path == path; });
+        if (!path.isEmpty() && !known)
+            m_keptFiles.append({path, name});
+    }
+}
+
+bool LocalImportQueue::saveKept()
+{
+    QJsonArray files;
+    for (const KeptFile &kept : std::as_const(m_keptFiles))
+        files.append(QJsonObject{{QStringLiteral("path"), kept.path}, {QStringLiteral("name"), kept.name}});
+    AppPaths::writeFileAtomically(keptFilePath(),
+                                  QJsonDocument(QJsonObject{{QStringLiteral("files"), files}}).toJson(QJsonDocument::Compact));
+    return true;
+}
+
+void LocalImportQueue::writeKept(const QString &id, const QString &path, const QString &name)
+{
+    loadKept();
+    // A file already listed (resumed from an earlier run) keeps its place in the order.
+    const bool known = std::any_of(m_keptFiles.cbegin(), m_keptFiles.cend(),
+                                   [&](const KeptFile &kept) { return kept.path == path; });
+    if (!known)
+        m_keptFiles.append({path, name});
+    try {
+        saveKept();
+        m_keepFailed.remove(id);
     } catch (...) {
         logLine(kQueueTag, QStringLiteral("could not keep ") + name + QStringLiteral(" for a later start: ")
                                + describeException(std::current_exception()));
-    }
-    if (!*alive)
-        co_return;
-    m_keepWrites.remove(id);
-    if (!written)
         m_keepFailed.insert(id, path);
-    emit keptWritten(id);
+    }
 }
 
-QCoro::Task<> LocalImportQueue::dropKept(QString path)
+void LocalImportQueue::dropKept(const QString &path)
 {
+    loadKept();
+    const qsizetype before = m_keptFiles.size();
+    m_keptFiles.removeIf([&](const KeptFile &kept) { return kept.path == path; });
+    if (m_keptFiles.size() == before)
+        return;
     try {
-        auto write = m_importer.database().execute(
-            QStringLiteral("DELETE FROM import_jobs WHERE job_id = ? AND status = ?"),
-            {SqlValue(keptJobId(path)), SqlValue(kKeptStatus)});
-        co_await write;
+        saveKept();
     } catch (...) {
         logLine(kQueueTag, QStringLiteral("could not forget a kept import: ") + describeException(std::current_exception()));
     }
@@ -202,22 +241,9 @@ void LocalImportQueue::releaseKept(const QString &id)
 
 QCoro::Task<QStringList> LocalImportQueue::whenKept(QStringList ids)
 {
-    const QPointer<LocalImportQueue> self(this);
-    const auto pending = [&] {
-        return std::any_of(ids.cbegin(), ids.cend(), [this](const QString &id) { return m_keepWrites.contains(id); });
-    };
-    while (self && !m_endingWaits && pending()) {
-        auto signal = nextSignal(this, &LocalImportQueue::keptWritten);
-        co_await signal;
-    }
     QStringList unkept;
-    if (!self)
-        co_return unkept;
-    // A row still being written when the run ends may yet land, or not: its file is not known to be safe.
     for (const QString &id : std::as_const(ids)) {
-        QString path = m_keepFailed.value(id);
-        if (path.isEmpty())
-            path = m_keepWrites.value(id);
+        const QString path = m_keepFailed.value(id);
         if (!path.isEmpty() && !unkept.contains(path))
             unkept << path;
     }
@@ -228,8 +254,10 @@ QCoro::Task<int> LocalImportQueue::resumeKept()
 {
     const std::shared_ptr<bool> alive = m_alive;
     m_resuming = true;
-    // Ahead of whatever is queued while the rows are read (files handed over at this start come after).
+    // Ahead of whatever is queued while the older rows are read (files handed over at this start come after).
     const int insertAt = int(m_tasks.size());
+    loadKept();
+    const qsizetype earlier = m_keptFiles.size();
     QList<ImportJobLocal> rows;
     try {
         auto reading = m_importer.database().run([](SqlConnection &conn) {
@@ -242,20 +270,49 @@ QCoro::Task<int> LocalImportQueue::resumeKept()
     }
     if (!*alive)
         co_return 0;
-    int queued = 0;
+    // An older version's rows join the list after the files it already holds and before this run's; the rows go
+    // only once the list that holds them is written.
+    qsizetype at = earlier;
     for (const ImportJobLocal &row : std::as_const(rows)) {
         const QString path = QUrl(row.jobId).toLocalFile();
-        if (path.isEmpty() || !QFileInfo(path).isFile()) {
-            logLine(kQueueTag, QStringLiteral("a kept import is gone: ") + path);
-            dropKept(path.isEmpty() ? row.jobId : path);
+        const bool known = std::any_of(m_keptFiles.cbegin(), m_keptFiles.cend(),
+                                       [&](const KeptFile &kept) { return kept.path == path; });
+        if (!path.isEmpty() && !known)
+            m_keptFiles.insert(at++, {path, row.sourceName.value_or(QString())});
+    }
+    if (!rows.isEmpty()) {
+        bool moved = false;
+        try {
+            moved = saveKept();
+        } catch (...) {
+            logLine(kQueueTag, QStringLiteral("kept imports not moved: ") + describeException(std::current_exception()));
+        }
+        if (moved) {
+            try {
+                auto deleting = m_importer.database().execute(
+                    QStringLiteral("DELETE FROM import_jobs WHERE status = 'queued' AND job_id LIKE 'file:%'"));
+                co_await deleting;
+            } catch (...) {
+                logLine(kQueueTag, QStringLiteral("kept imports not moved: ") + describeException(std::current_exception()));
+            }
+            if (!*alive)
+                co_return 0;
+        }
+    }
+    int queued = 0;
+    const QList<KeptFile> kept = m_keptFiles.mid(0, at);
+    for (const KeptFile &entry : kept) {
+        if (!QFileInfo(entry.path).isFile()) {
+            logLine(kQueueTag, QStringLiteral("a kept import is gone: ") + entry.path);
+            dropKept(entry.path);
             continue;
         }
-        ImportFile file = ImportFile::fromPath(path);
-        if (row.sourceName && !row.sourceName->isEmpty())
-            file.name = *row.sourceName;
+        ImportFile file = ImportFile::fromPath(entry.path);
+        if (!entry.name.isEmpty())
+            file.name = entry.name;
         const qsizetype before = m_tasks.size();
         queueFile(file, ImportKeep::untilImported, insertAt + queued);
-        // A file handed over again at this start before its row was read is already queued.
+        // A file handed over again at this start before the list was read is already queued.
         if (m_tasks.size() > before)
             ++queued;
     }
@@ -574,7 +631,6 @@ void LocalImportQueue::endWaitsForExit()
 {
     m_endingWaits = true;
     emit waiterDone(QString());
-    emit keptWritten(QString());
 }
 
 QCoro::Task<LocalImportTask> LocalImportQueue::waitFor(QString id)

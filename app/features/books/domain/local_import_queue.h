@@ -67,9 +67,8 @@ struct LocalImportTask
 // Pending bytes of a link fetched through the in-app browser, or nothing when it cannot fetch.
 using WebViewFallback = std::function<std::optional<QCoro::Task<QByteArray>>(const QString &url)>;
 
-// Whether a file task is kept across a quit: a kept one has a row in the import jobs table (status "queued",
-// outside the server jobs' four, so no server card shows it) until it settles, and is queued again at the next
-// start, in its order.
+// Whether a file task is kept across a quit: a kept one is listed in the kept-imports file beside the database
+// (keptFilePath) until it settles, and is queued again at the next start, in its order.
 enum class ImportKeep { thisRun, untilImported };
 
 // The one place imports run: tasks are run one after another in queue order, with progress, cancel, retry and
@@ -120,15 +119,18 @@ public:
     // (a task queued just before the quit never settles, and its waiter stayed suspended past the last turn), and
     // so does every later one.
     void endWaitsForExit();
-    // Completes once the rows of the given kept tasks are written (at once for others), so a caller can say
-    // "queued" and mean that a quit loses nothing, with the paths of the files that are not safe: their row could
-    // not be written (the database is closing), or, at the exit, is still being written. Ends at the exit too.
+    // The paths of the given kept tasks' files that are not safe from a quit: the kept-imports file could not be
+    // written. A caller says "queued" for the others and means that a quit loses nothing.
     QCoro::Task<QStringList> whenKept(QStringList ids);
     // Queues again the kept files an earlier run left unimported, in their order and ahead of anything queued
-    // while they are read; nothing runs until they are in. A kept file that is gone is dropped with a log line.
+    // while they are read; nothing runs until they are in. Files an older version left in the import jobs table
+    // (rows of status "queued" under the file's address, a status outside the server jobs' four) are moved into
+    // the kept-imports file once and their rows deleted. A kept file that is gone is dropped with a log line.
     // The number queued.
     QCoro::Task<int> resumeKept();
-    // The import jobs row id of a kept file.
+    // The kept-imports file: a JSON object whose "files" array lists {"path", "name"} in queue order.
+    QString keptFilePath() const;
+    // The import jobs row id an older version gave a kept file.
     static QString keptJobId(const QString &path);
     static inline const QString kKeptStatus = QStringLiteral("queued");
     std::optional<LocalImportTask> byId(const QString &id) const;
@@ -140,8 +142,6 @@ signals:
     void changed();
     // Internal: a task settled or was forgotten (the waiters listen).
     void waiterDone(const QString &id);
-    // Internal: a kept task's row was written.
-    void keptWritten(const QString &id);
 
 private:
     QString enqueue(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url,
@@ -151,8 +151,15 @@ private:
     static int laneOf(const LocalImportTask &task) { return task.kind == LocalImportKind::url ? 1 : 0; }
     void startLanes();
     QCoro::Task<> pump(int lane);
-    QCoro::Task<> writeKept(QString id, QString path, QString name);
-    QCoro::Task<> dropKept(QString path);
+    struct KeptFile
+    {
+        QString path;
+        QString name;
+    };
+    void loadKept();
+    bool saveKept();
+    void writeKept(const QString &id, const QString &path, const QString &name);
+    void dropKept(const QString &path);
     void releaseKept(const QString &id);
     void dropEarlierOutcomesOfSameBook(const QString &id);
     QCoro::Task<> run(QString id);
@@ -178,7 +185,8 @@ private:
     qint64 m_seq = 0;
     std::optional<QCoro::Task<>> m_pumpTask[2];
     QHash<QString, QString> m_keptPaths;  // task id → the kept file's path
-    QHash<QString, QString> m_keepWrites; // id → path, for the rows still being written
+    QList<KeptFile> m_keptFiles;          // the kept-imports file's list, in order
+    bool m_keptLoaded = false;
     QHash<QString, QString> m_keepFailed; // id → path, for the rows that could not be written
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

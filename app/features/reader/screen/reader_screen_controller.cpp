@@ -244,11 +244,6 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
     });
 }
 
-void ReaderScreenController::leave()
-{
-    AppRouter::instance().popOrGoHome();
-}
-
 namespace {
 // The readers started and not yet ended, for `endAll`.
 QList<ReaderScreenController *> &openReaders()
@@ -758,6 +753,15 @@ void ReaderScreenController::maybeShowInterstitialAtBoundary()
         auto flow = runInterstitialWithPrePrompt(std::make_shared<ReaderAdHost>(this), QStringLiteral("chapter_boundary"), {});
         Q_UNUSED(flow);
     });
+}
+
+void ReaderScreenController::leave()
+{
+    // Leaving goes through the interstitial flow, which finishes the leaving when it is done (at once while ads
+    // are off for the user).
+    auto flow = runInterstitialWithPrePrompt(std::make_shared<ReaderAdHost>(this), QStringLiteral("reader_exit"),
+                                             [] { AppRouter::instance().popOrGoHome(); });
+    Q_UNUSED(flow);
 }
 
 void ReaderScreenController::syncAiTranslation(const ReaderChapterState &state)

@@ -10,6 +10,14 @@
 #include "core/platform/signal_wait.h"
 #include "support/wait_until.h"
 #include <QCoro/QCoroTimer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <tuple>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -259,7 +267,19 @@ TEST_F(ImportQueueTest, ASlowLinkDoesNotHoldTheFilesQueuedAfterIt)
 
 namespace {
 
-QStringList keptRows(AppDatabase &db)
+// The names in the kept-imports file, in order.
+QStringList keptNames(const LocalImportQueue &queue)
+{
+    QFile file(queue.keptFilePath());
+    QStringList names;
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(file.readAll()).object().value("files").toArray())
+        names << entry.toObject().value("name").toString();
+    return names;
+}
+
+QStringList importJobRows(AppDatabase &db)
 {
     return runTask(db.run([](SqlConnection &conn) {
         QStringList rows;
@@ -290,8 +310,9 @@ TEST_F(ImportQueueTest, KeptFilesSurviveAQuitAndComeBackInOrder)
             ids << first.enqueueFile(ImportFile::fromPath(path), ImportKeep::untilImported);
         const QString notKept = first.enqueueFile(ImportFile::fromPath(picked("e.epub", smallEpub("e"))));
         first.cancel(ids[2]); // c: cancelled, not to come back
-        runTask(first.whenKept(ids + QStringList{notKept}));
-        EXPECT_EQ(keptRows(db()), (QStringList{"a.epub=queued", "b.epub=queued", "d.epub=queued"}));
+        EXPECT_EQ(runTask(first.whenKept(ids + QStringList{notKept})), QStringList());
+        EXPECT_EQ(keptNames(first), (QStringList{"a.epub", "b.epub", "d.epub"}));
+        EXPECT_EQ(importJobRows(db()), QStringList()) << "the server jobs' table holds none of them";
     } // the quit, with "busy" still running and the rest waiting
     QFile::remove(paths[1]);
 
@@ -308,7 +329,49 @@ TEST_F(ImportQueueTest, KeptFilesSurviveAQuitAndComeBackInOrder)
     EXPECT_EQ(runTask(next.waitFor(given)).status, LocalImportStatus::done);
     for (const LocalImportTask &task : next.tasks())
         EXPECT_EQ(task.status, LocalImportStatus::done) << task.displayName.toStdString();
-    EXPECT_TRUE(waitUntil([&] { return keptRows(db()).isEmpty(); })) << keptRows(db()).join(", ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return keptNames(next).isEmpty(); })) << keptNames(next).join(", ").toStdString();
+}
+
+// A database from an older version holds the kept files as "queued" rows of the server jobs' table: the first
+// start moves them, once, into the kept-imports file after what it already lists and ahead of this run's files,
+// and deletes those rows; the server's own rows stay.
+TEST_F(ImportQueueTest, OlderKeptRowsMoveOnceIntoTheKeptFile)
+{
+    const QString listed = picked("listed.epub", smallEpub("Listed"));
+    const QString old1 = picked("old 1.epub", smallEpub("Old1"));
+    const QString old2 = picked("old2.epub", smallEpub("Old2"));
+    {
+        LocalImportQueue before(m_links);
+        Gate never;
+        before.enqueueWork("busy", LocalImportKind::file, [&](ImportOnProgress, ImportIsCancelled, CancelToken *) {
+            return waitThenBook(&never, "busy");
+        });
+        before.enqueueFile(ImportFile::fromPath(listed), ImportKeep::untilImported);
+    }
+    runTask(db().run([&](SqlConnection &conn) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const auto &[id, status, name] : {std::tuple{LocalImportQueue::keptJobId(old1), "queued", "old 1.epub"},
+                                               std::tuple{QString("srv-1"), "processing", "server.epub"},
+                                               std::tuple{LocalImportQueue::keptJobId(old2), "queued", "old2.epub"}})
+            conn.execute(ImportJobsTable().insertOrIgnore(
+                ImportJobsCompanion::insert(id, QString::fromLatin1(status), now, now).withSourceName(QString::fromLatin1(name))));
+        return 0;
+    }));
+
+    LocalImportQueue next(m_links);
+    Gate never;
+    next.enqueueWork("busy", LocalImportKind::file, [&](ImportOnProgress, ImportIsCancelled, CancelToken *) {
+        return waitThenBook(&never, "busy");
+    });
+    auto resuming = next.resumeKept();
+    next.enqueueFile(ImportFile::fromPath(picked("new.epub", smallEpub("New"))), ImportKeep::untilImported);
+    EXPECT_EQ(runTask(resuming), 3);
+    EXPECT_EQ(keptNames(next), (QStringList{"listed.epub", "old 1.epub", "old2.epub", "new.epub"}));
+    EXPECT_EQ(importJobRows(db()), QStringList{"server.epub=processing"});
+    QStringList order;
+    for (const LocalImportTask &task : next.tasks())
+        order << task.displayName;
+    EXPECT_EQ(order, (QStringList{"busy", "listed.epub", "old 1.epub", "old2.epub", "new.epub"}));
 }
 
 // A file whose row the database refuses (it is closing as the run ends) is not said to be safe: its path is
@@ -325,12 +388,13 @@ TEST_F(ImportQueueTest, AKeptFileWhoseRowIsRefusedIsNamedAndQueuedOnce)
     const QString safeId = m_queue.enqueueFile(ImportFile::fromPath(safe), ImportKeep::untilImported);
     EXPECT_EQ(runTask(m_queue.whenKept({safeId})), QStringList());
 
-    runTask(db().close());
+    // The kept-imports file can no longer be replaced.
+    ASSERT_TRUE(QFile::remove(m_queue.keptFilePath()));
+    ASSERT_TRUE(QDir().mkpath(m_queue.keptFilePath()));
     LogCapture log;
     const QString lateId = m_queue.enqueueFile(ImportFile::fromPath(late), ImportKeep::untilImported);
     EXPECT_EQ(runTask(m_queue.whenKept({safeId, lateId})), QStringList{late});
-    EXPECT_TRUE(log.contains("[LocalImportQueue] could not keep late.epub for a later start: "
-                             "the database connection is closed"))
+    EXPECT_TRUE(log.contains("[LocalImportQueue] could not keep late.epub for a later start: "))
         << log.lines().join("\n").toStdString();
     EXPECT_EQ(m_queue.enqueueFile(ImportFile::fromPath(late), ImportKeep::untilImported), lateId);
     EXPECT_EQ(m_queue.enqueueFile(ImportFile::fromPath(safe), ImportKeep::untilImported), safeId);
@@ -376,11 +440,7 @@ TEST_F(ImportQueueTest, TheEndOfTheRunEndsTheWaitsStillOn)
     spin();
     ASSERT_FALSE(waiting.isReady());
 
-    // A kept file whose row is still being written as the run ends is not yet known to be safe.
-    const QString late = picked("late.epub", smallEpub("Late"));
-    const QString lateId = m_queue.enqueueFile(ImportFile::fromPath(late), ImportKeep::untilImported);
     m_queue.endWaitsForExit();
-    EXPECT_EQ(runTask(m_queue.whenKept({lateId})), QStringList{late});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     ASSERT_TRUE(waiting.isReady());
     EXPECT_EQ(runTask(waiting).status, LocalImportQueue::placeholder(pending).status);

@@ -1,5 +1,6 @@
 #include "features/reader/screen/reading_clock/reader_screen_reading_clock.h"
 
+#include "core/ads/ads_frequency_guard.h"
 #include "core/state/app_scope.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_wpm.h"
@@ -93,6 +94,8 @@ void ReaderScreenReadingClock::flushReadingSeconds()
     if (seconds == 0)
         return; // the fraction carries into the next flush
     m_stopwatchStartMs = m_host.clock().monotonicMs();
+    // The interstitial pacing counts reading time as well as chapters.
+    AdsFrequencyGuard::instance().recordReadingSeconds(seconds);
     if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
         emit hooks->readingSecondsCounted(int(seconds));
     emit readingSecondsFlushed(int(seconds));
