@@ -272,8 +272,16 @@ TEST_F(WebHtmlFetcherTest, WtrLabRenderingAndGates)
     }
     EXPECT_EQ(shown, 0);
     // Allowed: the dialog keeps reading the page until the text has rendered.
+    QString hint;
+    fetcher.setVisibleDialogPresenter([&](VisiblePageFetch &fetch, QObject *) {
+        ++shown;
+        hint = fetch.hint();
+        return std::make_unique<QObject>();
+    });
     EXPECT_TRUE(runTask(fetcher.fetchWtrLabRenderedHtml(on("wtr-lab.com", "/en/novel/1/chapter-5"))).contains("The rendered chapter."));
     EXPECT_EQ(shown, 1);
+    // The dialog tells the reader the chapter loads by itself once the check is passed.
+    EXPECT_EQ(hint, "Complete the verification above to keep reading \u2014 we'll load the chapter automatically once it's solved.");
 
     // The sign-in question: declined, or no window to ask in.
     fetcher.setWtrLabPromptPresenter([](PromptAnswer &answer, QObject *) {

@@ -219,6 +219,10 @@ TEST_F(DownloadsFixture, NotDownloadedYetListsTheGapsFromTheChapterBeingRead)
     EXPECT_EQ(second.value("fromChapter").toInt(), 40);
     EXPECT_EQ(second.value("missing").toInt(), 41);
     EXPECT_FALSE(model.isEmpty()) << "the gaps fill the screen without any job";
+    // The header counts the web novels' saved chapters (20 + 1 + 61 + 5) and their novels; the owned book's
+    // chapters are not downloads.
+    EXPECT_EQ(model.savedChapters(), 87);
+    EXPECT_EQ(model.savedNovels(), 4);
 }
 
 // What a chosen range holds: the saved chapters it would take, and those still to fetch.

@@ -8,6 +8,7 @@
 #include "features/byo/data/html_snoop.h"
 #include "features/byo/domain/site_markers.h"
 #include "features/byo/webview/page_request.h"
+#include "l10n/gen/keys/byo.h"
 #include "l10n/gen/keys/wtr.h"
 #include "l10n/localizations.h"
 #include "shared/utils/source_url.h"
@@ -609,6 +610,8 @@ QCoro::Task<QString> WebHtmlFetcher::wtrLabVisible(QUrl url)
     auto open = openVisible(url, limits, [](VisiblePageFetch &fetch) {
         VisiblePageFetch::ReadyTest rendered = [](const QString &html, const QUrl &) { return WtrLabMarkers::classify(html).rendered; };
         fetch.setReadyTest(rendered, std::chrono::milliseconds(500));
+        // The reader is waiting for a chapter here, not for a page to add: say so under the check.
+        fetch.setTexts(QString(), AppLocalizations::of().text(L10n::byoHtmlWtrLabHint));
     });
     const std::unique_ptr<VisibleSession> session = co_await open;
     session->dialog.reset();
