@@ -342,6 +342,31 @@ TEST_F(DownloadSheetsQml, TheStartButtonCountsTheChaptersStillToFetch)
     EXPECT_FALSE(start->property("enabled").toBool());
 }
 
+// While downloads cost coins the first press asks to spend them, with the price of the range; free downloads
+// start at once.
+TEST_F(DownloadSheetsQml, PaidDownloadsAskBeforeSpending)
+{
+    ScopedAppScope scope;
+    AppScope::instance().set<DownloadCoinWallet>(std::make_unique<PayingWallet>());
+    QObject *root = loadObject(R"(
+        import QtQuick
+        import Velmora.Downloads
+        Item {
+            width: 420; height: 700
+            DownloadSheetContent { objectName: "sheet"; chapterCount: 5 }
+        })");
+    ASSERT_TRUE(root);
+    QObject *sheet = root->findChild<QObject *>("sheet");
+    QObject *question = root->findChild<QObject *>("downloadSpendQuestion");
+    QObject *body = root->findChild<QObject *>("downloadSpendBody");
+    ASSERT_TRUE(sheet && question && body);
+    EXPECT_FALSE(question->property("visible").toBool());
+    QMetaObject::invokeMethod(sheet, "start");
+    EXPECT_TRUE(sheet->property("askingSpend").toBool());
+    EXPECT_EQ(body->property("text").toString(), "Spend 10 coins to download 5 chapters?");
+    EXPECT_FALSE(sheet->property("starting").toBool()) << "the question starts nothing";
+}
+
 // Chapters not downloaded yet are offered from the export sheet, worded by whether any are downloaded.
 TEST_F(DownloadSheetsQml, TheExportSheetOffersToDownloadWhatIsMissing)
 {
