@@ -294,6 +294,17 @@ protected:
         registerDesignSystemQml();
         registerDownloadsQml();
     }
+    // A novel's download sheet of five chapters, as "sheet".
+    QObject *loadDownloadSheet()
+    {
+        return loadObject(R"(
+            import QtQuick
+            import Velmora.Downloads
+            Item {
+                width: 420; height: 700
+                DownloadSheetContent { objectName: "sheet"; chapterCount: 5 }
+            })");
+    }
 };
 } // namespace
 
@@ -314,13 +325,7 @@ TEST_F(DownloadSheetsQml, EverySheetContentLoads)
 // The start button counts only the chosen chapters not saved yet, unless the saved ones are fetched again.
 TEST_F(DownloadSheetsQml, TheStartButtonCountsTheChaptersStillToFetch)
 {
-    QObject *root = loadObject(R"(
-        import QtQuick
-        import Velmora.Downloads
-        Item {
-            width: 420; height: 700
-            DownloadSheetContent { objectName: "sheet"; chapterCount: 5 }
-        })");
+    QObject *root = loadDownloadSheet();
     ASSERT_TRUE(root);
     QObject *sheet = root->findChild<QObject *>("sheet");
     QObject *start = root->findChild<QObject *>("downloadStart");
@@ -342,19 +347,12 @@ TEST_F(DownloadSheetsQml, TheStartButtonCountsTheChaptersStillToFetch)
     EXPECT_FALSE(start->property("enabled").toBool());
 }
 
-// While downloads cost coins the first press asks to spend them, with the price of the range; free downloads
-// start at once.
+// While downloads cost coins the first press asks to spend them, with the price of the range.
 TEST_F(DownloadSheetsQml, PaidDownloadsAskBeforeSpending)
 {
     ScopedAppScope scope;
     AppScope::instance().set<DownloadCoinWallet>(std::make_unique<PayingWallet>());
-    QObject *root = loadObject(R"(
-        import QtQuick
-        import Velmora.Downloads
-        Item {
-            width: 420; height: 700
-            DownloadSheetContent { objectName: "sheet"; chapterCount: 5 }
-        })");
+    QObject *root = loadDownloadSheet();
     ASSERT_TRUE(root);
     QObject *sheet = root->findChild<QObject *>("sheet");
     QObject *question = root->findChild<QObject *>("downloadSpendQuestion");
