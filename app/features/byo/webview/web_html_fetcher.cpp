@@ -495,11 +495,26 @@ QCoro::Task<QString> WebHtmlFetcher::fetchVisibleNovelUpdatesChapterList(QString
     if (!session->fetch->html())
         throwVisibleFailure(*session->fetch, QStringLiteral("user_cancelled"));
     markWarm(url);
-    auto capture = captureNovelUpdatesChapterList(session->fetch->controller(), QStringLiteral("HtmlFetcher.NU"),
-                                                  m_limits.novelUpdatesCapture);
-    const QString html = co_await capture;
-    session->dialog.reset();
-    co_return html;
+    // The user is looking at the dialog: a failed list request is told there, and Retry asks again.
+    for (;;) {
+        std::optional<NovelUpdatesChapterListException> failed;
+        try {
+            auto capture = captureNovelUpdatesChapterList(session->fetch->controller(), QStringLiteral("HtmlFetcher.NU"),
+                                                          m_limits.novelUpdatesCapture);
+            const QString html = co_await capture;
+            session->dialog.reset();
+            co_return html;
+        } catch (const NovelUpdatesChapterListException &e) {
+            failed = e;
+        }
+        session->fetch->showFailure(failed->message == QLatin1String("http_429") ? L10n::byoHtmlNuRateLimitedMessage()
+                                                                                  : L10n::byoHtmlNuCouldNotReadChapters(failed->message));
+        auto answered = nextSignalValue<bool>(session->fetch.get(), &VisiblePageFetch::failureAnswered);
+        if (!co_await answered) {
+            session->dialog.reset();
+            throw *failed;
+        }
+    }
 }
 
 QCoro::Task<FetchedPage> WebHtmlFetcher::fetchExtnuChapterHidden(QString address)
