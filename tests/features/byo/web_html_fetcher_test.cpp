@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -164,11 +165,14 @@ TEST_F(WebHtmlFetcherTest, ListApiRunsInsideThePageAndShutdownSupersedes)
 TEST_F(WebHtmlFetcherTest, NovelUpdatesChapterListsAndChapterLinks)
 {
     QString form;
+    QList<int> refusals; // statuses the list request answers first, one each
     m_site.route("GET", "/series/x/", [](const FakeHttpRequest &) {
         return html("<html><body><h1>Series</h1><input type=hidden id=mypostid value=\"42\"></body></html>");
     });
     m_site.route("POST", "/wp-admin/admin-ajax.php", [&](const FakeHttpRequest &r) {
         form = QString::fromUtf8(r.body);
+        if (!refusals.isEmpty())
+            return FakeHttpReply::text("busy", refusals.takeFirst(), "text/plain");
         return html("<ol><li class=\"sp_li_chp\"><a href=\"//www.novelupdates.com/extnu/5/\">c5</a></li></ol>");
     });
     m_site.route("GET", "/series/bare/", [](const FakeHttpRequest &) { return html("<html><body>no id</body></html>"); });
@@ -215,6 +219,38 @@ TEST_F(WebHtmlFetcherTest, NovelUpdatesChapterListsAndChapterLinks)
     EXPECT_TRUE(visible.html.contains("chapter five"));
     EXPECT_TRUE(runTask(m_fetcher.fetchVisibleNovelUpdatesChapterList(on("www.novelupdates.com", "/series/x/"))).contains("sp_li_chp"));
     EXPECT_EQ(shown, 2);
+
+    // In the visible dialog a refused list request is told there and waits for Retry or Cancel.
+    QStringList told;
+    bool retryNext = true;
+    m_fetcher.setVisibleDialogPresenter([&](VisiblePageFetch &fetch, QObject *) {
+        auto asked = std::make_shared<bool>(false);
+        QObject::connect(&fetch, &VisiblePageFetch::changed, &fetch, [&fetch, &told, &retryNext, asked] {
+            // Once for each failure shown, however often the dialog's state changes meanwhile.
+            const bool asking = fetch.phase() == QLatin1String("afterFailed");
+            if (!asking || *asked) {
+                *asked = asking;
+                return;
+            }
+            *asked = true;
+            told << fetch.failureText();
+            QTimer::singleShot(0, &fetch, [&fetch, &retryNext] { retryNext ? fetch.retry() : fetch.cancel(); });
+        });
+        return std::make_unique<QObject>();
+    });
+    refusals = {429, 500};
+    EXPECT_TRUE(runTask(m_fetcher.fetchVisibleNovelUpdatesChapterList(on("www.novelupdates.com", "/series/x/"))).contains("sp_li_chp"));
+    EXPECT_EQ(told.join(" | ").toStdString(), "NovelUpdates is rate-limiting requests. Wait a moment and click Retry. | Couldn't read chapter list: http_500");
+    told.clear();
+    retryNext = false;
+    refusals = {503};
+    try {
+        runTask(m_fetcher.fetchVisibleNovelUpdatesChapterList(on("www.novelupdates.com", "/series/x/")));
+        ADD_FAILURE() << "no failure";
+    } catch (const NovelUpdatesChapterListException &e) {
+        EXPECT_EQ(e.message, "http_503");
+    }
+    EXPECT_EQ(told.join(" | ").toStdString(), "Couldn't read chapter list: http_503");
 }
 
 // wtr-lab: the chapter counts once its text has rendered; a locked chapter and a sign-in wall come back at once
@@ -272,8 +308,16 @@ TEST_F(WebHtmlFetcherTest, WtrLabRenderingAndGates)
     }
     EXPECT_EQ(shown, 0);
     // Allowed: the dialog keeps reading the page until the text has rendered.
+    QString hint;
+    fetcher.setVisibleDialogPresenter([&](VisiblePageFetch &fetch, QObject *) {
+        ++shown;
+        hint = fetch.hint();
+        return std::make_unique<QObject>();
+    });
     EXPECT_TRUE(runTask(fetcher.fetchWtrLabRenderedHtml(on("wtr-lab.com", "/en/novel/1/chapter-5"))).contains("The rendered chapter."));
     EXPECT_EQ(shown, 1);
+    // The dialog tells the reader the chapter loads by itself once the check is passed.
+    EXPECT_EQ(hint, "Complete the verification above to keep reading \u2014 we'll load the chapter automatically once it's solved.");
 
     // The sign-in question: declined, or no window to ask in.
     fetcher.setWtrLabPromptPresenter([](PromptAnswer &answer, QObject *) {

@@ -534,6 +534,17 @@ TEST_F(WebPagesOnScreen, WithoutTheEngineTheBrowserAndTheDialogSaySo)
     EXPECT_EQ(fetcher.visibleFetch()->loadError(), QStringLiteral("Web engine unavailable: libweb.so: cannot open shared object file"));
     QTest::qWait(300);
     WebPageHost::grabWithPages(w.window.get()).save(shotDirectory() + QStringLiteral("/verify_dialog_unavailable.png"));
+    // A failure of the work done on a captured page shows its own text, with Retry and Cancel.
+    fetcher.visibleFetch()->showFailure(QStringLiteral("Couldn't read chapter list: http_500"));
+    auto *hint = w.find<QQuickItem>("verifyHint");
+    auto *retry = w.find<QQuickItem>("verifyRetry");
+    ASSERT_TRUE(hint && retry);
+    EXPECT_EQ(hint->property("text").toString(), QStringLiteral("Couldn't read chapter list: http_500"));
+    EXPECT_TRUE(retry->isVisible());
+    QTest::qWait(300);
+    WebPageHost::grabWithPages(w.window.get()).save(shotDirectory() + QStringLiteral("/verify_dialog_after_failed.png"));
+    fetcher.visibleFetch()->cancel();
+    EXPECT_EQ(fetcher.visibleFetch()->phase(), QStringLiteral("verifying"));
     fetcher.visibleFetch()->cancel();
     EXPECT_THROW(runTask(visible), HtmlFetchCancelledException);
 }

@@ -219,6 +219,10 @@ TEST_F(DownloadsFixture, NotDownloadedYetListsTheGapsFromTheChapterBeingRead)
     EXPECT_EQ(second.value("fromChapter").toInt(), 40);
     EXPECT_EQ(second.value("missing").toInt(), 41);
     EXPECT_FALSE(model.isEmpty()) << "the gaps fill the screen without any job";
+    // The header counts the web novels' saved chapters (20 + 1 + 61 + 5) and their novels; the owned book's
+    // chapters are not downloads.
+    EXPECT_EQ(model.savedChapters(), 87);
+    EXPECT_EQ(model.savedNovels(), 4);
 }
 
 // What a chosen range holds: the saved chapters it would take, and those still to fetch.
@@ -290,6 +294,17 @@ protected:
         registerDesignSystemQml();
         registerDownloadsQml();
     }
+    // A novel's download sheet of five chapters, as "sheet".
+    QObject *loadDownloadSheet()
+    {
+        return loadObject(R"(
+            import QtQuick
+            import Velmora.Downloads
+            Item {
+                width: 420; height: 700
+                DownloadSheetContent { objectName: "sheet"; chapterCount: 5 }
+            })");
+    }
 };
 } // namespace
 
@@ -310,13 +325,7 @@ TEST_F(DownloadSheetsQml, EverySheetContentLoads)
 // The start button counts only the chosen chapters not saved yet, unless the saved ones are fetched again.
 TEST_F(DownloadSheetsQml, TheStartButtonCountsTheChaptersStillToFetch)
 {
-    QObject *root = loadObject(R"(
-        import QtQuick
-        import Velmora.Downloads
-        Item {
-            width: 420; height: 700
-            DownloadSheetContent { objectName: "sheet"; chapterCount: 5 }
-        })");
+    QObject *root = loadDownloadSheet();
     ASSERT_TRUE(root);
     QObject *sheet = root->findChild<QObject *>("sheet");
     QObject *start = root->findChild<QObject *>("downloadStart");
@@ -336,6 +345,24 @@ TEST_F(DownloadSheetsQml, TheStartButtonCountsTheChaptersStillToFetch)
     sheet->setProperty("downloadedChapters", QVariantList{1, 2, 3, 4, 5});
     EXPECT_EQ(start->property("text").toString(), "All chapters already downloaded");
     EXPECT_FALSE(start->property("enabled").toBool());
+}
+
+// While downloads cost coins the first press asks to spend them, with the price of the range.
+TEST_F(DownloadSheetsQml, PaidDownloadsAskBeforeSpending)
+{
+    ScopedAppScope scope;
+    AppScope::instance().set<DownloadCoinWallet>(std::make_unique<PayingWallet>());
+    QObject *root = loadDownloadSheet();
+    ASSERT_TRUE(root);
+    QObject *sheet = root->findChild<QObject *>("sheet");
+    QObject *question = root->findChild<QObject *>("downloadSpendQuestion");
+    QObject *body = root->findChild<QObject *>("downloadSpendBody");
+    ASSERT_TRUE(sheet && question && body);
+    EXPECT_FALSE(question->property("visible").toBool());
+    QMetaObject::invokeMethod(sheet, "start");
+    EXPECT_TRUE(sheet->property("askingSpend").toBool());
+    EXPECT_EQ(body->property("text").toString(), "Spend 10 coins to download 5 chapters?");
+    EXPECT_FALSE(sheet->property("starting").toBool()) << "the question starts nothing";
 }
 
 // Chapters not downloaded yet are offered from the export sheet, worded by whether any are downloaded.

@@ -1154,6 +1154,12 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             // A hold on the listen button opens its menu while the finger is down.
             auto *tts = findItemByName(bar, QStringLiteral("readerAction-tts"));
             ASSERT_NE(tts, nullptr);
+            // Every toolbar button tells a screen reader that a hold opens its menu, after its own hint.
+            for (const char *name : {"readerAction-tts", "readerAction-toc"}) {
+                QAccessibleInterface *button = QAccessible::queryAccessibleInterface(findItemByName(bar, QLatin1String(name)));
+                ASSERT_NE(button, nullptr) << name;
+                EXPECT_TRUE(button->text(QAccessible::Description).endsWith(QStringLiteral("Hold to move or change"))) << name;
+            }
             const QPoint ttsAt = tts->mapToScene(QPointF(tts->width() / 2, tts->height() / 2)).toPoint();
             QTest::mousePress(&window, Qt::LeftButton, {}, ttsAt);
             QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 450);

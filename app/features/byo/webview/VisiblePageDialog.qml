@@ -96,7 +96,8 @@ Popup {
             anchors.bottom: parent.bottom
             width: parent.width
             height: footerColumn.implicitHeight + 24
-            color: dialog.phase === "timedOut" || dialog.phase === "loadFailed" ? AppColors.surfaceRaised : AppColors.background
+            readonly property bool asking: dialog.phase === "timedOut" || dialog.phase === "loadFailed" || dialog.phase === "afterFailed"
+            color: asking ? AppColors.surfaceRaised : AppColors.background
             Column {
                 id: footerColumn
                 x: 16
@@ -110,7 +111,9 @@ Popup {
                     wrapMode: Text.Wrap
                     font.pixelSize: 14
                     color: AppColors.textSecondary
-                    text: dialog.phase === "timedOut"
+                    text: dialog.phase === "afterFailed"
+                          ? dialog.fetch.failureText
+                          : dialog.phase === "timedOut"
                           ? AppLocalizations.of.tr("byoHtmlVerificationTooLongRetryCancel")
                           : dialog.phase === "loadFailed"
                             ? AppLocalizations.of.tr("byoHtmlCouldNotLoadPage", dialog.fetch.loadError)
@@ -120,7 +123,7 @@ Popup {
                                 : AppLocalizations.of.tr("byoHtmlBotProtectionHint")
                 }
                 Row {
-                    visible: dialog.phase === "timedOut" || dialog.phase === "loadFailed"
+                    visible: footer.asking
                     anchors.right: parent.right
                     spacing: 8
                     Button {

@@ -96,6 +96,10 @@ void VisiblePageFetch::start()
 
 void VisiblePageFetch::retry()
 {
+    if (m_phase == QLatin1String("afterFailed")) {
+        answerFailure(true);
+        return;
+    }
     if (m_done)
         return;
     logLine(kVisibleTag, QStringLiteral("visible dialog retry host=") + m_url.host());

@@ -25,7 +25,8 @@ class VisiblePageFetch : public QObject
     Q_PROPERTY(QObject *controller READ controllerObject CONSTANT)
     Q_PROPERTY(QString address READ address NOTIFY changed)
     // "verifying" (loading, or a site check on screen), "passed" (a site check was left, the page is still
-    // loading), "timedOut" (the limit passed: Retry or Cancel), "loadFailed" (the page could not load).
+    // loading), "timedOut" (the limit passed: Retry or Cancel), "loadFailed" (the page could not load),
+    // "afterFailed" (the page was captured, the work on it failed: `failureText`, Retry or Cancel).
     Q_PROPERTY(QString phase READ phase NOTIFY changed)
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
@@ -33,6 +34,8 @@ class VisiblePageFetch : public QObject
     // The dialog's own title and hint; empty: the verification texts.
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString hint READ hint CONSTANT)
+    // After the page was captured: what went wrong with the work done on it ("afterFailed" phase).
+    Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
 public:
     struct Limits {
         std::chrono::milliseconds settle{1500};
@@ -72,7 +75,21 @@ public:
 
     void start();
     Q_INVOKABLE void retry();
-    Q_INVOKABLE void cancel() { finish(std::nullopt, QStringLiteral("user_cancelled")); }
+    Q_INVOKABLE void cancel()
+    {
+        if (m_phase == QLatin1String("afterFailed"))
+            answerFailure(false);
+        else
+            finish(std::nullopt, QStringLiteral("user_cancelled"));
+    }
+    // Once done, the work on the captured page failed: the dialog stays open with the text and Retry and
+    // Cancel; `failureAnswered` tells which was chosen.
+    void showFailure(const QString &text)
+    {
+        m_failureText = text;
+        setPhase(QStringLiteral("afterFailed"));
+    }
+    QString failureText() const { return m_failureText; }
     // Ends the fetch from outside (the fetcher's shut-down).
     void abandon(const QString &reason) { finish(std::nullopt, reason); }
 
@@ -84,11 +101,19 @@ public:
 signals:
     void changed();
     void done();
+    void failureAnswered(bool retry);
 
 private:
     void setPhase(const QString &phase);
     void capture();
     void finish(std::optional<QString> html, const QString &failure);
+    void answerFailure(bool retry)
+    {
+        m_failureText.clear();
+        setPhase(QStringLiteral("verifying"));
+        emit failureAnswered(retry);
+    }
+    QString m_failureText;
 
     QUrl m_url;
     Limits m_limits;

@@ -8,6 +8,7 @@
 #include "features/byo/data/html_snoop.h"
 #include "features/byo/domain/site_markers.h"
 #include "features/byo/webview/page_request.h"
+#include "l10n/gen/keys/byo.h"
 #include "l10n/gen/keys/wtr.h"
 #include "l10n/localizations.h"
 #include "shared/utils/source_url.h"
@@ -494,11 +495,26 @@ QCoro::Task<QString> WebHtmlFetcher::fetchVisibleNovelUpdatesChapterList(QString
     if (!session->fetch->html())
         throwVisibleFailure(*session->fetch, QStringLiteral("user_cancelled"));
     markWarm(url);
-    auto capture = captureNovelUpdatesChapterList(session->fetch->controller(), QStringLiteral("HtmlFetcher.NU"),
-                                                  m_limits.novelUpdatesCapture);
-    const QString html = co_await capture;
-    session->dialog.reset();
-    co_return html;
+    // The user is looking at the dialog: a failed list request is told there, and Retry asks again.
+    for (;;) {
+        std::optional<NovelUpdatesChapterListException> failed;
+        try {
+            auto capture = captureNovelUpdatesChapterList(session->fetch->controller(), QStringLiteral("HtmlFetcher.NU"),
+                                                          m_limits.novelUpdatesCapture);
+            const QString html = co_await capture;
+            session->dialog.reset();
+            co_return html;
+        } catch (const NovelUpdatesChapterListException &e) {
+            failed = e;
+        }
+        session->fetch->showFailure(failed->message == QLatin1String("http_429") ? L10n::byoHtmlNuRateLimitedMessage()
+                                                                                  : L10n::byoHtmlNuCouldNotReadChapters(failed->message));
+        auto answered = nextSignalValue<bool>(session->fetch.get(), &VisiblePageFetch::failureAnswered);
+        if (!co_await answered) {
+            session->dialog.reset();
+            throw *failed;
+        }
+    }
 }
 
 QCoro::Task<FetchedPage> WebHtmlFetcher::fetchExtnuChapterHidden(QString address)
@@ -609,6 +625,8 @@ QCoro::Task<QString> WebHtmlFetcher::wtrLabVisible(QUrl url)
     auto open = openVisible(url, limits, [](VisiblePageFetch &fetch) {
         VisiblePageFetch::ReadyTest rendered = [](const QString &html, const QUrl &) { return WtrLabMarkers::classify(html).rendered; };
         fetch.setReadyTest(rendered, std::chrono::milliseconds(500));
+        // The reader is waiting for a chapter here, not for a page to add: say so under the check.
+        fetch.setTexts(QString(), AppLocalizations::of().text(L10n::byoHtmlWtrLabHint));
     });
     const std::unique_ptr<VisibleSession> session = co_await open;
     session->dialog.reset();

@@ -42,6 +42,8 @@ ColumnLayout {
     readonly property int toFetch: replace.checked ? selected : selected - alreadyDownloaded
     property bool starting: false
     property bool askingMobileData: false
+    // While downloads cost coins, the first press asks to spend them; the second starts.
+    property bool askingSpend: false
     // While downloads cost coins: the cost line, and what stops the range (more than the cap, or too few coins).
     readonly property var coins: DownloadSheetRules.coins()
     readonly property string coinLimit: DownloadSheetRules.coinLimit(selected)
@@ -51,6 +53,10 @@ ColumnLayout {
     width: parent ? parent.width : 400
 
     function start() {
+        if (!askingSpend && coins.costs === true) {
+            askingSpend = true
+            return
+        }
         if (!askingMobileData && DownloadSheetRules.needsMobileDataQuestion(wifiOnly)) {
             askingMobileData = true
             return
@@ -239,6 +245,40 @@ ColumnLayout {
                 flat: true
                 text: AppLocalizations.of.tr("coinsEarnMoreCoins")
                 onClicked: ChapterDownloads.coinsShort(content.coins.balance, content.selected * content.coins.cost)
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "downloadSpendQuestion"
+        Layout.leftMargin: 20
+        Layout.rightMargin: 20
+        Layout.fillWidth: true
+        visible: content.askingSpend
+        implicitHeight: spend.implicitHeight + 24
+        radius: 12
+        color: AppColors.surfaceRaised
+        ColumnLayout {
+            id: spend
+            anchors.fill: parent
+            anchors.margins: 12
+            Text {
+                textFormat: Text.PlainText
+                text: AppLocalizations.of.tr("downloadsConfirmDownloadTitle")
+                color: AppColors.text
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 15
+                font.weight: Font.Medium
+            }
+            Text {
+                objectName: "downloadSpendBody"
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                text: content.askingSpend ? AppLocalizations.of.tr("downloadsSpendConfirm", content.selected * content.coins.cost, content.selected) : ""
+                color: AppColors.textSecondary
+                font.family: AppTheme.sansFamily
+                font.pixelSize: 13
+                wrapMode: Text.WordWrap
             }
         }
     }

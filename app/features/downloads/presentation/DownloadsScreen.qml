@@ -65,14 +65,26 @@ Rectangle {
             }
             RowLayout {
                 Layout.fillWidth: true
-                Text {
-                    textFormat: Text.PlainText
+                // The title's two pieces on one line, the second emphasised.
+                Row {
                     Layout.fillWidth: true
-                    text: AppLocalizations.of.tr("downloadsTitleOffline") + AppLocalizations.of.tr("downloadsTitleLibrary")
-                    color: AppColors.text
-                    font.family: AppTheme.serifFamily
-                    font.pixelSize: 30
-                    elide: Text.ElideRight
+                    clip: true
+                    Text {
+                        textFormat: Text.PlainText
+                        text: AppLocalizations.of.tr("downloadsTitleOffline")
+                        color: AppColors.text
+                        font.family: AppTheme.serifFamily
+                        font.pixelSize: 30
+                    }
+                    Text {
+                        objectName: "downloadsTitleEmphasis"
+                        textFormat: Text.PlainText
+                        text: AppLocalizations.of.tr("downloadsTitleLibrary")
+                        color: AppColors.accent
+                        font.family: AppTheme.serifFamily
+                        font.pixelSize: 30
+                        font.italic: true
+                    }
                 }
                 Button {
                     font.capitalization: Font.MixedCase
@@ -80,6 +92,36 @@ Rectangle {
                     flat: true
                     text: AppLocalizations.of.tr("downloadsClearFinished")
                     onClicked: clearDialog.open()
+                }
+            }
+
+            // What is saved for reading offline.
+            Row {
+                objectName: "downloadsStats"
+                spacing: 32
+                Repeater {
+                    model: [{ value: screen.model.savedChapters, label: AppLocalizations.of.tr("downloadsStatChapters") },
+                            { value: screen.model.savedNovels, label: AppLocalizations.of.tr("downloadsStatNovels") }]
+                    delegate: Column {
+                        required property var modelData
+                        spacing: 2
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData.value + " " + modelData.label
+                        Text {
+                            textFormat: Text.PlainText
+                            text: String(modelData.value)
+                            color: AppColors.text
+                            font.family: AppTheme.serifFamily
+                            font.pixelSize: 24
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            text: modelData.label
+                            color: AppColors.textMuted
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 12
+                        }
+                    }
                 }
             }
 
@@ -240,6 +282,16 @@ Rectangle {
                                         font.family: "Material Icons"
                                         ToolTip.visible: hovered
                                         ToolTip.text: AppLocalizations.of.tr("downloadsRetryAll")
+                                        onClicked: screen.model.retry(rowItem.job.jobId)
+                                    }
+                                    // A finished job that could not save every chapter fetches the rest (the saved ones stay).
+                                    Button {
+                                        font.capitalization: Font.MixedCase
+                                        objectName: "downloadsGetMissing"
+                                        visible: section.modelData.kind === "done" && rowItem.job.progress < rowItem.job.total
+                                                 && rowItem.job.inLibrary
+                                        flat: true
+                                        text: AppLocalizations.of.tr("downloadsGetMissing")
                                         onClicked: screen.model.retry(rowItem.job.jobId)
                                     }
                                     ToolButton {

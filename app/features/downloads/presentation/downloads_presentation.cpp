@@ -119,9 +119,14 @@ namespace {
 
 // The library novels (without the bundled local ones) whose downloads leave a gap from the chapter being read
 // to the end of the book, with what the section shows of each.
-QVariantList sqlBehindReader(SqlConnection &conn)
+struct SavedChapters {
+    QVariantList behind;
+    int chapters = 0;
+    int novels = 0;
+};
+
+QVariantList sqlBehindReader(SqlConnection &conn, const QHash<QString, NovelDownloadCount> &counts)
 {
-    const QHash<QString, NovelDownloadCount> counts = LibraryService::sqlDownloadCounts(conn);
     if (counts.isEmpty())
         return {};
     const QList<SqlRow> rows = conn.select(QStringLiteral(
@@ -157,6 +162,20 @@ QVariantList sqlBehindReader(SqlConnection &conn)
                            {QStringLiteral("fromChapter"), gap.fromChapter},
                            {QStringLiteral("missing"), gap.missing}};
     return out;
+}
+
+// The web novels' saved chapters (owned books are files of their own, not downloads) and the gaps ahead.
+SavedChapters sqlSavedChapters(SqlConnection &conn)
+{
+    const QHash<QString, NovelDownloadCount> counts = LibraryService::sqlDownloadCounts(conn);
+    SavedChapters saved{sqlBehindReader(conn, counts)};
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("local:")) || it.value().downloaded <= 0)
+            continue;
+        saved.chapters += it.value().downloaded;
+        ++saved.novels;
+    }
+    return saved;
 }
 
 } // namespace
@@ -209,12 +228,14 @@ QCoro::Task<> DownloadsScreenModel::load()
             out << map;
         }
         setRows(out);
-        auto gaps = db().run([](SqlConnection &conn) { return sqlBehindReader(conn); });
-        const QVariantList behind = co_await gaps;
+        auto gaps = db().run([](SqlConnection &conn) { return sqlSavedChapters(conn); });
+        const SavedChapters saved = co_await gaps;
         if (!self)
             co_return;
-        if (behind != m_behind) {
-            m_behind = behind;
+        if (saved.behind != m_behind || saved.chapters != m_savedChapters || saved.novels != m_savedNovels) {
+            m_behind = saved.behind;
+            m_savedChapters = saved.chapters;
+            m_savedNovels = saved.novels;
             emit changed();
         }
     } while (m_again);

@@ -46,6 +46,9 @@ class DownloadsScreenModel : public QObject
     // Novels read from whose downloads do not reach the end of the book from the chapter being read, most
     // recently read first: each map with novelKey, title, chapterCount, fromChapter (one-based) and missing.
     Q_PROPERTY(QVariantList behind READ behind NOTIFY changed)
+    // The header's figures: the chapters saved for reading offline, and the novels they belong to.
+    Q_PROPERTY(int savedChapters READ savedChapters NOTIFY changed)
+    Q_PROPERTY(int savedNovels READ savedNovels NOTIFY changed)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 public:
@@ -58,6 +61,8 @@ public:
     QVariantList failed() const { return m_failed; }
     QVariantList translating() const;
     QVariantList behind() const { return m_behind; }
+    int savedChapters() const { return m_savedChapters; }
+    int savedNovels() const { return m_savedNovels; }
     bool isEmpty() const
     {
         return m_downloading.isEmpty() && m_completed.isEmpty() && m_failed.isEmpty() && translating().isEmpty()
@@ -93,6 +98,8 @@ private:
     QVariantList m_completed;
     QVariantList m_failed;
     QVariantList m_behind;
+    int m_savedChapters = 0;
+    int m_savedNovels = 0;
     bool m_loaded = false;
     bool m_loading = false;
     bool m_again = false;

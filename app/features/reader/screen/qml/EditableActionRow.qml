@@ -77,7 +77,10 @@ Item {
             objectName: "readerAction-" + action
             Accessible.role: Accessible.Button
             Accessible.name: look.label
-            Accessible.description: look.hint
+            // A screen reader also hears that a hold (or a right click) opens the button's menu: move, change,
+            // remove. The accessibility layer here offers no actions of our own naming, only the standard ones.
+            Accessible.description: look.hint.length > 0 ? look.hint + "\n" + AppLocalizations.of.tr("readerActionHoldHint")
+                                                         : AppLocalizations.of.tr("readerActionHoldHint")
             Accessible.onPressAction: if (look.enabled) row.actionTapped(action)
 
             Rectangle {
