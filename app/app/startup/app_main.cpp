@@ -1260,8 +1260,11 @@ void AppMain::endBeforeDatabaseClose()
     m_rootView.reset();
     // Time still counting for a reader or player nothing ended is written before the close too.
     flushReadingTime();
-    // The ad gate's callbacks reach the soundscape and speech, which go before the gate does.
-    LifecycleConductor::instance().stopQuietingAds();
+    // The ad gate's callbacks reach the soundscape and speech, which go before the gate does. A start that ended
+    // before its window made no conductor, and must not make one now: making one reads the stored interface
+    // language, and a start that cannot open the preference store would end in an uncaught error.
+    if (LifecycleConductor *conductor = AppScope::instance().find<LifecycleConductor>())
+        conductor->stopQuietingAds();
     // Book files this start was given and had not taken in yet (the quit came before the first frame) are kept
     // for the next start.
     if (!bookFilesAmongArguments(DesktopOpenFiles::launchArguments()).isEmpty())
