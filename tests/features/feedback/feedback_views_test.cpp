@@ -3,6 +3,8 @@
 #include "features/feedback/data/my_feedback_list.h"
 #include "features/feedback/presentation/feedback_sheet_model.h"
 #include "features/feedback/presentation/feedback_thread_model.h"
+#include "features/feedback/presentation/feedback_wiring.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "features/feedback/presentation/my_feedback_model.h"
 #include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
@@ -480,3 +482,48 @@ TEST_F(FeedbackViews, Screenshots)
     QMetaObject::invokeMethod(dialog, "confirmed");
     ASSERT_TRUE(waitFor([] { return FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("c"); }));
 }
+
+namespace {
+// A reader screen's error view as the report reads it: shown, with the context of its report.
+class ShownErrorView : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap errorView READ errorView CONSTANT)
+public:
+    QVariantMap errorView() const { return {{QStringLiteral("kind"), QStringLiteral("failed")}}; }
+    Q_INVOKABLE QVariantMap errorReportContext()
+    {
+        ++asked;
+        return {{QStringLiteral("chapter_idx"), 3}, {QStringLiteral("error_detail"), QStringLiteral("boom")}};
+    }
+    int asked = 0;
+};
+
+class ReaderController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *statusViews READ statusViews CONSTANT)
+public:
+    explicit ReaderController(QObject *views) : m_views(views) {}
+    QObject *statusViews() const { return m_views; }
+
+private:
+    QObject *m_views;
+};
+} // namespace
+
+// "Report this chapter" on a chapter's error view reports that failure for a book as for a novel.
+TEST(FeedbackWiring, TheErrorViewsReportServesABookAsANovel)
+{
+    installFeedbackSheet();
+    for (const char *key : {"n1", "book:b1"}) {
+        ShownErrorView views;
+        ReaderController controller(&views);
+        ReaderScreenHooks::instance().runAction(
+            QStringLiteral("report"), {{QStringLiteral("familyKey"), QString::fromLatin1(key)},
+                                       {QStringLiteral("controller"), QVariant::fromValue<QObject *>(&controller)}});
+        EXPECT_EQ(views.asked, 1) << key;
+    }
+}
+
+#include "feedback_views_test.moc"

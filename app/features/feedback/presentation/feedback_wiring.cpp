@@ -24,7 +24,7 @@ void reportFromReader(const QVariantMap &context)
 {
     const QString key = context.value(QStringLiteral("familyKey")).toString();
     QObject *controller = context.value(QStringLiteral("controller")).value<QObject *>();
-    if (key.isEmpty() || key.startsWith(QLatin1String("book:")))
+    if (key.isEmpty())
         return;
     const QString title = L10n::readerReportChapter();
     // The error view is the reader screen's `statusViews`.
@@ -39,8 +39,10 @@ void reportFromReader(const QVariantMap &context)
                                              L10n::readerReportChapterPrefill(n, detail)));
         return;
     }
+    // A chapter shown without a failure is reported with its stored context, which only a novel's chapters have;
+    // the error view's report above serves a book as well.
     const int idx = context.value(QStringLiteral("chapterIdx")).toInt();
-    if (idx < 0)
+    if (idx < 0 || key.startsWith(QLatin1String("book:")))
         return;
     [](QVariantMap host, QString key, int idx, QString title) -> QCoro::Task<> {
         QPointer<QObject> controller = host.value(QStringLiteral("controller")).value<QObject *>();
