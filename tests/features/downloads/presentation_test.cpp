@@ -401,11 +401,7 @@ TEST_F(DownloadSheetsQml, ARunningJobsTimeLineShowsWhatIsKnown)
     ASSERT_TRUE(root);
     QObject *screen = root->findChild<QObject *>("screen");
     ASSERT_TRUE(screen);
-    const auto eta = [screen](const QVariantMap &row) {
-        QVariant text;
-        QMetaObject::invokeMethod(screen, "etaText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, row));
-        return text.toString();
-    };
+    const auto eta = [](const QVariantMap &row) { return DownloadsScreenModel::etaText(row); };
     EXPECT_EQ(eta({{"status", "running"}}), "Estimating…");
     EXPECT_EQ(eta({{"status", "running"}, {"etaSeconds", 300}}), "About 5m left");
     EXPECT_EQ(eta({{"status", "running"}, {"etaSeconds", 300}, {"rate", 12.4}}), "About 5m left  ·  12 ch/min");

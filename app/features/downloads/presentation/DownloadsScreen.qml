@@ -20,27 +20,6 @@ Rectangle {
     function rangeText(row) {
         return AppLocalizations.of.tr("downloadsRangeLabel", row.chStart + 1, row.chEnd + 1)
     }
-    // The status word of a running job's card.
-    function statusText(row) {
-        if (row.status === "queued")
-            return AppLocalizations.of.tr("downloadsStatusQueued")
-        if (row.status === "needs_client")
-            return AppLocalizations.of.tr("downloadsStatusExtracting")
-        return AppLocalizations.of.tr("downloadsStatusDownloading")
-    }
-    function etaText(row) {
-        if (row.status === "queued")
-            return AppLocalizations.of.tr("downloadsEtaQueued")
-        if (row.status === "needs_client")
-            return AppLocalizations.of.tr("downloadsEtaExtracting")
-        if (row.etaSeconds === undefined || row.etaSeconds === null)
-            return AppLocalizations.of.tr("downloadsEtaEstimating")
-        const eta = screen.model.remainingText(row.etaSeconds)
-        // The rate only once it is known.
-        return row.rate > 0 ? AppLocalizations.of.tr("downloadsEtaAboutLeftWithRate", eta, String(Math.round(row.rate)))
-                            : AppLocalizations.of.tr("downloadsEtaAboutLeft", eta)
-    }
-
     Flickable {
         id: flick
         anchors.fill: parent
@@ -221,11 +200,7 @@ Rectangle {
                             flat: true
                             text: AppLocalizations.of.tr("downloadsCancelAll")
                             Material.foreground: AppColors.error
-                            onClicked: {
-                                const ids = section.modelData.rows.map(job => job.jobId)
-                                for (const id of ids)
-                                    screen.model.cancel(id)
-                            }
+                            onClicked: screen.model.cancelAll(section.modelData.rows)
                         }
                     }
                     Repeater {
@@ -262,7 +237,7 @@ Rectangle {
                                     Text {
                                         textFormat: Text.PlainText
                                         visible: section.modelData.kind === "active"
-                                        text: screen.statusText(rowItem.job)
+                                        text: screen.model.statusText(rowItem.job)
                                         color: AppColors.accent
                                         font.family: AppTheme.sansFamily
                                         font.pixelSize: 12
@@ -352,7 +327,7 @@ Rectangle {
                                 Text {
                                     textFormat: Text.PlainText
                                     visible: section.modelData.kind === "active"
-                                    text: screen.etaText(rowItem.job)
+                                    text: screen.model.etaText(rowItem.job)
                                     color: AppColors.textMuted
                                     font.family: AppTheme.sansFamily
                                     font.pixelSize: 12

@@ -320,6 +320,38 @@ QString DownloadsScreenModel::remainingText(int seconds)
     return L10n::timeMinutesShort(std::max(1, int(std::lround(seconds / 60.0))));
 }
 
+QString DownloadsScreenModel::statusText(const QVariantMap &row)
+{
+    const QString status = row.value(QStringLiteral("status")).toString();
+    if (status == QLatin1String("queued"))
+        return L10n::downloadsStatusQueued();
+    if (status == QLatin1String("needs_client"))
+        return L10n::downloadsStatusExtracting();
+    return L10n::downloadsStatusDownloading();
+}
+
+QString DownloadsScreenModel::etaText(const QVariantMap &row)
+{
+    const QString status = row.value(QStringLiteral("status")).toString();
+    if (status == QLatin1String("queued"))
+        return L10n::downloadsEtaQueued();
+    if (status == QLatin1String("needs_client"))
+        return L10n::downloadsEtaExtracting();
+    const QVariant eta = row.value(QStringLiteral("etaSeconds"));
+    if (!eta.isValid() || eta.isNull())
+        return L10n::downloadsEtaEstimating();
+    const QString left = remainingText(eta.toInt());
+    const double rate = row.value(QStringLiteral("rate")).toDouble();
+    return rate > 0 ? L10n::downloadsEtaAboutLeftWithRate(left, QString::number(qRound(rate)))
+                    : L10n::downloadsEtaAboutLeft(left);
+}
+
+void DownloadsScreenModel::cancelAll(const QVariantList &rows)
+{
+    for (const QVariant &row : rows)
+        cancel(row.toMap().value(QStringLiteral("jobId")).toString());
+}
+
 QString DownloadSheetRules::rangeError(int from, int to, int max)
 {
     if (from < 1 || from > max)

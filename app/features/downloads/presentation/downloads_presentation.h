@@ -80,6 +80,11 @@ public:
     // The short remaining time of a running job in the interface language: whole hours from an hour on, else
     // whole minutes (at least one).
     Q_INVOKABLE static QString remainingText(int seconds);
+    // A running job's status word and its remaining time (the rate once it is known), as its row shows them.
+    Q_INVOKABLE static QString statusText(const QVariantMap &row);
+    Q_INVOKABLE static QString etaText(const QVariantMap &row);
+    // Cancels every job of a section's rows.
+    Q_INVOKABLE void cancelAll(const QVariantList &rows);
     // Rows as given (previews and tests): each map with jobId, novelKey, title, chStart, chEnd, progress,
     // total, status, etaSeconds, rate, inLibrary.
     void setRows(const QVariantList &rows);
