@@ -36,6 +36,16 @@ QVariantMap job(const QString &id, const QString &title, int start, int end, int
             {"total", end - start + 1}, {"status", status}, {"etaSeconds", eta}, {"rate", rate}, {"inLibrary", inLibrary}};
 }
 
+// Another job of the novel `novel`, from the request `batch` when given.
+QVariantMap jobOf(const QString &novel, const QString &id, int start, int end, int progress, const QString &status,
+                  const QString &batch = {})
+{
+    QVariantMap row = job(id, {}, start, end, progress, status);
+    row.insert("novelKey", novel);
+    row.insert("batchId", batch.isEmpty() ? QVariant() : QVariant(batch));
+    return row;
+}
+
 // A wallet that charges 2 coins a chapter, with `coins` coins and the notice not seen yet.
 class PreviewWallet : public DownloadCoinWallet
 {
@@ -92,15 +102,20 @@ int main(int argc, char **argv)
     if (view == "empty") {
         screenModel.setRows({});
     } else if (view == "running" || view == "translating") {
-        screenModel.setRows({job("a", "The Lantern Keeper of Veyl", 0, 999, 412, "running", 540, 68.0),
-                             job("b", "Salt & Iron", 1000, 1999, 0, "queued"),
+        QVariantMap lantern = job("a", "The Lantern Keeper of Veyl", 1000, 1999, 412, "running", 540, 68.0);
+        lantern.insert("batchId", "lantern");
+        QVariantMap lanternRest = jobOf("a", "a3", 2000, 2399, 0, "queued", "lantern");
+        QVariantMap lanternFirst = jobOf("a", "a1", 0, 999, 1000, "done", "lantern");
+        screenModel.setRows({lantern, lanternRest, job("b", "Salt & Iron", 1000, 1999, 0, "queued"), lanternFirst,
                              job("c", "River of Quiet Names", 0, 49, 50, "done")});
     } else if (view == "finished") {
-        screenModel.setRows({job("c", "River of Quiet Names", 0, 49, 50, "done"),
+        screenModel.setRows({job("c", "River of Quiet Names", 0, 49, 50, "done"), jobOf("c", "c2", 120, 139, 20, "done"),
                              job("d", "A Very Long Title That Keeps Going Past The Edge Of Any Narrow Window", 100, 199, 97, "done"),
                              job("e", "Gone Novel", 0, 9, 10, "done", {}, {}, false)});
     } else {
-        screenModel.setRows({job("f", "Salt & Iron", 0, 99, 61, "failed"), job("g", "Moth Queen", 200, 299, 12, "cancelled"),
+        screenModel.setRows({job("f", "Salt & Iron", 0, 99, 61, "failed"), jobOf("f", "f2", 100, 199, 90, "failed"),
+                             job("g", "Moth Queen", 200, 299, 12, "cancelled"), jobOf("g", "g2", 400, 409, 0, "cancelled"),
+                             job("h", "Ash Orchard", 10, 19, 3, "cancelled"),
                              job("c", "River of Quiet Names", 0, 49, 50, "done")});
     }
     // The questions of a chapter's download button.

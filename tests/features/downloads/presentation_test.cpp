@@ -6,9 +6,12 @@
 #include "features/downloads/data/epub_export_notifier.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
 #include "shared/components/app_notices.h"
 #include "l10n/localizations.h"
 
+#include <QQmlContext>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <stdexcept>
 #include <gtest/gtest.h>
@@ -246,10 +249,10 @@ namespace {
 class FailingWallet : public DownloadCoinWallet
 {
 public:
-    QCoro::Task<bool> pay(QString, int, int) override
+    QCoro::Task<Charge> pay(QString, int, int) override
     {
         throw std::runtime_error("the database is read-only");
-        co_return false;
+        co_return Charge{};
     }
 };
 } // namespace
@@ -262,6 +265,101 @@ TEST(DownloadsPresentation, AStartThatFailsShowsWhy)
     DownloadSheetRules::start(QStringLiteral("n"), 1, 3, false);
     ASSERT_TRUE(shown.size() == 1 || shown.wait(2000));
     EXPECT_EQ(shown.last().at(1).toString(), "Download failed: the database is read-only");
+}
+
+// Coins spent elsewhere after the sheet was read: the download still starts, uncharged, and says so.
+namespace {
+class ChangedBalanceWallet : public DownloadCoinWallet
+{
+public:
+    bool downloadsCostCoins() const override { return true; }
+    QCoro::Task<Charge> pay(QString, int, int) override { co_return Charge{false, 30, 12}; }
+    void openCoinsShort(int, int) override { ++shortSheets; }
+    int shortSheets = 0;
+};
+} // namespace
+
+TEST_F(DownloadsFixture, ACoinChargeThatFailsLetsTheSheetsDownloadGoOn)
+{
+    listing("paid", 5);
+    auto owned = std::make_unique<ChangedBalanceWallet>();
+    ChangedBalanceWallet *wallet = owned.get();
+    AppScope::instance().set<DownloadCoinWallet>(std::move(owned));
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    DownloadSheetRules::start(QStringLiteral("paid"), 1, 5, false);
+    ASSERT_TRUE(waitUntil([&] { return !jobs().isEmpty(); }));
+    ASSERT_GE(shown.size(), 1);
+    EXPECT_EQ(shown.first().at(1).toString(), "Coin balance changed — could not charge 30 (have 12). Download will continue.");
+    EXPECT_EQ(jobs().first().novelKey, "paid");
+    EXPECT_EQ(jobs().first().chEnd, 4);
+    EXPECT_EQ(wallet->shortSheets, 0) << "the sheet's road opens no short-of-coins sheet";
+    runTask(ClientBatchOrchestrator::instance().idle());
+}
+
+// The rows of the screen: a running request split into slices is one card that counts them; a novel's
+// finished jobs are one row whose range names its separate ranges and whose badge counts its requests; its
+// cancelled requests are counted in words.
+TEST_F(DownloadsFixture, TheScreenGroupsANovelsJobsIntoOneRow)
+{
+    const auto insert = [&](const QString &id, const QString &novel, int start, int end, int progress, const QString &status,
+                            const QString &batch = {}) {
+        exec("INSERT INTO download_jobs (job_id, novel_key, ch_start, ch_end, progress, total, status, batch_id, orchestration) "
+             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'client')",
+             {sqlText(id), sqlText(novel), qint64(start), qint64(end), qint64(progress), qint64(end - start + 1),
+              sqlText(status), batch.isEmpty() ? sqlNull() : sqlText(batch)});
+    };
+    // key, jobs: id, chapters, progress, status, batch
+    insert("s1", "big", 0, 999, 1000, "done", "b");
+    insert("s2", "big", 1000, 1999, 300, "running", "b");
+    insert("s3", "big", 2000, 2499, 0, "queued", "b");
+    insert("one", "small", 0, 9, 4, "running");
+    insert("d1", "split", 0, 9, 10, "done");
+    insert("d2", "split", 20, 29, 10, "done");
+    insert("d3", "split", 30, 34, 2, "done");
+    insert("j1", "joined", 0, 9, 10, "done");
+    insert("c1", "stopped", 0, 9, 0, "cancelled");
+    insert("c2", "stopped", 50, 59, 0, "cancelled");
+    insert("c3", "once", 4, 8, 0, "cancelled");
+    insert("f1", "broken", 0, 9, 6, "failed");
+    insert("f2", "broken", 10, 19, 7, "failed");
+
+    DownloadsScreenModel model(m_engine.get(), &db());
+    runTask(model.load());
+    const auto texts = [](const QVariantList &rows) {
+        QStringList out;
+        for (const QVariant &value : rows) {
+            const QVariantMap row = value.toMap();
+            QString line = row.value("novelKey").toString() + ": " + DownloadsScreenModel::progressText(row);
+            for (const QString &extra : {DownloadsScreenModel::slicesText(row), DownloadsScreenModel::badgeText(row)})
+                if (!extra.isEmpty())
+                    line += " [" + extra + "]";
+            out << line;
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(model.downloading()),
+              (QStringList{"small: CH 1–10  ·  4 / 10", "big: CH 1–2500  ·  1300 / 2500 [3 slices]"}));
+    EXPECT_EQ(texts(model.completed()),
+              (QStringList{"joined: CH 1–10  ·  10 CHAPTERS", "split: CH 1–35 (2 ranges)  ·  22/25  ·  3 missing [3×]"}));
+    EXPECT_EQ(texts(model.failed()),
+              (QStringList{"broken: Failed  ·  7 of 20 chapters missing [2×]", "once: Cancelled  ·  CH 5–9",
+                           "stopped: Cancelled  ·  2 batches"}));
+    const QVariantMap split = model.completed()[1].toMap();
+    EXPECT_EQ(split.value("incompleteJobIds").toStringList(), QStringList{"d3"}) << "Get missing fetches only what is short";
+
+    // Acting on a row acts on every job in it.
+    const QVariantMap big = model.downloading()[1].toMap();
+    model.cancelRow(big);
+    EXPECT_TRUE(waitUntil([&] { return job("s3").status == QLatin1String("cancelled"); }));
+    EXPECT_EQ(job("s2").status, "cancelled");
+    EXPECT_EQ(job("s1").status, "done") << "a finished slice stays finished";
+    model.removeRow(model.failed()[0].toMap());
+    EXPECT_TRUE(waitUntil([&] {
+        for (const DownloadJobLocal &row : jobs())
+            if (row.novelKey == QLatin1String("broken"))
+                return false;
+        return true;
+    }));
 }
 
 // A running job's remaining time is written in the interface language, never in fixed English units.
@@ -406,4 +504,37 @@ TEST_F(DownloadSheetsQml, ARunningJobsTimeLineShowsWhatIsKnown)
     EXPECT_EQ(eta({{"status", "running"}, {"etaSeconds", 300}}), "About 5m left");
     EXPECT_EQ(eta({{"status", "running"}, {"etaSeconds", 300}, {"rate", 12.4}}), "About 5m left  ·  12 ch/min");
     EXPECT_EQ(eta({{"status", "queued"}, {"etaSeconds", 300}}), "Queued — starting soon");
+}
+
+// The sections stand in the screen's order: running downloads, translations, what is not downloaded yet ahead
+// of the reader, then the finished and the failed or cancelled ones.
+TEST_F(DownloadSheetsQml, TheSectionsStandInTheirOrder)
+{
+    auto owned = std::make_unique<DownloadsScreenModel>();
+    DownloadsScreenModel &model = *owned;
+    model.setRows({QVariantMap{{"jobId", "a"}, {"novelKey", "a"}, {"title", "A"}, {"chStart", 0}, {"chEnd", 9}, {"progress", 1},
+                               {"total", 10}, {"status", "running"}, {"inLibrary", true}},
+                   QVariantMap{{"jobId", "b"}, {"novelKey", "b"}, {"title", "B"}, {"chStart", 0}, {"chEnd", 9}, {"progress", 10},
+                               {"total", 10}, {"status", "done"}, {"inLibrary", true}},
+                   QVariantMap{{"jobId", "c"}, {"novelKey", "c"}, {"title", "C"}, {"chStart", 0}, {"chEnd", 9}, {"progress", 2},
+                               {"total", 10}, {"status", "failed"}, {"inLibrary", true}}});
+    model.setBehind({QVariantMap{{"novelKey", "d"}, {"title", "D"}, {"chapterCount", 20}, {"fromChapter", 4}, {"missing", 16}}});
+    engine->rootContext()->setContextProperty("testModel", &model);
+    QObject *root = loadObject(R"(
+        import QtQuick
+        import Velmora.Downloads
+        Item {
+            width: 420; height: 900
+            DownloadsScreen { objectName: "screen"; anchors.fill: parent; model: testModel }
+        })");
+    ASSERT_TRUE(root);
+    objects.push_back(std::move(owned)); // goes after the screen that shows it
+    auto *ahead = root->findChild<QQuickItem *>("downloadsAheadSection");
+    ASSERT_TRUE(ahead && ahead->parentItem());
+    QStringList order;
+    for (QQuickItem *item : ahead->parentItem()->childItems())
+        if (item->objectName().startsWith("downloadsSection:") || item == ahead)
+            order << item->objectName();
+    EXPECT_EQ(order, (QStringList{"downloadsSection:active", "downloadsSection:translating", "downloadsAheadSection",
+                                  "downloadsSection:done", "downloadsSection:failed"}));
 }

@@ -42,9 +42,15 @@ public:
     virtual void openCoinsShort(int /*balance*/, int /*price*/) { openEarnCoins(); }
     // The price of one request of `chapters` chapters (the wallet caps it per request).
     virtual int batchPrice(int chapters) const { return chapters > 0 ? chapters * chapterCost() : 0; }
-    // Pays for chapters first..last (one-based) of a novel before their download starts: false, with nothing
-    // spent, when the coins do not cover it. `refund` gives the coins back when the download could not start.
-    virtual QCoro::Task<bool> pay(QString /*novelKey*/, int /*first*/, int /*last*/) { co_return true; }
+    // Pays for chapters first..last (one-based) of a novel before their download starts: not paid, with nothing
+    // spent and the price and the coins there are, when the coins do not cover it. `refund` gives the coins
+    // back when the download could not start.
+    struct Charge {
+        bool paid = true;
+        int price = 0;
+        int balance = 0;
+    };
+    virtual QCoro::Task<Charge> pay(QString /*novelKey*/, int /*first*/, int /*last*/) { co_return Charge{}; }
     virtual QCoro::Task<> refund(QString /*novelKey*/, int /*first*/, int /*last*/) { co_return; }
 };
 

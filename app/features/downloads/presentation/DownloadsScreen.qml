@@ -17,9 +17,6 @@ Rectangle {
 
     Component.onCompleted: if (!model.loaded) model.refresh()
 
-    function rangeText(row) {
-        return AppLocalizations.of.tr("downloadsRangeLabel", row.chStart + 1, row.chEnd + 1)
-    }
     Flickable {
         id: flick
         anchors.fill: parent
@@ -171,171 +168,9 @@ Rectangle {
             Repeater {
                 model: [
                     { key: "downloadsSectionDownloading", rows: screen.model.downloading, kind: "active" },
-                    { key: "downloadsTranslatingSection", rows: screen.model.translating, kind: "translating" },
-                    { key: "downloadsSectionCompleted", rows: screen.model.completed, kind: "done" },
-                    { key: "downloadsSectionFailedCancelled", rows: screen.model.failed, kind: "failed" }
+                    { key: "downloadsTranslatingSection", rows: screen.model.translating, kind: "translating" }
                 ]
-                delegate: ColumnLayout {
-                    id: section
-                    required property var modelData
-                    visible: modelData.rows.length > 0
-                    Layout.fillWidth: true
-                    spacing: 8
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.topMargin: 12
-                        Text {
-                            textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            text: AppLocalizations.of.tr(section.modelData.key).toUpperCase() + "  ·  " + section.modelData.rows.length
-                            color: AppColors.textMuted
-                            font.family: AppTheme.sansFamily
-                            font.pixelSize: 12
-                            font.letterSpacing: 1.2
-                        }
-                        Button {
-                            objectName: "cancelAllDownloads"
-                            font.capitalization: Font.MixedCase
-                            visible: section.modelData.kind === "active"
-                            flat: true
-                            text: AppLocalizations.of.tr("downloadsCancelAll")
-                            Material.foreground: AppColors.error
-                            onClicked: screen.model.cancelAll(section.modelData.rows)
-                        }
-                    }
-                    Repeater {
-                        model: section.modelData.rows
-                        delegate: Rectangle {
-                            id: rowItem
-                            required property var modelData
-                            readonly property var job: modelData
-                            Layout.fillWidth: true
-                            implicitHeight: rowColumn.implicitHeight + 24
-                            radius: 12
-                            color: AppColors.surface
-                            border.color: AppColors.hairline
-                            ColumnLayout {
-                                id: rowColumn
-                                anchors.left: parent.left
-                                anchors.right: parent.right
-                                anchors.top: parent.top
-                                anchors.margins: 12
-                                spacing: 6
-                                RowLayout {
-                                    Layout.fillWidth: true
-                                    spacing: 8
-                                    Text {
-                                        textFormat: Text.PlainText
-                                        Layout.fillWidth: true
-                                        text: rowItem.job.title
-                                        color: AppColors.text
-                                        font.family: AppTheme.sansFamily
-                                        font.pixelSize: 15
-                                        font.weight: Font.Medium
-                                        elide: Text.ElideRight
-                                    }
-                                    Text {
-                                        textFormat: Text.PlainText
-                                        visible: section.modelData.kind === "active"
-                                        text: screen.model.statusText(rowItem.job)
-                                        color: AppColors.accent
-                                        font.family: AppTheme.sansFamily
-                                        font.pixelSize: 12
-                                    }
-                                    Text {
-                                        textFormat: Text.PlainText
-                                        visible: !rowItem.job.inLibrary
-                                        text: AppLocalizations.of.tr("downloadsRemovedFromLibrary")
-                                        color: AppColors.textMuted
-                                        font.family: AppTheme.sansFamily
-                                        font.pixelSize: 12
-                                    }
-                                    ToolButton {
-                                        visible: section.modelData.kind === "failed"
-                                        icon.name: "refresh"
-                                        text: "\ue5d5"
-                                        font.family: "Material Icons"
-                                        ToolTip.visible: hovered
-                                        ToolTip.text: AppLocalizations.of.tr("downloadsRetryAll")
-                                        onClicked: screen.model.retry(rowItem.job.jobId)
-                                    }
-                                    // A finished job that could not save every chapter fetches the rest (the saved ones stay).
-                                    Button {
-                                        font.capitalization: Font.MixedCase
-                                        objectName: "downloadsGetMissing"
-                                        visible: section.modelData.kind === "done" && rowItem.job.progress < rowItem.job.total
-                                                 && rowItem.job.inLibrary
-                                        flat: true
-                                        text: AppLocalizations.of.tr("downloadsGetMissing")
-                                        onClicked: screen.model.retry(rowItem.job.jobId)
-                                    }
-                                    ToolButton {
-                                        visible: section.modelData.kind !== "translating"
-                                        text: "\ue5cd"
-                                        font.family: "Material Icons"
-                                        onClicked: section.modelData.kind === "active" ? screen.model.cancel(rowItem.job.jobId)
-                                                                                       : screen.model.remove(rowItem.job.jobId)
-                                    }
-                                    Button {
-                                        font.capitalization: Font.MixedCase
-                                        objectName: "stopTranslation"
-                                        visible: section.modelData.kind === "translating"
-                                        flat: true
-                                        text: AppLocalizations.of.tr("aiBulkTranslateStop")
-                                        Material.foreground: AppColors.error
-                                        onClicked: screen.model.stopTranslation(rowItem.job.novelKey)
-                                    }
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    Layout.fillWidth: true
-                                    color: section.modelData.kind === "failed" ? AppColors.error : AppColors.textSecondary
-                                    font.family: AppTheme.sansFamily
-                                    font.pixelSize: 13
-                                    elide: Text.ElideRight
-                                    text: {
-                                        const job = rowItem.job
-                                        if (section.modelData.kind === "translating")
-                                            return job.status === "queued" ? AppLocalizations.of.tr("aiBulkTranslateQueued")
-                                                : AppLocalizations.of.tr("aiBulkTranslateProgress", job.done + job.failed, job.total)
-                                        if (section.modelData.kind === "active")
-                                            return AppLocalizations.of.tr("downloadsChapterRangeProgress", job.chStart + 1, job.chEnd + 1, job.progress, job.total)
-                                        if (section.modelData.kind === "done")
-                                            return job.progress >= job.total
-                                                ? AppLocalizations.of.tr("downloadsCompletedChaptersCount", screen.rangeText(job), job.total)
-                                                : AppLocalizations.of.tr("downloadsCompletedIncomplete", screen.rangeText(job), job.progress, job.total, job.total - job.progress)
-                                        if (job.status === "cancelled")
-                                            return AppLocalizations.of.tr("downloadsCancelledWithRange", screen.rangeText(job))
-                                        return AppLocalizations.of.tr("downloadsFailedMissing", job.total - job.progress, job.total)
-                                    }
-                                }
-                                ProgressBar {
-                                    visible: section.modelData.kind === "active"
-                                    Layout.fillWidth: true
-                                    from: 0
-                                    to: Math.max(1, rowItem.job.total)
-                                    value: rowItem.job.progress
-                                }
-                                ProgressBar {
-                                    visible: section.modelData.kind === "translating"
-                                    Layout.fillWidth: true
-                                    from: 0
-                                    to: Math.max(1, rowItem.job.total)
-                                    value: rowItem.job.done + rowItem.job.failed
-                                    indeterminate: rowItem.job.status === "queued" || rowItem.job.total === 0
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    visible: section.modelData.kind === "active"
-                                    text: screen.model.etaText(rowItem.job)
-                                    color: AppColors.textMuted
-                                    font.family: AppTheme.sansFamily
-                                    font.pixelSize: 12
-                                }
-                            }
-                        }
-                    }
-                }
+                delegate: jobSection
             }
 
             // The novels read from whose downloads stop short of the end of the book, from the chapter being
@@ -420,6 +255,202 @@ Rectangle {
                     flat: true
                     text: AppLocalizations.of.tr("downloadsShowAll")
                     onClicked: aheadSection.showAll = true
+                }
+            }
+
+            Repeater {
+                model: [
+                    { key: "downloadsSectionCompleted", rows: screen.model.completed, kind: "done" },
+                    { key: "downloadsSectionFailedCancelled", rows: screen.model.failed, kind: "failed" }
+                ]
+                delegate: jobSection
+            }
+
+            // A section of jobs: its heading and one card per row.
+            Component {
+                id: jobSection
+                ColumnLayout {
+                    id: section
+                    required property var modelData
+                    objectName: "downloadsSection:" + modelData.kind
+                    visible: modelData.rows.length > 0
+                    Layout.fillWidth: true
+                    spacing: 8
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 12
+                        Text {
+                            textFormat: Text.PlainText
+                            Layout.fillWidth: true
+                            text: AppLocalizations.of.tr(section.modelData.key).toUpperCase() + "  ·  " + section.modelData.rows.length
+                            color: AppColors.textMuted
+                            font.family: AppTheme.sansFamily
+                            font.pixelSize: 12
+                            font.letterSpacing: 1.2
+                        }
+                        Button {
+                            objectName: "cancelAllDownloads"
+                            font.capitalization: Font.MixedCase
+                            visible: section.modelData.kind === "active"
+                            flat: true
+                            text: AppLocalizations.of.tr("downloadsCancelAll")
+                            Material.foreground: AppColors.error
+                            onClicked: screen.model.cancelAll(section.modelData.rows)
+                        }
+                    }
+                    Repeater {
+                        model: section.modelData.rows
+                        delegate: Rectangle {
+                            id: rowItem
+                            required property var modelData
+                            readonly property var job: modelData
+                            Layout.fillWidth: true
+                            implicitHeight: rowColumn.implicitHeight + 24
+                            radius: 12
+                            color: AppColors.surface
+                            border.color: AppColors.hairline
+                            ColumnLayout {
+                                id: rowColumn
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.top: parent.top
+                                anchors.margins: 12
+                                spacing: 6
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 8
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        Layout.fillWidth: true
+                                        text: rowItem.job.title
+                                        color: AppColors.text
+                                        font.family: AppTheme.sansFamily
+                                        font.pixelSize: 15
+                                        font.weight: Font.Medium
+                                        elide: Text.ElideRight
+                                    }
+                                    // A running request split into several jobs: how many.
+                                    Text {
+                                        objectName: "downloadsSlices"
+                                        textFormat: Text.PlainText
+                                        visible: text.length > 0
+                                        text: section.modelData.kind === "translating" ? "" : screen.model.slicesText(rowItem.job)
+                                        color: AppColors.textMuted
+                                        font.family: AppTheme.sansFamily
+                                        font.pixelSize: 12
+                                    }
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        visible: section.modelData.kind === "active"
+                                        text: screen.model.statusText(rowItem.job)
+                                        color: AppColors.accent
+                                        font.family: AppTheme.sansFamily
+                                        font.pixelSize: 12
+                                    }
+                                    // A novel finished or failed over several requests: how many.
+                                    Rectangle {
+                                        objectName: "downloadsBatchBadge"
+                                        visible: badge.text.length > 0
+                                        implicitWidth: badge.implicitWidth + 12
+                                        implicitHeight: badge.implicitHeight + 4
+                                        radius: height / 2
+                                        color: AppColors.surfaceRaised
+                                        border.color: AppColors.hairline
+                                        Text {
+                                            id: badge
+                                            anchors.centerIn: parent
+                                            textFormat: Text.PlainText
+                                            text: section.modelData.kind === "translating" ? "" : screen.model.badgeText(rowItem.job)
+                                            color: AppColors.textSecondary
+                                            font.family: AppTheme.sansFamily
+                                            font.pixelSize: 11
+                                        }
+                                    }
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        visible: !rowItem.job.inLibrary
+                                        text: AppLocalizations.of.tr("downloadsRemovedFromLibrary")
+                                        color: AppColors.textMuted
+                                        font.family: AppTheme.sansFamily
+                                        font.pixelSize: 12
+                                    }
+                                    ToolButton {
+                                        visible: section.modelData.kind === "failed"
+                                        icon.name: "refresh"
+                                        text: "\ue5d5"
+                                        font.family: "Material Icons"
+                                        ToolTip.visible: hovered
+                                        ToolTip.text: AppLocalizations.of.tr("downloadsRetryAll")
+                                        onClicked: screen.model.retryRow(rowItem.job)
+                                    }
+                                    // A finished job that could not save every chapter fetches the rest (the saved ones stay).
+                                    Button {
+                                        font.capitalization: Font.MixedCase
+                                        objectName: "downloadsGetMissing"
+                                        visible: section.modelData.kind === "done" && rowItem.job.progress < rowItem.job.total
+                                                 && rowItem.job.inLibrary
+                                        flat: true
+                                        text: AppLocalizations.of.tr("downloadsGetMissing")
+                                        onClicked: screen.model.getMissing(rowItem.job)
+                                    }
+                                    ToolButton {
+                                        visible: section.modelData.kind !== "translating"
+                                        text: "\ue5cd"
+                                        font.family: "Material Icons"
+                                        onClicked: section.modelData.kind === "active" ? screen.model.cancelRow(rowItem.job)
+                                                                                       : screen.model.removeRow(rowItem.job)
+                                    }
+                                    Button {
+                                        font.capitalization: Font.MixedCase
+                                        objectName: "stopTranslation"
+                                        visible: section.modelData.kind === "translating"
+                                        flat: true
+                                        text: AppLocalizations.of.tr("aiBulkTranslateStop")
+                                        Material.foreground: AppColors.error
+                                        onClicked: screen.model.stopTranslation(rowItem.job.novelKey)
+                                    }
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    Layout.fillWidth: true
+                                    color: section.modelData.kind === "failed" ? AppColors.error : AppColors.textSecondary
+                                    font.family: AppTheme.sansFamily
+                                    font.pixelSize: 13
+                                    elide: Text.ElideRight
+                                    text: {
+                                        const job = rowItem.job
+                                        if (section.modelData.kind === "translating")
+                                            return job.status === "queued" ? AppLocalizations.of.tr("aiBulkTranslateQueued")
+                                                : AppLocalizations.of.tr("aiBulkTranslateProgress", job.done + job.failed, job.total)
+                                        return screen.model.progressText(job)
+                                    }
+                                }
+                                ProgressBar {
+                                    visible: section.modelData.kind === "active"
+                                    Layout.fillWidth: true
+                                    from: 0
+                                    to: Math.max(1, rowItem.job.total)
+                                    value: rowItem.job.progress
+                                }
+                                ProgressBar {
+                                    visible: section.modelData.kind === "translating"
+                                    Layout.fillWidth: true
+                                    from: 0
+                                    to: Math.max(1, rowItem.job.total)
+                                    value: rowItem.job.done + rowItem.job.failed
+                                    indeterminate: rowItem.job.status === "queued" || rowItem.job.total === 0
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    visible: section.modelData.kind === "active"
+                                    text: screen.model.etaText(rowItem.job)
+                                    color: AppColors.textMuted
+                                    font.family: AppTheme.sansFamily
+                                    font.pixelSize: 12
+                                }
+                            }
+                        }
+                    }
                 }
             }
         }

@@ -97,22 +97,178 @@ AppDatabase &DownloadsScreenModel::db()
     return m_db ? *m_db : DatabaseService::instance().db();
 }
 
+namespace {
+
+QString rowText(const QVariantMap &row, const char *name)
+{
+    return row.value(QString::fromLatin1(name)).toString();
+}
+
+int rowInt(const QVariantMap &row, const char *name)
+{
+    return row.value(QString::fromLatin1(name)).toInt();
+}
+
+// The chapter ranges of jobs as separate ranges: overlapping or adjoining ones joined, in chapter order.
+QList<QPair<int, int>> joinedRanges(QList<QPair<int, int>> ranges)
+{
+    std::sort(ranges.begin(), ranges.end());
+    QList<QPair<int, int>> out;
+    for (const auto &range : ranges) {
+        if (!out.isEmpty() && range.first <= out.last().second + 1)
+            out.last().second = std::max(out.last().second, range.second);
+        else
+            out << range;
+    }
+    return out;
+}
+
+// Jobs shown as one row: the jobs of one request split into slices while they run, a novel's finished,
+// failed or cancelled jobs once they have ended. The row keeps the first job's fields and adds the jobs' ids,
+// the requests ("batches") and slices they came from, their chapter range and their counts.
+QVariantMap groupedRow(const QList<QVariantMap> &jobs)
+{
+    QVariantMap row = jobs.first();
+    QStringList ids, incomplete, activeIds;
+    QSet<QString> batches;
+    QList<QPair<int, int>> ranges;
+    int progress = 0, total = 0;
+    bool running = false, extracting = false;
+    for (const QVariantMap &job : jobs) {
+        ids << rowText(job, "jobId");
+        const QString batch = rowText(job, "batchId");
+        batches.insert(batch.isEmpty() ? QStringLiteral("job:") + ids.last() : batch);
+        ranges << qMakePair(rowInt(job, "chStart"), rowInt(job, "chEnd"));
+        progress += rowInt(job, "progress");
+        total += rowInt(job, "total");
+        if (rowInt(job, "progress") < rowInt(job, "total"))
+            incomplete << ids.last();
+        const QString status = rowText(job, "status");
+        if (isActive(status))
+            activeIds << ids.last();
+        if (status == QLatin1String("running")) {
+            running = true;
+            row.insert(QStringLiteral("etaSeconds"), job.value(QStringLiteral("etaSeconds")));
+            row.insert(QStringLiteral("rate"), job.value(QStringLiteral("rate")));
+        }
+        extracting = extracting || status == QLatin1String("needs_client");
+    }
+    const QList<QPair<int, int>> joined = joinedRanges(ranges);
+    int span = 0;
+    for (const auto &range : joined)
+        span += range.second - range.first + 1;
+    row.insert(QStringLiteral("jobIds"), ids);
+    row.insert(QStringLiteral("incompleteJobIds"), incomplete);
+    row.insert(QStringLiteral("activeJobIds"), activeIds);
+    row.insert(QStringLiteral("batches"), int(batches.size()));
+    row.insert(QStringLiteral("slices"), int(jobs.size()));
+    row.insert(QStringLiteral("ranges"), int(joined.size()));
+    row.insert(QStringLiteral("chStart"), joined.first().first);
+    row.insert(QStringLiteral("chEnd"), joined.last().second);
+    if (jobs.size() > 1) {
+        // A chapter fetched by two of the jobs counts once.
+        row.insert(QStringLiteral("total"), std::min(total, span));
+        row.insert(QStringLiteral("progress"), std::min(progress, span));
+        if (!activeIds.isEmpty())
+            row.insert(QStringLiteral("status"), running      ? QStringLiteral("running")
+                                                 : extracting ? QStringLiteral("needs_client")
+                                                              : QStringLiteral("queued"));
+        // While slices run one after another, the time left covers every chapter still to fetch.
+        const double rate = row.value(QStringLiteral("rate")).toDouble();
+        if (running && rate > 0)
+            row.insert(QStringLiteral("etaSeconds"),
+                       int(std::lround((std::min(total, span) - std::min(progress, span)) * 60.0 / rate)));
+    }
+    return row;
+}
+
+// Rows grouped by `key`, each group where its first (newest) job stands.
+QVariantList groupRows(const QList<QVariantMap> &jobs, const std::function<QString(const QVariantMap &)> &key)
+{
+    QStringList order;
+    QHash<QString, QList<QVariantMap>> groups;
+    for (const QVariantMap &job : jobs) {
+        const QString k = key(job);
+        if (!groups.contains(k))
+            order << k;
+        groups[k] << job;
+    }
+    QVariantList out;
+    for (const QString &k : order)
+        out << groupedRow(groups.value(k));
+    return out;
+}
+
+} // namespace
+
 void DownloadsScreenModel::setRows(const QVariantList &rows)
 {
-    m_downloading.clear();
-    m_completed.clear();
-    m_failed.clear();
-    for (const QVariant &row : rows) {
-        const QString status = row.toMap().value(QStringLiteral("status")).toString();
-        if (isActive(status))
-            m_downloading << row;
-        else if (status == QLatin1String("done"))
-            m_completed << row;
-        else
-            m_failed << row;
+    // A request's slices stay together while any of them runs, the finished ones included.
+    QSet<QString> runningBatches;
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        if (isActive(rowText(row, "status")) && !rowText(row, "batchId").isEmpty())
+            runningBatches.insert(rowText(row, "batchId"));
     }
+    QList<QVariantMap> active, done, failed, cancelled;
+    for (const QVariant &value : rows) {
+        const QVariantMap row = value.toMap();
+        const QString status = rowText(row, "status");
+        if (isActive(status) || runningBatches.contains(rowText(row, "batchId")))
+            active << row;
+        else if (status == QLatin1String("done"))
+            done << row;
+        else if (status == QLatin1String("cancelled"))
+            cancelled << row;
+        else
+            failed << row;
+    }
+    const auto byNovel = [](const QVariantMap &row) { return rowText(row, "novelKey"); };
+    m_downloading = groupRows(active, [](const QVariantMap &row) {
+        const QString batch = rowText(row, "batchId");
+        return batch.isEmpty() ? QStringLiteral("job:") + rowText(row, "jobId") : batch;
+    });
+    m_completed = groupRows(done, byNovel);
+    m_failed = groupRows(failed, byNovel) + groupRows(cancelled, byNovel);
     m_loaded = true;
     emit changed();
+}
+
+QString DownloadsScreenModel::rangeText(const QVariantMap &row)
+{
+    const int from = rowInt(row, "chStart") + 1, to = rowInt(row, "chEnd") + 1;
+    const int ranges = rowInt(row, "ranges");
+    return ranges > 1 ? L10n::downloadsRangeLabelWithRanges(from, to, ranges) : L10n::downloadsRangeLabel(from, to);
+}
+
+QString DownloadsScreenModel::progressText(const QVariantMap &row)
+{
+    const int progress = rowInt(row, "progress"), total = rowInt(row, "total");
+    const QString status = rowText(row, "status");
+    if (isActive(status))
+        return L10n::downloadsChapterRangeProgress(rowInt(row, "chStart") + 1, rowInt(row, "chEnd") + 1, progress, total);
+    if (status == QLatin1String("done"))
+        return progress >= total ? L10n::downloadsCompletedChaptersCount(rangeText(row), total)
+                                 : L10n::downloadsCompletedIncomplete(rangeText(row), progress, total, total - progress);
+    if (status == QLatin1String("cancelled")) {
+        const int batches = std::max(1, rowInt(row, "batches"));
+        return batches > 1 ? L10n::downloadsCancelledBatches(batches) : L10n::downloadsCancelledWithRange(rangeText(row));
+    }
+    return L10n::downloadsFailedMissing(total - progress, total);
+}
+
+QString DownloadsScreenModel::badgeText(const QVariantMap &row)
+{
+    const int batches = rowInt(row, "batches");
+    if (batches <= 1 || isActive(rowText(row, "status")) || rowText(row, "status") == QLatin1String("cancelled"))
+        return {};
+    return L10n::downloadsBatchCountBadge(batches);
+}
+
+QString DownloadsScreenModel::slicesText(const QVariantMap &row)
+{
+    const int slices = rowInt(row, "slices");
+    return slices > 1 && isActive(rowText(row, "status")) ? L10n::downloadsSlicesCount(slices) : QString();
 }
 
 namespace {
@@ -205,7 +361,7 @@ QCoro::Task<> DownloadsScreenModel::load()
         m_again = false;
         auto read = db().select(QStringLiteral(
             "SELECT j.job_id, j.novel_key, COALESCE(n.custom_title, n.title) AS title, j.ch_start, j.ch_end, j.progress, "
-            "j.total, j.status, j.eta_seconds, j.chapters_per_minute, n.novel_key IS NOT NULL AS in_library "
+            "j.total, j.status, j.batch_id, j.eta_seconds, j.chapters_per_minute, n.novel_key IS NOT NULL AS in_library "
             "FROM download_jobs j LEFT JOIN novels n ON n.novel_key = j.novel_key ORDER BY j.id DESC"));
         const QList<SqlRow> rows = co_await read;
         if (!self)
@@ -222,6 +378,7 @@ QCoro::Task<> DownloadsScreenModel::load()
             map.insert(QStringLiteral("progress"), valueOf(row.value(u"progress")));
             map.insert(QStringLiteral("total"), valueOf(row.value(u"total")));
             map.insert(QStringLiteral("status"), valueOf(row.value(u"status")));
+            map.insert(QStringLiteral("batchId"), valueOf(row.value(u"batch_id")));
             map.insert(QStringLiteral("etaSeconds"), valueOf(row.value(u"eta_seconds")));
             map.insert(QStringLiteral("rate"), valueOf(row.value(u"chapters_per_minute")));
             map.insert(QStringLiteral("inLibrary"), valueOf(row.value(u"in_library")).toLongLong() != 0);
@@ -244,32 +401,71 @@ QCoro::Task<> DownloadsScreenModel::load()
 
 void DownloadsScreenModel::cancel(const QString &jobId)
 {
-    [](QPointer<DownloadsScreenModel> self, QString id) -> QCoro::Task<> {
-        auto run = self->engine().cancel(id);
-        co_await run;
-        if (self)
-            self->refresh();
-    }(this, jobId);
+    onJobs({jobId}, &ClientBatchOrchestrator::cancel);
 }
 
 void DownloadsScreenModel::retry(const QString &jobId)
 {
-    [](QPointer<DownloadsScreenModel> self, QString id) -> QCoro::Task<> {
-        auto run = self->engine().retry(id);
+    onJobs({jobId}, [](ClientBatchOrchestrator &engine, QString id) -> QCoro::Task<> {
+        auto run = engine.retry(id);
         co_await run;
-        if (self)
-            self->refresh();
-    }(this, jobId);
+    });
 }
 
 void DownloadsScreenModel::remove(const QString &jobId)
 {
-    [](QPointer<DownloadsScreenModel> self, QString id) -> QCoro::Task<> {
-        auto run = self->engine().remove(id);
+    onJobs({jobId}, &ClientBatchOrchestrator::remove);
+}
+
+namespace {
+QStringList rowJobIds(const QVariantMap &row, const char *list = "jobIds")
+{
+    // A row made by hand (previews) names only its one job.
+    if (!row.contains(QStringLiteral("jobIds")))
+        return {rowText(row, "jobId")};
+    return row.value(QString::fromLatin1(list)).toStringList();
+}
+} // namespace
+
+void DownloadsScreenModel::cancelRow(const QVariantMap &row)
+{
+    onJobs(rowJobIds(row, "activeJobIds"), &ClientBatchOrchestrator::cancel);
+}
+
+void DownloadsScreenModel::retryRow(const QVariantMap &row)
+{
+    onJobs(rowJobIds(row), [](ClientBatchOrchestrator &engine, QString id) -> QCoro::Task<> {
+        auto run = engine.retry(id);
         co_await run;
+    });
+}
+
+void DownloadsScreenModel::getMissing(const QVariantMap &row)
+{
+    onJobs(rowJobIds(row, "incompleteJobIds"), [](ClientBatchOrchestrator &engine, QString id) -> QCoro::Task<> {
+        auto run = engine.retry(id);
+        co_await run;
+    });
+}
+
+void DownloadsScreenModel::removeRow(const QVariantMap &row)
+{
+    onJobs(rowJobIds(row), &ClientBatchOrchestrator::remove);
+}
+
+void DownloadsScreenModel::onJobs(QStringList jobIds, std::function<QCoro::Task<>(ClientBatchOrchestrator &, QString)> action)
+{
+    [](QPointer<DownloadsScreenModel> self, QStringList ids,
+       std::function<QCoro::Task<>(ClientBatchOrchestrator &, QString)> act) -> QCoro::Task<> {
+        for (const QString &id : ids) {
+            if (!self)
+                co_return;
+            auto run = act(self->engine(), id);
+            co_await run;
+        }
         if (self)
             self->refresh();
-    }(this, jobId);
+    }(this, std::move(jobIds), std::move(action));
 }
 
 void DownloadsScreenModel::clearFinished()
@@ -348,8 +544,10 @@ QString DownloadsScreenModel::etaText(const QVariantMap &row)
 
 void DownloadsScreenModel::cancelAll(const QVariantList &rows)
 {
+    QStringList ids;
     for (const QVariant &row : rows)
-        cancel(row.toMap().value(QStringLiteral("jobId")).toString());
+        ids << rowJobIds(row.toMap(), "activeJobIds");
+    onJobs(ids, &ClientBatchOrchestrator::cancel);
 }
 
 QString DownloadSheetRules::rangeError(int from, int to, int max)
@@ -394,10 +592,13 @@ void DownloadSheetRules::start(const QString &novelKey, int from, int to, bool r
         bool failed = false;
         try {
             auto paying = DownloadCoinWallet::instance().pay(key, first, last);
-            paid = co_await paying;
+            const DownloadCoinWallet::Charge charge = co_await paying;
+            paid = charge.paid;
+            // The sheet let this range through with the coins there were then; when they no longer cover it,
+            // the user is told and the download goes ahead uncharged.
             if (!paid) {
-                logLine(QStringLiteral("DownloadSheet"), QStringLiteral("start refused: not enough coins"));
-                co_return;
+                logLine(QStringLiteral("DownloadSheet"), QStringLiteral("charge failed: the coins changed since the sheet was read"));
+                AppNotices::instance().showText(L10n::downloadsCoinBalanceChanged(charge.price, charge.balance));
             }
             DownloadRequestOptions options;
             options.replaceDownloaded = replace;
@@ -563,9 +764,12 @@ void ChapterDownloads::download(const QString &novelKey, int idx)
         bool paid = false;
         try {
             auto paying = DownloadCoinWallet::instance().pay(novel, index + 1, index + 1);
-            paid = co_await paying;
-            if (!paid)
+            const DownloadCoinWallet::Charge charge = co_await paying;
+            paid = charge.paid;
+            if (!paid) {
+                DownloadCoinWallet::instance().openCoinsShort(charge.balance, charge.price);
                 throw std::runtime_error("not enough coins");
+            }
             DownloadRequestOptions options;
             options.reason = QStringLiteral("chapter");
             ClientBatchOrchestrator &engine = ClientBatchOrchestrator::instance();

@@ -74,6 +74,11 @@ public:
     Q_INVOKABLE void cancel(const QString &jobId);
     Q_INVOKABLE void retry(const QString &jobId);
     Q_INVOKABLE void remove(const QString &jobId);
+    // The same for every job of a row; `getMissing` starts again only the row's jobs that saved too little.
+    Q_INVOKABLE void cancelRow(const QVariantMap &row);
+    Q_INVOKABLE void retryRow(const QVariantMap &row);
+    Q_INVOKABLE void getMissing(const QVariantMap &row);
+    Q_INVOKABLE void removeRow(const QVariantMap &row);
     Q_INVOKABLE void clearFinished();
     // Stops a novel's bulk translation.
     Q_INVOKABLE void stopTranslation(const QString &novelKey);
@@ -83,11 +88,25 @@ public:
     // A running job's status word and its remaining time (the rate once it is known), as its row shows them.
     Q_INVOKABLE static QString statusText(const QVariantMap &row);
     Q_INVOKABLE static QString etaText(const QVariantMap &row);
+    // A row's chapter range (naming how many separate ranges it has when more than one), the line under its
+    // title, the count of its requests for a finished or failed novel of several, the slices of a running
+    // request split into several jobs; empty where the row shows none.
+    Q_INVOKABLE static QString rangeText(const QVariantMap &row);
+    Q_INVOKABLE static QString progressText(const QVariantMap &row);
+    Q_INVOKABLE static QString badgeText(const QVariantMap &row);
+    Q_INVOKABLE static QString slicesText(const QVariantMap &row);
     // Cancels every job of a section's rows.
     Q_INVOKABLE void cancelAll(const QVariantList &rows);
-    // Rows as given (previews and tests): each map with jobId, novelKey, title, chStart, chEnd, progress,
-    // total, status, etaSeconds, rate, inLibrary.
+    // Jobs as given (previews and tests): each map with jobId, novelKey, title, chStart, chEnd, progress,
+    // total, status, batchId, etaSeconds, rate, inLibrary. A running request's slices (the jobs of one batch)
+    // make one row; a novel's finished jobs make one row, as do its failed and its cancelled ones.
     void setRows(const QVariantList &rows);
+    // The novels whose downloads stop short of the end, as given (previews and tests).
+    void setBehind(const QVariantList &behind)
+    {
+        m_behind = behind;
+        emit changed();
+    }
     QCoro::Task<> load();
 
 signals:
@@ -96,6 +115,8 @@ signals:
 private:
     ClientBatchOrchestrator &engine();
     AppDatabase &db();
+    // Runs `action` on each job in turn, then reads the rows again.
+    void onJobs(QStringList jobIds, std::function<QCoro::Task<>(ClientBatchOrchestrator &, QString)> action);
 
     QPointer<ClientBatchOrchestrator> m_engine;
     AppDatabase *m_db = nullptr;

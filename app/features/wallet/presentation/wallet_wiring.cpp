@@ -68,16 +68,13 @@ public:
         Q_UNUSED(showing);
     }
     int batchPrice(int chapters) const override { return WalletNotifier::instance().config().batchPrice(chapters); }
-    QCoro::Task<bool> pay(QString novelKey, int first, int last) override
+    QCoro::Task<Charge> pay(QString novelKey, int first, int last) override
     {
         auto paying = WalletNotifier::instance().payForChapters(novelKey, first, last);
         const auto [price, result] = co_await paying;
-        if (const auto *shortOf = std::get_if<SpendInsufficient>(&result)) {
-            auto showing = WalletView::instance().present(QStringLiteral("insufficient"), {{"balance", shortOf->balance}, {"price", price}});
-            Q_UNUSED(showing);
-            co_return false;
-        }
-        co_return true;
+        if (const auto *shortOf = std::get_if<SpendInsufficient>(&result))
+            co_return Charge{false, price, int(shortOf->balance)};
+        co_return Charge{true, price, int(WalletNotifier::instance().state().balance)};
     }
     QCoro::Task<> refund(QString novelKey, int first, int last) override
     {
