@@ -4,6 +4,7 @@
 
 #include "core/logging/log.h"
 #include "core/storage/book_storage.h"
+#include "features/library/domain/shelf_facts.h"
 #include "features/novel/seams/reader_chapter_marks.h"
 #include "features/reader/presentation/providers/reader_chapter_list.h"
 #include "features/reader/screen/displayed_text.h"
@@ -76,12 +77,7 @@ void ChapterDrawerModel::setFamilyKey(const QString &key)
     m_familyKey = key;
     // The read marks as stored: a chapter jumped over carries an unread mark, one read to its end a read one.
     m_readOverrides.clear();
-    m_readWatch = ReaderChapterMarks::instance().watchMarks(key, [this](const QMap<int, bool> &marks) {
-        QHash<int, bool> overrides;
-        for (auto it = marks.constBegin(); it != marks.constEnd(); ++it)
-            overrides.insert(it.key(), it.value());
-        setReadOverrides(std::move(overrides));
-    });
+    m_readWatch = ReaderChapterMarks::instance().watchMarks(key, [this](const QMap<int, bool> &marks) { setReadOverrides(marks); });
     emit inputsChanged();
 }
 
@@ -226,7 +222,7 @@ void ChapterDrawerModel::setBookNav(std::optional<BookNav> nav)
     rebuild();
 }
 
-void ChapterDrawerModel::setReadOverrides(QHash<int, bool> overrides)
+void ChapterDrawerModel::setReadOverrides(QMap<int, bool> overrides)
 {
     m_readOverrides = std::move(overrides);
     rebuild();
@@ -302,8 +298,7 @@ double ChapterDrawerModel::initialOffset(double viewportHeight, double maxExtent
 
 bool ChapterDrawerModel::isRead(int idx) const
 {
-    const auto it = m_readOverrides.constFind(idx);
-    return it != m_readOverrides.constEnd() ? *it : idx < m_current;
+    return isChapterRead(m_current, idx, m_readOverrides);
 }
 
 QString ChapterDrawerModel::titleOf(int idx) const

@@ -5,6 +5,7 @@
 #include "features/reader/data/chapter_service.h"
 
 #include <QAbstractListModel>
+#include <QMap>
 #include <QSet>
 #include <functional>
 #include <QtQml/qqmlregistration.h>
@@ -114,7 +115,7 @@ public:
     void setChapters(QList<ChapterInfo> chapters);
     void setLoadFailed();
     void setBookNav(std::optional<BookNav> nav);
-    void setReadOverrides(QHash<int, bool> overrides);
+    void setReadOverrides(QMap<int, bool> overrides);
     void setNoteIndexes(QSet<int> indexes);
     void updateDownloaded(const QList<ChapterInfo> &chapters);
 
@@ -154,7 +155,7 @@ private:
     // The open reader's translation view of this novel: its translated titles are the ones listed.
     std::shared_ptr<ReaderTranslationView> m_translation;
     QSet<int> m_downloaded;
-    QHash<int, bool> m_readOverrides;
+    QMap<int, bool> m_readOverrides;
     std::unique_ptr<QObject> m_readWatch;
     QSet<int> m_noted;
     std::optional<BookNav> m_nav;
