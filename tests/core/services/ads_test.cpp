@@ -289,8 +289,37 @@ TEST_F(AdsFixture, SwitchedOffFlowsFinishAtOnceAndLoadNothing)
     ReaderPageAdLoader loader([] {});
     loader.setProvider(&provider);
     loader.preload(400, AdsConfig(), true, true);
+    EXPECT_TRUE(loader.isLoading()) << "waits for the SDK mark";
+    AdsManager::instance().markSdkReady();
     EXPECT_FALSE(loader.isLoading());
-    EXPECT_EQ(provider.loads, 0) << "no SDK mark and no consent";
+    EXPECT_EQ(provider.loads, 0) << "no consent";
+}
+
+TEST_F(AdsFixture, LoadsAskedForBeforeTheSdkMarkRunWhenItComes)
+{
+    AllowingConsent consent;
+    AdsConsentService::instance().setFacility(&consent);
+    AdsConsentService::instance().refreshState();
+    ScriptedProvider provider;
+    AdsManager &ads = AdsManager::instance();
+    ads.setProvider(&provider);
+    ads.preloadInterstitial();
+    ads.preloadInterstitial();
+    ReaderPageAdLoader loader([] {});
+    loader.setProvider(&provider);
+    loader.preload(400, AdsConfig(), true, true);
+    {
+        ReaderPageAdLoader gone([] {});
+        gone.setProvider(&provider);
+        gone.preload(400, AdsConfig(), true, true);
+    }
+    EXPECT_EQ(provider.loads, 0);
+    ads.markSdkReady();
+    EXPECT_EQ(provider.loads, 2) << "one interstitial and the live loader's page ad";
+    EXPECT_TRUE(ads.isInterstitialReady());
+    EXPECT_TRUE(loader.take());
+    ads.setProvider(nullptr);
+    AdsConsentService::instance().setFacility(nullptr);
 }
 
 TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterval)
