@@ -60,6 +60,19 @@ public:
     }
     void reset() override {}
 };
+
+// The consent service answers with AllowingConsent for as long as this lives.
+struct ConsentAllowed {
+    AllowingConsent facility;
+    ConsentAllowed()
+    {
+        AdsConsentService::instance().setFacility(&facility);
+        AdsConsentService::instance().refreshState();
+    }
+    ~ConsentAllowed() { AdsConsentService::instance().setFacility(nullptr); }
+    ConsentAllowed(const ConsentAllowed &) = delete;
+    ConsentAllowed &operator=(const ConsentAllowed &) = delete;
+};
 } // namespace
 
 TEST_F(AdsFixture, ConfigFromDefaultsAndUnitsOfThisPlatform)
@@ -192,9 +205,7 @@ TEST_F(AdsFixture, ManagerRetriesWithDoublingDelaysThenGivesUp)
     EXPECT_EQ(AdsManager::retryDelayMs(4), 40000);
     EXPECT_EQ(AdsManager::retryDelayMs(6), 120000);
 
-    AllowingConsent consent;
-    AdsConsentService::instance().setFacility(&consent);
-    AdsConsentService::instance().refreshState();
+    const ConsentAllowed allowed;
     AdsManager &ads = AdsManager::instance();
     ScriptedProvider provider;
     provider.failures = {"a", "b", "c", "d", "e"};
@@ -245,7 +256,6 @@ TEST_F(AdsFixture, ManagerRetriesWithDoublingDelaysThenGivesUp)
     EXPECT_TRUE(done);
     EXPECT_TRUE(log.contains(QStringLiteral("[AdsManager] Rewarded ad expired, discarding")));
     EXPECT_EQ(provider.loads, loadsBefore + 1);
-    AdsConsentService::instance().setFacility(nullptr);
     ads.setProvider(nullptr);
 }
 
@@ -297,9 +307,7 @@ TEST_F(AdsFixture, SwitchedOffFlowsFinishAtOnceAndLoadNothing)
 
 TEST_F(AdsFixture, LoadsAskedForBeforeTheSdkMarkRunWhenItComes)
 {
-    AllowingConsent consent;
-    AdsConsentService::instance().setFacility(&consent);
-    AdsConsentService::instance().refreshState();
+    const ConsentAllowed allowed;
     ScriptedProvider provider;
     AdsManager &ads = AdsManager::instance();
     ads.setProvider(&provider);
@@ -319,14 +327,11 @@ TEST_F(AdsFixture, LoadsAskedForBeforeTheSdkMarkRunWhenItComes)
     EXPECT_TRUE(ads.isInterstitialReady());
     EXPECT_TRUE(loader.take());
     ads.setProvider(nullptr);
-    AdsConsentService::instance().setFacility(nullptr);
 }
 
 TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterval)
 {
-    AllowingConsent consent;
-    AdsConsentService::instance().setFacility(&consent);
-    AdsConsentService::instance().refreshState();
+    const ConsentAllowed allowed;
     ScriptedProvider provider;
     AppOpenAdManager &open = AppOpenAdManager::instance();
     AdsConfig config;
@@ -355,7 +360,6 @@ TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterva
     EXPECT_TRUE(AdsFrequencyGuard::instance().lastOpenAppAt());
     EXPECT_FALSE(open.resumeAdHold());
     open.setProvider(nullptr);
-    AdsConsentService::instance().setFacility(nullptr);
 }
 
 namespace {
@@ -375,9 +379,7 @@ public:
 
 TEST_F(AdsFixture, SlowLoadsTimeOutAndEnsureRewardedKeepsItsBudget)
 {
-    AllowingConsent consent;
-    AdsConsentService::instance().setFacility(&consent);
-    AdsConsentService::instance().refreshState();
+    const ConsentAllowed allowed;
     AdsManager &ads = AdsManager::instance();
     SlowProvider provider;
     ads.setProvider(&provider);
@@ -401,7 +403,6 @@ TEST_F(AdsFixture, SlowLoadsTimeOutAndEnsureRewardedKeepsItsBudget)
     provider.pending.first()(7);
     EXPECT_TRUE(ads.isRewardedReady()) << "a late answer still keeps its ad";
     ads.setProvider(nullptr);
-    AdsConsentService::instance().setFacility(nullptr);
 }
 
 namespace {
