@@ -282,6 +282,20 @@ TEST_F(AdsFixture, ConsentFormErrorsAreLoggedAndTheStateStillRefreshes)
 #include "core/ads/interstitial_flow.h"
 #include "core/ads/reader_page_ads.h"
 #include "core/analytics/analytics_service.h"
+#include "core/analytics/att_service.h"
+
+namespace {
+// The app-open manager allowed from the first launch, loading from `provider`.
+AppOpenAdManager &configuredAppOpenAds(AdProvider &provider)
+{
+    AppOpenAdManager &open = AppOpenAdManager::instance();
+    AdsConfig config;
+    config.openAppSkipFirstNLaunches = 0;
+    open.setConfig(config);
+    open.setProvider(&provider);
+    return open;
+}
+} // namespace
 
 TEST_F(AdsFixture, SwitchedOffFlowsFinishAtOnceAndLoadNothing)
 {
@@ -292,7 +306,7 @@ TEST_F(AdsFixture, SwitchedOffFlowsFinishAtOnceAndLoadNothing)
 
     AppOpenAdManager &open = AppOpenAdManager::instance();
     EXPECT_FALSE(open.mayShow()) << "no configuration is ever given";
-    open.showOnResumeLaunch();
+    runTask(open.showOnResumeLaunch());
     EXPECT_FALSE(open.resumeAdHold());
 
     ScriptedProvider provider;
@@ -333,11 +347,7 @@ TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterva
 {
     const ConsentAllowed allowed;
     ScriptedProvider provider;
-    AppOpenAdManager &open = AppOpenAdManager::instance();
-    AdsConfig config;
-    config.openAppSkipFirstNLaunches = 0;
-    open.setConfig(config);
-    open.setProvider(&provider);
+    AppOpenAdManager &open = configuredAppOpenAds(provider);
 
     open.applicationStateChanged(Qt::ApplicationHidden);
     clock->advance(29s);
@@ -353,10 +363,13 @@ TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterva
     EXPECT_TRUE(open.hasCachedAd()) << "a new ad is preloaded";
 
     // A cached ad older than 4 hours is replaced before showing.
+    AttService::instance().markFlowSkipped();
     clock->advance(4h);
-    open.showOnResumeLaunch();
+    auto resume = open.showOnResumeLaunch();
     EXPECT_EQ(provider.loads, 3);
+    EXPECT_TRUE(open.resumeAdHold()) << "held while the ad shows";
     provider.showing.dismissed();
+    runTask(std::move(resume));
     EXPECT_TRUE(AdsFrequencyGuard::instance().lastOpenAppAt());
     EXPECT_FALSE(open.resumeAdHold());
     open.setProvider(nullptr);
@@ -376,6 +389,39 @@ public:
     void release(AdId) override {}
 };
 } // namespace
+
+TEST_F(AdsFixture, AResumeLaunchWaitsBrieflyForTheTrackingFlowAndTheLoad)
+{
+    const ConsentAllowed allowed;
+    SlowProvider provider;
+    AppOpenAdManager &open = configuredAppOpenAds(provider);
+    LogCapture log;
+
+    // The tracking flow still unresolved after 2.5 s: nothing is asked for and the hold ends.
+    auto unresolved = open.showOnResumeLaunch();
+    clock->advance(2499ms);
+    EXPECT_TRUE(open.resumeAdHold());
+    clock->advance(1ms);
+    runTask(std::move(unresolved));
+    EXPECT_FALSE(open.resumeAdHold());
+    EXPECT_TRUE(log.contains(QStringLiteral("[AppOpenAdManager] ATT unresolved — skipping resume ad")));
+    EXPECT_TRUE(provider.pending.isEmpty());
+
+    // A load slower than the 2.5 s budget: the launch goes on without an ad; the load keeps its own 10 s and an
+    // answer after those still caches the ad for the next occasion.
+    AttService::instance().markFlowSkipped();
+    auto slow = open.showOnResumeLaunch();
+    clock->advance(2500ms);
+    runTask(std::move(slow));
+    EXPECT_FALSE(open.resumeAdHold());
+    EXPECT_TRUE(log.contains(QStringLiteral("[AppOpenAdManager] resume-launch load exceeded budget")));
+    clock->advance(7500ms);
+    EXPECT_TRUE(log.contains(QStringLiteral("[AppOpenAdManager] Load timed out")));
+    ASSERT_EQ(provider.pending.size(), 1);
+    provider.pending.first()(7);
+    EXPECT_TRUE(open.hasCachedAd());
+    open.setProvider(nullptr);
+}
 
 TEST_F(AdsFixture, SlowLoadsTimeOutAndEnsureRewardedKeepsItsBudget)
 {
