@@ -1,5 +1,6 @@
 #include "app/splash_gate.h"
 
+#include "core/ads/app_open_ads.h"
 #include "core/analytics/att_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
@@ -29,7 +30,9 @@ void SplashGate::start()
         return;
     m_started = true;
     scheduleResume();
-    // No advertisement ever holds the splash in this build: only the animation and the two timers decide.
+    // A resume-launch ad holds the splash while it is fetched and shown (the hard ceiling aside); nothing starts
+    // one on this platform, so here only the animation and the two timers decide.
+    connect(&AppOpenAdManager::instance(), &AppOpenAdManager::resumeAdHoldChanged, this, &SplashGate::maybeDismiss);
     m_timersLive = true;
     fallbackTimer(m_generation);
     ceilingTimer(m_generation);
@@ -100,7 +103,7 @@ void SplashGate::contentBuilt()
 
 void SplashGate::maybeDismiss()
 {
-    if (m_animationDone && !m_contentHeld)
+    if (m_animationDone && !m_contentHeld && !AppOpenAdManager::instance().resumeAdHold())
         dismiss();
 }
 

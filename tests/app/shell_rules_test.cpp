@@ -1,6 +1,7 @@
 #include "app/root_shell.h"
 #include "app/shell_rules.h"
 #include "app/splash_gate.h"
+#include "core/ads/app_open_ads.h"
 #include "core/analytics/att_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
@@ -196,6 +197,29 @@ TEST_F(ShellFixture, SplashGateSettlesTheTrackingFlowAfterOneAndAHalfSeconds)
         EXPECT_EQ(AttService::instance().status(), TrackingAuthorization::NotDetermined);
         innerClock->advance(std::chrono::seconds(31));
     }
+}
+
+TEST_F(ShellFixture, SplashGateStaysWhileAResumeLaunchAdHoldsIt)
+{
+    AppOpenAdManager &ads = AppOpenAdManager::instance();
+    AdsConfig config;
+    config.openAppSkipFirstNLaunches = 0;
+    ads.setConfig(config);
+    OnboardingStatus::instance().setRow(true);
+    SplashGate gate;
+    gate.start();
+    // The resume-launch ad waits for the tracking flow, which the gate settles after 1.5 s; until the ad's
+    // steps end (here: no consent, so no ad) the splash stays although the animation has played.
+    auto resume = ads.showOnResumeLaunch();
+    ASSERT_TRUE(ads.resumeAdHold());
+    gate.animationComplete();
+    clock->advance(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(gate.visible());
+    clock->advance(std::chrono::milliseconds(500));
+    runTask(std::move(resume));
+    EXPECT_FALSE(ads.resumeAdHold());
+    EXPECT_FALSE(gate.visible());
+    ads.setConfig(std::nullopt);
 }
 
 TEST_F(ShellFixture, SplashGateTimersAndResume)

@@ -34,7 +34,21 @@ AdsManager::~AdsManager()
 
 void AdsManager::markSdkReady()
 {
+    if (m_sdkReady)
+        return;
     m_sdkReady = true;
+    const std::vector<std::function<void()>> waiting = std::move(m_afterSdkReady);
+    m_afterSdkReady.clear();
+    for (const auto &action : waiting)
+        action();
+}
+
+void AdsManager::whenSdkReady(std::function<void()> action)
+{
+    if (m_sdkReady)
+        action();
+    else
+        m_afterSdkReady.push_back(std::move(action));
 }
 
 bool AdsManager::viewAdsAllowed() const
@@ -65,7 +79,18 @@ void AdsManager::dropIfExpired(Slot &slot)
 
 void AdsManager::load(Slot &slot)
 {
-    if (!m_sdkReady || slot.disabled)
+    // Every load waits for the SDK-ready mark; one asked for earlier runs when the mark comes.
+    if (!m_sdkReady) {
+        if (!slot.waitingForSdk) {
+            slot.waitingForSdk = true;
+            m_afterSdkReady.push_back([this, s = &slot] {
+                s->waitingForSdk = false;
+                load(*s);
+            });
+        }
+        return;
+    }
+    if (slot.disabled)
         return;
     if (!AdsConsentService::instance().canRequestAds()) {
         logLine(kTag, QStringLiteral("Consent withheld — load skipped"));

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // Loader, cache and presenter of interstitial and rewarded ads. Loads wait for the SDK-ready mark, need
 // consent and a provider; failures retry after 5, 10, 20 and 40 seconds, then give up until the next preload.
@@ -23,7 +24,10 @@ public:
 
     void markSdkReady();
     bool isSdkReady() const { return m_sdkReady; }
-    // Whether inline ad views may load: the SDK is ready and consent allows requests.
+    // Runs `action` once the SDK-ready mark is given: at once when it is, else when markSdkReady comes.
+    void whenSdkReady(std::function<void()> action);
+    // Whether inline ad views may load: the SDK is ready and consent allows requests. Callers ask it once the
+    // mark is given (whenSdkReady).
     bool viewAdsAllowed() const;
 
     void setProvider(AdProvider *provider) { m_provider = provider; }
@@ -64,6 +68,8 @@ private:
         // Bumped to cancel a pending retry.
         int retryGeneration = 0;
         bool retryPending = false;
+        // A load asked for before the SDK-ready mark, run when it comes.
+        bool waitingForSdk = false;
         QString label() const;
     };
     void load(Slot &slot);
@@ -79,6 +85,7 @@ private:
     AdsConfig m_config;
     AdProvider *m_provider = nullptr;
     bool m_sdkReady = false;
+    std::vector<std::function<void()>> m_afterSdkReady;
     bool m_showingFullscreen = false;
     Slot m_interstitial{AdProvider::Format::Interstitial};
     Slot m_rewarded{AdProvider::Format::Rewarded};

@@ -3,8 +3,11 @@
 #include "core/ads/ad_provider.h"
 #include "core/ads/ads_config.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
+#include <chrono>
+#include <memory>
 #include <optional>
 
 // App-open ads: a full-screen ad on a launch straight into the reader or a return after at least 30 s away,
@@ -25,18 +28,35 @@ public:
 
     // Paused stamps the time; resumed after 30 s or more may show an ad.
     void applicationStateChanged(Qt::ApplicationState state);
-    void prepareOnColdStart();
-    void showOnResumeLaunch();
+    // At a cold start: waits up to 8 s for the tracking flow, then preloads. Shows nothing.
+    QCoro::Task<> prepareOnColdStart();
+    // Holds the launch (resumeAdHold) while it waits up to 2.5 s for the tracking flow and 2.5 s for a load,
+    // then shows the ad and waits up to 120 s for it to end.
+    QCoro::Task<> showOnResumeLaunch();
     // The checks before any show, in order: not disabled, a configuration, the pacing rule, nothing showing.
     bool mayShow() const;
 
+    static constexpr std::chrono::seconds kLoadLimit{10};
+    static constexpr std::chrono::seconds kColdStartTrackingWait{8};
+    static constexpr std::chrono::milliseconds kResumeTrackingWait{2500};
+    static constexpr std::chrono::milliseconds kResumeLoadBudget{2500};
+    static constexpr std::chrono::seconds kResumeShowWait{120};
+
 signals:
     void resumeAdHoldChanged();
+    // A preload or a show has ended (answered, failed or run out of time).
+    void stepSettled();
 
 private:
     void maybeShow();
     void preload(std::function<void()> done = {});
-    void show(std::function<void()> settled = {});
+    void show(std::function<void()> onSettled = {});
+    // True when the flag is set by the time `limit` runs out on the app clock.
+    QCoro::Task<bool> settledWithin(std::shared_ptr<bool> flag, std::chrono::milliseconds limit);
+    QCoro::Task<bool> trackingResolvedWithin(std::chrono::milliseconds limit);
+    void setResumeAdHold(bool hold);
+    // `action` at its first call only, then stepSettled; `over` records that it ran.
+    std::function<void()> settleOnce(std::function<void()> action, std::shared_ptr<bool> over);
     void dropExpired();
     void release();
 
@@ -46,6 +66,7 @@ private:
     std::optional<QDateTime> m_pausedAt;
     std::optional<AdsConfig> m_config;
     bool m_loading = false;
+    int m_loadGeneration = 0;
     bool m_showing = false;
     bool m_adsDisabled = false;
     bool m_resumeAdHold = false;

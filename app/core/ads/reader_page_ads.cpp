@@ -13,10 +13,22 @@ void ReaderPageAdLoader::preload(int width, const AdsConfig &config, bool mediaE
     if (!guard.canShowNative(config) && !guard.canShowBanner(config))
         return;
     m_loading = true;
+    // The views' permission is asked once the SDK-ready mark is given; a loader gone by then asks nothing.
+    AdsManager::instance().whenSdkReady([alive = std::weak_ptr<bool>(m_alive), this, width, config, allowNative] {
+        if (!alive.expired())
+            startLoad(width, config, allowNative);
+    });
+}
+
+void ReaderPageAdLoader::startLoad(int width, const AdsConfig &config, bool allowNative)
+{
+    if (m_disposed)
+        return;
     if (!AdsManager::instance().viewAdsAllowed() || !m_provider) {
         m_loading = false;
         return;
     }
+    AdsFrequencyGuard &guard = AdsFrequencyGuard::instance();
     if (!allowNative || !guard.canShowNative(config))
         return loadBanner(width, config);
     m_provider->load(

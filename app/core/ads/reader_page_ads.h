@@ -4,6 +4,7 @@
 #include "core/ads/ads_config.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // A loaded page ad: a native ad, or a banner with its size. Whoever holds it owns it.
@@ -15,8 +16,8 @@ struct LoadedReaderPageAd {
 };
 
 // Fetches the paginated reader's whole-page ad ahead of time, one at a time: native when allowed, else a
-// banner, with a failed native ad falling back to a banner. Needs the SDK-ready mark and consent, which this
-// platform never gives, so preloads end without a request.
+// banner, with a failed native ad falling back to a banner. Waits for the SDK-ready mark and needs consent,
+// which this platform never gives, so preloads end without a request.
 class ReaderPageAdLoader
 {
 public:
@@ -30,6 +31,7 @@ public:
     bool isLoading() const { return m_loading; }
 
 private:
+    void startLoad(int width, const AdsConfig &config, bool allowNative);
     void loadBanner(int width, const AdsConfig &config);
     void release(const LoadedReaderPageAd &ad);
 
@@ -38,4 +40,6 @@ private:
     std::optional<LoadedReaderPageAd> m_loaded;
     bool m_loading = false;
     bool m_disposed = false;
+    // Expires with the loader, so a start still waiting for the SDK-ready mark finds it gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

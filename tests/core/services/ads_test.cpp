@@ -60,6 +60,19 @@ public:
     }
     void reset() override {}
 };
+
+// The consent service answers with AllowingConsent for as long as this lives.
+struct ConsentAllowed {
+    AllowingConsent facility;
+    ConsentAllowed()
+    {
+        AdsConsentService::instance().setFacility(&facility);
+        AdsConsentService::instance().refreshState();
+    }
+    ~ConsentAllowed() { AdsConsentService::instance().setFacility(nullptr); }
+    ConsentAllowed(const ConsentAllowed &) = delete;
+    ConsentAllowed &operator=(const ConsentAllowed &) = delete;
+};
 } // namespace
 
 TEST_F(AdsFixture, ConfigFromDefaultsAndUnitsOfThisPlatform)
@@ -192,9 +205,7 @@ TEST_F(AdsFixture, ManagerRetriesWithDoublingDelaysThenGivesUp)
     EXPECT_EQ(AdsManager::retryDelayMs(4), 40000);
     EXPECT_EQ(AdsManager::retryDelayMs(6), 120000);
 
-    AllowingConsent consent;
-    AdsConsentService::instance().setFacility(&consent);
-    AdsConsentService::instance().refreshState();
+    const ConsentAllowed allowed;
     AdsManager &ads = AdsManager::instance();
     ScriptedProvider provider;
     provider.failures = {"a", "b", "c", "d", "e"};
@@ -245,7 +256,6 @@ TEST_F(AdsFixture, ManagerRetriesWithDoublingDelaysThenGivesUp)
     EXPECT_TRUE(done);
     EXPECT_TRUE(log.contains(QStringLiteral("[AdsManager] Rewarded ad expired, discarding")));
     EXPECT_EQ(provider.loads, loadsBefore + 1);
-    AdsConsentService::instance().setFacility(nullptr);
     ads.setProvider(nullptr);
 }
 
@@ -272,6 +282,20 @@ TEST_F(AdsFixture, ConsentFormErrorsAreLoggedAndTheStateStillRefreshes)
 #include "core/ads/interstitial_flow.h"
 #include "core/ads/reader_page_ads.h"
 #include "core/analytics/analytics_service.h"
+#include "core/analytics/att_service.h"
+
+namespace {
+// The app-open manager allowed from the first launch, loading from `provider`.
+AppOpenAdManager &configuredAppOpenAds(AdProvider &provider)
+{
+    AppOpenAdManager &open = AppOpenAdManager::instance();
+    AdsConfig config;
+    config.openAppSkipFirstNLaunches = 0;
+    open.setConfig(config);
+    open.setProvider(&provider);
+    return open;
+}
+} // namespace
 
 TEST_F(AdsFixture, SwitchedOffFlowsFinishAtOnceAndLoadNothing)
 {
@@ -282,28 +306,48 @@ TEST_F(AdsFixture, SwitchedOffFlowsFinishAtOnceAndLoadNothing)
 
     AppOpenAdManager &open = AppOpenAdManager::instance();
     EXPECT_FALSE(open.mayShow()) << "no configuration is ever given";
-    open.showOnResumeLaunch();
+    runTask(open.showOnResumeLaunch());
     EXPECT_FALSE(open.resumeAdHold());
 
     ScriptedProvider provider;
     ReaderPageAdLoader loader([] {});
     loader.setProvider(&provider);
     loader.preload(400, AdsConfig(), true, true);
+    EXPECT_TRUE(loader.isLoading()) << "waits for the SDK mark";
+    AdsManager::instance().markSdkReady();
     EXPECT_FALSE(loader.isLoading());
-    EXPECT_EQ(provider.loads, 0) << "no SDK mark and no consent";
+    EXPECT_EQ(provider.loads, 0) << "no consent";
+}
+
+TEST_F(AdsFixture, LoadsAskedForBeforeTheSdkMarkRunWhenItComes)
+{
+    const ConsentAllowed allowed;
+    ScriptedProvider provider;
+    AdsManager &ads = AdsManager::instance();
+    ads.setProvider(&provider);
+    ads.preloadInterstitial();
+    ads.preloadInterstitial();
+    ReaderPageAdLoader loader([] {});
+    loader.setProvider(&provider);
+    loader.preload(400, AdsConfig(), true, true);
+    {
+        ReaderPageAdLoader gone([] {});
+        gone.setProvider(&provider);
+        gone.preload(400, AdsConfig(), true, true);
+    }
+    EXPECT_EQ(provider.loads, 0);
+    ads.markSdkReady();
+    EXPECT_EQ(provider.loads, 2) << "one interstitial and the live loader's page ad";
+    EXPECT_TRUE(ads.isInterstitialReady());
+    EXPECT_TRUE(loader.take());
+    ads.setProvider(nullptr);
 }
 
 TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterval)
 {
-    AllowingConsent consent;
-    AdsConsentService::instance().setFacility(&consent);
-    AdsConsentService::instance().refreshState();
+    const ConsentAllowed allowed;
     ScriptedProvider provider;
-    AppOpenAdManager &open = AppOpenAdManager::instance();
-    AdsConfig config;
-    config.openAppSkipFirstNLaunches = 0;
-    open.setConfig(config);
-    open.setProvider(&provider);
+    AppOpenAdManager &open = configuredAppOpenAds(provider);
 
     open.applicationStateChanged(Qt::ApplicationHidden);
     clock->advance(29s);
@@ -319,14 +363,16 @@ TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterva
     EXPECT_TRUE(open.hasCachedAd()) << "a new ad is preloaded";
 
     // A cached ad older than 4 hours is replaced before showing.
+    AttService::instance().markFlowSkipped();
     clock->advance(4h);
-    open.showOnResumeLaunch();
+    auto resume = open.showOnResumeLaunch();
     EXPECT_EQ(provider.loads, 3);
+    EXPECT_TRUE(open.resumeAdHold()) << "held while the ad shows";
     provider.showing.dismissed();
+    runTask(std::move(resume));
     EXPECT_TRUE(AdsFrequencyGuard::instance().lastOpenAppAt());
     EXPECT_FALSE(open.resumeAdHold());
     open.setProvider(nullptr);
-    AdsConsentService::instance().setFacility(nullptr);
 }
 
 namespace {
@@ -344,11 +390,42 @@ public:
 };
 } // namespace
 
+TEST_F(AdsFixture, AResumeLaunchWaitsBrieflyForTheTrackingFlowAndTheLoad)
+{
+    const ConsentAllowed allowed;
+    SlowProvider provider;
+    AppOpenAdManager &open = configuredAppOpenAds(provider);
+    LogCapture log;
+
+    // The tracking flow still unresolved after 2.5 s: nothing is asked for and the hold ends.
+    auto unresolved = open.showOnResumeLaunch();
+    clock->advance(2499ms);
+    EXPECT_TRUE(open.resumeAdHold());
+    clock->advance(1ms);
+    runTask(std::move(unresolved));
+    EXPECT_FALSE(open.resumeAdHold());
+    EXPECT_TRUE(log.contains(QStringLiteral("[AppOpenAdManager] ATT unresolved — skipping resume ad")));
+    EXPECT_TRUE(provider.pending.isEmpty());
+
+    // A load slower than the 2.5 s budget: the launch goes on without an ad; the load keeps its own 10 s and an
+    // answer after those still caches the ad for the next occasion.
+    AttService::instance().markFlowSkipped();
+    auto slow = open.showOnResumeLaunch();
+    clock->advance(2500ms);
+    runTask(std::move(slow));
+    EXPECT_FALSE(open.resumeAdHold());
+    EXPECT_TRUE(log.contains(QStringLiteral("[AppOpenAdManager] resume-launch load exceeded budget")));
+    clock->advance(7500ms);
+    EXPECT_TRUE(log.contains(QStringLiteral("[AppOpenAdManager] Load timed out")));
+    ASSERT_EQ(provider.pending.size(), 1);
+    provider.pending.first()(7);
+    EXPECT_TRUE(open.hasCachedAd());
+    open.setProvider(nullptr);
+}
+
 TEST_F(AdsFixture, SlowLoadsTimeOutAndEnsureRewardedKeepsItsBudget)
 {
-    AllowingConsent consent;
-    AdsConsentService::instance().setFacility(&consent);
-    AdsConsentService::instance().refreshState();
+    const ConsentAllowed allowed;
     AdsManager &ads = AdsManager::instance();
     SlowProvider provider;
     ads.setProvider(&provider);
@@ -372,7 +449,6 @@ TEST_F(AdsFixture, SlowLoadsTimeOutAndEnsureRewardedKeepsItsBudget)
     provider.pending.first()(7);
     EXPECT_TRUE(ads.isRewardedReady()) << "a late answer still keeps its ad";
     ads.setProvider(nullptr);
-    AdsConsentService::instance().setFacility(nullptr);
 }
 
 namespace {

@@ -11,6 +11,11 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
+#include "support/wait_until.h"
+
+#include "core/platform/signal_wait.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +27,8 @@ public:
     bool channelsFail = false;
     QHash<QString, QList<SocialPost>> postsByChannel;
     QHash<QString, SocialPost> postsById;
+    // When set, a channel's page answers only once the gate fires.
+    QTimer *channelGate = nullptr;
     QStringList fetchedChannels;
     QStringList fetchedPosts;
     int channelCalls = 0;
@@ -36,6 +43,8 @@ public:
     QCoro::Task<QList<SocialPost>> posts(QString channelId) override
     {
         fetchedChannels << channelId;
+        if (channelGate)
+            co_await nextSignal(channelGate, &QTimer::timeout);
         co_return postsByChannel.value(channelId);
     }
     QCoro::Task<SocialPost> post(QString postId) override
@@ -186,6 +195,35 @@ TEST_F(SocialFixture, CommunityRepliesGatingCapAndForgetting)
 
     EXPECT_FALSE(communityPostLabel(QString(), QStringLiteral("  \n ")));
     EXPECT_EQ(communityPostLabel(std::nullopt, QStringLiteral(" a \n b ")), QStringLiteral("a b"));
+}
+
+TEST_F(SocialFixture, WatchedPostsAreCheckedWhileAnAnnouncementChannelIsStillLoading)
+{
+    const QDateTime t0 = clock->nowUtc();
+    source->channelList = {{QStringLiteral("news"), QStringLiteral("News"), QStringLiteral("announcement"), false, t0}};
+    runTask(watcher->poll()); // the baseline
+    watcher->communityStore().watch(QStringLiteral("w1"), QStringLiteral("news"), 1);
+    SocialPost w1 = post(QStringLiteral("w1"), t0);
+    w1.replyCount = 2;
+    source->postsById.insert(QStringLiteral("w1"), w1);
+    source->postsByChannel.insert(QStringLiteral("news"), {post(QStringLiteral("a1"), t0.addSecs(60))});
+    source->channelList[0].lastActivityAt = t0.addSecs(60);
+
+    QTimer gate;
+    gate.setSingleShot(true);
+    source->channelGate = &gate;
+    clock->advance(std::chrono::seconds(31));
+    auto sweeping = watcher->poll();
+    EXPECT_TRUE(waitUntil([this] { return source->fetchedPosts.contains(QStringLiteral("w1")); }))
+        << "the watched post waits for the announcement channel's page";
+    EXPECT_EQ(source->fetchedChannels, QStringList{QStringLiteral("news")});
+    gate.start(0);
+    runTask(std::move(sweeping));
+    QStringList keys;
+    for (const NotificationLocal &row : rows())
+        keys << row.dedupeKey.value_or(QString());
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("announcement:a1"), QStringLiteral("community-reply:w1:2")}));
 }
 
 TEST_F(SocialFixture, AFailedListingStillStartsTheThrottle)

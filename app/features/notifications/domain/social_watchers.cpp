@@ -273,17 +273,20 @@ QCoro::Task<> SocialNotificationsWatcher::runSweep()
     QHash<QString, std::optional<QDateTime>> activity;
     for (const SocialChannel &c : channels)
         activity.insert(c.id, c.lastActivityAt);
+    // The two watchers run side by side: a slow channel fetch does not hold up the watched posts, nor the
+    // reverse. Both tasks start here and are awaited together; a failure of one never stops the other.
+    auto announcements = guarded(QStringLiteral("announcement"), runAnnouncements(channels));
+    auto community = guarded(QStringLiteral("community"), runCommunity(activity));
+    co_await announcements;
+    co_await community;
+}
+
+QCoro::Task<> SocialNotificationsWatcher::guarded(QString label, QCoro::Task<> job)
+{
     try {
-        auto announcements = runAnnouncements(channels);
-        co_await announcements;
+        co_await job;
     } catch (const std::exception &e) {
-        logLine(QStringLiteral("SocialNotificationsWatcher"), QStringLiteral("announcement run failed: %1").arg(QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
-    }
-    try {
-        auto community = runCommunity(activity);
-        co_await community;
-    } catch (const std::exception &e) {
-        logLine(QStringLiteral("SocialNotificationsWatcher"), QStringLiteral("community run failed: %1").arg(QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
+        logLine(QStringLiteral("SocialNotificationsWatcher"), QStringLiteral("%1 run failed: %2").arg(label, QString::fromUtf8(e.what())) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()));
     }
 }
 

@@ -83,6 +83,7 @@ signals:
 
 private:
     QCoro::Task<> runSweep();
+    static QCoro::Task<> guarded(QString label, QCoro::Task<> job);
     QCoro::Task<> runAnnouncements(QList<SocialChannel> channels);
     QCoro::Task<> checkChannel(SocialChannel channel, std::optional<AnnouncementSnapshot> snapshot);
     QCoro::Task<> runCommunity(QHash<QString, std::optional<QDateTime>> activity);
