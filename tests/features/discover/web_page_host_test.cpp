@@ -289,6 +289,26 @@ ApplicationWindow { Item { objectName: "root"; anchors.fill: parent } })",
         EXPECT_EQ(e.reason(), QStringLiteral("user_cancelled"));
     }
 
+    // A page it cannot take (here: larger than it takes) is told under the page, with Retry and Cancel, past the
+    // limit too; Cancel ends with the failure.
+    WebHtmlFetcher::Limits tight = limits;
+    tight.visible.maxChars = 20;
+    WebHtmlFetcher small(tight);
+    small.setOverlayHost(w.window.get());
+    auto big = small.fetchVisible(at("page"));
+    ASSERT_TRUE(waitUntil([&] { return small.visibleFetch() && small.visibleFetch()->phase() == QLatin1String("captureFailed"); }));
+    auto *hint = w.find<QQuickItem>("verifyHint");
+    auto *retry = w.find<QQuickItem>("verifyRetry");
+    ASSERT_TRUE(hint && retry);
+    EXPECT_TRUE(hint->property("text").toString().startsWith(QStringLiteral("Couldn't extract page: document of ")))
+        << hint->property("text").toString().toStdString();
+    EXPECT_TRUE(retry->isVisible());
+    QTest::qWait(1600);
+    EXPECT_EQ(small.visibleFetch()->phase(), QStringLiteral("captureFailed"));
+    WebPageHost::grabWithPages(w.window.get()).save(dir + QStringLiteral("/verify_dialog_capture_failed.png"));
+    small.visibleFetch()->cancel();
+    EXPECT_THROW(runTask(big), std::length_error);
+
     // Without a window to show it: "no_navigator".
     WebHtmlFetcher windowless(limits);
     windowless.setOverlayHost(nullptr);
@@ -547,6 +567,29 @@ TEST_F(WebPagesOnScreen, WithoutTheEngineTheBrowserAndTheDialogSaySo)
     EXPECT_EQ(fetcher.visibleFetch()->phase(), QStringLiteral("verifying"));
     fetcher.visibleFetch()->cancel();
     EXPECT_THROW(runTask(visible), HtmlFetchCancelledException);
+}
+
+// On NovelUpdates the sign-in banner stands over the page, in the language of the rest of the screen.
+TEST_F(WebPagesOnScreen, TheNovelUpdatesBannerSpeaksTheScreensLanguage)
+{
+    BrowserBackdrop backdrop(false);
+    m_site.route("GET", "/series/x/", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text("<html><body><h1>Series</h1></body></html>", 200, "text/html");
+    });
+    const QString chosen = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("de"));
+    const QString series = QStringLiteral("http://www.novelupdates.com:%1/series/x/").arg(QUrl(m_site.origin()).port());
+    {
+        const std::unique_ptr<QmlWindow> window = browserScreen(series, 800, 700);
+        ASSERT_TRUE(window->window);
+        auto *banner = window->find<QQuickItem>("browserNuBanner");
+        ASSERT_TRUE(banner);
+        ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
+        auto *text = window->find<QQuickItem>("browserNuBannerText");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->property("text").toString().toStdString(), "NovelUpdates verlangt eine Anmeldung. Bitte melde dich an, um die ganze Kapitelliste zu sehen.");
+    }
+    CurrentLocalizations::instance().setChosenLanguage(chosen);
 }
 
 TEST_F(WebPagesOnScreen, TheShieldIsFilledWhileAdsAreBlockedAndOutlinedOtherwise)

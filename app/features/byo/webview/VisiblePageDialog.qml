@@ -96,7 +96,8 @@ Popup {
             anchors.bottom: parent.bottom
             width: parent.width
             height: footerColumn.implicitHeight + 24
-            readonly property bool asking: dialog.phase === "timedOut" || dialog.phase === "loadFailed" || dialog.phase === "afterFailed"
+            readonly property bool asking: dialog.phase === "timedOut" || dialog.phase === "loadFailed" || dialog.phase === "captureFailed"
+                                          || dialog.phase === "afterFailed"
             color: asking ? AppColors.surfaceRaised : AppColors.background
             Column {
                 id: footerColumn
@@ -111,7 +112,7 @@ Popup {
                     wrapMode: Text.Wrap
                     font.pixelSize: 14
                     color: AppColors.textSecondary
-                    text: dialog.phase === "afterFailed"
+                    text: dialog.phase === "afterFailed" || dialog.phase === "captureFailed"
                           ? dialog.fetch.failureText
                           : dialog.phase === "timedOut"
                           ? AppLocalizations.of.tr("byoHtmlVerificationTooLongRetryCancel")

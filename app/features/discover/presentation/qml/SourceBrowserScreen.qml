@@ -194,11 +194,12 @@ Rectangle {
                 Text {
                     textFormat: Text.PlainText
                     id: nuText
+                    objectName: "browserNuBannerText"
                     width: screen.width - 50
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
                     color: "#3E2723"
-                    text: "NovelUpdates requires login. Please sign in to view the full chapter list."
+                    text: screen.tr("byoHtmlNovelUpdatesLoginBanner")
                 }
             }
         }
