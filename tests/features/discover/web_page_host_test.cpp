@@ -257,6 +257,9 @@ ApplicationWindow { Item { objectName: "root"; anchors.fill: parent } })",
     auto *page = w.window->findChild<WebPageHost *>(QStringLiteral("verifyPage"));
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitUntil([&] { return page->pageShown(); }));
+    auto *nuBanner = w.find<QQuickItem>("verifyNuBanner");
+    ASSERT_TRUE(nuBanner);
+    EXPECT_FALSE(nuBanner->isVisible()) << "not on NovelUpdates";
     const QString html = runTask(passed);
     EXPECT_TRUE(html.contains(QStringLiteral("Fixture page")));
     EXPECT_TRUE(fetcher.hasWarmCookiesFor(at("page")));
@@ -308,6 +311,28 @@ ApplicationWindow { Item { objectName: "root"; anchors.fill: parent } })",
     WebPageHost::grabWithPages(w.window.get()).save(dir + QStringLiteral("/verify_dialog_capture_failed.png"));
     small.visibleFetch()->cancel();
     EXPECT_THROW(runTask(big), std::length_error);
+
+    // On NovelUpdates the dialog tells, above the page, that the full chapter list needs a sign-in.
+    m_site.route("GET", "/series/x/", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text("<html><body><h1>Series</h1></body></html>", 200, "text/html");
+    });
+    const QString chosen = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("th"));
+    auto series = fetcher.fetchVisible(QStringLiteral("http://www.novelupdates.com:%1/series/x/").arg(QUrl(m_site.origin()).port()));
+    ASSERT_TRUE(waitUntil([&] { return fetcher.visibleFetch() != nullptr; }));
+    // The dialogs closed before may still be waiting to be deleted: the open one's banner is the visible one.
+    QQuickItem *shownBanner = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QQuickItem *banner : w.window->findChildren<QQuickItem *>(QStringLiteral("verifyNuBanner")))
+            if (banner->isVisible())
+                shownBanner = banner;
+        return shownBanner != nullptr;
+    }));
+    EXPECT_EQ(shownBanner->property("text").toString(), QStringLiteral("NovelUpdates ต้องเข้าสู่ระบบ โปรดเข้าสู่ระบบเพื่อดูสารบัญตอนทั้งหมด"));
+    QTest::qWait(400);
+    WebPageHost::grabWithPages(w.window.get()).save(dir + QStringLiteral("/verify_dialog_novelupdates.png"));
+    EXPECT_TRUE(runTask(series).contains(QStringLiteral("Series")));
+    CurrentLocalizations::instance().setChosenLanguage(chosen);
 
     // Without a window to show it: "no_navigator".
     WebHtmlFetcher windowless(limits);
@@ -585,9 +610,7 @@ TEST_F(WebPagesOnScreen, TheNovelUpdatesBannerSpeaksTheScreensLanguage)
         auto *banner = window->find<QQuickItem>("browserNuBanner");
         ASSERT_TRUE(banner);
         ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
-        auto *text = window->find<QQuickItem>("browserNuBannerText");
-        ASSERT_TRUE(text);
-        EXPECT_EQ(text->property("text").toString().toStdString(), "NovelUpdates verlangt eine Anmeldung. Bitte melde dich an, um die ganze Kapitelliste zu sehen.");
+        EXPECT_EQ(banner->property("text").toString().toStdString(), "NovelUpdates verlangt eine Anmeldung. Bitte melde dich an, um die ganze Kapitelliste zu sehen.");
     }
     CurrentLocalizations::instance().setChosenLanguage(chosen);
 }

@@ -82,10 +82,20 @@ Popup {
             }
         }
 
+        // The sign-in notice of NovelUpdates, pushing the page down.
+        InfoStrip {
+            id: nuBanner
+            objectName: "verifyNuBanner"
+            anchors.top: bar.bottom
+            width: parent.width
+            visible: dialog.fetch !== null && dialog.fetch.novelUpdatesBanner
+            text: AppLocalizations.of.tr("byoHtmlNovelUpdatesLoginBanner")
+        }
+
         WebPageHost {
             id: page
             objectName: "verifyPage"
-            anchors.top: bar.bottom
+            anchors.top: nuBanner.bottom
             anchors.bottom: footer.top
             width: parent.width
             controller: dialog.fetch ? dialog.fetch.controller : null

@@ -5,6 +5,7 @@
 #include "features/byo/domain/client_fetch.h"
 #include "l10n/gen/keys/byo.h"
 #include "l10n/localizations.h"
+#include "shared/utils/source_url.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -78,6 +79,11 @@ VisiblePageFetch::~VisiblePageFetch() = default;
 QObject *VisiblePageFetch::controllerObject() const
 {
     return m_controller.get();
+}
+
+bool VisiblePageFetch::novelUpdatesBanner() const
+{
+    return !m_capturesChapter && isNovelUpdatesUrl((m_finishedUrl.isEmpty() ? m_url : m_finishedUrl).toString());
 }
 
 void VisiblePageFetch::setPhase(const QString &phase)

@@ -37,6 +37,9 @@ class VisiblePageFetch : public QObject
     // The dialog's own title and hint; empty: the verification texts.
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString hint READ hint CONSTANT)
+    // On NovelUpdates, whose full chapter list needs a signed-in reader: the dialog says so above the page (not
+    // for a chapter reached through its links).
+    Q_PROPERTY(bool novelUpdatesBanner READ novelUpdatesBanner NOTIFY changed)
     // What went wrong taking the page ("captureFailed") or with the work done on it ("afterFailed").
     Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
 public:
@@ -77,6 +80,7 @@ public:
     QString hint() const { return m_hint; }
     // The dialog is there for a chapter the reader waits for, not a page: a capture failure says so.
     void setCapturesChapter(bool chapter) { m_capturesChapter = chapter; }
+    bool novelUpdatesBanner() const;
     // The address of the captured document.
     const QUrl &finalUrl() const { return m_finalUrl; }
 
