@@ -1095,6 +1095,9 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     PerfTierNotifier::instance().runProbe();
     // The decorations' clocks pause off the foreground, and hidden or paused empties their image caches.
     CosmeticsClocks::instance();
+    // The account screen's name-effect row says when the chosen effect is paused by that setting.
+    if (ProfileNotifier *profile = ProfileNotifier::installed())
+        profile->followNameEffectsMode(CosmeticsClocks::instance().nameEffectsMode());
     LifecycleConductor::instance().onStateChange([](LifecycleConductor::State state) {
         if (CosmeticsClocks *clocks = AppScope::instance().find<CosmeticsClocks>())
             clocks->applyLifecycle(decorationLifecycleOf(state));

@@ -253,6 +253,54 @@ TEST_F(WebHtmlFetcherTest, NovelUpdatesChapterListsAndChapterLinks)
     EXPECT_EQ(told.join(" | ").toStdString(), "Couldn't read chapter list: http_503");
 }
 
+// A page the dialog cannot take is told there, in the words of what the dialog was for (a page, or a chapter the
+// reader waits for); Retry loads it again, Cancel ends as the failure.
+TEST_F(WebHtmlFetcherTest, AVisibleCaptureThatFailsIsToldInTheDialog)
+{
+    WebHtmlFetcher::Limits limits{std::chrono::milliseconds(15000), std::chrono::milliseconds(50), std::chrono::milliseconds(3000)};
+    limits.visible = VisiblePageFetch::Limits{std::chrono::milliseconds(100), std::chrono::milliseconds(8000), 300};
+    WebHtmlFetcher fetcher(limits);
+    fetcher.setOverlayAvailable(true);
+    const QByteArray big = "<html><body><p>" + QByteArray(400, 'x') + "</p></body></html>";
+    int loads = 0;
+    m_site.route("GET", "/big", [&](const FakeHttpRequest &) {
+        ++loads;
+        return html(big);
+    });
+    m_site.route("GET", "/extnu/9/", [this](const FakeHttpRequest &) {
+        FakeHttpReply reply = FakeHttpReply::empty(302);
+        reply.headers.append({"Location", at("big").toUtf8()});
+        return reply;
+    });
+    QStringList told;
+    fetcher.setVisibleDialogPresenter([&told](VisiblePageFetch &fetch, QObject *) {
+        auto asked = std::make_shared<bool>(false);
+        QObject::connect(&fetch, &VisiblePageFetch::changed, &fetch, [&fetch, &told, asked] {
+            const bool asking = fetch.phase() == QLatin1String("captureFailed");
+            if (!asking || *asked) {
+                *asked = asking;
+                return;
+            }
+            *asked = true;
+            told << fetch.failureText();
+            // Retry the first time, Cancel the second.
+            const bool again = told.size() % 2 == 1;
+            QTimer::singleShot(0, &fetch, [&fetch, again] { again ? fetch.retry() : fetch.cancel(); });
+        });
+        return std::make_unique<QObject>();
+    });
+    EXPECT_THROW(runTask(fetcher.fetchVisible(at("big"))), std::length_error);
+    EXPECT_EQ(loads, 2);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].startsWith("Couldn't extract page: document of ")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].endsWith(" characters is oversized")) << told[0].toStdString();
+    EXPECT_EQ(told[1], told[0]);
+    told.clear();
+    EXPECT_THROW(runTask(fetcher.fetchVisibleExtnuChapter(on("www.novelupdates.com", "/extnu/9/"))), std::length_error);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].startsWith("Couldn't capture chapter: document of ")) << told[0].toStdString();
+}
+
 // wtr-lab: the chapter counts once its text has rendered; a locked chapter and a sign-in wall come back at once
 // without the visible dialog; other gates wait out the limit and then go to the dialog only when allowed.
 TEST_F(WebHtmlFetcherTest, WtrLabRenderingAndGates)

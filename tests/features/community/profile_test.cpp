@@ -235,6 +235,23 @@ ApplicationWindow {
 }
 
 // The account screen's avatar wears what the profile shows, when the bundled cosmetics know it.
+// The chosen effect is paused while the reader's name-effects setting is off, and the change is announced.
+TEST_F(ProfileTest, TheChosenEffectIsPausedWhileNameEffectsAreOff)
+{
+    ProfileNotifier notifier(repository);
+    EXPECT_FALSE(notifier.nameEffectPaused()) << "no setting followed yet";
+    NameEffectsModeNotifier mode;
+    notifier.followNameEffectsMode(mode);
+    QSignalSpy changed(&notifier, &CommunityProfileSource::changed);
+    for (const auto [set, paused] : {std::pair{NameEffectsMode::off, true}, {NameEffectsMode::still, false},
+                                     {NameEffectsMode::off, true}, {NameEffectsMode::automatic, false}}) {
+        const int before = changed.size();
+        mode.set(set);
+        EXPECT_EQ(notifier.nameEffectPaused(), paused) << nameEffectsModeName(set).toStdString();
+        EXPECT_GT(changed.size(), before);
+    }
+}
+
 TEST_F(ProfileTest, WornFrameAndArtAreTheShownOnesTheCosmeticsKnow)
 {
     stored = profileJson("Mara", {{"shown_frame", "frame_ivy"}, {"shown_avatar", "ghost"}});

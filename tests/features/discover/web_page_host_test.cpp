@@ -257,6 +257,9 @@ ApplicationWindow { Item { objectName: "root"; anchors.fill: parent } })",
     auto *page = w.window->findChild<WebPageHost *>(QStringLiteral("verifyPage"));
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitUntil([&] { return page->pageShown(); }));
+    auto *nuBanner = w.find<QQuickItem>("verifyNuBanner");
+    ASSERT_TRUE(nuBanner);
+    EXPECT_FALSE(nuBanner->isVisible()) << "not on NovelUpdates";
     const QString html = runTask(passed);
     EXPECT_TRUE(html.contains(QStringLiteral("Fixture page")));
     EXPECT_TRUE(fetcher.hasWarmCookiesFor(at("page")));
@@ -288,6 +291,48 @@ ApplicationWindow { Item { objectName: "root"; anchors.fill: parent } })",
     } catch (const HtmlFetchCancelledException &e) {
         EXPECT_EQ(e.reason(), QStringLiteral("user_cancelled"));
     }
+
+    // A page it cannot take (here: larger than it takes) is told under the page, with Retry and Cancel, past the
+    // limit too; Cancel ends with the failure.
+    WebHtmlFetcher::Limits tight = limits;
+    tight.visible.maxChars = 20;
+    WebHtmlFetcher small(tight);
+    small.setOverlayHost(w.window.get());
+    auto big = small.fetchVisible(at("page"));
+    ASSERT_TRUE(waitUntil([&] { return small.visibleFetch() && small.visibleFetch()->phase() == QLatin1String("captureFailed"); }));
+    auto *hint = w.find<QQuickItem>("verifyHint");
+    auto *retry = w.find<QQuickItem>("verifyRetry");
+    ASSERT_TRUE(hint && retry);
+    EXPECT_TRUE(hint->property("text").toString().startsWith(QStringLiteral("Couldn't extract page: document of ")))
+        << hint->property("text").toString().toStdString();
+    EXPECT_TRUE(retry->isVisible());
+    QTest::qWait(1600);
+    EXPECT_EQ(small.visibleFetch()->phase(), QStringLiteral("captureFailed"));
+    WebPageHost::grabWithPages(w.window.get()).save(dir + QStringLiteral("/verify_dialog_capture_failed.png"));
+    small.visibleFetch()->cancel();
+    EXPECT_THROW(runTask(big), std::length_error);
+
+    // On NovelUpdates the dialog tells, above the page, that the full chapter list needs a sign-in.
+    m_site.route("GET", "/series/x/", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text("<html><body><h1>Series</h1></body></html>", 200, "text/html");
+    });
+    const QString chosen = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("th"));
+    auto series = fetcher.fetchVisible(QStringLiteral("http://www.novelupdates.com:%1/series/x/").arg(QUrl(m_site.origin()).port()));
+    ASSERT_TRUE(waitUntil([&] { return fetcher.visibleFetch() != nullptr; }));
+    // The dialogs closed before may still be waiting to be deleted: the open one's banner is the visible one.
+    QQuickItem *shownBanner = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QQuickItem *banner : w.window->findChildren<QQuickItem *>(QStringLiteral("verifyNuBanner")))
+            if (banner->isVisible())
+                shownBanner = banner;
+        return shownBanner != nullptr;
+    }));
+    EXPECT_EQ(shownBanner->property("text").toString(), QStringLiteral("NovelUpdates ต้องเข้าสู่ระบบ โปรดเข้าสู่ระบบเพื่อดูสารบัญตอนทั้งหมด"));
+    QTest::qWait(400);
+    WebPageHost::grabWithPages(w.window.get()).save(dir + QStringLiteral("/verify_dialog_novelupdates.png"));
+    EXPECT_TRUE(runTask(series).contains(QStringLiteral("Series")));
+    CurrentLocalizations::instance().setChosenLanguage(chosen);
 
     // Without a window to show it: "no_navigator".
     WebHtmlFetcher windowless(limits);
@@ -547,6 +592,27 @@ TEST_F(WebPagesOnScreen, WithoutTheEngineTheBrowserAndTheDialogSaySo)
     EXPECT_EQ(fetcher.visibleFetch()->phase(), QStringLiteral("verifying"));
     fetcher.visibleFetch()->cancel();
     EXPECT_THROW(runTask(visible), HtmlFetchCancelledException);
+}
+
+// On NovelUpdates the sign-in banner stands over the page, in the language of the rest of the screen.
+TEST_F(WebPagesOnScreen, TheNovelUpdatesBannerSpeaksTheScreensLanguage)
+{
+    BrowserBackdrop backdrop(false);
+    m_site.route("GET", "/series/x/", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text("<html><body><h1>Series</h1></body></html>", 200, "text/html");
+    });
+    const QString chosen = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("de"));
+    const QString series = QStringLiteral("http://www.novelupdates.com:%1/series/x/").arg(QUrl(m_site.origin()).port());
+    {
+        const std::unique_ptr<QmlWindow> window = browserScreen(series, 800, 700);
+        ASSERT_TRUE(window->window);
+        auto *banner = window->find<QQuickItem>("browserNuBanner");
+        ASSERT_TRUE(banner);
+        ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
+        EXPECT_EQ(banner->property("text").toString().toStdString(), "NovelUpdates verlangt eine Anmeldung. Bitte melde dich an, um die ganze Kapitelliste zu sehen.");
+    }
+    CurrentLocalizations::instance().setChosenLanguage(chosen);
 }
 
 TEST_F(WebPagesOnScreen, TheShieldIsFilledWhileAdsAreBlockedAndOutlinedOtherwise)

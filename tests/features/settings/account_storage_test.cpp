@@ -137,6 +137,9 @@ public:
     Status state = Status::loaded;
     Status status() const override { return state; }
     bool nameEffectsOffered() const override { return effectsOffered; }
+    bool effectPaused = false;
+    bool nameEffectPaused() const override { return effectPaused; }
+    QString nameEffectLabel(const QString &id) const override { return id == QLatin1String("ember") ? QStringLiteral("Ember") : QString(); }
     CommunityProfile profile() const override { return stored; }
     QCoro::Task<std::optional<ProfileSaveError>> save(std::optional<QString> emoji, std::optional<QString> nickname) override
     {
@@ -439,6 +442,19 @@ TEST_F(AccountFixture, TheNameEffectShowsOnlyWhileNameEffectsAreOffered)
     EXPECT_EQ(edit.nameEffect(), QStringLiteral("ember"));
     profile->stored.nameEffect.clear();
     EXPECT_EQ(edit.nameEffect(), QString()) << "none worn";
+}
+
+// The name-effect row names the chosen effect, says when the reader's setting has paused it, and invites to
+// choose one while none is chosen.
+TEST_F(AccountFixture, TheNameEffectRowNamesTheEffectAndWhenItIsPaused)
+{
+    profile->stored = CommunityProfile{QStringLiteral("lin"), QString(), QDateTime(), QStringLiteral("ember")};
+    ProfileEditModel edit;
+    EXPECT_EQ(edit.nameEffectSubtitle(), QStringLiteral("Ember"));
+    profile->effectPaused = true;
+    EXPECT_EQ(edit.nameEffectSubtitle(), QStringLiteral("Ember · paused"));
+    profile->stored.nameEffect.clear();
+    EXPECT_EQ(edit.nameEffectSubtitle(), QStringLiteral("Make your name stand out in Community")) << "nothing chosen, nothing paused";
 }
 
 // The reader card's member-since date: the account's creation while the profile loads, then the profile's.

@@ -82,10 +82,20 @@ Popup {
             }
         }
 
+        // The sign-in notice of NovelUpdates, pushing the page down.
+        InfoStrip {
+            id: nuBanner
+            objectName: "verifyNuBanner"
+            anchors.top: bar.bottom
+            width: parent.width
+            visible: dialog.fetch !== null && dialog.fetch.novelUpdatesBanner
+            text: AppLocalizations.of.tr("byoHtmlNovelUpdatesLoginBanner")
+        }
+
         WebPageHost {
             id: page
             objectName: "verifyPage"
-            anchors.top: bar.bottom
+            anchors.top: nuBanner.bottom
             anchors.bottom: footer.top
             width: parent.width
             controller: dialog.fetch ? dialog.fetch.controller : null
@@ -96,7 +106,8 @@ Popup {
             anchors.bottom: parent.bottom
             width: parent.width
             height: footerColumn.implicitHeight + 24
-            readonly property bool asking: dialog.phase === "timedOut" || dialog.phase === "loadFailed" || dialog.phase === "afterFailed"
+            readonly property bool asking: dialog.phase === "timedOut" || dialog.phase === "loadFailed" || dialog.phase === "captureFailed"
+                                          || dialog.phase === "afterFailed"
             color: asking ? AppColors.surfaceRaised : AppColors.background
             Column {
                 id: footerColumn
@@ -111,7 +122,7 @@ Popup {
                     wrapMode: Text.Wrap
                     font.pixelSize: 14
                     color: AppColors.textSecondary
-                    text: dialog.phase === "afterFailed"
+                    text: dialog.phase === "afterFailed" || dialog.phase === "captureFailed"
                           ? dialog.fetch.failureText
                           : dialog.phase === "timedOut"
                           ? AppLocalizations.of.tr("byoHtmlVerificationTooLongRetryCancel")

@@ -3,6 +3,9 @@
 #include "core/logging/log.h"
 #include "core/webview/web_view.h"
 #include "features/byo/domain/client_fetch.h"
+#include "l10n/gen/keys/byo.h"
+#include "l10n/localizations.h"
+#include "shared/utils/source_url.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -25,6 +28,9 @@ VisiblePageFetch::VisiblePageFetch(QUrl url, Limits limits, ChallengeTest challe
     m_limit.setSingleShot(true);
     m_limit.setInterval(m_limits.limit);
     connect(&m_limit, &QTimer::timeout, this, [this] {
+        // A failed capture already asks Retry or Cancel; its text stays.
+        if (m_phase == QLatin1String("captureFailed"))
+            return;
         logLine(kVisibleTag, QStringLiteral("visible dialog reached its %1 s limit — offering Retry or Cancel").arg(limitSeconds()));
         setPhase(QStringLiteral("timedOut"));
     });
@@ -36,6 +42,11 @@ VisiblePageFetch::VisiblePageFetch(QUrl url, Limits limits, ChallengeTest challe
         m_recheck.stop();
         ++m_captureGeneration;
         m_loadError.clear();
+        // The page moved on (a link in it, its own script) after a failed capture: a new try, a new limit.
+        if (m_phase == QLatin1String("captureFailed")) {
+            m_failureText.clear();
+            m_limit.start();
+        }
         if (m_phase != QLatin1String("timedOut"))
             setPhase(m_sawChallenge ? QStringLiteral("passed") : QStringLiteral("verifying"));
         emit changed();
@@ -68,6 +79,11 @@ VisiblePageFetch::~VisiblePageFetch() = default;
 QObject *VisiblePageFetch::controllerObject() const
 {
     return m_controller.get();
+}
+
+bool VisiblePageFetch::novelUpdatesBanner() const
+{
+    return !m_capturesChapter && isNovelUpdatesUrl((m_finishedUrl.isEmpty() ? m_url : m_finishedUrl).toString());
 }
 
 void VisiblePageFetch::setPhase(const QString &phase)
@@ -104,6 +120,7 @@ void VisiblePageFetch::retry()
         return;
     logLine(kVisibleTag, QStringLiteral("visible dialog retry host=") + m_url.host());
     m_loadError.clear();
+    m_failureText.clear();
     setPhase(m_sawChallenge ? QStringLiteral("passed") : QStringLiteral("verifying"));
     start();
 }
@@ -119,8 +136,8 @@ void VisiblePageFetch::capture()
             auto read = self->m_controller->runJavaScriptReturningResult(QStringLiteral("document.documentElement.outerHTML"));
             result = co_await read;
         } catch (const std::exception &e) {
-            if (self)
-                logLine(kVisibleTag, QStringLiteral("visible dialog capture failed: ") + QString::fromUtf8(e.what()));
+            if (self && !self->m_done && generation == self->m_captureGeneration)
+                self->captureFailed(QString::fromUtf8(e.what()), QStringLiteral("user_cancelled"));
             co_return;
         }
         if (!self || self->m_done || generation != self->m_captureGeneration)
@@ -144,12 +161,24 @@ void VisiblePageFetch::capture()
             co_return;
         }
         self->m_finalUrl = url;
-        if (html.size() > ByoHtmlService::kMaxHtmlChars) {
-            self->finish(std::nullopt, QStringLiteral("oversized:%1").arg(html.size()));
+        if (html.size() > self->m_limits.maxChars) {
+            self->captureFailed(QStringLiteral("document of %1 characters is oversized").arg(html.size()),
+                                QStringLiteral("oversized:%1").arg(html.size()));
             co_return;
         }
         self->finish(html, QString());
     }(this, generation);
+}
+
+void VisiblePageFetch::captureFailed(const QString &error, const QString &failure)
+{
+    logLine(kVisibleTag, QStringLiteral("visible dialog capture failed: ") + error);
+    m_recheck.stop();
+    m_captureFailure = failure;
+    m_failureText = m_capturesChapter ? L10n::byoHtmlCouldNotCaptureChapter(error) : L10n::byoHtmlCouldNotExtractPage(error);
+    if (m_phase == QLatin1String("captureFailed"))
+        emit changed();
+    setPhase(QStringLiteral("captureFailed"));
 }
 
 void VisiblePageFetch::finish(std::optional<QString> html, const QString &failure)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/byo/domain/client_fetch.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -26,6 +28,7 @@ class VisiblePageFetch : public QObject
     Q_PROPERTY(QString address READ address NOTIFY changed)
     // "verifying" (loading, or a site check on screen), "passed" (a site check was left, the page is still
     // loading), "timedOut" (the limit passed: Retry or Cancel), "loadFailed" (the page could not load),
+    // "captureFailed" (the page loaded but its HTML could not be taken: `failureText`, Retry loads it again),
     // "afterFailed" (the page was captured, the work on it failed: `failureText`, Retry or Cancel).
     Q_PROPERTY(QString phase READ phase NOTIFY changed)
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
@@ -34,12 +37,17 @@ class VisiblePageFetch : public QObject
     // The dialog's own title and hint; empty: the verification texts.
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString hint READ hint CONSTANT)
-    // After the page was captured: what went wrong with the work done on it ("afterFailed" phase).
+    // On NovelUpdates, whose full chapter list needs a signed-in reader: the dialog says so above the page (not
+    // for a chapter reached through its links).
+    Q_PROPERTY(bool novelUpdatesBanner READ novelUpdatesBanner NOTIFY changed)
+    // What went wrong taking the page ("captureFailed") or with the work done on it ("afterFailed").
     Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
 public:
     struct Limits {
         std::chrono::milliseconds settle{1500};
         std::chrono::milliseconds limit{90000};
+        // The largest document taken, in characters.
+        qsizetype maxChars = ByoHtmlService::kMaxHtmlChars;
     };
     // The kind of site check a document is, or empty for an ordinary page.
     using ChallengeTest = std::function<QString(const QString &html)>;
@@ -70,6 +78,9 @@ public:
     }
     QString title() const { return m_title; }
     QString hint() const { return m_hint; }
+    // The dialog is there for a chapter the reader waits for, not a page: a capture failure says so.
+    void setCapturesChapter(bool chapter) { m_capturesChapter = chapter; }
+    bool novelUpdatesBanner() const;
     // The address of the captured document.
     const QUrl &finalUrl() const { return m_finalUrl; }
 
@@ -79,6 +90,8 @@ public:
     {
         if (m_phase == QLatin1String("afterFailed"))
             answerFailure(false);
+        else if (m_phase == QLatin1String("captureFailed"))
+            finish(std::nullopt, m_captureFailure);
         else
             finish(std::nullopt, QStringLiteral("user_cancelled"));
     }
@@ -106,6 +119,8 @@ signals:
 private:
     void setPhase(const QString &phase);
     void capture();
+    // The page's HTML could not be taken: the dialog says why (`error`) and waits; Cancel ends with `failure`.
+    void captureFailed(const QString &error, const QString &failure);
     void finish(std::optional<QString> html, const QString &failure);
     void answerFailure(bool retry)
     {
@@ -114,6 +129,8 @@ private:
         emit failureAnswered(retry);
     }
     QString m_failureText;
+    QString m_captureFailure;
+    bool m_capturesChapter = false;
 
     QUrl m_url;
     Limits m_limits;

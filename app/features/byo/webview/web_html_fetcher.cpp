@@ -572,6 +572,7 @@ QCoro::Task<FetchedPage> WebHtmlFetcher::fetchVisibleExtnuChapter(QString addres
     auto open = openVisible(url, m_limits.visible, [](VisiblePageFetch &fetch) {
         VisiblePageFetch::ReadyTest offSite = [](const QString &, const QUrl &at) { return NovelUpdatesMarkers::reachedChapter(at); };
         fetch.setReadyTest(offSite, std::chrono::milliseconds(500));
+        fetch.setCapturesChapter(true);
     });
     const std::unique_ptr<VisibleSession> session = co_await open;
     session->dialog.reset();
@@ -625,6 +626,7 @@ QCoro::Task<QString> WebHtmlFetcher::wtrLabVisible(QUrl url)
     auto open = openVisible(url, limits, [](VisiblePageFetch &fetch) {
         VisiblePageFetch::ReadyTest rendered = [](const QString &html, const QUrl &) { return WtrLabMarkers::classify(html).rendered; };
         fetch.setReadyTest(rendered, std::chrono::milliseconds(500));
+        fetch.setCapturesChapter(true);
         // The reader is waiting for a chapter here, not for a page to add: say so under the check.
         fetch.setTexts(QString(), AppLocalizations::of().text(L10n::byoHtmlWtrLabHint));
     });

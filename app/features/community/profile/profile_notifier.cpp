@@ -196,6 +196,20 @@ QString ProfileNotifier::nameEffectLabel(const QString &id) const
     return effect ? name_effects::label(AppLocalizations::of(), *effect) : QString();
 }
 
+bool ProfileNotifier::nameEffectPaused() const
+{
+    return m_mode && m_mode->mode() == NameEffectsMode::off;
+}
+
+void ProfileNotifier::followNameEffectsMode(NameEffectsModeNotifier &mode)
+{
+    if (m_mode)
+        disconnect(m_mode, nullptr, this, nullptr);
+    m_mode = &mode;
+    connect(&mode, &NameEffectsModeNotifier::modeChanged, this, &CommunityProfileSource::changed);
+    emit changed();
+}
+
 void ProfileNotifier::openNameEffectPicker()
 {
     callQmlOpener({}, "velmoraNameEffectPickerOpener",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "profile.h"
+#include "features/cosmetics/clocks/name_effects_mode.h"
 #include "features/settings/seams/community_profile.h"
 
 #include <QPointer>
@@ -30,6 +31,9 @@ public:
     // switch is on.
     bool nameEffectsOffered() const override;
     QString nameEffectLabel(const QString &id) const override;
+    bool nameEffectPaused() const override;
+    // The reader's name-effects setting, which pauses the chosen effect while it is off.
+    void followNameEffectsMode(NameEffectsModeNotifier &mode);
     void openNameEffectPicker() override;
     bool wardrobeOffered() const override;
     QString wornItemName() const override;
@@ -56,4 +60,5 @@ private:
     bool m_loading = false;
     quint64 m_generation = 0;
     std::optional<QStringList> m_avatars;
+    QPointer<NameEffectsModeNotifier> m_mode;
 };

@@ -574,7 +574,9 @@ QString ProfileEditModel::nameEffectSubtitle() const
 {
     const CommunityProfileSource &source = CommunityProfileSource::instance();
     const QString label = source.nameEffectLabel(source.profile().nameEffect);
-    return label.isEmpty() ? L10n::nameEffectsRowHint() : label;
+    if (label.isEmpty())
+        return L10n::nameEffectsRowHint();
+    return source.nameEffectPaused() ? L10n::nameEffectsPaused(label) : label;
 }
 
 bool ProfileEditModel::wardrobeOffered() const

@@ -61,6 +61,8 @@ public:
     virtual bool nameEffectsOffered() const { return false; }
     // The display name of the worn name effect; empty for none.
     virtual QString nameEffectLabel(const QString & /*id*/) const { return {}; }
+    // The reader switched name effects off: a chosen effect is kept but not in force.
+    virtual bool nameEffectPaused() const { return false; }
     virtual void openNameEffectPicker() {}
     virtual bool wardrobeOffered() const { return false; }
     // The display name of the worn frame, else of the worn avatar art; empty when nothing is worn.

@@ -180,27 +180,12 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        InfoStrip {
+            id: nuBanner
             objectName: "browserNuBanner"
             visible: browser.novelUpdatesBanner
             width: parent.width
-            height: visible ? nuText.implicitHeight + 16 : 0
-            color: "#FFC107"
-            Row {
-                x: 12
-                y: 8
-                spacing: 8
-                AppIcon { name: "info"; size: 18; color: "#3E2723" }
-                Text {
-                    textFormat: Text.PlainText
-                    id: nuText
-                    width: screen.width - 50
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 13
-                    color: "#3E2723"
-                    text: "NovelUpdates requires login. Please sign in to view the full chapter list."
-                }
-            }
+            text: screen.tr("byoHtmlNovelUpdatesLoginBanner")
         }
 
         // The first-use banner: what to do on this site. A tap anywhere on it dismisses it.
@@ -250,7 +235,7 @@ Rectangle {
             // The same back as the window's shortcut, for the keys pressed while the page has the keyboard.
             onBackKeyPressed: if (!browser.back()) screen.leave()
             width: parent.width
-            height: screen.height - topBar.height - 2 - (browser.novelUpdatesBanner ? nuText.implicitHeight + 16 : 0)
+            height: screen.height - topBar.height - 2 - nuBanner.height
                     - pickBanner.height - hintStrip.height - warning.height - snack.height - bottomBar.height
             controller: browser.controller
 
