@@ -391,6 +391,34 @@ TEST_F(CommentScreens, TheCommentSheetsStandOnThePageBackground)
     }
 }
 
+// Away from the side strip the chapter's comments stand on the bottom edge at three quarters of the height, and
+// their handle drags them between a half and 95 % of it.
+TEST_F(CommentScreens, TheChapterSheetOpensAtThreeQuartersAndDragsBetweenAHalfAnd95Percent)
+{
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QObject *p = openSheet(s, "chapter", 4);
+        ASSERT_TRUE(p);
+        EXPECT_TRUE(p->property("draggable").toBool());
+        EXPECT_DOUBLE_EQ(p->property("heightShare").toDouble(), 0.75);
+        const QVariantMap sizes = p->property("dragSizes").toMap();
+        EXPECT_DOUBLE_EQ(sizes.value("min").toDouble(), 0.5);
+        EXPECT_DOUBLE_EQ(sizes.value("max").toDouble(), 0.95);
+        auto *sheet = qobject_cast<QQuickItem *>(findNamed(p, "chapterCommentsSheet"));
+        ASSERT_TRUE(sheet);
+        const double room = p->property("roomHeight").toDouble();
+        EXPECT_NEAR(sheet->height(), 0.75 * room - 20, 1) << "the sheet's share below its handle";
+        // Dragged to its top and closed: the next opening starts at three quarters again.
+        p->setProperty("heightShare", 0.95);
+        QMetaObject::invokeMethod(p, "close");
+        QTest::qWait(300);
+    }
+}
+
 TEST_F(CommentScreens, ComposersDrawTheReadersOwnRankOnlyWhenSignedIn)
 {
     auto neighbours = std::make_unique<Standing>();
