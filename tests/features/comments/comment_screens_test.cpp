@@ -354,6 +354,47 @@ TEST_F(CommentScreens, SheetsAndThreadPictures)
     }
 }
 
+// A change to one comment (its reply count lowered and raised again around a failed reply delete) is drawn in
+// the tiles that show it: an open thread stays open, reloads and says what went wrong.
+TEST_F(CommentScreens, AnOpenThreadStaysOpenWhileItsCommentChanges)
+{
+    auto repliesAsked = std::make_shared<int>(0);
+    server.setFallback([repliesAsked](const FakeHttpRequest &request) {
+        if (request.path == "/comments/c2/replies") {
+            ++*repliesAsked;
+            return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{replyJson("r1", "Mara", "Mine.", {{"mine", true}}),
+                                                                        replyJson("r2", "Ilse", "Theirs.")}}});
+        }
+        if (request.method == "DELETE")
+            return FakeHttpReply::empty(500);
+        return FakeHttpReply::json(QJsonObject{{"items", sampleComments()}});
+    });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    QQuickItem *toggle = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (toggle = shownNamed(s.window->contentItem(), "repliesToggle")) != nullptr; }));
+    QMetaObject::invokeMethod(toggle, "clicked");
+    QQuickItem *remove = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (remove = shownNamed(s.window->contentItem(), "deleteReply")) != nullptr; }));
+    QQuickItem *row = remove;
+    while (row && row->metaObject()->indexOfSignal("deleteConfirmed()") < 0)
+        row = row->parentItem();
+    ASSERT_TRUE(row);
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    QMetaObject::invokeMethod(row, "deleteConfirmed");
+    ASSERT_TRUE(waitFor([&] { return shown.count() == 1; }));
+    EXPECT_EQ(shown.first().at(1).toString(), "Something went wrong. Try again.");
+    ASSERT_TRUE(waitFor([&] { return *repliesAsked == 2; })) << "the thread loads again";
+    QQuickItem *after = shownNamed(s.window->contentItem(), "repliesToggle");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after, toggle) << "the tile was kept";
+    EXPECT_EQ(after->property("label").toString(), "Hide replies");
+    ASSERT_TRUE(waitFor([&] { return shownNamed(s.window->contentItem(), "deleteReply") != nullptr; }));
+    QMetaObject::invokeMethod(after, "clicked");
+    EXPECT_EQ(after->property("label").toString(), "2 replies") << "the count is back";
+}
+
 namespace {
 // The reader's standing as the start-up answers it from the progression.
 class Standing final : public SettingsNeighbours
