@@ -12,6 +12,7 @@
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/markup_probe.h"
+#include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
@@ -444,11 +445,7 @@ TEST_F(CommentScreens, TheChapterSheetOpensAtThreeQuartersAndDragsBetweenAHalfAn
         SCOPED_TRACE(opening);
         QObject *p = openSheet(s, "chapter", 4);
         ASSERT_TRUE(p);
-        EXPECT_TRUE(p->property("draggable").toBool());
-        EXPECT_DOUBLE_EQ(p->property("heightShare").toDouble(), 0.75);
-        const QVariantMap sizes = p->property("dragSizes").toMap();
-        EXPECT_DOUBLE_EQ(sizes.value("min").toDouble(), 0.5);
-        EXPECT_DOUBLE_EQ(sizes.value("max").toDouble(), 0.95);
+        EXPECT_EQ(sheetSizes(p), (QList<double>{0.75, 0.5, 0.95}));
         auto *sheet = qobject_cast<QQuickItem *>(findNamed(p, "chapterCommentsSheet"));
         ASSERT_TRUE(sheet);
         const double room = p->property("roomHeight").toDouble();
@@ -548,6 +545,8 @@ TEST_F(CommentScreens, TheChapterPickerListsNumberedRowsWithRulesBetweenThem)
     QMetaObject::invokeMethod(sheet, "pickChapter");
     QObject *list = nullptr;
     ASSERT_TRUE(waitFor([&] { return (list = findNamed(s.window, "chapterPickerList")) != nullptr; }));
+    EXPECT_EQ(sheetSizes(sheetShowing(qobject_cast<QQuickItem *>(list))), (QList<double>{0.6, 0.4, 0.95}))
+        << "on the bottom edge at 60 %, dragged between 40 % and 95 %";
     QStringList rows;
     int rules = 0;
     ASSERT_TRUE(waitFor([&] { return findNamed(list, "pickChapter3") != nullptr; }));

@@ -9,6 +9,7 @@
 #include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
+#include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
@@ -387,6 +388,8 @@ TEST_F(FeedbackViews, SendButtonsShowARingWhileTheirMessageIsOnItsWay)
     const QVariantMap options{{"title", "Send feedback"}, {"type", "general"}};
     QMetaObject::invokeMethod(window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, options));
     ASSERT_TRUE(waitFor([&] { return findNamed(window, "feedbackSend") != nullptr; }));
+    EXPECT_EQ(sheetSizes(popup.value<QObject *>()), (QList<double>{0.88, 0.5, 0.95}))
+        << "on the bottom edge at 88 %, dragged between a half and 95 %";
     QObject *send = findNamed(window, "feedbackSend");
     auto *lead = qobject_cast<QQuickItem *>(findNamed(send, "accentButtonLead"));
     auto *ring = qobject_cast<QQuickItem *>(findNamed(send, "accentButtonBusy"));
