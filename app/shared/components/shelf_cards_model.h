@@ -24,9 +24,6 @@ public:
 
 private:
     QString keyOf(const QVariant &card) const;
-    // Removes the rows whose keys `cards` does not hold; false (nothing changed) when the rest is not in the
-    // order `cards` gives them.
-    bool removeAbsent(const QVariantList &cards);
 
     QString m_keyField;
     QVariantList m_cards;

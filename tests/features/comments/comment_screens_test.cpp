@@ -12,6 +12,7 @@
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/markup_probe.h"
+#include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
@@ -354,6 +355,47 @@ TEST_F(CommentScreens, SheetsAndThreadPictures)
     }
 }
 
+// A change to one comment (its reply count lowered and raised again around a failed reply delete) is drawn in
+// the tiles that show it: an open thread stays open, reloads and says what went wrong.
+TEST_F(CommentScreens, AnOpenThreadStaysOpenWhileItsCommentChanges)
+{
+    auto repliesAsked = std::make_shared<int>(0);
+    server.setFallback([repliesAsked](const FakeHttpRequest &request) {
+        if (request.path == "/comments/c2/replies") {
+            ++*repliesAsked;
+            return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{replyJson("r1", "Mara", "Mine.", {{"mine", true}}),
+                                                                        replyJson("r2", "Ilse", "Theirs.")}}});
+        }
+        if (request.method == "DELETE")
+            return FakeHttpReply::empty(500);
+        return FakeHttpReply::json(QJsonObject{{"items", sampleComments()}});
+    });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    QQuickItem *toggle = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (toggle = shownNamed(s.window->contentItem(), "repliesToggle")) != nullptr; }));
+    QMetaObject::invokeMethod(toggle, "clicked");
+    QQuickItem *remove = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (remove = shownNamed(s.window->contentItem(), "deleteReply")) != nullptr; }));
+    QQuickItem *row = remove;
+    while (row && row->metaObject()->indexOfSignal("deleteConfirmed()") < 0)
+        row = row->parentItem();
+    ASSERT_TRUE(row);
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    QMetaObject::invokeMethod(row, "deleteConfirmed");
+    ASSERT_TRUE(waitFor([&] { return shown.count() == 1; }));
+    EXPECT_EQ(shown.first().at(1).toString(), "Something went wrong. Try again.");
+    ASSERT_TRUE(waitFor([&] { return *repliesAsked == 2; })) << "the thread loads again";
+    QQuickItem *after = shownNamed(s.window->contentItem(), "repliesToggle");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after, toggle) << "the tile was kept";
+    EXPECT_EQ(after->property("label").toString(), "Hide replies");
+    ASSERT_TRUE(waitFor([&] { return shownNamed(s.window->contentItem(), "deleteReply") != nullptr; }));
+    QMetaObject::invokeMethod(after, "clicked");
+    EXPECT_EQ(after->property("label").toString(), "2 replies") << "the count is back";
+}
+
 namespace {
 // The reader's standing as the start-up answers it from the progression.
 class Standing final : public SettingsNeighbours
@@ -386,6 +428,30 @@ TEST_F(CommentScreens, TheCommentSheetsStandOnThePageBackground)
         QObject *p = openSheet(s, kind, index);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->property("fillColor").value<QColor>(), s.window->color());
+        QMetaObject::invokeMethod(p, "close");
+        QTest::qWait(300);
+    }
+}
+
+// Away from the side strip the chapter's comments stand on the bottom edge at three quarters of the height, and
+// their handle drags them between a half and 95 % of it.
+TEST_F(CommentScreens, TheChapterSheetOpensAtThreeQuartersAndDragsBetweenAHalfAnd95Percent)
+{
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QObject *p = openSheet(s, "chapter", 4);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(sheetSizes(p), (QList<double>{0.75, 0.5, 0.95}));
+        auto *sheet = qobject_cast<QQuickItem *>(findNamed(p, "chapterCommentsSheet"));
+        ASSERT_TRUE(sheet);
+        const double room = p->property("roomHeight").toDouble();
+        EXPECT_NEAR(sheet->height(), 0.75 * room - 20, 1) << "the sheet's share below its handle";
+        // Dragged to its top and closed: the next opening starts at three quarters again.
+        p->setProperty("heightShare", 0.95);
         QMetaObject::invokeMethod(p, "close");
         QTest::qWait(300);
     }
@@ -479,6 +545,8 @@ TEST_F(CommentScreens, TheChapterPickerListsNumberedRowsWithRulesBetweenThem)
     QMetaObject::invokeMethod(sheet, "pickChapter");
     QObject *list = nullptr;
     ASSERT_TRUE(waitFor([&] { return (list = findNamed(s.window, "chapterPickerList")) != nullptr; }));
+    EXPECT_EQ(sheetSizes(sheetShowing(qobject_cast<QQuickItem *>(list))), (QList<double>{0.6, 0.4, 0.95}))
+        << "on the bottom edge at 60 %, dragged between 40 % and 95 %";
     QStringList rows;
     int rules = 0;
     ASSERT_TRUE(waitFor([&] { return findNamed(list, "pickChapter3") != nullptr; }));

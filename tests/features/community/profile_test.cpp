@@ -6,6 +6,7 @@
 #include "support/fake_http_server.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
+#include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
@@ -220,6 +221,7 @@ ApplicationWindow {
         QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("🐼")));
         QObject *popup = window->property("popup").value<QObject *>();
         ASSERT_TRUE(popup);
+        EXPECT_EQ(sheetSizes(popup), (QList<double>{0.75, 0.4, 0.95})) << "on the bottom edge at 75 %, dragged between 40 % and 95 %";
         ASSERT_TRUE(waitFor([&] {
             QObject *grid = findNamed(popup, "avatarGrid");
             return grid && grid->property("count").toInt() == 12;

@@ -10,6 +10,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -216,6 +217,29 @@ TEST_F(SocialScreensTest, OpeningAChannelClearsItsNewMarkInTheShownList)
     ASSERT_TRUE(waitUntil([&] { return redraws.count() >= 2; }));
     EXPECT_EQ(redraws.count(), 2);
     EXPECT_TRUE(markOf(0));
+}
+
+// The application's return to the foreground asks for the list again only while the screen is on view.
+TEST_F(SocialScreensTest, TheForegroundRefreshesTheListOnlyWhileTheScreenIsShown)
+{
+    setAdmin(false);
+    m_fakes.channels->channels = {channel("general")};
+    ChannelsScreenModel list;
+    ASSERT_TRUE(waitUntil([&] { return list.status() == "ready"; }));
+    const auto asked = [&] { return m_fakes.channels->calls.count(QStringLiteral("list")); };
+    const int first = asked();
+    for (const auto &[shown, more] : {std::pair{true, 1}, std::pair{false, 0}}) {
+        SCOPED_TRACE(shown);
+        list.setShown(shown);
+        const int before = asked();
+        QSignalSpy published(&list, &ChannelsScreenModel::changed);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        EXPECT_EQ(asked(), before + more);
+        if (more)
+            ASSERT_TRUE(waitUntil([&] { return published.count() > 0; })) << "the fresh list is shown";
+    }
+    EXPECT_EQ(asked(), first + 1);
 }
 
 TEST_F(SocialScreensTest, TheChannelScreenTakesTheChannelFromTheService)

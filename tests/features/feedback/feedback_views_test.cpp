@@ -9,6 +9,7 @@
 #include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
+#include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
@@ -376,6 +377,42 @@ TEST_F(FeedbackViews, PullingTheListOrTheThreadDownLoadsItAgain)
     ASSERT_TRUE(waitFor([&] { return !model->property("refreshing").toBool(); }));
 }
 
+// With nothing sent the list says so under its compose rows, and a thread without messages says that no one has
+// answered yet; both go once there is something to show.
+TEST_F(FeedbackViews, AnEmptyListAndAThreadWithoutMessagesSaySo)
+{
+    repository.one = thread("c", "chapter_error", "new", 600);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = openWindow(engine);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    const auto shown = [&](const char *name) {
+        auto *item = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), name));
+        return item && item->isVisible();
+    };
+    QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/Feedback/MyFeedbackScreen.qml")));
+    ASSERT_TRUE(waitFor([&] { return shown("feedbackThreads"); }));
+    EXPECT_TRUE(shown("feedbackEmpty"));
+    repository.page = {thread("a", "general", "triaged", 60)};
+    pullDown(qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackThreads")));
+    ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackRow") != nullptr; }));
+    EXPECT_FALSE(shown("feedbackEmpty"));
+
+    QMetaObject::invokeMethod(window, "showDetail");
+    ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackSubmissionBubble") != nullptr; }));
+    auto *messages = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackMessages"));
+    ASSERT_TRUE(waitFor([&] { return messages->isVisible(); }));
+    EXPECT_TRUE(shown("feedbackThreadEmpty"));
+    FeedbackMessage team;
+    team.id = "m1";
+    team.authorRole = "admin";
+    team.body = "Which chapter was it?";
+    team.createdAt = QDateTime::currentDateTimeUtc().addSecs(-60);
+    repository.messages = {team};
+    pullDown(messages);
+    ASSERT_TRUE(waitFor([&] { return !shown("feedbackThreadEmpty"); }));
+}
+
 TEST_F(FeedbackViews, SendButtonsShowARingWhileTheirMessageIsOnItsWay)
 {
     repository.slowSubmit = true;
@@ -387,6 +424,8 @@ TEST_F(FeedbackViews, SendButtonsShowARingWhileTheirMessageIsOnItsWay)
     const QVariantMap options{{"title", "Send feedback"}, {"type", "general"}};
     QMetaObject::invokeMethod(window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, options));
     ASSERT_TRUE(waitFor([&] { return findNamed(window, "feedbackSend") != nullptr; }));
+    EXPECT_EQ(sheetSizes(popup.value<QObject *>()), (QList<double>{0.88, 0.5, 0.95}))
+        << "on the bottom edge at 88 %, dragged between a half and 95 %";
     QObject *send = findNamed(window, "feedbackSend");
     auto *lead = qobject_cast<QQuickItem *>(findNamed(send, "accentButtonLead"));
     auto *ring = qobject_cast<QQuickItem *>(findNamed(send, "accentButtonBusy"));

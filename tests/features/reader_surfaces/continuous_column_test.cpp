@@ -1,4 +1,5 @@
 #include "features/reader/domain/reader_prefs.h"
+#include "features/reader/domain/reader_theme.h"
 #include "core/storage/book_storage.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "features/reader/surfaces/images/chapter_image_item.h"
@@ -1183,6 +1184,32 @@ TEST(ContinuousReaderColumn, CardSlotsFollowTheChapterTheSettingsAndTheScreenRea
     empty.view->open(2, QStringLiteral("The Ferry"), chapter(6), 3, 0);
     empty.frames();
     EXPECT_TRUE(empty.view->cardSlots().isEmpty()) << "unfilled slots take no room";
+}
+
+// Where the page is wide enough to centre a narrower text column, a chapter's opening, its end navigation and its
+// cards stand in that column (inset by what the centring adds); on a narrow page they run to its sides.
+TEST(ContinuousReaderColumn, TheViewsAroundTheTextStandInTheCentredTextColumn)
+{
+    registerReaderSurfacesQml();
+    CardColumn col;
+    col.view->setFamilyKey(QStringLiteral("n1"));
+    col.view->setPrefsMap({{QStringLiteral("margin"), QStringLiteral("normal")}});
+    const double own = ReaderTheme::paddingFor(QStringLiteral("normal")).left;
+    for (const double width : {1200.0, 420.0}) {
+        SCOPED_TRACE(width);
+        col.view->setWidth(width);
+        col.view->open(0, QStringLiteral("The Ferry"), chapter(6), 3, 0);
+        col.frames();
+        const double inset = ReaderTheme::paddingFor(QStringLiteral("normal"), width).left - own;
+        if (width > 1000)
+            EXPECT_GT(inset, 0);
+        for (const char *slot : {"endNote", "endComments"}) {
+            QQuickItem *card = col.view->cardItem(QString::fromLatin1(slot), 0);
+            ASSERT_NE(card, nullptr) << slot;
+            EXPECT_DOUBLE_EQ(card->x(), inset) << slot;
+            EXPECT_DOUBLE_EQ(card->width(), width - 2 * inset) << slot;
+        }
+    }
 }
 
 TEST(ContinuousReaderColumn, BetweenChaptersAScreenReaderGetsANextChapterButtonThatRevealsItsStart)

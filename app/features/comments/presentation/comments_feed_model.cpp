@@ -5,6 +5,7 @@
 #include "l10n/gen/keys/community.h"
 #include "l10n/gen/keys/social.h"
 #include "l10n/app_localizations.h"
+#include "shared/utils/keyed_rows.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -111,7 +112,10 @@ void CommentsFeedModel::setLimit(int limit)
 {
     if (limit == m_limit)
         return;
+    // The number of rows shown changes with it: the views are told by a reset.
+    beginResetModel();
     m_limit = limit;
+    endResetModel();
     refresh();
 }
 
@@ -165,9 +169,22 @@ void CommentsFeedModel::refresh()
 {
     if (m_list && m_list->state())
         m_lastHeld = int(m_list->state()->items.size());
-    beginResetModel();
-    m_rows = shown();
-    endResetModel();
+    QList<Comment> next = shown();
+    // A comment that changed, came or went is drawn as such: the other tiles stay as they are (an open thread stays
+    // open). A list cut to its first few rows is simply drawn again.
+    const KeyedRowEdits edits{
+        [this](int first, int last) { beginRemoveRows({}, first, last); }, [this] { endRemoveRows(); },
+        [this](int first, int last) { beginInsertRows({}, first, last); }, [this] { endInsertRows(); },
+        [this](int row) {
+            const QModelIndex at = index(row);
+            emit dataChanged(at, at);
+        }};
+    const auto changedAlways = [](const Comment &, const Comment &) { return false; };
+    if (m_limit > 0 || !applyKeyedRows(m_rows, next, [](const Comment &c) { return c.id; }, changedAlways, edits)) {
+        beginResetModel();
+        m_rows = std::move(next);
+        endResetModel();
+    }
     emit stateChanged();
 }
 

@@ -6,6 +6,7 @@
 #include "features/community/screens/social_screen_shared.h"
 #include "l10n/gen/keys/social.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 
 // ---- ChannelsScreenModel
@@ -19,7 +20,19 @@ ChannelsScreenModel::ChannelsScreenModel(QObject *parent) : QObject(parent)
     // pane marks its visit while the list's own bindings are still building it.
     connect(&SocialChannels::visits(), &ChannelLastVisitedStore::changed, this, &ChannelsScreenModel::changed,
             Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_shown)
+            revalidate();
+    });
     ensureBuilt(false);
+}
+
+void ChannelsScreenModel::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    emit shownChanged();
 }
 
 void ChannelsScreenModel::ensureBuilt(bool includeArchived)

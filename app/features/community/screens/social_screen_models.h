@@ -69,8 +69,13 @@ class ChannelsScreenModel : public QObject
     // "loading", "error", "notFound" or "ready".
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QVariantList channels READ channels NOTIFY changed)
+    // The screen is on view (not covered by a page pushed over it, not on a hidden tab): only then does the
+    // application's return to the foreground ask the service for the list again.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 public:
     explicit ChannelsScreenModel(QObject *parent = nullptr);
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
 
     bool showArchived() const { return m_showArchived; }
     void setShowArchived(bool on);
@@ -93,11 +98,13 @@ signals:
     void toast(const QString &text);
     // The pull-down refresh has the service's answer (or kept the shown list after a failure).
     void refreshed();
+    void shownChanged();
 
 private:
     std::optional<SocialChannel> find(const QString &channelId) const;
     void ensureBuilt(bool includeArchived);
     bool m_showArchived = false;
+    bool m_shown = false;
 };
 
 // The administrators' channel form: create (no `channelId`) or edit.

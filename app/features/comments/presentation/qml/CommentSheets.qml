@@ -34,12 +34,14 @@ QtObject {
         return popup
     }
 
-    // The chapter's comments with the composer under them: beside the side strip when opened from there, else the
-    // centred sheet dialog.
+    // The chapter's comments with the composer under them: beside the side strip (the whole height) when opened
+    // from there, else a sheet on the bottom edge that opens at 75 % of the height and is dragged between 50 % and
+    // 95 %.
+    readonly property var chapterSheetSizes: ({ initial: 0.75, min: 0.5, max: 0.95 })
     function showChapterCommentsSheet(context, chapterIndex, novelKey) {
         pending = { novelKey: novelKey, chapterIndex: chapterIndex }
         return onPageColour(Sheets.showStripAwareSheet(context, sheet("ChapterCommentsSheet"), {
-            isScrollControlled: true, fill: true, backgroundColor: AppColors.background
+            isScrollControlled: true, fill: true, backgroundColor: AppColors.background, dragSizes: chapterSheetSizes
         }))
     }
 

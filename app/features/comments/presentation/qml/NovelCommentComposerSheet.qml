@@ -35,8 +35,10 @@ Item {
     function pickChapter() {
         if (root.chapterCount <= 0)
             return
+        // On the bottom edge at 60 % of the height, dragged between 40 % and 95 %.
         const popup = Sheets.showAdaptiveSheet(root, picker, {
-            isScrollControlled: true, backgroundColor: AppColors.background
+            isScrollControlled: true, backgroundColor: AppColors.background,
+            dragSizes: { initial: 0.6, min: 0.4, max: 0.95 }
         })
         popup.finished.connect(index => { if (index !== null && index !== undefined) draft.chapterIndex = index })
     }

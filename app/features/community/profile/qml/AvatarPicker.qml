@@ -16,8 +16,10 @@ QtObject {
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }
+        // On the bottom edge at 75 % of the height, dragged between 40 % and 95 %.
         const popup = Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, constraints: { maxWidth: 440 }, backgroundColor: AppColors.background
+            isScrollControlled: true, constraints: { maxWidth: 440 }, backgroundColor: AppColors.background,
+            dragSizes: { initial: 0.75, min: 0.4, max: 0.95 }
         })
         popup.finished.connect(result => { if (reply) reply.done(result === undefined ? null : result) })
         return popup

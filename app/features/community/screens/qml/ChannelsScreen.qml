@@ -28,11 +28,8 @@ Rectangle {
 
     ChannelsScreenModel {
         id: channelsModel
+        shown: screen.visible
         onToast: text => AppNotices.showText(text)
-    }
-    Connections {
-        target: Qt.application
-        function onStateChanged() { if (Qt.application.state === Qt.ApplicationActive) channelsModel.revalidate() }
     }
 
     function openById(id) {

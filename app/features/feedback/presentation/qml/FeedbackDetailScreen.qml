@@ -400,8 +400,9 @@ FloatingSubpageScaffold {
             }
             footer: Text {
                 textFormat: Text.PlainText
+                objectName: "feedbackThreadEmpty"
                 width: messages.width
-                visible: thread.count === 0
+                visible: messages.count === 0
                 height: visible ? implicitHeight + 24 : 0
                 topPadding: 12
                 horizontalAlignment: Text.AlignHCenter

@@ -16,9 +16,11 @@ QtObject {
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }
-        // On the page background of the application's theme, wherever it opens (over the reader too).
+        // On the page background of the application's theme, wherever it opens (over the reader too); it stands
+        // on the bottom edge at 88 % of the height and is dragged between a half and 95 %.
         const popup = Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, backgroundColor: AppColors.background
+            isScrollControlled: true, backgroundColor: AppColors.background,
+            dragSizes: { initial: 0.88, min: 0.5, max: 0.95 }
         })
         // The page colour follows a change of theme while the sheet is open, as its text does.
         popup.backgroundColor = Qt.binding(() => AppColors.background)

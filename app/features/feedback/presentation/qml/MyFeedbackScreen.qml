@@ -107,7 +107,7 @@ FloatingSubpageScaffold {
             }
             Column {
                 objectName: "feedbackEmpty"
-                visible: threads.count === 0
+                visible: list.count === 0
                 width: parent.width
                 topPadding: 48
                 spacing: 8

@@ -390,6 +390,11 @@ private:
     int entryOf(ContinuousKey key) const;
     ContinuousKey keyOf(const Entry &e) const;
     void measure(int i);
+    // The views around the text (a chapter's opening, its end navigation and its cards) stand in the text's column
+    // where the page is wide enough to centre a narrower one: inset on both sides by what the centring adds to the
+    // margin's own side padding.
+    double sectionInset() const;
+    void placeSection(QQuickItem *item) const;
     void release(int i);
     void configureParagraph(QQuickItem *item, const Entry &e) const;
     QQuickItem *createDelegate(QQmlComponent *component, const QVariantMap &context);

@@ -3,6 +3,7 @@
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 
 #include "features/reader/surfaces/images/chapter_image_item.h"
+#include "features/reader/surfaces/settings/surface_settings.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 
 #include <QQmlContext>
@@ -81,6 +82,20 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     item->setWidth(std::max(1.0, width() - 2 * m_sidePadding));
 }
 
+double ContinuousReaderColumn::sectionInset() const
+{
+    if (!m_margin)
+        return 0;
+    return std::max(0.0, m_sidePadding - surfaceSidePadding(*m_margin, 0));
+}
+
+void ContinuousReaderColumn::placeSection(QQuickItem *item) const
+{
+    const double inset = sectionInset();
+    item->setX(inset);
+    item->setWidth(std::max(1.0, width() - 2 * inset));
+}
+
 void ContinuousReaderColumn::measure(int i)
 {
     Entry &e = m_entries[i];
@@ -140,7 +155,7 @@ void ContinuousReaderColumn::measure(int i)
                                                        {QStringLiteral("first"), first},
                                                        {QStringLiteral("chapterIdx"), m_blocks[e.block].chapterIdx}});
         if (e.item) {
-            e.item->setWidth(width());
+            placeSection(e.item);
             e.item->setHeight(e.item->implicitHeight());
             e.height = e.item->implicitHeight();
         } else {
@@ -156,7 +171,7 @@ void ContinuousReaderColumn::measure(int i)
             e.item = createDelegate(m_endDelegate, {{QStringLiteral("chapterIdx"), m_blocks[e.block].chapterIdx},
                                                     {QStringLiteral("chapterCount"), m_chapterCount}});
         if (e.item) {
-            e.item->setWidth(width());
+            placeSection(e.item);
             e.item->setHeight(e.item->implicitHeight());
             e.height = e.item->implicitHeight();
         } else {
@@ -189,7 +204,7 @@ void ContinuousReaderColumn::measure(int i)
             }
         }
         if (e.item) {
-            e.item->setWidth(width());
+            placeSection(e.item);
             e.item->setHeight(e.item->implicitHeight());
             e.height = e.item->implicitHeight();
         } else {
