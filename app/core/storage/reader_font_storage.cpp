@@ -1,5 +1,6 @@
 #include "core/storage/reader_font_storage.h"
 
+#include "core/config/ordered_json.h"
 #include "core/logging/log.h"
 #include "core/storage/storage_io.h"
 
@@ -30,8 +31,12 @@ void writeMetaIn(const QString &base, const CustomFont &font)
     const QString dir = AppPaths::confine(base, familyPath(base, font.id));
     if (!QFileInfo(dir).isDir())
         throw StorageError(StorageErrorKind::Io, QStringLiteral("no font directory %1").arg(dir));
-    AppPaths::writeFileAtomically(dir + QStringLiteral("/meta.json"),
-                                  QJsonDocument(font.toJson()).toJson(QJsonDocument::Compact));
+    // The description keeps its members in their documented order, the faces' members too.
+    static const QStringList order{QStringLiteral("id"),     QStringLiteral("family"),  QStringLiteral("displayName"),
+                                   QStringLiteral("addedAt"), QStringLiteral("faces"),   QStringLiteral("scripts"),
+                                   QStringLiteral("file"),   QStringLiteral("weight"),  QStringLiteral("italic"),
+                                   QStringLiteral("variable"), QStringLiteral("bytes")};
+    AppPaths::writeFileAtomically(dir + QStringLiteral("/meta.json"), OrderedJson::write(font.toJson(), order));
 }
 
 // The family in `dir` when it is complete; nothing when it has no face or a face file is missing.

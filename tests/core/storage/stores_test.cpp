@@ -653,6 +653,10 @@ TEST_F(StoresTest, FontFamiliesSaveListOldestFirstAndSweepUnfinishedOnes)
                                     {source("a.ttf", "A"), source("b.otf", "B")}));
     runTask(ReaderFontStorage::save(font("old", t0, {"0.ttf"}), {source("c.ttf", "C")}));
     EXPECT_EQ(contents(ReaderFontStorage::pathFor("new", "1.otf")), "B");
+    // The description's members, and each face's, in their documented order.
+    EXPECT_EQ(contents(ReaderFontStorage::dirFor("old") + "/meta.json"),
+              R"({"id":"old","family":"Fam old","displayName":"Shown old","addedAt":"2025-01-01T00:00:00.000Z",)"
+              R"("faces":[{"file":"0.ttf","weight":400,"italic":false,"variable":false,"bytes":4}],"scripts":["latin","cyrillic"]})");
 
     put(ReaderFontStorage::dirFor("unfinished") + "/0.ttf");                        // no meta.json
     put(ReaderFontStorage::dirFor("broken") + "/meta.json", "{nope");               // unreadable

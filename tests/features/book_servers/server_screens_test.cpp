@@ -2,6 +2,7 @@
 // credentials, what is proposed and saved), browsing (pages, a next link to itself, folders, a refused login,
 // a download that lands in the library), and every screen at three widths in both palettes. Pictures go to
 // $VELMORA_SERVER_SHOTS (else "server_shots" beside the test program). Fails on any QML warning.
+#include "core/network/connectivity_guard.h"
 #include "../books/import/import_fixture.h"
 
 #include "core/config/preference_store.h"
@@ -168,6 +169,27 @@ TEST_F(ServerScreensTest, TheTransferKeepsTheScreenAwakeWhileItIsOpen)
         ASSERT_TRUE(waitUntil([&] { return m_wakeToggles == QList<bool>{true}; }));
     }
     EXPECT_TRUE(waitUntil([&] { return m_wakeToggles == (QList<bool>{true, false}); }));
+}
+
+// The kind of connection decides with the address: a private address on a wired or Wi-Fi connection (or one the
+// platform cannot name) starts the transfer; on mobile data there is no local network to offer.
+TEST_F(ServerScreensTest, TheTransferStartsOnlyOnALocalNetworkConnection)
+{
+    const struct {
+        ConnectivityGuard::Medium medium;
+        const char *phase;
+    } cases[] = {{ConnectivityGuard::Medium::wired, "running"},
+                 {ConnectivityGuard::Medium::wifi, "running"},
+                 {ConnectivityGuard::Medium::unknown, "running"},
+                 {ConnectivityGuard::Medium::cellular, "noWifi"}};
+    for (const auto &c : cases) {
+        ConnectivityGuard::mediumProbe() = [m = c.medium] { return m; };
+        WifiTransferModel model;
+        model.setAddressChooser([] { return std::optional<QHostAddress>(QHostAddress::LocalHost); });
+        model.start();
+        EXPECT_EQ(model.phase(), c.phase) << int(c.medium);
+    }
+    ConnectivityGuard::mediumProbe() = &ConnectivityGuard::platformMedium;
 }
 
 TEST(AddServerNames, TitleThenKindThenAddress)

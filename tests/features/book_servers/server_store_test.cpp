@@ -58,6 +58,9 @@ TEST_F(StoreFixture, SavingReplacesMovesLastAndKeepsPasswordsApart)
     ASSERT_TRUE(awaitTask(store.save(server(QStringLiteral("a"), QStringLiteral("Renamed")))).ok());
     EXPECT_EQ(ids(), (QStringList{QStringLiteral("b=N"), QStringLiteral("a=Renamed")}));
     EXPECT_FALSE(prefs.getString(LibraryServerStore::kListKey)->contains(QStringLiteral("pw-a")));
+    // The members in the record's order.
+    EXPECT_TRUE(prefs.getString(LibraryServerStore::kListKey)
+                    ->startsWith(QStringLiteral(R"([{"id":"b","name":"N","feedUrl":"http://nas/opds","kind":"calibre","username":"ann"})")));
 
     // No password keeps the stored one; an empty one replaces it.
     auto creds = awaitTask(store.credentialsFor(server(QStringLiteral("a"))));

@@ -145,6 +145,16 @@ TEST(WifiTransferPage, TextsAreEscapedAndTheStatusMapIsScriptSafe)
     EXPECT_FALSE(page.contains("</script><b>gone"));
     EXPECT_EQ(page.count("</script>"), 1);
     EXPECT_EQ(htmlEscape("a/b"), "a&#47;b");
+    // The status map in the page's order of a file's life.
+    s.sending = "S";
+    s.importing = "I";
+    s.done = "D";
+    s.duplicate = "U";
+    s.failed = "F";
+    s.skipped = "K";
+    s.lost = "L";
+    EXPECT_TRUE(buildWifiTransferPage(s).contains(
+        R"(var S={"sending":"S","importing":"I","done":"D","duplicate":"U","failed":"F","skipped":"K","lost":"L"};)"));
 }
 
 TEST_F(WifiTransferTest, OnlyThePinPathsAnswer)

@@ -749,6 +749,11 @@ TEST_F(DiscoverScreenTest, TheModesCrossFadeAndSearchModeOpensEmpty)
     QQuickItem *badge = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (badge = qobject_cast<QQuickItem *>(findNamed(view, "searchHitBadge"))) != nullptr; }));
     EXPECT_TRUE(badge->isVisible());
+    // Each hit is its own reader stop (not merged), which scrolls the list to it when reached.
+    QObject *stop = findNamed(view, "searchHitStop");
+    ASSERT_TRUE(stop) << "a hit is not wrapped as a reader stop";
+    EXPECT_FALSE(stop->property("mergeDescendants").toBool());
+    EXPECT_EQ(stop->property("label").toString(), "The Wandering Inn");
     QMetaObject::invokeMethod(screen, "exitSearch");
     EXPECT_EQ(notifier->state().query, QString());
     EXPECT_TRUE(waitUntil([&] { return findNamed(m_window.contentItem(), "discoverSearchView") == nullptr

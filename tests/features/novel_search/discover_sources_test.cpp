@@ -3,6 +3,7 @@
 #include "core/network/http_client.h"
 #include "core/network/json_read.h"
 #include "core/network/service_endpoints.h"
+#include "core/remote_config/remote_config_manager.h"
 #include "features/add_novel/domain/source_picker.h"
 #include "core/state/app_scope.h"
 #include "features/discover/data/custom_sources.h"
@@ -159,6 +160,30 @@ TEST_F(SourcesTest, TheListsAreFetchedAgainOnTheNextWatchAndOnEveryReveal)
     EXPECT_EQ(sources->visibleSources().size(), 4);
 }
 
+// A new remote configuration may turn the show-hidden flag over: a watched list is fetched and published again
+// under the new flag, as after a reveal.
+TEST_F(SourcesTest, ANewRemoteConfigurationRecomputesTheWatchedList)
+{
+    RemoteConfigManager remote;
+    auto flag = std::make_shared<bool>(false);
+    DiscoverSources::Deps deps;
+    deps.repository = &m_repository;
+    deps.showHiddenRemote = [flag] { return *flag; };
+    deps.remoteConfig = &remote;
+    deps.watchFavorites = false;
+    DiscoverSources sources(m_scope.scope().prefs(), deps);
+    runTask(sources.loaded());
+    sources.watchLists();
+    EXPECT_EQ(hostsOf(sources.visibleSources()), QStringList{"a.example"});
+    QSignalSpy changed(&sources, &DiscoverSources::changed);
+    *flag = true;
+    emit remote.revisionChanged(1);
+    runTask(sources.loaded());
+    EXPECT_EQ(m_fetches, 2);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(hostsOf(sources.visibleSources()), (QStringList{"a.example", "hidden.example", "broken.example"}));
+}
+
 TEST_F(SourcesTest, HostSetsKeepEarlyChangesAndWriteOnlyOnChange)
 {
     PreferenceStore &prefs = m_scope.scope().prefs();
@@ -221,6 +246,9 @@ TEST(CustomSourcesForm, HostsNamesAndTheStoredList)
     CustomSources::write(prefs, read);
     const QJsonArray written = QJsonDocument::fromJson(prefs.getString(CustomSources::kPrefKey)->toUtf8()).array();
     EXPECT_FALSE(written[0].toObject().contains("displayName"));
+    // Each object is written "url" first, then "displayName".
+    EXPECT_EQ(*prefs.getString(CustomSources::kPrefKey),
+              R"([{"url":"https://a.example/"},{"url":"https://b.example/","displayName":"B"}])");
     prefs.setString(CustomSources::kPrefKey, "not json");
     EXPECT_TRUE(CustomSources::read(prefs).isEmpty());
 }

@@ -317,6 +317,13 @@ TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
         ASSERT_TRUE(waitUntil([&] { return cellAt(0) && cellAt(columns[width] - 1) && cellAt(columns[width]); }));
         EXPECT_EQ(cellAt(columns[width] - 1)->y(), cellAt(0)->y());
         EXPECT_GT(cellAt(columns[width])->y(), cellAt(0)->y());
+        // A title too long for one line takes the two lines its block holds.
+        if (width == 420) {
+            auto *cardTitle = cellAt(2)->findChild<QObject *>("browseCardTitle");
+            ASSERT_TRUE(cardTitle);
+            EXPECT_EQ(cardTitle->property("text").toString(), "A Practical Guide to Evil");
+            EXPECT_EQ(cardTitle->property("lineCount").toInt(), 2);
+        }
         QTest::qWait(300);
         shoot("browse-grid", width);
 

@@ -1,5 +1,6 @@
 #include "features/book_servers/data/library_server_store.h"
 
+#include "core/config/ordered_json.h"
 #include "core/config/preference_store.h"
 #include "core/config/secure_store.h"
 
@@ -67,7 +68,10 @@ void LibraryServerStore::write(const QList<LibraryServer> &servers)
     QJsonArray array;
     for (const LibraryServer &s : servers)
         array.append(s.toJson());
-    m_prefs.setString(kListKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    // The members keep the record's order: id, name, feedUrl, kind, username.
+    static const QStringList order{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("feedUrl"),
+                                   QStringLiteral("kind"), QStringLiteral("username")};
+    m_prefs.setString(kListKey, QString::fromUtf8(OrderedJson::write(array, order)));
 }
 
 QCoro::Task<> LibraryServerStore::save(LibraryServer server, std::optional<QString> password)

@@ -1,5 +1,7 @@
 #include "features/book_servers/domain/wifi_transfer_page.h"
 
+#include "core/config/ordered_json.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -148,7 +150,6 @@ pick.addEventListener('change', function () {
 QString buildWifiTransferPage(const WifiTransferPageStrings &s)
 {
     QJsonObject statuses;
-    // Inserted in the page's order; QJsonObject sorts its keys, which the script does not depend on.
     statuses.insert(QStringLiteral("sending"), s.sending);
     statuses.insert(QStringLiteral("importing"), s.importing);
     statuses.insert(QStringLiteral("done"), s.done);
@@ -157,7 +158,10 @@ QString buildWifiTransferPage(const WifiTransferPageStrings &s)
     statuses.insert(QStringLiteral("skipped"), s.skipped);
     statuses.insert(QStringLiteral("lost"), s.lost);
     // JSON inside a script element: "<" written as an escape, so no text can close the element.
-    QString map = QString::fromUtf8(QJsonDocument(statuses).toJson(QJsonDocument::Compact));
+    static const QStringList order{QStringLiteral("sending"), QStringLiteral("importing"), QStringLiteral("done"),
+                                   QStringLiteral("duplicate"), QStringLiteral("failed"), QStringLiteral("skipped"),
+                                   QStringLiteral("lost")};
+    QString map = QString::fromUtf8(OrderedJson::write(statuses, order));
     map.replace(QLatin1Char('<'), QLatin1String("\\u003c"));
 
     QString html;

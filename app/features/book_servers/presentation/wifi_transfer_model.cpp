@@ -1,6 +1,7 @@
 #include "features/book_servers/presentation/wifi_transfer_model.h"
 
 #include "core/desktop/screen_services.h"
+#include "core/network/connectivity_guard.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "features/book_intake/domain/import_error_copy.h"
@@ -91,7 +92,9 @@ void WifiTransferModel::start()
     m_phase = QStringLiteral("starting");
     emit changed();
     const std::optional<QHostAddress> host = m_choose();
-    if (!host) {
+    // Only a Wi-Fi or wired connection reaches the computers around; a machine on mobile data has none to offer.
+    // A platform that cannot tell its connection's kind is taken at its interfaces' word.
+    if (!host || ConnectivityGuard::mediumProbe()() == ConnectivityGuard::Medium::cellular) {
         m_phase = QStringLiteral("noWifi");
         emit changed();
         return;

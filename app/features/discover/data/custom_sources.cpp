@@ -1,5 +1,6 @@
 #include "features/discover/data/custom_sources.h"
 
+#include "core/config/ordered_json.h"
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
 #include "features/discover/data/discover_repository.h"
@@ -65,7 +66,9 @@ void CustomSources::write(PreferenceStore &prefs, const QList<CustomSource> &sou
             object.insert(QStringLiteral("displayName"), *source.displayName);
         array.append(object);
     }
-    prefs.setString(kPrefKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    // "url" before "displayName", as each source is written.
+    static const QStringList order{QStringLiteral("url"), QStringLiteral("displayName")};
+    prefs.setString(kPrefKey, QString::fromUtf8(OrderedJson::write(array, order)));
 }
 
 std::optional<QString> CustomSources::novelHost(const QString &address)

@@ -77,6 +77,8 @@ DiscoverSources::DiscoverSources(PreferenceStore &prefs, Deps deps, QObject *par
     connect(m_hidden, &HostSetPref::changed, this, &DiscoverSources::changed);
     connect(m_revealed, &HostSetPref::changed, this, &DiscoverSources::changed);
     connect(m_revealed, &HostSetPref::changed, this, &DiscoverSources::revealChanged);
+    if (m_deps.remoteConfig)
+        connect(m_deps.remoteConfig, &RemoteConfigManager::revisionChanged, this, &DiscoverSources::revealChanged);
 
     CustomSourcesNotifier::Deps custom;
     custom.underReview = [this] { return m_underReview; };
@@ -129,6 +131,7 @@ std::unique_ptr<DiscoverSources> DiscoverSources::create(AppScope &scope)
 {
     Deps deps;
     deps.showHiddenRemote = [] { return RemoteConfigManager::instance().getBool(QStringLiteral("show_hidden_sources_ios")); };
+    deps.remoteConfig = &RemoteConfigManager::instance();
     deps.reviewStatus = []() -> QCoro::Task<bool> {
         auto init = AppReviewService::instance().init();
         co_return co_await init;

@@ -14,6 +14,7 @@ class PreferenceStore;
 template <class T>
 class QueryWatcher;
 struct SourceFavoriteLocal;
+class RemoteConfigManager;
 
 // An ordered set of hosts kept in the preference store as a list of texts. The stored list loads after the
 // first turn of the event loop and is joined to whatever changed meanwhile, so a host hidden in the first
@@ -56,6 +57,8 @@ public:
         DiscoverRepository *repository = nullptr; // empty: one on the shared client
         std::function<bool()> showHiddenRemote;   // "show_hidden_sources_ios"
         std::function<QCoro::Task<bool>()> reviewStatus;
+        // Its new configurations can turn "show_hidden_sources_ios" over: the lists follow them.
+        RemoteConfigManager *remoteConfig = nullptr;
         bool watchFavorites = true;               // off in tests without a database
     };
     DiscoverSources(PreferenceStore &prefs, Deps deps, QObject *parent = nullptr);

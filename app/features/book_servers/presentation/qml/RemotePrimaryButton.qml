@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 
 // The full-width accent button of the remote-library screens; busy shows a spinner and takes no press.
 AbstractButton {
@@ -26,14 +27,26 @@ AbstractButton {
             font: AppTheme.font(AppTheme.sansFamily, 15, 600)
             color: "#141413"
         }
-        BusyIndicator {
+        // An 18 px ring of stroke 2 in the label's ink, turning.
+        ProgressRing {
             objectName: "primarySpinner"
             anchors.centerIn: parent
             visible: button.busy
-            running: visible
-            width: 26
-            height: 26
-            palette.dark: "#141413"
+            width: 18
+            height: 18
+            value: 0.25
+            strokeWidth: 2
+            trackColor: "transparent"
+            progressColor: "#141413"
+            RotationAnimation on rotation {
+                running: button.busy
+                Motion.answering: true
+                Motion.governed: true
+                loops: Animation.Infinite
+                from: 0
+                to: 360
+                duration: 1000
+            }
         }
     }
 }

@@ -13,13 +13,13 @@
 #include "features/books/data/local_book_importer.h"
 #include "features/books/domain/local_import_queue.h"
 #include "features/discover/catalogs/librivox_catalog.h"
+#include "features/stats/presentation/stats_format.h"
 #include "features/tts/domain/voice_filters.h"
 #include "gutenberg_views.h"
 #include "l10n/gen/keys/audiobook.h"
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/catalog.h"
 #include "l10n/gen/keys/downloads.h"
-#include "l10n/gen/keys/time.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/now_playing.h"
 
@@ -125,10 +125,8 @@ QString audiobookRunningTime(std::chrono::milliseconds duration)
     const qint64 seconds = duration.count() / 1000;
     if (seconds < 60)
         return {};
-    const qint64 hours = seconds / 3600, minutes = (seconds % 3600) / 60;
-    if (hours == 0)
-        return L10n::timeMinutesShort(minutes);
-    return minutes == 0 ? L10n::timeHoursShort(hours) : L10n::timeHoursShort(hours) + QLatin1Char(' ') + L10n::timeMinutesShort(minutes);
+    // The statistics' own short form: "45m", "2h", "3h 12m".
+    return StatsFormat::of().duration(seconds);
 }
 
 QString audiobookPartClock(std::chrono::milliseconds duration)

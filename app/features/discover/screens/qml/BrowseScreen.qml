@@ -210,13 +210,17 @@ Rectangle {
                         }
                         Label {
                             textFormat: Text.PlainText
+                            objectName: "browseCardTitle"
                             width: parent.width
                             height: ComponentRules.gridTitleBlockHeight(1)
                             text: cellItem.title
                             maximumLineCount: 2
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight
-                            lineHeight: 1.25
+                            // Lines 1.25 × the 12 px size apart, as the block's height counts them: a proportional
+                            // line height goes by the font's own (taller) spacing and leaves room for one line only.
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: 15
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 12
                             color: AppColors.text

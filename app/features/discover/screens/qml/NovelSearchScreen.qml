@@ -329,7 +329,8 @@ Rectangle {
                     wrapMode: Text.Wrap
                     color: AppColors.textSecondary
                     text: screen.model.fatalError !== "" ? screen.tr("commonErrorWithDetail", screen.model.fatalError)
-                          : field.text.trim().length >= 2 && screen.model.query !== "" ? screen.tr("discoverNoResultsFor", screen.model.query)
+                          : (screen.discoverLook ? field.text.length : field.text.trim().length) >= 2 && screen.model.query !== ""
+                            ? screen.tr("discoverNoResultsFor", screen.model.query)
                           : screen.tr("discoverKeepTyping")
                 }
             }
@@ -409,72 +410,80 @@ Rectangle {
                 visible: screen.model.fatalError === "" && !screen.model.showSkeleton && (screen.model.hits.length > 0 || screen.model.hasErrors)
                 model: screen.model.hits
                 ScrollBar.vertical: ScrollBar {}
-                delegate: ItemDelegate {
-                    id: hitRow
+                // Each hit its own reader stop, scrolled into view when a screen reader or Tab reaches it.
+                delegate: ScreenReaderAutoScroll {
+                    id: hitStop
                     required property var modelData
-                    objectName: "searchHit"
+                    objectName: "searchHitStop"
                     width: ListView.view.width
-                    height: screen.discoverLook ? Math.max(60, implicitContentHeight + 22) : 64
-                    leftPadding: 16
-                    rightPadding: 16
-                    background: Rectangle {
-                        color: !hitRow.down ? "transparent" : screen.discoverLook ? Qt.alpha(AppColors.accent, 0.05) : AppColors.surfaceRaised
-                    }
-                    onClicked: {
-                        const location = screen.model.browserLocation(modelData.url)
-                        if (location !== "")
-                            Navigation.push(location)
-                    }
-                    contentItem: RowLayout {
-                        spacing: 12
-                        AppIcon { visible: !screen.discoverLook; name: "menu_book"; size: 22; color: AppColors.textMuted }
-                        Rectangle {
-                            objectName: "searchHitBadge"
-                            visible: screen.discoverLook
-                            Layout.preferredWidth: 38
-                            Layout.preferredHeight: 38
-                            radius: 8
-                            color: Qt.alpha(AppColors.accent, 0.08)
-                            border.width: 0.5
-                            border.color: Qt.alpha(AppColors.accent, 0.2)
-                            AppIcon { anchors.centerIn: parent; name: "menu_book"; size: 20; color: AppColors.accent }
+                    height: hitRow.height
+                    label: modelData.title
+                    ItemDelegate {
+                        id: hitRow
+                        objectName: "searchHit"
+                        width: hitStop.width
+                        height: screen.discoverLook ? Math.max(60, implicitContentHeight + 22) : 64
+                        leftPadding: 16
+                        rightPadding: 16
+                        background: Rectangle {
+                            color: !hitRow.down ? "transparent" : screen.discoverLook ? Qt.alpha(AppColors.accent, 0.05) : AppColors.surfaceRaised
                         }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Label {
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: true
-                                text: modelData.title
-                                maximumLineCount: 2
-                                elide: Text.ElideRight
-                                wrapMode: Text.Wrap
-                                color: AppColors.text
-                                font.family: screen.discoverLook ? AppTheme.serifFamily : AppTheme.sansFamily
-                                font.weight: screen.discoverLook ? Font.DemiBold : Font.Normal
-                                font.pixelSize: 15
+                        onClicked: {
+                            const location = screen.model.browserLocation(hitStop.modelData.url)
+                            if (location !== "")
+                                Navigation.push(location)
+                        }
+                        contentItem: RowLayout {
+                            spacing: 12
+                            AppIcon { visible: !screen.discoverLook; name: "menu_book"; size: 22; color: AppColors.textMuted }
+                            Rectangle {
+                                objectName: "searchHitBadge"
+                                visible: screen.discoverLook
+                                Layout.preferredWidth: 38
+                                Layout.preferredHeight: 38
+                                radius: 8
+                                color: Qt.alpha(AppColors.accent, 0.08)
+                                border.width: 0.5
+                                border.color: Qt.alpha(AppColors.accent, 0.2)
+                                AppIcon { anchors.centerIn: parent; name: "menu_book"; size: 20; color: AppColors.accent }
                             }
-                            Row {
-                                visible: modelData.host !== ""
-                                spacing: 4
-                                AppIcon { name: "link"; size: screen.discoverLook ? 11 : 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 2
                                 Label {
                                     textFormat: Text.PlainText
-                                    text: modelData.host
-                                    color: AppColors.textMuted
-                                    font.family: screen.discoverLook ? AppTheme.monoFamily : AppTheme.sansFamily
-                                    font.pixelSize: screen.discoverLook ? 10 : 12
-                                    anchors.verticalCenter: parent.verticalCenter
+                                    Layout.fillWidth: true
+                                    text: hitStop.modelData.title
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                    wrapMode: Text.Wrap
+                                    color: AppColors.text
+                                    font.family: screen.discoverLook ? AppTheme.serifFamily : AppTheme.sansFamily
+                                    font.weight: screen.discoverLook ? Font.DemiBold : Font.Normal
+                                    font.pixelSize: 15
+                                }
+                                Row {
+                                    visible: hitStop.modelData.host !== ""
+                                    spacing: 4
+                                    AppIcon { name: "link"; size: screen.discoverLook ? 11 : 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                                    Label {
+                                        textFormat: Text.PlainText
+                                        text: hitStop.modelData.host
+                                        color: AppColors.textMuted
+                                        font.family: screen.discoverLook ? AppTheme.monoFamily : AppTheme.sansFamily
+                                        font.pixelSize: screen.discoverLook ? 10 : 12
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
                                 }
                             }
+                            AppIcon { name: "open_in_new"; size: 18; color: AppColors.textMuted }
                         }
-                        AppIcon { name: "open_in_new"; size: 18; color: AppColors.textMuted }
-                    }
-                    Rectangle {
-                        anchors.bottom: parent.bottom
-                        width: parent.width
-                        height: screen.discoverLook ? 0.5 : 1
-                        color: AppColors.hairline
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            height: screen.discoverLook ? 0.5 : 1
+                            color: AppColors.hairline
+                        }
                     }
                 }
             }
