@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -25,6 +26,14 @@ Rectangle {
     radius: 16
     color: c.bg
     border.color: c.border
+    // A raised card: it floats over the page.
+    layer.enabled: visible
+    layer.effect: DropShadow {
+        verticalOffset: 2
+        radius: 10
+        samples: 21
+        color: Qt.rgba(0, 0, 0, 0.18)
+    }
     Material.foreground: c.text
     Material.accent: c.accent
 
