@@ -26,13 +26,15 @@ Rectangle {
     radius: 16
     color: c.bg
     border.color: c.border
-    // A raised card: it floats over the page.
-    layer.enabled: visible
-    layer.effect: DropShadow {
-        verticalOffset: 2
-        radius: 10
-        samples: 21
-        color: Qt.rgba(0, 0, 0, 0.18)
+    // A raised card: a soft shadow under it, outside its edges.
+    RectangularGlow {
+        z: -1
+        anchors.fill: parent
+        anchors.topMargin: 3
+        glowRadius: 10
+        spread: 0.1
+        cornerRadius: bar.radius + glowRadius
+        color: Qt.rgba(0, 0, 0, 0.16)
     }
     Material.foreground: c.text
     Material.accent: c.accent
