@@ -19,11 +19,9 @@ Item {
     property string initialQuery
     property bool showingTranslation
     property bool canDownload
-    // The sheet colours: the reader's over the reader, else the app's.
+    // The sheet colours: the reader's over the reader, else the app's made into sheet colours.
     property var readerColors: null
-    readonly property var c: readerColors || ({ bg: AppColors.surface, surface: AppColors.surfaceRaised, text: AppColors.text,
-                                                textSecondary: AppColors.textSecondary, textTertiary: AppColors.textMuted,
-                                                divider: AppColors.hairline, border: AppColors.border, accent: AppColors.accent })
+    readonly property var c: readerColors || BookSearchSheets.appSheetColors()
     readonly property var modeKeys: ["searchMatchAnyCase", "searchMatchWholeWord", "searchMatchExact"]
     function close(value) { Sheets.close(content, value) }
     // A web search or Wikipedia in the in-app browser, or the translation sheet, for the field's text; with
