@@ -361,8 +361,19 @@ Item {
                 flat: true
                 font.capitalization: Font.MixedCase
                 implicitHeight: 44
-                text: AppLocalizations.of.tr("searchInBookMatching", AppLocalizations.of.tr(content.modeKeys[searchModel.mode])) + "  ▾"
+                text: AppLocalizations.of.tr("searchInBookMatching", AppLocalizations.of.tr(content.modeKeys[searchModel.mode]))
                 Material.foreground: content.c.accent
+                contentItem: Row {
+                    spacing: 2
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: modeButton.text
+                        font: modeButton.font
+                        color: content.c.accent
+                    }
+                    AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "expand_more"; size: 18; color: content.c.accent }
+                }
                 onClicked: modeMenu.open()
                 Menu {
                     id: modeMenu
@@ -370,10 +381,19 @@ Item {
                     Repeater {
                         model: 3
                         MenuItem {
+                            id: modeItem
                             required property int index
                             text: AppLocalizations.of.tr(content.modeKeys[index])
                             checkable: true
                             checked: searchModel.mode === index
+                            // The current mode carries a check mark; the others keep its room empty.
+                            indicator: Item {
+                                x: modeItem.mirrored ? modeItem.width - width - modeItem.rightPadding : modeItem.leftPadding
+                                y: modeItem.topPadding + (modeItem.availableHeight - height) / 2
+                                implicitWidth: 24
+                                implicitHeight: 24
+                                AppIcon { anchors.centerIn: parent; visible: modeItem.checked; name: "check"; size: 20; color: content.c.accent }
+                            }
                             enabled: index !== 1 || searchModel.wholeWordAllowed
                             onTriggered: searchModel.setMode(index)
                         }
