@@ -219,6 +219,59 @@ TEST(AiPromptsTest, TranslationPolishAndSummaryPrompts)
     EXPECT_TRUE(chapterTitlesPrompt({"A\nB ", "C"}, {}, "fr").endsWith("TITLES:\n1. A B\n2. C"));
 }
 
+// The list of new names after a translation: the marker in its written forms, list bullets, quotes and bold
+// marks around the names, placeholders and names the excerpt does not hold; without a marker a trailing run of
+// bare list lines.
+TEST(AiPromptsTest, TheTermsAppendixIsSplitFromTheReply)
+{
+    const QString excerpt = QStringLiteral("Ruz met Lady Vey at the Azure Gate with the Moonblade and the Iron Clan.");
+    struct Case {
+        const char *name;
+        QString reply;
+        bool lenient;
+        QString text;
+        QList<GlossaryCandidate> found;
+    } cases[] = {
+        {"bold marker, bullets, quotes",
+         QStringLiteral("Text.\n\n**<<<TERMS>>>**\n- Ruz | Ruz | person\n2) \u201CLady Vey\u201D \uFF5C Dame Vey \uFF5C character\n"
+                        "* **Azure Gate** | Porte d'azur | location"),
+         true, QStringLiteral("Text."),
+         {{"Ruz", "Ruz", GlossaryKind::character}, {"Lady Vey", "Dame Vey", GlossaryKind::character},
+          {"Azure Gate", "Porte d'azur", GlossaryKind::place}}},
+        {"heading marker with two brackets, kinds by the full table",
+         QStringLiteral("Text.\n## << terms >>\nMoonblade | Lame-lune | weapon\nIron Clan | Clan de fer | clan\n"
+                        "Ruz | Ruz"),
+         false, QStringLiteral("Text."),
+         {{"Moonblade", "Lame-lune", GlossaryKind::item}, {"Iron Clan", "Clan de fer", GlossaryKind::org},
+          {"Ruz", "Ruz", GlossaryKind::other}}},
+        {"placeholders, the template, altered names and a line without a bar",
+         QStringLiteral("Text.\n<<<TERMS>>>\nsource | translation you used | kind\nnone | none\nruz | Ruz | person\n"
+                        "Ruz\n- | -\nLady Vey | N/A | character"),
+         false, QStringLiteral("Text."), {}},
+        {"a marker with a trailing hyphen is no marker",
+         QStringLiteral("Text.\n<<<TERMS>>> -\nRuz | Ruz | person"), false,
+         QStringLiteral("Text.\n<<<TERMS>>> -\nRuz | Ruz | person"), {}},
+        {"no marker: a trailing run of bare lines",
+         QStringLiteral("Text.\nRuz | Ruz | person\nLady Vey | Dame Vey | character\n\n"), true, QStringLiteral("Text."),
+         {{"Ruz", "Ruz", GlossaryKind::character}, {"Lady Vey", "Dame Vey", GlossaryKind::character}}},
+        {"no marker: a reply of bare lines only is the translation",
+         QStringLiteral("Ruz | Ruz | person\n"), true, QStringLiteral("Ruz | Ruz | person"), {}},
+    };
+    for (const Case &c : cases) {
+        const TermsSplit split = splitTermsAppendix(c.reply, c.lenient, excerpt);
+        EXPECT_EQ(split.text, c.text) << c.name;
+        EXPECT_EQ(split.found, c.found) << c.name;
+    }
+    // At most fifteen names.
+    QString many = QStringLiteral("Text.\n<<<TERMS>>>");
+    QString names;
+    for (int i = 0; i < 20; ++i) {
+        names += QStringLiteral("N%1 ").arg(i, 2, 10, QLatin1Char('0'));
+        many += QStringLiteral("\nN%1 | M | place").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    EXPECT_EQ(splitTermsAppendix(many, true, names).found.size(), 15);
+}
+
 TEST(AiPromptsTest, TitleAndMetadataReplies)
 {
     const QHash<int, QString> titles = parseTranslatedTitles(

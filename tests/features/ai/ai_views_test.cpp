@@ -620,6 +620,18 @@ TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
         }
         wait->setProperty("mode", QStringLiteral("full"));
     }
+    // Light or dark paper by relative luminance: a mid grey whose plain channel mean is above one half is dark
+    // paper (lighter dimming, the fainter clearing, the mascot in its own colour); sepia is light.
+    struct Paper {
+        const char *colour;
+        bool light;
+    } papers[] = {{"#F4ECD8", true}, {"#B4B4B4", false}, {"#121214", false}};
+    for (const Paper &paper : papers) {
+        wait->setProperty("paperColor", QColor(QLatin1String(paper.colour)));
+        EXPECT_EQ(wait->property("light").toBool(), paper.light) << paper.colour;
+        EXPECT_EQ(wait->property("mascotColor").value<QColor>().alpha() > 0, paper.light) << paper.colour;
+    }
+    wait->setProperty("paperColor", QColor(QLatin1String("#F4ECD8")));
     wait->setProperty("mode", QStringLiteral("off"));
     EXPECT_FALSE(wait->isVisible()) << "e-ink: the page as it is";
     wait->setProperty("mode", QStringLiteral("full"));

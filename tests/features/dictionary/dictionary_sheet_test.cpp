@@ -156,9 +156,14 @@ TEST(DictionaryEntryView, RowsKeepEachPronunciationFormAndBaseWordOnceWithinThei
     EXPECT_TRUE(entries[1].toMap()["baseWords"].toStringList().isEmpty()); // one card, under the first entry
     EXPECT_EQ(first["synonyms"].toStringList().size(), 12);
     QList<std::pair<int, int>> numbering;
-    for (const QVariant &s : first["senses"].toList())
+    QList<int> insets;
+    for (const QVariant &s : first["senses"].toList()) {
         numbering.append({s.toMap()["number"].toInt(), s.toMap()["depth"].toInt()});
+        insets.append(s.toMap()["inset"].toInt());
+    }
     EXPECT_EQ(numbering, (QList<std::pair<int, int>>{{1, 0}, {2, 0}, {1, 1}, {1, 2}, {2, 1}}));
+    // A second-level subsense stands 28 inside the first-level one, 42 from the body's start.
+    EXPECT_EQ(insets, (QList<int>{0, 0, 14, 42, 14}));
     const QVariantMap formOf = first["senses"].toList()[0].toMap();
     EXPECT_EQ(formOf["rangeStart"].toInt(), 15);
     EXPECT_EQ(formOf["rangeEnd"].toInt(), 18);

@@ -90,6 +90,18 @@ TEST(ReaderThemeColours, ReaderAppThemeIsBuiltOncePerSet)
     EXPECT_EQ(readerAppColors(ReaderTheme::einkSheetColors()).text, AppColors::eink().text);
     EXPECT_EQ(readerAppTheme(ReaderTheme::darkSheetColors()).accent, ReaderTheme::darkSheetColors().accent);
     EXPECT_LE(readerAppThemeBuildCount() - before, 2);
+    // Whatever the set, a sheet drawn with the lent palette takes the sheet colours.
+    for (const ReaderSheetColors *set : {&ReaderTheme::lightSheetColors(), &ReaderTheme::darkSheetColors(),
+                                         &ReaderTheme::nearBlackSheetColors(), &ReaderTheme::einkSheetColors()}) {
+        const AppColors lent = readerAppColors(*set);
+        EXPECT_EQ(lent.surface, set->bg);
+        EXPECT_EQ(lent.surfaceRaised, set->surface);
+        EXPECT_EQ(lent.text, set->text);
+        EXPECT_EQ(lent.textSecondary, set->textSecondary);
+        EXPECT_EQ(lent.textMuted, set->textTertiary);
+        EXPECT_EQ(lent.hairline, set->divider);
+        EXPECT_EQ(lent.border, set->border);
+    }
 }
 
 TEST(ReaderThemeDayNight, SlotsAndToggle)

@@ -738,6 +738,37 @@ TEST_F(ReaderScreenControllerTest, AnImportedBooksLinksReachTheSurfacesAndOpenFr
     EXPECT_EQ(scope->linksIn(0, 6, 9).size(), 2) << "and the section above keeps its links";
 }
 
+// With the text rules changing some lines of the shown section, the links of the lines they left alone stay,
+// moved by what the rules did to the lines above; the links of a changed line go.
+TEST_F(ReaderScreenControllerTest, TheLinksOfLinesTheRulesLeftAloneStay)
+{
+    BookNav nav;
+    BookLink first{0, 4, 2, 150, std::nullopt, true};    // "Jump" on the first line
+    BookLink changed{22, 30, 2, 10, std::nullopt, false}; // "lanterns" on the second line
+    BookLink below{39, 43, std::nullopt, std::nullopt, QStringLiteral("https://example.org/x"), false}; // "note"
+    nav.links.insert(0, {first, changed, below});
+    BookStorage::setRootForTests(m_data.filePath("books"));
+    struct RootReset {
+        ~RootReset() { BookStorage::setRootForTests(QString()); }
+    } rootReset;
+    runTask(BookStorage::writeNav(QStringLiteral("b1"), nav.toJson()));
+    ReaderScreenHooks::instance().textRulesFor.install([](const QString &) {
+        return ReaderTextRules{1, [](const QString &t) { return QString(t).replace(QStringLiteral("lantern"), QStringLiteral("lamp")); }};
+    });
+    m_session->content = QStringLiteral("Jump. No outside\nVeyl lanterns\nThe end note");
+
+    auto c = open({{"bookKey", "b1"}, {"index", 0}});
+    m_session->showChapter(0);
+    BookLinkScope *scope = c->bookLinks();
+    ASSERT_TRUE(waitUntil([&] { return scope->links().size() == 2; }));
+    EXPECT_EQ(scope->links().at(0).start, 0);
+    EXPECT_EQ(scope->links().at(0).end, 4);
+    EXPECT_EQ(scope->links().at(1).start, 36) << "three units shorter above it";
+    EXPECT_EQ(scope->links().at(1).end, 40);
+    EXPECT_EQ(scope->links().at(1).id, 2) << "it still opens the outside link";
+    ReaderScreenHooks::instance().textRulesFor.reset();
+}
+
 // The screen follows whether a screen reader is attached: from the start, and as one comes and goes (what it
 // turns off is tested with each behaviour).
 TEST_F(ReaderScreenControllerTest, TheScreenFollowsTheScreenReaderAsItComesAndGoes)

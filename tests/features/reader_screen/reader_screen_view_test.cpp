@@ -16,7 +16,9 @@
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "features/reader/domain/reader_theme.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/library_qml.h"
 #include "features/reader/screen/reader_screen_qml.h"
@@ -831,30 +833,63 @@ TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
     ReaderScreenHooks::instance().setSearchHitBar(QUrl());
 }
 
-// The question before an outside link is drawn like the footnote peek: in the reading theme's colours
-// (here those of the dark theme), its body in the text colour, "Cancel" muted.
-TEST(ReaderScreenView, TheOutsideLinkQuestionTakesTheReadingThemesColours)
+// The footnote peek and the question before an outside link are drawn in the reader's sheet colours, as its
+// other sheets are, never in the page's own: the sheet background, the text colour, muted "Note" and "Cancel",
+// the accent for "Go to note". In the sepia theme the page (cream) and the sheets (lighter) differ, in the
+// dark one too.
+TEST(ReaderScreenView, TheFootnotePeekAndTheOutsideLinkQuestionTakeTheSheetColours)
 {
     ReaderScreenStage stage;
     auto &[data, scope, engine, component, speech, lock] = stage;
     ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     ScreenWindow w;
     ASSERT_TRUE(w.open(component, speech, lock, false));
-    ReaderPrefs prefs = w.controller->prefs();
-    prefs.theme = QStringLiteral("dark");
-    w.controller->setPrefs(prefs);
-    const QVariantMap colors = w.controller->colorsMap();
+    const auto colour = [](const QVariantMap &set, const char *name) {
+        return set.value(QString::fromLatin1(name)).value<QColor>();
+    };
+    for (const QString theme : {QStringLiteral("sepia"), QStringLiteral("dark")}) {
+        SCOPED_TRACE(theme.toStdString());
+        ReaderPrefs prefs = w.controller->prefs();
+        prefs.theme = theme;
+        w.controller->setPrefs(prefs);
+        const QVariantMap sheet = sheetColorsMap(ReaderTheme::sheetColorsForPrefs(prefs));
+        ASSERT_NE(colour(sheet, "bg"), colour(w.controller->colorsMap(), "surface"));
 
-    emit w.controller->sheets()->bookLinkConfirmRequested(QStringLiteral("https://example.org/guide"),
-                                                          QStringLiteral("example.org"));
-    QQuickItem *background = waitForShownItem(&w.window, QStringLiteral("linkConfirmBackground"));
-    ASSERT_NE(background, nullptr);
-    EXPECT_EQ(background->property("color").value<QColor>(), colors.value(QStringLiteral("surface")).value<QColor>());
-    QQuickItem *cancel = waitForShownItem(&w.window, QStringLiteral("linkConfirmCancel"));
-    ASSERT_NE(cancel, nullptr);
-    QQuickItem *label = cancel->property("contentItem").value<QQuickItem *>();
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->property("color").value<QColor>(), colors.value(QStringLiteral("textSecondary")).value<QColor>());
+        QVariant popup;
+        QMetaObject::invokeMethod(w.root.get(), "openFootnote", Q_RETURN_ARG(QVariant, popup),
+                                  Q_ARG(QVariant, QStringLiteral("12 The ferry ran twice a day.")), Q_ARG(QVariant, 2),
+                                  Q_ARG(QVariant, 40));
+        QObject *peekPopup = popup.value<QObject *>();
+        ASSERT_NE(peekPopup, nullptr);
+        EXPECT_EQ(peekPopup->property("fillColor").value<QColor>(), colour(sheet, "bg"));
+        QQuickItem *peek = waitForShownItem(&w.window, QStringLiteral("footnotePeek"));
+        ASSERT_NE(peek, nullptr);
+        EXPECT_EQ(findItemByName(peek, QStringLiteral("footnoteTitle"))->property("color").value<QColor>(),
+                  colour(sheet, "textTertiary"));
+        EXPECT_EQ(findItemByName(peek, QStringLiteral("footnoteText"))->property("color").value<QColor>(),
+                  colour(sheet, "text"));
+        QQuickItem *goTo = findItemByName(peek, QStringLiteral("footnoteGoTo"));
+        EXPECT_EQ(goTo->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>(),
+                  colour(sheet, "accent"));
+        QMetaObject::invokeMethod(peekPopup, "close");
+        EXPECT_TRUE(waitUntil([&] { return !findItemByName(w.window.contentItem(), QStringLiteral("footnotePeek")); }));
+
+        emit w.controller->sheets()->bookLinkConfirmRequested(QStringLiteral("https://example.org/guide"),
+                                                              QStringLiteral("example.org"));
+        QQuickItem *background = waitForShownItem(&w.window, QStringLiteral("linkConfirmBackground"));
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background->property("color").value<QColor>(), colour(sheet, "bg"));
+        QQuickItem *body = waitForShownItem(&w.window, QStringLiteral("linkConfirmBody"));
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->property("color").value<QColor>(), colour(sheet, "text"));
+        QQuickItem *cancel = waitForShownItem(&w.window, QStringLiteral("linkConfirmCancel"));
+        ASSERT_NE(cancel, nullptr);
+        QQuickItem *label = cancel->property("contentItem").value<QQuickItem *>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->property("color").value<QColor>(), colour(sheet, "textTertiary"));
+        QTest::keyClick(&w.window, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !shownOnScreen(background); }));
+    }
 }
 
 namespace {

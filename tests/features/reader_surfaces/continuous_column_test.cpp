@@ -527,15 +527,18 @@ TEST(ContinuousReaderColumn, BookLinksOfTheScopeAreDrawnAndOpenThroughIt)
     EXPECT_EQ(opened.size(), 2);
     EXPECT_TRUE(unscoped.isEmpty()) << "with a scope the link is the scope's to open";
 
-    // Rules that change the text move it away from the offsets the links point to: the book's links leave, the
-    // web address the text still holds stays a link.
-    scope.setLinks(0, {{27, 33, 8}});
+    // Rules that change the text move it away from the stored offsets: the links of a chapter around the shown
+    // one leave, the web address the text still holds stays a link.
+    scope.setLinks(1, {}, {{0, {{27, 33, 8}}}});
     EXPECT_EQ(linkRuns(), (QList<std::pair<int, int>>{{4, 17}, {27, 33}}));
     view.setTransformText([](const QString &t) { return QString(t).replace(QStringLiteral("see"), QStringLiteral("look at")); }, 1);
     view.layoutNow();
     first = qobject_cast<ReaderParagraphItem *>(view.paragraphItem({0, 0}));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(linkRuns(), (QList<std::pair<int, int>>{{8, 21}}));
+    // The shown chapter's links come in the offsets of the text as shown: they stay.
+    scope.setLinks(0, {{31, 37, 8}});
+    EXPECT_EQ(linkRuns(), (QList<std::pair<int, int>>{{8, 21}, {31, 37}}));
 }
 
 TEST(ContinuousReaderColumn, TapsScrollOrToggleTheBarsButALinkClickIsNoTap)

@@ -2,6 +2,7 @@
 
 #include "core/state/app_scope.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -18,70 +19,82 @@ QString collapsedBlanks(const QString &text)
 
 bool isMarkerLine(const QString &line)
 {
-    static const QRegularExpression marker(QStringLiteral("^[\\s*_`#>\\-]*<{2,3}\\s*TERMS\\s*>{2,3}[\\s*_`#>\\-]*$"),
+    static const QRegularExpression marker(QStringLiteral("^[\\s*_`#>\\-]*<{2,3}\\s*TERMS\\s*>{2,3}[\\s*_`]*$"),
                                            QRegularExpression::CaseInsensitiveOption);
     return marker.match(line).hasMatch();
 }
 
-std::optional<GlossaryKind> kindOf(const QString &name)
-{
-    static const QHash<QString, GlossaryKind> kinds = {
-        {QStringLiteral("character"), GlossaryKind::character}, {QStringLiteral("person"), GlossaryKind::character},
-        {QStringLiteral("place"), GlossaryKind::place},         {QStringLiteral("location"), GlossaryKind::place},
-        {QStringLiteral("org"), GlossaryKind::org},             {QStringLiteral("organization"), GlossaryKind::org},
-        {QStringLiteral("organisation"), GlossaryKind::org},    {QStringLiteral("sect"), GlossaryKind::org},
-        {QStringLiteral("skill"), GlossaryKind::skill},         {QStringLiteral("technique"), GlossaryKind::skill},
-        {QStringLiteral("rank"), GlossaryKind::rank},           {QStringLiteral("title"), GlossaryKind::rank},
-        {QStringLiteral("item"), GlossaryKind::item},           {QStringLiteral("artifact"), GlossaryKind::item},
-        {QStringLiteral("other"), GlossaryKind::other},
-    };
-    const auto it = kinds.constFind(name.trimmed().toLower());
-    if (it == kinds.cend())
-        return std::nullopt;
-    return *it;
-}
-
-QStringList fieldsOf(const QString &line)
-{
-    static const QRegularExpression bar(QStringLiteral("[|\\x{FF5C}]"));
-    QStringList fields = line.split(bar);
-    for (QString &f : fields)
-        f = f.trimmed();
-    return fields;
-}
-
-// A bare list line: source|target|kind with a known kind and short fields.
+// A bare list line (only looked for when the reply has no marker): source|target|kind with a known kind word.
 bool isBareLine(const QString &line)
 {
-    const QStringList f = fieldsOf(line);
-    return f.size() == 3 && !f[0].isEmpty() && f[0].size() <= 40 && !f[1].isEmpty() && f[1].size() <= 60
-        && kindOf(f[2]).has_value();
+    static const QRegularExpression bare(
+        QStringLiteral("^[^|\\n]{1,40}\\|[^|\\n]{1,60}\\|\\s*(character|place|org|skill|rank|item|other|person|location|"
+                       "organization|organisation|sect|technique|artifact|title)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return bare.match(line).hasMatch();
+}
+
+// Quotes, corner brackets, backticks and bold marks around a value, taken off once each.
+QString unquoted(const QString &value)
+{
+    static const std::pair<QChar, QChar> pairs[] = {{u'"', u'"'},       {u'\'', u'\''},       {QChar(0x201C), QChar(0x201D)},
+                                                    {QChar(0x300C), QChar(0x300D)}, {QChar(0x300E), QChar(0x300F)},
+                                                    {u'`', u'`'}};
+    QString v = value.trimmed();
+    for (const auto &[open, close] : pairs) {
+        if (v.size() >= 2 && v.front() == open && v.back() == close)
+            v = v.mid(1, v.size() - 2).trimmed();
+    }
+    if (v.size() >= 5 && v.startsWith(QLatin1String("**")) && v.endsWith(QLatin1String("**")))
+        v = v.mid(2, v.size() - 4).trimmed();
+    return v;
+}
+
+// The template's own words and the usual fillers for "nothing".
+bool isPlaceholder(const QString &value)
+{
+    static const QSet<QString> fillers{QStringLiteral("none"), QStringLiteral("n/a"), QStringLiteral("source"),
+                                       QStringLiteral("translation you used"), QStringLiteral("-"),
+                                       QString(QChar(0x2026)), QStringLiteral("...")};
+    return fillers.contains(value.toLower());
 }
 
 QList<GlossaryCandidate> candidatesOf(const QStringList &lines, const QString &chunk)
 {
+    static const QRegularExpression listPrefix(QStringLiteral("^\\s*(?:[-*\\x{2022}]|\\d{1,3}[.)])\\s+"));
+    static const QRegularExpression bar(QStringLiteral("\\s*[|\\x{FF5C}]\\s*"));
     QList<GlossaryCandidate> out;
     QSet<QString> seen;
-    for (const QString &line : lines) {
+    for (const QString &raw : lines) {
         if (out.size() >= kMaxCandidates)
             break;
-        const QStringList f = fieldsOf(line);
-        if (f.size() < 2)
+        const QString line = QString(raw).remove(listPrefix).trimmed();
+        if (line.isEmpty())
             continue;
-        const QString &source = f[0];
-        const QString &target = f[1];
-        if (source.isEmpty() || target.isEmpty() || source.size() > 40 || target.size() > 60)
+        const QStringList parts = line.split(bar);
+        if (parts.size() < 2)
             continue;
-        // The template line of the instructions is no term.
-        if (source.compare(QLatin1String("source"), Qt::CaseInsensitive) == 0
-            || target.startsWith(QLatin1String("translation you used"), Qt::CaseInsensitive))
+        const QString source = unquoted(parts[0]);
+        const QString target = unquoted(parts[1]);
+        const GlossaryKind kind = parts.size() > 2 ? glossaryKindFromName(unquoted(parts[2])) : GlossaryKind::other;
+        if (source.isEmpty() || target.isEmpty() || source.size() > 40 || target.size() > 60
+            || source.contains(u'\n') || target.contains(u'\n') || isPlaceholder(source) || isPlaceholder(target))
             continue;
+        // The model must copy the name as the excerpt writes it: invented or altered names are dropped.
         if (!chunk.contains(source) || seen.contains(source))
             continue;
         seen.insert(source);
-        out.append({source, target, f.size() > 2 ? kindOf(f[2]).value_or(GlossaryKind::other) : GlossaryKind::other});
+        out.append({source, target, kind});
     }
     return out;
+}
+
+QString bodyText(const QStringList &lines)
+{
+    QString text = lines.join(u'\n');
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
 }
 
 } // namespace
@@ -98,6 +111,23 @@ QString glossaryKindName(GlossaryKind kind)
     case GlossaryKind::other: break;
     }
     return QStringLiteral("other");
+}
+
+GlossaryKind glossaryKindFromName(const QString &name)
+{
+    static const QHash<QString, GlossaryKind> kinds = {
+        {"character", GlossaryKind::character}, {"person", GlossaryKind::character}, {"name", GlossaryKind::character},
+        {"people", GlossaryKind::character},    {"place", GlossaryKind::place},      {"location", GlossaryKind::place},
+        {"city", GlossaryKind::place},          {"realm", GlossaryKind::place},      {"org", GlossaryKind::org},
+        {"organization", GlossaryKind::org},    {"organisation", GlossaryKind::org}, {"sect", GlossaryKind::org},
+        {"clan", GlossaryKind::org},            {"faction", GlossaryKind::org},      {"skill", GlossaryKind::skill},
+        {"technique", GlossaryKind::skill},     {"ability", GlossaryKind::skill},    {"spell", GlossaryKind::skill},
+        {"move", GlossaryKind::skill},          {"rank", GlossaryKind::rank},        {"cultivation", GlossaryKind::rank},
+        {"level", GlossaryKind::rank},          {"title", GlossaryKind::rank},       {"item", GlossaryKind::item},
+        {"artifact", GlossaryKind::item},       {"object", GlossaryKind::item},      {"weapon", GlossaryKind::item},
+        {"treasure", GlossaryKind::item},       {"other", GlossaryKind::other},
+    };
+    return kinds.value(name.trimmed().toLower(), GlossaryKind::other);
 }
 
 ChunkGlossarySource &ChunkGlossarySource::instance()
@@ -157,34 +187,19 @@ TermsSplit splitTermsAppendix(const QString &reply, bool bareAllowed, const QStr
 {
     const QStringList lines = reply.split(u'\n');
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (!isMarkerLine(lines.at(i)))
-            continue;
-        QStringList before = lines.mid(0, i);
-        QString text = before.join(u'\n');
-        while (!text.isEmpty() && text.back().isSpace())
-            text.chop(1);
-        return {candidatesOf(lines.mid(i + 1), chunk), text};
+        if (isMarkerLine(lines.at(i)))
+            return {candidatesOf(lines.mid(i + 1), chunk), bodyText(lines.mid(0, i))};
     }
     if (!bareAllowed)
         return {{}, reply};
-    // A trailing run of bare list lines (blank lines inside the run are allowed).
-    qsizetype start = lines.size();
-    bool any = false;
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString line = lines.at(i).trimmed();
-        if (line.isEmpty() && !any)
-            continue;
-        if (line.isEmpty() || !isBareLine(line))
-            break;
-        any = true;
-        start = i;
-    }
-    if (!any)
-        return {{}, reply};
-    QString text = lines.mid(0, start).join(u'\n');
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    if (text.trimmed().isEmpty())
-        return {{}, reply}; // the whole reply is such lines: it is the translation
-    return {candidatesOf(lines.mid(start), chunk), text};
+    // Without the marker: a trailing run of bare list lines, once the blank lines at the end are left out.
+    qsizetype end = lines.size();
+    while (end > 0 && lines.at(end - 1).trimmed().isEmpty())
+        --end;
+    qsizetype start = end;
+    while (start > 0 && isBareLine(lines.at(start - 1).trimmed()))
+        --start;
+    if (start == 0) // the whole reply is such lines: it is the translation
+        return {{}, bodyText(lines.mid(0, end))};
+    return {candidatesOf(lines.mid(start, end - start), chunk), bodyText(lines.mid(0, start))};
 }

@@ -14,6 +14,8 @@ class AppScope;
 // term list.
 enum class GlossaryKind { character, place, org, skill, rank, item, other };
 QString glossaryKindName(GlossaryKind kind);
+// A kind from a stored or proposed name ("Sect" → org, "weapon" → item); anything unknown is other.
+GlossaryKind glossaryKindFromName(const QString &name);
 
 enum class GlossaryOrigin { ai, user };
 

@@ -4,6 +4,7 @@
 #include "core/state/app_scope.h"
 #include "features/ai/data/ai_keys.h"
 #include "features/ai/presentation/ai_translation.h"
+#include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/gen/keys.h"
 #include "l10n/localizations.h"
@@ -131,4 +132,9 @@ int AiWaitModel::startTips()
 void AiWaitModel::tipShown(int index)
 {
     nextTip() = index + 1;
+}
+
+bool AiWaitModel::lightPaper(const QColor &paper)
+{
+    return ReaderTheme::luminance(paper) > 0.5;
 }

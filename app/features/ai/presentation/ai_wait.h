@@ -2,6 +2,7 @@
 
 #include "features/reader/domain/reader_actions.h"
 
+#include <QColor>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -46,6 +47,8 @@ public:
     Q_INVOKABLE int startTips();
     // The rotation moved on to `index`.
     Q_INVOKABLE void tipShown(int index);
+    // Paper whose relative luminance is above one half.
+    Q_INVOKABLE static bool lightPaper(const QColor &paper);
 
 signals:
     void inputsChanged();

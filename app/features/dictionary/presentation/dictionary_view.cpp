@@ -41,6 +41,9 @@ void addSense(QVariantList &out, const DictionarySense &sense, int number, int d
     out.append(QVariantMap{
         {QStringLiteral("number"), number},
         {QStringLiteral("depth"), depth},
+        // A subsense stands 14 pixels per level inside its parent's column, which is itself inset: from the body's
+        // start that is 14, 14 + 28, 14 + 28 + 42 … pixels.
+        {QStringLiteral("inset"), 7 * depth * (depth + 1)},
         {QStringLiteral("tags"), sense.tags},
         {QStringLiteral("definition"), sense.definition},
         {QStringLiteral("rangeStart"), range ? range->start : -1},

@@ -32,23 +32,6 @@ bool sameTerm(const QString &a, const QString &b)
 
 } // namespace
 
-GlossaryKind glossaryKindFromName(const QString &name)
-{
-    static const QHash<QString, GlossaryKind> kinds = {
-        {"character", GlossaryKind::character}, {"person", GlossaryKind::character}, {"name", GlossaryKind::character},
-        {"people", GlossaryKind::character},    {"place", GlossaryKind::place},      {"location", GlossaryKind::place},
-        {"city", GlossaryKind::place},          {"realm", GlossaryKind::place},      {"org", GlossaryKind::org},
-        {"organization", GlossaryKind::org},    {"organisation", GlossaryKind::org}, {"sect", GlossaryKind::org},
-        {"clan", GlossaryKind::org},            {"faction", GlossaryKind::org},      {"skill", GlossaryKind::skill},
-        {"technique", GlossaryKind::skill},     {"ability", GlossaryKind::skill},    {"spell", GlossaryKind::skill},
-        {"move", GlossaryKind::skill},          {"rank", GlossaryKind::rank},        {"cultivation", GlossaryKind::rank},
-        {"level", GlossaryKind::rank},          {"title", GlossaryKind::rank},       {"item", GlossaryKind::item},
-        {"artifact", GlossaryKind::item},       {"object", GlossaryKind::item},      {"weapon", GlossaryKind::item},
-        {"treasure", GlossaryKind::item},       {"other", GlossaryKind::other},
-    };
-    return kinds.value(name.trimmed().toLower(), GlossaryKind::other);
-}
-
 bool glossaryNeedsWordBoundary(const QString &text)
 {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return isSpacedUnit(c.unicode()); });

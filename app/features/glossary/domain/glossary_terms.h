@@ -8,8 +8,6 @@
 #include <memory>
 #include <optional>
 
-// A kind from a stored or proposed name ("Sect" → org, "weapon" → item); anything unknown is other.
-GlossaryKind glossaryKindFromName(const QString &name);
 // Latin, Greek or Cyrillic text (with their marks and general punctuation): such terms match as whole words.
 bool glossaryNeedsWordBoundary(const QString &text);
 // Whether the text holds the term: as a whole word for spaced scripts, as a substring otherwise.

@@ -595,14 +595,18 @@ QList<HighlightSwatch> mergedHighlightPalette(const ColorList &customColors, con
 
 AppColors readerAppColors(const ReaderSheetColors &c)
 {
-    if (&c == &ReaderTheme::darkSheetColors())
-        return AppColors::dark();
-    if (&c == &ReaderTheme::nearBlackSheetColors())
-        return AppColors::black();
-    if (&c == &ReaderTheme::einkSheetColors())
-        return AppColors::eink();
+    // The dark sets keep the application's page background of their kind; what a sheet, a card or a hairline
+    // over the reader is drawn with comes from the sheet colours in every set, so sheets made with the
+    // application's palette look like the reader's own sheets.
     AppColors colors;
-    colors.background = c.bg;
+    if (&c == &ReaderTheme::darkSheetColors())
+        colors = AppColors::dark();
+    else if (&c == &ReaderTheme::nearBlackSheetColors())
+        colors = AppColors::black();
+    else if (&c == &ReaderTheme::einkSheetColors())
+        colors = AppColors::eink();
+    else
+        colors.background = c.bg;
     colors.surface = c.bg;
     colors.surfaceRaised = c.surface;
     colors.text = c.text;

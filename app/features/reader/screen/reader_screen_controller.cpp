@@ -27,6 +27,7 @@
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/reader_data_qml.h"
+#include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/data/downloaded_chapter_source.h"
 #include "features/reader/domain/reader_background.h"
 #include "shared/utils/text_utils.h"
@@ -393,6 +394,11 @@ QVariantMap ReaderScreenController::colorsMap() const
             {QStringLiteral("textSecondary"), c.textSecondary},
             {QStringLiteral("surface"), c.surface}, {QStringLiteral("divider"), c.divider},
             {QStringLiteral("accent"), c.accent}};
+}
+
+QVariantMap ReaderScreenController::sheetColorsMap() const
+{
+    return ::sheetColorsMap(ReaderTheme::sheetColorsForPrefs(m_prefs));
 }
 
 bool ReaderScreenController::darkColors() const

@@ -82,6 +82,9 @@ class ReaderScreenController : public QObject
     Q_PROPERTY(QVariantMap prefs READ prefsMap NOTIFY prefsChanged)
     Q_PROPERTY(QString scrollMode READ scrollMode NOTIFY prefsChanged)
     Q_PROPERTY(QVariantMap colors READ colorsMap NOTIFY prefsChanged)
+    // The ten colours of what opens over the page (the footnote peek, the outside-link question): those of the
+    // reader's other sheets, not the page's own.
+    Q_PROPERTY(QVariantMap sheetColors READ sheetColorsMap NOTIFY prefsChanged)
     Q_PROPERTY(bool darkColors READ darkColors NOTIFY prefsChanged)
 
     Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY screenReaderChanged)
@@ -171,6 +174,7 @@ public:
     QVariantMap prefsMap() const { return m_prefs.toVariantMap(); }
     QString scrollMode() const { return m_prefs.scrollMode; }
     QVariantMap colorsMap() const;
+    QVariantMap sheetColorsMap() const;
     bool darkColors() const;
 
     ReaderScreenBars *bars() const { return m_bars; }

@@ -6,6 +6,7 @@
 #include "core/storage/book_storage.h"
 
 #include <QPointer>
+#include <algorithm>
 
 // ---- the book's links ----
 
@@ -39,11 +40,44 @@ QList<BookLinkScope::Link> scopeLinks(const QList<BookLink> &links)
     return runs;
 }
 
+// The links of a section shown with the text rules applied. The rules never change the number of lines: a link
+// on a line they left as it was moves with the lengths of the lines above it; one on a line they changed is
+// left out (its words may be gone or moved).
+QList<BookLinkScope::Link> shownLinks(const QList<BookLink> &links, const QString &stored, const QString &shown)
+{
+    if (stored == shown)
+        return scopeLinks(links);
+    const QStringList before = stored.split(QLatin1Char('\n'));
+    const QStringList after = shown.split(QLatin1Char('\n'));
+    if (before.size() != after.size())
+        return {};
+    QList<int> startBefore;
+    QList<int> startAfter;
+    int a = 0;
+    int b = 0;
+    for (int line = 0; line < before.size(); ++line) {
+        startBefore.append(a);
+        startAfter.append(b);
+        a += int(before[line].size()) + 1;
+        b += int(after[line].size()) + 1;
+    }
+    QList<BookLinkScope::Link> runs;
+    for (int i = 0; i < links.size(); ++i) {
+        const int line = int(std::upper_bound(startBefore.begin(), startBefore.end(), links[i].start) - startBefore.begin()) - 1;
+        if (line < 0 || links[i].end > startBefore[line] + before[line].size() || before[line] != after[line])
+            continue;
+        const int shift = startAfter[line] - startBefore[line];
+        runs.append({links[i].start + shift, links[i].end + shift, i});
+    }
+    return runs;
+}
+
 } // namespace
 
-// The links' offsets point into the stored section text: a translation shows none, and the shown chapter's text
-// changed by the rules shows none of its own. The other sections' links are there for the continuous reader,
-// which shows the chapters around the shown one in their stored text (and leaves out any the rules change).
+// The links' offsets point into the stored section text: a translation shows none, and on the shown chapter's
+// text changed by the rules only the links of the lines they left as they were stay. The other sections' links
+// are there for the continuous reader, which shows the chapters around the shown one in their stored text (and
+// leaves out any the rules change).
 void ReaderScreenController::syncBookLinks()
 {
     const ReaderChapterState *s = currentState();
@@ -51,12 +85,14 @@ void ReaderScreenController::syncBookLinks()
         m_bookLinks->setLinks(-1, {});
         return;
     }
-    const bool shownAsStored = m_displayed->viewed.content == s->content && m_displayed->displayedContent == s->content;
     QHash<int, QList<BookLinkScope::Link>> others;
     for (auto it = m_bookNav->links.cbegin(); it != m_bookNav->links.cend(); ++it)
         if (it.key() != s->chapterIdx)
             others.insert(it.key(), scopeLinks(it.value()));
-    m_bookLinks->setLinks(s->chapterIdx, shownAsStored ? scopeLinks(m_bookNav->linksIn(s->chapterIdx)) : QList<BookLinkScope::Link>(),
+    m_bookLinks->setLinks(s->chapterIdx,
+                          m_displayed->viewed.content == s->content
+                              ? shownLinks(m_bookNav->linksIn(s->chapterIdx), s->content, m_displayed->displayedContent)
+                              : QList<BookLinkScope::Link>(),
                           std::move(others));
 }
 

@@ -63,7 +63,11 @@ Item {
     function easeOutCubic(x) { return 1 - Math.pow(1 - x, 3) }
     function easeOut(x) { return 1 - (1 - x) * (1 - x) }
     readonly property real t: mode === "off" ? 0 : easeOutCubic(Math.max(0, Math.min(1, depth)))
-    readonly property bool light: 0.2126 * paperColor.r + 0.7152 * paperColor.g + 0.0722 * paperColor.b > 0.5
+    // Light paper by the paper's relative luminance, as the reader's sheets judge it.
+    readonly property bool light: model.lightPaper(paperColor)
+    // The mascot on light paper takes the accent darkened by 45 % and at 45 %; on dark paper its own colour.
+    readonly property color mascotColor: light ? Qt.rgba(accentColor.r * 0.55, accentColor.g * 0.55, accentColor.b * 0.55, 0.45)
+                                               : "transparent"
     readonly property real breath: full ? 0.5 - 0.5 * Math.cos(2 * Math.PI * loop) : 0
     readonly property real pageOpacity: Math.max(0, Math.min(1, !full ? 1 - (light ? 0.7 : 0.5) * t
                                                                : clearing ? 1 - 0.75 * t
@@ -152,17 +156,27 @@ Item {
             }
         }
         readonly property real pulse: 0.85 + 0.3 * Math.sin(4 * Math.PI * wait.loop)
-        Rectangle {
+        // The glow: a disc of radius 9p softened as by a blur of sigma 8 (full inside r - sigma, gone at r + 2 sigma).
+        Shape {
+            id: glowDisc
+            objectName: "inkGlow"
             visible: drop.showDrop
-            readonly property real r: 9 * drop.pulse + 8
-            x: -r; y: -r; width: 2 * r; height: 2 * r; radius: r
-            gradient: Gradient {
-                orientation: Gradient.Vertical
-                GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 0.5; color: wait.accentColor }
-                GradientStop { position: 1; color: "transparent" }
+            readonly property real core: 9 * drop.pulse
+            readonly property real r: core + 16
+            x: -r; y: -r; width: 2 * r; height: 2 * r
+            opacity: 0.45 * wait.ink
+            ShapePath {
+                strokeWidth: -1
+                fillGradient: RadialGradient {
+                    centerX: glowDisc.r; centerY: glowDisc.r; centerRadius: glowDisc.r
+                    focalX: glowDisc.r; focalY: glowDisc.r
+                    GradientStop { position: 0; color: wait.accentColor }
+                    GradientStop { position: Math.max(0, glowDisc.core - 8) / glowDisc.r; color: wait.accentColor }
+                    GradientStop { position: glowDisc.core / glowDisc.r; color: Qt.rgba(wait.accentColor.r, wait.accentColor.g, wait.accentColor.b, 0.5) }
+                    GradientStop { position: 1; color: Qt.rgba(wait.accentColor.r, wait.accentColor.g, wait.accentColor.b, 0) }
+                }
+                PathAngleArc { centerX: glowDisc.r; centerY: glowDisc.r; radiusX: glowDisc.r; radiusY: glowDisc.r; startAngle: 0; sweepAngle: 360 }
             }
-            opacity: 0.45 * wait.ink * 0.5
         }
         Rectangle {
             visible: drop.showDrop
@@ -207,8 +221,7 @@ Item {
             mood: !mascotBox.active ? OndrelMascotItem.Done
                   : mascotBox.reaction >= 0 ? mascotBox.reaction
                   : !wait.full ? OndrelMascotItem.Thinking : mascotBox.schedule[mascotBox.step % 5][0]
-            glow: wait.light ? Qt.rgba(wait.accentColor.r * 0.55, wait.accentColor.g * 0.55, wait.accentColor.b * 0.55, 0.45)
-                             : wait.accentColor
+            glow: wait.mascotColor
         }
         TapHandler {
             enabled: mascotBox.active && wait.t >= 0.5

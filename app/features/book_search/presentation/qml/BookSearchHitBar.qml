@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -25,6 +26,16 @@ Rectangle {
     radius: 16
     color: c.bg
     border.color: c.border
+    // A raised card: a soft shadow under it, outside its edges.
+    RectangularGlow {
+        z: -1
+        anchors.fill: parent
+        anchors.topMargin: 3
+        glowRadius: 10
+        spread: 0.1
+        cornerRadius: bar.radius + glowRadius
+        color: Qt.rgba(0, 0, 0, 0.16)
+    }
     Material.foreground: c.text
     Material.accent: c.accent
 

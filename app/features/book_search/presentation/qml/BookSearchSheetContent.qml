@@ -19,11 +19,9 @@ Item {
     property string initialQuery
     property bool showingTranslation
     property bool canDownload
-    // The sheet colours: the reader's over the reader, else the app's.
+    // The sheet colours: the reader's over the reader, else the app's made into sheet colours.
     property var readerColors: null
-    readonly property var c: readerColors || ({ bg: AppColors.surface, surface: AppColors.surfaceRaised, text: AppColors.text,
-                                                textSecondary: AppColors.textSecondary, textTertiary: AppColors.textMuted,
-                                                divider: AppColors.hairline, border: AppColors.border, accent: AppColors.accent })
+    readonly property var c: readerColors || BookSearchSheets.appSheetColors()
     readonly property var modeKeys: ["searchMatchAnyCase", "searchMatchWholeWord", "searchMatchExact"]
     function close(value) { Sheets.close(content, value) }
     // A web search or Wikipedia in the in-app browser, or the translation sheet, for the field's text; with
@@ -363,8 +361,19 @@ Item {
                 flat: true
                 font.capitalization: Font.MixedCase
                 implicitHeight: 44
-                text: AppLocalizations.of.tr("searchInBookMatching", AppLocalizations.of.tr(content.modeKeys[searchModel.mode])) + "  ▾"
+                text: AppLocalizations.of.tr("searchInBookMatching", AppLocalizations.of.tr(content.modeKeys[searchModel.mode]))
                 Material.foreground: content.c.accent
+                contentItem: Row {
+                    spacing: 2
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: modeButton.text
+                        font: modeButton.font
+                        color: content.c.accent
+                    }
+                    AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "expand_more"; size: 18; color: content.c.accent }
+                }
                 onClicked: modeMenu.open()
                 Menu {
                     id: modeMenu
@@ -372,10 +381,19 @@ Item {
                     Repeater {
                         model: 3
                         MenuItem {
+                            id: modeItem
                             required property int index
                             text: AppLocalizations.of.tr(content.modeKeys[index])
                             checkable: true
                             checked: searchModel.mode === index
+                            // The current mode carries a check mark; the others keep its room empty.
+                            indicator: Item {
+                                x: modeItem.mirrored ? modeItem.width - width - modeItem.rightPadding : modeItem.leftPadding
+                                y: modeItem.topPadding + (modeItem.availableHeight - height) / 2
+                                implicitWidth: 24
+                                implicitHeight: 24
+                                AppIcon { anchors.centerIn: parent; visible: modeItem.checked; name: "check"; size: 20; color: content.c.accent }
+                            }
                             enabled: index !== 1 || searchModel.wholeWordAllowed
                             onTriggered: searchModel.setMode(index)
                         }

@@ -253,7 +253,7 @@ Item {
         id: tile
         required property var modelData
         readonly property var sense: modelData
-        x: 14 * sense.depth
+        x: sense.inset
         width: parent ? parent.width - x : 0
         spacing: 6
         RowLayout {

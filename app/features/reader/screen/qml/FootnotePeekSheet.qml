@@ -13,7 +13,8 @@ Item {
     property string note
     property int section: 0
     property int offset: 0
-    readonly property var colors: controller ? controller.colors : ({})
+    // The reader's sheet colours, as every sheet over the page.
+    readonly property var colors: controller ? controller.sheetColors : ({})
     width: parent ? parent.width : 400
     // At most 60 % of the window: the note scrolls inside what the title and the button leave.
     readonly property real maxHeight: (Window.height > 0 ? Window.height : 800) * 0.6
@@ -25,11 +26,12 @@ Item {
         y: 16
         width: parent.width - 40
         spacing: 10
-        SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter; color: sheet.colors.divider; topMargin: 8; bottomMargin: 4 }
+        SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter; color: sheet.colors.handle; topMargin: 8; bottomMargin: 4 }
         Text {
             textFormat: Text.PlainText
+            objectName: "footnoteTitle"
             text: AppLocalizations.of.tr("readerFootnoteTitle")
-            color: sheet.colors.textSecondary
+            color: sheet.colors.textTertiary
             font.pixelSize: 12
             font.weight: Font.DemiBold
         }
@@ -49,7 +51,7 @@ Item {
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.Wrap
                 text: sheet.note.length > 0 ? sheet.note : AppLocalizations.of.tr("readerFootnoteMissing")
-                color: sheet.note.length > 0 ? sheet.colors.text : sheet.colors.textSecondary
+                color: sheet.note.length > 0 ? sheet.colors.text : sheet.colors.textTertiary
                 selectionColor: Qt.rgba(sheet.colors.accent.r, sheet.colors.accent.g, sheet.colors.accent.b, 0.35)
                 font.pixelSize: 16
             }

@@ -497,7 +497,7 @@ FocusScope {
     property var pendingFootnote: ({ text: "", section: 0, offset: 0 })
     function openFootnote(text, section, offset) {
         screen.pendingFootnote = { text: text, section: section, offset: offset }
-        const popup = trackPanel(Sheets.showAdaptiveSheet(screen, footnoteSheet, { backgroundColor: screen.colors.surface }))
+        const popup = trackPanel(Sheets.showAdaptiveSheet(screen, footnoteSheet, { backgroundColor: screen.controller.sheetColors.bg }))
         return popup
     }
     // The welcome-back card of a resumed chapter, in a sheet on the reader's own background: "Not now" closes
@@ -685,12 +685,13 @@ FocusScope {
             anchors.centerIn: Overlay.overlay
             width: Math.min(screen.width - 48, 420)
             title: AppLocalizations.of.tr("readerLinkExternalTitle")
-            // Drawn like the footnote peek beside it: in the colours of the reading theme, whatever the
-            // application's own theme.
-            Material.background: screen.colors.surface
-            Material.foreground: screen.colors.text
-            Material.accent: screen.colors.accent
-            background: Rectangle { objectName: "linkConfirmBackground"; radius: 16; color: screen.colors.surface }
+            // Drawn like the footnote peek beside it and the reader's other sheets: in the sheet colours of the
+            // reading theme, whatever the application's own theme.
+            readonly property var c: screen.controller.sheetColors
+            Material.background: c.bg
+            Material.foreground: c.text
+            Material.accent: c.accent
+            background: Rectangle { objectName: "linkConfirmBackground"; radius: 16; color: linkConfirm.c.bg }
             header: Label {
                 text: linkConfirm.title
                 textFormat: Text.PlainText
@@ -699,13 +700,14 @@ FocusScope {
                 bottomPadding: 0
                 font.bold: true
                 font.pixelSize: 16
-                color: screen.colors.text
+                color: linkConfirm.c.text
             }
             contentItem: Label {
+                objectName: "linkConfirmBody"
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("readerLinkExternalBody", linkConfirm.host.length > 0 ? linkConfirm.host : linkConfirm.address)
                 wrapMode: Text.Wrap
-                color: screen.colors.text
+                color: linkConfirm.c.text
             }
             footer: DialogButtonBox {
                 background: null
@@ -713,11 +715,11 @@ FocusScope {
                     objectName: "linkConfirmCancel"
                     font.capitalization: Font.MixedCase
                     flat: true
-                    Material.foreground: screen.colors.textSecondary
+                    Material.foreground: linkConfirm.c.textTertiary
                     text: AppLocalizations.of.tr("commonCancel")
                     DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 }
-                Button { font.capitalization: Font.MixedCase; objectName: "linkConfirmOpen"; flat: true; text: AppLocalizations.of.tr("readerOpen"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+                Button { font.capitalization: Font.MixedCase; objectName: "linkConfirmOpen"; flat: true; Material.foreground: linkConfirm.c.accent; text: AppLocalizations.of.tr("readerOpen"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
             }
             onAccepted: screen.controller.sheets.confirmBookLink(address)
         }

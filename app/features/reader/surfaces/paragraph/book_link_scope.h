@@ -12,6 +12,8 @@
 // outside address), for the paragraphs that draw and hit-test them, and the way a tapped link is opened: the
 // book's links and the web addresses a paragraph finds in its own text both go back to the reader screen. A
 // reader that shows the chapters around the shown one too (the continuous column) finds theirs here as well.
+// The shown chapter's links point into its text as shown (after the text rules); the others' into their
+// stored text.
 class BookLinkScope : public QObject
 {
     Q_OBJECT

@@ -376,7 +376,9 @@ void ReaderParagraphItem::rebuildLinks()
 {
     m_links.clear();
     const int length = int(m_text.size());
-    if (m_linkScope && m_bookLinksApply && length > 0) {
+    // The shown chapter's links are given in the text as shown; another chapter's only fit its stored text.
+    const bool apply = m_bookLinksApply || (m_linkScope && m_linkScope->chapterIdx() == m_chapterIdx);
+    if (m_linkScope && apply && length > 0) {
         for (const BookLinkScope::Link &link : m_linkScope->linksIn(m_chapterIdx, m_sliceStart, m_sliceStart + length)) {
             const int a = std::clamp(link.start - m_sliceStart, 0, length);
             const int b = std::clamp(link.end - m_sliceStart, 0, length);

@@ -94,8 +94,9 @@ public:
     SpokenWordHighlight &spokenWordHighlight() { return m_wordHighlight; }
     BookLinkScope *linkScope() const { return m_linkScope; }
     void setLinkScope(BookLinkScope *scope);
-    // Whether the scope's book links fit this text: not where the rules changed the stored text they point into
-    // (its web addresses still open).
+    // Whether the scope's book links of another chapter than the shown one fit this text: not where the rules
+    // changed the stored text they point into (its web addresses still open). The shown chapter's links always
+    // fit: the scope gives them in the text as shown.
     void setBookLinksApply(bool apply);
     // The spec the item paints with (for tests and the layout's callers).
     ParagraphSpec currentSpec() const;
