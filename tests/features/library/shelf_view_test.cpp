@@ -791,6 +791,11 @@ TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
     ASSERT_TRUE(arrange);
     QQuickWindow &window = shown.window;
     for (int round = 0; round < 2; ++round) {
+        // Covers per row chosen while the popup already exists: its next opening counts them.
+        if (round == 1) {
+            ShelfColumnsNotifier::instance().set(ShelfColumns::Orientation::portrait, 4);
+            ShelfColumnsNotifier::instance().set(ShelfColumns::Orientation::landscape, 4);
+        }
         QQuickItem *chip = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             chip = findItemByName(shown.view->rootItem(), QStringLiteral("shelfArrangeChip"));
@@ -799,6 +804,10 @@ TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
         QTest::mouseClick(&window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
         ASSERT_TRUE(waitUntil([&] { return arrange->property("opened").toBool(); })) << "round " << round;
         EXPECT_GT(arrange->property("shelfWidth").toDouble(), 0) << "its columns follow the shelf's width";
+        if (round == 1) {
+            EXPECT_EQ(arrange->property("columns").toInt(), 4);
+            EXPECT_DOUBLE_EQ(arrange->property("width").toDouble(), 4 * 84 + 3 * 10 + 28);
+        }
         // A tile is its cover alone, so the rows of covers, 10 apart, never overlap.
         QQuickItem *grid = findItemByName(window.contentItem(), QStringLiteral("arrangeGrid"));
         ASSERT_TRUE(grid);
