@@ -997,12 +997,18 @@ Item {
                     font.family: AppTheme.monoFamily; font.pixelSize: 11
                     color: AppColors.textSecondary
                 }
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(0, parent.width - sourceTitle.width - sourceCount.width - 18)
-                    height: 0.5
-                    antialiasing: true
-                    color: AppColors.hairline
+                // the rule starts 10 after the count
+                Item {
+                    width: Math.max(0, parent.width - sourceTitle.width - sourceCount.width - 16)
+                    height: parent.height
+                    Rectangle {
+                        x: 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(0, parent.width - 2)
+                        height: 0.5
+                        antialiasing: true
+                        color: AppColors.hairline
+                    }
                 }
             }
         }
