@@ -823,6 +823,38 @@ TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
     }
 }
 
+// An action of the selection bar is the bar's alone: the click that opens the status sheet does not also
+// select the card under the bar, so the sheet acts on the novels it was opened for.
+TEST(LibraryShelfView, ASelectionBarActionDoesNotReachTheCardUnderTheBar)
+{
+    ShownLibrary shown;
+    QObject *statusSheet = shown.showWith(QStringLiteral("libraryStatusSheet"));
+    ASSERT_TRUE(statusSheet);
+    QObject *c = shelfController(shown.view->rootItem());
+    ASSERT_TRUE(waitUntil([&] { return c->property("items").toList().size() >= 2; }));
+    LibrarySelection &novels = *LibrarySelections::instance().novels();
+    novels.clear();
+    // The last listed novel, so that the covers standing under the bar are others.
+    const QString chosen = keysOf(c->property("items").toList()).last();
+    novels.toggle(chosen);
+    QQuickItem *bar = findItemByName(shown.view->rootItem(), QStringLiteral("librarySelectionBar"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->opacity() == 1.0; }));
+    // the bar's glass, its first third the Status action
+    QQuickItem *glass = bar->childItems().value(1);
+    ASSERT_TRUE(glass);
+    for (int x : {1, 3}) {
+        // across the action, over whatever cover lies beneath it
+        const QPointF at = glass->mapToScene(QPointF(glass->width() / 3 * x / 4, glass->height() / 2));
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, at.toPoint());
+        ASSERT_TRUE(waitUntil([&] { return statusSheet->property("opened").toBool(); }));
+        EXPECT_EQ(novels.keys(), QStringList{chosen});
+        QTest::keyClick(&shown.window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !statusSheet->property("visible").toBool(); }));
+    }
+    novels.clear();
+}
+
 // A swipe over the shelf moves along the categories; past the last one it belongs to the home tabs, so the shelf
 // hands it to the gesture layer around the page, which moves to the next tab.
 TEST(LibraryShelfView, ASwipePastTheLastCategoryMovesToTheNextTab)
