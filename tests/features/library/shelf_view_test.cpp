@@ -37,6 +37,7 @@
 #include "support/wait_until.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCoreApplication>
 #include <QDir>
 #include <QQmlComponent>
@@ -821,6 +822,58 @@ TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
         QTest::keyClick(&window, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !arrange->property("visible").toBool(); }));
     }
+}
+
+// A screen reader meets each arrange cover as a button named by its title, placed "n / count", with the moves
+// that lead somewhere: the first cover cannot go up or to the start, the last not down or to the end; a move
+// is reported like a drop and the covers take their new order.
+TEST(LibraryShelfView, ArrangeCoversOfferTheirMovesToScreenReaders)
+{
+    ShownLibrary shown;
+    QObject *arrange = shown.showWith(QStringLiteral("libraryArrangePopup"));
+    ASSERT_TRUE(arrange);
+    QQuickWindow &window = shown.window;
+    QQuickItem *chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        chip = findItemByName(shown.view->rootItem(), QStringLiteral("shelfArrangeChip"));
+        return chip && chip->isVisible() && popupsAtRest(&window);
+    }));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return arrange->property("opened").toBool(); }));
+    QQuickItem *grid = findItemByName(window.contentItem(), QStringLiteral("arrangeGrid"));
+    ASSERT_TRUE(grid);
+    const auto keys = [&] { return keysOf(grid->property("tiles").toList()); };
+    const QStringList before = keys();
+    ASSERT_GE(before.size(), 3);
+    const auto access = [&](const QString &key) -> QAccessibleInterface * {
+        QQuickItem *tile = findItemByName(grid, QStringLiteral("arrangeTile_") + key);
+        return tile ? QAccessible::queryAccessibleInterface(tile) : nullptr;
+    };
+    const struct {
+        int at;
+        QStringList actions;
+    } cases[] = {
+        {0, {QStringLiteral("Press"), QStringLiteral("moveDown"), QStringLiteral("moveToEnd")}},
+        {1, {QStringLiteral("Press"), QStringLiteral("moveToStart"), QStringLiteral("moveUp"), QStringLiteral("moveDown"),
+             QStringLiteral("moveToEnd")}},
+        {int(before.size()) - 1, {QStringLiteral("Press"), QStringLiteral("moveToStart"), QStringLiteral("moveUp")}},
+    };
+    for (const auto &c : cases) {
+        QAccessibleInterface *tile = access(before.at(c.at));
+        ASSERT_TRUE(tile && tile->actionInterface()) << c.at;
+        EXPECT_EQ(tile->role(), QAccessible::Button);
+        EXPECT_FALSE(tile->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(tile->text(QAccessible::Value), QStringLiteral("%1 / %2").arg(c.at + 1).arg(before.size()));
+        EXPECT_EQ(tile->actionInterface()->actionNames(), c.actions) << c.at;
+    }
+    EXPECT_EQ(access(before.first())->actionInterface()->localizedActionName(QStringLiteral("moveToEnd")),
+              QStringLiteral("Move to the end"));
+
+    access(before.first())->actionInterface()->doAction(QStringLiteral("moveToEnd"));
+    ASSERT_TRUE(waitUntil([&] { return keys().last() == before.first(); }));
+    EXPECT_EQ(keys().first(), before.at(1));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !arrange->property("visible").toBool(); }));
 }
 
 // An action of the selection bar is the bar's alone: the click that opens the status sheet does not also
