@@ -782,6 +782,10 @@ TEST(LibraryShelfView, TheFirstNovelInvitationLeavesOnceASourceNovelIsOnTheShelf
         slot = findItemByName(shown.view->rootItem(), QStringLiteral("libraryShelfBanner"));
         return slot && slot->property("item").value<QObject *>();
     })) << "only local novels: the invitation shows";
+    // It stands below the category rail, under the filters and the account banner.
+    QQuickItem *rail = findItemByName(shown.view->rootItem(), QStringLiteral("libraryCategoryRail"));
+    ASSERT_TRUE(rail && rail->isVisible());
+    EXPECT_GE(slot->mapToScene(QPointF(0, 0)).y(), rail->mapToScene(QPointF(0, rail->height())).y() + 8);
 }
 
 // The arrange chip on the shelf bar opens the arrange popup, grown from the chip, every time it is pressed.

@@ -542,7 +542,6 @@ Item {
             }
 
             UpdateAvailableBanner { width: parent.width }
-            ShelfBannerSlot { objectName: "libraryShelfBanner"; width: parent.width; wanted: !screen.c.guestSyncRelevant }
             // The lamps' tonight card, from the lamps' own module when the application has it; only while
             // nothing is selected and nothing is searched.
             Loader {
@@ -620,6 +619,18 @@ Item {
                 width: parent.width
                 relevant: screen.c.guestSyncRelevant
                 onOpened: screen.c.openAccount()
+            }
+            // The invitation to add a first novel, 8 below what stands above it.
+            Item {
+                width: parent.width
+                height: shelfBanner.item ? 8 + shelfBanner.height : 0
+                ShelfBannerSlot {
+                    id: shelfBanner
+                    objectName: "libraryShelfBanner"
+                    y: 8
+                    width: parent.width
+                    wanted: !screen.c.guestSyncRelevant
+                }
             }
 
             // the empty state of a narrowed shelf
