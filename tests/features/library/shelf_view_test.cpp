@@ -37,6 +37,7 @@
 #include "support/wait_until.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCoreApplication>
 #include <QDir>
 #include <QQmlComponent>
@@ -781,6 +782,10 @@ TEST(LibraryShelfView, TheFirstNovelInvitationLeavesOnceASourceNovelIsOnTheShelf
         slot = findItemByName(shown.view->rootItem(), QStringLiteral("libraryShelfBanner"));
         return slot && slot->property("item").value<QObject *>();
     })) << "only local novels: the invitation shows";
+    // It stands below the category rail, under the filters and the account banner.
+    QQuickItem *rail = findItemByName(shown.view->rootItem(), QStringLiteral("libraryCategoryRail"));
+    ASSERT_TRUE(rail && rail->isVisible());
+    EXPECT_GE(slot->mapToScene(QPointF(0, 0)).y(), rail->mapToScene(QPointF(0, rail->height())).y() + 8);
 }
 
 // The arrange chip on the shelf bar opens the arrange popup, grown from the chip, every time it is pressed.
@@ -791,6 +796,11 @@ TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
     ASSERT_TRUE(arrange);
     QQuickWindow &window = shown.window;
     for (int round = 0; round < 2; ++round) {
+        // Covers per row chosen while the popup already exists: its next opening counts them.
+        if (round == 1) {
+            ShelfColumnsNotifier::instance().set(ShelfColumns::Orientation::portrait, 4);
+            ShelfColumnsNotifier::instance().set(ShelfColumns::Orientation::landscape, 4);
+        }
         QQuickItem *chip = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             chip = findItemByName(shown.view->rootItem(), QStringLiteral("shelfArrangeChip"));
@@ -799,6 +809,10 @@ TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
         QTest::mouseClick(&window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
         ASSERT_TRUE(waitUntil([&] { return arrange->property("opened").toBool(); })) << "round " << round;
         EXPECT_GT(arrange->property("shelfWidth").toDouble(), 0) << "its columns follow the shelf's width";
+        if (round == 1) {
+            EXPECT_EQ(arrange->property("columns").toInt(), 4);
+            EXPECT_DOUBLE_EQ(arrange->property("width").toDouble(), 4 * 84 + 3 * 10 + 28);
+        }
         // A tile is its cover alone, so the rows of covers, 10 apart, never overlap.
         QQuickItem *grid = findItemByName(window.contentItem(), QStringLiteral("arrangeGrid"));
         ASSERT_TRUE(grid);
@@ -812,6 +826,90 @@ TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
         QTest::keyClick(&window, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !arrange->property("visible").toBool(); }));
     }
+}
+
+// A screen reader meets each arrange cover as a button named by its title, placed "n / count", with the moves
+// that lead somewhere: the first cover cannot go up or to the start, the last not down or to the end; a move
+// is reported like a drop and the covers take their new order.
+TEST(LibraryShelfView, ArrangeCoversOfferTheirMovesToScreenReaders)
+{
+    ShownLibrary shown;
+    QObject *arrange = shown.showWith(QStringLiteral("libraryArrangePopup"));
+    ASSERT_TRUE(arrange);
+    QQuickWindow &window = shown.window;
+    QQuickItem *chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        chip = findItemByName(shown.view->rootItem(), QStringLiteral("shelfArrangeChip"));
+        return chip && chip->isVisible() && popupsAtRest(&window);
+    }));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return arrange->property("opened").toBool(); }));
+    QQuickItem *grid = findItemByName(window.contentItem(), QStringLiteral("arrangeGrid"));
+    ASSERT_TRUE(grid);
+    const auto keys = [&] { return keysOf(grid->property("tiles").toList()); };
+    const QStringList before = keys();
+    ASSERT_GE(before.size(), 3);
+    const auto access = [&](const QString &key) -> QAccessibleInterface * {
+        QQuickItem *tile = findItemByName(grid, QStringLiteral("arrangeTile_") + key);
+        return tile ? QAccessible::queryAccessibleInterface(tile) : nullptr;
+    };
+    const struct {
+        int at;
+        QStringList actions;
+    } cases[] = {
+        {0, {QStringLiteral("Press"), QStringLiteral("moveDown"), QStringLiteral("moveToEnd")}},
+        {1, {QStringLiteral("Press"), QStringLiteral("moveToStart"), QStringLiteral("moveUp"), QStringLiteral("moveDown"),
+             QStringLiteral("moveToEnd")}},
+        {int(before.size()) - 1, {QStringLiteral("Press"), QStringLiteral("moveToStart"), QStringLiteral("moveUp")}},
+    };
+    for (const auto &c : cases) {
+        QAccessibleInterface *tile = access(before.at(c.at));
+        ASSERT_TRUE(tile && tile->actionInterface()) << c.at;
+        EXPECT_EQ(tile->role(), QAccessible::Button);
+        EXPECT_FALSE(tile->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(tile->text(QAccessible::Value), QStringLiteral("%1 / %2").arg(c.at + 1).arg(before.size()));
+        EXPECT_EQ(tile->actionInterface()->actionNames(), c.actions) << c.at;
+    }
+    EXPECT_EQ(access(before.first())->actionInterface()->localizedActionName(QStringLiteral("moveToEnd")),
+              QStringLiteral("Move to the end"));
+
+    access(before.first())->actionInterface()->doAction(QStringLiteral("moveToEnd"));
+    ASSERT_TRUE(waitUntil([&] { return keys().last() == before.first(); }));
+    EXPECT_EQ(keys().first(), before.at(1));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !arrange->property("visible").toBool(); }));
+}
+
+// An action of the selection bar is the bar's alone: the click that opens the status sheet does not also
+// select the card under the bar, so the sheet acts on the novels it was opened for.
+TEST(LibraryShelfView, ASelectionBarActionDoesNotReachTheCardUnderTheBar)
+{
+    ShownLibrary shown;
+    QObject *statusSheet = shown.showWith(QStringLiteral("libraryStatusSheet"));
+    ASSERT_TRUE(statusSheet);
+    QObject *c = shelfController(shown.view->rootItem());
+    ASSERT_TRUE(waitUntil([&] { return c->property("items").toList().size() >= 2; }));
+    LibrarySelection &novels = *LibrarySelections::instance().novels();
+    novels.clear();
+    // The last listed novel, so that the covers standing under the bar are others.
+    const QString chosen = keysOf(c->property("items").toList()).last();
+    novels.toggle(chosen);
+    QQuickItem *bar = findItemByName(shown.view->rootItem(), QStringLiteral("librarySelectionBar"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->opacity() == 1.0; }));
+    // the bar's glass, its first third the Status action
+    QQuickItem *glass = bar->childItems().value(1);
+    ASSERT_TRUE(glass);
+    for (int x : {1, 3}) {
+        // across the action, over whatever cover lies beneath it
+        const QPointF at = glass->mapToScene(QPointF(glass->width() / 3 * x / 4, glass->height() / 2));
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, at.toPoint());
+        ASSERT_TRUE(waitUntil([&] { return statusSheet->property("opened").toBool(); }));
+        EXPECT_EQ(novels.keys(), QStringList{chosen});
+        QTest::keyClick(&shown.window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !statusSheet->property("visible").toBool(); }));
+    }
+    novels.clear();
 }
 
 // A swipe over the shelf moves along the categories; past the last one it belongs to the home tabs, so the shelf

@@ -16,6 +16,7 @@
 #include "features/library/presentation/providers/library_source_favicons.h"
 #include "features/library/presentation/providers/library_banners.h"
 #include "features/library/presentation/screens/finished_prompt.h"
+#include "features/library/presentation/screens/arrange_tile_access.h"
 
 #include "core/state/qml_singleton.h"
 
@@ -60,6 +61,8 @@ void registerLibraryQml()
         "Velmora.Library", 1, 0, "LibraryUpdateStatus",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryUpdateStatus::instance()); });
     qmlRegisterType<FinishedPromptModel>("Velmora.Library", 1, 0, "FinishedPromptModel");
+    qmlRegisterType<ArrangeTileAccess>("Velmora.Library", 1, 0, "ArrangeTileAccess");
+    ArrangeTileAccess::installAccessibility();
     qmlRegisterSingletonType<LibraryBanners>(
         "Velmora.Library", 1, 0, "LibraryBanners",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return qmlSingleton(LibraryBanners::instance()); });

@@ -27,240 +27,244 @@ inline constexpr L10nKey<> libraryAddWhatTitle{1623};
 inline constexpr L10nKey<> libraryArrangeEmpty{1624};
 inline constexpr L10nKey<> libraryArrangeHint{1625};
 inline constexpr L10nKey<> libraryArrangeMove{1626};
-inline constexpr L10nKey<> libraryArrangeTitle{1627};
-inline constexpr L10nKey<> libraryBeginCollectionLine1{1628};
-inline constexpr L10nKey<> libraryBeginCollectionLine2{1629};
-inline constexpr L10nKey<> libraryBulkAddHint{1630};
-inline constexpr L10nKey<> libraryBulkAddTo{1631};
-inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1632}; // (count)
-inline constexpr L10nKey<> libraryBulkMoveHint{1633};
-inline constexpr L10nKey<> libraryBulkMoveTo{1634};
-inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1635}; // (chapter, total)
-inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1636}; // (count)
-inline constexpr L10nKey<> libraryCardFull{1637};
-inline constexpr L10nKey<> libraryCategoriesTitle{1638};
-inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1639}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1640}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1641}; // (name, count)
-inline constexpr L10nKey<> libraryCategoryAll{1642};
-inline constexpr L10nKey<> libraryCategoryDefaultOn{1643};
-inline constexpr L10nKey<> libraryCategoryEmptyHint{1644};
-inline constexpr L10nKey<> libraryCategoryEmptyManage{1645};
-inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1646}; // (category)
-inline constexpr L10nKey<> libraryCategoryHiddenNote{1647};
-inline constexpr L10nKey<> libraryCategoryHide{1648};
-inline constexpr L10nKey<> libraryCategoryMakeDefault{1649};
-inline constexpr L10nKey<> libraryCategoryNameHint{1650};
-inline constexpr L10nKey<> libraryCategoryNewHint{1651};
-inline constexpr L10nKey<> libraryCategoryNoneYet{1652};
-inline constexpr L10nKey<> libraryCategoryReorderHandle{1653};
-inline constexpr L10nKey<> libraryCategoryReorderHint{1654};
-inline constexpr L10nKey<> libraryCategoryShowHidden{1655};
-inline constexpr L10nKey<> libraryCategoryUncategorized{1656};
-inline constexpr L10nKey<> libraryCategoryUnhide{1657};
-inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1658};
-inline constexpr L10nKey<> libraryChapterMarkRead{1659};
-inline constexpr L10nKey<> libraryChapterMarkRestUnread{1660};
-inline constexpr L10nKey<> libraryChapterMarkUnread{1661};
-inline constexpr L10nKey<> libraryChapterNowBadge{1662};
-inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1663}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1664}; // (first, last)
-inline constexpr L10nKey<qint64> libraryChapterReadTime{1665}; // (minutes)
-inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1666}; // (minutes)
-inline constexpr L10nKey<> libraryChapterRename{1667};
-inline constexpr L10nKey<> libraryChapterRenameReset{1668};
-inline constexpr L10nKey<> libraryChapterSortNewestFirst{1669};
-inline constexpr L10nKey<> libraryChapterSortOldestFirst{1670};
-inline constexpr L10nKey<> libraryCheckForUpdates{1671};
-inline constexpr L10nKey<> libraryColumnsAuto{1672};
-inline constexpr L10nKey<qint64> libraryColumnsCount{1673}; // (count)
-inline constexpr L10nKey<> libraryColumnsTitle{1674};
-inline constexpr L10nKey<qint64> libraryContinueChapter{1675}; // (chapter)
-inline constexpr L10nKey<> libraryContinueReadingLine1{1676};
-inline constexpr L10nKey<> libraryContinueReadingLine2{1677};
-inline constexpr L10nKey<> libraryCoverEmptyImage{1678};
-inline constexpr L10nKey<> libraryCoverNoCdnYet{1679};
-inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1680};
-inline constexpr L10nKey<> libraryCoverRefreshFailed{1681};
-inline constexpr L10nKey<> libraryCoverRefreshed{1682};
-inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1683};
-inline constexpr L10nKey<> libraryCoverUploadFailed{1684};
-inline constexpr L10nKey<> libraryCoverUploaded{1685};
-inline constexpr L10nKey<> libraryCreateCategory{1686};
-inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1687}; // (name)
-inline constexpr L10nKey<> libraryDeleteCategoryTitle{1688};
-inline constexpr L10nKey<> libraryDiscussions{1689};
-inline constexpr L10nKey<> libraryDownloadAll{1690};
-inline constexpr L10nKey<> libraryEditNovel{1691};
-inline constexpr L10nKey<> libraryEmptyAddHint{1692};
-inline constexpr L10nKey<> libraryEmptyFindNovel{1693};
-inline constexpr L10nKey<> libraryEmptyImportBook{1694};
-inline constexpr L10nKey<> libraryEmptyMixedHint{1695};
-inline constexpr L10nKey<> libraryEmptyQuestHint{1696};
-inline constexpr L10nKey<> libraryErrorLoading{1697};
-inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1698}; // (chapter, total)
-inline constexpr L10nKey<> libraryFilterAllSources{1699};
-inline constexpr L10nKey<> libraryFilterClear{1700};
-inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1701};
-inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1702};
-inline constexpr L10nKey<> libraryFilterDownloadedOnly{1703};
-inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1704}; // (count)
-inline constexpr L10nKey<> libraryFilterEmpty{1705};
-inline constexpr L10nKey<> libraryFilterImported{1706};
-inline constexpr L10nKey<> libraryFilterSearchAllSources{1707};
-inline constexpr L10nKey<> libraryFilterShow{1708};
-inline constexpr L10nKey<> libraryFilterShowAll{1709};
-inline constexpr L10nKey<> libraryFilterShowAllNovels{1710};
-inline constexpr L10nKey<qint64> libraryFilterShowCount{1711}; // (count)
-inline constexpr L10nKey<> libraryFilterSource{1712};
-inline constexpr L10nKey<> libraryFinishedPromptNotNow{1713};
-inline constexpr L10nKey<> libraryGroupClearDefault{1714};
-inline constexpr L10nKey<> libraryGroupDefaultBadge{1715};
-inline constexpr L10nKey<> libraryGroupReadingHere{1716};
-inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1717};
-inline constexpr L10nKey<> libraryGroupSeriesTitle{1718};
-inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1719};
-inline constexpr L10nKey<> libraryGroupSetDefault{1720};
-inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1721}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderMatches{1722}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderTitles{1723}; // (count)
-inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1724}; // (shown, total)
-inline constexpr L10nKey<> libraryHideSourceTag{1725};
-inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1726};
-inline constexpr L10nKey<> libraryMarkAllRead{1727};
-inline constexpr L10nKey<> libraryMoreActions{1728};
-inline constexpr L10nKey<> libraryNewChaptersFound{1729};
-inline constexpr L10nKey<const QString &> libraryNoMatches{1730}; // (query)
-inline constexpr L10nKey<> libraryNoNewChapters{1731};
-inline constexpr L10nKey<> libraryNoStoriesTitle{1732};
-inline constexpr L10nKey<> libraryNovelNotFound{1733};
-inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1734}; // (title)
-inline constexpr L10nKey<qint64> libraryNovelsRemoved{1735}; // (count)
-inline constexpr L10nKey<> libraryOpenSourcePage{1736};
-inline constexpr L10nKey<> libraryOriginalTitle{1737};
-inline constexpr L10nKey<> libraryPickingUp{1738};
-inline constexpr L10nKey<> libraryReadButton{1739};
-inline constexpr L10nKey<> libraryRemoveBookBody{1740};
-inline constexpr L10nKey<> libraryRemoveBookTitle{1741};
-inline constexpr L10nKey<> libraryRemoveFromLibrary{1742};
-inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1743}; // (title)
-inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1744};
-inline constexpr L10nKey<> libraryRemoveNovelTitle{1745};
-inline constexpr L10nKey<> libraryRemoveUndo{1746};
-inline constexpr L10nKey<> libraryRenameCategoryTitle{1747};
-inline constexpr L10nKey<> libraryResumeReading{1748};
-inline constexpr L10nKey<> librarySearchHint{1749};
-inline constexpr L10nKey<> librarySearchIntro{1750};
-inline constexpr L10nKey<> librarySearchKindBook{1751};
-inline constexpr L10nKey<> librarySearchKindNovel{1752};
-inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1753}; // (count)
-inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1754}; // (count)
-inline constexpr L10nKey<> librarySearchNothingDownloaded{1755};
-inline constexpr L10nKey<> librarySearchSectionChapters{1756};
-inline constexpr L10nKey<> librarySearchSectionShelf{1757};
-inline constexpr L10nKey<> librarySearchSectionText{1758};
-inline constexpr L10nKey<> librarySearchSeeAllInBook{1759};
-inline constexpr L10nKey<qint64> librarySelectionCount{1760}; // (count)
-inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1761}; // (count)
-inline constexpr L10nKey<> librarySelectionRemoveTitle{1762};
-inline constexpr L10nKey<> libraryServerAdd{1763};
-inline constexpr L10nKey<> libraryServerAddBody{1764};
-inline constexpr L10nKey<> libraryServerAddEyebrow{1765};
-inline constexpr L10nKey<> libraryServerAddTitle{1766};
-inline constexpr L10nKey<> libraryServerAddTitleItalic{1767};
-inline constexpr L10nKey<> libraryServerAddressExamples{1768};
-inline constexpr L10nKey<> libraryServerAddressLabel{1769};
-inline constexpr L10nKey<> libraryServerCalibreCta{1770};
-inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1771};
-inline constexpr L10nKey<> libraryServerConnect{1772};
-inline constexpr L10nKey<> libraryServerConnected{1773};
-inline constexpr L10nKey<> libraryServerConnecting{1774};
-inline constexpr L10nKey<> libraryServerEmptyFeed{1775};
-inline constexpr L10nKey<> libraryServerErrorAuth{1776};
-inline constexpr L10nKey<> libraryServerErrorInsecure{1777};
-inline constexpr L10nKey<> libraryServerErrorInvalid{1778};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1779};
-inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1780}; // (server)
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1781};
-inline constexpr L10nKey<> libraryServerFoundTitle{1782};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1783};
-inline constexpr L10nKey<> libraryServerKavitaHint{1784};
-inline constexpr L10nKey<> libraryServerLoadFailed{1785};
-inline constexpr L10nKey<> libraryServerLoginTitle{1786};
-inline constexpr L10nKey<> libraryServerNameLabel{1787};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1788};
-inline constexpr L10nKey<> libraryServerOpen{1789};
-inline constexpr L10nKey<> libraryServerRemove{1790};
-inline constexpr L10nKey<> libraryServerRemoveBody{1791};
-inline constexpr L10nKey<> libraryServerRename{1792};
-inline constexpr L10nKey<> libraryServerSearchHint{1793};
-inline constexpr L10nKey<> libraryServerSignInAgain{1794};
-inline constexpr L10nKey<> libraryServerUsername{1795};
-inline constexpr L10nKey<> libraryServersEmpty{1796};
-inline constexpr L10nKey<> libraryServersTitle{1797};
-inline constexpr L10nKey<> libraryShareNovel{1798};
-inline constexpr L10nKey<> libraryShelfKindAll{1799};
-inline constexpr L10nKey<> libraryShelfKindBooks{1800};
-inline constexpr L10nKey<> libraryShelfKindNovels{1801};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1802};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1803};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1804};
-inline constexpr L10nKey<> libraryShelfKindTitle{1805};
-inline constexpr L10nKey<> libraryShowLess{1806};
-inline constexpr L10nKey<> libraryShowMore{1807};
-inline constexpr L10nKey<> libraryShowOriginal{1808};
-inline constexpr L10nKey<> libraryShowRibbons{1809};
-inline constexpr L10nKey<> libraryShowSourceTag{1810};
-inline constexpr L10nKey<> libraryShowTranslation{1811};
-inline constexpr L10nKey<> librarySortCustom{1812};
-inline constexpr L10nKey<> librarySortDateAdded{1813};
-inline constexpr L10nKey<> librarySortLastRead{1814};
-inline constexpr L10nKey<> librarySortTitle{1815};
-inline constexpr L10nKey<> librarySortTitleAZ{1816};
-inline constexpr L10nKey<> libraryStatRead{1817};
-inline constexpr L10nKey<> libraryStatStatus{1818};
-inline constexpr L10nKey<> libraryStatusComplete{1819};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1820};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1821};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1822};
-inline constexpr L10nKey<> libraryStatusHiatus{1823};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1824}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1825};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1826}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1827};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1828}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1829};
-inline constexpr L10nKey<> librarySyncTitle{1830};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1831};
-inline constexpr L10nKey<> libraryTitle{1832};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1833};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1834};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1835}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1836};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1837}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1838}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1839};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1840};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1841}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1842};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1843};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1844};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1845};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1846};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1847};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1848};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1849};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1850};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1851}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1852};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1853};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1854};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1855}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1856}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1857}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1858}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1859};
-inline constexpr L10nKey<> libraryViewByStatus{1860};
-inline constexpr L10nKey<> libraryYourShelf{1861};
+inline constexpr L10nKey<> libraryArrangeMoveDown{1627};
+inline constexpr L10nKey<> libraryArrangeMoveToEnd{1628};
+inline constexpr L10nKey<> libraryArrangeMoveToStart{1629};
+inline constexpr L10nKey<> libraryArrangeMoveUp{1630};
+inline constexpr L10nKey<> libraryArrangeTitle{1631};
+inline constexpr L10nKey<> libraryBeginCollectionLine1{1632};
+inline constexpr L10nKey<> libraryBeginCollectionLine2{1633};
+inline constexpr L10nKey<> libraryBulkAddHint{1634};
+inline constexpr L10nKey<> libraryBulkAddTo{1635};
+inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1636}; // (count)
+inline constexpr L10nKey<> libraryBulkMoveHint{1637};
+inline constexpr L10nKey<> libraryBulkMoveTo{1638};
+inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1639}; // (chapter, total)
+inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1640}; // (count)
+inline constexpr L10nKey<> libraryCardFull{1641};
+inline constexpr L10nKey<> libraryCategoriesTitle{1642};
+inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1643}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1644}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1645}; // (name, count)
+inline constexpr L10nKey<> libraryCategoryAll{1646};
+inline constexpr L10nKey<> libraryCategoryDefaultOn{1647};
+inline constexpr L10nKey<> libraryCategoryEmptyHint{1648};
+inline constexpr L10nKey<> libraryCategoryEmptyManage{1649};
+inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1650}; // (category)
+inline constexpr L10nKey<> libraryCategoryHiddenNote{1651};
+inline constexpr L10nKey<> libraryCategoryHide{1652};
+inline constexpr L10nKey<> libraryCategoryMakeDefault{1653};
+inline constexpr L10nKey<> libraryCategoryNameHint{1654};
+inline constexpr L10nKey<> libraryCategoryNewHint{1655};
+inline constexpr L10nKey<> libraryCategoryNoneYet{1656};
+inline constexpr L10nKey<> libraryCategoryReorderHandle{1657};
+inline constexpr L10nKey<> libraryCategoryReorderHint{1658};
+inline constexpr L10nKey<> libraryCategoryShowHidden{1659};
+inline constexpr L10nKey<> libraryCategoryUncategorized{1660};
+inline constexpr L10nKey<> libraryCategoryUnhide{1661};
+inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1662};
+inline constexpr L10nKey<> libraryChapterMarkRead{1663};
+inline constexpr L10nKey<> libraryChapterMarkRestUnread{1664};
+inline constexpr L10nKey<> libraryChapterMarkUnread{1665};
+inline constexpr L10nKey<> libraryChapterNowBadge{1666};
+inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1667}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1668}; // (first, last)
+inline constexpr L10nKey<qint64> libraryChapterReadTime{1669}; // (minutes)
+inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1670}; // (minutes)
+inline constexpr L10nKey<> libraryChapterRename{1671};
+inline constexpr L10nKey<> libraryChapterRenameReset{1672};
+inline constexpr L10nKey<> libraryChapterSortNewestFirst{1673};
+inline constexpr L10nKey<> libraryChapterSortOldestFirst{1674};
+inline constexpr L10nKey<> libraryCheckForUpdates{1675};
+inline constexpr L10nKey<> libraryColumnsAuto{1676};
+inline constexpr L10nKey<qint64> libraryColumnsCount{1677}; // (count)
+inline constexpr L10nKey<> libraryColumnsTitle{1678};
+inline constexpr L10nKey<qint64> libraryContinueChapter{1679}; // (chapter)
+inline constexpr L10nKey<> libraryContinueReadingLine1{1680};
+inline constexpr L10nKey<> libraryContinueReadingLine2{1681};
+inline constexpr L10nKey<> libraryCoverEmptyImage{1682};
+inline constexpr L10nKey<> libraryCoverNoCdnYet{1683};
+inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1684};
+inline constexpr L10nKey<> libraryCoverRefreshFailed{1685};
+inline constexpr L10nKey<> libraryCoverRefreshed{1686};
+inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1687};
+inline constexpr L10nKey<> libraryCoverUploadFailed{1688};
+inline constexpr L10nKey<> libraryCoverUploaded{1689};
+inline constexpr L10nKey<> libraryCreateCategory{1690};
+inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1691}; // (name)
+inline constexpr L10nKey<> libraryDeleteCategoryTitle{1692};
+inline constexpr L10nKey<> libraryDiscussions{1693};
+inline constexpr L10nKey<> libraryDownloadAll{1694};
+inline constexpr L10nKey<> libraryEditNovel{1695};
+inline constexpr L10nKey<> libraryEmptyAddHint{1696};
+inline constexpr L10nKey<> libraryEmptyFindNovel{1697};
+inline constexpr L10nKey<> libraryEmptyImportBook{1698};
+inline constexpr L10nKey<> libraryEmptyMixedHint{1699};
+inline constexpr L10nKey<> libraryEmptyQuestHint{1700};
+inline constexpr L10nKey<> libraryErrorLoading{1701};
+inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1702}; // (chapter, total)
+inline constexpr L10nKey<> libraryFilterAllSources{1703};
+inline constexpr L10nKey<> libraryFilterClear{1704};
+inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1705};
+inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1706};
+inline constexpr L10nKey<> libraryFilterDownloadedOnly{1707};
+inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1708}; // (count)
+inline constexpr L10nKey<> libraryFilterEmpty{1709};
+inline constexpr L10nKey<> libraryFilterImported{1710};
+inline constexpr L10nKey<> libraryFilterSearchAllSources{1711};
+inline constexpr L10nKey<> libraryFilterShow{1712};
+inline constexpr L10nKey<> libraryFilterShowAll{1713};
+inline constexpr L10nKey<> libraryFilterShowAllNovels{1714};
+inline constexpr L10nKey<qint64> libraryFilterShowCount{1715}; // (count)
+inline constexpr L10nKey<> libraryFilterSource{1716};
+inline constexpr L10nKey<> libraryFinishedPromptNotNow{1717};
+inline constexpr L10nKey<> libraryGroupClearDefault{1718};
+inline constexpr L10nKey<> libraryGroupDefaultBadge{1719};
+inline constexpr L10nKey<> libraryGroupReadingHere{1720};
+inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1721};
+inline constexpr L10nKey<> libraryGroupSeriesTitle{1722};
+inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1723};
+inline constexpr L10nKey<> libraryGroupSetDefault{1724};
+inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1725}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderMatches{1726}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderTitles{1727}; // (count)
+inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1728}; // (shown, total)
+inline constexpr L10nKey<> libraryHideSourceTag{1729};
+inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1730};
+inline constexpr L10nKey<> libraryMarkAllRead{1731};
+inline constexpr L10nKey<> libraryMoreActions{1732};
+inline constexpr L10nKey<> libraryNewChaptersFound{1733};
+inline constexpr L10nKey<const QString &> libraryNoMatches{1734}; // (query)
+inline constexpr L10nKey<> libraryNoNewChapters{1735};
+inline constexpr L10nKey<> libraryNoStoriesTitle{1736};
+inline constexpr L10nKey<> libraryNovelNotFound{1737};
+inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1738}; // (title)
+inline constexpr L10nKey<qint64> libraryNovelsRemoved{1739}; // (count)
+inline constexpr L10nKey<> libraryOpenSourcePage{1740};
+inline constexpr L10nKey<> libraryOriginalTitle{1741};
+inline constexpr L10nKey<> libraryPickingUp{1742};
+inline constexpr L10nKey<> libraryReadButton{1743};
+inline constexpr L10nKey<> libraryRemoveBookBody{1744};
+inline constexpr L10nKey<> libraryRemoveBookTitle{1745};
+inline constexpr L10nKey<> libraryRemoveFromLibrary{1746};
+inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1747}; // (title)
+inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1748};
+inline constexpr L10nKey<> libraryRemoveNovelTitle{1749};
+inline constexpr L10nKey<> libraryRemoveUndo{1750};
+inline constexpr L10nKey<> libraryRenameCategoryTitle{1751};
+inline constexpr L10nKey<> libraryResumeReading{1752};
+inline constexpr L10nKey<> librarySearchHint{1753};
+inline constexpr L10nKey<> librarySearchIntro{1754};
+inline constexpr L10nKey<> librarySearchKindBook{1755};
+inline constexpr L10nKey<> librarySearchKindNovel{1756};
+inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1757}; // (count)
+inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1758}; // (count)
+inline constexpr L10nKey<> librarySearchNothingDownloaded{1759};
+inline constexpr L10nKey<> librarySearchSectionChapters{1760};
+inline constexpr L10nKey<> librarySearchSectionShelf{1761};
+inline constexpr L10nKey<> librarySearchSectionText{1762};
+inline constexpr L10nKey<> librarySearchSeeAllInBook{1763};
+inline constexpr L10nKey<qint64> librarySelectionCount{1764}; // (count)
+inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1765}; // (count)
+inline constexpr L10nKey<> librarySelectionRemoveTitle{1766};
+inline constexpr L10nKey<> libraryServerAdd{1767};
+inline constexpr L10nKey<> libraryServerAddBody{1768};
+inline constexpr L10nKey<> libraryServerAddEyebrow{1769};
+inline constexpr L10nKey<> libraryServerAddTitle{1770};
+inline constexpr L10nKey<> libraryServerAddTitleItalic{1771};
+inline constexpr L10nKey<> libraryServerAddressExamples{1772};
+inline constexpr L10nKey<> libraryServerAddressLabel{1773};
+inline constexpr L10nKey<> libraryServerCalibreCta{1774};
+inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1775};
+inline constexpr L10nKey<> libraryServerConnect{1776};
+inline constexpr L10nKey<> libraryServerConnected{1777};
+inline constexpr L10nKey<> libraryServerConnecting{1778};
+inline constexpr L10nKey<> libraryServerEmptyFeed{1779};
+inline constexpr L10nKey<> libraryServerErrorAuth{1780};
+inline constexpr L10nKey<> libraryServerErrorInsecure{1781};
+inline constexpr L10nKey<> libraryServerErrorInvalid{1782};
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1783};
+inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1784}; // (server)
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1785};
+inline constexpr L10nKey<> libraryServerFoundTitle{1786};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1787};
+inline constexpr L10nKey<> libraryServerKavitaHint{1788};
+inline constexpr L10nKey<> libraryServerLoadFailed{1789};
+inline constexpr L10nKey<> libraryServerLoginTitle{1790};
+inline constexpr L10nKey<> libraryServerNameLabel{1791};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1792};
+inline constexpr L10nKey<> libraryServerOpen{1793};
+inline constexpr L10nKey<> libraryServerRemove{1794};
+inline constexpr L10nKey<> libraryServerRemoveBody{1795};
+inline constexpr L10nKey<> libraryServerRename{1796};
+inline constexpr L10nKey<> libraryServerSearchHint{1797};
+inline constexpr L10nKey<> libraryServerSignInAgain{1798};
+inline constexpr L10nKey<> libraryServerUsername{1799};
+inline constexpr L10nKey<> libraryServersEmpty{1800};
+inline constexpr L10nKey<> libraryServersTitle{1801};
+inline constexpr L10nKey<> libraryShareNovel{1802};
+inline constexpr L10nKey<> libraryShelfKindAll{1803};
+inline constexpr L10nKey<> libraryShelfKindBooks{1804};
+inline constexpr L10nKey<> libraryShelfKindNovels{1805};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1806};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1807};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1808};
+inline constexpr L10nKey<> libraryShelfKindTitle{1809};
+inline constexpr L10nKey<> libraryShowLess{1810};
+inline constexpr L10nKey<> libraryShowMore{1811};
+inline constexpr L10nKey<> libraryShowOriginal{1812};
+inline constexpr L10nKey<> libraryShowRibbons{1813};
+inline constexpr L10nKey<> libraryShowSourceTag{1814};
+inline constexpr L10nKey<> libraryShowTranslation{1815};
+inline constexpr L10nKey<> librarySortCustom{1816};
+inline constexpr L10nKey<> librarySortDateAdded{1817};
+inline constexpr L10nKey<> librarySortLastRead{1818};
+inline constexpr L10nKey<> librarySortTitle{1819};
+inline constexpr L10nKey<> librarySortTitleAZ{1820};
+inline constexpr L10nKey<> libraryStatRead{1821};
+inline constexpr L10nKey<> libraryStatStatus{1822};
+inline constexpr L10nKey<> libraryStatusComplete{1823};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1824};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1825};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1826};
+inline constexpr L10nKey<> libraryStatusHiatus{1827};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1828}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1829};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1830}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1831};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1832}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1833};
+inline constexpr L10nKey<> librarySyncTitle{1834};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1835};
+inline constexpr L10nKey<> libraryTitle{1836};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1837};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1838};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1839}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1840};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1841}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1842}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1843};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1844};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1845}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1846};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1847};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1848};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1849};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1850};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1851};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1852};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1853};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1854};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1855}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1856};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1857};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1858};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1859}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1860}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1861}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1862}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1863};
+inline constexpr L10nKey<> libraryViewByStatus{1864};
+inline constexpr L10nKey<> libraryYourShelf{1865};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notificationsBucketEarlier{1996};
-inline constexpr L10nKey<> notificationsBucketToday{1997};
-inline constexpr L10nKey<> notificationsBucketYesterday{1998};
-inline constexpr L10nKey<> notificationsClearRead{1999};
-inline constexpr L10nKey<> notificationsEmptyBody{2000};
-inline constexpr L10nKey<> notificationsEmptyTitle{2001};
-inline constexpr L10nKey<> notificationsLoadError{2002};
+inline constexpr L10nKey<> notificationsBucketEarlier{2000};
+inline constexpr L10nKey<> notificationsBucketToday{2001};
+inline constexpr L10nKey<> notificationsBucketYesterday{2002};
+inline constexpr L10nKey<> notificationsClearRead{2003};
+inline constexpr L10nKey<> notificationsEmptyBody{2004};
+inline constexpr L10nKey<> notificationsEmptyTitle{2005};
+inline constexpr L10nKey<> notificationsLoadError{2006};
 
 } // namespace L10n

@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2755}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2756};
-inline constexpr L10nKey<> rulePackCommunityPosted{2757};
-inline constexpr L10nKey<> rulePackCommunityShare{2758};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2759};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2760}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2761};
-inline constexpr L10nKey<> rulePackCopied{2762};
-inline constexpr L10nKey<> rulePackCopyLink{2763};
-inline constexpr L10nKey<> rulePackCopyText{2764};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2765}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2766}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2767};
-inline constexpr L10nKey<> rulePackErrorFileRead{2768};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2769};
-inline constexpr L10nKey<> rulePackErrorNotJson{2770};
-inline constexpr L10nKey<> rulePackErrorVersion{2771};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2772};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2773};
-inline constexpr L10nKey<> rulePackExportAction{2774};
-inline constexpr L10nKey<> rulePackExportEmpty{2775};
-inline constexpr L10nKey<> rulePackExportTitle{2776};
-inline constexpr L10nKey<> rulePackImportAction{2777};
-inline constexpr L10nKey<> rulePackImportIntro{2778};
-inline constexpr L10nKey<> rulePackImportTitle{2779};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2780}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2781}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2782};
-inline constexpr L10nKey<> rulePackLinkCopied{2783};
-inline constexpr L10nKey<> rulePackLinkInvalid{2784};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2785};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2786};
-inline constexpr L10nKey<> rulePackMerge{2787};
-inline constexpr L10nKey<> rulePackNameHint{2788};
-inline constexpr L10nKey<> rulePackNameLabel{2789};
-inline constexpr L10nKey<qint64> rulePackNewCount{2790}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2791};
-inline constexpr L10nKey<> rulePackNothingSelected{2792};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2793}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2794};
-inline constexpr L10nKey<> rulePackPostBadge{2795};
-inline constexpr L10nKey<> rulePackReplaceAll{2796};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2797}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2798};
-inline constexpr L10nKey<> rulePackReview{2799};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2800}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2801};
-inline constexpr L10nKey<> rulePackSelectNone{2802};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2803}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2804};
-inline constexpr L10nKey<> rulePackUndone{2805};
-inline constexpr L10nKey<> rulePackUnnamed{2806};
+inline constexpr L10nKey<const QString &> rulePackBy{2759}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2760};
+inline constexpr L10nKey<> rulePackCommunityPosted{2761};
+inline constexpr L10nKey<> rulePackCommunityShare{2762};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2763};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2764}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2765};
+inline constexpr L10nKey<> rulePackCopied{2766};
+inline constexpr L10nKey<> rulePackCopyLink{2767};
+inline constexpr L10nKey<> rulePackCopyText{2768};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2769}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2770}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2771};
+inline constexpr L10nKey<> rulePackErrorFileRead{2772};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2773};
+inline constexpr L10nKey<> rulePackErrorNotJson{2774};
+inline constexpr L10nKey<> rulePackErrorVersion{2775};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2776};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2777};
+inline constexpr L10nKey<> rulePackExportAction{2778};
+inline constexpr L10nKey<> rulePackExportEmpty{2779};
+inline constexpr L10nKey<> rulePackExportTitle{2780};
+inline constexpr L10nKey<> rulePackImportAction{2781};
+inline constexpr L10nKey<> rulePackImportIntro{2782};
+inline constexpr L10nKey<> rulePackImportTitle{2783};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2784}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2785}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2786};
+inline constexpr L10nKey<> rulePackLinkCopied{2787};
+inline constexpr L10nKey<> rulePackLinkInvalid{2788};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2789};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2790};
+inline constexpr L10nKey<> rulePackMerge{2791};
+inline constexpr L10nKey<> rulePackNameHint{2792};
+inline constexpr L10nKey<> rulePackNameLabel{2793};
+inline constexpr L10nKey<qint64> rulePackNewCount{2794}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2795};
+inline constexpr L10nKey<> rulePackNothingSelected{2796};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2797}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2798};
+inline constexpr L10nKey<> rulePackPostBadge{2799};
+inline constexpr L10nKey<> rulePackReplaceAll{2800};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2801}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2802};
+inline constexpr L10nKey<> rulePackReview{2803};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2804}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2805};
+inline constexpr L10nKey<> rulePackSelectNone{2806};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2807}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2808};
+inline constexpr L10nKey<> rulePackUndone{2809};
+inline constexpr L10nKey<> rulePackUnnamed{2810};
 
 } // namespace L10n

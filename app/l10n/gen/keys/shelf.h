@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3385}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3386};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3387}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3388}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3389};
-inline constexpr L10nKey<> shelfPickEyebrow{3390};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3391}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3392};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3393}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3394}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3395};
-inline constexpr L10nKey<> shelfPickTitle{3396};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3389}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3390};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3391}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3392}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3393};
+inline constexpr L10nKey<> shelfPickEyebrow{3394};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3395}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3396};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3397}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3398}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3399};
+inline constexpr L10nKey<> shelfPickTitle{3400};
 
 } // namespace L10n

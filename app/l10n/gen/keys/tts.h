@@ -10,234 +10,234 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3588}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3589};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3590};
-inline constexpr L10nKey<> ttsCastChosenByYou{3591};
-inline constexpr L10nKey<> ttsCastEmptyAi{3592};
-inline constexpr L10nKey<> ttsCastEmptyBody{3593};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3594};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3595};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3596};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3597}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3598};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3599};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3600};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3601};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3602};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3603};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3604};
-inline constexpr L10nKey<> ttsCastGender{3605};
-inline constexpr L10nKey<> ttsCastGenderFemale{3606};
-inline constexpr L10nKey<> ttsCastGenderMale{3607};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3608};
-inline constexpr L10nKey<> ttsCastHide{3609};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3610};
-inline constexpr L10nKey<> ttsCastIntro{3611};
-inline constexpr L10nKey<qint64> ttsCastLines{3612}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3613};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3614};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3615};
-inline constexpr L10nKey<> ttsCastOpen{3616};
-inline constexpr L10nKey<> ttsCastPackGet{3617};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3618}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3619};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3620}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3621};
-inline constexpr L10nKey<> ttsCastPicture{3622};
-inline constexpr L10nKey<> ttsCastPictureChange{3623};
-inline constexpr L10nKey<> ttsCastPictureHint{3624};
-inline constexpr L10nKey<> ttsCastPictureRemove{3625};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3626}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3627};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3628}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3629};
-inline constexpr L10nKey<> ttsCastResetTuning{3630};
-inline constexpr L10nKey<> ttsCastResetVoice{3631};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3632};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3633};
-inline constexpr L10nKey<> ttsCastSpeed{3634};
-inline constexpr L10nKey<> ttsCastStopPreview{3635};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3636};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3637};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3638};
-inline constexpr L10nKey<> ttsCinematicTitle{3639};
-inline constexpr L10nKey<> ttsControlNextParagraph{3640};
-inline constexpr L10nKey<> ttsControlPause{3641};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3642};
-inline constexpr L10nKey<> ttsControlResume{3643};
-inline constexpr L10nKey<> ttsControlSettings{3644};
-inline constexpr L10nKey<> ttsControlStop{3645};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3646}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3647};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3648};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3649};
-inline constexpr L10nKey<> ttsDownloadCancelled{3650};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3651}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3652};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3653}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3654};
-inline constexpr L10nKey<> ttsDownloadInstalled{3655};
-inline constexpr L10nKey<> ttsDownloadQueued{3656};
-inline constexpr L10nKey<> ttsDownloadVerifying{3657};
-inline constexpr L10nKey<> ttsFirstUseBody{3658};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3659}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3660};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3661}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3662};
-inline constexpr L10nKey<> ttsFirstUseTitle{3663};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3664}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3665}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3666};
-inline constexpr L10nKey<> ttsLoadingPreparing{3667};
-inline constexpr L10nKey<> ttsLoadingTip1{3668};
-inline constexpr L10nKey<> ttsLoadingTip10{3669};
-inline constexpr L10nKey<> ttsLoadingTip11{3670};
-inline constexpr L10nKey<> ttsLoadingTip12{3671};
-inline constexpr L10nKey<> ttsLoadingTip13{3672};
-inline constexpr L10nKey<> ttsLoadingTip14{3673};
-inline constexpr L10nKey<> ttsLoadingTip15{3674};
-inline constexpr L10nKey<> ttsLoadingTip16{3675};
-inline constexpr L10nKey<> ttsLoadingTip17{3676};
-inline constexpr L10nKey<> ttsLoadingTip18{3677};
-inline constexpr L10nKey<> ttsLoadingTip19{3678};
-inline constexpr L10nKey<> ttsLoadingTip2{3679};
-inline constexpr L10nKey<> ttsLoadingTip20{3680};
-inline constexpr L10nKey<> ttsLoadingTip21{3681};
-inline constexpr L10nKey<> ttsLoadingTip22{3682};
-inline constexpr L10nKey<> ttsLoadingTip23{3683};
-inline constexpr L10nKey<> ttsLoadingTip24{3684};
-inline constexpr L10nKey<> ttsLoadingTip3{3685};
-inline constexpr L10nKey<> ttsLoadingTip4{3686};
-inline constexpr L10nKey<> ttsLoadingTip5{3687};
-inline constexpr L10nKey<> ttsLoadingTip6{3688};
-inline constexpr L10nKey<> ttsLoadingTip7{3689};
-inline constexpr L10nKey<> ttsLoadingTip8{3690};
-inline constexpr L10nKey<> ttsLoadingTip9{3691};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3692};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3693};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3694};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3695};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3696};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3697};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3698};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3699};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3700};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3701};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3702};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3703};
-inline constexpr L10nKey<> ttsPlayerLock{3704};
-inline constexpr L10nKey<> ttsPlayerNowListening{3705};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3706}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3707};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3708};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3709};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3710}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3711};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3712};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3713};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3714};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3715};
-inline constexpr L10nKey<> ttsSettingsManageRules{3716};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3717};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3718};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3719};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3720};
-inline constexpr L10nKey<> ttsSettingsVoice{3721};
-inline constexpr L10nKey<> ttsSleepCancel{3722};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3723};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3724}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3725}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3726};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3727}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3728};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3729};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3730};
-inline constexpr L10nKey<const QString &> ttsSpeechFailed{3731}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedNoSound{3732};
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3733};
-inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3734};
-inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3735};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3736};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3737};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3738};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3739};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3740};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3741};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3742};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3743};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3744}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3745};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3746};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3747};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3748};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3749};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3750};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3751}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3752};
-inline constexpr L10nKey<> ttsVoicesAddShared{3753};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3754};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3755}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3756};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3757};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3758};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3759};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3760};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3761};
-inline constexpr L10nKey<> ttsVoicesDownload{3762};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3763};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3764};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3765};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3766};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3767};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3768};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3769};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3770}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3771};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3772};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3773};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3774}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3775};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3776};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3777}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3778};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3779}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3780}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3781}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3782};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3783};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3784}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3785};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3786}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3787};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3788};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3789};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3790};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3791};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3792}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3793};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3794};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3795};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3796}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3797};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3798};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3799};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3800};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3801};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3802};
-inline constexpr L10nKey<> ttsVoicesSetActive{3803};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3804};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3805};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3806}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3807}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3808};
-inline constexpr L10nKey<> ttsVoicesTabLight{3809};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3810};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3811};
-inline constexpr L10nKey<> ttsVoicesTitle{3812};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3813};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3814};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3815};
-inline constexpr L10nKey<> ttsWhoSaidThis{3816};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3592}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3593};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3594};
+inline constexpr L10nKey<> ttsCastChosenByYou{3595};
+inline constexpr L10nKey<> ttsCastEmptyAi{3596};
+inline constexpr L10nKey<> ttsCastEmptyBody{3597};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3598};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3599};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3600};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3601}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3602};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3603};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3604};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3605};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3606};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3607};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3608};
+inline constexpr L10nKey<> ttsCastGender{3609};
+inline constexpr L10nKey<> ttsCastGenderFemale{3610};
+inline constexpr L10nKey<> ttsCastGenderMale{3611};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3612};
+inline constexpr L10nKey<> ttsCastHide{3613};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3614};
+inline constexpr L10nKey<> ttsCastIntro{3615};
+inline constexpr L10nKey<qint64> ttsCastLines{3616}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3617};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3618};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3619};
+inline constexpr L10nKey<> ttsCastOpen{3620};
+inline constexpr L10nKey<> ttsCastPackGet{3621};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3622}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3623};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3624}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3625};
+inline constexpr L10nKey<> ttsCastPicture{3626};
+inline constexpr L10nKey<> ttsCastPictureChange{3627};
+inline constexpr L10nKey<> ttsCastPictureHint{3628};
+inline constexpr L10nKey<> ttsCastPictureRemove{3629};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3630}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3631};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3632}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3633};
+inline constexpr L10nKey<> ttsCastResetTuning{3634};
+inline constexpr L10nKey<> ttsCastResetVoice{3635};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3636};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3637};
+inline constexpr L10nKey<> ttsCastSpeed{3638};
+inline constexpr L10nKey<> ttsCastStopPreview{3639};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3640};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3641};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3642};
+inline constexpr L10nKey<> ttsCinematicTitle{3643};
+inline constexpr L10nKey<> ttsControlNextParagraph{3644};
+inline constexpr L10nKey<> ttsControlPause{3645};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3646};
+inline constexpr L10nKey<> ttsControlResume{3647};
+inline constexpr L10nKey<> ttsControlSettings{3648};
+inline constexpr L10nKey<> ttsControlStop{3649};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3650}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3651};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3652};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3653};
+inline constexpr L10nKey<> ttsDownloadCancelled{3654};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3655}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3656};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3657}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3658};
+inline constexpr L10nKey<> ttsDownloadInstalled{3659};
+inline constexpr L10nKey<> ttsDownloadQueued{3660};
+inline constexpr L10nKey<> ttsDownloadVerifying{3661};
+inline constexpr L10nKey<> ttsFirstUseBody{3662};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3663}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3664};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3665}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3666};
+inline constexpr L10nKey<> ttsFirstUseTitle{3667};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3668}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3669}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3670};
+inline constexpr L10nKey<> ttsLoadingPreparing{3671};
+inline constexpr L10nKey<> ttsLoadingTip1{3672};
+inline constexpr L10nKey<> ttsLoadingTip10{3673};
+inline constexpr L10nKey<> ttsLoadingTip11{3674};
+inline constexpr L10nKey<> ttsLoadingTip12{3675};
+inline constexpr L10nKey<> ttsLoadingTip13{3676};
+inline constexpr L10nKey<> ttsLoadingTip14{3677};
+inline constexpr L10nKey<> ttsLoadingTip15{3678};
+inline constexpr L10nKey<> ttsLoadingTip16{3679};
+inline constexpr L10nKey<> ttsLoadingTip17{3680};
+inline constexpr L10nKey<> ttsLoadingTip18{3681};
+inline constexpr L10nKey<> ttsLoadingTip19{3682};
+inline constexpr L10nKey<> ttsLoadingTip2{3683};
+inline constexpr L10nKey<> ttsLoadingTip20{3684};
+inline constexpr L10nKey<> ttsLoadingTip21{3685};
+inline constexpr L10nKey<> ttsLoadingTip22{3686};
+inline constexpr L10nKey<> ttsLoadingTip23{3687};
+inline constexpr L10nKey<> ttsLoadingTip24{3688};
+inline constexpr L10nKey<> ttsLoadingTip3{3689};
+inline constexpr L10nKey<> ttsLoadingTip4{3690};
+inline constexpr L10nKey<> ttsLoadingTip5{3691};
+inline constexpr L10nKey<> ttsLoadingTip6{3692};
+inline constexpr L10nKey<> ttsLoadingTip7{3693};
+inline constexpr L10nKey<> ttsLoadingTip8{3694};
+inline constexpr L10nKey<> ttsLoadingTip9{3695};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3696};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3697};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3698};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3699};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3700};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3701};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3702};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3703};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3704};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3705};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3706};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3707};
+inline constexpr L10nKey<> ttsPlayerLock{3708};
+inline constexpr L10nKey<> ttsPlayerNowListening{3709};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3710}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3711};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3712};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3713};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3714}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3715};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3716};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3717};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3718};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3719};
+inline constexpr L10nKey<> ttsSettingsManageRules{3720};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3721};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3722};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3723};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3724};
+inline constexpr L10nKey<> ttsSettingsVoice{3725};
+inline constexpr L10nKey<> ttsSleepCancel{3726};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3727};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3728}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3729}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3730};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3731}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3732};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3733};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3734};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3735}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3736};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3737};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3738};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3739};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3740};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3741};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3742};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3743};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3744};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3745};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3746};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3747};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3748}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3749};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3750};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3751};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3752};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3753};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3754};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3755}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3756};
+inline constexpr L10nKey<> ttsVoicesAddShared{3757};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3758};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3759}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3760};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3761};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3762};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3763};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3764};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3765};
+inline constexpr L10nKey<> ttsVoicesDownload{3766};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3767};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3768};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3769};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3770};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3771};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3772};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3773};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3774}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3775};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3776};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3777};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3778}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3779};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3780};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3781}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3782};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3783}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3784}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3785}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3786};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3787};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3788}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3789};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3790}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3791};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3792};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3793};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3794};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3795};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3796}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3797};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3798};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3799};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3800}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3801};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3802};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3803};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3804};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3805};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3806};
+inline constexpr L10nKey<> ttsVoicesSetActive{3807};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3808};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3809};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3810}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3811}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3812};
+inline constexpr L10nKey<> ttsVoicesTabLight{3813};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3814};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3815};
+inline constexpr L10nKey<> ttsVoicesTitle{3816};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3817};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3818};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3819};
+inline constexpr L10nKey<> ttsWhoSaidThis{3820};
 
 } // namespace L10n

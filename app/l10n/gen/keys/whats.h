@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3858};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3859}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3860};
+inline constexpr L10nKey<> whatsNewGotIt{3862};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3863}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3864};
 
 } // namespace L10n

@@ -102,29 +102,12 @@ Popup {
                 }
                 // The custom order is arranged by hand: the sheet closes with its choices applied, then the
                 // arrange screen opens.
-                Rectangle {
+                ShelfArrangeRow {
                     objectName: "booksSortArrangeRow"
                     visible: sheet.sort === "custom"
                     width: body.width
                     height: visible ? 44 : 0
-                    color: "transparent"
-                    // The title in the accent colour, 56 px from the start edge, and a chevron.
-                    RowLayout {
-                        anchors.fill: parent
-                        spacing: 12
-                        Text {
-                            objectName: "booksSortArrangeTitle"
-                            textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            leftPadding: 56
-                            text: AppLocalizations.of.tr("libraryArrangeTitle")
-                            color: AppColors.accent
-                        }
-                        AppIcon { name: "chevron_right"; size: 20; color: AppColors.textMuted }
-                    }
-                    MouseArea { anchors.fill: parent; onClicked: sheet.apply(true) }
-                    Accessible.role: Accessible.Button
-                    Accessible.name: AppLocalizations.of.tr("libraryArrangeTitle")
+                    onTapped: sheet.apply(true)
                 }
                 RowLayout {
                     width: body.width

@@ -110,6 +110,10 @@ class ShelfColumnsNotifier : public QObject
     Q_OBJECT
     // The landscape count in force, 0 for automatic.
     Q_PROPERTY(int columns READ columns NOTIFY changed)
+    // Each orientation's count, 0 for automatic: the arrange popup follows the window's shape (landscape when
+    // wider than tall), while the shelf itself always takes the landscape count.
+    Q_PROPERTY(int portraitColumns READ portraitColumns NOTIFY changed)
+    Q_PROPERTY(int landscapeColumns READ landscapeColumns NOTIFY changed)
 public:
     static ShelfColumnsNotifier &instance();
     static std::unique_ptr<ShelfColumnsNotifier> create(AppScope &);
@@ -120,13 +124,8 @@ public:
     int columns() const { return m_value.columnsFor(ShelfColumns::orientationOf()).value_or(0); }
     void set(ShelfColumns::Orientation orientation, int count);
     Q_INVOKABLE void choose(int count) { set(ShelfColumns::orientationOf(), count); }
-    // The count for a window of this shape (landscape when wider than tall), 0 for automatic: the arrange
-    // popup follows the window, while the shelf itself always takes the landscape count.
-    Q_INVOKABLE int columnsForWindow(double width, double height) const
-    {
-        return m_value.columnsFor(width > height ? ShelfColumns::Orientation::landscape : ShelfColumns::Orientation::portrait)
-            .value_or(0);
-    }
+    int portraitColumns() const { return m_value.columnsFor(ShelfColumns::Orientation::portrait).value_or(0); }
+    int landscapeColumns() const { return m_value.columnsFor(ShelfColumns::Orientation::landscape).value_or(0); }
 
 signals:
     void changed();

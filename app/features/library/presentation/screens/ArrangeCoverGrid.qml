@@ -146,7 +146,7 @@ Flickable {
 
     Repeater {
         model: grid.tiles
-        delegate: Item {
+        delegate: ArrangeTileAccess {
             id: tile
             required property var modelData
             required property int index
@@ -241,16 +241,22 @@ Flickable {
                         grid.start(tile.modelData.key, Qt.point(mouse.x, mouse.y), mapToItem(grid.contentItem, mouse.x, mouse.y))
                     }
                     onPositionChanged: mouse => { if (hitBox.held) grid.update(mapToItem(grid.contentItem, mouse.x, mouse.y)) }
-                    onReleased: { if (hitBox.held) grid.end(); hitBox.held = false }
-                    onCanceled: { if (hitBox.held) grid.end(); hitBox.held = false }
+                    // Let go before the drop: the drop may rebuild the tiles, this one included.
+                    onReleased: { const held = hitBox.held; hitBox.held = false; if (held) grid.end() }
+                    onCanceled: { const held = hitBox.held; hitBox.held = false; if (held) grid.end() }
                     onClicked: if (!hitBox.held) grid.tapped(grid.indexInTiles(tile.modelData.key))
                 }
             }
+            // For screen readers: the title, its place, the press of a tap and the moves to the start, up, down
+            // and to the end of the committed order, each reported like a drop.
             Accessible.role: Accessible.Button
-            Accessible.name: modelData.title || ""
-            Accessible.description: (slot + 1) + " / " + grid.order.length
-            Accessible.selected: selected
-            Accessible.onPressAction: grid.tapped(grid.indexInTiles(modelData.key))
+            title: modelData.title || ""
+            place: (slot + 1) + " / " + grid.order.length
+            chosen: selected
+            orderIndex: index
+            orderCount: grid.tiles.length
+            onActivated: grid.tapped(grid.indexInTiles(modelData.key))
+            onMoveRequested: (from, to) => grid.moved(from, to)
         }
     }
 }

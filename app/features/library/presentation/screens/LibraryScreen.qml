@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.Components
 import VelmoraComponentsImpl
@@ -469,9 +470,11 @@ Item {
                             Accessible.role: Accessible.Button
                             Accessible.name: AppLocalizations.of.tr("libraryUpdateStatusTitle")
                         }
-                        HeaderIconButton {
+                        ShelfIconButton {
+                            objectName: "librarySortButton"
                             icon: "sort"
                             tooltip: AppLocalizations.of.tr("librarySortTitle")
+                            anchors.verticalCenter: parent.verticalCenter
                             onTapped: screen.openSortSheet()
                         }
                     }
@@ -486,31 +489,40 @@ Item {
                         font.family: AppTheme.serifFamily; font.pixelSize: 34
                         color: AppColors.text
                     }
-                    Row {
+                    RowLayout {
                         objectName: "librarySelectionHeader"
                         visible: screen.c.selection.active
                         width: parent.width
-                        height: 44
-                        spacing: 8
-                        HeaderIconButton {
+                        height: 76
+                        spacing: 12
+                        ShelfIconButton {
                             icon: "close"
-                            anchors.verticalCenter: parent.verticalCenter
                             onTapped: screen.c.selection.clear()
                         }
                         Text {
                             textFormat: Text.PlainText
-                            width: parent.width - 44 - 140
-                            anchors.verticalCenter: parent.verticalCenter
+                            Layout.fillWidth: true
+                            elide: Text.ElideRight
                             text: AppLocalizations.of.tr("librarySelectionCount", screen.c.selection.count)
-                            font.family: AppTheme.serifFamily; font.pixelSize: 20
+                            font.family: AppTheme.serifFamily; font.pixelSize: 26
                             color: AppColors.text
                         }
                         Button {
+                            id: selectAllButton
+                            objectName: "librarySelectAll"
                             font.capitalization: Font.MixedCase
                             flat: true
-                            anchors.verticalCenter: parent.verticalCenter
                             enabled: !screen.c.selection.allSelected
                             text: AppLocalizations.of.tr("libraryUpdateStatusSelectAll")
+                            // the accent text colour while there is more to select, muted once all are
+                            contentItem: Text {
+                                textFormat: Text.PlainText
+                                text: selectAllButton.text
+                                font: selectAllButton.font
+                                color: selectAllButton.enabled ? AppColors.accentText : AppColors.textMuted
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
                             onClicked: screen.c.selection.selectAll()
                         }
                     }
@@ -530,7 +542,6 @@ Item {
             }
 
             UpdateAvailableBanner { width: parent.width }
-            ShelfBannerSlot { objectName: "libraryShelfBanner"; width: parent.width; wanted: !screen.c.guestSyncRelevant }
             // The lamps' tonight card, from the lamps' own module when the application has it; only while
             // nothing is selected and nothing is searched.
             Loader {
@@ -551,40 +562,56 @@ Item {
                 onManage: screen.openCategoryManager()
             }
 
-            // active filters
-            Flow {
+            // the active filters: one strip that scrolls sideways, 4 above and 2 below it
+            Item {
+                objectName: "libraryFilterPills"
                 visible: screen.c.filters.sources.length > 0 || screen.c.filters.downloadedOnly || screen.c.filters.statuses.length > 0
-                x: screen.sidePad
-                width: parent.width - 2 * screen.sidePad
-                spacing: 6
-                topPadding: 8
-                FilterPill {
-                    visible: screen.c.filters.downloadedOnly
-                    icon: "download_done"
-                    label: AppLocalizations.of.tr("libraryFilterDownloadedOnly")
-                    onTapped: screen.c.filters.showAllDownloads()
-                }
-                Repeater {
-                    model: screen.c.filters.statuses
-                    FilterPill {
-                        icon: "visibility_off"
-                        label: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(modelData))
-                        onTapped: screen.c.filters.showStatus(modelData)
+                width: parent.width
+                height: 4 + 34 + 2
+                Flickable {
+                    y: 4
+                    width: parent.width
+                    height: 34
+                    contentWidth: pillRow.width + 2 * screen.sidePad
+                    contentHeight: height
+                    flickableDirection: Flickable.HorizontalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    // a strip that fits takes no drags or wheel turns from the shelf around it
+                    interactive: contentWidth > width
+                    clip: true
+                    Row {
+                        id: pillRow
+                        x: screen.sidePad
+                        spacing: 8
+                        FilterPill {
+                            visible: screen.c.filters.downloadedOnly
+                            icon: "download_done"
+                            label: AppLocalizations.of.tr("libraryFilterDownloadedOnly")
+                            onTapped: screen.c.filters.showAllDownloads()
+                        }
+                        Repeater {
+                            model: screen.c.filters.statuses
+                            FilterPill {
+                                icon: "visibility_off"
+                                label: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(modelData))
+                                onTapped: screen.c.filters.showStatus(modelData)
+                            }
+                        }
+                        Repeater {
+                            model: screen.c.filters.sources
+                            FilterPill {
+                                icon: modelData.length > 0 ? "dns" : "folder"
+                                label: modelData.length > 0 ? modelData : AppLocalizations.of.tr("libraryFilterImported")
+                                onTapped: screen.c.options.toggleSource(modelData)
+                            }
+                        }
+                        FilterPill {
+                            visible: screen.c.filters.sources.length + (screen.c.filters.downloadedOnly ? 1 : 0) + screen.c.filters.statuses.length > 1
+                            plain: true
+                            label: AppLocalizations.of.tr("libraryFilterClear")
+                            onTapped: screen.c.filters.clearAll()
+                        }
                     }
-                }
-                Repeater {
-                    model: screen.c.filters.sources
-                    FilterPill {
-                        icon: modelData.length > 0 ? "dns" : "folder"
-                        label: modelData.length > 0 ? modelData : AppLocalizations.of.tr("libraryFilterImported")
-                        onTapped: screen.c.options.toggleSource(modelData)
-                    }
-                }
-                FilterPill {
-                    visible: screen.c.filters.sources.length + (screen.c.filters.downloadedOnly ? 1 : 0) + screen.c.filters.statuses.length > 1
-                    plain: true
-                    label: AppLocalizations.of.tr("libraryFilterClear")
-                    onTapped: screen.c.filters.clearAll()
                 }
             }
 
@@ -592,6 +619,18 @@ Item {
                 width: parent.width
                 relevant: screen.c.guestSyncRelevant
                 onOpened: screen.c.openAccount()
+            }
+            // The invitation to add a first novel, 8 below what stands above it.
+            Item {
+                width: parent.width
+                height: shelfBanner.item ? 8 + shelfBanner.height : 0
+                ShelfBannerSlot {
+                    id: shelfBanner
+                    objectName: "libraryShelfBanner"
+                    y: 8
+                    width: parent.width
+                    wanted: !screen.c.guestSyncRelevant
+                }
             }
 
             // the empty state of a narrowed shelf
@@ -969,12 +1008,18 @@ Item {
                     font.family: AppTheme.monoFamily; font.pixelSize: 11
                     color: AppColors.textSecondary
                 }
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(0, parent.width - sourceTitle.width - sourceCount.width - 18)
-                    height: 0.5
-                    antialiasing: true
-                    color: AppColors.hairline
+                // the rule starts 10 after the count
+                Item {
+                    width: Math.max(0, parent.width - sourceTitle.width - sourceCount.width - 16)
+                    height: parent.height
+                    Rectangle {
+                        x: 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(0, parent.width - 2)
+                        height: 0.5
+                        antialiasing: true
+                        color: AppColors.hairline
+                    }
                 }
             }
         }
@@ -1061,6 +1106,25 @@ Item {
     }
 
     // A removable filter: its icon, its label and a close mark; the plain form (the clear pill) has neither icon.
+    // The square icon button of the shelf's header: the sort button and the selection's close.
+    component ShelfIconButton: Rectangle {
+        id: iconButton
+        property string icon
+        property string tooltip
+        signal tapped()
+        width: 36; height: 36; radius: 10
+        color: AppColors.surface
+        border.width: 0.5
+        border.color: AppColors.hairline
+        AppIcon { anchors.centerIn: parent; name: iconButton.icon; size: 18; color: AppColors.textSecondary }
+        HoverHandler { id: iconButtonHover; cursorShape: Qt.PointingHandCursor }
+        TapHandler { onTapped: iconButton.tapped() }
+        ToolTip.visible: iconButtonHover.hovered && iconButton.tooltip.length > 0
+        ToolTip.text: ComponentRules.plainForAutoText(iconButton.tooltip)
+        Accessible.role: Accessible.Button
+        Accessible.name: iconButton.tooltip
+    }
+
     component FilterPill: Rectangle {
         id: pill
         property string label
@@ -1068,17 +1132,17 @@ Item {
         property bool plain: false
         signal tapped()
         radius: 17
-        height: 30
-        width: pillRow.implicitWidth + 24
+        height: 34
+        width: pillContent.implicitWidth + 24
         color: plain ? AppColors.surface : AppColors.accentDim
         border.width: plain ? 0.5 : 1
         border.color: plain ? AppColors.hairline : AppColors.accent
         Row {
-            id: pillRow
+            id: pillContent
             anchors.centerIn: parent
             spacing: 6
             AppIcon { visible: !pill.plain && pill.icon.length > 0; name: pill.icon; size: 12; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
-            Text { textFormat: Text.PlainText; text: pill.label; font.pixelSize: 13; font.weight: Font.DemiBold; color: pill.plain ? AppColors.text : AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; text: pill.label; font: AppTheme.font(AppTheme.sansFamily, 12.5, Font.DemiBold); color: pill.plain ? AppColors.text : AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
             AppIcon { visible: !pill.plain; name: "close"; size: 13; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
         }
         TapHandler { onTapped: parent.tapped() }

@@ -17,7 +17,7 @@ Popup {
     property real shelfWidth: 0
     readonly property real windowWidth: parent ? parent.width : 600
     readonly property real windowHeight: parent ? parent.height : 800
-    readonly property int chosenColumns: ShelfColumns.columnsForWindow(windowWidth, windowHeight)
+    readonly property int chosenColumns: windowWidth > windowHeight ? ShelfColumns.landscapeColumns : ShelfColumns.portraitColumns
     readonly property int columns: chosenColumns > 0
                                    ? chosenColumns
                                    : ComponentRules.adaptiveGridColumns(shelfWidth > 0 ? shelfWidth : windowWidth - 40)

@@ -72,7 +72,8 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
-                    TapHandler { onTapped: bar.triggered(index) }
+                    // The press is the bar's alone: a handler would also let it reach the card under the bar.
+                    MouseArea { anchors.fill: parent; onClicked: bar.triggered(index) }
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.label
                 }

@@ -119,8 +119,7 @@ Popup {
                 x: 20
                 y: 8
                 width: flick.width - 40
-                Rectangle { width: 36; height: 4; radius: 2; color: AppColors.hairline; anchors.horizontalCenter: parent.horizontalCenter }
-
+                // No grab handle: on the desktop the sheet is a dialog, which is never dragged.
                 SectionLabel { visible: popup.sheet.kind.length > 0; text: AppLocalizations.of.tr("libraryShelfKindTitle") }
                 Row {
                     visible: popup.sheet.kind.length > 0
@@ -153,10 +152,12 @@ Popup {
                 OptionRow { icon: "sort_by_alpha"; title: AppLocalizations.of.tr("librarySortTitleAZ"); selected: popup.sheet.sort === "titleAZ"; onTapped: popup.sheet.setSort("titleAZ") }
                 OptionRow { visible: popup.sheet.showsSourceSection; icon: "dns"; title: AppLocalizations.of.tr("libraryFilterSource"); selected: popup.sheet.sort === "source"; onTapped: popup.sheet.setSort("source") }
                 OptionRow { icon: "drag_indicator"; title: AppLocalizations.of.tr("librarySortCustom"); selected: popup.sheet.sort === "custom"; onTapped: popup.sheet.setSort("custom") }
-                OptionRow {
+                ShelfArrangeRow {
+                    objectName: "librarySortArrangeRow"
                     visible: popup.sheet.sort === "custom"
-                    icon: "open_with"
-                    title: AppLocalizations.of.tr("libraryArrangeTitle")
+                    width: parent.width
+                    titleInset: 34
+                    titleFont.pixelSize: 14
                     onTapped: { popup.sheet.finish(true); popup.close() }
                 }
                 SwitchRow {
