@@ -52,11 +52,6 @@ QString extension(const QString &ext)
     return ext;
 }
 
-QByteArray jsonBytes(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 QString navPathIn(const QString &base, const QString &bookKey)
 {
     return base + QLatin1Char('/') + bookDir(bookKey) + QStringLiteral("/nav.json");
@@ -75,6 +70,11 @@ const QStringList kAudioInfoKeyOrder{QStringLiteral("parts"), QStringLiteral("fi
 const QStringList kMetaKeyOrder{QStringLiteral("book_key"), QStringLiteral("source"), QStringLiteral("format"),
                                 QStringLiteral("encoding"), QStringLiteral("sections"), QStringLiteral("idx"),
                                 QStringLiteral("title"), QStringLiteral("pages"), QStringLiteral("last_updated")};
+// nav.json: the version, the contents entries (title, depth, section, offset) and the links by section (range,
+// address, section, offset, note mark).
+const QStringList kNavKeyOrder{QStringLiteral("v"), QStringLiteral("toc"), QStringLiteral("links"), QStringLiteral("t"),
+                               QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("u"),
+                               QStringLiteral("s"), QStringLiteral("o"), QStringLiteral("n")};
 
 // Writes `bytes` at `path` below `base` with the temporary-name rule, off the UI thread.
 QCoro::Task<> writeAtomically(QString base, QString path, QByteArray bytes,
@@ -279,13 +279,13 @@ QString BookStorage::navPathFor(const QString &bookKey)
 QString BookStorage::writeNavIn(const QString &base, const QString &bookKey, const QJsonObject &nav)
 {
     const QString path = AppPaths::confine(base, navPathIn(base, bookKey));
-    AppPaths::writeFileAtomically(path, jsonBytes(nav), AppPaths::WriteSync::Batch);
+    AppPaths::writeFileAtomically(path, OrderedJson::write(nav, kNavKeyOrder), AppPaths::WriteSync::Batch);
     return path;
 }
 
 QCoro::Task<> BookStorage::writeNav(const QString &bookKey, const QJsonObject &nav, AppPaths::WriteSync sync)
 {
-    auto job = writeAtomically(root(), navPathFor(bookKey), jsonBytes(nav), sync);
+    auto job = writeAtomically(root(), navPathFor(bookKey), OrderedJson::write(nav, kNavKeyOrder), sync);
     co_await job;
 }
 

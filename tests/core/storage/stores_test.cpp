@@ -453,6 +453,16 @@ TEST_F(StoresTest, BookFilesWriteTheirMembersInTheirOwnOrder)
          },
          BookStorage::metaPathFor("k:1"),
          R"({"book_key":"k:1","source":"local","format":"mp3","sections":[{"idx":0,"title":"T"}],"last_updated":"2024-01-01T00:00:00.000"})"},
+        {"nav.json",
+         [] {
+             return BookStorage::writeNav(
+                 "k:1", QJsonObject{{"links", QJsonObject{{"1", QJsonArray{QJsonObject{{"o", 4}, {"s", 2}, {"b", 9}, {"a", 3}, {"n", 1}},
+                                                                          QJsonObject{{"u", "https://h/"}, {"b", 12}, {"a", 10}}}}}},
+                                    {"toc", QJsonArray{QJsonObject{{"o", 0}, {"s", 1}, {"d", 0}, {"t", "One"}}}},
+                                    {"v", 1}});
+         },
+         BookStorage::navPathFor("k:1"),
+         R"({"v":1,"toc":[{"t":"One","d":0,"s":1,"o":0}],"links":{"1":[{"a":3,"b":9,"s":2,"o":4,"n":1},{"a":10,"b":12,"u":"https://h/"}]}})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
