@@ -14,6 +14,7 @@
 #include "features/comments/presentation/comments_list.h"
 #include "features/marks/presentation/marks_qml.h"
 #include "features/reader/screen/bars/reader_bar_rules.h"
+#include "features/reader/screen/chapter_drawer_model.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader_screen/fake_reader_session.h"
 #include "features/reader_screen/reader_screen_view_support.h"
@@ -478,6 +479,47 @@ TEST(ReaderBarActions, TheChapterListOpensOnTheSideOfItsButton)
         EXPECT_EQ(drawer->property("edge").toInt(), int(edge)) << readerActionKeysOf(bar).join(',').toStdString();
         screen.closePanels();
     }
+}
+
+// Opening the chapter list centres the current chapter's row, gliding the last stretch; flipping the order
+// while it is open centres it again in the new order (chapter 121 of 250 sits at a different row each way).
+TEST(ReaderBarActions, TheChapterListCentresTheCurrentChapterInEitherOrder)
+{
+    Stage stage;
+    using A = ReaderAction;
+    // An empty stored list: the 250 chapters the reader knows of, under their numbers.
+    ChapterDrawerModel::listSource() = [](QString) -> QCoro::Task<QList<ChapterInfo>> { co_return QList<ChapterInfo>(); };
+    Screen screen(stage, QStringLiteral("continuous"), {A::bookmark, A::toc, A::display});
+    ASSERT_TRUE(screen.root) << stage.component.errorString().toStdString();
+    screen.session->showChapter(120, false, 250, QStringLiteral("The Ferryman of Veyl"));
+    QTest::qWait(300);
+    ASSERT_TRUE(screen.controller->runShortcut(AppShortcut::contents));
+    ASSERT_TRUE(drawerOpened(screen.root.get()));
+    QObject *drawer = screen.root->findChild<QObject *>(QStringLiteral("chapterDrawer"));
+    auto *list = drawer->findChild<QQuickItem *>(QStringLiteral("chapterDrawerList"));
+    ASSERT_NE(list, nullptr);
+    ChapterDrawerModel *rows = drawer->findChild<ChapterDrawerModel *>();
+    ASSERT_NE(rows, nullptr);
+    // How far the current chapter's row sits from the middle of the list (infinite while it is not built).
+    const auto offCentre = [&] {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, rows->currentRow()));
+        if (!row)
+            return qInf();
+        return std::abs(row->y() + row->height() / 2 - list->property("contentY").toDouble() - list->height() / 2);
+    };
+    ChapterSortDescNotifier &order = ChapterSortDescNotifier::instance();
+    const bool stored = order.state();
+    order.setDescending(false);
+    EXPECT_TRUE(waitUntil([&] { return offCentre() < 1; })) << offCentre();
+    const int ascendingRow = rows->currentRow();
+    order.toggle();
+    ASSERT_TRUE(waitUntil([&] { return rows->descending(); }));
+    EXPECT_NE(rows->currentRow(), ascendingRow);
+    EXPECT_TRUE(waitUntil([&] { return offCentre() < 1; })) << offCentre();
+    order.setDescending(stored);
+    screen.closePanels();
+    ChapterDrawerModel::listSource() = {};
 }
 
 // The speed-read chip's tooltip names its key too. A press on a chip or a button puts its tooltip away until the
