@@ -286,11 +286,15 @@ ApplicationWindow {
                 EXPECT_FALSE(categories->isVisible());
                 runTask(DatabaseService::instance().db().execute(
                     "INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES ('c1', 'Fantasy', '#aa6633', 0, 1)"));
-                // Shown, and laid out beside "Done" (the row places it at its next polish): a click before that
-                // lands where the button is not yet.
+                // Shown, and laid out before "Done" or, on a narrow sheet, wrapped below the row (the row places
+                // it at its next polish): a click before that lands where the button is not yet.
                 QQuickItem *doneBeside = findItemByName(window->contentItem(), QStringLiteral("addedDoneButton"));
                 ASSERT_TRUE(doneBeside);
-                ASSERT_TRUE(waitUntil([&] { return shownOnScreen(categories) && doneBeside->x() > categories->x(); }));
+                ASSERT_TRUE(waitUntil([&] {
+                    return shownOnScreen(categories)
+                           && (doneBeside->x() > categories->x() || categories->y() >= doneBeside->y() + doneBeside->height());
+                }));
+                shoot("added-categories");
                 QTest::mouseClick(window, Qt::LeftButton, {},
                                   categories->mapToScene(QPointF(categories->width() / 2, categories->height() / 2)).toPoint());
                 QQuickItem *door = nullptr;

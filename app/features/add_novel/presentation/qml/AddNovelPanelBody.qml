@@ -141,6 +141,7 @@ Item {
         id: report
         property bool tonal: false
         property string iconName: "outlined_flag"
+        property int iconSize: 16
         background: Rectangle {
             implicitHeight: 40
             radius: 8
@@ -156,7 +157,7 @@ Item {
                 id: reportRow
                 anchors.centerIn: parent
                 spacing: 6
-                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: report.iconName; size: 16; color: AppColors.text }
+                AppIcon { anchors.verticalCenter: parent.verticalCenter; visible: report.iconName !== ""; name: report.iconName; size: report.iconSize; color: AppColors.text }
                 Label { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: report.text; color: AppColors.text }
             }
         }
@@ -735,26 +736,42 @@ Item {
             Layout.bottomMargin: 16
             spacing: 8
             layoutDirection: Qt.RightToLeft
+            // An open book, or a spinner while the titles are still on their way.
             AccentButton {
                 font.capitalization: Font.MixedCase
                 objectName: "addedOpenNovelButton"
                 highlighted: true
                 icon.source: ""
                 enabled: !root.model.chaptersLoading
+                busy: root.model.chaptersLoading
+                iconName: "menu_book"
+                iconSize: 18
                 text: root.model.chaptersLoading ? root.tr("addNovelLoadingShort") : root.tr("addNovelOpenNovel")
                 onClicked: root.openNovel(root.model.novelKey)
             }
-            Button {
-                font.capitalization: Font.MixedCase
+            ReportButton {
                 objectName: "addedDoneButton"
-                flat: false
+                // The filled button's height and insets, so that the row's buttons line up.
+                implicitHeight: 48
+                topInset: 6
+                bottomInset: 6
+                leftPadding: 14
+                rightPadding: 14
+                iconName: ""
                 text: root.tr("commonDone")
                 onClicked: root.done()
             }
-            Button {
-                font.capitalization: Font.MixedCase
+            ReportButton {
                 objectName: "addedCategoryButton"
+                // The filled button's height and insets, so that the row's buttons line up.
+                implicitHeight: 48
+                topInset: 6
+                bottomInset: 6
+                leftPadding: 14
+                rightPadding: 14
                 visible: root.model.hasCategories && root.model.categoryDoor.toString().length > 0
+                iconName: "bookmark"
+                iconSize: 18
                 text: root.tr("libraryAddToCategory")
                 onClicked: root.openCategories()
             }
