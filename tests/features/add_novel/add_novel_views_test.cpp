@@ -199,6 +199,15 @@ ApplicationWindow {
                 };
                 model->reset();
                 shoot("idle");
+                // The dialog's Go: usable on an empty field, where it resolves nothing; off while loading (below).
+                QQuickItem *go = panel ? nullptr : findItemByName(window->contentItem(), QStringLiteral("addNovelGo"));
+                if (!panel) {
+                    ASSERT_TRUE(go && shownOnScreen(go));
+                    EXPECT_TRUE(go->isEnabled());
+                    QTest::mouseClick(window, Qt::LeftButton, {}, go->mapToScene(QPointF(go->width() / 2, go->height() / 2)).toPoint());
+                    QTest::qWait(50);
+                    EXPECT_EQ(model->state(), "idle");
+                }
                 // A chapter's address in the field: the hint under it; typing resolves nothing.
                 QQuickItem *field = findItemByName(window->contentItem(), QStringLiteral("addNovelAddress"));
                 ASSERT_TRUE(field);
@@ -215,6 +224,8 @@ ApplicationWindow {
                 settleUntil([&] { return model->state() == "loading"; });
                 EXPECT_EQ(model->state(), "loading");
                 shoot("loading");
+                if (go)
+                    EXPECT_FALSE(go->isEnabled());
                 QQuickItem *status = findItemByName(window->contentItem(), QStringLiteral("addNovelStatusLine"));
                 ASSERT_TRUE(status && shownOnScreen(status));
                 hang = false;

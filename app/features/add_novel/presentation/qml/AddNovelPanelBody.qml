@@ -287,9 +287,8 @@ Item {
                 inputMethodHints: Qt.ImhUrlCharactersOnly
                 onAccepted: root.model.resolve(text)
             }
-            Button {
+            OutlinedButton {
                 objectName: "addNovelPasteButton"
-                flat: true
                 implicitWidth: implicitHeight
                 contentItem: AppIcon { name: "content_paste"; size: 20; color: AppColors.text; horizontalAlignment: Text.AlignHCenter }
                 ToolTip.visible: hovered
@@ -297,10 +296,12 @@ Item {
                 Accessible.name: root.tr("addNovelPasteTooltip")
                 onClicked: root.pasteInto(dialogAddress)
             }
-            Button {
+            // Off only while a resolve runs; with an empty field it does nothing.
+            AccentButton {
+                objectName: "addNovelGo"
                 font.capitalization: Font.MixedCase
                 text: root.tr("addNovelGo")
-                enabled: address.text.trim().length > 0 && root.viewState !== "loading"
+                enabled: root.viewState !== "loading"
                 onClicked: root.model.resolve(address.text)
             }
         }
