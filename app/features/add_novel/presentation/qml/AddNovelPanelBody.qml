@@ -46,12 +46,11 @@ Item {
         address.cursorPosition = shownAddress.length
     }
     function startWithInitialUrl() {
-        const text = initialUrl.trim()
-        if (text.length === 0)
+        if (initialUrl.trim().length === 0)
             return
-        address.text = text
-        address.cursorPosition = text.length
-        model.resolve(text)
+        address.text = initialUrl
+        address.cursorPosition = initialUrl.length
+        model.resolveGiven(initialUrl)
     }
     // The panel head's way back to the other ways to add.
     signal back()
