@@ -202,7 +202,8 @@ ApplicationWindow {
                 // The dialog's Go: usable on an empty field, where it resolves nothing; off while loading (below).
                 QQuickItem *go = panel ? nullptr : findItemByName(window->contentItem(), QStringLiteral("addNovelGo"));
                 if (!panel) {
-                    ASSERT_TRUE(go && shownOnScreen(go));
+                    ASSERT_TRUE(go);
+                    ASSERT_TRUE(waitUntil([&] { return shownOnScreen(go); }));
                     EXPECT_TRUE(go->isEnabled());
                     QTest::mouseClick(window, Qt::LeftButton, {}, go->mapToScene(QPointF(go->width() / 2, go->height() / 2)).toPoint());
                     QTest::qWait(50);
