@@ -481,21 +481,28 @@ TEST(ReaderBarActions, TheChapterListOpensOnTheSideOfItsButton)
     }
 }
 
+// The chapter list opened by its key over chapter `idx` of `count`, with an empty stored list (the chapters under
+// their numbers); its drawer, or null when it did not open. The caller resets the list source.
+QObject *openChapterList(Screen &screen, int idx, int count)
+{
+    ChapterDrawerModel::listSource() = [](QString) -> QCoro::Task<QList<ChapterInfo>> { co_return QList<ChapterInfo>(); };
+    screen.session->showChapter(idx, false, count, QStringLiteral("The Ferryman of Veyl"));
+    QTest::qWait(300);
+    if (!screen.controller->runShortcut(AppShortcut::contents) || !drawerOpened(screen.root.get()))
+        return nullptr;
+    return screen.root->findChild<QObject *>(QStringLiteral("chapterDrawer"));
+}
+
 // Opening the chapter list centres the current chapter's row, gliding the last stretch; flipping the order
 // while it is open centres it again in the new order (chapter 121 of 250 sits at a different row each way).
+// A book's contents open near their current entry instead.
 TEST(ReaderBarActions, TheChapterListCentresTheCurrentChapterInEitherOrder)
 {
     Stage stage;
-    using A = ReaderAction;
-    // An empty stored list: the 250 chapters the reader knows of, under their numbers.
-    ChapterDrawerModel::listSource() = [](QString) -> QCoro::Task<QList<ChapterInfo>> { co_return QList<ChapterInfo>(); };
-    Screen screen(stage, QStringLiteral("continuous"), {A::bookmark, A::toc, A::display});
+    Screen screen(stage, QStringLiteral("continuous"), {ReaderAction::bookmark, ReaderAction::toc});
     ASSERT_TRUE(screen.root) << stage.component.errorString().toStdString();
-    screen.session->showChapter(120, false, 250, QStringLiteral("The Ferryman of Veyl"));
-    QTest::qWait(300);
-    ASSERT_TRUE(screen.controller->runShortcut(AppShortcut::contents));
-    ASSERT_TRUE(drawerOpened(screen.root.get()));
-    QObject *drawer = screen.root->findChild<QObject *>(QStringLiteral("chapterDrawer"));
+    QObject *drawer = openChapterList(screen, 120, 250);
+    ASSERT_NE(drawer, nullptr);
     auto *list = drawer->findChild<QQuickItem *>(QStringLiteral("chapterDrawerList"));
     ASSERT_NE(list, nullptr);
     ChapterDrawerModel *rows = drawer->findChild<ChapterDrawerModel *>();
@@ -518,6 +525,22 @@ TEST(ReaderBarActions, TheChapterListCentresTheCurrentChapterInEitherOrder)
     EXPECT_NE(rows->currentRow(), ascendingRow);
     EXPECT_TRUE(waitUntil([&] { return offCentre() < 1; })) << offCentre();
     order.setDescending(stored);
+    screen.closePanels();
+
+    // A book's table of contents opens with its current entry three rows below the top (48 px rows), not
+    // centred: opened again over one entry per section, the current one is section 121's (row 120).
+    BookNav nav;
+    for (int section = 0; section < 250; ++section)
+        nav.toc.append({QStringLiteral("Section %1").arg(section + 1), 0, section, 0});
+    rows->setBookNav(nav);
+    ASSERT_TRUE(screen.controller->runShortcut(AppShortcut::contents));
+    ASSERT_TRUE(drawerOpened(screen.root.get()));
+    ASSERT_TRUE(rows->bookContents());
+    EXPECT_EQ(rows->currentRow(), 120);
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    EXPECT_TRUE(waitUntil([&] { return contentY() == (120 - 3) * 48.0; })) << contentY();
+    QTest::qWait(300);
+    EXPECT_EQ(contentY(), (120 - 3) * 48.0) << "and it stays there";
     screen.closePanels();
     ChapterDrawerModel::listSource() = {};
 }

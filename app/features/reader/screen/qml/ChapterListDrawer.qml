@@ -68,12 +68,13 @@ Item {
             centreMotion.stop()
             const max = Math.max(0, list.contentHeight - list.height)
             // A jump close to the current chapter first (none when it is in the first group shown), then a
-            // short glide that puts its row in the middle.
+            // short glide that puts its row in the middle. A book's contents open three rows above their
+            // current entry, and stay there.
             const jump = rows.initialOffset(list.height, max)
             if (jump >= 0)
-                list.contentY = jump
+                list.contentY = Math.min(jump, max)
             const row = rows.currentRow
-            if (row < 0)
+            if (row < 0 || rows.bookContents)
                 return
             const from = list.contentY
             list.positionViewAtIndex(row, ListView.Center)
