@@ -578,7 +578,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 10; height: 10
                         padding: 0
-                        running: visible
+                        running: root.model.chaptersLoading
                         visible: root.model.chaptersLoading
                     }
                     Label {
@@ -623,7 +623,7 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     implicitWidth: 12; implicitHeight: 12
                     padding: 0
-                    running: parent.visible
+                    running: root.model.chaptersLoading
                 }
                 Label {
                     textFormat: Text.PlainText
