@@ -613,6 +613,36 @@ TEST_F(AddNovelTest, OpenNovelFromTheBrowserAlsoClosesTheBrowser)
     EXPECT_EQ(steps, (QStringList{"/novel/k1", "back", "/novel/k1"}));
 }
 
+// An address typed into the field is trimmed before it is resolved; one handed over by the opener goes to the
+// resolve as given, which sends it trimmed and logs it as it came.
+TEST_F(AddNovelTest, AHandedOverAddressIsResolvedAsGiven)
+{
+    m_resolveAnswer = [](const QString &) { return FakeHttpReply::json(QJsonObject{{"novel_key", "k1"}}); };
+    answerChapters("k1", chapterList(0, 0));
+    const QString given = QStringLiteral("  https://site.example/n/k1 ");
+    for (const bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "handed over" : "typed");
+        AddNovelSheetModel model;
+        LogCapture logs;
+        m_resolvedUrls.clear();
+        if (handedOver)
+            model.resolveGiven(given);
+        else
+            model.resolve(given);
+        ASSERT_TRUE(waitUntil([&] { return model.state() == "success"; }));
+        EXPECT_EQ(m_resolvedUrls, QStringList{"https://site.example/n/k1"});
+        const QString logged = handedOver ? given : given.trimmed();
+        EXPECT_EQ(logs.lines().filter(QStringLiteral("[ResolveNotifier] resolve() \u2192 url=\"") + logged + QLatin1Char('"')).size(), 1);
+        settle();
+    }
+    // A blank address resolves nothing.
+    m_resolvedUrls.clear();
+    AddNovelSheetModel model;
+    model.resolveGiven(QStringLiteral("   "));
+    settle();
+    EXPECT_TRUE(m_resolvedUrls.isEmpty());
+}
+
 // The sheet's two reports, caught by a stand-in for the feedback sheet.
 class AddNovelReportTest : public AddNovelTest
 {

@@ -199,6 +199,16 @@ ApplicationWindow {
                 };
                 model->reset();
                 shoot("idle");
+                // The dialog's Go: usable on an empty field, where it resolves nothing; off while loading (below).
+                QQuickItem *go = panel ? nullptr : findItemByName(window->contentItem(), QStringLiteral("addNovelGo"));
+                if (!panel) {
+                    ASSERT_TRUE(go);
+                    ASSERT_TRUE(waitUntil([&] { return shownOnScreen(go); }));
+                    EXPECT_TRUE(go->isEnabled());
+                    QTest::mouseClick(window, Qt::LeftButton, {}, go->mapToScene(QPointF(go->width() / 2, go->height() / 2)).toPoint());
+                    QTest::qWait(50);
+                    EXPECT_EQ(model->state(), "idle");
+                }
                 // A chapter's address in the field: the hint under it; typing resolves nothing.
                 QQuickItem *field = findItemByName(window->contentItem(), QStringLiteral("addNovelAddress"));
                 ASSERT_TRUE(field);
@@ -215,6 +225,8 @@ ApplicationWindow {
                 settleUntil([&] { return model->state() == "loading"; });
                 EXPECT_EQ(model->state(), "loading");
                 shoot("loading");
+                if (go)
+                    EXPECT_FALSE(go->isEnabled());
                 QQuickItem *status = findItemByName(window->contentItem(), QStringLiteral("addNovelStatusLine"));
                 ASSERT_TRUE(status && shownOnScreen(status));
                 hang = false;
@@ -286,11 +298,15 @@ ApplicationWindow {
                 EXPECT_FALSE(categories->isVisible());
                 runTask(DatabaseService::instance().db().execute(
                     "INSERT INTO library_categories (uuid, name, color, position, created_at) VALUES ('c1', 'Fantasy', '#aa6633', 0, 1)"));
-                // Shown, and laid out beside "Done" (the row places it at its next polish): a click before that
-                // lands where the button is not yet.
+                // Shown, and laid out before "Done" or, on a narrow sheet, wrapped below the row (the row places
+                // it at its next polish): a click before that lands where the button is not yet.
                 QQuickItem *doneBeside = findItemByName(window->contentItem(), QStringLiteral("addedDoneButton"));
                 ASSERT_TRUE(doneBeside);
-                ASSERT_TRUE(waitUntil([&] { return shownOnScreen(categories) && doneBeside->x() > categories->x(); }));
+                ASSERT_TRUE(waitUntil([&] {
+                    return shownOnScreen(categories)
+                           && (doneBeside->x() > categories->x() || categories->y() >= doneBeside->y() + doneBeside->height());
+                }));
+                shoot("added-categories");
                 QTest::mouseClick(window, Qt::LeftButton, {},
                                   categories->mapToScene(QPointF(categories->width() / 2, categories->height() / 2)).toPoint());
                 QQuickItem *door = nullptr;

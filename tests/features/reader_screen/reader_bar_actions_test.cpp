@@ -14,6 +14,7 @@
 #include "features/comments/presentation/comments_list.h"
 #include "features/marks/presentation/marks_qml.h"
 #include "features/reader/screen/bars/reader_bar_rules.h"
+#include "features/reader/screen/chapter_drawer_model.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader_screen/fake_reader_session.h"
 #include "features/reader_screen/reader_screen_view_support.h"
@@ -478,6 +479,70 @@ TEST(ReaderBarActions, TheChapterListOpensOnTheSideOfItsButton)
         EXPECT_EQ(drawer->property("edge").toInt(), int(edge)) << readerActionKeysOf(bar).join(',').toStdString();
         screen.closePanels();
     }
+}
+
+// The chapter list opened by its key over chapter `idx` of `count`, with an empty stored list (the chapters under
+// their numbers); its drawer, or null when it did not open. The caller resets the list source.
+QObject *openChapterList(Screen &screen, int idx, int count)
+{
+    ChapterDrawerModel::listSource() = [](QString) -> QCoro::Task<QList<ChapterInfo>> { co_return QList<ChapterInfo>(); };
+    screen.session->showChapter(idx, false, count, QStringLiteral("The Ferryman of Veyl"));
+    QTest::qWait(300);
+    if (!screen.controller->runShortcut(AppShortcut::contents) || !drawerOpened(screen.root.get()))
+        return nullptr;
+    return screen.root->findChild<QObject *>(QStringLiteral("chapterDrawer"));
+}
+
+// Opening the chapter list centres the current chapter's row, gliding the last stretch; flipping the order
+// while it is open centres it again in the new order (chapter 121 of 250 sits at a different row each way).
+// A book's contents open near their current entry instead.
+TEST(ReaderBarActions, TheChapterListCentresTheCurrentChapterInEitherOrder)
+{
+    Stage stage;
+    Screen screen(stage, QStringLiteral("continuous"), {ReaderAction::bookmark, ReaderAction::toc});
+    ASSERT_TRUE(screen.root) << stage.component.errorString().toStdString();
+    QObject *drawer = openChapterList(screen, 120, 250);
+    ASSERT_NE(drawer, nullptr);
+    auto *list = drawer->findChild<QQuickItem *>(QStringLiteral("chapterDrawerList"));
+    ASSERT_NE(list, nullptr);
+    ChapterDrawerModel *rows = drawer->findChild<ChapterDrawerModel *>();
+    ASSERT_NE(rows, nullptr);
+    // How far the current chapter's row sits from the middle of the list (infinite while it is not built).
+    const auto offCentre = [&] {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, rows->currentRow()));
+        if (!row)
+            return qInf();
+        return std::abs(row->y() + row->height() / 2 - list->property("contentY").toDouble() - list->height() / 2);
+    };
+    ChapterSortDescNotifier &order = ChapterSortDescNotifier::instance();
+    const bool stored = order.state();
+    order.setDescending(false);
+    EXPECT_TRUE(waitUntil([&] { return offCentre() < 1; })) << offCentre();
+    const int ascendingRow = rows->currentRow();
+    order.toggle();
+    ASSERT_TRUE(waitUntil([&] { return rows->descending(); }));
+    EXPECT_NE(rows->currentRow(), ascendingRow);
+    EXPECT_TRUE(waitUntil([&] { return offCentre() < 1; })) << offCentre();
+    order.setDescending(stored);
+    screen.closePanels();
+
+    // A book's table of contents opens with its current entry three rows below the top (48 px rows), not
+    // centred: opened again over one entry per section, the current one is section 121's (row 120).
+    BookNav nav;
+    for (int section = 0; section < 250; ++section)
+        nav.toc.append({QStringLiteral("Section %1").arg(section + 1), 0, section, 0});
+    rows->setBookNav(nav);
+    ASSERT_TRUE(screen.controller->runShortcut(AppShortcut::contents));
+    ASSERT_TRUE(drawerOpened(screen.root.get()));
+    ASSERT_TRUE(rows->bookContents());
+    EXPECT_EQ(rows->currentRow(), 120);
+    const auto contentY = [&] { return list->property("contentY").toDouble(); };
+    EXPECT_TRUE(waitUntil([&] { return contentY() == (120 - 3) * 48.0; })) << contentY();
+    QTest::qWait(300);
+    EXPECT_EQ(contentY(), (120 - 3) * 48.0) << "and it stays there";
+    screen.closePanels();
+    ChapterDrawerModel::listSource() = {};
 }
 
 // The speed-read chip's tooltip names its key too. A press on a chip or a button puts its tooltip away until the

@@ -1671,3 +1671,28 @@ TEST(ReaderScreenView, ThePagesKnowTheNextChaptersStoredTitle)
     QTest::qWait(100);
     EXPECT_EQ(m->nextTitle(), QString());
 }
+
+// While speech is on (this work's or another's), each page ends above the listening bar: the pages keep 66
+// px free at their bottom, and give the room back when speech stops.
+TEST(ReaderScreenView, PagesKeepRoomForTheListeningBarWhileSpeechIsOn)
+{
+    ReaderScreenStage stage;
+    ScreenWindow w;
+    ASSERT_TRUE(openOnStage(stage, w, false)) << stage.component.errorString().toStdString();
+    ReaderSpeech &speech = stage.speech;
+    PaginatedReaderModel *m = w.model();
+    ASSERT_TRUE(waitUntil([&] { return m->laidOut(); }));
+    const double quiet = m->padBottom();
+    EXPECT_LT(quiet, 66 + 8);
+    for (const QString &work : {QStringLiteral("n1"), QStringLiteral("other")}) {
+        SCOPED_TRACE(work.toStdString());
+        ReaderSpeechState playing;
+        playing.status = ReaderSpeechState::Status::playing;
+        playing.novelKey = work;
+        playing.chapterIdx = 2;
+        speech.setState(playing);
+        EXPECT_TRUE(waitUntil([&] { return m->padBottom() == 66 + 8; })) << m->padBottom();
+        speech.setState({});
+        EXPECT_TRUE(waitUntil([&] { return m->padBottom() == quiet; })) << m->padBottom();
+    }
+}

@@ -162,12 +162,17 @@ void AddNovelSheetModel::armCoverGrace()
 
 void AddNovelSheetModel::resolve(const QString &address)
 {
+    resolveGiven(address.trimmed());
+}
+
+void AddNovelSheetModel::resolveGiven(const QString &address)
+{
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())
         return;
     m_added = false;
     m_address = trimmed;
-    startLogged(ResolveNotifier::instance().resolve(trimmed, pageFromVisibleDialog));
+    startLogged(ResolveNotifier::instance().resolve(address, pageFromVisibleDialog));
 }
 
 void AddNovelSheetModel::resolveCaptured(const QString &address, const std::optional<QString> &html,

@@ -91,6 +91,9 @@ public:
 
     // Starts a resolve of the typed or pasted address (trimmed; empty does nothing).
     Q_INVOKABLE void resolve(const QString &address);
+    // An address handed over by the sheet's opener: resolved as it was given (the resolve itself trims it and
+    // logs it as given); a blank one does nothing.
+    Q_INVOKABLE void resolveGiven(const QString &address);
     // The error view's retry: the address that failed, resolved again.
     Q_INVOKABLE void retry() { resolve(m_address); }
     // Starts a resolve of a page the browser has open: with its captured HTML when there is some, and the

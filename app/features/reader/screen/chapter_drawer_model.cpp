@@ -293,7 +293,7 @@ double ChapterDrawerModel::initialOffset(double viewportHeight, double maxExtent
 {
     if (bookContents())
         return std::max(0, m_bookCurrentEntry - 3) * kDrawerRowHeight;
-    return drawerInitialOffset(m_current, total(), descending(), viewportHeight, maxExtent).value_or(0);
+    return drawerInitialOffset(m_current, total(), descending(), viewportHeight, maxExtent).value_or(-1);
 }
 
 bool ChapterDrawerModel::isRead(int idx) const

@@ -103,7 +103,8 @@ public:
     QString downloadKey() const { return m_familyKey.startsWith(QLatin1String("book:")) ? QString() : m_familyKey; }
     Q_INVOKABLE void toggleGroup(int group);
     Q_INVOKABLE void toggleSort();
-    // Where the list first jumps so the current chapter sits near the middle (header 56 px, row 48 px).
+    // Where the list first jumps so the current chapter sits near the middle (header 56 px, row 48 px); -1 when
+    // it needs no jump (the current chapter is in the first group shown).
     Q_INVOKABLE double initialOffset(double viewportHeight, double maxExtent) const;
     Q_INVOKABLE QVariantMap rowAt(int row) const;
 

@@ -46,12 +46,11 @@ Item {
         address.cursorPosition = shownAddress.length
     }
     function startWithInitialUrl() {
-        const text = initialUrl.trim()
-        if (text.length === 0)
+        if (initialUrl.trim().length === 0)
             return
-        address.text = text
-        address.cursorPosition = text.length
-        model.resolve(text)
+        address.text = initialUrl
+        address.cursorPosition = initialUrl.length
+        model.resolveGiven(initialUrl)
     }
     // The panel head's way back to the other ways to add.
     signal back()
@@ -141,6 +140,7 @@ Item {
         id: report
         property bool tonal: false
         property string iconName: "outlined_flag"
+        property int iconSize: 16
         background: Rectangle {
             implicitHeight: 40
             radius: 8
@@ -156,7 +156,7 @@ Item {
                 id: reportRow
                 anchors.centerIn: parent
                 spacing: 6
-                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: report.iconName; size: 16; color: AppColors.text }
+                AppIcon { anchors.verticalCenter: parent.verticalCenter; visible: report.iconName !== ""; name: report.iconName; size: report.iconSize; color: AppColors.text }
                 Label { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: report.text; color: AppColors.text }
             }
         }
@@ -286,9 +286,8 @@ Item {
                 inputMethodHints: Qt.ImhUrlCharactersOnly
                 onAccepted: root.model.resolve(text)
             }
-            Button {
+            OutlinedButton {
                 objectName: "addNovelPasteButton"
-                flat: true
                 implicitWidth: implicitHeight
                 contentItem: AppIcon { name: "content_paste"; size: 20; color: AppColors.text; horizontalAlignment: Text.AlignHCenter }
                 ToolTip.visible: hovered
@@ -296,10 +295,12 @@ Item {
                 Accessible.name: root.tr("addNovelPasteTooltip")
                 onClicked: root.pasteInto(dialogAddress)
             }
-            Button {
+            // Off only while a resolve runs; with an empty field it does nothing.
+            AccentButton {
+                objectName: "addNovelGo"
                 font.capitalization: Font.MixedCase
                 text: root.tr("addNovelGo")
-                enabled: address.text.trim().length > 0 && root.viewState !== "loading"
+                enabled: root.viewState !== "loading"
                 onClicked: root.model.resolve(address.text)
             }
         }
@@ -577,7 +578,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 10; height: 10
                         padding: 0
-                        running: visible
+                        running: root.model.chaptersLoading
                         visible: root.model.chaptersLoading
                     }
                     Label {
@@ -622,7 +623,7 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     implicitWidth: 12; implicitHeight: 12
                     padding: 0
-                    running: parent.visible
+                    running: root.model.chaptersLoading
                 }
                 Label {
                     textFormat: Text.PlainText
@@ -735,26 +736,42 @@ Item {
             Layout.bottomMargin: 16
             spacing: 8
             layoutDirection: Qt.RightToLeft
+            // An open book, or a spinner while the titles are still on their way.
             AccentButton {
                 font.capitalization: Font.MixedCase
                 objectName: "addedOpenNovelButton"
                 highlighted: true
                 icon.source: ""
                 enabled: !root.model.chaptersLoading
+                busy: root.model.chaptersLoading
+                iconName: "menu_book"
+                iconSize: 18
                 text: root.model.chaptersLoading ? root.tr("addNovelLoadingShort") : root.tr("addNovelOpenNovel")
                 onClicked: root.openNovel(root.model.novelKey)
             }
-            Button {
-                font.capitalization: Font.MixedCase
+            ReportButton {
                 objectName: "addedDoneButton"
-                flat: false
+                // The filled button's height and insets, so that the row's buttons line up.
+                implicitHeight: 48
+                topInset: 6
+                bottomInset: 6
+                leftPadding: 14
+                rightPadding: 14
+                iconName: ""
                 text: root.tr("commonDone")
                 onClicked: root.done()
             }
-            Button {
-                font.capitalization: Font.MixedCase
+            ReportButton {
                 objectName: "addedCategoryButton"
+                // The filled button's height and insets, so that the row's buttons line up.
+                implicitHeight: 48
+                topInset: 6
+                bottomInset: 6
+                leftPadding: 14
+                rightPadding: 14
                 visible: root.model.hasCategories && root.model.categoryDoor.toString().length > 0
+                iconName: "bookmark"
+                iconSize: 18
                 text: root.tr("libraryAddToCategory")
                 onClicked: root.openCategories()
             }

@@ -26,6 +26,13 @@ void ReaderScreenListening::start(bool listenOnOpen)
     m_autoListenPending = listenOnOpen;
     connect(m_host.speech(), &ReaderSpeech::stateChanged, this, &ReaderScreenListening::onSpeechChanged);
     syncSpeechPosition();
+    emit speechActiveChanged();
+}
+
+bool ReaderScreenListening::speechActive() const
+{
+    const ReaderSpeech *speech = m_host.speech ? m_host.speech() : nullptr;
+    return speech && !speech->state().idle();
 }
 
 void ReaderScreenListening::stop()
@@ -107,6 +114,8 @@ void ReaderScreenListening::onSpeechChanged(const ReaderSpeechState &previous, c
     // Speech of this novel keeps the screen awake for as long as it plays.
     m_host.speechChanged();
     syncSpeechPosition();
+    if (previous.idle() != next.idle())
+        emit speechActiveChanged();
     if (previous.chapterIdx != next.chapterIdx || previous.idle() != next.idle())
         syncChapterNavigators();
     // The speech side's notices, each once when it appears or changes.

@@ -33,6 +33,8 @@ class ReaderScreenListening : public QObject
     // The cover the listening bar hands to the player: the work's artwork as it is known now (a novel's from its
     // watched library row, so a new cover shows), "" while none is known.
     Q_PROPERTY(QString coverAddress READ coverAddress NOTIFY coverAddressChanged)
+    // Speech is not idle (of any work): the listening bar shows, and the page keeps room for it.
+    Q_PROPERTY(bool speechActive READ speechActive NOTIFY speechActiveChanged)
 
 public:
     struct Host {
@@ -63,6 +65,7 @@ public:
 
     SpeechPosition *speechPosition() const { return m_speechPosition; }
     QString coverAddress() const { return m_coverAddress; }
+    bool speechActive() const;
     // The work's artwork may have changed (a new chapter state, a new library row).
     void refreshCoverAddress();
 
@@ -99,6 +102,7 @@ signals:
     // The selection's "Pronounce": the speech filter rule editor for a new rule on this (trimmed) text.
     void speechRuleRequested(const QString &pattern);
     void coverAddressChanged();
+    void speechActiveChanged();
     // The one-time hint that tapping a paragraph moves speech there: a floating message for 5 seconds.
     void tapToJumpHintShown(const QString &text);
 

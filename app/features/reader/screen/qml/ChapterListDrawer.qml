@@ -27,7 +27,8 @@ Item {
         chapterCount: drawer.controller.chapterCount
     }
     readonly property string downloadKey: rows.downloadKey
-    onOpenedChanged: if (opened) { rows.load(); centre.pending = true; placeholderDelay.restart() }
+    // Asked for before the load: a list at hand is rebuilt within load() itself.
+    onOpenedChanged: if (opened) { centre.pending = true; rows.load(); placeholderDelay.restart() } else { centre.centredOnce = false }
     // Placeholder rows wait one turn of the event loop: a list at hand (stored or cached) is shown at once,
     // without building placeholder rows first.
     property bool placeholdersDue: false
@@ -42,22 +43,49 @@ Item {
     }
     Connections {
         target: rows
-        function onRowsRebuilt() { if (centre.pending) Qt.callLater(centre.run) }
+        function onRowsRebuilt() {
+            // The current chapter moved, or the order flipped, while the list is open: it is centred again.
+            if (drawer.opened && !centre.pending && centre.centredOnce
+                    && (rows.currentIndex !== centre.centredIndex || rows.descending !== centre.centredDescending))
+                centre.pending = true
+            if (centre.pending)
+                Qt.callLater(centre.run)
+        }
     }
     QtObject {
         id: centre
         property bool pending: false
+        property bool centredOnce: false
+        property int centredIndex: -1
+        property bool centredDescending: false
         function run() {
             if (!pending || rows.status === "loading" || list.count === 0)
                 return
             pending = false
+            centredOnce = true
+            centredIndex = rows.currentIndex
+            centredDescending = rows.descending
+            centreMotion.stop()
             const max = Math.max(0, list.contentHeight - list.height)
-            list.contentY = rows.initialOffset(list.height, max)
+            // A jump close to the current chapter first (none when it is in the first group shown), then a
+            // short glide that puts its row in the middle. A book's contents open three rows above their
+            // current entry, and stay there.
+            const jump = rows.initialOffset(list.height, max)
+            if (jump >= 0)
+                list.contentY = Math.min(jump, max)
             const row = rows.currentRow
-            if (row >= 0)
-                list.positionViewAtIndex(row, ListView.Center)
+            if (row < 0 || rows.bookContents)
+                return
+            const from = list.contentY
+            list.positionViewAtIndex(row, ListView.Center)
+            const to = list.contentY
+            list.contentY = from
+            centreMotion.from = from
+            centreMotion.to = to
+            centreMotion.start()
         }
     }
+    NumberAnimation { id: centreMotion; target: list; property: "contentY"; duration: 220; easing.type: Easing.OutCubic }
 
     Column {
         anchors.fill: parent
@@ -150,6 +178,7 @@ Item {
             }
             ListView {
                 id: list
+                objectName: "chapterDrawerList"
                 anchors.fill: parent
                 clip: true
                 model: rows.status === "loading" && !drawer.placeholdersDue ? null : rows

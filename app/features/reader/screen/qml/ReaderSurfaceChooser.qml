@@ -112,6 +112,8 @@ Item {
         // Not shown in the column's mode: no size, so it lays nothing out and reports no place of its own.
         viewSize: chooser.continuous ? Qt.size(0, 0) : Qt.size(chooser.width, chooser.height)
         previewFontSize: chooser.previewFontSize
+        // Room at the bottom of each page for the listening bar while speech is on.
+        bottomInset: chooser.controller && chooser.controller.listening.speechActive ? 66 : 0
         onOffsetShown: Qt.callLater(chooser.placeShown)
         onProgressReported: fraction => chooser.controller.surfaces.setProgress(fraction)
         // A turn past the chapter's edge; refused, the turns waiting for that chapter go with it.
