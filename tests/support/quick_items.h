@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QQuickItem>
+#include <QStringList>
 #include <QQuickWindow>
 #include <QString>
 #include <QtCore/qtestsupport_core.h>
@@ -24,6 +26,18 @@ inline bool shownOnScreen(QQuickItem *item)
         if (!i->isVisible() || i->opacity() == 0)
             return false;
     return true;
+}
+
+// The shown texts under `item` (itself included) set in none of `families`, each by its text: a text that
+// names no family falls back to the system's default typeface.
+inline QStringList textsOutsideFamilies(QQuickItem *item, const QStringList &families)
+{
+    QStringList out;
+    if (item->inherits("QQuickText") && shownOnScreen(item) && !families.contains(item->property("font").value<QFont>().family()))
+        out << item->property("text").toString();
+    for (QQuickItem *child : item->childItems())
+        out += textsOutsideFamilies(child, families);
+    return out;
 }
 
 // The top of the window's item tree, above the content item: popups and sheets are shown under it.

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 void loadInterfaceFonts()
 {
@@ -30,6 +32,11 @@ void loadInterfaceFonts()
     }
     for (const QString &family : missingInterfaceFonts())
         logLine(QStringLiteral("Theme"), QStringLiteral("interface font missing: ") + family);
+    // The interface's sans is the application's own face: a text that names no family is set in it, not in
+    // whatever face the system falls back to.
+    QFont font = QGuiApplication::font();
+    font.setFamilies({AppFonts::sans});
+    QGuiApplication::setFont(font);
 }
 
 QStringList missingInterfaceFonts()

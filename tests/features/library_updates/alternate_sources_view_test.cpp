@@ -9,6 +9,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/theme_mode.h"
 #include "features/library_updates/alternate_sources_model.h"
 #include "features/library_updates/alternates_service.h"
@@ -20,6 +21,7 @@
 #include "support/message_collector.h"
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
+#include "support/quick_items.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
@@ -134,6 +136,8 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
             QTest::qWait(200);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
             saveShot(*window, base + "-sheet.png");
+            // Every text in one of the interface faces (icon glyphs in theirs), none in the system's fallback.
+            EXPECT_EQ(textsOutsideFamilies(sceneRootOf(window), {AppFonts::sans, AppFonts::serif, AppFonts::mono, QStringLiteral("Material Icons")}).join(" | ").toStdString(), "");
 
             const QVariantList rows = model->rows();
             ASSERT_EQ(rows.size(), 4);
@@ -162,6 +166,8 @@ TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
             QMetaObject::invokeMethod(row, "clicked");
             QTest::qWait(250);
             saveShot(*window, base + "-confirm.png");
+            // Every text in one of the interface faces (icon glyphs in theirs), none in the system's fallback.
+            EXPECT_EQ(textsOutsideFamilies(sceneRootOf(window), {AppFonts::sans, AppFonts::serif, AppFonts::mono, QStringLiteral("Material Icons")}).join(" | ").toStdString(), "");
             QObject *dialog = findNamed(window->contentItem(), "switchConfirm");
             if (!dialog)
                 dialog = findNamed(window, "switchConfirm");

@@ -9,6 +9,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/theme_mode.h"
 #include "features/library_updates/bookmark_transfer_model.h"
 #include "features/library_updates/bookmark_transfer_sources.h"
@@ -20,6 +21,7 @@
 #include "support/find_named.h"
 #include "support/message_collector.h"
 #include "support/opens_twice.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
@@ -168,6 +170,8 @@ TEST_F(BookmarkTransferViewTest, PageAtEveryWidthInBothPalettes)
             QTest::qWait(150);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
             saveShot(*window, base + "-transfer.png");
+            // Every text in one of the interface faces (icon glyphs in theirs), none in the system's fallback.
+            EXPECT_EQ(textsOutsideFamilies(sceneRootOf(window), {AppFonts::sans, AppFonts::serif, AppFonts::mono, QStringLiteral("Material Icons")}).join(" | ").toStdString(), "");
 
             const QVariantList rows = model->rows();
             ASSERT_EQ(rows.size(), 3);

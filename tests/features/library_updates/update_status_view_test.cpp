@@ -4,6 +4,7 @@
 #include "updates_fixture.h"
 
 #include "app/qml_modules.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/theme_mode.h"
 #include "features/library_updates/bulk_update_checker.h"
 #include "features/library_updates/library_update_status_model.h"
@@ -11,6 +12,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/find_named.h"
 #include "support/message_collector.h"
+#include "support/quick_items.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
@@ -146,6 +148,8 @@ TEST_F(UpdateStatusViewTest, RowsSelectionAndARunAtEveryWidthInBothPalettes)
             QTest::qWait(150);
             const QString base = m_dir + QStringLiteral("/%1-%2").arg(palette).arg(size.w);
             saveShot(*window, base + "-status.png");
+            // Every text in one of the interface faces (icon glyphs in theirs), none in the system's fallback.
+            EXPECT_EQ(textsOutsideFamilies(sceneRootOf(window), {AppFonts::sans, AppFonts::serif, AppFonts::mono, QStringLiteral("Material Icons")}).join(" | ").toStdString(), "");
             if (!ran) {
                 model->start();
                 ASSERT_TRUE(waitUntil([&] { return model->running() && model->phaseKey() == "libraryUpdateStatusPhaseReading"; }));

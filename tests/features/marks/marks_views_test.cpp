@@ -525,6 +525,10 @@ TEST_F(MarksViews, BookmarkSheetFiltersHighlightsByColourAndNote)
     ASSERT_TRUE(window);
     QQuickItem *tabs = waitFor(window, QStringLiteral("bookmarkSheetTabs"));
     ASSERT_TRUE(tabs);
+    // Shown as the desktop's centred dialog, the sheet draws no drag handle above its tabs.
+    QQuickItem *handle = findItemByName(rootOf(window), QStringLiteral("bookmarkSheetHandle"));
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->height(), 0);
     tabs->setProperty("currentIndex", 1);
     auto *list = waitFor(window, QStringLiteral("sheetHighlightList"));
     ASSERT_TRUE(list);

@@ -88,6 +88,8 @@ BackupCard {
         spacing: 8
         RowLayout {
             Layout.fillWidth: true
+            // The chips stand 6 apart.
+            spacing: 6
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true

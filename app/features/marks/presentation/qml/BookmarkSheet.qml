@@ -59,12 +59,13 @@ Item {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        Rectangle {
+        // The drag handle; none while the sheet is shown as a dialog.
+        SheetHandleBox {
+            objectName: "bookmarkSheetHandle"
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 8
-            Layout.bottomMargin: 4
-            width: 36; height: 4; radius: 2
-            color: AppColors.border
+            handleWidth: 36
+            topMargin: 8
+            bottomMargin: 4
         }
         TabBar {
             id: tabs
