@@ -697,8 +697,8 @@ TEST_F(DiscoverScreenTest, TheStripsAddSourceOpensThePickerAndItsSheetThenSearch
     ASSERT_TRUE(waitUntil([&] { return notifier->state().isComplete; }));
     EXPECT_EQ(runs, 1);
 
-    // "Add source" opens the source picker; its add-a-site row opens the add-source sheet, and the search runs
-    // again once that sheet has closed.
+    // "Add source" opens the source picker; its add-a-site row opens the add-source sheet over it, and the
+    // search runs again once, when both have closed: not behind the picker still shown, and not twice.
     QSignalSpy asked(&AddSourceSheets::instance(), &AddSourceSheets::openRequested);
     QMetaObject::invokeMethod(findNamed(screen.get(), "stripAddSource"), "clicked");
     QObject *picker = screen->findChild<QObject *>("searchSourcePicker");
@@ -708,7 +708,12 @@ TEST_F(DiscoverScreenTest, TheStripsAddSourceOpensThePickerAndItsSheetThenSearch
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0][2].toBool()) << "the search's sources star what they add";
     AddSourceSheets::instance().sheetClosed();
+    QTest::qWait(400);
+    EXPECT_EQ(runs, 1) << "the search ran again while the picker was still open";
+    QMetaObject::invokeMethod(picker, "close");
     EXPECT_TRUE(waitUntil([&] { return runs == 2; }));
+    QTest::qWait(400);
+    EXPECT_EQ(runs, 2) << "closing the picker after its add-source sheet searched twice";
     screen.reset();
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }

@@ -34,8 +34,10 @@ Rectangle {
     }
     // The strip's "Add source" opens the source picker (or the one a caller set); once it closed and 150 ms
     // later, a finished search runs again with the changed sources, as long as the strip is still shown. The
-    // picker's own "add a site" row opens the add-source sheet, which counts as the picker until it closes.
+    // picker's own "add a site" row opens the add-source sheet over it: the search waits until both are closed,
+    // so it runs once, with everything the user changed, and never behind a picker still shown.
     property bool waitingForSheet: false
+    property bool pickerShown: false
     function addSearchSource() {
         if (screen.sourcePicker) {
             const popup = Sheets.showAdaptiveSheet(screen, screen.sourcePicker, { isScrollControlled: true })
@@ -51,10 +53,12 @@ Rectangle {
             AddSourceSheets.open("", "", true)
         })
         sheet.finished.connect(() => {
+            screen.pickerShown = false
             if (!screen.waitingForSheet)
                 screen.sourcesClosed()
             sheet.destroy()
         })
+        screen.pickerShown = true
         sheet.open()
         return sheet
     }
@@ -69,7 +73,8 @@ Rectangle {
             if (!screen.waitingForSheet)
                 return
             screen.waitingForSheet = false
-            screen.sourcesClosed()
+            if (!screen.pickerShown)
+                screen.sourcesClosed()
         }
     }
     Timer {
