@@ -297,7 +297,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
     }
     {
         // Opened, the primary button has the focus; the notes scroll in at most 200 pixels; the dialog keeps to
-        // 60 % of a low window and scrolls; in a narrow one the buttons stand in a column, the primary on top.
+        // 60 % of a low window and scrolls; in a narrow one (340) the buttons stand in a column, the primary on top.
         window.resize(1000, 520);
         QMetaObject::invokeMethod(dialog, "open");
         QQuickItem *primary = nullptr;
@@ -315,7 +315,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
         ASSERT_TRUE(scroller);
         EXPECT_GT(scroller->property("contentHeight").toDouble(), scroller->height());
         EXPECT_FALSE(findNamed(window.contentItem(), "desktopUpdateButtons")->property("stacked").toBool());
-        window.resize(420, 700);
+        window.resize(340, 700);
         QTest::qWait(300);
         auto *row = findNamed(window.contentItem(), "desktopUpdateButtons");
         ASSERT_TRUE(waitUntil([&] { return row->property("stacked").toBool(); }));
@@ -325,7 +325,7 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
                 later = child;
         ASSERT_TRUE(later);
         EXPECT_LT(primary->y(), later->y());
-        saveShot(window, out + QStringLiteral("/update-dialog-420-dark.png"));
+        saveShot(window, out + QStringLiteral("/update-dialog-340-dark.png"));
         QMetaObject::invokeMethod(dialog, "close");
         QTest::qWait(300);
         window.resize(1000, 860);
