@@ -1464,4 +1464,5 @@ TEST(LibraryShelfView, TheBooksKindShowsTheBooksShelfInsideTheLibrary)
     books = loader->property("item").value<QQuickItem *>()->property("controller").value<QObject *>();
     EXPECT_FALSE(books->property("searchActive").toBool());
     EXPECT_EQ(books->property("searchQuery").toString(), QString());
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
 }
