@@ -406,7 +406,8 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     EXPECT_FALSE(controller.searchActive());
     EXPECT_EQ(controller.searchQuery(), QString());
 
-    // Chosen formats are pills in name order, with "Clear" once there are two.
+    // Chosen formats are pills in the order they were chosen (a format toggled back on goes last, the sort
+    // sheet's formats keep theirs), with "Clear" once there are two.
     const auto pillLabels = [&] {
         QStringList out;
         for (const QVariant &pill : controller.filters()->formatPills())
@@ -416,7 +417,13 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     controller.filters()->toggleFormat(QStringLiteral("pdf"));
     EXPECT_EQ(pillLabels(), QStringList{QStringLiteral("PDF")});
     controller.filters()->toggleFormat(QStringLiteral("epub"));
+    EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("PDF"), QStringLiteral("EPUB"), QStringLiteral("Clear")}));
+    controller.filters()->toggleFormat(QStringLiteral("pdf"));
+    controller.filters()->toggleFormat(QStringLiteral("pdf"));
     EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("EPUB"), QStringLiteral("PDF"), QStringLiteral("Clear")}));
+    controller.filters()->applySortSheet(controller.filters()->sortKey(), {QStringLiteral("pdf"), QStringLiteral("epub")},
+                                         controller.filters()->hiddenStatuses());
+    EXPECT_EQ(controller.filters()->formats(), (QStringList{QStringLiteral("pdf"), QStringLiteral("epub")}));
     controller.filters()->clearFormats();
     EXPECT_TRUE(controller.filters()->formatPills().isEmpty());
     tab.reset();

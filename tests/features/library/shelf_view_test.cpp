@@ -1399,3 +1399,70 @@ TEST(LibraryShelfView, SelectedBooksOnTheMixedShelfAreCountedSelectedAllAndActed
     // The removal runs to its end (files too) before the test's folders go.
     EXPECT_TRUE(waitUntil([&] { return CloseWork::instance().idle() && count("SELECT COUNT(*) FROM user_books") == 0; }));
 }
+
+// With the shelf kind "books" the library shows the Books shelf itself beneath its toolbar (never the novels'
+// empty state): its books listed, its own toolbar hidden, the library toolbar's search opening the books' search,
+// and its sort sheet offering the shelf kind, whose choice is stored when the sheet is applied.
+TEST(LibraryShelfView, TheBooksKindShowsTheBooksShelfInsideTheLibrary)
+{
+    MixedShelf shelf({{"local-1", "The Harbour Clock", ""}, {"local-2", "Winter Lanterns", ""}});
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("books"));
+
+    QQuickWindow window;
+    window.resize(800, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QQuickItem *loader = findItemByName(screen, QStringLiteral("libraryBooksShelf"));
+    ASSERT_TRUE(loader);
+    QQuickItem *tab = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tab = loader->property("item").value<QQuickItem *>();
+        return tab != nullptr;
+    })) << "the Books shelf is loaded";
+    QObject *books = tab->property("controller").value<QObject *>();
+    ASSERT_TRUE(books);
+    ASSERT_TRUE(waitUntil([&] { return keysOf(books->property("books").toList()).size() == 2; }));
+    EXPECT_EQ(keysOf(books->property("books").toList()), (QStringList{"local-1", "local-2"}));
+    EXPECT_TRUE(tab->isVisible());
+    EXPECT_TRUE(tab->property("inLibrary").toBool());
+    QQuickItem *empty = findItemByName(screen, QStringLiteral("libraryEmptyState"));
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->isVisible()) << "not the novels' empty state";
+    QQuickItem *ownToolbar = findItemByName(tab, QStringLiteral("booksToolbar"));
+    ASSERT_TRUE(ownToolbar);
+    EXPECT_FALSE(ownToolbar->isVisible()) << "the library's toolbar serves the shelf";
+
+    // The library toolbar's search toggle opens the books' search.
+    QQuickItem *toolbar = findItemByName(screen, QStringLiteral("libraryToolbar"));
+    ASSERT_TRUE(toolbar);
+    QMetaObject::invokeMethod(toolbar, "searchToggled");
+    EXPECT_TRUE(waitUntil([&] { return books->property("searchActive").toBool(); }));
+    EXPECT_TRUE(toolbar->property("searchActive").toBool());
+    books->setProperty("searchQuery", QStringLiteral("harbour"));
+
+    // The sort sheet opens on the library's kind; a new kind is stored when the sheet is applied.
+    QObject *sheet = tab->findChild<QObject *>(QStringLiteral("booksSortSheet"));
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "openWithCurrent");
+    EXPECT_EQ(sheet->property("kind").toString(), QStringLiteral("books"));
+    QQuickItem *chips = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        chips = findItemByName(window.contentItem(), QStringLiteral("booksSortKindChips"));
+        return chips && chips->isVisible();
+    })) << "the shelf kind chips are offered inside the library";
+    sheet->setProperty("kind", QStringLiteral("novels"));
+    EXPECT_EQ(LibraryShelfKindNotifier::instance().kindId(), QStringLiteral("books")) << "the sheet stores nothing itself";
+    QMetaObject::invokeMethod(sheet, "apply", Q_ARG(QVariant, false));
+    EXPECT_EQ(LibraryShelfKindNotifier::instance().kindId(), QStringLiteral("novels"));
+    EXPECT_TRUE(waitUntil([&] { return loader->property("item").value<QQuickItem *>() == nullptr; }));
+
+    // The change of kind closed the books' search: back on books, it is closed and empty.
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("books"));
+    ASSERT_TRUE(waitUntil([&] { return loader->property("item").value<QQuickItem *>() != nullptr; }));
+    books = loader->property("item").value<QQuickItem *>()->property("controller").value<QObject *>();
+    EXPECT_FALSE(books->property("searchActive").toBool());
+    EXPECT_EQ(books->property("searchQuery").toString(), QString());
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
+}

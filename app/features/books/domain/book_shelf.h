@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // A lower-case format and how many books have it.
@@ -21,7 +22,7 @@ struct BookShelfFilters
 {
     static inline const QString kUncategorized = QStringLiteral("__uncategorized__");
     std::optional<QString> category;
-    QSet<QString> formats;         // lower case; empty lists every format
+    QStringList formats;           // lower case, each once, in the order chosen; empty lists every format
     QSet<QString> hiddenStatuses;  // reading-status ids, or "none"
     QString sort = QStringLiteral("lastRead");
 

@@ -51,12 +51,14 @@ QStringList selectAllKeys(const QList<BookLibraryItem> &listed)
     return keys;
 }
 
-std::optional<QSet<QString>> retainFormats(const QSet<QString> &filter, const QSet<QString> &present)
+std::optional<QStringList> retainFormats(const QStringList &filter, const QSet<QString> &present)
 {
     if (filter.isEmpty())
         return std::nullopt;
-    QSet<QString> kept = filter;
-    kept.intersect(present);
+    QStringList kept;
+    for (const QString &format : filter)
+        if (present.contains(format))
+            kept << format;
     if (kept.size() >= filter.size())
         return std::nullopt;
     return kept;

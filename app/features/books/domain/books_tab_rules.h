@@ -39,6 +39,6 @@ QStringList selectAllKeys(const QList<BookLibraryItem> &listed);
 
 // The format filter kept to the formats still present; nothing when it would not shrink (an unchanged filter is
 // never re-assigned).
-std::optional<QSet<QString>> retainFormats(const QSet<QString> &filter, const QSet<QString> &present);
+std::optional<QStringList> retainFormats(const QStringList &filter, const QSet<QString> &present);
 
 } // namespace BooksTabRules

@@ -82,11 +82,15 @@ void BooksShelfState::setSelectedCategory(const std::optional<QString> &category
     emit filtersChanged();
 }
 
-void BooksShelfState::setFormatFilter(const QSet<QString> &formats)
+void BooksShelfState::setFormatFilter(const QStringList &formats)
 {
-    if (m_filters.formats == formats)
+    QStringList ordered;
+    for (const QString &format : formats)
+        if (!ordered.contains(format))
+            ordered << format;
+    if (m_filters.formats == ordered)
         return;
-    m_filters.formats = formats;
+    m_filters.formats = ordered;
     watchItems();
     emit filtersChanged();
 }

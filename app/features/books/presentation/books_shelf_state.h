@@ -31,7 +31,8 @@ public:
     AppDatabase &db() const { return m_db; }
     const BookShelfFilters &filters() const { return m_filters; }
     void setSelectedCategory(const std::optional<QString> &category);
-    void setFormatFilter(const QSet<QString> &formats);
+    // The formats in the given order, each once.
+    void setFormatFilter(const QStringList &formats);
     void setStatusFilter(const QSet<QString> &hidden);
     void setSort(const QString &sortKey);
     // Keeps the format filter to the formats still on the shelf; an unchanged filter is left as it is.

@@ -55,7 +55,10 @@ TEST(BooksTabRules, EmptyViewAndFormatRetention)
     const QSet<QString> present{QStringLiteral("epub"), QStringLiteral("pdf")};
     EXPECT_EQ(retainFormats({}, present), std::nullopt);
     EXPECT_EQ(retainFormats({QStringLiteral("epub")}, present), std::nullopt);
-    EXPECT_EQ(retainFormats({QStringLiteral("epub"), QStringLiteral("mobi")}, present), QSet<QString>{QStringLiteral("epub")});
+    EXPECT_EQ(retainFormats({QStringLiteral("epub"), QStringLiteral("mobi")}, present), QStringList{QStringLiteral("epub")});
+    // What remains keeps the order the formats were chosen in.
+    EXPECT_EQ(retainFormats({QStringLiteral("pdf"), QStringLiteral("mobi"), QStringLiteral("epub")}, present),
+              (QStringList{QStringLiteral("pdf"), QStringLiteral("epub")}));
 }
 
 } // namespace

@@ -39,10 +39,14 @@ Item {
     // The arrange popup with the book picked up.
     // From the arrange chip it grows out of the chip and takes the shelf's width for its columns.
     function openArrange(key) { openArrangeFrom(key, null, 0) }
+    // The arrange popup closed, or could not open.
+    signal arrangeClosed()
     function openArrangeFrom(key, originItem, shelfWidth) {
         arrangePopup.model = controller.openArrange(key || "", null)
-        if (!arrangePopup.model)
+        if (!arrangePopup.model) {
+            sheets.arrangeClosed()
             return
+        }
         const at = originItem ? originItem.mapToItem(null, 0, 0) : null
         arrangePopup.origin = at ? Qt.rect(at.x, at.y, originItem.width, originItem.height) : null
         arrangePopup.shelfWidth = shelfWidth || 0
@@ -66,6 +70,9 @@ Item {
         id: arrangePopup
         objectName: "booksArrangePopup"
         parent: Overlay.overlay
-        onClosed: model = null
+        onClosed: {
+            model = null
+            sheets.arrangeClosed()
+        }
     }
 }

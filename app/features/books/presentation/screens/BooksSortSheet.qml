@@ -18,6 +18,12 @@ Popup {
     property var hidden: []
     property bool showRibbons: true
     property bool keepCurrentOnShelf: false
+    // The library's shelf kind, offered only while the shelf is shown inside the library ("" otherwise).
+    property string kind
+    // Set by the shelf inside the library.
+    property bool inLibrary: false
+    // After an apply: the kind the arrange screen's close stores.
+    property string pendingKind
     signal arrangeRequested()
     readonly property bool showFormats: controller.filters.facets.length > 1
     readonly property var sortKeys: [
@@ -34,13 +40,26 @@ Popup {
         hidden = controller.filters.hiddenStatuses.slice()
         showRibbons = LibraryShelfSwitches.showRibbons
         keepCurrentOnShelf = LibraryShelfSwitches.keepCurrentOnShelf
+        kind = inLibrary ? LibraryShelfKind.kind : ""
         open()
     }
     function apply(arrange) {
         controller.filters.applySortSheet(sort, formats, hidden, { showRibbons: showRibbons, keepCurrentOnShelf: keepCurrentOnShelf })
         close()
-        if (arrange)
+        // The kind comes last: a new kind leaves the Books shelf, so with arranging asked for it waits for the
+        // arrange screen to close.
+        if (arrange) {
+            pendingKind = kind
             arrangeRequested()
+        } else if (kind.length > 0) {
+            LibraryShelfKind.selectId(kind)
+        }
+    }
+    function arrangeClosed() {
+        const chosen = pendingKind
+        pendingKind = ""
+        if (chosen.length > 0)
+            LibraryShelfKind.selectId(chosen)
     }
     function toggled(list, value) {
         const copy = list.slice()
@@ -82,6 +101,22 @@ Popup {
                     font.pointSize: 18
                     color: AppColors.text
                     bottomPadding: 8
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    visible: sheet.kind.length > 0
+                    bottomPadding: 6
+                    text: AppLocalizations.of.tr("libraryShelfKindTitle")
+                    font.family: AppTheme.monoFamily
+                    font.pointSize: 9
+                    color: AppColors.textMuted
+                }
+                ShelfKindChips {
+                    objectName: "booksSortKindChips"
+                    visible: sheet.kind.length > 0
+                    kind: sheet.kind
+                    bottomPadding: 8
+                    onChanged: kind => sheet.kind = kind
                 }
                 Repeater {
                     model: sheet.sortKeys.filter(k => !k.formatsOnly || sheet.showFormats)

@@ -17,6 +17,8 @@ import Velmora.Shortcuts
 Item {
     id: root
     property var args
+    // Shown inside the library screen, beneath the library's own toolbar; its sort sheet offers the shelf kind.
+    property bool inLibrary: false
     property BooksTabController controller: BooksTabController {}
     // Beneath another tab or a page (the reader) the tab costs nothing; it catches up when it shows again.
     Binding { target: root.controller; property: "shown"; value: root.visible }
@@ -162,6 +164,7 @@ Item {
         id: sortSheet
         objectName: "booksSortSheet"
         controller: root.controller
+        inLibrary: root.inLibrary
         onArrangeRequested: shelfSheets.openArrange("")
     }
     BookCustomizeSheet { id: customizeSheet; objectName: "booksCustomizeSheet" }
@@ -174,7 +177,12 @@ Item {
         onRead: key => root.controller.actOnPick(key)
         onOpened2: key => root.controller.openDetail(key)
     }
-    BookShelfSheets { id: shelfSheets; objectName: "booksShelfSheets"; controller: root.controller }
+    BookShelfSheets {
+        id: shelfSheets
+        objectName: "booksShelfSheets"
+        controller: root.controller
+        onArrangeClosed: sortSheet.arrangeClosed()
+    }
     RemoteBookSheet {
         id: remoteSheets
         objectName: "remoteBookSheets"
@@ -293,6 +301,7 @@ Item {
         DesktopShelfToolbar {
             id: toolbar
             objectName: "booksToolbar"
+            visible: !root.inLibrary
             Layout.fillWidth: true
             title: AppLocalizations.of.tr("libraryShelfKindBooks")
             searchActive: root.controller.searchActive

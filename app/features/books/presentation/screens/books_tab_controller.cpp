@@ -69,8 +69,13 @@ BooksTabController::~BooksTabController() = default;
 void BooksTabController::resetSessionForTests()
 {
     g_viewMode = QStringLiteral("grid");
-    g_searchQuery.clear();
+    closeSessionSearch();
+}
+
+void BooksTabController::closeSessionSearch()
+{
     g_searchActive = false;
+    g_searchQuery.clear();
 }
 
 void BooksTabController::componentComplete()

@@ -172,6 +172,8 @@ public:
 
     // Start-up of the run's choices (tests).
     static void resetSessionForTests();
+    // Closes the search kept for the run and empties its text (the library's shelf kind changed).
+    static void closeSessionSearch();
 
 signals:
     void changed();

@@ -43,13 +43,12 @@ QString BooksTabFilters::sortKey() const { return m_tab.m_state ? m_tab.m_state-
 
 QVariantList BooksTabFilters::formatPills() const
 {
-    // One pill per format the filter shows, in name order (a tap takes it out of the filter), and a "Clear"
-    // pill once two or more are chosen.
+    // One pill per format the filter shows, in the order they were chosen (a tap takes it out of the filter),
+    // and a "Clear" pill once two or more are chosen.
     QVariantList out;
     if (!m_tab.m_state)
         return out;
-    QStringList formats(m_tab.m_state->filters().formats.cbegin(), m_tab.m_state->filters().formats.cend());
-    formats.sort();
+    const QStringList &formats = m_tab.m_state->filters().formats;
     for (const QString &format : std::as_const(formats))
         out.append(QVariantMap{{QStringLiteral("format"), format}, {QStringLiteral("label"), format.toUpper()}});
     if (formats.size() >= 2)
@@ -62,9 +61,7 @@ QStringList BooksTabFilters::formats() const
 {
     if (!m_tab.m_state)
         return {};
-    QStringList out(m_tab.m_state->filters().formats.cbegin(), m_tab.m_state->filters().formats.cend());
-    out.sort();
-    return out;
+    return m_tab.m_state->filters().formats;
 }
 
 QStringList BooksTabFilters::hiddenStatuses() const
@@ -135,7 +132,7 @@ void BooksTabFilters::applySortSheet(const QString &sort, const QStringList &for
     if (keep.isValid() && keep.toBool() != prefs.keepCurrentOnShelf())
         prefs.setKeepCurrentOnShelf(keep.toBool());
     m_tab.m_state->setSort(sort);
-    m_tab.m_state->setFormatFilter(QSet<QString>(formats.cbegin(), formats.cend()));
+    m_tab.m_state->setFormatFilter(formats);
 }
 
 QString BooksTabFilters::sortSheetButtonLabel(const QStringList &formats, const QStringList &hiddenStatuses) const
@@ -153,9 +150,9 @@ void BooksTabFilters::toggleFormat(const QString &format)
 {
     if (!m_tab.m_state)
         return;
-    QSet<QString> formats = m_tab.m_state->filters().formats;
-    if (!formats.remove(format))
-        formats.insert(format);
+    QStringList formats = m_tab.m_state->filters().formats;
+    if (!formats.removeAll(format))
+        formats.append(format);
     m_tab.m_state->setFormatFilter(formats);
 }
 

@@ -107,3 +107,13 @@ QUrl BooksLibraryShelfFeed::actions() const
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/LibraryBookActions.qml"));
 }
+
+QUrl BooksLibraryShelfFeed::shelf() const
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BooksTabScreen.qml"));
+}
+
+void BooksLibraryShelfFeed::closeSearch()
+{
+    BooksTabController::closeSessionSearch();
+}

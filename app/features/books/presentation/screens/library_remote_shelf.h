@@ -49,6 +49,8 @@ public:
     bool matches(const BookLibraryItem &item, const QString &query) const override;
     QUrl card() const override;
     QUrl actions() const override;
+    QUrl shelf() const override;
+    void closeSearch() override;
 
 private:
     AppDatabase *m_db;

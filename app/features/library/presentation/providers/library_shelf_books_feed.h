@@ -55,6 +55,11 @@ public:
     // A book's actions and the sheets they open (`openFor(card map)`, signals `selectRequested(key)` and
     // `moveRequested(key)`); empty without the books area.
     virtual QUrl actions() const { return {}; }
+    // The Books shelf itself (property `inLibrary`), which the library shows while its shelf kind is books;
+    // empty without the books area.
+    virtual QUrl shelf() const { return {}; }
+    // The library's shelf kind changed: the Books shelf's search closes and its text empties.
+    virtual void closeSearch() {}
 
 signals:
     void changed();

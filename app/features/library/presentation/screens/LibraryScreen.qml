@@ -350,12 +350,26 @@ Item {
         anchors.topMargin: toolbar.height
         // Its invitation or add button at the bottom stays above the floating dock.
         anchors.bottomMargin: screen.chromeInset
-        visible: screen.c !== null && (screen.c.state === "empty" || screen.c.state === "books")
+        visible: screen.c !== null && (screen.c.state === "empty" || (screen.c.state === "books" && !screen.booksShown))
         mixed: screen.c !== null && screen.c.shelfKind === "all"
         onDoorRequested: door => {
             addPanel.door = door
             addPanel.open()
         }
+    }
+
+    // While the shelf kind is books, the library shows the Books shelf itself beneath its own toolbar, whose
+    // search then opens and closes the books' search.
+    readonly property var booksTab: booksShelf.item
+    readonly property bool booksShown: booksTab !== null
+    Loader {
+        id: booksShelf
+        objectName: "libraryBooksShelf"
+        anchors.fill: parent
+        anchors.topMargin: toolbar.height
+        active: screen.c !== null && screen.c.state === "books" && screen.c.booksShelf.toString().length > 0
+        source: active ? screen.c.booksShelf : ""
+        onLoaded: item.inLibrary = true
     }
 
     DesktopShelfToolbar {
@@ -364,10 +378,17 @@ Item {
         z: 2
         title: screen.c ? screen.c.toolbarTitle : AppLocalizations.of.tr("paletteGroupLibrary")
         capsule: screen.c ? screen.c.toolbarCapsule : ""
-        searchActive: screen.c !== null && screen.c.filters.searchActive
-        offerAdd: screen.c === null || !screen.c.selection.active
+        searchActive: screen.booksShown ? screen.booksTab.controller.searchActive
+                                        : screen.c !== null && screen.c.filters.searchActive
+        offerAdd: screen.booksShown ? !screen.booksTab.controller.selection.active
+                                    : screen.c === null || !screen.c.selection.active
         onCapsuleTapped: screen.c.filters.showAllKinds()
-        onSearchToggled: if (screen.c) screen.c.filters.toggleSearch()
+        onSearchToggled: {
+            if (screen.booksShown)
+                screen.booksTab.controller.toggleSearch()
+            else if (screen.c)
+                screen.c.filters.toggleSearch()
+        }
         onAddTapped: screen.openAddPanel()
     }
 

@@ -121,29 +121,10 @@ Popup {
                 width: flick.width - 40
                 // No grab handle: on the desktop the sheet is a dialog, which is never dragged.
                 SectionLabel { visible: popup.sheet.kind.length > 0; text: AppLocalizations.of.tr("libraryShelfKindTitle") }
-                Row {
+                ShelfKindChips {
                     visible: popup.sheet.kind.length > 0
-                    spacing: 8
-                    Repeater {
-                        model: [["all", "libraryShelfKindAll"], ["novels", "libraryShelfKindNovels"], ["books", "libraryShelfKindBooks"]]
-                        Rectangle {
-                            readonly property bool on: popup.sheet.kind === modelData[0]
-                            height: 32; radius: 16
-                            width: kindText.implicitWidth + 24
-                            color: on ? AppColors.accentDim : AppColors.surfaceRaised
-                            border.width: on ? 1 : 0.5
-                            border.color: on ? AppColors.accent : AppColors.hairline
-                            Text {
-                                textFormat: Text.PlainText
-                                id: kindText
-                                anchors.centerIn: parent
-                                text: AppLocalizations.of.tr(modelData[1])
-                                font.pixelSize: 13
-                                color: parent.on ? AppColors.accentText : AppColors.text
-                            }
-                            TapHandler { onTapped: popup.sheet.setKind(modelData[0]) }
-                        }
-                    }
+                    kind: popup.sheet.kind
+                    onChanged: kind => popup.sheet.setKind(kind)
                 }
 
                 SectionLabel { text: AppLocalizations.of.tr("librarySortTitle") }

@@ -162,6 +162,7 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
         clearSelections();
         m_searchActive = false;
         m_searchQuery.clear();
+        m_books.closeSearch();
         rebuild();
     });
     connect(m_notifier.get(), &LibraryNotifier::stateChanged, this, [this] {
@@ -252,6 +253,7 @@ void LibraryShelfController::watchBooks()
 
 QUrl LibraryShelfController::bookCard() const { return m_books.card(); }
 QUrl LibraryShelfController::bookActions() const { return m_books.actions(); }
+QUrl LibraryShelfController::booksShelf() const { return m_books.shelf(); }
 QString LibraryShelfController::viewMode() const { return m_viewMode->viewMode(); }
 QString LibraryShelfController::sort() const { return m_options->sort(); }
 QString LibraryShelfController::shelfKind() const { return m_kind.kindId(); }

@@ -62,6 +62,8 @@ class LibraryShelfController : public QObject
     // The card of an imported book on the "all" shelf (items with "book" true); empty without the books area.
     Q_PROPERTY(QUrl bookCard READ bookCard CONSTANT)
     Q_PROPERTY(QUrl bookActions READ bookActions CONSTANT)
+    // The Books shelf shown in place of the novels' shelf while the shelf kind is books.
+    Q_PROPERTY(QUrl booksShelf READ booksShelf CONSTANT)
     // The status view: { status, items, count, folded, route, subtitle } per status with items; reading,
     // marinating and plan as full rows, then finished, dropped and no status folded to one line each.
     Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY changed)
@@ -125,6 +127,7 @@ public:
     QUrl remoteCard() const;
     QUrl bookCard() const;
     QUrl bookActions() const;
+    QUrl booksShelf() const;
     QUrl remoteSheets() const;
     bool shown() const { return m_shownGate.shown(); }
     void setShown(bool shown);
