@@ -109,6 +109,13 @@ int rowInt(const QVariantMap &row, const char *name)
     return row.value(QString::fromLatin1(name)).toInt();
 }
 
+// The request a job came from: its batch, or the job alone when it has none.
+QString requestKey(const QVariantMap &job)
+{
+    const QString batch = rowText(job, "batchId");
+    return batch.isEmpty() ? QStringLiteral("job:") + rowText(job, "jobId") : batch;
+}
+
 // The chapter ranges of jobs as separate ranges: overlapping or adjoining ones joined, in chapter order.
 QList<QPair<int, int>> joinedRanges(QList<QPair<int, int>> ranges)
 {
@@ -136,8 +143,7 @@ QVariantMap groupedRow(const QList<QVariantMap> &jobs)
     bool running = false, extracting = false;
     for (const QVariantMap &job : jobs) {
         ids << rowText(job, "jobId");
-        const QString batch = rowText(job, "batchId");
-        batches.insert(batch.isEmpty() ? QStringLiteral("job:") + ids.last() : batch);
+        batches.insert(requestKey(job));
         ranges << qMakePair(rowInt(job, "chStart"), rowInt(job, "chEnd"));
         progress += rowInt(job, "progress");
         total += rowInt(job, "total");
@@ -224,10 +230,7 @@ void DownloadsScreenModel::setRows(const QVariantList &rows)
             failed << row;
     }
     const auto byNovel = [](const QVariantMap &row) { return rowText(row, "novelKey"); };
-    m_downloading = groupRows(active, [](const QVariantMap &row) {
-        const QString batch = rowText(row, "batchId");
-        return batch.isEmpty() ? QStringLiteral("job:") + rowText(row, "jobId") : batch;
-    });
+    m_downloading = groupRows(active, requestKey);
     m_completed = groupRows(done, byNovel);
     m_failed = groupRows(failed, byNovel) + groupRows(cancelled, byNovel);
     m_loaded = true;
