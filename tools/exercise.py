@@ -472,6 +472,8 @@ class Exerciser:
         self.books_in = False  # the current data folder holds every book
         self.kind_of_key = {}  # every book key met in the run, by the book's format
         self.reached = {"routes": set(), "screens": set(), "sheets": set(), "windows": set()}
+        # The routes jumped to so far (pick_route prefers the others).
+        self.jumped = set()
         self.opened = {}  # format: times a book of it was opened
         self.last_where = ""
         self.counts = dict.fromkeys(ROADS, 0)
@@ -932,6 +934,10 @@ class Exerciser:
         """Chooses and sends one step."""
         r = self.rng
         wait = int(r.choice([30, 80, 150, 150, 250, 400, 700]))
+        # The planner steers a run that has seen few screens yet to the ones it has not jumped to: random clicks
+        # alone reach a dozen in a few minutes, more or fewer with the machine's speed.
+        if len(self.reached["screens"]) < MIN_SCREENS + 5 and r.random() < 0.08:
+            return self.do(wait, "go " + self.pick_route(), "toward the screens not seen yet")
         choice = r.random()
         if choice < 0.50:
             items = self.items()
@@ -970,12 +976,12 @@ class Exerciser:
                 w, h = r.choice(SIZES)
                 self.do(wait, f"resize {self.window['id']} {w} {h}")
         elif choice < 0.945:
-            self.do(wait, "go " + r.choice(self.routes()))
+            self.do(wait, "go " + self.pick_route())
         elif choice < 0.96:
             if any(self.keys.values()):
                 self.open_by_clicks()
             else:
-                self.do(wait, "go " + r.choice(self.routes()))
+                self.do(wait, "go " + self.pick_route())
         elif choice < 0.97:
             self.listen(wait)
         elif choice < 0.985:
@@ -1034,6 +1040,16 @@ class Exerciser:
                                                         [os.path.join(self.work, "books")],
                                                         list(self.books.values())]
         self.do(wait, "handover " + json.dumps(r.choice(choices)))
+
+    def pick_route(self):
+        """A route to jump to: mostly one the run has not jumped to yet, so that a short run's few jumps reach
+        as many screens as they can instead of landing twice on the same one by chance; once all were taken, any."""
+        r = self.rng
+        routes = self.routes()
+        fresh = [x for x in routes if x not in self.jumped]
+        route = r.choice(fresh) if fresh and r.random() < 0.8 else r.choice(routes)
+        self.jumped.add(route)
+        return route
 
     def routes(self):
         # The imported books by the routes the program opens them with: an audiobook's player (at its start and
@@ -1378,6 +1394,19 @@ class Exerciser:
         if not cards:
             self.record(0, "pause", "the shelf shows no book")
             return None
+        # Above the shelf the tab may show the book picked up last and the imports' rows, taller than the window:
+        # a user scrolls down to the shelf's own cards rather than opening that one book again and again.
+        for _ in range(4):
+            if self.program is None or any(c.get("in") != "booksFeaturedCard" for c in cards):
+                break
+            flicks = [i for i in self.all_items() if i["kind"] == "flick"]
+            if not flicks:
+                break
+            page = max(flicks, key=lambda i: i["w"] * i["h"])
+            x, y = self.point_in(page)
+            self.do(150, f"wheel {x} {y} 5 4", "down to the shelf's cards")
+            cards = self.shelf_cards() or cards
+        cards = [c for c in cards if c.get("in") != "booksFeaturedCard"] or cards
         card = cards[index % len(cards)] if index is not None else r.choice(cards)
         x, y = self.point_in(card)
         self.do(200, f"click {x} {y} 1 1", "a book's card")
