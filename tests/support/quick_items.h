@@ -40,6 +40,21 @@ inline QStringList textsOutsideFamilies(QQuickItem *item, const QStringList &fam
     return out;
 }
 
+// The glyph a button draws from the icon font ("edit_note", "delete", ...): the text of the first shown item under
+// it set in that font, or empty when it draws none.
+inline QString shownGlyphOf(QQuickItem *item)
+{
+    if (item->inherits("QQuickText") && shownOnScreen(item)
+        && item->property("font").value<QFont>().family() == QLatin1String("Material Icons"))
+        return item->property("text").toString();
+    for (QQuickItem *child : item->childItems()) {
+        const QString glyph = shownGlyphOf(child);
+        if (!glyph.isEmpty())
+            return glyph;
+    }
+    return {};
+}
+
 // The top of the window's item tree, above the content item: popups and sheets are shown under it.
 inline QQuickItem *sceneRootOf(QQuickWindow *window)
 {

@@ -76,6 +76,17 @@ TEST_F(NoteSheetViews, ClosingStoresAChangedNoteButNotABareName)
     EXPECT_TRUE(waitUntil([&] { return name->property("text").toString() == "Ilse"; }));
     ASSERT_TRUE(waitUntil([&] { return findItemByName(sceneRootOf(window), "characterNoteText")->hasActiveFocus(); }));
     EXPECT_FALSE(findItemByName(sceneRootOf(window), "characterNoteDelete")->isVisible());
+    // The hint of an empty note wraps onto more than one line, never more than three, and is cut nowhere.
+    QQuickItem *hint = findItemByName(sceneRootOf(window), "characterNoteHint");
+    ASSERT_TRUE(hint);
+    EXPECT_TRUE(shownOnScreen(hint));
+    EXPECT_EQ(hint->property("text").toString(), QString::fromUtf16(u"A few words to remember them by: who they are, whose side they\u2019re on, what they want."));
+    EXPECT_GE(hint->property("lineCount").toInt(), 2);
+    EXPECT_LE(hint->property("lineCount").toInt(), 3);
+    EXPECT_FALSE(hint->property("truncated").toBool());
+    type(findItemByName(sceneRootOf(window), "characterNoteText"), "x");
+    EXPECT_FALSE(hint->isVisible());
+    type(findItemByName(sceneRootOf(window), "characterNoteText"), "");
     closeByEscape(window);
     EXPECT_TRUE(notes().isEmpty());
 
@@ -105,6 +116,7 @@ TEST_F(NoteSheetViews, DeletingAsksFirst)
     QQuickWindow *window = openSheet(800, "vell");
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitUntil([&] { return findItemByName(sceneRootOf(window), "characterNoteDelete")->isVisible(); }));
+    EXPECT_EQ(shownGlyphOf(findItemByName(sceneRootOf(window), "characterNoteDelete")), "delete");
     QTest::qWait(300);
     click(findItemByName(sceneRootOf(window), "characterNoteDelete"));
     QObject *dialog = findItemByName(sceneRootOf(window), "characterNoteSheet")->findChild<QObject *>("characterNoteDeleteDialog");

@@ -80,6 +80,9 @@ TEST_F(PeopleViews, GroupsOrdersAndNotes)
     EXPECT_TRUE(waitForShownItem(window, "codexChip_other"));
     // Recent: Mara and Ilse last seen in chapter 4; Mara has more mentions.
     EXPECT_EQ(keys(m->entries()), QStringList({"mara venn", "ilse", "salt key"}));
+    // The bar's buttons draw their glyphs from the icon font.
+    EXPECT_EQ(shownGlyphOf(waitForShownItem(window, "codexSort")), "swap_vert");
+    EXPECT_EQ(shownGlyphOf(waitForShownItem(window, "codexAddNote")), "edit_note");
     click(waitForShownItem(window, "codexChip_people"));
     EXPECT_EQ(keys(m->entries()), QStringList({"mara venn", "ilse"}));
     click(waitForShownItem(window, "codexSort"));
@@ -206,6 +209,7 @@ TEST_F(PeopleViews, UpdatesPastThirtyChaptersFailuresAndNoteOnlyEntries)
     runTask(CharacterNotesRepository().remove(kNovel, "vell"));
     ASSERT_TRUE(waitUntil([&] { return p->liveNoteMap().isEmpty(); }));
     EXPECT_EQ(waitForShownItem(window, "codexNoteAdd")->property("text").toString(), "Add a note");
+    EXPECT_EQ(shownGlyphOf(waitForShownItem(window, "codexNoteAdd")), "edit_note");
 }
 
 TEST_F(PeopleViews, Screenshots)

@@ -376,7 +376,6 @@ Rectangle {
                                     }
                                     ToolButton {
                                         visible: section.modelData.kind === "failed"
-                                        icon.name: "refresh"
                                         text: "\ue5d5"
                                         font.family: "Material Icons"
                                         ToolTip.visible: hovered

@@ -70,7 +70,6 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                icon.name: "refresh"
                 contentItem: AppIcon { name: "refresh"; size: 20; color: AppColors.text }
                 ToolTip.visible: hovered
                 ToolTip.text: AppLocalizations.of.tr("altSourcesRefresh")

@@ -215,7 +215,6 @@ ColumnLayout {
                 }
                 ToolButton {
                     objectName: "termRuleRemove" + row.index
-                    icon.name: "window-close"
                     text: "✕"
                     display: AbstractButton.TextOnly
                     ToolTip.visible: hovered

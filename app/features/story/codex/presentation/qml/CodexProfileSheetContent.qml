@@ -190,14 +190,12 @@ Flickable {
                 }
             }
         }
-        Button {
+        IconTextButton {
             objectName: "codexNoteAdd"
             Layout.leftMargin: 12
             visible: (p.liveNote.note || "").trim() === ""
-            flat: true
-            font.capitalization: Font.MixedCase
             Material.foreground: root.accent
-            icon.name: "edit_note"
+            glyph: "edit_note"
             text: root.tr(p.liveNote.name !== undefined ? "characterNoteEdit" : "characterNoteAdd")
             onClicked: root.editNote()
         }

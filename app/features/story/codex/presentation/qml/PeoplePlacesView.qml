@@ -88,13 +88,11 @@ Item {
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 14
             }
-            Button {
+            IconTextButton {
                 objectName: "codexEmptyAddNote"
-                flat: true
-                font.capitalization: Font.MixedCase
                 Material.foreground: root.accent
                 text: root.tr("characterNoteAdd")
-                icon.name: "edit_note"
+                glyph: "edit_note"
                 onClicked: root.addNote()
             }
         }
@@ -150,26 +148,22 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: 8
             Layout.rightMargin: 8
-            Button {
+            IconTextButton {
                 objectName: "codexSort"
-                flat: true
                 Layout.minimumWidth: 44
                 Layout.minimumHeight: 40
-                font.capitalization: Font.MixedCase
                 Material.foreground: root.c.textSecondary
-                icon.name: "swap_vert"
+                glyph: "swap_vert"
                 text: root.tr(m.sortFrequent ? "storyCodexSortFrequent" : "storyCodexSortRecent")
                 onClicked: m.sortFrequent = !m.sortFrequent
             }
             Item { Layout.fillWidth: true }
-            Button {
+            IconTextButton {
                 objectName: "codexAddNote"
-                flat: true
                 Layout.minimumWidth: 44
                 Layout.minimumHeight: 40
-                font.capitalization: Font.MixedCase
                 Material.foreground: root.accent
-                icon.name: "edit_note"
+                glyph: "edit_note"
                 text: root.tr("characterNoteAdd")
                 onClicked: root.addNote()
             }

@@ -181,8 +181,8 @@ Flickable {
             Layout.maximumHeight: 10 * 26 + 24
             wrapMode: TextArea.Wrap
             color: root.c.text
-            placeholderText: root.tr("characterNoteHint")
-            placeholderTextColor: root.c.textTertiary
+            // The hint wraps to at most three lines; the control's own placeholder keeps to one.
+            Accessible.description: root.tr("characterNoteHint")
             inputMethodHints: Qt.ImhNone
             font.family: AppTheme.serifFamily
             font.pixelSize: 17
@@ -196,6 +196,21 @@ Flickable {
             onTextChanged: {
                 if (text.length > 2000) { text = text.slice(0, 2000); return }
                 m.note = text
+            }
+            Text {
+                objectName: "characterNoteHint"
+                textFormat: Text.PlainText
+                x: noteField.leftPadding
+                y: noteField.topPadding
+                width: noteField.width - noteField.leftPadding - noteField.rightPadding
+                visible: noteField.length === 0 && noteField.preeditText.length === 0
+                text: root.tr("characterNoteHint")
+                color: root.c.textTertiary
+                font: noteField.font
+                wrapMode: Text.WordWrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                Accessible.ignored: true
             }
         }
         Text {
@@ -225,12 +240,10 @@ Flickable {
         RowLayout {
             Layout.leftMargin: 12; Layout.rightMargin: 20; Layout.topMargin: 4; Layout.bottomMargin: 16
             Layout.fillWidth: true
-            Button {
+            IconTextButton {
                 objectName: "characterNoteDelete"
                 visible: m.hasExisting
-                flat: true
-                font.capitalization: Font.MixedCase
-                icon.name: "delete"
+                glyph: "delete"
                 Material.foreground: root.c.textSecondary
                 text: root.tr("characterNoteDelete")
                 onClicked: confirm.open()
