@@ -3,12 +3,14 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 
-// The one-line search box over source lists (Discover, the search's source picker, the add-novel sheet's
-// picker): a search icon, the hint, a search key action and a clear button while it holds text. It keeps no
-// state of its own: every edit is reported through `edited`.
+// The one-line search box over source and voice lists (Discover, the search's source picker, the add-novel
+// sheet's picker, the voice filter bar): a search icon, the hint, a search key action and a clear button while
+// it holds text. It keeps no state of its own: every edit is reported through `edited`.
 TextField {
     id: field
     property color fillColor: AppColors.surface
+    property real cornerRadius: 10
+    property string clearTooltip
     signal edited(string text)
     placeholderText: AppLocalizations.of.tr("discoverSearchSourcesHint")
     color: AppColors.text
@@ -22,7 +24,7 @@ TextField {
     topPadding: 10
     bottomPadding: 10
     background: Rectangle {
-        radius: 10
+        radius: field.cornerRadius
         color: field.fillColor
     }
     onTextEdited: {
@@ -44,6 +46,7 @@ TextField {
         objectName: "sourceSearchClear"
         visible: field.text.length > 0
         icon: "close"
+        tooltip: field.clearTooltip
         iconSize: 16
         implicitWidth: 30
         implicitHeight: 30

@@ -224,6 +224,17 @@ TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
             ASSERT_TRUE(sheet);
             ASSERT_TRUE(waitUntil([&] { return sheet->ready(); }));
             EXPECT_TRUE(sheet->showFilter());
+            // The voice search is the shared search box; its clear button is named "Delete" for the pointer
+            // and screen readers.
+            if (QObject *search = findNamed(window, "voiceSearch")) {
+                search->setProperty("text", QStringLiteral("co"));
+                QObject *clear = findNamed(search, "sourceSearchClear");
+                ASSERT_TRUE(clear);
+                EXPECT_EQ(clear->property("tooltip").toString(), QStringLiteral("Delete"));
+                search->setProperty("text", QString());
+            } else {
+                ADD_FAILURE() << "no voice search field";
+            }
             EXPECT_EQ(sheet->selected(), QStringLiteral("Cora|en-US"));
             EXPECT_EQ(sheet->pitchText(), QString::fromUtf8("1.10×"));
             sheet->dragPitch(1.02);

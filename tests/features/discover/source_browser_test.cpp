@@ -2,6 +2,7 @@
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "core/network/http_types.h"
+#include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "shared/components/app_notices.h"
 #include "core/storage/app_paths.h"
@@ -22,6 +23,7 @@
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using BrowserRules::Mode;
@@ -633,6 +635,33 @@ TEST_F(SourceBrowserTest, TheFavouriteButtonGoesOnceTheSiteIsAPickerFavourite)
     EXPECT_EQ(model.action(), QString());
     SourcePickerCatalogue::instance().toggleFavorite(QUrl(m_site.origin()).host().toUpper());
     EXPECT_EQ(model.action(), QStringLiteral("addFavoriteSource"));
+}
+
+TEST_F(SourceBrowserTest, TheFavouriteActionStaysBusyUntilItsSheetCloses)
+{
+    QTimer sheetClosed; // stands in for the add-source sheet's closing
+    sheetClosed.setSingleShot(true);
+    QStringList opened;
+    SourceBrowserSeams::instance().addSource = [&](const QString &origin, const QString &title) -> QCoro::Task<> {
+        opened << origin << title;
+        co_await nextSignal(&sheetClosed, &QTimer::timeout);
+    };
+    SourceBrowserModel model;
+    model.setTimings(50, 100);
+    model.open({{QStringLiteral("target"), at("")}});
+    ASSERT_TRUE(waitUntil([&] { return model.action() == QStringLiteral("addFavoriteSource") && !model.loading(); }));
+    model.runAction();
+    EXPECT_TRUE(model.actionBusy());
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened.at(0), m_site.origin());
+    EXPECT_TRUE(model.actionBusy()); // the sheet is open: the button keeps its spinner
+    model.runAction();               // and a second tap opens no second sheet
+    QTest::qWait(20);
+    EXPECT_EQ(opened.size(), 2);
+    sheetClosed.start(0);
+    ASSERT_TRUE(waitUntil([&] { return !model.actionBusy(); }));
+    model.runAction(); // once closed, the action can be taken again
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 4; }));
 }
 
 TEST_F(SourceBrowserTest, AddAllSourcesCountsThenClosesTheBrowser)

@@ -10,6 +10,7 @@
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "core/network/http_types.h"
+#include "core/platform/signal_wait.h"
 #include "core/router/app_router.h"
 #include "core/state/app_scope.h"
 #include "core/webview/web_view.h"
@@ -114,6 +115,15 @@ QCoro::Task<int> revealAllSourcesInPreferences()
     co_return int(DiscoverSources::instance().visibleSources().size());
 }
 
+// The sheet host reports the sheet gone (saved or dismissed) through `closed`.
+QCoro::Task<> openFavoriteSourceSheet(const QString &origin, const QString &title)
+{
+    AddSourceSheets &sheets = AddSourceSheets::instance();
+    auto closed = nextSignal(&sheets, &AddSourceSheets::closed);
+    sheets.open(origin, title, true);
+    co_await closed;
+}
+
 const QString kPickNovelHint = QStringLiteral("browser_pick_novel_hint");
 const QString kAddFabHint = QStringLiteral("browser_add_fab");
 
@@ -132,7 +142,7 @@ SourceBrowserSeams &SourceBrowserSeams::instance()
 {
     static SourceBrowserSeams seams{
         pickerFavoriteHosts,
-        [](const QString &origin, const QString &title) { AddSourceSheets::instance().open(origin, title, true); },
+        openFavoriteSourceSheet,
         readLastFromDatabase,
         writeLastToDatabase,
         noHintPending,
@@ -576,10 +586,18 @@ void SourceBrowserModel::runAction()
                 if (*alive)
                     logLine(kTag, QStringLiteral("title capture failed: ") + QString::fromUtf8(e.what()));
             }
-            if (!*alive)
+            if (!*alive || self->m_closed)
                 co_return;
-            if (!self->m_closed)
-                SourceBrowserSeams::instance().addSource(origin, title);
+            // Busy for the whole action: the button keeps its spinner until the sheet has closed.
+            try {
+                auto sheet = SourceBrowserSeams::instance().addSource(origin, title);
+                co_await sheet;
+            } catch (const std::exception &e) {
+                if (*alive)
+                    logLine(kTag, QStringLiteral("add-source sheet failed: ") + QString::fromUtf8(e.what()));
+            }
+            if (!*alive || self->m_closed)
+                co_return;
             self->m_addingFavoriteSource = false;
             emit self->stateChanged();
         }(this, m_alive, origin);

@@ -21,7 +21,8 @@ class WebViewController;
 // picker's) and the add-source sheet (by default the Discover one, with starring).
 struct SourceBrowserSeams {
     std::function<QSet<QString>()> favoriteHosts;
-    std::function<void(const QString &origin, const QString &title)> addSource;
+    // Opens the add-source sheet for a site, marked to become a favourite; ends when the sheet has closed.
+    std::function<QCoro::Task<>(const QString &origin, const QString &title)> addSource;
     // The saved last address (the browser_session row) and its write.
     std::function<QCoro::Task<std::optional<QString>>()> readLastUrl;
     std::function<void(const QString &url)> writeLastUrl;

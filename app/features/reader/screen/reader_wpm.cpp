@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
+#include "core/database/day_key.h"
 #include "core/logging/log.h"
 #include "features/reader/screen/reader_screen_rules.h"
 
@@ -9,8 +10,7 @@ namespace ReaderWpm {
 
 qint64 dayKeyOf(const QDateTime &moment)
 {
-    const QDate d = moment.toLocalTime().date();
-    return qint64(d.year()) * 10000 + d.month() * 100 + d.day();
+    return DayKey::of(moment.toLocalTime());
 }
 
 QCoro::Task<int> load(QDateTime now)

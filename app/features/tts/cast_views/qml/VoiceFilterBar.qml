@@ -9,24 +9,20 @@ Column {
     id: bar
     property var owner // a model with query, genderChips, regionChips, toggleGender, toggleRegion
     spacing: 6
-    TextField {
+    // Dense, with rounded ends; the clear button carries the usual delete tooltip.
+    SourceSearchField {
         id: search
         objectName: "voiceSearch"
         x: 16
         width: parent.width - 32
+        topPadding: 7
+        bottomPadding: 7
+        cornerRadius: height / 2
+        fillColor: AppColors.surfaceRaised
         placeholderText: AppLocalizations.of.tr("ttsSystemVoicesSearchHint")
+        clearTooltip: AppLocalizations.of.tr("commonDelete")
         text: bar.owner ? bar.owner.query : ""
-        onTextEdited: bar.owner.query = text
-        rightPadding: clear.visible ? 36 : 12
-        HeaderIconButton {
-            id: clear
-            visible: search.text !== ""
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            icon: "close"
-            tooltip: qsTr("Clear")
-            onTapped: { search.text = ""; bar.owner.query = "" }
-        }
+        onEdited: query => bar.owner.query = query
     }
     Flickable {
         x: 16
