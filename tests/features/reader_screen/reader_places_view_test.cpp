@@ -3,9 +3,12 @@
 #include "features/reader/layout/paragraph_layout.h"
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
 #include "features/reader_screen/reader_screen_window.h"
+#include "shared/components/ui_switches.h"
 #include "support/wait_until.h"
 
 #include <QTest>
+#include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,6 +180,90 @@ QPoint intoCharacter(ReaderParagraphItem *p, int index, double share)
 }
 
 } // namespace
+
+// A swipe leaves the chapter only when it began on the chapter's last sheet (leftward) or its first (rightward):
+// the drag that slides the sheet before the last onto the last one stays in the chapter, and the next swipe
+// from there moves on.
+TEST(ReaderScreenView, ASwipeCrossesTheChapterOnlyFromItsEdgeSheet)
+{
+    ReaderScreenStage stage;
+    ScreenWindow w;
+    ASSERT_TRUE(openOnStage(stage, w, false));
+    PaginatedReaderModel *m = w.model();
+    ASSERT_TRUE(waitUntil([&] { return m->laidOut(); }));
+    const int sheets = m->sheetCount();
+    ASSERT_GE(sheets, 3);
+    // A finger's swipe (a mouse drag over the text selects it instead).
+    static QPointingDevice *const touch = QTest::createTouchDevice();
+    const auto swipeLeft = [&] {
+        const int y = 400;
+        QTest::touchEvent(&w.window, touch).press(0, QPoint(700, y));
+        for (int x = 680; x >= 100; x -= 20) {
+            QTest::touchEvent(&w.window, touch).move(0, QPoint(x, y));
+            QTest::qWait(8);
+        }
+        QTest::touchEvent(&w.window, touch).release(0, QPoint(100, y));
+    };
+    m->setCurrentSheet(sheets - 2);
+    ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == sheets - 2; }));
+    QTest::qWait(300);
+    swipeLeft();
+    ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == sheets - 1; }));
+    QTest::qWait(500);
+    EXPECT_EQ(w.session->state()->chapterIdx, 2) << "the swipe onto the last sheet stays in the chapter";
+    EXPECT_EQ(m->currentSheet(), sheets - 1);
+    swipeLeft();
+    EXPECT_TRUE(waitUntil([&] { return w.session->state()->chapterIdx == 3; })) << "a swipe from the last sheet moves on";
+}
+
+// Following speech in pages: the way-back pill stands 62 below the top of the page, and a turn made for speech
+// slides over 260 ms where a turn by hand takes 200 ms.
+TEST(ReaderScreenView, SpeechFollowInPagesPlacesThePillAndSlidesASheetSlower)
+{
+    ReaderScreenStage stage;
+    ScreenWindow w;
+    ASSERT_TRUE(openOnStage(stage, w, false));
+    PaginatedReaderModel *m = w.model();
+    ASSERT_TRUE(waitUntil([&] { return m->laidOut() && m->sheetCount() >= 3; }));
+    auto *pill = w.surface->findChild<QQuickItem *>(QStringLiteral("spokenPill"));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_DOUBLE_EQ(pill->y(), 62);
+    auto *pager = w.surface->findChild<QQuickItem *>(QStringLiteral("pager"));
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(pager->property("highlightMoveDuration").toInt(), 200);
+    m->setCurrentSheet(1);
+    ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == 1; }));
+    QMetaObject::invokeMethod(m, "speechTurnRequested", Q_ARG(int, 2));
+    EXPECT_EQ(pager->property("highlightMoveDuration").toInt(), 260);
+    EXPECT_TRUE(waitUntil([&] { return m->currentSheet() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return pager->property("highlightMoveDuration").toInt() == 200; }))
+        << "a later turn by hand slides at its own pace";
+}
+
+// The pages turn as the reader chose, except that the curl cross-fades while the desktop asks for less motion or
+// a screen reader is attached; a slide stays a slide either way.
+TEST(ReaderScreenView, LessMotionTurnsOnlyTheCurlIntoAFade)
+{
+    const std::vector<std::pair<const char *, std::function<void(bool)>>> switches{
+        {"animations disabled", [](bool on) { UiSwitches::instance().setAnimationsDisabled(on); }},
+        {"screen reader", [](bool on) { UiSwitches::instance().setScreenReader(on); }},
+    };
+    for (const char *style : {"curl", "slide"}) {
+        ReaderScreenStage stage;
+        ScreenWindow w;
+        w.turnStyle = QString::fromLatin1(style);
+        ASSERT_TRUE(openOnStage(stage, w, false));
+        EXPECT_EQ(w.surface->property("shownStyle").toString(), QString::fromLatin1(style));
+        for (const auto &[name, turn] : switches) {
+            SCOPED_TRACE(std::string(style) + ", " + name);
+            turn(true);
+            EXPECT_EQ(w.surface->property("shownStyle").toString(),
+                      QString::fromLatin1(style == std::string("curl") ? "fade" : style));
+            turn(false);
+            EXPECT_EQ(w.surface->property("shownStyle").toString(), QString::fromLatin1(style));
+        }
+    }
+}
 
 // A drag from a line's first character to another line's last one marks exactly those characters, however far
 // into each of them the pointer went: on the right page of a spread and in the column. What is stored is that

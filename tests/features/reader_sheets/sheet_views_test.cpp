@@ -250,18 +250,10 @@ QQuickItem *named(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-QPoint centreOf(QQuickItem *item)
+// A window in the light sheet colours (`pal`) holding the given sheet.
+QByteArray inSheetColours(const QByteArray &sheet)
 {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-} // namespace
-
-// Removing a pronunciation rule asks first: Cancel keeps the list, Remove takes the rule out; the question names
-// the rule's pattern and is drawn in the sheet's colours.
-TEST_F(SheetViews, RemovingARuleAsksAndOnlyRemoveRemoves)
-{
-    auto *window = qobject_cast<QQuickWindow *>(loadObject(R"(
+    return QByteArray(R"(
         import QtQuick
         import Velmora.Reader.Sheets
         Window {
@@ -269,8 +261,47 @@ TEST_F(SheetViews, RemovingARuleAsksAndOnlyRemoveRemoves)
             property var pal: ({ bg: "#F7F4EE", surface: "#ECE7DC", text: "#1A1714", textSecondary: "#B21A1714",
                                textTertiary: "#8A1A1714", divider: "#1F1A1714", border: "#331A1714",
                                accent: "#9C6B3B", danger: "#B4574A", handle: "#4D1A1714" })
-            TtsFiltersListSheet { width: 420; height: 800; colors: pal }
-        })"));
+            )") + sheet + "\n        }";
+}
+
+QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+} // namespace
+
+// The rule editor's Cancel is an outline in the sheet's border colour on no fill, its label in the sheet's text
+// colour, as wide as the confirm button beside it.
+TEST_F(SheetViews, TheRuleEditorsCancelIsAnOutlineAsWideAsTheConfirmButton)
+{
+    auto *window = qobject_cast<QQuickWindow *>(
+        loadObject(inSheetColours(R"(TtsFilterRuleSheet { width: 420; colors: pal; initialPattern: "Mr." })")));
+    ASSERT_TRUE(window);
+    spin();
+    QQuickItem *cancel = named(window->contentItem(), QStringLiteral("ruleSheetCancel"));
+    ASSERT_TRUE(cancel);
+    const QQuickItem *outline = cancel->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->property("color").value<QColor>().alpha(), 0);
+    const QObject *border = outline->property("border").value<QObject *>();
+    ASSERT_TRUE(border);
+    EXPECT_GE(border->property("width").toReal(), 1.0);
+    EXPECT_EQ(border->property("color").value<QColor>(), QColor(QStringLiteral("#331A1714")));
+    const QQuickItem *letters = cancel->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(letters);
+    EXPECT_EQ(letters->property("color").value<QColor>(), QColor(QStringLiteral("#1A1714")));
+    const QQuickItem *confirm = named(window->contentItem(), QStringLiteral("ruleSheetConfirm"));
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(cancel->width(), confirm->width());
+}
+
+// Removing a pronunciation rule asks first: Cancel keeps the list, Remove takes the rule out; the question names
+// the rule's pattern and is drawn in the sheet's colours.
+TEST_F(SheetViews, RemovingARuleAsksAndOnlyRemoveRemoves)
+{
+    auto *window = qobject_cast<QQuickWindow *>(
+        loadObject(inSheetColours(R"(TtsFiltersListSheet { width: 420; height: 800; colors: pal })")));
     ASSERT_TRUE(window);
     const auto rules = [] { return ReaderPrefsNotifier::instance().state().ttsFilterRules; };
     ASSERT_EQ(rules().size(), 3);

@@ -152,9 +152,19 @@ TEST(Sheets, ArithmeticAndStyles)
     for (int k = 1; k <= 9; ++k)
         EXPECT_EQ(sheetOfPage(k, 2), (k - 1) / 2 + 1);
     EXPECT_EQ(firstPageOfSheet(3, 2), 5);
-    EXPECT_EQ(effectiveTurnStyle("curl", true, false), "slide");
-    EXPECT_EQ(effectiveTurnStyle("curl", false, true), "fade");
-    EXPECT_EQ(effectiveTurnStyle("cover", false, false), "cover");
+    struct StyleCase {
+        const char *preference;
+        bool eink, reduceMotion;
+        const char *shown;
+    };
+    // Only the curl gives way: to a slide on e-ink, to a fade when less motion is asked for.
+    for (const StyleCase &c : {StyleCase{"curl", true, false, "slide"}, StyleCase{"curl", false, true, "fade"},
+                               StyleCase{"curl", true, true, "slide"}, StyleCase{"curl", false, false, "curl"},
+                               StyleCase{"slide", false, true, "slide"}, StyleCase{"cover", false, true, "cover"},
+                               StyleCase{"cover", false, false, "cover"}, StyleCase{"fade", true, false, "fade"}}) {
+        SCOPED_TRACE(std::string(c.preference) + (c.eink ? " eink" : "") + (c.reduceMotion ? " reduced" : ""));
+        EXPECT_EQ(effectiveTurnStyle(c.preference, c.eink, c.reduceMotion), c.shown);
+    }
     EXPECT_DOUBLE_EQ(transformForStyle("fade", 0.375).opacity, 1.0);
     EXPECT_LT(transformForStyle("fade", 0.5).opacity, 1.0);
     const SheetTransform cover = transformForStyle("cover", 0.5);

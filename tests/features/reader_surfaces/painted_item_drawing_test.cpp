@@ -3,7 +3,10 @@
 #include "features/reader/screen/reader_battery.h"
 #include "features/reader/surfaces/curl/chapter_curl.h"
 #include "features/reader/surfaces/images/chapter_image_item.h"
+#include "features/reader/layout/paragraph_layout.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
+#include "features/reader/surfaces/paragraph/search_match_marks.h"
+#include "shared/components/ui_switches.h"
 #include "reader_fonts.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
@@ -260,4 +263,67 @@ TEST(ReaderPaintedItemDrawing, TheWindowShowsWhatPaintDrawsThroughEveryChange)
         EXPECT_FALSE(anyInk(f->window.grabWindow().convertToFormat(QImage::Format_RGB32)));
     }
     BookStorage::setRootForTests(QString());
+}
+
+// The spoken word and the search match are pills behind the text; where they fall on a highlight they are drawn
+// over it, so the highlight's fill does not cover them and the glyphs there take the mark's tint.
+TEST(ReaderPaintedItemDrawing, MarksOnAHighlightAreDrawnOverTheText)
+{
+    UiSwitches::instance().setAnimationsDisabled(true); // the pills stand at once
+    const QString text = QStringLiteral("The ferryman waited for the bell");
+    const int at = int(text.indexOf(QStringLiteral("ferryman")));
+    const int end = at + 8;
+    const int sliceStart = 100;
+    struct MarkCase {
+        const char *name;
+        std::function<void(ReaderParagraphItem &)> mark;
+    };
+    const std::vector<MarkCase> marks{
+        {"spoken word",
+         [&](ReaderParagraphItem &p) {
+             p.setSpokenWordStart(sliceStart + at);
+             p.setSpokenWordEnd(sliceStart + end);
+         }},
+        {"search match", [&](ReaderParagraphItem &) { SearchMatchMarks::instance().setMark(SearchMatchMark{3, sliceStart + at, sliceStart + end}); }},
+    };
+    for (const MarkCase &m : marks) {
+        for (const bool highlighted : {false, true}) {
+            SCOPED_TRACE(std::string(m.name) + (highlighted ? " on a highlight" : " on plain text"));
+            DrawnItem f;
+            auto *para = new ReaderParagraphItem(f.window.contentItem());
+            f.item = para;
+            para->setProperty("textColor", QColor(Qt::black));
+            para->setProperty("accentColor", QColor(0, 0, 255));
+            para->setProperty("fontSize", 26.0);
+            para->setProperty("chapterIdx", 3);
+            para->setProperty("sliceStart", sliceStart);
+            if (highlighted)
+                para->setProperty("highlights", QVariantList{QVariantMap{{"start", sliceStart + at},
+                                                                         {"end", sliceStart + end},
+                                                                         {"color", "gold"}}});
+            para->setWidth(480);
+            setParagraph(*para, text);
+            m.mark(*para);
+            const QImage image = f.painted();
+            QRectF word;
+            for (const QRectF &r : para->layout()->rangeRects(at, end))
+                word = word.united(r);
+            ASSERT_FALSE(word.isEmpty());
+            // The darkest pixel of the word: a glyph's core, pure ink under the pill, tinted when the pill is over it.
+            QRgb darkest = qRgb(255, 255, 255);
+            const QRect box = word.toAlignedRect().intersected(image.rect());
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QRgb px = image.pixel(x, y);
+                    if (qRed(px) + qGreen(px) + qBlue(px) < qRed(darkest) + qGreen(darkest) + qBlue(darkest))
+                        darkest = px;
+                }
+            if (highlighted)
+                EXPECT_GT(qBlue(darkest), 30) << "the pill lies over the glyphs";
+            else
+                EXPECT_LT(qBlue(darkest), 12) << "the glyphs lie over the pill";
+            SearchMatchMarks::instance().clear();
+        }
+    }
+    UiSwitches::instance().setAnimationsDisabled(false);
 }

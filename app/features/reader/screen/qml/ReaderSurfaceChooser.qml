@@ -384,7 +384,9 @@ Item {
             paperColor: chooser.hasBackground ? Qt.rgba(pageModel.paperColor.r, pageModel.paperColor.g,
                                                         pageModel.paperColor.b, 0) : pageModel.paperColor
             handoff: chooser.controller ? chooser.controller.surfaces.curlHandoff : null
-            reduceMotion: UiSwitches.animationsDisabled
+            topInset: chooser.topInset
+            // Less motion when the desktop asks for it or a screen reader walks the page.
+            reduceMotion: UiSwitches.animationsDisabled || UiSwitches.screenReader
             onToolbarToggleRequested: chooser.controller.bars.toggle()
             onImageViewerRequested: source => chooser.openImage(source)
             linkScope: chooser.controller ? chooser.controller.surfaces.bookLinks : null

@@ -96,10 +96,14 @@ QString surfaceKeyCommand(int key, Qt::KeyboardModifiers modifiers)
 
 QString effectiveTurnStyle(const QString &preference, bool eink, bool reduceMotion)
 {
+    // Only the curl is replaced: e-ink cannot animate it, and with less motion asked for it cross-fades. The
+    // other styles stay as the reader chose them.
+    if (preference != QLatin1String("curl"))
+        return preference;
+    if (eink)
+        return QStringLiteral("slide");
     if (reduceMotion)
         return QStringLiteral("fade");
-    if (eink && preference == QLatin1String("curl"))
-        return QStringLiteral("slide");
     return preference;
 }
 

@@ -257,6 +257,7 @@ ReaderParagraphItem::ReaderParagraphItem(QQuickItem *parent) : QQuickPaintedItem
     connect(this, &ReaderParagraphItem::textChanged, this, &ReaderParagraphItem::rebuildLinks);
     connect(this, &ReaderParagraphItem::textChanged, this, &ReaderParagraphItem::invalidate);
     connect(&m_wordHighlight, &SpokenWordHighlight::repaintNeeded, this, [this] { update(); });
+    connect(&m_matchHighlight, &SpokenWordHighlight::repaintNeeded, this, [this] { update(); });
     connect(&SearchMatchMarks::instance(), &SearchMatchMarks::changed, this,
             [this](const std::optional<SearchMatchMark> &previous, const std::optional<SearchMatchMark> &current) {
                 if (touches(previous) || touches(current))
@@ -314,6 +315,17 @@ void ReaderParagraphItem::syncSpokenWord()
     if (m_wordHighlight.configure(word ? m_wordStart - m_sliceStart : -1, word ? m_wordEnd - m_sliceStart : -1, fill))
         update();
     emit spokenWordChanged();
+}
+
+bool ReaderParagraphItem::onHighlight(int from, int to) const
+{
+    // Any highlight row over the range counts, whatever its colour.
+    for (const QVariant &v : m_highlights) {
+        const QVariantMap h = v.toMap();
+        if (h.value(QStringLiteral("start")).toInt() < m_sliceStart + to && m_sliceStart + from < h.value(QStringLiteral("end")).toInt())
+            return true;
+    }
+    return false;
 }
 
 bool ReaderParagraphItem::touches(const std::optional<SearchMatchMark> &mark) const
@@ -489,29 +501,41 @@ void ReaderParagraphItem::paint(QPainter *painter)
         painter->setBrush(fill);
         painter->drawRoundedRect(QRectF(-6, -3, width() + 12, layout.height() + 6), 4, 4);
     }
-    {
-        const SpokenWordHighlight &h = m_wordHighlight;
-        QList<QRectF> pills;
-        if (h.hasWord()) {
-            QFont font(m_family);
-            font.setPixelSize(std::max(1, int(std::lround(m_fontSize))));
-            pills = SpokenWordHighlight::pillsFor(layout.glyphBoxes(std::min(h.start(), h.end()), std::max(h.start(), h.end())),
-                                                  m_fontSize, SpokenWordHighlight::baselineShareOf(font));
-        }
-        m_wordHighlight.paint(painter, pills);
+    // The spoken word and the search match: pills behind the text, or over it where they fall on a highlight,
+    // whose fill would otherwise cover them.
+    QFont pillFont(m_family);
+    pillFont.setPixelSize(std::max(1, int(std::lround(m_fontSize))));
+    const double baselineShare = SpokenWordHighlight::baselineShareOf(pillFont);
+    QList<QRectF> wordPills;
+    bool wordOver = false;
+    if (const SpokenWordHighlight &h = m_wordHighlight; h.hasWord()) {
+        const int from = std::min(h.start(), h.end());
+        const int to = std::max(h.start(), h.end());
+        wordPills = SpokenWordHighlight::pillsFor(layout.glyphBoxes(from, to), m_fontSize, baselineShare);
+        wordOver = onHighlight(from, to);
     }
-    if (const std::optional<SearchMatchMark> &mark = SearchMatchMarks::instance().mark(); touches(mark)) {
-        QColor fill = m_accent;
-        fill.setAlphaF(0.45f);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
-        const int from = std::max(0, mark->start - m_sliceStart);
-        const int to = std::min(int(m_text.size()), mark->end - m_sliceStart);
+    const std::optional<SearchMatchMark> &mark = SearchMatchMarks::instance().mark();
+    QList<QRectF> matchPills;
+    bool matchOver = false;
+    int matchFrom = -1, matchTo = -1;
+    if (touches(mark)) {
+        matchFrom = std::max(0, mark->start - m_sliceStart);
+        matchTo = std::min(int(m_text.size()), mark->end - m_sliceStart);
+        matchPills = SpokenWordHighlight::pillsFor(layout.glyphBoxes(matchFrom, matchTo), m_fontSize, baselineShare);
+        matchOver = onHighlight(matchFrom, matchTo);
+    }
+    QColor matchFill = m_accent;
+    matchFill.setAlphaF(0.34f);
+    if (m_matchHighlight.configure(matchFrom, matchTo, matchFill))
+        update();
+    if (!wordOver)
+        m_wordHighlight.paint(painter, wordPills);
+    if (!matchOver)
+        m_matchHighlight.paint(painter, matchPills);
+    if (matchFrom >= 0) {
         QRectF shown;
-        for (const QRectF &r : layout.rangeRects(from, to)) {
-            painter->drawRoundedRect(r.adjusted(-2, 1, 2, -1), 3, 3);
+        for (const QRectF &r : layout.rangeRects(matchFrom, matchTo))
             shown = shown.united(r);
-        }
         if (!shown.isEmpty() && SearchMatchMarks::instance().markShown)
             SearchMatchMarks::instance().markShown(mapRectToScene(shown));
     }
@@ -522,6 +546,10 @@ void ReaderParagraphItem::paint(QPainter *painter)
             painter->fillRect(r, sel);
     }
     layout.draw(painter, QPointF(0, 0));
+    if (wordOver)
+        m_wordHighlight.paint(painter, wordPills);
+    if (matchOver)
+        m_matchHighlight.paint(painter, matchPills);
     if (m_motion && m_motion->progress < 1) {
         // The write-in: what lies behind the front shows, a band fades, the rest is hidden.
         const double front = translationWriteInFront(m_motion->progress);

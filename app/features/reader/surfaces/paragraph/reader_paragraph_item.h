@@ -156,6 +156,8 @@ private:
     void syncSpeechShading();
     // Whether the search mark falls in this paragraph.
     bool touches(const std::optional<SearchMatchMark> &mark) const;
+    // Whether a highlight row covers part of [from, to) (offsets in this paragraph's text).
+    bool onHighlight(int from, int to) const;
     const ParagraphLayout &ensureLayout() const;
     int linkAt(int offset) const;
     void rebuildLinks();
@@ -196,6 +198,7 @@ private:
     int m_wordEnd = -1;
     QColor m_wordColor;
     SpokenWordHighlight m_wordHighlight;
+    SpokenWordHighlight m_matchHighlight;
     QPointer<ReaderSelectionRegistry> m_registry;
     int m_motionParagraph = -1;
     int m_motionChapter = -1; // the chapter the motion last looked at

@@ -354,8 +354,13 @@ Item {
     ReaderInputArea {
         id: input
         anchors.fill: parent
+        // The sheet shown when the finger went down (−1: none): a swipe crosses the chapter only from its first or
+        // last sheet, not from the sheet before that which the same drag slid onto the last one.
+        property int tapSheet: -1
         onPointerDown: {
             curlDrag.taken = false
+            tapSheet = pager.count > 0 && pager.width > 0
+                ? Math.max(0, Math.min(pager.count - 1, Math.round(pager.contentX / pager.width))) : -1
             if (pager.readerModel) pager.readerModel.clearPinchAnchor()
         }
         onTwoFingerStarted: (x, y) => {
@@ -363,6 +368,7 @@ Item {
             curlDrag.refused = true
             curlDrag.taken = true
             curlDrag.dir = 0
+            input.tapSheet = -1
             curlObject.abort()
             const m = pager.readerModel
             if (!m || !m.twoFingerGestures) return
@@ -399,9 +405,11 @@ Item {
         }
         onEdgeSwiped: (leftward, grabY) => {
             // A swipe only crosses chapters, and not when a curl drag or a second finger took the gesture.
-            if (!pager.readerModel || !pager.readerModel.swipeChapterNav || curlDrag.taken) return
-            if (leftward && pager.currentIndex >= pager.count - 1) reader.leaveChapter(true, grabY)
-            else if (!leftward && pager.currentIndex <= 0) reader.leaveChapter(false, grabY)
+            const from = input.tapSheet
+            input.tapSheet = -1
+            if (!pager.readerModel || !pager.readerModel.swipeChapterNav || curlDrag.taken || from < 0) return
+            if (leftward && from >= pager.count - 1) reader.leaveChapter(true, grabY)
+            else if (!leftward && from <= 0) reader.leaveChapter(false, grabY)
         }
 
         // Curl drags: the leaf follows the finger (direction decided by the first movement) and, on release,
@@ -471,13 +479,14 @@ Item {
             prefs: pager.readerModel ? pager.readerModel.prefs : ({})
         ListView {
             id: pager
+            objectName: "pager"
             property PaginatedReaderModel readerModel
             anchors.fill: parent
             orientation: ListView.Horizontal
             snapMode: ListView.SnapOneItem
             highlightRangeMode: ListView.StrictlyEnforceRange
             // The curl draws its own turn: the pager then jumps, so a settled curl never slides the sheet again.
-            highlightMoveDuration: reader.eink || reader.shownStyle === "curl" ? 0 : 200
+            highlightMoveDuration: reader.eink || reader.shownStyle === "curl" ? 0 : reader.slideMs
             interactive: reader.shownStyle !== "curl" && !lock.locked
             boundsBehavior: Flickable.StopAtBounds
             model: readerModel ? readerModel.sheetCount : 0
@@ -531,6 +540,11 @@ Item {
             const cur = pager.currentIndex
             if (Math.abs(sheet - cur) === 1 && !reader.eink) {
                 curlObject.finishNow()
+                // Following speech, a sliding sheet takes a little longer than a turn by hand.
+                if (reader.shownStyle !== "curl") {
+                    reader.slideMs = 260
+                    slideReset.restart()
+                }
                 reader.stepPage(sheet > cur, 0)
             } else {
                 curlObject.finishNow()
@@ -539,9 +553,15 @@ Item {
             }
         }
     }
+    // How long a sheet slides: 200 ms for a turn by hand, 260 ms while following speech.
+    property int slideMs: 200
+    Timer { id: slideReset; interval: 300; onTriggered: reader.slideMs = 200 }
+    // The window's top inset (none in a plain window): the pill stands 62 below it.
+    property real topInset: 0
     JumpToSpokenPill {
+        objectName: "spokenPill"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 14
+        y: reader.topInset + 62
         horizontal: true
         direction: pager.readerModel ? pager.readerModel.spokenPillDirection : 0
         paperColor: reader.paperColor

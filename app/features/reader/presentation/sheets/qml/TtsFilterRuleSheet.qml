@@ -144,13 +144,35 @@ Column {
     Row {
         spacing: 8
         readonly property real half: (root.width - 40 - 8) / 2
+        // Cancel is the outlined one beside the filled confirm button, in the sheet's own colours.
         Button {
+            id: cancelButton
+            objectName: "ruleSheetCancel"
             font.capitalization: Font.MixedCase
             width: parent.half
+            flat: true
             text: AppLocalizations.of.tr("commonCancel")
+            contentItem: Text {
+                textFormat: Text.PlainText
+                text: cancelButton.text
+                font: cancelButton.font
+                color: root.c.text
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                objectName: "ruleSheetCancelOutline"
+                implicitWidth: 96
+                implicitHeight: 36
+                radius: 8
+                color: cancelButton.down ? Qt.rgba(root.c.text.r, root.c.text.g, root.c.text.b, 0.06) : "transparent"
+                border.width: 1
+                border.color: root.c.border
+            }
             onClicked: Sheets.close(root)
         }
         AccentButton {
+            objectName: "ruleSheetConfirm"
             font.capitalization: Font.MixedCase
             width: parent.half
             highlighted: true
