@@ -141,6 +141,42 @@ TEST_F(ChapterDrawerTest, DescendingOrderIsSharedAndStored)
     EXPECT_EQ(m.rowAt(0).value("title").toString(), "Ch 1 \u2013 100");
 }
 
+// The speech player's chapter sheet lists what the chapter list gives, as it gives it: no group headers, no
+// placeholders, no numbers the list leaves out, the list's own order whatever the drawer's sort.
+TEST_F(ChapterDrawerTest, APlainListIsTheChapterListAsGiven)
+{
+    ChapterDrawerModel m;
+    m.setPlainList(true);
+    m.setCurrentIndex(2);
+    m.setChapterCount(8);
+    EXPECT_EQ(m.status(), "loading");
+    EXPECT_EQ(m.rowCount(), 0);
+
+    ChapterSortDescNotifier::instance().setDescending(true);
+    m.setChapters({{0, "Zero", true}, {2, "", false}, {4, "Four", true}});
+    EXPECT_EQ(m.status(), "data");
+    EXPECT_EQ(kinds(m), (QStringList{"chapter", "chapter", "chapter"}));
+    QStringList titles;
+    QList<int> indexes;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        titles << m.rowAt(r).value("title").toString();
+        indexes << m.rowAt(r).value("chapterIdx").toInt();
+    }
+    EXPECT_EQ(titles, (QStringList{"Zero", "", "Four"})); // the sheet shows its own fallback for the empty one
+    EXPECT_EQ(indexes, (QList<int>{0, 2, 4}));
+    EXPECT_EQ(m.currentRow(), 1);
+    EXPECT_TRUE(m.rowAt(1).value("current").toBool());
+    m.setCurrentIndex(3);
+    EXPECT_EQ(m.currentRow(), -1); // not listed: nothing is marked
+    ChapterSortDescNotifier::instance().setDescending(false);
+
+    ChapterDrawerModel empty;
+    empty.setPlainList(true);
+    empty.setChapters({});
+    EXPECT_EQ(empty.status(), "data");
+    EXPECT_EQ(empty.rowCount(), 0);
+}
+
 TEST_F(ChapterDrawerTest, LoadingShowsAtMostTwentyPlaceholdersAndEmptyListsFetch)
 {
     ChapterDrawerModel m;

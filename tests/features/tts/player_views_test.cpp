@@ -11,6 +11,7 @@
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/settings/prefs/speech_settings.h"
 #include "features/tts/views/system_voice_rules.h"
+#include "features/reader/screen/chapter_drawer_model.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "support/theme_shots.h"
@@ -33,6 +34,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QScopeGuard>
 #include <utility>
 #include <QFont>
 #include <QImage>
@@ -765,6 +767,14 @@ TEST_F(PlayerViewsTest, EachChapterRowIsOneStopThatOpensItsChapter)
 {
     usePlayerQml();
     MessageCollector messages;
+    // The novel's chapter list: twelve chapters, the sixth without a title of its own.
+    ChapterDrawerModel::listSource() = [](QString) -> QCoro::Task<QList<ChapterInfo>> {
+        QList<ChapterInfo> list;
+        for (int i = 0; i < 12; ++i)
+            list.append({i, i == 5 ? QString() : QStringLiteral("Part %1").arg(i + 1), false});
+        co_return list;
+    };
+    const auto restore = qScopeGuard([] { ChapterDrawerModel::listSource() = nullptr; });
     start(kParagraphs);
     QQmlEngine engine;
     std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(420, 820));
@@ -775,7 +785,11 @@ TEST_F(PlayerViewsTest, EachChapterRowIsOneStopThatOpensItsChapter)
     QQuickItem *row = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (row = qobject_cast<QQuickItem *>(findNamed(sheet.value<QObject *>(), "ttsChapterRow_6"))) != nullptr; }));
     EXPECT_TRUE(row->activeFocusOnTab());
-    EXPECT_TRUE(row->property("label").toString().startsWith(QStringLiteral("7 "))) << row->property("label").toString().toStdString();
+    EXPECT_EQ(row->property("label").toString(), QStringLiteral("7 Part 7"));
+    auto *untitled = qobject_cast<QQuickItem *>(findNamed(sheet.value<QObject *>(), "ttsChapterRow_5"));
+    ASSERT_TRUE(untitled);
+    EXPECT_EQ(untitled->property("label").toString(), QStringLiteral("6 Chapter"));
+    EXPECT_FALSE(findNamed(sheet.value<QObject *>(), "ttsChapterRow_group0")); // no group rows
     row->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return window->property("wentTo").toInt() == 6; }));

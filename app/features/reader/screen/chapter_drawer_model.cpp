@@ -29,7 +29,7 @@ ChapterDrawerModel::ChapterDrawerModel(QObject *parent) : QAbstractListModel(par
 
 void ChapterDrawerModel::retitle()
 {
-    if (!m_translation)
+    if (!m_translation || m_plain)
         return;
     for (int i = 0; i < m_rows.size(); ++i) {
         Row &row = m_rows[i];
@@ -99,6 +99,15 @@ void ChapterDrawerModel::setChapterCount(int count)
     rebuild();
 }
 
+void ChapterDrawerModel::setPlainList(bool plain)
+{
+    if (plain == m_plain)
+        return;
+    m_plain = plain;
+    emit inputsChanged();
+    rebuild();
+}
+
 QString ChapterDrawerModel::status() const
 {
     switch (m_state) {
@@ -109,7 +118,8 @@ QString ChapterDrawerModel::status() const
     case ListState::data:
         break;
     }
-    return m_chapters.isEmpty() && m_count == 0 ? QStringLiteral("fetching") : QStringLiteral("data");
+    // An empty plain list is an answer like any other; the drawer waits for a list of unknown length.
+    return !m_plain && m_chapters.isEmpty() && m_count == 0 ? QStringLiteral("fetching") : QStringLiteral("data");
 }
 
 bool ChapterDrawerModel::descending() const
@@ -318,7 +328,12 @@ void ChapterDrawerModel::rebuild()
     beginResetModel();
     m_rows.clear();
     m_bookCurrentEntry = -1;
-    if (bookContents()) {
+    if (m_plain) {
+        if (m_state == ListState::data) {
+            for (const ChapterInfo &c : std::as_const(m_chapters))
+                m_rows.append({Row::Kind::chapter, c.idx, -1, 0, 0, c.title});
+        }
+    } else if (bookContents()) {
         const int current = bookContentsCurrentEntry(m_nav->toc, m_current);
         for (int i = 0; i < m_nav->toc.size(); ++i) {
             const BookTocEntry &e = m_nav->toc.at(i);

@@ -60,6 +60,10 @@ class ChapterDrawerModel : public QAbstractListModel
     Q_PROPERTY(int total READ total NOTIFY rowsRebuilt)
     Q_PROPERTY(int groupCount READ groupCount NOTIFY rowsRebuilt)
     Q_PROPERTY(int currentRow READ currentRow NOTIFY rowsRebuilt)
+    // The list exactly as the chapter list gives it: one row per listed chapter in the list's order, with its
+    // own title, and no groups, placeholders, sort order or numbers the list does not name (the speech
+    // player's chapter sheet).
+    Q_PROPERTY(bool plainList READ plainList WRITE setPlainList NOTIFY inputsChanged)
 public:
     enum Role {
         KindRole = Qt::UserRole + 1, // "header", "chapter", "placeholder", "entry"
@@ -84,6 +88,8 @@ public:
     void setCurrentIndex(int idx);
     int chapterCount() const { return m_count; }
     void setChapterCount(int count);
+    bool plainList() const { return m_plain; }
+    void setPlainList(bool plain);
 
     // "loading", "error", "fetching" (an empty list of unknown length) or "data".
     QString status() const;
@@ -149,6 +155,7 @@ private:
     QString m_familyKey;
     int m_current = 0;
     int m_count = 0;
+    bool m_plain = false;
     enum class ListState { loading, error, data } m_state = ListState::loading;
     QList<ChapterInfo> m_chapters;
     QList<QString> m_titles;              // by chapter index; null: no title of its own

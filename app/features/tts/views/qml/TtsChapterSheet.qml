@@ -21,6 +21,7 @@ Item {
 
     ChapterDrawerModel {
         id: rows
+        plainList: true
         familyKey: TtsPlayback.novelKey
         currentIndex: TtsPlayback.chapterIdx
         chapterCount: sheet.controller ? sheet.controller.chapterCount : 0
