@@ -10,6 +10,7 @@
 #include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/time.h"
 #include "library_fixture.h"
 #include "support/wait_until.h"
 
@@ -468,6 +469,36 @@ TEST(ShelfCardText, chapterLines)
     beyond.progress->chapterIdx = 20;
     EXPECT_EQ(featuredChapterText(beyond), "CH 21 / 12");
     EXPECT_EQ(featuredPercent(beyond), 100);
+}
+
+// A list row names how long ago the novel was read only once reading went past the first chapter.
+TEST(ShelfCardText, lastReadAgeFollowsTheSavedChapter)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    struct Case {
+        const char *name;
+        std::optional<int> savedIndex;
+        QDateTime lastReadAt;
+        QString age;
+    };
+    const std::vector<Case> cases{
+        {"never read", std::nullopt, now.addSecs(-3 * 3600), QString()},
+        {"still on the first chapter", 0, now.addSecs(-3 * 3600), QString()},
+        {"read, time unknown", 4, QDateTime(), QString()},
+        {"read, time at the epoch", 4, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QString()},
+        {"read three hours ago", 4, now.addSecs(-3 * 3600), L10n::timeHoursShort(3)},
+        {"read a minute ago", 1, now.addSecs(-60), L10n::timeNow()},
+    };
+    for (const Case &c : cases) {
+        NovelWithProgress row;
+        row.novel.chapterCount = 12;
+        row.novel.lastReadAt = c.lastReadAt;
+        if (c.savedIndex) {
+            row.progress = ReadingProgressLocal{};
+            row.progress->chapterIdx = *c.savedIndex;
+        }
+        EXPECT_EQ(shelfCardLastReadAge(row, now), c.age) << c.name;
+    }
 }
 
 } // namespace

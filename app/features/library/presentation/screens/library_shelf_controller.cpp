@@ -28,6 +28,7 @@
 #include "features/library/presentation/providers/library_shelf_books_feed.h"
 #include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
+#include "shared/utils/text_utils.h"
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/shelf_arrange.h"
 #include "features/library/presentation/category_rail_chips.h"
@@ -70,6 +71,14 @@ bool foldedStatus(const QString &key)
 QString shelfCardChapterText(const NovelWithProgress &novel)
 {
     return L10n::libraryCardChapterProgress(qint64(savedIndex(novel)), novel.novel.chapterCount);
+}
+
+QString shelfCardLastReadAge(const NovelWithProgress &novel, std::optional<QDateTime> now)
+{
+    const QDateTime &read = novel.novel.lastReadAt;
+    if (savedIndex(novel) <= 0 || !read.isValid() || read.toMSecsSinceEpoch() <= 0)
+        return {};
+    return formatRelativeTime(read, RelativeTimeTexts{}, now);
 }
 
 QString featuredChapterText(const NovelWithProgress &novel)
@@ -284,6 +293,7 @@ QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
         // The user's own cover: its file in the cover folder, while it is there.
         {QStringLiteral("coverPath"), customCoverAbsPathOf(novel, coverStorageAccess()).value_or(QString())},
         {QStringLiteral("chapterText"), shelfCardChapterText(row)},
+        {QStringLiteral("lastReadAge"), shelfCardLastReadAge(row)},
         {QStringLiteral("featuredChapterText"), featuredChapterText(row)},
         {QStringLiteral("percent"), featuredPercent(row)},
         {QStringLiteral("progress"), row.readPercent()},

@@ -249,6 +249,9 @@ private:
 
 // The one-line chapter position of a shelf card: the saved (zero-based) index as stored over the chapter count.
 QString shelfCardChapterText(const NovelWithProgress &novel);
+// How long ago a shelf novel was read, once reading went past the first chapter; empty before that or without a
+// known time. `now` defaults to the clock's time.
+QString shelfCardLastReadAge(const NovelWithProgress &novel, std::optional<QDateTime> now = std::nullopt);
 // The featured card's position line and its whole percentage.
 QString featuredChapterText(const NovelWithProgress &novel);
 int featuredPercent(const NovelWithProgress &novel);
