@@ -280,6 +280,49 @@ protected:
     }
 };
 
+// The novels' and the books' status shelves are apart: on a shelf of both, a done status gives one line for
+// its novels and one for its books, each named by its kind and opening its own shelf.
+TEST_F(MixedShelf, aDoneStatusFoldsToOneLinePerKindOnTheMixedShelf)
+{
+    installTwoBooks();
+    addNovel("r", "Reading one", 0, 0, "https://one.com/r");
+    addNovel("f", "Finished one", 0, 0, "https://one.com/f");
+    addNovel("n", "No status one", 0, 0, "https://one.com/n");
+    runTask(db().execute("UPDATE novels SET reading_status = 'reading' WHERE novel_key = 'r'"));
+    runTask(db().execute("UPDATE novels SET reading_status = 'finished' WHERE novel_key = 'f'"));
+    auto c = open();
+    settleUntil([&] { return c->items().size() == 5; });
+    ASSERT_EQ(c->items().size(), 5);
+    const auto rows = [&] {
+        QStringList out;
+        for (const QVariant &row : c->statusRows()) {
+            const QVariantMap map = row.toMap();
+            out << QStringLiteral("%1:%2:%3:%4")
+                       .arg(map.value("status").toString(), map.value("folded").toBool() ? "folded" : "full")
+                       .arg(map.value("count").toInt())
+                       .arg(map.value("subtitle").toString());
+        }
+        return out;
+    };
+    const QString novels = L10n::libraryShelfKindNovels();
+    const QString books = L10n::libraryShelfKindBooks();
+    EXPECT_EQ(rows(), (QStringList{"reading:full:1:", "finished:folded:1:" + novels, "none:folded:1:" + novels,
+                                   "none:folded:2:" + books}));
+
+    QSignalSpy navigate(c.get(), &LibraryShelfController::navigate);
+    c->openBookStatusShelf(QStringLiteral("none"));
+    c->openStatusShelf(QStringLiteral("none"));
+    ASSERT_EQ(navigate.count(), 2);
+    EXPECT_EQ(navigate.at(0).first().toString(), "/books/shelf/none");
+    EXPECT_EQ(navigate.at(1).first().toString(), "/shelf/none");
+
+    // Without books on the shelf the lines carry no kind.
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
+    settleUntil([&] { return c->items().size() == 3; });
+    EXPECT_EQ(rows(), (QStringList{"reading:full:1:", "finished:folded:1:", "none:folded:1:"}));
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::all);
+}
+
 TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
 {
     FakeBooksFeed *feed = installTwoBooks();

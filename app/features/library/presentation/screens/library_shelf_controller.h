@@ -155,6 +155,8 @@ public:
     // Opens the reader at the saved chapter, or the novel page when nothing was read yet.
     Q_INVOKABLE void resumeNovel(const QString &key);
     Q_INVOKABLE void openStatusShelf(const QString &statusKey);
+    // The books' shelf of one reading status, from a folded status line of the mixed shelf.
+    Q_INVOKABLE void openBookStatusShelf(const QString &statusKey);
     Q_INVOKABLE void openUpdateStatus() { emit navigate(QStringLiteral("/settings/update-status")); }
     Q_INVOKABLE void openAccount() { emit navigate(QStringLiteral("/settings/account")); }
     // Shows the novel's page in place of the current location (the pane moves from novel to novel without
