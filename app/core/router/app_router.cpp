@@ -242,9 +242,12 @@ void AppRouter::apply(const Resolution &resolution, const QVariant &extra, Mode 
     }
     // A push inside the shell lands on the location's branch; above other pages it lands on the root stack.
     if (m_root.size() == 1 && shellShown()) {
+        Entry e = makeEntry(match, extra);
+        if (m_currentBranch != branch)
+            e.returnBranch = m_currentBranch;
         ensureBranch(branch);
         setCurrentBranch(branch);
-        pushEntry(branch, makeEntry(match, extra));
+        pushEntry(branch, e);
     } else {
         pushEntry(kRootStack, makeEntry(match, extra));
     }
@@ -279,8 +282,13 @@ void AppRouter::pop()
         m_root.removeLast();
         emit popped(kRootStack);
     } else if (shellShown() && m_branches[m_currentBranch].size() > 1) {
+        const int back = m_branches[m_currentBranch].last().returnBranch;
         m_branches[m_currentBranch].removeLast();
         emit popped(m_currentBranch);
+        if (back >= 0 && back != m_currentBranch) {
+            ensureBranch(back);
+            setCurrentBranch(back);
+        }
     } else {
         return;
     }

@@ -81,6 +81,8 @@ public:
         QString location;
         std::optional<RouteMatch> match;
         QVariant extra;
+        // The branch shown when this page was pushed from another one: closing the page goes back there.
+        int returnBranch = -1;
     };
     const QList<Entry> &stack(int index) const;
 

@@ -205,6 +205,28 @@ TEST_F(RouterFixture, GoBuildsTheBranchStackAndPushLandsWhereItBelongs)
     EXPECT_EQ(router.stack(AppRouter::kRootStack).last().kind, "notFound");
 }
 
+// A page of another tab pushed from here (a free catalogue from the library's add panel) closes back to the tab
+// it was opened from, not to the first page of its own tab.
+TEST_F(RouterFixture, APagePushedOntoAnotherBranchClosesBackToTheBranchItCameFrom)
+{
+    onboarding.setRow(true);
+    router.go("/");
+    router.push("/catalog");
+    EXPECT_EQ(router.currentBranch(), 4);
+    EXPECT_EQ(locations(4), (QStringList{"/tab/books", "/catalog"}));
+    router.pop();
+    EXPECT_EQ(router.currentBranch(), 0);
+    EXPECT_EQ(router.location(), "/");
+    EXPECT_EQ(locations(4), QStringList{"/tab/books"});
+
+    // Within its own tab a page closes to the page below it, as before.
+    router.go("/tab/books");
+    router.push("/catalog");
+    router.pop();
+    EXPECT_EQ(router.currentBranch(), 4);
+    EXPECT_EQ(router.location(), "/tab/books");
+}
+
 // A page opened over the shell from a novel page (its source in the browser, the AI settings) closes back to the
 // novel page: a plain push would move to the page's own tab and leave the user there.
 TEST_F(RouterFixture, APagePushedOnTheRootClosesBackToWhereItWasOpened)

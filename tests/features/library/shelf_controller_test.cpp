@@ -10,6 +10,7 @@
 #include "features/library/presentation/screens/sort_filter_sheet.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/gen/keys/library.h"
+#include "l10n/gen/keys/time.h"
 #include "library_fixture.h"
 #include "support/wait_until.h"
 
@@ -279,6 +280,49 @@ protected:
     }
 };
 
+// The novels' and the books' status shelves are apart: on a shelf of both, a done status gives one line for
+// its novels and one for its books, each named by its kind and opening its own shelf.
+TEST_F(MixedShelf, aDoneStatusFoldsToOneLinePerKindOnTheMixedShelf)
+{
+    installTwoBooks();
+    addNovel("r", "Reading one", 0, 0, "https://one.com/r");
+    addNovel("f", "Finished one", 0, 0, "https://one.com/f");
+    addNovel("n", "No status one", 0, 0, "https://one.com/n");
+    runTask(db().execute("UPDATE novels SET reading_status = 'reading' WHERE novel_key = 'r'"));
+    runTask(db().execute("UPDATE novels SET reading_status = 'finished' WHERE novel_key = 'f'"));
+    auto c = open();
+    settleUntil([&] { return c->items().size() == 5; });
+    ASSERT_EQ(c->items().size(), 5);
+    const auto rows = [&] {
+        QStringList out;
+        for (const QVariant &row : c->statusRows()) {
+            const QVariantMap map = row.toMap();
+            out << QStringLiteral("%1:%2:%3:%4")
+                       .arg(map.value("status").toString(), map.value("folded").toBool() ? "folded" : "full")
+                       .arg(map.value("count").toInt())
+                       .arg(map.value("subtitle").toString());
+        }
+        return out;
+    };
+    const QString novels = L10n::libraryShelfKindNovels();
+    const QString books = L10n::libraryShelfKindBooks();
+    EXPECT_EQ(rows(), (QStringList{"reading:full:1:", "finished:folded:1:" + novels, "none:folded:1:" + novels,
+                                   "none:folded:2:" + books}));
+
+    QSignalSpy navigate(c.get(), &LibraryShelfController::navigate);
+    c->openBookStatusShelf(QStringLiteral("none"));
+    c->openStatusShelf(QStringLiteral("none"));
+    ASSERT_EQ(navigate.count(), 2);
+    EXPECT_EQ(navigate.at(0).first().toString(), "/books/shelf/none");
+    EXPECT_EQ(navigate.at(1).first().toString(), "/shelf/none");
+
+    // Without books on the shelf the lines carry no kind.
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
+    settleUntil([&] { return c->items().size() == 3; });
+    EXPECT_EQ(rows(), (QStringList{"reading:full:1:", "finished:folded:1:", "none:folded:1:"}));
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::all);
+}
+
 TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
 {
     FakeBooksFeed *feed = installTwoBooks();
@@ -468,6 +512,36 @@ TEST(ShelfCardText, chapterLines)
     beyond.progress->chapterIdx = 20;
     EXPECT_EQ(featuredChapterText(beyond), "CH 21 / 12");
     EXPECT_EQ(featuredPercent(beyond), 100);
+}
+
+// A list row names how long ago the novel was read only once reading went past the first chapter.
+TEST(ShelfCardText, lastReadAgeFollowsTheSavedChapter)
+{
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    struct Case {
+        const char *name;
+        std::optional<int> savedIndex;
+        QDateTime lastReadAt;
+        QString age;
+    };
+    const std::vector<Case> cases{
+        {"never read", std::nullopt, now.addSecs(-3 * 3600), QString()},
+        {"still on the first chapter", 0, now.addSecs(-3 * 3600), QString()},
+        {"read, time unknown", 4, QDateTime(), QString()},
+        {"read, time at the epoch", 4, QDateTime::fromSecsSinceEpoch(0, Qt::UTC), QString()},
+        {"read three hours ago", 4, now.addSecs(-3 * 3600), L10n::timeHoursShort(3)},
+        {"read a minute ago", 1, now.addSecs(-60), L10n::timeNow()},
+    };
+    for (const Case &c : cases) {
+        NovelWithProgress row;
+        row.novel.chapterCount = 12;
+        row.novel.lastReadAt = c.lastReadAt;
+        if (c.savedIndex) {
+            row.progress = ReadingProgressLocal{};
+            row.progress->chapterIdx = *c.savedIndex;
+        }
+        EXPECT_EQ(shelfCardLastReadAge(row, now), c.age) << c.name;
+    }
 }
 
 } // namespace

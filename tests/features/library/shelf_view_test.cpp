@@ -696,6 +696,31 @@ TEST(LibraryShelfView, TheCategoryManagerOpensWithTheKeyboardInTheNewNameField)
         QTest::keyClick(&window, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !manage->property("visible").toBool() && popupsAtRest(&window); }));
     }
+
+    // The reorder hint explains the list above it: it stands below the last category.
+    QMetaObject::invokeMethod(shown.screen, "openCategoryManager");
+    QQuickItem *hint = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        hint = findItemByName(window.contentItem(), QStringLiteral("categoryReorderHint"));
+        return manage->property("opened").toBool() && hint && hint->isVisible();
+    }));
+    QList<QQuickItem *> names;
+    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("categoryName") && item->isVisible())
+            names << item;
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        names.clear();
+        collect(window.contentItem());
+        return names.size() >= 2;
+    }));
+    for (QQuickItem *name : names)
+        EXPECT_GT(hint->mapToScene({0, 0}).y(), name->mapToScene({0, name->height()}).y())
+            << name->property("text").toString().toStdString();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !manage->property("visible").toBool() && popupsAtRest(&window); }));
 }
 
 // The series group sheet is declared once in the library and opened for each group: every opening starts at

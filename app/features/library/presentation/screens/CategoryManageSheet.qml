@@ -130,15 +130,6 @@ AdaptiveSheet {
                         font.pixelSize: 13
                         color: AppColors.textMuted
                     }
-                    Text {
-                        textFormat: Text.PlainText
-                        visible: popup.manager !== null && popup.manager.rows.length > 0
-                        width: parent.width
-                        wrapMode: Text.Wrap
-                        text: AppLocalizations.of.tr("libraryCategoryReorderHint")
-                        font.pixelSize: 12
-                        color: AppColors.textMuted
-                    }
                     Repeater {
                         model: popup.manager ? popup.manager.rows : []
                         Rectangle {
@@ -281,6 +272,17 @@ AdaptiveSheet {
                                 }
                             }
                         }
+                    }
+                    // Below the list it explains.
+                    Text {
+                        objectName: "categoryReorderHint"
+                        textFormat: Text.PlainText
+                        visible: popup.manager !== null && popup.manager.rows.length > 0
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: AppLocalizations.of.tr("libraryCategoryReorderHint")
+                        font.pixelSize: 12
+                        color: AppColors.textMuted
                     }
                     Text {
                         textFormat: Text.PlainText

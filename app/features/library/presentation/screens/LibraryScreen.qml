@@ -996,7 +996,7 @@ Item {
             count: data0 ? data0.row.count : 0
             subtitle: data0 ? data0.row.subtitle : ""
             sidePad: screen.sidePad
-            onOpened: screen.c.openStatusShelf(statusKey)
+            onOpened: data0 && data0.row.books ? screen.c.openBookStatusShelf(statusKey) : screen.c.openStatusShelf(statusKey)
         }
     }
     // The header of one source's run on a shelf sorted by source.

@@ -228,7 +228,8 @@ Item {
         visible: !card.grid
         anchors.fill: parent
         implicitHeight: ComponentRules.listRowContentHeight(1) + 20
-        color: card.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12) : "transparent"
+        color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b,
+                       card.selected ? 0.12 : press.pressed ? 0.05 : 0)
         Row {
             x: 20
             y: 10
@@ -245,11 +246,15 @@ Item {
                 ribbonWidth: 13
                 ribbonInset: 5
             }
+            // Title, author and progress spread over the row's height: the title at the top, the progress at the
+            // bottom.
             Column {
+                id: listText
                 width: listRow.width - 20 - 52 - 14 - 20 - (card.selecting ? 34 : 0)
                 height: ComponentRules.listRowContentHeight(1)
-                spacing: 4
+                spacing: Math.max(0, (height - listTitle.height - listAuthor.height - listMeta.height) / 2)
                 Row {
+                    id: listTitle
                     width: parent.width
                     spacing: 8
                     Text {
@@ -258,6 +263,7 @@ Item {
                         text: card.item.title || ""
                         font.family: AppTheme.serifFamily; font.pixelSize: 15; font.weight: Font.Medium
                         font.letterSpacing: -0.2
+                        lineHeight: 1.25
                         wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                         color: AppColors.text
                     }
@@ -275,15 +281,34 @@ Item {
                         }
                     }
                 }
-                Text {
-                    textFormat: Text.PlainText
+                // The author, then how long ago the novel was read once reading went past the first chapter.
+                Row {
+                    id: listAuthor
+                    objectName: "novelCardAuthorLine"
                     width: parent.width
-                    text: card.item.author || ""
-                    font.pixelSize: 11
-                    elide: Text.ElideRight
-                    color: AppColors.textSecondary
+                    spacing: 8
+                    Text {
+                        id: listAuthorName
+                        textFormat: Text.PlainText
+                        width: Math.min(implicitWidth, parent.width - (listAge.visible ? listAge.width + 8 : 0))
+                        text: card.item.author || ""
+                        font.pixelSize: 11
+                        elide: Text.ElideRight
+                        color: AppColors.textSecondary
+                    }
+                    Text {
+                        id: listAge
+                        objectName: "novelCardLastReadAge"
+                        textFormat: Text.PlainText
+                        visible: text.length > 0
+                        anchors.baseline: listAuthorName.baseline
+                        text: card.item.lastReadAge || ""
+                        font.family: AppTheme.monoFamily; font.pixelSize: 9
+                        color: AppColors.textSecondary
+                    }
                 }
                 Row {
+                    id: listMeta
                     spacing: 8
                     Row {
                         Text {
@@ -329,6 +354,7 @@ Item {
     }
 
     TapHandler {
+        id: press
         acceptedButtons: Qt.LeftButton
         onTapped: card.tapped()
         onLongPressed: card.longPressed()

@@ -28,6 +28,7 @@
 #include "features/library/presentation/providers/library_shelf_books_feed.h"
 #include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
+#include "shared/utils/text_utils.h"
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/shelf_arrange.h"
 #include "features/library/presentation/category_rail_chips.h"
@@ -70,6 +71,14 @@ bool foldedStatus(const QString &key)
 QString shelfCardChapterText(const NovelWithProgress &novel)
 {
     return L10n::libraryCardChapterProgress(qint64(savedIndex(novel)), novel.novel.chapterCount);
+}
+
+QString shelfCardLastReadAge(const NovelWithProgress &novel, std::optional<QDateTime> now)
+{
+    const QDateTime &read = novel.novel.lastReadAt;
+    if (savedIndex(novel) <= 0 || !read.isValid() || read.toMSecsSinceEpoch() <= 0)
+        return {};
+    return formatRelativeTime(read, RelativeTimeTexts{}, now);
 }
 
 QString featuredChapterText(const NovelWithProgress &novel)
@@ -284,6 +293,7 @@ QVariantMap LibraryShelfController::itemMap(const NovelWithProgress &row) const
         // The user's own cover: its file in the cover folder, while it is there.
         {QStringLiteral("coverPath"), customCoverAbsPathOf(novel, coverStorageAccess()).value_or(QString())},
         {QStringLiteral("chapterText"), shelfCardChapterText(row)},
+        {QStringLiteral("lastReadAge"), shelfCardLastReadAge(row)},
         {QStringLiteral("featuredChapterText"), featuredChapterText(row)},
         {QStringLiteral("percent"), featuredPercent(row)},
         {QStringLiteral("progress"), row.readPercent()},
@@ -430,25 +440,58 @@ void LibraryShelfController::rebuild()
         ++m_novelItemCount;
     }
     // The status rows group by reading status, which a book on another device does not have here. The
-    // statuses a reader is busy with get full rows; the others fold to a line that opens their own shelf.
+    // statuses a reader is busy with get full rows; the others fold to a line that opens their own shelf: the
+    // novels' and the books' shelves are apart, so a done status of a shelf holding both gives a line for each,
+    // named by its kind.
+    bool holdsNovels = false;
+    bool holdsBooks = false;
+    for (const QVariant &item : std::as_const(m_items)) {
+        const QVariantMap map = item.toMap();
+        if (map.value(QStringLiteral("remote")).toBool())
+            continue;
+        (map.value(QStringLiteral("book")).toBool() ? holdsBooks : holdsNovels) = true;
+    }
+    const bool mixedRows = holdsNovels && holdsBooks;
     for (const QString &statusKey : statusRowKeys()) {
         QVariantList rowItems;
+        qint64 novelCount = 0;
         for (const QVariant &item : std::as_const(m_items)) {
-            if (item.toMap().value(QStringLiteral("remote")).toBool())
+            const QVariantMap map = item.toMap();
+            if (map.value(QStringLiteral("remote")).toBool())
                 continue;
-            const QString status = item.toMap().value(QStringLiteral("status")).toString();
-            if ((status.isEmpty() ? ReadingStatuses::kNoStatusKey : status) == statusKey)
-                rowItems << item;
+            const QString status = map.value(QStringLiteral("status")).toString();
+            if ((status.isEmpty() ? ReadingStatuses::kNoStatusKey : status) != statusKey)
+                continue;
+            rowItems << item;
+            if (!map.value(QStringLiteral("book")).toBool())
+                ++novelCount;
         }
         if (rowItems.isEmpty())
             continue;
-        const bool folded = foldedStatus(statusKey);
-        m_statusRows << QVariantMap{{QStringLiteral("status"), statusKey},
-                                    {QStringLiteral("items"), folded ? QVariantList() : rowItems},
-                                    {QStringLiteral("count"), rowItems.size()},
-                                    {QStringLiteral("folded"), folded},
-                                    {QStringLiteral("route"), QStringLiteral("/shelf/") + statusKey},
-                                    {QStringLiteral("subtitle"), QString()}};
+        if (!foldedStatus(statusKey)) {
+            m_statusRows << QVariantMap{{QStringLiteral("status"), statusKey},
+                                        {QStringLiteral("items"), rowItems},
+                                        {QStringLiteral("count"), rowItems.size()},
+                                        {QStringLiteral("folded"), false},
+                                        {QStringLiteral("books"), false},
+                                        {QStringLiteral("subtitle"), QString()}};
+            continue;
+        }
+        const qint64 bookCount = rowItems.size() - novelCount;
+        for (const bool books : {false, true}) {
+            const qint64 count = books ? bookCount : novelCount;
+            if (count == 0)
+                continue;
+            QString subtitle;
+            if (mixedRows)
+                subtitle = books ? L10n::libraryShelfKindBooks() : L10n::libraryShelfKindNovels();
+            m_statusRows << QVariantMap{{QStringLiteral("status"), statusKey},
+                                        {QStringLiteral("items"), QVariantList()},
+                                        {QStringLiteral("count"), count},
+                                        {QStringLiteral("folded"), true},
+                                        {QStringLiteral("books"), books},
+                                        {QStringLiteral("subtitle"), subtitle}};
+        }
     }
     // Sorted by source, the shelf is read in runs of one source under a header each; what has no source of
     // its own (the books) comes last.
@@ -622,6 +665,11 @@ void LibraryShelfController::resumeNovel(const QString &key)
 void LibraryShelfController::openStatusShelf(const QString &statusKey)
 {
     emit navigate(QStringLiteral("/shelf/") + locationSegment(statusKey));
+}
+
+void LibraryShelfController::openBookStatusShelf(const QString &statusKey)
+{
+    emit navigate(QStringLiteral("/books/shelf/") + locationSegment(statusKey));
 }
 
 void LibraryShelfController::setViewMode(const QString &mode)

@@ -155,6 +155,8 @@ public:
     // Opens the reader at the saved chapter, or the novel page when nothing was read yet.
     Q_INVOKABLE void resumeNovel(const QString &key);
     Q_INVOKABLE void openStatusShelf(const QString &statusKey);
+    // The books' shelf of one reading status, from a folded status line of the mixed shelf.
+    Q_INVOKABLE void openBookStatusShelf(const QString &statusKey);
     Q_INVOKABLE void openUpdateStatus() { emit navigate(QStringLiteral("/settings/update-status")); }
     Q_INVOKABLE void openAccount() { emit navigate(QStringLiteral("/settings/account")); }
     // Shows the novel's page in place of the current location (the pane moves from novel to novel without
@@ -249,6 +251,9 @@ private:
 
 // The one-line chapter position of a shelf card: the saved (zero-based) index as stored over the chapter count.
 QString shelfCardChapterText(const NovelWithProgress &novel);
+// How long ago a shelf novel was read, once reading went past the first chapter; empty before that or without a
+// known time. `now` defaults to the clock's time.
+QString shelfCardLastReadAge(const NovelWithProgress &novel, std::optional<QDateTime> now = std::nullopt);
 // The featured card's position line and its whole percentage.
 QString featuredChapterText(const NovelWithProgress &novel);
 int featuredPercent(const NovelWithProgress &novel);

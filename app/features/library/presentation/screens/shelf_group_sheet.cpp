@@ -1,4 +1,5 @@
 #include "features/library/presentation/screens/shelf_group_sheet.h"
+#include "features/library/presentation/screens/library_shelf_controller.h"
 
 #include "core/logging/log.h"
 #include "features/library/data/series_primary_store.h"
@@ -45,14 +46,11 @@ QVariantList ShelfGroupSheet::rows() const
         const bool pinned = m_pinned == novel.novelKey;
         const bool head = member == &m_entry;
         const QString source = sourceNameFromUrl(novel.sourceUrl);
-        // How long ago it was read, once reading went past the first chapter.
-        const bool read = member->progress && member->progress->chapterIdx > 0 && novel.lastReadAt.isValid()
-                          && novel.lastReadAt.toMSecsSinceEpoch() > 0;
         out << QVariantMap{
             {QStringLiteral("key"), novel.novelKey},
             {QStringLiteral("source"), source.isEmpty() ? novel.novelKey : source},
             {QStringLiteral("host"), source.toLower()},
-            {QStringLiteral("age"), read ? formatRelativeTime(novel.lastReadAt, RelativeTimeTexts{}) : QString()},
+            {QStringLiteral("age"), shelfCardLastReadAge(*member)},
             {QStringLiteral("badge"), pinned ? QStringLiteral("default") : head ? QStringLiteral("here") : QString()},
             {QStringLiteral("newCount"), novel.newChapterCount},
             {QStringLiteral("chapterText"),
