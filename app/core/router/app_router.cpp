@@ -240,11 +240,12 @@ void AppRouter::apply(const Resolution &resolution, const QVariant &extra, Mode 
         notifyLocation();
         return;
     }
-    // A push inside the shell lands on the location's branch; above other pages it lands on the root stack.
+    // A push inside the shell lands over the page shown, on the current branch, whichever branch the location
+    // belongs to: the shell keeps the tab it shows, and Back (or the page's own close) returns to the page it
+    // was opened from, not to the root of the location's own tab. Above other pages it lands on the root stack.
     if (m_root.size() == 1 && shellShown()) {
-        ensureBranch(branch);
-        setCurrentBranch(branch);
-        pushEntry(branch, makeEntry(match, extra));
+        ensureBranch(m_currentBranch);
+        pushEntry(m_currentBranch, makeEntry(match, extra));
     } else {
         pushEntry(kRootStack, makeEntry(match, extra));
     }
