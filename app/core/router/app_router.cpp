@@ -240,14 +240,12 @@ void AppRouter::apply(const Resolution &resolution, const QVariant &extra, Mode 
         notifyLocation();
         return;
     }
-    // A push inside the shell lands on the location's branch; above other pages it lands on the root stack.
+    // A push inside the shell lands over the page shown, on the current branch, whichever branch the location
+    // belongs to: the shell keeps the tab it shows, and Back (or the page's own close) returns to the page it
+    // was opened from, not to the root of the location's own tab. Above other pages it lands on the root stack.
     if (m_root.size() == 1 && shellShown()) {
-        Entry e = makeEntry(match, extra);
-        if (m_currentBranch != branch)
-            e.returnBranch = m_currentBranch;
-        ensureBranch(branch);
-        setCurrentBranch(branch);
-        pushEntry(branch, e);
+        ensureBranch(m_currentBranch);
+        pushEntry(m_currentBranch, makeEntry(match, extra));
     } else {
         pushEntry(kRootStack, makeEntry(match, extra));
     }
@@ -282,13 +280,8 @@ void AppRouter::pop()
         m_root.removeLast();
         emit popped(kRootStack);
     } else if (shellShown() && m_branches[m_currentBranch].size() > 1) {
-        const int back = m_branches[m_currentBranch].last().returnBranch;
         m_branches[m_currentBranch].removeLast();
         emit popped(m_currentBranch);
-        if (back >= 0 && back != m_currentBranch) {
-            ensureBranch(back);
-            setCurrentBranch(back);
-        }
     } else {
         return;
     }

@@ -35,11 +35,13 @@ public:
     // Replaces the location: a branch location shows the shell with that branch's stack made of the location
     // and the routes below it; any other location becomes the only page.
     Q_INVOKABLE void go(const QString &location, const QVariant &extra = {});
-    // Adds a page on top: inside the shell onto the location's branch (which becomes current), else onto the
+    // Adds a page on top of the page shown: inside the shell onto the current branch, whichever branch the
+    // location belongs to (the tab stays, and popping returns to the page it was opened from), else onto the
     // root stack.
     Q_INVOKABLE void push(const QString &location, const QVariant &extra = {});
-    // Adds a page on the root stack, over the shell and whatever branch it shows, so that closing it returns
-    // to the very page it was opened from (a browser or settings page opened from a novel page).
+    // Adds a page on the root stack, over the shell and whatever branch it shows, covering the tab chrome;
+    // closing it returns to the very page it was opened from (a browser or settings page opened from a novel
+    // page).
     Q_INVOKABLE void pushOnRoot(const QString &location, const QVariant &extra = {});
     // Adds a page that has no location of its own (RouteTable::plainPage) onto the nearest stack: the current
     // branch while the shell shows, else the root stack. Back pops it like any page.
@@ -81,8 +83,6 @@ public:
         QString location;
         std::optional<RouteMatch> match;
         QVariant extra;
-        // The branch shown when this page was pushed from another one: closing the page goes back there.
-        int returnBranch = -1;
     };
     const QList<Entry> &stack(int index) const;
 

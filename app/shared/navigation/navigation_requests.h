@@ -70,7 +70,7 @@ QString normalizeLinkUrl(const QString &link);
 std::optional<QString> inAppBrowserLocation(const QString &link);
 // Opens the link in the in-app browser; false (nothing opened) when it is not an http(s) address with a host,
 // and the caller shows "Couldn't open URL: " with the link. With `rootNavigator` the browser opens over the
-// shell, so that closing it returns to the page the link was on rather than to the browser's own tab.
+// whole shell, covering its tab chrome; either way closing it returns to the page the link was on.
 bool openInAppBrowser(const QString &link, bool rootNavigator = false);
 
 

@@ -192,8 +192,8 @@ TEST_F(RouterFixture, GoBuildsTheBranchStackAndPushLandsWhereItBelongs)
     EXPECT_EQ(router.location(), "/");
     EXPECT_FALSE(router.canPop());
 
+    router.go("/tab/books");
     router.push("/books/servers/7");
-    EXPECT_EQ(router.currentBranch(), 4) << "a push onto another branch shows that branch";
     EXPECT_EQ(locations(4), (QStringList{"/tab/books", "/books/servers/7"}));
     router.selectBranch(4);
     EXPECT_EQ(locations(4), QStringList{"/tab/books"}) << "selecting the current tab returns to its first page";
@@ -205,26 +205,38 @@ TEST_F(RouterFixture, GoBuildsTheBranchStackAndPushLandsWhereItBelongs)
     EXPECT_EQ(router.stack(AppRouter::kRootStack).last().kind, "notFound");
 }
 
-// A page of another tab pushed from here (a free catalogue from the library's add panel) closes back to the tab
-// it was opened from, not to the first page of its own tab.
-TEST_F(RouterFixture, APagePushedOntoAnotherBranchClosesBackToTheBranchItCameFrom)
+// A page of another tab's branch pushed from a page (the browser from the Books tab's import sheet or its free
+// sources, a book page from the library shelf) opens over that page on the tab shown: Back returns to it, not to
+// the root of the page's own tab, and the other tab's stack is left as it was.
+TEST_F(RouterFixture, APushFromAnotherTabReturnsToThePageItWasOpenedFrom)
 {
     onboarding.setRow(true);
-    router.go("/");
-    router.push("/catalog");
-    EXPECT_EQ(router.currentBranch(), 4);
-    EXPECT_EQ(locations(4), (QStringList{"/tab/books", "/catalog"}));
-    router.pop();
-    EXPECT_EQ(router.currentBranch(), 0);
-    EXPECT_EQ(router.location(), "/");
-    EXPECT_EQ(locations(4), QStringList{"/tab/books"});
-
-    // Within its own tab a page closes to the page below it, as before.
-    router.go("/tab/books");
-    router.push("/catalog");
-    router.pop();
-    EXPECT_EQ(router.currentBranch(), 4);
-    EXPECT_EQ(router.location(), "/tab/books");
+    const struct {
+        const char *from;
+        int fromBranch;
+        const char *pushed;
+    } cases[] = {
+        {"/tab/books", 4, "/discover/browser?epubOnly=true"},
+        {"/tab/books", 4, "/discover/browser?url=http%3A%2F%2Fsite.example%2Fdir%2F&epubOnly=true"},
+        {"/books/folders", 4, "/discover/search?q=dragon"},
+        {"/", 0, "/books/local-1"},
+        {"/novel/abc", 0, "/catalog"},
+        {"/settings", 3, "/downloads"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pushed);
+        router.go("/discover/source/s1");
+        router.go(c.from);
+        const QStringList before = locations(c.fromBranch);
+        router.push(c.pushed);
+        EXPECT_EQ(router.currentBranch(), c.fromBranch) << "the tab shown stays";
+        EXPECT_EQ(router.location(), c.pushed);
+        EXPECT_EQ(locations(c.fromBranch), before + QStringList{c.pushed});
+        EXPECT_EQ(locations(1), (QStringList{"/discover", "/discover/source/s1"})) << "the Discover stack is untouched";
+        router.pop();
+        EXPECT_EQ(router.location(), c.from) << "Back lands where the page was opened";
+        EXPECT_EQ(router.currentBranch(), c.fromBranch);
+    }
 }
 
 // A page opened over the shell from a novel page (its source in the browser, the AI settings) closes back to the
