@@ -14,6 +14,7 @@
 #include "features/wallet/presentation/providers/wallet_notifier.h"
 #include "features/wallet/presentation/wallet_view.h"
 #include "l10n/localizations.h"
+#include "shared/navigation/navigation_requests.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
 #include "support/find_named.h"
@@ -177,6 +178,22 @@ TEST_F(WalletViewTest, AFreshWalletGrantsItsWelcomeOnceAndShowsAnEmptyHistory)
     }
     EXPECT_EQ(WalletNotifier::instance().state().balance, 20);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// A guest's welcome-bonus tile leads to the account page in the wallet's place, not over it.
+TEST_F(WalletViewTest, TheWelcomeBonusTileGoesToTheAccountPageInTheWalletsPlace)
+{
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.window);
+    QObject *tile = findNamed(s.window->contentItem(), "welcomeBonusTile");
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(tile->property("visible").toBool());
+    QSignalSpy goes(&NavigationRequests::instance(), &NavigationRequests::goRequested);
+    QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+    QMetaObject::invokeMethod(tile, "clicked");
+    ASSERT_EQ(goes.size(), 1);
+    EXPECT_EQ(goes.first().first().toString(), QStringLiteral("/settings/account"));
+    EXPECT_TRUE(pushes.isEmpty());
 }
 
 TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)

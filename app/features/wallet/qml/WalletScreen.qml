@@ -153,7 +153,8 @@ FloatingSubpageScaffold {
                         width: parent.width
                         visible: WalletView.welcome.shown === true
                         info: WalletView.welcome
-                        onClicked: Navigation.push("/settings/account")
+                        // The account page takes the wallet's place: signing up is where this leads.
+                        onClicked: Navigation.go("/settings/account")
                     }
 
                     SectionLabel { text: AppLocalizations.of.tr("coinsHistory") }
