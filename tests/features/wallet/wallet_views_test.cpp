@@ -14,6 +14,7 @@
 #include "features/wallet/presentation/providers/wallet_notifier.h"
 #include "features/wallet/presentation/wallet_view.h"
 #include "l10n/localizations.h"
+#include "shared/components/pull_actions_controller.h"
 #include "shared/navigation/navigation_requests.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
@@ -194,6 +195,28 @@ TEST_F(WalletViewTest, TheWelcomeBonusTileGoesToTheAccountPageInTheWalletsPlace)
     ASSERT_EQ(goes.size(), 1);
     EXPECT_EQ(goes.first().first().toString(), QStringLiteral("/settings/account"));
     EXPECT_TRUE(pushes.isEmpty());
+}
+
+// Pulling the page past its top refreshes the balance, with the pull's indicator shown until the refresh has ended.
+TEST_F(WalletViewTest, PullingThePageRefreshesWithItsIndicator)
+{
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.window);
+    QObject *pull = findNamed(s.window->contentItem(), "walletPull");
+    ASSERT_TRUE(pull);
+    auto *controller = qobject_cast<PullActionsController *>(pull->property("controller").value<QObject *>());
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(pull->property("refreshEnabled").toBool());
+    QSignalSpy refreshed(&WalletView::instance(), &WalletView::refreshed);
+    bool indicatorShown = false;
+    QObject::connect(controller, &PullActionsController::viewChanged, controller,
+                     [&] { indicatorShown = indicatorShown || controller->refreshing(); });
+    controller->scrollStart(true, true);
+    controller->overscroll(-120, true, false);
+    controller->scrollEnd();
+    ASSERT_TRUE(waitUntil([&] { return refreshed.size() == 1; }));
+    EXPECT_TRUE(indicatorShown);
+    EXPECT_TRUE(waitUntil([&] { return !controller->refreshing(); })) << "the indicator goes once the refresh ended";
 }
 
 TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
