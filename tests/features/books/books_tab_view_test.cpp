@@ -481,6 +481,15 @@ TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
                      + (map.value(QStringLiteral("folded")).toBool() ? QStringLiteral(" folded") : QString());
     }
     EXPECT_EQ(order, (QStringList{"reading:1", "plan:1", "finished:2 folded", "none:2 folded"}));
+    // The featured book (local-1, reading) stands above the shelf and is not repeated in its status row, unless
+    // the user keeps it on the shelf.
+    ASSERT_EQ(controller.featured().value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
+    LibraryShelfPreferences::instance().setKeepCurrentOnShelf(false);
+    const QVariantMap firstRow = controller.statusRows().value(0).toMap();
+    EXPECT_NE(firstRow.value(QStringLiteral("status")).toString(), QStringLiteral("reading"))
+        << "the reading row held only the featured book";
+    LibraryShelfPreferences::instance().setKeepCurrentOnShelf(true);
+    EXPECT_EQ(controller.statusRows().value(0).toMap().value(QStringLiteral("status")).toString(), QStringLiteral("reading"));
 
     controller.setViewMode(QStringLiteral("status"));
     auto shown = [&](const QString &name) {
