@@ -28,8 +28,8 @@
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
-#include "shared/components/pull_actions_controller.h"
 #include "support/message_collector.h"
+#include "support/pull_refresh.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -252,15 +252,10 @@ TEST_F(ProgressScreensTest, PullingTheLeaderboardFetchesItAgainWithItsIndicator)
     QObject *board = s.root->findChild<QObject *>("leaderboardModel");
     ASSERT_TRUE(controller && board);
     QSignalSpy refreshed(board, SIGNAL(refreshed()));
-    bool indicatorShown = false;
-    QObject::connect(controller, &PullActionsController::viewChanged, controller,
-                     [&] { indicatorShown = indicatorShown || controller->refreshing(); });
-    controller->scrollStart(true, true);
-    controller->overscroll(-120, true, false);
-    controller->scrollEnd();
-    ASSERT_TRUE(waitUntil([&] { return refreshed.size() == 1; }));
-    EXPECT_TRUE(indicatorShown);
-    EXPECT_TRUE(waitUntil([&] { return !controller->refreshing(); })) << "the indicator goes once the fetch ended";
+    const PullRefreshSeen seen = pullToRefresh(*controller, [&] { return refreshed.size() == 1; });
+    EXPECT_TRUE(seen.ended);
+    EXPECT_TRUE(seen.indicatorShown);
+    EXPECT_TRUE(seen.indicatorGone) << "the indicator goes once the fetch ended";
 }
 
 TEST_F(ProgressScreensTest, TheLeaderboardAndTheShareCard)

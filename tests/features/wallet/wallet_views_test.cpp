@@ -14,13 +14,13 @@
 #include "features/wallet/presentation/providers/wallet_notifier.h"
 #include "features/wallet/presentation/wallet_view.h"
 #include "l10n/localizations.h"
-#include "shared/components/pull_actions_controller.h"
 #include "shared/navigation/navigation_requests.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
 #include "support/message_collector.h"
+#include "support/pull_refresh.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -208,15 +208,10 @@ TEST_F(WalletViewTest, PullingThePageRefreshesWithItsIndicator)
     ASSERT_TRUE(controller);
     ASSERT_TRUE(pull->property("refreshEnabled").toBool());
     QSignalSpy refreshed(&WalletView::instance(), &WalletView::refreshed);
-    bool indicatorShown = false;
-    QObject::connect(controller, &PullActionsController::viewChanged, controller,
-                     [&] { indicatorShown = indicatorShown || controller->refreshing(); });
-    controller->scrollStart(true, true);
-    controller->overscroll(-120, true, false);
-    controller->scrollEnd();
-    ASSERT_TRUE(waitUntil([&] { return refreshed.size() == 1; }));
-    EXPECT_TRUE(indicatorShown);
-    EXPECT_TRUE(waitUntil([&] { return !controller->refreshing(); })) << "the indicator goes once the refresh ended";
+    const PullRefreshSeen seen = pullToRefresh(*controller, [&] { return refreshed.size() == 1; });
+    EXPECT_TRUE(seen.ended);
+    EXPECT_TRUE(seen.indicatorShown);
+    EXPECT_TRUE(seen.indicatorGone) << "the indicator goes once the refresh ended";
 }
 
 TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
