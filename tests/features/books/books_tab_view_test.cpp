@@ -552,6 +552,7 @@ TEST_F(BooksTabViewTest, SelectingShowsItsHeaderAndTheThreeBulkActions)
               QStringLiteral("1 selected"));
     QQuickItem *selectAll = findItemByName(header, QStringLiteral("booksSelectAll"));
     EXPECT_TRUE(selectAll->isEnabled());
+    EXPECT_EQ(selectAll->property("text").toString(), QStringLiteral("Select All"));
     QStringList actions;
     for (const QVariant &action : bar->property("actions").toList()) {
         const QVariantMap a = action.toMap();

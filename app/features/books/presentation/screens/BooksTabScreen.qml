@@ -372,7 +372,7 @@ Item {
                 flat: true
                 font.capitalization: Font.MixedCase
                 enabled: root.controller.selection.count < root.controller.books.length
-                text: AppLocalizations.of.tr("libraryUpdateStatusSelectAll")
+                text: AppLocalizations.of.tr("booksSelectAll")
                 contentItem: Text {
                     textFormat: Text.PlainText
                     text: selectAllButton.text
