@@ -481,6 +481,15 @@ TEST_F(BooksTabViewTest, TheStatusViewGroupsTheShelfByReadingStatus)
                      + (map.value(QStringLiteral("folded")).toBool() ? QStringLiteral(" folded") : QString());
     }
     EXPECT_EQ(order, (QStringList{"reading:1", "plan:1", "finished:2 folded", "none:2 folded"}));
+    // The featured book (local-1, reading) stands above the shelf and is not repeated in its status row, unless
+    // the user keeps it on the shelf.
+    ASSERT_EQ(controller.featured().value(QStringLiteral("key")).toString(), QStringLiteral("local-1"));
+    LibraryShelfPreferences::instance().setKeepCurrentOnShelf(false);
+    const QVariantMap firstRow = controller.statusRows().value(0).toMap();
+    EXPECT_NE(firstRow.value(QStringLiteral("status")).toString(), QStringLiteral("reading"))
+        << "the reading row held only the featured book";
+    LibraryShelfPreferences::instance().setKeepCurrentOnShelf(true);
+    EXPECT_EQ(controller.statusRows().value(0).toMap().value(QStringLiteral("status")).toString(), QStringLiteral("reading"));
 
     controller.setViewMode(QStringLiteral("status"));
     auto shown = [&](const QString &name) {
@@ -521,6 +530,44 @@ TEST_F(BooksTabViewTest, TheTabsSelectionIsTheBooksShelfSelection)
         return false;
     };
     EXPECT_FALSE(anySelected()) << "the cards are made again without the ticks";
+}
+
+// While books are selected the shelf's header gives way to the selection's (close, the count in large
+// type, "Select all" until everything listed is selected) and the bar offers status, category and remove.
+TEST_F(BooksTabViewTest, SelectingShowsItsHeaderAndTheThreeBulkActions)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("selection-chrome.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    QQuickItem *header = findItemByName(tab->screen, QStringLiteral("booksSelectionHeader"));
+    QQuickItem *bar = findItemByName(tab->screen, QStringLiteral("booksSelectionBar"));
+    ASSERT_TRUE(header && bar);
+    EXPECT_FALSE(shownOnScreen(header));
+    EXPECT_FALSE(shownOnScreen(bar));
+
+    controller.selection()->toggle(QStringLiteral("local-3"));
+    ASSERT_TRUE(waitFor([&] { return shownOnScreen(header) && shownOnScreen(bar); }));
+    EXPECT_FALSE(shownOnScreen(findItemByName(tab->screen, QStringLiteral("booksHeader"))));
+    EXPECT_EQ(findItemByName(header, QStringLiteral("booksSelectionCount"))->property("text").toString(),
+              QStringLiteral("1 selected"));
+    QQuickItem *selectAll = findItemByName(header, QStringLiteral("booksSelectAll"));
+    EXPECT_TRUE(selectAll->isEnabled());
+    EXPECT_EQ(selectAll->property("text").toString(), QStringLiteral("Select All"));
+    QStringList actions;
+    for (const QVariant &action : bar->property("actions").toList()) {
+        const QVariantMap a = action.toMap();
+        actions << a.value("label").toString() + u'/' + a.value("icon").toString()
+                       + (a.value("destructive").toBool() ? QStringLiteral("/destructive") : QString());
+    }
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("Status/bookmark"), QStringLiteral("Add to category/folder"),
+                                    QStringLiteral("Remove/delete/destructive")}));
+
+    QMetaObject::invokeMethod(selectAll, "clicked");
+    ASSERT_TRUE(waitFor([&] { return controller.selection()->count() == 6; }));
+    EXPECT_TRUE(waitFor([&] { return !selectAll->isEnabled(); })) << "everything listed is selected";
+
+    QMetaObject::invokeMethod(findItemByName(header, QStringLiteral("booksSelectionClose")), "clicked");
+    EXPECT_TRUE(waitFor([&] { return !controller.selection()->active() && !shownOnScreen(header); }));
 }
 
 // The category chips count books and speak of books; choosing one narrows the shelf and ends a selection.

@@ -29,6 +29,7 @@
 #include "support/find_named.h"
 #include "support/inline_window.h"
 #include "support/message_collector.h"
+#include "support/pull_refresh.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -238,6 +239,23 @@ TEST_F(ProgressScreensTest, TheRanksAndTheStyleScreenInBothForms)
         EXPECT_TRUE(findNamed(w.contentItem(), "continueButton")->property("visible").toBool());
         EXPECT_FALSE(findNamed(w.contentItem(), "showGainSwitch")->property("visible").toBool());
     });
+}
+
+// Pulling the board past its top fetches it again, with the pull's indicator shown until the fetch has ended.
+TEST_F(ProgressScreensTest, PullingTheLeaderboardFetchesItAgainWithItsIndicator)
+{
+    InlineWindow s = InlineWindow::show(windowWith("LeaderboardScreen { anchors.fill: parent }"), 800, 860);
+    ASSERT_TRUE(s.window);
+    QObject *pull = findNamed(s.window->contentItem(), "leaderboardPull");
+    ASSERT_TRUE(pull);
+    auto *controller = qobject_cast<PullActionsController *>(pull->property("controller").value<QObject *>());
+    QObject *board = s.root->findChild<QObject *>("leaderboardModel");
+    ASSERT_TRUE(controller && board);
+    QSignalSpy refreshed(board, SIGNAL(refreshed()));
+    const PullRefreshSeen seen = pullToRefresh(*controller, [&] { return refreshed.size() == 1; });
+    EXPECT_TRUE(seen.ended);
+    EXPECT_TRUE(seen.indicatorShown);
+    EXPECT_TRUE(seen.indicatorGone) << "the indicator goes once the fetch ended";
 }
 
 TEST_F(ProgressScreensTest, TheLeaderboardAndTheShareCard)

@@ -14,11 +14,13 @@
 #include "features/wallet/presentation/providers/wallet_notifier.h"
 #include "features/wallet/presentation/wallet_view.h"
 #include "l10n/localizations.h"
+#include "shared/navigation/navigation_requests.h"
 #include "shared/components/ui_switches.h"
 #include "support/fake_clock.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
 #include "support/message_collector.h"
+#include "support/pull_refresh.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -177,6 +179,39 @@ TEST_F(WalletViewTest, AFreshWalletGrantsItsWelcomeOnceAndShowsAnEmptyHistory)
     }
     EXPECT_EQ(WalletNotifier::instance().state().balance, 20);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// A guest's welcome-bonus tile leads to the account page in the wallet's place, not over it.
+TEST_F(WalletViewTest, TheWelcomeBonusTileGoesToTheAccountPageInTheWalletsPlace)
+{
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.window);
+    QObject *tile = findNamed(s.window->contentItem(), "welcomeBonusTile");
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(tile->property("visible").toBool());
+    QSignalSpy goes(&NavigationRequests::instance(), &NavigationRequests::goRequested);
+    QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
+    QMetaObject::invokeMethod(tile, "clicked");
+    ASSERT_EQ(goes.size(), 1);
+    EXPECT_EQ(goes.first().first().toString(), QStringLiteral("/settings/account"));
+    EXPECT_TRUE(pushes.isEmpty());
+}
+
+// Pulling the page past its top refreshes the balance, with the pull's indicator shown until the refresh has ended.
+TEST_F(WalletViewTest, PullingThePageRefreshesWithItsIndicator)
+{
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.window);
+    QObject *pull = findNamed(s.window->contentItem(), "walletPull");
+    ASSERT_TRUE(pull);
+    auto *controller = qobject_cast<PullActionsController *>(pull->property("controller").value<QObject *>());
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(pull->property("refreshEnabled").toBool());
+    QSignalSpy refreshed(&WalletView::instance(), &WalletView::refreshed);
+    const PullRefreshSeen seen = pullToRefresh(*controller, [&] { return refreshed.size() == 1; });
+    EXPECT_TRUE(seen.ended);
+    EXPECT_TRUE(seen.indicatorShown);
+    EXPECT_TRUE(seen.indicatorGone) << "the indicator goes once the refresh ended";
 }
 
 TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)

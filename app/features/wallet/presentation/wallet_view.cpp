@@ -364,8 +364,13 @@ QCoro::Task<> WalletView::runClaim()
 
 void WalletView::refresh()
 {
-    auto refreshing = WalletNotifier::instance().refreshFromServer();
-    Q_UNUSED(refreshing);
+    [](WalletView *view) -> QCoro::Task<> {
+        const OwnerGuard owner(view);
+        auto refreshing = WalletNotifier::instance().refreshFromServer();
+        co_await refreshing;
+        if (owner)
+            emit view->refreshed();
+    }(this);
 }
 
 void WalletView::screenOpened()

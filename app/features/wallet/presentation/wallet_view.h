@@ -102,6 +102,8 @@ signals:
     void adFreeTimeChanged();
     void changed();
     void transactionsChanged();
+    // A refresh asked for by pulling the page has ended (it never fails).
+    void refreshed();
     // A snack-bar message.
     void message(const QString &text, bool success);
     // The views show the popup named `kind` ("checkIn", "reward", "loginNudge", "adFree", "earn",

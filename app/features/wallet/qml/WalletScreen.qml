@@ -52,142 +52,153 @@ FloatingSubpageScaffold {
 
         // The cards sit in the list's header; the coin history, which grows with every earning and spending,
         // is the list itself, so its tiles are made as they scroll into view.
-        ListView {
-            id: list
-            objectName: "walletList"
+        // Pulled down past its top, the list takes the balance from the service; the indicator stays until
+        // that has ended.
+        PullActions {
+            id: pull
+            objectName: "walletPull"
             anchors.fill: parent
-            visible: WalletView.loaded && WalletView.loadError === ""
-            boundsBehavior: Flickable.DragOverBounds
-            clip: true
-            property bool refreshArmed: false
-            onContentYChanged: if (contentY < originY - 64 && dragging) refreshArmed = true
-            onDraggingChanged: if (!dragging && refreshArmed) { refreshArmed = false; WalletView.refresh() }
-            ScrollBar.vertical: ScrollBar {}
-            model: WalletView.transactions
-            delegate: TransactionTile {
-                required property var modelData
-                x: 16
-                width: list.width - 32
-                entry: modelData
+            flickable: list
+            refreshEnabled: true
+            onRefresh: WalletView.refresh()
+            Connections {
+                target: WalletView
+                function onRefreshed() { pull.controller.finishRefresh() }
             }
-            footer: Item { width: 1; height: 32 + page.contentPadding }
-
-            header: Item {
-                width: list.width
-                // Below the cards the history's own 14 px, as between the cards.
-                height: content.implicitHeight + 12 + 14
-                Column {
-                    id: content
+            ListView {
+                id: list
+                objectName: "walletList"
+                anchors.fill: parent
+                visible: WalletView.loaded && WalletView.loadError === ""
+                clip: true
+                ScrollBar.vertical: ScrollBar {}
+                model: WalletView.transactions
+                delegate: TransactionTile {
+                    required property var modelData
                     x: 16
-                    y: 12
                     width: list.width - 32
-                    spacing: 14
+                    entry: modelData
+                }
+                footer: Item { width: 1; height: 32 + page.contentPadding }
 
-                    // The balance.
-                    Rectangle {
-                        objectName: "balanceCard"
-                        width: parent.width
-                        height: 112
-                        radius: 16
-                        color: AppColors.surface
-                        border.width: 1
-                        border.color: AppColors.hairline
+                header: Item {
+                    width: list.width
+                    // Below the cards the history's own 14 px, as between the cards.
+                    height: content.implicitHeight + 12 + 14
+                    Column {
+                        id: content
+                        x: 16
+                        y: 12
+                        width: list.width - 32
+                        spacing: 14
+
+                        // The balance.
+                        Rectangle {
+                            objectName: "balanceCard"
+                            width: parent.width
+                            height: 112
+                            radius: 16
+                            color: AppColors.surface
+                            border.width: 1
+                            border.color: AppColors.hairline
+                            Column {
+                                x: 18
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 8
+                                Text {
+                                    textFormat: Text.PlainText
+                                    text: AppLocalizations.of.tr("coinsCurrentBalance")
+                                    font: AppTheme.font(AppTheme.sansFamily, 13, 500)
+                                    color: AppColors.textSecondary
+                                }
+                                Row {
+                                    spacing: 10
+                                    CoinIcon { size: 36; anchors.verticalCenter: parent.verticalCenter }
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        objectName: "balanceText"
+                                        text: WalletView.balance
+                                        font: AppTheme.font(AppTheme.serifFamily, 40, 600)
+                                        color: AppColors.text
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        text: AppLocalizations.of.tr("coinsBadgeCoins")
+                                        font: AppTheme.font(AppTheme.sansFamily, 14, 400)
+                                        color: AppColors.textSecondary
+                                        anchors.baseline: parent.children[1].baseline
+                                    }
+                                }
+                            }
+                        }
+
+                        AdFreeBanner {
+                            width: parent.width
+                            visible: WalletView.banner.shown === true
+                            info: WalletView.banner
+                            onClicked: WalletPopups.showAdFreeSheet(page, "wallet")
+                        }
+
+                        SectionLabel { text: AppLocalizations.of.tr("coinsEarn") }
+
+                        Rectangle {
+                            width: parent.width
+                            height: daily.implicitHeight
+                            radius: 14
+                            color: AppColors.surface
+                            border.width: 1
+                            border.color: AppColors.hairline
+                            DailyRewardCard { id: daily; width: parent.width }
+                        }
+
+                        ReadingMilestoneTile {
+                            width: parent.width
+                            visible: WalletView.milestones.title !== undefined
+                            milestones: WalletView.milestones
+                        }
+
+                        WelcomeBonusTile {
+                            width: parent.width
+                            visible: WalletView.welcome.shown === true
+                            info: WalletView.welcome
+                            // The account page takes the wallet's place: signing up is where this leads.
+                            onClicked: Navigation.go("/settings/account")
+                        }
+
+                        SectionLabel { text: AppLocalizations.of.tr("coinsHistory") }
+
                         Column {
-                            x: 18
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 8
+                            objectName: "historyEmpty"
+                            width: parent.width
+                            visible: WalletView.transactionsLoaded && WalletView.transactions.length === 0
+                            topPadding: 16
+                            spacing: 6
+                            AppIcon { name: "toll"; size: 40; color: AppColors.textMuted; anchors.horizontalCenter: parent.horizontalCenter }
                             Text {
                                 textFormat: Text.PlainText
-                                text: AppLocalizations.of.tr("coinsCurrentBalance")
-                                font: AppTheme.font(AppTheme.sansFamily, 13, 500)
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: AppLocalizations.of.tr("coinsHistoryEmpty")
+                                font: AppTheme.font(AppTheme.sansFamily, 14, 600)
+                                color: AppColors.text
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.WordWrap
+                                text: AppLocalizations.of.tr("coinsHistoryEmptyHint")
+                                font: AppTheme.font(AppTheme.sansFamily, 12, 400)
                                 color: AppColors.textSecondary
                             }
-                            Row {
-                                spacing: 10
-                                CoinIcon { size: 36; anchors.verticalCenter: parent.verticalCenter }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    objectName: "balanceText"
-                                    text: WalletView.balance
-                                    font: AppTheme.font(AppTheme.serifFamily, 40, 600)
-                                    color: AppColors.text
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    text: AppLocalizations.of.tr("coinsBadgeCoins")
-                                    font: AppTheme.font(AppTheme.sansFamily, 14, 400)
-                                    color: AppColors.textSecondary
-                                    anchors.baseline: parent.children[1].baseline
-                                }
-                            }
                         }
-                    }
-
-                    AdFreeBanner {
-                        width: parent.width
-                        visible: WalletView.banner.shown === true
-                        info: WalletView.banner
-                        onClicked: WalletPopups.showAdFreeSheet(page, "wallet")
-                    }
-
-                    SectionLabel { text: AppLocalizations.of.tr("coinsEarn") }
-
-                    Rectangle {
-                        width: parent.width
-                        height: daily.implicitHeight
-                        radius: 14
-                        color: AppColors.surface
-                        border.width: 1
-                        border.color: AppColors.hairline
-                        DailyRewardCard { id: daily; width: parent.width }
-                    }
-
-                    ReadingMilestoneTile {
-                        width: parent.width
-                        visible: WalletView.milestones.title !== undefined
-                        milestones: WalletView.milestones
-                    }
-
-                    WelcomeBonusTile {
-                        width: parent.width
-                        visible: WalletView.welcome.shown === true
-                        info: WalletView.welcome
-                        onClicked: Navigation.push("/settings/account")
-                    }
-
-                    SectionLabel { text: AppLocalizations.of.tr("coinsHistory") }
-
-                    Column {
-                        objectName: "historyEmpty"
-                        width: parent.width
-                        visible: WalletView.transactionsLoaded && WalletView.transactions.length === 0
-                        topPadding: 16
-                        spacing: 6
-                        AppIcon { name: "toll"; size: 40; color: AppColors.textMuted; anchors.horizontalCenter: parent.horizontalCenter }
-                        Text {
-                            textFormat: Text.PlainText
+                        BusyIndicator {
+                            visible: !WalletView.transactionsLoaded
+                            running: visible
+                            width: 28
+                            height: 28
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: AppLocalizations.of.tr("coinsHistoryEmpty")
-                            font: AppTheme.font(AppTheme.sansFamily, 14, 600)
-                            color: AppColors.text
                         }
-                        Text {
-                            textFormat: Text.PlainText
-                            width: parent.width
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.WordWrap
-                            text: AppLocalizations.of.tr("coinsHistoryEmptyHint")
-                            font: AppTheme.font(AppTheme.sansFamily, 12, 400)
-                            color: AppColors.textSecondary
-                        }
-                    }
-                    BusyIndicator {
-                        visible: !WalletView.transactionsLoaded
-                        running: visible
-                        width: 28
-                        height: 28
-                        anchors.horizontalCenter: parent.horizontalCenter
                     }
                 }
             }

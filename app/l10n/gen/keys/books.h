@@ -124,18 +124,19 @@ inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{720};
 inline constexpr L10nKey<> booksReadFileError{721};
 inline constexpr L10nKey<> booksReadingFile{722};
 inline constexpr L10nKey<> booksSearchHint{723};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{724};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{725};
-inline constexpr L10nKey<> booksStatusCataloguing{726};
-inline constexpr L10nKey<> booksStatusImportFailed{727};
-inline constexpr L10nKey<> booksUnknownAuthor{728};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{729};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{730};
-inline constexpr L10nKey<qint64> booksUploadingProgress{731}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{732};
-inline constexpr L10nKey<qint64> booksWaitingSummary{733}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{734}; // (percent)
-inline constexpr L10nKey<> booksYourImportsLine1{735};
-inline constexpr L10nKey<> booksYourImportsLine2{736};
+inline constexpr L10nKey<> booksSelectAll{724};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{725};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{726};
+inline constexpr L10nKey<> booksStatusCataloguing{727};
+inline constexpr L10nKey<> booksStatusImportFailed{728};
+inline constexpr L10nKey<> booksUnknownAuthor{729};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{730};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{731};
+inline constexpr L10nKey<qint64> booksUploadingProgress{732}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{733};
+inline constexpr L10nKey<qint64> booksWaitingSummary{734}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{735}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{736};
+inline constexpr L10nKey<> booksYourImportsLine2{737};
 
 } // namespace L10n

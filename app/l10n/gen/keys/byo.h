@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{745};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{746}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{747}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{748}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{749};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{750}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{751};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{752};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{753}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{754};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{755};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{756};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{757};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{758};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{759}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{760};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{761};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{762};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{763};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{764};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{765};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{766};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{767}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{768};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{769}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{770};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{771}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{772}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{773};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{774}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{775};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{776};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{777};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{778}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{779};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{780};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{781};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{782};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{783}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{784};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{785}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{746};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{747}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{748}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{749}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{750};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{751}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{752};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{753};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{754}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{755};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{756};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{757};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{758};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{759};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{760}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{761};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{762};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{763};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{764};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{765};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{766};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{767};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{768}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{769};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{770}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{771};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{772}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{773}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{774};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{775}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{776};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{777};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{778};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{779}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{780};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{781};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{782};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{783};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{784}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{785};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{786}; // (version, detail)
 
 } // namespace L10n

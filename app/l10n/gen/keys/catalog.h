@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{794};
-inline constexpr L10nKey<> catalogAllLanguages{795};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{796}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{797}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{798};
-inline constexpr L10nKey<> catalogDownloading{799};
-inline constexpr L10nKey<qint64> catalogDownloads{800}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{801};
-inline constexpr L10nKey<> catalogInLibrary{802};
-inline constexpr L10nKey<> catalogLoadFailed{803};
-inline constexpr L10nKey<> catalogNoEpub{804};
-inline constexpr L10nKey<> catalogNoResults{805};
-inline constexpr L10nKey<> catalogPopular{806};
-inline constexpr L10nKey<> catalogResults{807};
-inline constexpr L10nKey<> catalogSearchHint{808};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{809}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{810};
-inline constexpr L10nKey<> catalogTitle{811};
+inline constexpr L10nKey<> catalogAdd{795};
+inline constexpr L10nKey<> catalogAllLanguages{796};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{797}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{798}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{799};
+inline constexpr L10nKey<> catalogDownloading{800};
+inline constexpr L10nKey<qint64> catalogDownloads{801}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{802};
+inline constexpr L10nKey<> catalogInLibrary{803};
+inline constexpr L10nKey<> catalogLoadFailed{804};
+inline constexpr L10nKey<> catalogNoEpub{805};
+inline constexpr L10nKey<> catalogNoResults{806};
+inline constexpr L10nKey<> catalogPopular{807};
+inline constexpr L10nKey<> catalogResults{808};
+inline constexpr L10nKey<> catalogSearchHint{809};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{810}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{811};
+inline constexpr L10nKey<> catalogTitle{812};
 
 } // namespace L10n

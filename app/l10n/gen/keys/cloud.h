@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{929};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{930};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{931};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{932};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{933};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{934};
-inline constexpr L10nKey<> cloudBackupMilestone{935};
-inline constexpr L10nKey<> cloudBackupRestoreCta{936};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{937}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{938}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{939};
+inline constexpr L10nKey<> cloudBackupDelete{930};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{931};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{932};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{933};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{934};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{935};
+inline constexpr L10nKey<> cloudBackupMilestone{936};
+inline constexpr L10nKey<> cloudBackupRestoreCta{937};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{938}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{939}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{940};
 
 } // namespace L10n

@@ -8,77 +8,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{940}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{941};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{942};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{943}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{944};
-inline constexpr L10nKey<> coinsAdThanksMessage{945};
-inline constexpr L10nKey<> coinsAdThanksTitle{946};
-inline constexpr L10nKey<> coinsBadgeCoins{947};
-inline constexpr L10nKey<> coinsCheckInDismiss{948};
-inline constexpr L10nKey<qint64> coinsCheckInNext{949}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{950}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{951};
-inline constexpr L10nKey<> coinsCheckInWeekDone{952};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{953}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{954}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{955}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{956};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{957};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{958}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{959}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{960};
-inline constexpr L10nKey<> coinsDailyTitle{961};
-inline constexpr L10nKey<> coinsEarn{962};
-inline constexpr L10nKey<> coinsEarnMoreCoins{963};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{964};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{965};
-inline constexpr L10nKey<> coinsEarnSheetTitle{966};
-inline constexpr L10nKey<qint64> coinsEarned{967}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{968}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{969};
-inline constexpr L10nKey<> coinsGuestSignIn{970};
-inline constexpr L10nKey<> coinsGuestWarning{971};
-inline constexpr L10nKey<> coinsHistory{972};
-inline constexpr L10nKey<> coinsHistoryEmpty{973};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{974};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{975}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{976};
-inline constexpr L10nKey<> coinsLoadingAd{977};
-inline constexpr L10nKey<> coinsReadAllClaimed{978};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{979}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{980};
-inline constexpr L10nKey<> coinsRewardAwesome{981};
-inline constexpr L10nKey<> coinsRewardClaimed{982};
-inline constexpr L10nKey<> coinsStatsHave{983};
-inline constexpr L10nKey<> coinsStatsNeeded{984};
-inline constexpr L10nKey<> coinsStatsRequired{985};
-inline constexpr L10nKey<qint64> coinsStreakDays{986}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{987}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{988};
-inline constexpr L10nKey<> coinsTransAdCapped{989};
-inline constexpr L10nKey<> coinsTransAdFree{990};
-inline constexpr L10nKey<> coinsTransDaily{991};
-inline constexpr L10nKey<> coinsTransDownload{992};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{993}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{994};
-inline constexpr L10nKey<> coinsTransProgressReward{995};
-inline constexpr L10nKey<> coinsTransReading{996};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{997}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{998};
-inline constexpr L10nKey<> coinsTransTts{999};
-inline constexpr L10nKey<> coinsTransUnlock{1000};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{1001}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{1002};
-inline constexpr L10nKey<> coinsViewWallet{1003};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{1004}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{1005};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1006}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{1007};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1008}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1009}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{1010};
-inline constexpr L10nKey<> coinsWelcomeTitle{1011};
+inline constexpr L10nKey<const QString &> coinsAdError{941}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{942};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{943};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{944}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{945};
+inline constexpr L10nKey<> coinsAdThanksMessage{946};
+inline constexpr L10nKey<> coinsAdThanksTitle{947};
+inline constexpr L10nKey<> coinsBadgeCoins{948};
+inline constexpr L10nKey<> coinsCheckInDismiss{949};
+inline constexpr L10nKey<qint64> coinsCheckInNext{950}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{951}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{952};
+inline constexpr L10nKey<> coinsCheckInWeekDone{953};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{954}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{955}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{956}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{957};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{958};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{959}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{960}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{961};
+inline constexpr L10nKey<> coinsDailyTitle{962};
+inline constexpr L10nKey<> coinsEarn{963};
+inline constexpr L10nKey<> coinsEarnMoreCoins{964};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{965};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{966};
+inline constexpr L10nKey<> coinsEarnSheetTitle{967};
+inline constexpr L10nKey<qint64> coinsEarned{968}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{969}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{970};
+inline constexpr L10nKey<> coinsGuestSignIn{971};
+inline constexpr L10nKey<> coinsGuestWarning{972};
+inline constexpr L10nKey<> coinsHistory{973};
+inline constexpr L10nKey<> coinsHistoryEmpty{974};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{975};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{976}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{977};
+inline constexpr L10nKey<> coinsLoadingAd{978};
+inline constexpr L10nKey<> coinsReadAllClaimed{979};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{980}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{981};
+inline constexpr L10nKey<> coinsRewardAwesome{982};
+inline constexpr L10nKey<> coinsRewardClaimed{983};
+inline constexpr L10nKey<> coinsStatsHave{984};
+inline constexpr L10nKey<> coinsStatsNeeded{985};
+inline constexpr L10nKey<> coinsStatsRequired{986};
+inline constexpr L10nKey<qint64> coinsStreakDays{987}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{988}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{989};
+inline constexpr L10nKey<> coinsTransAdCapped{990};
+inline constexpr L10nKey<> coinsTransAdFree{991};
+inline constexpr L10nKey<> coinsTransDaily{992};
+inline constexpr L10nKey<> coinsTransDownload{993};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{994}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{995};
+inline constexpr L10nKey<> coinsTransProgressReward{996};
+inline constexpr L10nKey<> coinsTransReading{997};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{998}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{999};
+inline constexpr L10nKey<> coinsTransTts{1000};
+inline constexpr L10nKey<> coinsTransUnlock{1001};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{1002}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{1003};
+inline constexpr L10nKey<> coinsViewWallet{1004};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{1005}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{1006};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1007}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{1008};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1009}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1010}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{1011};
+inline constexpr L10nKey<> coinsWelcomeTitle{1012};
 
 } // namespace L10n

@@ -8,26 +8,26 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{1029};
-inline constexpr L10nKey<> commonCancel{1030};
-inline constexpr L10nKey<> commonClose{1031};
-inline constexpr L10nKey<> commonCopied{1032};
-inline constexpr L10nKey<> commonCopiedTitle{1033};
-inline constexpr L10nKey<> commonDelete{1034};
-inline constexpr L10nKey<> commonDismiss{1035};
-inline constexpr L10nKey<> commonDone{1036};
-inline constexpr L10nKey<> commonEdit{1037};
-inline constexpr L10nKey<> commonError{1038};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{1039}; // (detail)
-inline constexpr L10nKey<> commonOff{1040};
-inline constexpr L10nKey<> commonOk{1041};
-inline constexpr L10nKey<> commonRefresh{1042};
-inline constexpr L10nKey<> commonRemove{1043};
-inline constexpr L10nKey<> commonRetry{1044};
-inline constexpr L10nKey<> commonSave{1045};
-inline constexpr L10nKey<> commonSelect{1046};
-inline constexpr L10nKey<> commonShare{1047};
-inline constexpr L10nKey<> commonView{1048};
-inline constexpr L10nKey<> commonZoom{1049};
+inline constexpr L10nKey<> commonAdd{1030};
+inline constexpr L10nKey<> commonCancel{1031};
+inline constexpr L10nKey<> commonClose{1032};
+inline constexpr L10nKey<> commonCopied{1033};
+inline constexpr L10nKey<> commonCopiedTitle{1034};
+inline constexpr L10nKey<> commonDelete{1035};
+inline constexpr L10nKey<> commonDismiss{1036};
+inline constexpr L10nKey<> commonDone{1037};
+inline constexpr L10nKey<> commonEdit{1038};
+inline constexpr L10nKey<> commonError{1039};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{1040}; // (detail)
+inline constexpr L10nKey<> commonOff{1041};
+inline constexpr L10nKey<> commonOk{1042};
+inline constexpr L10nKey<> commonRefresh{1043};
+inline constexpr L10nKey<> commonRemove{1044};
+inline constexpr L10nKey<> commonRetry{1045};
+inline constexpr L10nKey<> commonSave{1046};
+inline constexpr L10nKey<> commonSelect{1047};
+inline constexpr L10nKey<> commonShare{1048};
+inline constexpr L10nKey<> commonView{1049};
+inline constexpr L10nKey<> commonZoom{1050};
 
 } // namespace L10n

@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{1050};
-inline constexpr L10nKey<> communityBeFirstToComment{1051};
-inline constexpr L10nKey<const QString &> communityBlockAction{1052}; // (name)
-inline constexpr L10nKey<> communityBlockBody{1053};
-inline constexpr L10nKey<const QString &> communityBlockTitle{1054}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{1055}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{1056};
-inline constexpr L10nKey<> communityBlockedReadersTitle{1057};
-inline constexpr L10nKey<const QString &> communityBlockedToast{1058}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{1059}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1060}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{1061}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1062}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{1063}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{1064};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{1065}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{1066};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{1067};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1068};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1069};
-inline constexpr L10nKey<> communityDiscussionsTitle{1070};
-inline constexpr L10nKey<> communityEmptyStateBody{1071};
-inline constexpr L10nKey<> communityEmptyStateTitle{1072};
-inline constexpr L10nKey<> communityEndOfDispatches{1073};
-inline constexpr L10nKey<qint64> communityEntriesCount{1074}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1075};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1076};
-inline constexpr L10nKey<> communityErrorDeleteComment{1077};
-inline constexpr L10nKey<> communityErrorGeneric{1078};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1079};
-inline constexpr L10nKey<> communityErrorLoadComments{1080};
-inline constexpr L10nKey<> communityErrorNotAllowed{1081};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1082};
-inline constexpr L10nKey<> communityErrorStateTitle{1083};
-inline constexpr L10nKey<> communityErrorTooManyComments{1084};
-inline constexpr L10nKey<> communityFeedTitle{1085};
-inline constexpr L10nKey<> communityHideReplies{1086};
-inline constexpr L10nKey<> communityHintShareThought{1087};
-inline constexpr L10nKey<> communityInLibraryTooltip{1088};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1089};
-inline constexpr L10nKey<> communityLoadingLabel{1090};
-inline constexpr L10nKey<> communityMoreReplies{1091};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1092};
-inline constexpr L10nKey<> communityNoCommentsYet{1093};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1094};
-inline constexpr L10nKey<> communityOpenAction{1095};
-inline constexpr L10nKey<> communityPickAvatarTitle{1096};
-inline constexpr L10nKey<> communityPickChapterTitle{1097};
-inline constexpr L10nKey<> communityPostAction{1098};
-inline constexpr L10nKey<> communityPullToCheckAgain{1099};
-inline constexpr L10nKey<> communityPullToRefreshHint{1100};
-inline constexpr L10nKey<qint64> communityReplyCount{1101}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1102};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1103}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1104}; // (name)
-inline constexpr L10nKey<> communityReportAction{1105};
-inline constexpr L10nKey<> communityReportFailed{1106};
-inline constexpr L10nKey<> communityReportNoteHint{1107};
-inline constexpr L10nKey<> communityReportReasonChild{1108};
-inline constexpr L10nKey<> communityReportReasonHarassment{1109};
-inline constexpr L10nKey<> communityReportReasonOther{1110};
-inline constexpr L10nKey<> communityReportReasonSexual{1111};
-inline constexpr L10nKey<> communityReportReasonSpam{1112};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1113};
-inline constexpr L10nKey<> communityReportSend{1114};
-inline constexpr L10nKey<> communityReportSent{1115};
-inline constexpr L10nKey<> communityReportTitle{1116};
-inline constexpr L10nKey<> communityRetryAction{1117};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1118};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1119}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1120};
-inline constexpr L10nKey<> communityViewAllAction{1121};
+inline constexpr L10nKey<> communityAddCommentTitle{1051};
+inline constexpr L10nKey<> communityBeFirstToComment{1052};
+inline constexpr L10nKey<const QString &> communityBlockAction{1053}; // (name)
+inline constexpr L10nKey<> communityBlockBody{1054};
+inline constexpr L10nKey<const QString &> communityBlockTitle{1055}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{1056}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{1057};
+inline constexpr L10nKey<> communityBlockedReadersTitle{1058};
+inline constexpr L10nKey<const QString &> communityBlockedToast{1059}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{1060}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1061}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{1062}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1063}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{1064}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{1065};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{1066}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{1067};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1068};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1069};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1070};
+inline constexpr L10nKey<> communityDiscussionsTitle{1071};
+inline constexpr L10nKey<> communityEmptyStateBody{1072};
+inline constexpr L10nKey<> communityEmptyStateTitle{1073};
+inline constexpr L10nKey<> communityEndOfDispatches{1074};
+inline constexpr L10nKey<qint64> communityEntriesCount{1075}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1076};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1077};
+inline constexpr L10nKey<> communityErrorDeleteComment{1078};
+inline constexpr L10nKey<> communityErrorGeneric{1079};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1080};
+inline constexpr L10nKey<> communityErrorLoadComments{1081};
+inline constexpr L10nKey<> communityErrorNotAllowed{1082};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1083};
+inline constexpr L10nKey<> communityErrorStateTitle{1084};
+inline constexpr L10nKey<> communityErrorTooManyComments{1085};
+inline constexpr L10nKey<> communityFeedTitle{1086};
+inline constexpr L10nKey<> communityHideReplies{1087};
+inline constexpr L10nKey<> communityHintShareThought{1088};
+inline constexpr L10nKey<> communityInLibraryTooltip{1089};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1090};
+inline constexpr L10nKey<> communityLoadingLabel{1091};
+inline constexpr L10nKey<> communityMoreReplies{1092};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1093};
+inline constexpr L10nKey<> communityNoCommentsYet{1094};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1095};
+inline constexpr L10nKey<> communityOpenAction{1096};
+inline constexpr L10nKey<> communityPickAvatarTitle{1097};
+inline constexpr L10nKey<> communityPickChapterTitle{1098};
+inline constexpr L10nKey<> communityPostAction{1099};
+inline constexpr L10nKey<> communityPullToCheckAgain{1100};
+inline constexpr L10nKey<> communityPullToRefreshHint{1101};
+inline constexpr L10nKey<qint64> communityReplyCount{1102}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1103};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1104}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1105}; // (name)
+inline constexpr L10nKey<> communityReportAction{1106};
+inline constexpr L10nKey<> communityReportFailed{1107};
+inline constexpr L10nKey<> communityReportNoteHint{1108};
+inline constexpr L10nKey<> communityReportReasonChild{1109};
+inline constexpr L10nKey<> communityReportReasonHarassment{1110};
+inline constexpr L10nKey<> communityReportReasonOther{1111};
+inline constexpr L10nKey<> communityReportReasonSexual{1112};
+inline constexpr L10nKey<> communityReportReasonSpam{1113};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1114};
+inline constexpr L10nKey<> communityReportSend{1115};
+inline constexpr L10nKey<> communityReportSent{1116};
+inline constexpr L10nKey<> communityReportTitle{1117};
+inline constexpr L10nKey<> communityRetryAction{1118};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1119};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1120}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1121};
+inline constexpr L10nKey<> communityViewAllAction{1122};
 
 } // namespace L10n

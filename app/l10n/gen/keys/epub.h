@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1411};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1412}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1413};
-inline constexpr L10nKey<qint64> epubExportDone{1414}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1415};
-inline constexpr L10nKey<> epubExportDownloadMore{1416};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1417}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1418};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1419};
-inline constexpr L10nKey<> epubExportErrorIo{1420};
-inline constexpr L10nKey<> epubExportFrom{1421};
-inline constexpr L10nKey<> epubExportIncludeCover{1422};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1423}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1424};
-inline constexpr L10nKey<> epubExportNoticeBody{1425};
-inline constexpr L10nKey<> epubExportNoticeTitle{1426};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1427}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1428};
-inline constexpr L10nKey<> epubExportRangeCustom{1429};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1430}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1431};
-inline constexpr L10nKey<qint64> epubExportSkipped{1432}; // (count)
-inline constexpr L10nKey<> epubExportTo{1433};
+inline constexpr L10nKey<> epubExportAction{1412};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1413}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1414};
+inline constexpr L10nKey<qint64> epubExportDone{1415}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1416};
+inline constexpr L10nKey<> epubExportDownloadMore{1417};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1418}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1419};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1420};
+inline constexpr L10nKey<> epubExportErrorIo{1421};
+inline constexpr L10nKey<> epubExportFrom{1422};
+inline constexpr L10nKey<> epubExportIncludeCover{1423};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1424}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1425};
+inline constexpr L10nKey<> epubExportNoticeBody{1426};
+inline constexpr L10nKey<> epubExportNoticeTitle{1427};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1428}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1429};
+inline constexpr L10nKey<> epubExportRangeCustom{1430};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1431}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1432};
+inline constexpr L10nKey<qint64> epubExportSkipped{1433}; // (count)
+inline constexpr L10nKey<> epubExportTo{1434};
 
 } // namespace L10n

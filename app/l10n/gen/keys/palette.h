@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2080};
-inline constexpr L10nKey<> paletteFooterMove{2081};
-inline constexpr L10nKey<> paletteFooterOpen{2082};
-inline constexpr L10nKey<> paletteGroupChapters{2083};
-inline constexpr L10nKey<> paletteGroupCommands{2084};
-inline constexpr L10nKey<> paletteGroupContinue{2085};
-inline constexpr L10nKey<> paletteGroupLibrary{2086};
-inline constexpr L10nKey<> paletteGroupText{2087};
-inline constexpr L10nKey<> paletteHint{2088};
-inline constexpr L10nKey<> paletteNoResults{2089};
-inline constexpr L10nKey<const QString &> paletteSearchText{2090}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2081};
+inline constexpr L10nKey<> paletteFooterMove{2082};
+inline constexpr L10nKey<> paletteFooterOpen{2083};
+inline constexpr L10nKey<> paletteGroupChapters{2084};
+inline constexpr L10nKey<> paletteGroupCommands{2085};
+inline constexpr L10nKey<> paletteGroupContinue{2086};
+inline constexpr L10nKey<> paletteGroupLibrary{2087};
+inline constexpr L10nKey<> paletteGroupText{2088};
+inline constexpr L10nKey<> paletteHint{2089};
+inline constexpr L10nKey<> paletteNoResults{2090};
+inline constexpr L10nKey<const QString &> paletteSearchText{2091}; // (query)
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2684};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2685}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2686}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2687}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2688}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2689};
-inline constexpr L10nKey<> readingStatusDroppedHint{2690};
-inline constexpr L10nKey<> readingStatusFinished{2691};
-inline constexpr L10nKey<> readingStatusFinishedHint{2692};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2693};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2694};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2695}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2696};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2697};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2698}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2699}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2700};
-inline constexpr L10nKey<> readingStatusNoneHint{2701};
-inline constexpr L10nKey<> readingStatusPlan{2702};
-inline constexpr L10nKey<> readingStatusPlanHint{2703};
-inline constexpr L10nKey<> readingStatusReading{2704};
-inline constexpr L10nKey<> readingStatusReadingHint{2705};
-inline constexpr L10nKey<> readingStatusSetButton{2706};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2707};
-inline constexpr L10nKey<> readingStatusTitle{2708};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2685};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2686}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2687}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2688}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2689}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2690};
+inline constexpr L10nKey<> readingStatusDroppedHint{2691};
+inline constexpr L10nKey<> readingStatusFinished{2692};
+inline constexpr L10nKey<> readingStatusFinishedHint{2693};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2694};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2695};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2696}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2697};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2698};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2699}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2700}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2701};
+inline constexpr L10nKey<> readingStatusNoneHint{2702};
+inline constexpr L10nKey<> readingStatusPlan{2703};
+inline constexpr L10nKey<> readingStatusPlanHint{2704};
+inline constexpr L10nKey<> readingStatusReading{2705};
+inline constexpr L10nKey<> readingStatusReadingHint{2706};
+inline constexpr L10nKey<> readingStatusSetButton{2707};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2708};
+inline constexpr L10nKey<> readingStatusTitle{2709};
 
 } // namespace L10n

@@ -8,55 +8,55 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> rsvpAccentBlue{2709};
-inline constexpr L10nKey<> rsvpAccentGreen{2710};
-inline constexpr L10nKey<> rsvpAccentOrange{2711};
-inline constexpr L10nKey<> rsvpAccentPink{2712};
-inline constexpr L10nKey<> rsvpAccentRed{2713};
-inline constexpr L10nKey<> rsvpAccentTheme{2714};
-inline constexpr L10nKey<> rsvpAccentViolet{2715};
-inline constexpr L10nKey<> rsvpBackSentence{2716};
-inline constexpr L10nKey<> rsvpBackToReader{2717};
-inline constexpr L10nKey<> rsvpChangeSpeed{2718};
-inline constexpr L10nKey<qint64> rsvpChapterDone{2719}; // (chapter)
-inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2720}; // (words, minutes, wpm)
-inline constexpr L10nKey<> rsvpClickWordHintDesktop{2721};
-inline constexpr L10nKey<> rsvpClose{2722};
-inline constexpr L10nKey<> rsvpForwardSentence{2723};
-inline constexpr L10nKey<> rsvpIntroBody{2724};
-inline constexpr L10nKey<> rsvpIntroClickDesktop{2725};
-inline constexpr L10nKey<> rsvpIntroCloseBody{2726};
-inline constexpr L10nKey<> rsvpIntroSidewaysBody{2727};
-inline constexpr L10nKey<qint64> rsvpIntroStart{2728}; // (wpm)
-inline constexpr L10nKey<> rsvpIntroTapBody{2729};
-inline constexpr L10nKey<> rsvpIntroTitle{2730};
-inline constexpr L10nKey<> rsvpIntroUpDownBody{2731};
-inline constexpr L10nKey<> rsvpLastChapter{2732};
-inline constexpr L10nKey<qint64> rsvpMinutesLeft{2733}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2734}; // (chapter, title)
-inline constexpr L10nKey<> rsvpNextLoading{2735};
-inline constexpr L10nKey<> rsvpNextUnavailable{2736};
-inline constexpr L10nKey<> rsvpPause{2737};
-inline constexpr L10nKey<> rsvpPaused{2738};
-inline constexpr L10nKey<> rsvpPicture{2739};
-inline constexpr L10nKey<> rsvpPlay{2740};
-inline constexpr L10nKey<> rsvpReadOnNow{2741};
-inline constexpr L10nKey<> rsvpRestEyes{2742};
-inline constexpr L10nKey<> rsvpScriptUnsupported{2743};
-inline constexpr L10nKey<> rsvpSettingsAccent{2744};
-inline constexpr L10nKey<> rsvpSettingsAuto{2745};
-inline constexpr L10nKey<> rsvpSettingsAutoNext{2746};
-inline constexpr L10nKey<> rsvpSettingsChunk{2747};
-inline constexpr L10nKey<> rsvpSettingsEinkNote{2748};
-inline constexpr L10nKey<> rsvpSettingsNote{2749};
-inline constexpr L10nKey<> rsvpSettingsPivotColour{2750};
-inline constexpr L10nKey<> rsvpSettingsShowPage{2751};
-inline constexpr L10nKey<> rsvpSettingsSpeed{2752};
-inline constexpr L10nKey<> rsvpSettingsTextSize{2753};
-inline constexpr L10nKey<> rsvpSettingsTitle{2754};
-inline constexpr L10nKey<> rsvpUpNext{2755};
-inline constexpr L10nKey<> rsvpUpNextHeld{2756};
-inline constexpr L10nKey<> rsvpWaitForTranslation{2757};
-inline constexpr L10nKey<qint64> rsvpWpm{2758}; // (speed)
+inline constexpr L10nKey<> rsvpAccentBlue{2710};
+inline constexpr L10nKey<> rsvpAccentGreen{2711};
+inline constexpr L10nKey<> rsvpAccentOrange{2712};
+inline constexpr L10nKey<> rsvpAccentPink{2713};
+inline constexpr L10nKey<> rsvpAccentRed{2714};
+inline constexpr L10nKey<> rsvpAccentTheme{2715};
+inline constexpr L10nKey<> rsvpAccentViolet{2716};
+inline constexpr L10nKey<> rsvpBackSentence{2717};
+inline constexpr L10nKey<> rsvpBackToReader{2718};
+inline constexpr L10nKey<> rsvpChangeSpeed{2719};
+inline constexpr L10nKey<qint64> rsvpChapterDone{2720}; // (chapter)
+inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2721}; // (words, minutes, wpm)
+inline constexpr L10nKey<> rsvpClickWordHintDesktop{2722};
+inline constexpr L10nKey<> rsvpClose{2723};
+inline constexpr L10nKey<> rsvpForwardSentence{2724};
+inline constexpr L10nKey<> rsvpIntroBody{2725};
+inline constexpr L10nKey<> rsvpIntroClickDesktop{2726};
+inline constexpr L10nKey<> rsvpIntroCloseBody{2727};
+inline constexpr L10nKey<> rsvpIntroSidewaysBody{2728};
+inline constexpr L10nKey<qint64> rsvpIntroStart{2729}; // (wpm)
+inline constexpr L10nKey<> rsvpIntroTapBody{2730};
+inline constexpr L10nKey<> rsvpIntroTitle{2731};
+inline constexpr L10nKey<> rsvpIntroUpDownBody{2732};
+inline constexpr L10nKey<> rsvpLastChapter{2733};
+inline constexpr L10nKey<qint64> rsvpMinutesLeft{2734}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2735}; // (chapter, title)
+inline constexpr L10nKey<> rsvpNextLoading{2736};
+inline constexpr L10nKey<> rsvpNextUnavailable{2737};
+inline constexpr L10nKey<> rsvpPause{2738};
+inline constexpr L10nKey<> rsvpPaused{2739};
+inline constexpr L10nKey<> rsvpPicture{2740};
+inline constexpr L10nKey<> rsvpPlay{2741};
+inline constexpr L10nKey<> rsvpReadOnNow{2742};
+inline constexpr L10nKey<> rsvpRestEyes{2743};
+inline constexpr L10nKey<> rsvpScriptUnsupported{2744};
+inline constexpr L10nKey<> rsvpSettingsAccent{2745};
+inline constexpr L10nKey<> rsvpSettingsAuto{2746};
+inline constexpr L10nKey<> rsvpSettingsAutoNext{2747};
+inline constexpr L10nKey<> rsvpSettingsChunk{2748};
+inline constexpr L10nKey<> rsvpSettingsEinkNote{2749};
+inline constexpr L10nKey<> rsvpSettingsNote{2750};
+inline constexpr L10nKey<> rsvpSettingsPivotColour{2751};
+inline constexpr L10nKey<> rsvpSettingsShowPage{2752};
+inline constexpr L10nKey<> rsvpSettingsSpeed{2753};
+inline constexpr L10nKey<> rsvpSettingsTextSize{2754};
+inline constexpr L10nKey<> rsvpSettingsTitle{2755};
+inline constexpr L10nKey<> rsvpUpNext{2756};
+inline constexpr L10nKey<> rsvpUpNextHeld{2757};
+inline constexpr L10nKey<> rsvpWaitForTranslation{2758};
+inline constexpr L10nKey<qint64> rsvpWpm{2759}; // (speed)
 
 } // namespace L10n

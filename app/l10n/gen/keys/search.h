@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2811}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2812};
-inline constexpr L10nKey<> searchInBookHint{2813};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2814}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2815}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2816}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2817};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2818}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2819}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2820};
-inline constexpr L10nKey<> searchInBookOriginalNote{2821};
-inline constexpr L10nKey<> searchInBookPrevMatch{2822};
-inline constexpr L10nKey<> searchInBookRecent{2823};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2824}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2825}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2826};
-inline constexpr L10nKey<> searchInBookTabBook{2827};
-inline constexpr L10nKey<> searchInBookTabWeb{2828};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2829};
-inline constexpr L10nKey<> searchInBookTypeFirst{2830};
-inline constexpr L10nKey<> searchMatchAnyCase{2831};
-inline constexpr L10nKey<> searchMatchExact{2832};
-inline constexpr L10nKey<> searchMatchWholeWord{2833};
+inline constexpr L10nKey<qint64> searchInBookCapped{2812}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2813};
+inline constexpr L10nKey<> searchInBookHint{2814};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2815}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2816}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2817}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2818};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2819}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2820}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2821};
+inline constexpr L10nKey<> searchInBookOriginalNote{2822};
+inline constexpr L10nKey<> searchInBookPrevMatch{2823};
+inline constexpr L10nKey<> searchInBookRecent{2824};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2825}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2826}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2827};
+inline constexpr L10nKey<> searchInBookTabBook{2828};
+inline constexpr L10nKey<> searchInBookTabWeb{2829};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2830};
+inline constexpr L10nKey<> searchInBookTypeFirst{2831};
+inline constexpr L10nKey<> searchMatchAnyCase{2832};
+inline constexpr L10nKey<> searchMatchExact{2833};
+inline constexpr L10nKey<> searchMatchWholeWord{2834};
 
 } // namespace L10n

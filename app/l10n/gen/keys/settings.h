@@ -10,559 +10,559 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2834};
-inline constexpr L10nKey<> settingsAccentCustom{2835};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2836};
-inline constexpr L10nKey<> settingsAccentGold{2837};
-inline constexpr L10nKey<> settingsAccentLavender{2838};
-inline constexpr L10nKey<> settingsAccentOcean{2839};
-inline constexpr L10nKey<> settingsAccentRose{2840};
-inline constexpr L10nKey<> settingsAccentSage{2841};
-inline constexpr L10nKey<> settingsAccentTeal{2842};
-inline constexpr L10nKey<> settingsAccentTitle{2843};
-inline constexpr L10nKey<> settingsAccountAnonymous{2844};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2845};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2846};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2847};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2848};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2849};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2850};
-inline constexpr L10nKey<> settingsAccountDangerZone{2851};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2852};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2853};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2854}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2855};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2856};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2857}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2858};
-inline constexpr L10nKey<> settingsAccountDeleted{2859};
-inline constexpr L10nKey<> settingsAccountDeleting{2860};
-inline constexpr L10nKey<> settingsAccountDisplayName{2861};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2862}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2863};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2864};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2865};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2866};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2867}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2868};
-inline constexpr L10nKey<> settingsAccountEmailHint{2869};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2870};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2871};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2872};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2873};
-inline constexpr L10nKey<> settingsAccountForgotBody{2874};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2875};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2876};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2877};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2878};
-inline constexpr L10nKey<> settingsAccountLossCoins{2879};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2880};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2881};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2882};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2883};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2884};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2885};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2886};
-inline constexpr L10nKey<> settingsAccountMemberSince{2887};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2888};
-inline constexpr L10nKey<> settingsAccountMetaSync{2889};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2890};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2891};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2892};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2893};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2894};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2895};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2896};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2897};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2898};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2899};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2900};
-inline constexpr L10nKey<> settingsAccountReaderCard{2901};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2902}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2903};
-inline constexpr L10nKey<> settingsAccountRevert{2904};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2905};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2906};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2907};
-inline constexpr L10nKey<> settingsAccountSaving{2908};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2909};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2910};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2911};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2912};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2913};
-inline constexpr L10nKey<> settingsAccountSignIn{2914};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2915};
-inline constexpr L10nKey<> settingsAccountSignOut{2916};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2917};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2918};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2919};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2920};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2921};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2922};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2923};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2924};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2925};
-inline constexpr L10nKey<> settingsAccountTapToChange{2926};
-inline constexpr L10nKey<> settingsAccountTermsLink{2927};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2928};
-inline constexpr L10nKey<> settingsAccountTitle{2929};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2930};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2931}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2932};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2933}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2934};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2935};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2936};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2937};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2938};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2939};
-inline constexpr L10nKey<> settingsAmoledTitle{2940};
-inline constexpr L10nKey<> settingsAppThemeTitle{2941};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2942};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2943};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2944};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2945};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2946};
-inline constexpr L10nKey<> settingsAutoNewTitle{2947};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2948}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2949};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2950};
-inline constexpr L10nKey<> settingsCommunityTitle{2951};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2952};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2953};
-inline constexpr L10nKey<> settingsEffectsAuto{2954};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2955};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2956};
-inline constexpr L10nKey<> settingsEffectsFull{2957};
-inline constexpr L10nKey<> settingsEffectsReduced{2958};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2959};
-inline constexpr L10nKey<> settingsEffectsTitle{2960};
-inline constexpr L10nKey<> settingsEinkSubtitle{2961};
-inline constexpr L10nKey<> settingsEinkTitle{2962};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2963};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2964};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2965};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2966};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2967};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2968};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2969};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2970};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2971};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2972};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2973};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2974};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2975};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2976};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2977};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2978};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2979};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2980};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2981};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2982};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2983};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2984};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2985};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2986};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2987};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2988};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2989};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2990};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2991};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2992};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2993};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2994};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2995};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2996};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{2997};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{2998};
-inline constexpr L10nKey<> settingsFaqSubtitle{2999};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{3000};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{3001};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{3002};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{3003};
-inline constexpr L10nKey<> settingsFaqTitle{3004};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{3005};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{3006};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{3007};
-inline constexpr L10nKey<> settingsFeedbackTitle{3008};
-inline constexpr L10nKey<> settingsFlashcardAgain{3009};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{3010};
-inline constexpr L10nKey<> settingsFlashcardEasy{3011};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3012}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{3013};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3014}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{3015};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{3016};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{3017};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{3018};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3019}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{3020};
-inline constexpr L10nKey<> settingsFlashcardShowContext{3021};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3022};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3023};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3024};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3025};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{3026};
-inline constexpr L10nKey<> settingsFlashcardTitle{3027};
-inline constexpr L10nKey<> settingsFlashcardUndo{3028};
-inline constexpr L10nKey<> settingsGesturesSection{3029};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{3030};
-inline constexpr L10nKey<> settingsLanguageTitle{3031};
-inline constexpr L10nKey<> settingsNameEffectsModeTitle{3032};
-inline constexpr L10nKey<> settingsNavStyleClassic{3033};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{3034};
-inline constexpr L10nKey<> settingsNavStyleFloating{3035};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3036};
-inline constexpr L10nKey<> settingsNavStyleSection{3037};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3038};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3039};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3040};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3041};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3042};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3043};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3044};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3045};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3046};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3047};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3048};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{3049};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{3050};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3051};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3052};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3053};
-inline constexpr L10nKey<> settingsNotificationsTitle{3054};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3055};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3056};
-inline constexpr L10nKey<> settingsPullSearchDesc{3057};
-inline constexpr L10nKey<> settingsPullSearchTitle{3058};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3059};
-inline constexpr L10nKey<> settingsRateAppTitle{3060};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3061};
-inline constexpr L10nKey<> settingsRateFeedback{3062};
-inline constexpr L10nKey<> settingsRateLoveIt{3063};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3064};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3065};
-inline constexpr L10nKey<> settingsReaderLineCompact{3066};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3067};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3068};
-inline constexpr L10nKey<> settingsReaderMarginWide{3069};
-inline constexpr L10nKey<> settingsReaderModePages{3070};
-inline constexpr L10nKey<> settingsReaderModeScroll{3071};
-inline constexpr L10nKey<> settingsReaderNormal{3072};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3073};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3074};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3075};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3076};
-inline constexpr L10nKey<> settingsReaderSectionFont{3077};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3078};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3079};
-inline constexpr L10nKey<> settingsReaderSectionMode{3080};
-inline constexpr L10nKey<> settingsReaderSectionSize{3081};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3082};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3083};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3084};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3085};
-inline constexpr L10nKey<> settingsReaderThemeEink{3086};
-inline constexpr L10nKey<> settingsReaderThemeSage{3087};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3088};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3089};
-inline constexpr L10nKey<> settingsReaderTitle{3090};
-inline constexpr L10nKey<> settingsReadingAsGuest{3091};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3092};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3093};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3094};
-inline constexpr L10nKey<> settingsRequestFeature{3095};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3096};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3097};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3098};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3099};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3100};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3101}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3102};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3103};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3104}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3105};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3106};
-inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3107};
-inline constexpr L10nKey<> settingsSectionApp{3108};
-inline constexpr L10nKey<> settingsSectionAppearance{3109};
-inline constexpr L10nKey<> settingsSectionData{3110};
-inline constexpr L10nKey<> settingsSectionPrivacy{3111};
-inline constexpr L10nKey<> settingsSectionSupport{3112};
-inline constexpr L10nKey<> settingsSectionYourReading{3113};
-inline constexpr L10nKey<> settingsSendFeedback{3114};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3115};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3116};
-inline constexpr L10nKey<> settingsShareAppTitle{3117};
-inline constexpr L10nKey<> settingsShortcutsAdd{3118};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3119}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3120};
-inline constexpr L10nKey<> settingsShortcutsFilter{3121};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3122};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3123};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3124};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3125}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3126};
-inline constexpr L10nKey<> settingsShortcutsRecording{3127};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3128}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3129};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3130}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3131};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3132};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3133};
-inline constexpr L10nKey<> settingsShortcutsTitle{3134};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3135};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3136};
-inline constexpr L10nKey<> settingsSignInRegister{3137};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3138};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3139}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3140}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3141};
-inline constexpr L10nKey<> settingsStatsAll{3142};
-inline constexpr L10nKey<> settingsStatsAllNovels{3143};
-inline constexpr L10nKey<> settingsStatsAllTime{3144};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3145}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3146}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3147};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3148};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3149};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3150};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3151}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3152}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3153}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3154};
-inline constexpr L10nKey<> settingsStatsCustom{3155};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3156}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3157};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3158}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3159};
-inline constexpr L10nKey<> settingsStatsGoal{3160};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3161};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3162}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3163}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3164};
-inline constexpr L10nKey<> settingsStatsGoalSet{3165};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3166};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3167};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3168}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3169}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3170}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3171};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3172};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3173};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3174}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3175}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3176}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3177}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3178}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3179}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3180};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3181};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3182};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3183};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3184};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3185}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3186}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3187}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3188}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3189}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3190}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3191}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3192}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3193}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3194}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3195}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3196};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3197};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3198};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3199}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3200}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3201}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3202}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3203}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3204}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3205}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3206};
-inline constexpr L10nKey<> settingsStatsLast30Days{3207};
-inline constexpr L10nKey<> settingsStatsLast7Days{3208};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3209};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3210};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3211}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3212}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3213}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3214}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3215}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3216};
-inline constexpr L10nKey<> settingsStatsListenLabel{3217};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3218}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3219};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3220};
-inline constexpr L10nKey<> settingsStatsMetricWords{3221};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3222}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3223};
-inline constexpr L10nKey<> settingsStatsMore{3224};
-inline constexpr L10nKey<> settingsStatsPace{3225};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3226}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3227};
-inline constexpr L10nKey<> settingsStatsReadLabel{3228};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3229}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3230}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3231}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3232}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3233};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3234}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3235}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3236};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3237};
-inline constexpr L10nKey<> settingsStatsRecapNext{3238};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3239};
-inline constexpr L10nKey<> settingsStatsRecapShare{3240};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3241}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3242};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3243};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3244};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3245};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3246};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3247};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3248};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3249}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3250};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3251};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3252};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3253};
-inline constexpr L10nKey<> settingsStatsRhythm{3254};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3255}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3256};
-inline constexpr L10nKey<> settingsStatsShareFinished{3257};
-inline constexpr L10nKey<> settingsStatsShareHours{3258};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3259};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3260};
-inline constexpr L10nKey<> settingsStatsShareMin{3261};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3262};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3263};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3264};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3265};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3266};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3267};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3268};
-inline constexpr L10nKey<> settingsStatsShareTitle{3269};
-inline constexpr L10nKey<> settingsStatsShareWords{3270};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3271}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3272}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3273};
-inline constexpr L10nKey<> settingsStatsTitle{3274};
-inline constexpr L10nKey<> settingsStatsWeek{3275};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3276};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3277};
-inline constexpr L10nKey<> settingsStatsYear{3278};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3279}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3280}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3281}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3282};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3283};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3284}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3285};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3286};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3287}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3288};
-inline constexpr L10nKey<> settingsStorageClearAll{3289};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3290};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3291};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3292};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3293}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3294}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3295};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3296}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3297}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3298}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3299};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3300};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3301};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3302}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3303}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3304}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3305};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3306}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3307};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3308};
-inline constexpr L10nKey<> settingsStorageReadError{3309};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3310}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3311}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3312}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3313};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3314};
-inline constexpr L10nKey<> settingsStorageTitle{3315};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3316};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3317};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3318};
-inline constexpr L10nKey<> settingsTabBarCustomize{3319};
-inline constexpr L10nKey<> settingsTabBarIntro{3320};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3321};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3322};
-inline constexpr L10nKey<> settingsTabBarSwaps{3323};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3324};
-inline constexpr L10nKey<> settingsTabBarTitle{3325};
-inline constexpr L10nKey<> settingsThemeDark{3326};
-inline constexpr L10nKey<> settingsThemeLight{3327};
-inline constexpr L10nKey<> settingsTitle{3328};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3329}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3330};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3331};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3332};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3333};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3334};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3335};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3336};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3337};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3338};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3339};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3340};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3341}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3342}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3343}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3344};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3345};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3346};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3347};
-inline constexpr L10nKey<> settingsTtsFooter{3348};
-inline constexpr L10nKey<> settingsTtsManageVoices{3349};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3350};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3351};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3352};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3353};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3354};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3355};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3356};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3357};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3358}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3359};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3360};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3361};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3362};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3363};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3364};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3365};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3366};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3367};
-inline constexpr L10nKey<> settingsTtsTitle{3368};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3369};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3370};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3371}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3372};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3373};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3374};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3375};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3376};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3377}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3378};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3379}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3380};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3381};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3382};
-inline constexpr L10nKey<> settingsVocabularyTitle{3383};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3384};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3385};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3386};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3387};
+inline constexpr L10nKey<> settingsAccentCoral{2835};
+inline constexpr L10nKey<> settingsAccentCustom{2836};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2837};
+inline constexpr L10nKey<> settingsAccentGold{2838};
+inline constexpr L10nKey<> settingsAccentLavender{2839};
+inline constexpr L10nKey<> settingsAccentOcean{2840};
+inline constexpr L10nKey<> settingsAccentRose{2841};
+inline constexpr L10nKey<> settingsAccentSage{2842};
+inline constexpr L10nKey<> settingsAccentTeal{2843};
+inline constexpr L10nKey<> settingsAccentTitle{2844};
+inline constexpr L10nKey<> settingsAccountAnonymous{2845};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2846};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2847};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2848};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2849};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2850};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2851};
+inline constexpr L10nKey<> settingsAccountDangerZone{2852};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2853};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2854};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2855}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2856};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2857};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2858}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2859};
+inline constexpr L10nKey<> settingsAccountDeleted{2860};
+inline constexpr L10nKey<> settingsAccountDeleting{2861};
+inline constexpr L10nKey<> settingsAccountDisplayName{2862};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2863}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2864};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2865};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2866};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2867};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2868}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2869};
+inline constexpr L10nKey<> settingsAccountEmailHint{2870};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2871};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2872};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2873};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2874};
+inline constexpr L10nKey<> settingsAccountForgotBody{2875};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2876};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2877};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2878};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2879};
+inline constexpr L10nKey<> settingsAccountLossCoins{2880};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2881};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2882};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2883};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2884};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2885};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2886};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2887};
+inline constexpr L10nKey<> settingsAccountMemberSince{2888};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2889};
+inline constexpr L10nKey<> settingsAccountMetaSync{2890};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2891};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2892};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2893};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2894};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2895};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2896};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2897};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2898};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2899};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2900};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2901};
+inline constexpr L10nKey<> settingsAccountReaderCard{2902};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2903}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2904};
+inline constexpr L10nKey<> settingsAccountRevert{2905};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2906};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2907};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2908};
+inline constexpr L10nKey<> settingsAccountSaving{2909};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2910};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2911};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2912};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2913};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2914};
+inline constexpr L10nKey<> settingsAccountSignIn{2915};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2916};
+inline constexpr L10nKey<> settingsAccountSignOut{2917};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2918};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2919};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2920};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2921};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2922};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2923};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2924};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2925};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2926};
+inline constexpr L10nKey<> settingsAccountTapToChange{2927};
+inline constexpr L10nKey<> settingsAccountTermsLink{2928};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2929};
+inline constexpr L10nKey<> settingsAccountTitle{2930};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2931};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2932}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2933};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2934}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2935};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2936};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2937};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2938};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2939};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2940};
+inline constexpr L10nKey<> settingsAmoledTitle{2941};
+inline constexpr L10nKey<> settingsAppThemeTitle{2942};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2943};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2944};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2945};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2946};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2947};
+inline constexpr L10nKey<> settingsAutoNewTitle{2948};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2949}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2950};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2951};
+inline constexpr L10nKey<> settingsCommunityTitle{2952};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2953};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2954};
+inline constexpr L10nKey<> settingsEffectsAuto{2955};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2956};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2957};
+inline constexpr L10nKey<> settingsEffectsFull{2958};
+inline constexpr L10nKey<> settingsEffectsReduced{2959};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2960};
+inline constexpr L10nKey<> settingsEffectsTitle{2961};
+inline constexpr L10nKey<> settingsEinkSubtitle{2962};
+inline constexpr L10nKey<> settingsEinkTitle{2963};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2964};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2965};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2966};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2967};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2968};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2969};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2970};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2971};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2972};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2973};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2974};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2975};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2976};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2977};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2978};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2979};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2980};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2981};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2982};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2983};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2984};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2985};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2986};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2987};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2988};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2989};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2990};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2991};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2992};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2993};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2994};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2995};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2996};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{2997};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{2998};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{2999};
+inline constexpr L10nKey<> settingsFaqSubtitle{3000};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{3001};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{3002};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{3003};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{3004};
+inline constexpr L10nKey<> settingsFaqTitle{3005};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{3006};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{3007};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{3008};
+inline constexpr L10nKey<> settingsFeedbackTitle{3009};
+inline constexpr L10nKey<> settingsFlashcardAgain{3010};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{3011};
+inline constexpr L10nKey<> settingsFlashcardEasy{3012};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3013}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{3014};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3015}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{3016};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{3017};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{3018};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{3019};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3020}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{3021};
+inline constexpr L10nKey<> settingsFlashcardShowContext{3022};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3023};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3024};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3025};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3026};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{3027};
+inline constexpr L10nKey<> settingsFlashcardTitle{3028};
+inline constexpr L10nKey<> settingsFlashcardUndo{3029};
+inline constexpr L10nKey<> settingsGesturesSection{3030};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{3031};
+inline constexpr L10nKey<> settingsLanguageTitle{3032};
+inline constexpr L10nKey<> settingsNameEffectsModeTitle{3033};
+inline constexpr L10nKey<> settingsNavStyleClassic{3034};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{3035};
+inline constexpr L10nKey<> settingsNavStyleFloating{3036};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3037};
+inline constexpr L10nKey<> settingsNavStyleSection{3038};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3039};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3040};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3041};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3042};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3043};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3044};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3045};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3046};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3047};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3048};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3049};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3050};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3051};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3052};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3053};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3054};
+inline constexpr L10nKey<> settingsNotificationsTitle{3055};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3056};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3057};
+inline constexpr L10nKey<> settingsPullSearchDesc{3058};
+inline constexpr L10nKey<> settingsPullSearchTitle{3059};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3060};
+inline constexpr L10nKey<> settingsRateAppTitle{3061};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3062};
+inline constexpr L10nKey<> settingsRateFeedback{3063};
+inline constexpr L10nKey<> settingsRateLoveIt{3064};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3065};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3066};
+inline constexpr L10nKey<> settingsReaderLineCompact{3067};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3068};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3069};
+inline constexpr L10nKey<> settingsReaderMarginWide{3070};
+inline constexpr L10nKey<> settingsReaderModePages{3071};
+inline constexpr L10nKey<> settingsReaderModeScroll{3072};
+inline constexpr L10nKey<> settingsReaderNormal{3073};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3074};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3075};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3076};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3077};
+inline constexpr L10nKey<> settingsReaderSectionFont{3078};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3079};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3080};
+inline constexpr L10nKey<> settingsReaderSectionMode{3081};
+inline constexpr L10nKey<> settingsReaderSectionSize{3082};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3083};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3084};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3085};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3086};
+inline constexpr L10nKey<> settingsReaderThemeEink{3087};
+inline constexpr L10nKey<> settingsReaderThemeSage{3088};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3089};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3090};
+inline constexpr L10nKey<> settingsReaderTitle{3091};
+inline constexpr L10nKey<> settingsReadingAsGuest{3092};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3093};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3094};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3095};
+inline constexpr L10nKey<> settingsRequestFeature{3096};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3097};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3098};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3099};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3100};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3101};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3102}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3103};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3104};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3105}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3106};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3107};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3108};
+inline constexpr L10nKey<> settingsSectionApp{3109};
+inline constexpr L10nKey<> settingsSectionAppearance{3110};
+inline constexpr L10nKey<> settingsSectionData{3111};
+inline constexpr L10nKey<> settingsSectionPrivacy{3112};
+inline constexpr L10nKey<> settingsSectionSupport{3113};
+inline constexpr L10nKey<> settingsSectionYourReading{3114};
+inline constexpr L10nKey<> settingsSendFeedback{3115};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3116};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3117};
+inline constexpr L10nKey<> settingsShareAppTitle{3118};
+inline constexpr L10nKey<> settingsShortcutsAdd{3119};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3120}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3121};
+inline constexpr L10nKey<> settingsShortcutsFilter{3122};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3123};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3124};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3125};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3126}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3127};
+inline constexpr L10nKey<> settingsShortcutsRecording{3128};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3129}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3130};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3131}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3132};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3133};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3134};
+inline constexpr L10nKey<> settingsShortcutsTitle{3135};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3136};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3137};
+inline constexpr L10nKey<> settingsSignInRegister{3138};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3139};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3140}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3141}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3142};
+inline constexpr L10nKey<> settingsStatsAll{3143};
+inline constexpr L10nKey<> settingsStatsAllNovels{3144};
+inline constexpr L10nKey<> settingsStatsAllTime{3145};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3146}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3147}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3148};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3149};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3150};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3151};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3152}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3153}; // (chapter)
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3154}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3155};
+inline constexpr L10nKey<> settingsStatsCustom{3156};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3157}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3158};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3159}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3160};
+inline constexpr L10nKey<> settingsStatsGoal{3161};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3162};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3163}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3164}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3165};
+inline constexpr L10nKey<> settingsStatsGoalSet{3166};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3167};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3168};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3169}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3170}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3171}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3172};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3173};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3174};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3175}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3176}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3177}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3178}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3179}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3180}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3181};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3182};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3183};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3184};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3185};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3186}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3187}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3188}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3189}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3190}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3191}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3192}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3193}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3194}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3195}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3196}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3197};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3198};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3199};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3200}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3201}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3202}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3203}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3204}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3205}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3206}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3207};
+inline constexpr L10nKey<> settingsStatsLast30Days{3208};
+inline constexpr L10nKey<> settingsStatsLast7Days{3209};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3210};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3211};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3212}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3213}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3214}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3215}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3216}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3217};
+inline constexpr L10nKey<> settingsStatsListenLabel{3218};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3219}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3220};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3221};
+inline constexpr L10nKey<> settingsStatsMetricWords{3222};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3223}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3224};
+inline constexpr L10nKey<> settingsStatsMore{3225};
+inline constexpr L10nKey<> settingsStatsPace{3226};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3227}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3228};
+inline constexpr L10nKey<> settingsStatsReadLabel{3229};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3230}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3231}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3232}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3233}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3234};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3235}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3236}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3237};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3238};
+inline constexpr L10nKey<> settingsStatsRecapNext{3239};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3240};
+inline constexpr L10nKey<> settingsStatsRecapShare{3241};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3242}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3243};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3244};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3245};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3246};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3247};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3248};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3249};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3250}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3251};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3252};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3253};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3254};
+inline constexpr L10nKey<> settingsStatsRhythm{3255};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3256}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3257};
+inline constexpr L10nKey<> settingsStatsShareFinished{3258};
+inline constexpr L10nKey<> settingsStatsShareHours{3259};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3260};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3261};
+inline constexpr L10nKey<> settingsStatsShareMin{3262};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3263};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3264};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3265};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3266};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3267};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3268};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3269};
+inline constexpr L10nKey<> settingsStatsShareTitle{3270};
+inline constexpr L10nKey<> settingsStatsShareWords{3271};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3272}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3273}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3274};
+inline constexpr L10nKey<> settingsStatsTitle{3275};
+inline constexpr L10nKey<> settingsStatsWeek{3276};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3277};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3278};
+inline constexpr L10nKey<> settingsStatsYear{3279};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3280}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3281}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3282}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3283};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3284};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3285}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3286};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3287};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3288}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3289};
+inline constexpr L10nKey<> settingsStorageClearAll{3290};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3291};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3292};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3293};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3294}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3295}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3296};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3297}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3298}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3299}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3300};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3301};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3302};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3303}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3304}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3305}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3306};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3307}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3308};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3309};
+inline constexpr L10nKey<> settingsStorageReadError{3310};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3311}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3312}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3313}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3314};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3315};
+inline constexpr L10nKey<> settingsStorageTitle{3316};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3317};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3318};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3319};
+inline constexpr L10nKey<> settingsTabBarCustomize{3320};
+inline constexpr L10nKey<> settingsTabBarIntro{3321};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3322};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3323};
+inline constexpr L10nKey<> settingsTabBarSwaps{3324};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3325};
+inline constexpr L10nKey<> settingsTabBarTitle{3326};
+inline constexpr L10nKey<> settingsThemeDark{3327};
+inline constexpr L10nKey<> settingsThemeLight{3328};
+inline constexpr L10nKey<> settingsTitle{3329};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3330}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3331};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3332};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3333};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3334};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3335};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3336};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3337};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3338};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3339};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3340};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3341};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3342}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3343}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3344}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3345};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3346};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3347};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3348};
+inline constexpr L10nKey<> settingsTtsFooter{3349};
+inline constexpr L10nKey<> settingsTtsManageVoices{3350};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3351};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3352};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3353};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3354};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3355};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3356};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3357};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3358};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3359}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3360};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3361};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3362};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3363};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3364};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3365};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3366};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3367};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3368};
+inline constexpr L10nKey<> settingsTtsTitle{3369};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3370};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3371};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3372}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3373};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3374};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3375};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3376};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3377};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3378}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3379};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3380}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3381};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3382};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3383};
+inline constexpr L10nKey<> settingsVocabularyTitle{3384};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3385};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3386};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3387};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3388};
 
 } // namespace L10n

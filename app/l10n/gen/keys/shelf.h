@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3389}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3390};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3391}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3392}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3393};
-inline constexpr L10nKey<> shelfPickEyebrow{3394};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3395}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3396};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3397}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3398}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3399};
-inline constexpr L10nKey<> shelfPickTitle{3400};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3390}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3391};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3392}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3393}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3394};
+inline constexpr L10nKey<> shelfPickEyebrow{3395};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3396}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3397};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3398}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3399}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3400};
+inline constexpr L10nKey<> shelfPickTitle{3401};
 
 } // namespace L10n

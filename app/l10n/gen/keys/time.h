@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3586}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3587}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3588}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3589}; // (count)
-inline constexpr L10nKey<> timeNow{3590};
-inline constexpr L10nKey<qint64> timeYearsShort{3591}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3587}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3588}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3589}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3590}; // (count)
+inline constexpr L10nKey<> timeNow{3591};
+inline constexpr L10nKey<qint64> timeYearsShort{3592}; // (count)
 
 } // namespace L10n

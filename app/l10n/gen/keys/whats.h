@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3862};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3863}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3864};
+inline constexpr L10nKey<> whatsNewGotIt{3863};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3864}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3865};
 
 } // namespace L10n

@@ -12,8 +12,8 @@ import Velmora.Shortcuts
 
 // The Books tab: a header with the add button, the search field and the view switch, the format pills, the
 // imports in progress, the featured book and the shelf in a grid or a list; the empty (with its import and
-// free-libraries actions), loading and error views; in selection mode a bar with the count, select all,
-// status, category, remove and cancel. Every value comes from the controller.
+// free-libraries actions), loading and error views; in selection mode a header with close, the count and
+// select all, and a bar with status, category and remove. Every value comes from the controller.
 Item {
     id: root
     property var args
@@ -233,37 +233,6 @@ Item {
             removeDialog.open()
         }
     }
-    component SelectionAction: Button {
-        id: action
-        property string label
-        property string glyph
-        flat: true
-        text: label
-        contentItem: Item {
-            implicitWidth: root.narrow ? 28 : labelText.implicitWidth
-            implicitHeight: 28
-            AppIcon {
-                anchors.centerIn: parent
-                visible: root.narrow
-                name: action.glyph
-                size: 20
-                color: action.enabled ? AppColors.text : AppColors.textMuted
-            }
-            Text {
-                textFormat: Text.PlainText
-                id: labelText
-                anchors.centerIn: parent
-                visible: !root.narrow
-                text: action.label
-                font.pixelSize: 14
-                color: action.enabled ? AppColors.text : AppColors.textMuted
-            }
-        }
-        ToolTip.visible: root.narrow && hovered
-        ToolTip.text: ComponentRules.plainForAutoText(label)
-        Accessible.name: label
-    }
-
     // Removing asks first; only "Remove" removes. One book, or the selection (then the count, and the
     // selection is cleared before anything is deleted).
     BookRemoveDialog {
@@ -289,7 +258,7 @@ Item {
     // What just changed, with its undo.
     BooksSnackBar {
         controller: root.controller
-        anchors.bottomMargin: root.controller.selection.active ? 72 : 16
+        anchors.bottomMargin: root.controller.selection.active ? selectionBar.implicitHeight : 16
     }
 
     ColumnLayout {
@@ -369,6 +338,50 @@ Item {
                 minimumPixelSize: 16
                 elide: Text.ElideRight
                 color: AppColors.text
+            }
+        }
+
+        // While selecting, the header gives way to the selection's own: close, the count and "Select All"
+        // (every book the shelf lists now, after the search).
+        RowLayout {
+            objectName: "booksSelectionHeader"
+            visible: root.controller.selection.active
+            Layout.fillWidth: true
+            Layout.preferredHeight: 64
+            Layout.leftMargin: root.gutter
+            Layout.rightMargin: root.gutter
+            spacing: 12
+            ToolButton {
+                objectName: "booksSelectionClose"
+                contentItem: AppIcon { name: "close"; size: 20; color: AppColors.textSecondary }
+                onClicked: root.controller.selection.clear()
+                Accessible.name: AppLocalizations.of.tr("commonCancel")
+            }
+            Text {
+                textFormat: Text.PlainText
+                objectName: "booksSelectionCount"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+                text: AppLocalizations.of.tr("librarySelectionCount", root.controller.selection.count)
+                font.family: AppTheme.serifFamily; font.pixelSize: 26
+                color: AppColors.text
+            }
+            Button {
+                id: selectAllButton
+                objectName: "booksSelectAll"
+                flat: true
+                font.capitalization: Font.MixedCase
+                enabled: root.controller.selection.count < root.controller.books.length
+                text: AppLocalizations.of.tr("booksSelectAll")
+                contentItem: Text {
+                    textFormat: Text.PlainText
+                    text: selectAllButton.text
+                    font: selectAllButton.font
+                    color: selectAllButton.enabled ? AppColors.accentText : AppColors.textMuted
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: root.controller.selection.selectAll()
             }
         }
 
@@ -773,7 +786,8 @@ Item {
                 visible: !root.controller.loading && !root.controller.showEmpty && root.controller.error.length === 0
                          && (root.controller.shelf.length > 0 || root.controller.hasFeatured
                              || imports.cardCount > 0 || imports.jobCardCount > 0)
-                contentHeight: content.implicitHeight + 24
+                // Room below the last row for the selection bar floating over the shelf.
+                contentHeight: content.implicitHeight + 24 + (root.controller.selection.active ? selectionBar.implicitHeight : 0)
                 clip: true
                 // A horizontal swipe over the shelf moves to the neighbouring category (off while selecting);
                 // past the first or last it belongs to the home tabs around the page.
@@ -1152,56 +1166,24 @@ Item {
         onActivated: root.controller.selection.clear()
     }
 
-    // Selection bar.
-        Rectangle {
-            objectName: "booksSelectionBar"
-            visible: root.controller.selection.active
-            Layout.fillWidth: true
-            Layout.preferredHeight: 56
-            color: AppColors.surfaceRaised
-            Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
-            RowLayout {
-                anchors { fill: parent; leftMargin: root.gutter; rightMargin: root.gutter }
-                spacing: 8
-                Text {
-                    textFormat: Text.PlainText
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: Math.min(implicitWidth, 120)
-                    text: AppLocalizations.of.tr("librarySelectionCount", root.controller.selection.count)
-                    color: AppColors.text
-                    elide: Text.ElideRight
-                }
-                // Narrow windows show the actions as icons (their names as tooltips).
-                SelectionAction {
-                    // Everything listed is selected already.
-                    enabled: root.controller.selection.count < root.controller.books.length
-                    label: AppLocalizations.of.tr("libraryUpdateStatusSelectAll")
-                    glyph: "select_all"
-                    onClicked: root.controller.selection.selectAll()
-                }
-                SelectionAction {
-                    objectName: "booksSelectionStatus"
-                    label: AppLocalizations.of.tr("libraryStatStatus")
-                    glyph: "bookmark_border"
-                    onClicked: statusSheet.openFor(root.controller.selection.keys(), "", true)
-                }
-                SelectionAction {
-                    objectName: "booksSelectionCategory"
-                    label: AppLocalizations.of.tr("libraryAddToCategory")
-                    glyph: "folder_open"
-                    onClicked: shelfSheets.openSelectionCategories()
-                }
-                SelectionAction {
-                    label: AppLocalizations.of.tr("commonRemove")
-                    glyph: "delete_outline"
-                    onClicked: root.confirmRemoveSelected()
-                }
-                SelectionAction {
-                    label: AppLocalizations.of.tr("commonCancel")
-                    glyph: "close"
-                    onClicked: root.controller.selection.clear()
-                }
-            }
+    }
+
+    // The bulk actions while books are selected: status, category and remove.
+    ShelfSelectionBar {
+        id: selectionBar
+        objectName: "booksSelectionBar"
+        visible: root.controller.selection.active
+        anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+        actions: [{ icon: "bookmark", label: AppLocalizations.of.tr("libraryStatStatus"), destructive: false },
+                  { icon: "folder", label: AppLocalizations.of.tr("libraryAddToCategory"), destructive: false },
+                  { icon: "delete", label: AppLocalizations.of.tr("commonRemove"), destructive: true }]
+        onTriggered: index => {
+            if (index === 0)
+                statusSheet.openFor(root.controller.selection.keys(), "", true)
+            else if (index === 1)
+                shelfSheets.openSelectionCategories()
+            else
+                root.confirmRemoveSelected()
         }
     }
 }

@@ -352,12 +352,13 @@ void BooksTabController::rebuild()
                 m_shelf.append(m_books.at(own - 1));
         }
     }
-    // The status view groups the own books by status (books on another device have none here).
+    // The status view groups the own books of the shelf by status (books on another device have none here); the
+    // featured book stays above them, as above the grid.
     m_statusRows.clear();
     for (const QString &key : ReadingStatuses::filterKeys()) {
         QVariantList items;
         for (qsizetype i = 0; i < m_listed.size(); ++i)
-            if (ReadingStatuses::filterKey(m_listed[i].book.readingStatus) == key)
+            if (i != offShelf && ReadingStatuses::filterKey(m_listed[i].book.readingStatus) == key)
                 items.append(m_books.at(i));
         if (items.isEmpty())
             continue;
