@@ -1471,8 +1471,8 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
     TempDataDir data;
     QFile card(data.filePath(QStringLiteral("Card.qml")));
     ASSERT_TRUE(card.open(QIODevice::WriteOnly));
-    card.write("import QtQuick\nRectangle { objectName: 'card'; property string text; property color paperColor\n"
-               "  property color textColor; property color accentColor; property real maxWidth; signal opened()\n"
+    card.write("import QtQuick\nRectangle { objectName: 'card'; property string text;\n"
+               "  property real maxWidth; signal opened()\n"
                "  width: maxWidth; height: 60; color: 'gold' }\n");
     card.close();
     ReaderSelectionScope::setQuickCard(QUrl::fromLocalFile(card.fileName()));
