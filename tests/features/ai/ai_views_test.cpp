@@ -599,6 +599,26 @@ TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
     QQuickItem *tip = findItemByName(rootOf(window), "aiWaitTipText");
     ASSERT_TRUE(tip);
     EXPECT_FALSE(tip->property("text").toString().isEmpty());
+    // The next tip cross-fades with the one it replaces: for a while both show, one fading out, one in.
+    wait->setProperty("mode", QStringLiteral("full"));
+    QQuickItem *tips = findItemByName(rootOf(window), "aiWaitTips");
+    QQuickItem *old = findItemByName(rootOf(window), "aiWaitTipOldText");
+    ASSERT_TRUE(tips && old);
+    const QString before = tip->property("text").toString();
+    tips->setProperty("index", tips->property("index").toInt() + 1);
+    EXPECT_NE(tip->property("text").toString(), before);
+    EXPECT_EQ(old->property("text").toString(), before);
+    EXPECT_TRUE(waitUntil([&] {
+        const double out = old->property("opacity").toDouble(), in = tip->property("opacity").toDouble();
+        return out > 0.05 && out < 0.95 && in > 0.05 && in < 0.95;
+    })) << "both at once";
+    EXPECT_TRUE(waitUntil([&] { return old->property("opacity").toDouble() == 0 && tip->property("opacity").toDouble() == 1; }));
+    // In still mode the next tip simply replaces it.
+    wait->setProperty("mode", QStringLiteral("still"));
+    tips->setProperty("index", tips->property("index").toInt() + 1);
+    EXPECT_EQ(old->property("opacity").toDouble(), 0);
+    EXPECT_EQ(tip->property("opacity").toDouble(), 1);
+    wait->setProperty("mode", QStringLiteral("full"));
     if (qEnvironmentVariableIsSet("VELMORA_AI_SHOTS_DIR")) {
         const QString dir = shotDirectory("VELMORA_AI_SHOTS_DIR", QStringLiteral("ai-shots"));
         struct Look {
