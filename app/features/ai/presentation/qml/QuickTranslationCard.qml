@@ -34,16 +34,20 @@ Rectangle {
     // Once the card is on screen, not while it is being made.
     Component.onCompleted: Qt.callLater(() => model.begin())
 
-    Rectangle {
-        z: -1
-        anchors.fill: parent
-        anchors.topMargin: 6
-        anchors.leftMargin: -3
-        anchors.rightMargin: -3
-        anchors.bottomMargin: -10
-        radius: 17
-        color: Qt.rgba(0, 0, 0, 0.55)
-        opacity: 0.35
+    // Raised (elevation 10): a soft shadow of black, 55 % where it is deepest, falling a little below the card
+    // and fading out over 10 px; drawn as rings that overlap towards the card, so it needs no shader.
+    Repeater {
+        model: 10
+        Rectangle {
+            required property int index
+            z: -1
+            x: -index
+            y: 5 - index
+            width: card.width + 2 * index
+            height: card.height + 2 * index
+            radius: card.radius + index
+            color: Qt.rgba(0, 0, 0, 0.077)
+        }
     }
 
     Item {
