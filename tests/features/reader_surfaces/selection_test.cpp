@@ -501,8 +501,9 @@ TEST(ReaderSelectionScope, TheQuickTranslationPopupFollowsTheSelectionAndClosesO
     f.scope->quickPointerDown(at);
     f.scope->quickPointerUp(at + QPointF(19, 0));
     EXPECT_EQ(f.scope->quickText(), "tide ");
-    const quint64 press = ReaderPointerSerial::nextPress();
+    // The popup's layer lies above the page, so it sees the press before the reader below numbers it.
     f.scope->quickPointerDown(at);
+    const quint64 press = ReaderPointerSerial::nextPress();
     f.scope->quickPointerUp(at + QPointF(10, 12));
     EXPECT_TRUE(f.scope->quickText().isEmpty());
     EXPECT_EQ(ReaderPointerSerial::lastLinkPointer(), press);
