@@ -397,9 +397,8 @@ void ReaderSelectionScope::quickPointerDown(QPointF pos)
 {
     m_quickPress = pos;
     m_quickWatch.start();
-    // While the popup shows, a press and its release belong to it, not to the reader below: the reader numbers
-    // this press after the popup's layer has seen it (the layer lies above the page).
-    ReaderPointerSerial::claimNextPress();
+    // While the popup shows, a press and its release belong to it, not to the reader below.
+    ReaderPointerSerial::claimPress();
 }
 
 void ReaderSelectionScope::quickPointerUp(QPointF pos)
