@@ -18,6 +18,7 @@
 #include "features/ai/presentation/ai_sheets_qml.h"
 #include "features/ai/presentation/ai_translation.h"
 #include "features/ai/presentation/ai_wait.h"
+#include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -129,10 +130,9 @@ protected:
             "  function openInstructions() { AiSheets.showInstructionsSheet(contentItem, '" + kNovel.toUtf8() + "') }\n"
             "  function openTranslation(text) { AiSheets.showTranslationSheet(contentItem, text) }\n"
             "  property var quick: null\n"
-            "  function openQuick(text, paper, ink, accent) {\n"
+            "  function openQuick(text) {\n"
             "    quick = Qt.createComponent('qrc:/qt/qml/Velmora/Ai/QuickTranslationCard.qml').createObject(contentItem,\n"
-            "      { text: text, paperColor: paper, textColor: ink, accentColor: accent, maxWidth: Math.min(width - 24, 560),\n"
-            "        x: 12, y: 120 })\n  }\n"
+            "      { text: text, maxWidth: Math.min(width - 24, 560), x: 12, y: 120 })\n  }\n"
             "  function closeQuick() { if (quick) quick.destroy(); quick = null }\n"
             "  function openRange(current) {\n"
             "    result = 'open'\n"
@@ -599,6 +599,26 @@ TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
     QQuickItem *tip = findItemByName(rootOf(window), "aiWaitTipText");
     ASSERT_TRUE(tip);
     EXPECT_FALSE(tip->property("text").toString().isEmpty());
+    // The next tip cross-fades with the one it replaces: for a while both show, one fading out, one in.
+    wait->setProperty("mode", QStringLiteral("full"));
+    QQuickItem *tips = findItemByName(rootOf(window), "aiWaitTips");
+    QQuickItem *old = findItemByName(rootOf(window), "aiWaitTipOldText");
+    ASSERT_TRUE(tips && old);
+    const QString before = tip->property("text").toString();
+    tips->setProperty("index", tips->property("index").toInt() + 1);
+    EXPECT_NE(tip->property("text").toString(), before);
+    EXPECT_EQ(old->property("text").toString(), before);
+    EXPECT_TRUE(waitUntil([&] {
+        const double out = old->property("opacity").toDouble(), in = tip->property("opacity").toDouble();
+        return out > 0.05 && out < 0.95 && in > 0.05 && in < 0.95;
+    })) << "both at once";
+    EXPECT_TRUE(waitUntil([&] { return old->property("opacity").toDouble() == 0 && tip->property("opacity").toDouble() == 1; }));
+    // In still mode the next tip simply replaces it.
+    wait->setProperty("mode", QStringLiteral("still"));
+    tips->setProperty("index", tips->property("index").toInt() + 1);
+    EXPECT_EQ(old->property("opacity").toDouble(), 0);
+    EXPECT_EQ(tip->property("opacity").toDouble(), 1);
+    wait->setProperty("mode", QStringLiteral("full"));
     if (qEnvironmentVariableIsSet("VELMORA_AI_SHOTS_DIR")) {
         const QString dir = shotDirectory("VELMORA_AI_SHOTS_DIR", QStringLiteral("ai-shots"));
         struct Look {
@@ -657,6 +677,9 @@ TEST_F(AiViews, TheQuickCardTranslatesOnceTheSelectionRests)
         return FakeHttpReply::text(R"([[["Bonjour <b>la</b> mer",null]],null,"en"])", 200, "application/json");
     });
     TranslationSheetModel::setSharedOrigin(server.origin().chopped(1));
+    // Over dark paper: the card draws with the dark sheet set, not with the light colours it would otherwise keep.
+    setPrefs([](ReaderPrefs &p) { p.theme = QStringLiteral("dark"); });
+    const ReaderSheetColors &sheet = ReaderTheme::sheetColorsForPrefs(ReaderPrefsNotifier::instance().state());
     auto *window = qobject_cast<QQuickWindow *>(loadObject(
         "import QtQuick\nimport Velmora.Ai\n"
         "Window { width: 400; height: 300; visible: true\n"
@@ -671,6 +694,9 @@ TEST_F(AiViews, TheQuickCardTranslatesOnceTheSelectionRests)
     EXPECT_EQ(text->property("text").toString(), "Bonjour <b>la</b> mer");
     EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_LE(card->width(), 376);
+    EXPECT_EQ(card->property("color").value<QColor>(), sheet.surface);
+    EXPECT_EQ(card->property("border").value<QObject *>()->property("color").value<QColor>(), sheet.border);
+    EXPECT_EQ(text->property("color").value<QColor>(), sheet.text);
 
     const auto settle = [] { QTest::qWait(30); };
     for (const char *step : {"Hello", "Hello s", "Hello sun"}) {
@@ -695,6 +721,7 @@ TEST_F(AiViews, TheQuickCardTranslatesOnceTheSelectionRests)
     settle();
     clock->advance(QuickTranslationModel::kSettle);
     ASSERT_TRUE(waitUntil([&] { return text->property("text").toString().startsWith("Translation failed: "); }));
+    EXPECT_EQ(text->property("color").value<QColor>(), sheet.danger);
 }
 
 // Screenshots of the sheets in their states, at three widths, in the sepia and dark reader themes (only with
@@ -816,11 +843,7 @@ TEST_F(AiViews, Screenshots)
             runTask(settings->setTextMode(AiTextMode::translate));
             ASSERT_TRUE(waitUntil([&] { return settings->value().textMode == AiTextMode::translate; }));
             runTask(reader->targetChanged());
-            const bool dark = QLatin1String(theme) == QLatin1String("dark");
-            QMetaObject::invokeMethod(window, "openQuick", Q_ARG(QVariant, QStringLiteral("Die Laternen von Veyl")),
-                                      Q_ARG(QVariant, dark ? QStringLiteral("#1A1A1C") : QStringLiteral("#F4ECD8")),
-                                      Q_ARG(QVariant, dark ? QStringLiteral("#E6E1D6") : QStringLiteral("#3B2F25")),
-                                      Q_ARG(QVariant, QStringLiteral("#9C6B3B")));
+            QMetaObject::invokeMethod(window, "openQuick", Q_ARG(QVariant, QStringLiteral("Die Laternen von Veyl")));
             ASSERT_TRUE(waitFor(window, "quickTranslationText"));
             grab(window, "quick", theme);
             call(window, "closeQuick");

@@ -10,14 +10,17 @@
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
+#include "support/find_named.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -170,6 +173,56 @@ TEST_F(HitBarView, TheSearchPageOffersToDownloadWhatWasNotSearched)
         click(download);
         ASSERT_TRUE(waitUntil([&] { return window->property("result").toMap().value("download").toBool(); }));
     }
+}
+
+// Opened from the novel page, the search outlives its page: the reader opened at the pick finds the same hits
+// with the picked one selected and its bar on.
+TEST_F(HitBarView, APickFromTheNovelPageKeepsTheSearchForTheReadersBar)
+{
+    BookSearchSessions::instance().releaseHeld();
+    session.reset();
+    std::weak_ptr<BookSearchSession> watched;
+    {
+        // What the page's own model holds while it is open.
+        const std::shared_ptr<BookSearchSession> live = BookSearchSessions::instance().acquire(reader.familyKey);
+        watched = live;
+        live->adopt(false, 3, {{0, 4, 9, "a ferry b", 2, 7}, {2, 40, 45, "c ferry d", 2, 7}}, "ferry");
+        auto *window = qobject_cast<QQuickWindow *>(loadObject(
+            "import QtQuick\n"
+            "Window { width: 800; height: 700; visible: true\n"
+            "  Component.onCompleted: {\n"
+            "    const door = Qt.createComponent('qrc:/qt/qml/Velmora/BookSearch/BookSearchDoor.qml')"
+            ".createObject(contentItem, { objectName: 'searchDoor', novelKey: 'src:veyl', chapterCount: 3 })\n"
+            "    door.open()\n  }\n}"));
+        ASSERT_TRUE(window);
+        QQuickItem *list = waitForShownItem(window, "bookSearchHits");
+        ASSERT_TRUE(list);
+        auto *rows = list->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(rows);
+        QQuickItem *second = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            QList<QQuickItem *> shown;
+            for (QQuickItem *row : rows->childItems())
+                if (row->inherits("QQuickItemDelegate") && shownOnScreen(row))
+                    shown << row;
+            std::sort(shown.begin(), shown.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+            second = shown.size() == 2 ? shown.at(1) : nullptr;
+            return second != nullptr;
+        }));
+        QTest::qWait(300); // the page has finished sliding in
+        QPointer<QQuickItem> page(list);
+        click(second);
+        // The door goes once the page has answered; the page itself goes with its popup.
+        ASSERT_TRUE(waitUntil([&] { return !findNamed(window->contentItem(), "searchDoor"); }));
+        const bool gone = waitUntil([&] { return page.isNull(); }, 3000);
+        ASSERT_TRUE(gone) << "page shown " << (page ? shownOnScreen(page) : false);
+    }
+    QTest::qWait(50);
+    ASSERT_FALSE(watched.expired()) << "the search went with its page";
+    const std::shared_ptr<BookSearchSession> kept = watched.lock();
+    EXPECT_TRUE(kept->barVisible());
+    EXPECT_EQ(kept->selected(), std::optional<int>(1));
+    EXPECT_EQ(kept->hits().size(), 2);
 }
 
 TEST_F(HitBarView, Screenshots)

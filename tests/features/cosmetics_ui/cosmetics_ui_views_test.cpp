@@ -160,6 +160,15 @@ TEST_F(CosmeticsUiViewsTest, NameEffectPicker)
         QTest::qWait(300);
         settleUntil([&] { return findNamed(s.window->contentItem(), "effectTile_storm"); });
         EXPECT_TRUE(findNamed(s.window->contentItem(), "effectTile_storm"));
+        // Each tile is one button named by its effect, with nothing inside announced apart.
+        for (const char *id : {"none", "storm", "ink_bloom"}) {
+            auto *tile = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), (QByteArray("effectTile_") + id).constData()));
+            ASSERT_TRUE(tile) << id;
+            QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(tile);
+            ASSERT_TRUE(a11y) << id;
+            EXPECT_EQ(a11y->role(), QAccessible::Button) << id;
+            EXPECT_EQ(a11y->childCount(), 0) << id;
+        }
         // The preview shows the reader's emoji as their comments draw it: an author avatar disc of 28.
         QObject *avatar = findNamed(s.window->contentItem(), "nameEffectPreviewAvatar");
         ASSERT_TRUE(avatar);

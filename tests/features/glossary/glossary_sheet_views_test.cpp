@@ -200,8 +200,16 @@ TEST_F(GlossarySheetViews, ANovelInPolishingKeepsAnotherEmptyGlossary)
     // A term added here goes into the polishing glossary only.
     click(waitForShownItem(window, "glossaryAddTerm"));
     waitForShownItem(window, "glossarySourceField")->setProperty("text", QStringLiteral("Orrin"));
-    waitForShownItem(window, "glossaryTargetField")->setProperty("text", QStringLiteral("Orin"));
-    click(waitForShownItem(window, "glossaryTermSave"));
+    QQuickItem *target = waitForShownItem(window, "glossaryTargetField");
+    target->setProperty("text", QStringLiteral("Orin"));
+    // Enter in the note field only ends the typing; Enter in the rendering's field saves.
+    QQuickItem *note = waitForShownItem(window, "glossaryNoteField");
+    note->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::qWait(150);
+    EXPECT_TRUE(shownOnScreen(findItemByName(sceneRootOf(window), "glossaryTermSheet")));
+    target->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(waitForShownItem(window, "glossaryRow_Orrin"));
     EXPECT_FALSE(stored("Orrin"));
 }

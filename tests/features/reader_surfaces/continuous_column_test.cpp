@@ -1471,8 +1471,8 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
     TempDataDir data;
     QFile card(data.filePath(QStringLiteral("Card.qml")));
     ASSERT_TRUE(card.open(QIODevice::WriteOnly));
-    card.write("import QtQuick\nRectangle { objectName: 'card'; property string text; property color paperColor\n"
-               "  property color textColor; property color accentColor; property real maxWidth; signal opened()\n"
+    card.write("import QtQuick\nRectangle { objectName: 'card'; property string text;\n"
+               "  property real maxWidth; signal opened()\n"
                "  width: maxWidth; height: 60; color: 'gold' }\n");
     card.close();
     ReaderSelectionScope::setQuickCard(QUrl::fromLocalFile(card.fileName()));
@@ -1518,13 +1518,21 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
     EXPECT_NEAR(at.bottom(), scope->selectionBounds().top() - 10, 1) << "10 px above the selection";
 
     const QPoint outside(200, 100);
+    // A press while the popup shows is the popup's: the reader below numbers it after the layer saw it, and
+    // then skips that release as a tap of its own.
     QTest::mousePress(window, Qt::LeftButton, {}, outside);
+    const quint64 readersPress = ReaderPointerSerial::nextPress();
+    EXPECT_EQ(ReaderPointerSerial::lastLinkPointer(), readersPress);
     QTest::qWait(320);
     QTest::mouseRelease(window, Qt::LeftButton, {}, outside);
     EXPECT_EQ(scope->quickText(), "tide") << "a held press keeps the popup";
     QTest::mouseClick(window, Qt::LeftButton, {}, outside);
     EXPECT_TRUE(waitUntil([&] { return scope->quickText().isEmpty(); }));
     EXPECT_FALSE(scope->registry()->isEmpty()) << "closed by the popup's layer, the selection kept";
+    // With the popup gone a press is the reader's again.
+    QTest::mousePress(window, Qt::LeftButton, {}, outside);
+    EXPECT_NE(ReaderPointerSerial::lastLinkPointer(), ReaderPointerSerial::nextPress());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, outside);
     ReaderSelectionScope::setQuickCard(QUrl());
 }
 

@@ -501,11 +501,27 @@ TEST(ReaderSelectionScope, TheQuickTranslationPopupFollowsTheSelectionAndClosesO
     f.scope->quickPointerDown(at);
     f.scope->quickPointerUp(at + QPointF(19, 0));
     EXPECT_EQ(f.scope->quickText(), "tide ");
-    const quint64 press = ReaderPointerSerial::nextPress();
+    // Whenever the reader below numbers the popup's press (after the layer saw it, as the continuous column
+    // does, before it, or twice, as the paginated input area may through a child's filter), the release is
+    // not the reader's tap.
+    for (const char *order : {"before", "twice"}) {
+        quint64 readers = 0;
+        if (QLatin1String(order) == QLatin1String("before"))
+            readers = ReaderPointerSerial::nextPress();
+        f.scope->quickPointerDown(at);
+        if (QLatin1String(order) == QLatin1String("twice")) {
+            ReaderPointerSerial::nextPress();
+            readers = ReaderPointerSerial::nextPress();
+        }
+        f.scope->quickPointerUp(at + QPointF(30, 0)); // too far: the popup stays
+        EXPECT_EQ(ReaderPointerSerial::lastLinkPointer(), readers) << order;
+    }
     f.scope->quickPointerDown(at);
+    const quint64 press = ReaderPointerSerial::nextPress();
     f.scope->quickPointerUp(at + QPointF(10, 12));
     EXPECT_TRUE(f.scope->quickText().isEmpty());
     EXPECT_EQ(ReaderPointerSerial::lastLinkPointer(), press);
+    EXPECT_NE(ReaderPointerSerial::nextPress(), ReaderPointerSerial::lastLinkPointer()) << "the claim ends with the release";
     f.scope->quickPointerUp(at); // a release without its press: nothing
     f.scope->dismissQuick();      // twice: nothing either
     EXPECT_EQ(changed.count(), 3);

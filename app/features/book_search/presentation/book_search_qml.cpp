@@ -28,12 +28,20 @@ std::shared_ptr<BookSearchSession> holdSession(const QString &key)
     return BookSearchSessions::instance().hold(key);
 }
 
+// Opened from outside the reader (the novel page, the library search): the search is kept past the page, so
+// the reader opened at the picked hit shows its hit bar and steps through the same hits. A pick that is no
+// longer among the hits opens nothing.
 void openReaderAt(const QString &novelKey, const QVariantMap &hit)
 {
-    if (hit.isEmpty())
+    if (hit.isEmpty() || novelKey.isEmpty())
         return;
-    AppRouter::instance().push(ReaderRoutes::readerLocation(novelKey, hit.value(QStringLiteral("chapterIdx")).toInt(),
-                                              hit.value(QStringLiteral("start")).toInt()));
+    const std::shared_ptr<BookSearchSession> session = holdSession(novelKey);
+    const int index = hit.value(QStringLiteral("index"), -1).toInt();
+    if (index < 0 || index >= session->hits().size())
+        return;
+    session->select(index);
+    const SearchHit &picked = session->hits().at(index);
+    AppRouter::instance().push(ReaderRoutes::readerLocation(novelKey, picked.chapterIndex, picked.start));
 }
 
 // Opened from the reader: a pick jumps to the hit (with the way back), and the hit bar follows the search.

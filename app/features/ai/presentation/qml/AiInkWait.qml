@@ -281,31 +281,60 @@ Item {
                 font.letterSpacing: 1.2
                 color: wait.accentColor
             }
-            Text {
-                id: tipText
-                objectName: "aiWaitTipText"
+            // A new tip cross-fades with the one before it: both stacked from the top, the new one rising from
+            // 6 % of its height below as it fades in, the old one fading out, 600 ms; in still mode at once.
+            Item {
                 width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: tips.tip
-                font.family: wait.bodyFamily
-                font.pixelSize: 15
-                font.italic: !model.uprightTips
-                lineHeight: 1.3
-                color: wait.inkColor
-                Behavior on text {
-                    enabled: wait.full
-                    SequentialAnimation {
-                        NumberAnimation { target: tipText; property: "opacity"; to: 0; duration: 300; easing.type: Easing.InQuad }
-                        PropertyAction {}
-                        ParallelAnimation {
-                            NumberAnimation { target: tipText; property: "opacity"; to: 1; duration: 300; easing.type: Easing.OutQuad }
-                            NumberAnimation { target: tipSlide; property: "y"; from: tipText.height * 0.06; to: 0; duration: 300; easing.type: Easing.OutQuad }
+                height: Math.max(tipText.implicitHeight, oldTip.opacity > 0 ? oldTip.implicitHeight : 0)
+                Text {
+                    id: oldTip
+                    objectName: "aiWaitTipOldText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    opacity: 0
+                    visible: opacity > 0
+                    font: tipText.font
+                    lineHeight: tipText.lineHeight
+                    color: tipText.color
+                }
+                Text {
+                    id: tipText
+                    objectName: "aiWaitTipText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: tips.tip
+                    font.family: wait.bodyFamily
+                    font.pixelSize: 15
+                    font.italic: !model.uprightTips
+                    lineHeight: 1.3
+                    color: wait.inkColor
+                    transform: Translate { id: tipSlide }
+                    property string before: ""
+                    onTextChanged: {
+                        const previous = tipText.before
+                        const now = tipText.text
+                        tipText.before = now
+                        if (!wait.full || previous === "" || previous === now) {
+                            swap.stop()
+                            oldTip.opacity = 0
+                            tipText.opacity = 1
+                            tipSlide.y = 0
+                            return
                         }
+                        oldTip.text = previous
+                        swap.restart()
                     }
                 }
-                transform: Translate { id: tipSlide }
+                ParallelAnimation {
+                    id: swap
+                    NumberAnimation { target: oldTip; property: "opacity"; from: 1; to: 0; duration: 600; easing.type: Easing.InCubic }
+                    NumberAnimation { target: tipText; property: "opacity"; from: 0; to: 1; duration: 600; easing.type: Easing.OutCubic }
+                    NumberAnimation { target: tipSlide; property: "y"; from: tipText.height * 0.06; to: 0; duration: 600; easing.type: Easing.OutCubic }
+                }
             }
         }
         // A soft halo of paper keeps the tip legible over the dimmed page.

@@ -2,18 +2,20 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Reader.Sheets
 import Velmora.Ai
 
 // The quick translation popup's card: the translation of the selection, the spinner while it comes, or the
-// failure. The whole card is one tap target that opens the full translation sheet.
+// failure. The whole card is one tap target that opens the full translation sheet. It draws with the colours of
+// sheets over the reader (its raised surface, pill border, text, accent and warning), as the reader's settings
+// stand, whatever the page's own colours.
 Rectangle {
     id: card
     objectName: "quickTranslationCard"
     property string text
-    property color paperColor: "#F4ECD8"
-    property color textColor: "#3B2F25"
-    property color accentColor: "#9C6B3B"
     property real maxWidth: 560
+    ReaderSettingsSheetModel { id: palette }
+    readonly property var colors: palette.colors
     signal opened()
 
     readonly property bool showsSomething: model.status !== "empty"
@@ -21,9 +23,9 @@ Rectangle {
     height: showsSomething ? Math.max(44, body.implicitHeight + 24) : 0
     visible: showsSomething
     radius: 14
-    color: Qt.rgba(paperColor.r, paperColor.g, paperColor.b, 1)
+    color: colors.surface
     border.width: 1
-    border.color: Qt.rgba(textColor.r, textColor.g, textColor.b, 0.18)
+    border.color: colors.border
 
     QuickTranslationModel {
         id: model
@@ -32,16 +34,20 @@ Rectangle {
     // Once the card is on screen, not while it is being made.
     Component.onCompleted: Qt.callLater(() => model.begin())
 
-    Rectangle {
-        z: -1
-        anchors.fill: parent
-        anchors.topMargin: 6
-        anchors.leftMargin: -3
-        anchors.rightMargin: -3
-        anchors.bottomMargin: -10
-        radius: 17
-        color: Qt.rgba(0, 0, 0, 0.55)
-        opacity: 0.35
+    // Raised (elevation 10): a soft shadow of black, 55 % where it is deepest, falling a little below the card
+    // and fading out over 10 px; drawn as rings that overlap towards the card, so it needs no shader.
+    Repeater {
+        model: 10
+        Rectangle {
+            required property int index
+            z: -1
+            x: -index
+            y: 5 - index
+            width: card.width + 2 * index
+            height: card.height + 2 * index
+            radius: card.radius + index
+            color: Qt.rgba(0, 0, 0, 0.077)
+        }
     }
 
     Item {
@@ -58,7 +64,7 @@ Rectangle {
             width: 24
             height: 24
             anchors.centerIn: parent
-            Material.accent: card.accentColor
+            Material.accent: card.colors.accent
         }
         Text {
             id: message
@@ -71,7 +77,7 @@ Rectangle {
             font.family: model.status === "error" ? AppTheme.sansFamily : AppTheme.serifFamily
             font.pixelSize: model.status === "error" ? 14 : 17
             lineHeight: 1.25
-            color: model.status === "error" ? "#C97B6B" : card.textColor
+            color: model.status === "error" ? card.colors.danger : card.colors.text
         }
     }
     MouseArea {

@@ -60,9 +60,11 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: label
         Accessible.selected: selected
+        // The name at the top and the label at the bottom of a tile its row may stretch; the tile is announced
+        // as one button, so nothing inside it is announced apart.
         ColumnLayout {
             id: tileColumn
-            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+            anchors { fill: parent; margins: 12 }
             spacing: 6
             Plate {
                 Layout.fillWidth: true
@@ -72,9 +74,12 @@ Item {
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
+                Accessible.ignored: true
             }
+            Item { Layout.fillHeight: true }
             Text {
                 textFormat: Text.PlainText
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: tile.label.toUpperCase()
                 elide: Text.ElideRight

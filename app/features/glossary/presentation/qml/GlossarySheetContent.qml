@@ -275,12 +275,35 @@ Item {
             color: root.c.textSecondary
         }
         Button {
+            id: addTerm
             objectName: "glossaryAddTerm"
             width: parent.width
             flat: true
             font.capitalization: Font.MixedCase
-            text: "+  " + root.tr("glossaryAddTerm")
-            palette.buttonText: root.c.accent
+            text: root.tr("glossaryAddTerm")
+            contentItem: Item {
+                implicitHeight: 24
+                implicitWidth: addRow.implicitWidth
+                Row {
+                    id: addRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    AppIcon {
+                        objectName: "glossaryAddTermIcon"
+                        name: "add"
+                        size: 18
+                        color: root.c.accent
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        text: addTerm.text
+                        font: addTerm.font
+                        color: root.c.accent
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
             onClicked: root.edit(null)
         }
     }

@@ -127,7 +127,6 @@ Flickable {
             objectName: "glossaryNoteField"
             placeholderText: root.tr("glossaryNoteHint")
             onTextChanged: t.note = text
-            onAccepted: root.save()
         }
         RowLayout {
             visible: t.kind !== "other"

@@ -21,14 +21,31 @@
 class ReaderPointerSerial
 {
 public:
-    static quint64 nextPress() { return ++s_current; }
+    static quint64 nextPress()
+    {
+        ++s_current;
+        if (s_claimed)
+            s_lastLink = s_current;
+        return s_current;
+    }
     static quint64 current() { return s_current; }
     static quint64 lastLinkPointer() { return s_lastLink; }
     static void setLastLinkPointer(quint64 serial) { s_lastLink = serial; }
+    // A layer above the page (the quick translation popup) claims a press from the moment it sees it until it
+    // sees its release: whatever number the reader gives that press, before or after the layer saw it (a reader
+    // may number one press more than once, through a child's filter and its own handler), is then not one of
+    // the reader's taps.
+    static void claimPress()
+    {
+        s_claimed = true;
+        s_lastLink = s_current;
+    }
+    static void dropClaim() { s_claimed = false; }
 
 private:
     static inline quint64 s_current = 0;
     static inline quint64 s_lastLink = 0;
+    static inline bool s_claimed = false;
 };
 
 // A link of a paragraph as the reader may open it: http(s) addresses open as they are; an address of the

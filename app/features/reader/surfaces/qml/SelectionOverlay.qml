@@ -86,9 +86,6 @@ Item {
                                                          : Math.min(overlay.height - item.height, bounds.y + bounds.height + 10)) : 0
             onLoaded: {
                 item.text = Qt.binding(() => overlay.scope ? overlay.scope.quickText : "")
-                item.paperColor = Qt.binding(() => overlay.paperColor)
-                item.textColor = Qt.binding(() => overlay.textColor)
-                item.accentColor = Qt.binding(() => overlay.accentColor)
                 item.maxWidth = Qt.binding(() => quickCard.maxWidth)
                 item.opened.connect(() => overlay.scope.openQuickInSheet())
             }

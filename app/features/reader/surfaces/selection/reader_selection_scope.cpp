@@ -397,17 +397,18 @@ void ReaderSelectionScope::quickPointerDown(QPointF pos)
 {
     m_quickPress = pos;
     m_quickWatch.start();
+    // While the popup shows, a press and its release belong to it, not to the reader below.
+    ReaderPointerSerial::claimPress();
 }
 
 void ReaderSelectionScope::quickPointerUp(QPointF pos)
 {
+    ReaderPointerSerial::dropClaim();
     const std::optional<QPointF> press = std::exchange(m_quickPress, std::nullopt);
     if (!press || m_quickText.isEmpty())
         return;
     if (!isQuickTranslationOutsideTap(m_quickWatch.nsecsElapsed() / 1000, *press, pos))
         return;
-    // The reader's own press handling numbered this press; its release is then not a tap of the page's.
-    ReaderPointerSerial::setLastLinkPointer(ReaderPointerSerial::current());
     dismissQuick();
 }
 
