@@ -683,6 +683,25 @@ TEST_F(MarksViews, NotebookEntriesInviteANoteAndTellAMarkNotFoundInThisCopy)
     EXPECT_EQ(textOf(findItemByName(entry, QStringLiteral("exportMarkdownIcon"))), "notes");
 }
 
+// A secondary click on a notebook entry opens the detail sheet alone; a plain click the note sheet alone.
+TEST_F(MarksViews, ANotebookEntryOpensOneSheetForEachButton)
+{
+    QQuickWindow *window = show("NotebookScreen { anchors.fill: parent; args: ({ novelKey: 'veyl' }) }");
+    ASSERT_TRUE(window);
+    QQuickItem *entry = waitFor(window, QStringLiteral("nb-hl-1"));
+    ASSERT_TRUE(entry);
+    click(entry, Qt::RightButton);
+    ASSERT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
+    QTest::qWait(400); // room for a second sheet to appear
+    EXPECT_FALSE(waitFor(window, QStringLiteral("highlightNoteSheet"), 200));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet"), 200); }));
+    QTest::qWait(400); // the sheet's closing transition
+    click(entry);
+    ASSERT_TRUE(waitFor(window, QStringLiteral("highlightNoteSheet")));
+    QTest::qWait(400);
+    EXPECT_FALSE(waitFor(window, QStringLiteral("highlightDetailSheet"), 200));
+}
 
 // "/notebook" typed or restored without its key: the empty notebook, not a spinner that never ends.
 TEST_F(MarksViews, ANotebookWithoutAnOwnerShowsTheEmptyState)

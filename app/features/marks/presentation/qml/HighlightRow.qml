@@ -12,7 +12,6 @@ ItemDelegate {
     property var item: ({})
     signal menuRequested()
     readonly property string quote: (item.snippet || "") !== "" ? MarksNav.oneLine(item.snippet) : passage.oneLine
-    onPressAndHold: menuRequested()
     HighlightPassage {
         id: passage
         active: (row.item.snippet || "") === ""
@@ -21,7 +20,21 @@ ItemDelegate {
         startOffset: row.item.startOffset || 0
         endOffset: row.item.endOffset || 0
     }
-    TapHandler { acceptedButtons: Qt.RightButton; onTapped: row.menuRequested() }
+    // Both buttons are told apart here: a secondary click or a long press asks for the detail sheet and never
+    // also counts as the plain click that opens the note sheet.
+    MouseArea {
+        z: 1
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        cursorShape: Qt.PointingHandCursor
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton)
+                row.menuRequested()
+            else
+                row.clicked()
+        }
+        onPressAndHold: row.menuRequested()
+    }
     contentItem: RowLayout {
         spacing: 12
         Rectangle {
