@@ -1,5 +1,6 @@
 #include "book_cloud_fixture.h"
 
+#include "core/logging/log.h"
 #include "core/network/connectivity_guard.h"
 #include "core/network/http_client.h"
 #include "core/state/app_scope.h"
@@ -570,6 +571,25 @@ TEST(BookCloudRemoteBooks, TheStreamLeavesOutBooksThatAreHereAndFollowsTheTables
     EXPECT_EQ(keys().first(), QStringLiteral("local-arrived"));
     EXPECT_EQ(rig.service.apiCalls("GET", "/books/cloud"), 1);
     AccountStateSource::instance().setState(AppAuthState{});
+    rig.settle();
+}
+
+TEST(BookCloudRemoteBooks, ARowThatCannotBeReadIsToldInTheLog)
+{
+    CloudRig rig;
+    rig.lib.insertRemote(RemoteBooksCompanion::insert(QStringLiteral("readable"), QStringLiteral("Readable"),
+                                                       QDateTime::currentDateTime(), QDateTime::currentDateTime()));
+    // A hand-edited row whose times are text, as a date function of the database shell writes them.
+    runTask(rig.lib.db->execute(QStringLiteral(
+        "INSERT INTO remote_books (book_key, title, added_at, client_updated_at) "
+        "VALUES ('hand-edited', 'Hand edited', '2026-12-30 10:00:00', '2026-12-30 10:00:00')")));
+    LogCapture log;
+    BookCloud cloud;
+    cloud.useForTests(*rig.api, *rig.lib.db);
+    cloud.watchRemoteBooks();
+    settleUntil([&] { return log.contains(QStringLiteral("[BookCloud] remote books could not be read: ")); });
+    EXPECT_TRUE(log.contains(QStringLiteral("[BookCloud] remote books could not be read: ")));
+    EXPECT_TRUE(cloud.remoteBooks().isEmpty());
     rig.settle();
 }
 

@@ -291,4 +291,9 @@ void BookCloud::watchRemoteBooks()
             Q_UNUSED(kick);
         }
     });
+    // A row that cannot be read (a time stored as text, say) fails the whole list: the shelves keep what they
+    // showed last, and the cause is told here rather than lost.
+    connect(m_remoteWatch.get(), &QueryWatcherBase::failed, this, [](const QString &error) {
+        logBookCloud(QStringLiteral("remote books could not be read: ") + error);
+    });
 }
