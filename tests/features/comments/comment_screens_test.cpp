@@ -12,6 +12,7 @@
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/markup_probe.h"
+#include "support/pull_refresh.h"
 #include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
@@ -176,8 +177,16 @@ TEST_F(CommentScreens, EmptyErrorAndRetryStatesAndAuthorsAsPlainText)
     ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "commentsEmpty"); }));
     auto *empty = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentsEmpty"));
     EXPECT_EQ(empty->property("text").toString(), "No comments yet. Be the first!");
-    QMetaObject::invokeMethod(model, "retry");
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentAuthor")) != nullptr; }));
+    // Pulled past its top, the empty list asks for the newest page, with the pull's indicator until it has come.
+    QObject *pull = findNamed(s.window->contentItem(), "commentsPull");
+    auto *controller = pull ? qobject_cast<PullActionsController *>(pull->property("controller").value<QObject *>()) : nullptr;
+    ASSERT_TRUE(controller);
+    const PullRefreshSeen seen = pullToRefresh(*controller, [&] {
+        return qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentAuthor")) != nullptr;
+    });
+    ASSERT_TRUE(seen.ended);
+    EXPECT_TRUE(seen.indicatorShown);
+    EXPECT_TRUE(seen.indicatorGone);
     auto *author = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentAuthor"));
     // Drawn as glyph runs of the nickname as it came, never read as markup.
     EXPECT_EQ(author->property("nickname").toString(), "<b>Mara</b>");
@@ -578,8 +587,14 @@ TEST_F(CommentScreens, TheFeedPrintsItsStatesTheCountOfEntriesAndTheColophon)
 
     QObject *feed = findNamed(s.window->contentItem(), "communityFeed");
     EXPECT_FALSE(feed->property("live").toBool()); // other readers' comments come with a fresh edition
-    QMetaObject::invokeMethod(feed, "pullRefresh");
-    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "feedColophon"); }));
+    // Pulled past its top, the feed prints a fresh edition, with the pull's indicator shown until it has come.
+    QObject *pull = findNamed(s.window->contentItem(), "feedPull");
+    auto *controller = pull ? qobject_cast<PullActionsController *>(pull->property("controller").value<QObject *>()) : nullptr;
+    ASSERT_TRUE(controller);
+    const PullRefreshSeen seen = pullToRefresh(*controller, [&] { return visibleNamed(s.window, "feedColophon"); });
+    ASSERT_TRUE(seen.ended);
+    EXPECT_TRUE(seen.indicatorShown);
+    EXPECT_TRUE(seen.indicatorGone);
     EXPECT_FALSE(visibleNamed(s.window, "feedEmpty"));
     EXPECT_EQ(textOf("feedEntries"), "3 ENTRIES");
     // Each entry names its novel on a card of its own; the novel is not in this library.

@@ -9,6 +9,7 @@
 #include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
+#include "support/pull_refresh.h"
 #include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -165,11 +166,17 @@ protected:
         return root;
     }
 
-    // A pull past the top of `list`: the list held 100 pixels beyond its first row when the drag ends.
-    static void pullDown(QQuickItem *list)
+    // Pulls the list under the shared pull named `pull` past its top; `ended` tells when its refresh has ended.
+    static PullRefreshSeen pullDown(QQuickWindow *window, const char *pull, const std::function<bool()> &ended)
     {
-        list->setProperty("contentY", list->property("originY").toReal() - 100);
-        QMetaObject::invokeMethod(list, "dragEnded");
+        QObject *item = findNamed(window->contentItem(), pull);
+        auto *controller = item ? qobject_cast<PullActionsController *>(item->property("controller").value<QObject *>())
+                                : nullptr;
+        if (!controller) {
+            ADD_FAILURE() << "no pull named " << pull;
+            return {};
+        }
+        return pullToRefresh(*controller, ended);
     }
 
     TempDataDir data;
@@ -346,7 +353,7 @@ TEST(FeedbackDetails, TheContextReadsAsJsonIndentedByTwoSpaces)
               "{\n  \"chapter_idx\": 5,\n  \"novel_key\": \"k\",\n  \"parse\": {\n    \"http_status\": 200\n  }\n}");
 }
 
-TEST_F(FeedbackViews, PullingTheListOrTheThreadDownLoadsItAgain)
+TEST_F(FeedbackViews, PullingTheListOrTheThreadLoadsItAgainWithItsIndicator)
 {
     repository.page = {thread("a", "general", "triaged", 60)};
     repository.one = thread("c", "chapter_error", "new", 600);
@@ -360,8 +367,11 @@ TEST_F(FeedbackViews, PullingTheListOrTheThreadDownLoadsItAgain)
     // Each row ends in a chevron: it opens the thread.
     EXPECT_TRUE(findNamed(window->contentItem(), "feedbackRowChevron"));
     const int listed = repository.listed;
-    pullDown(qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackThreads")));
-    ASSERT_TRUE(waitFor([&] { return repository.listed == listed + 1; }));
+    // Pulled past its top, the list is loaded again with the pull's indicator shown until the load has ended.
+    const PullRefreshSeen listPull = pullDown(window, "feedbackPull", [&] { return repository.listed == listed + 1; });
+    EXPECT_TRUE(listPull.ended);
+    EXPECT_TRUE(listPull.indicatorShown);
+    EXPECT_TRUE(listPull.indicatorGone);
     ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackRow") != nullptr; }));
 
     QMetaObject::invokeMethod(window, "showDetail");
@@ -369,12 +379,19 @@ TEST_F(FeedbackViews, PullingTheListOrTheThreadDownLoadsItAgain)
     auto *messages = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackMessages"));
     ASSERT_TRUE(waitFor([&] { return messages->isVisible(); }));
     const int fetched = repository.fetched;
-    pullDown(messages);
-    ASSERT_TRUE(waitFor([&] { return repository.fetched == fetched + 1; }));
-    // The conversation stays on screen while it loads again.
-    EXPECT_TRUE(messages->isVisible());
+    // The thread too, and the conversation stays on screen while it loads again.
+    bool stayed = true;
+    const QMetaObject::Connection watch =
+        QObject::connect(messages, &QQuickItem::visibleChanged, messages, [&] { stayed = stayed && messages->isVisible(); });
+    const PullRefreshSeen threadPull =
+        pullDown(window, "feedbackThreadPull", [&] { return repository.fetched == fetched + 1; });
+    QObject::disconnect(watch);
+    EXPECT_TRUE(threadPull.ended);
+    EXPECT_TRUE(threadPull.indicatorShown);
+    EXPECT_TRUE(threadPull.indicatorGone);
+    EXPECT_TRUE(stayed && messages->isVisible());
     auto *model = findNamed(window, "feedbackThread");
-    ASSERT_TRUE(waitFor([&] { return !model->property("refreshing").toBool(); }));
+    EXPECT_FALSE(model->property("refreshing").toBool());
 }
 
 // With nothing sent the list says so under its compose rows, and a thread without messages says that no one has
@@ -394,8 +411,7 @@ TEST_F(FeedbackViews, AnEmptyListAndAThreadWithoutMessagesSaySo)
     ASSERT_TRUE(waitFor([&] { return shown("feedbackThreads"); }));
     EXPECT_TRUE(shown("feedbackEmpty"));
     repository.page = {thread("a", "general", "triaged", 60)};
-    pullDown(qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackThreads")));
-    ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackRow") != nullptr; }));
+    EXPECT_TRUE(pullDown(window, "feedbackPull", [&] { return findNamed(window->contentItem(), "feedbackRow") != nullptr; }).ended);
     EXPECT_FALSE(shown("feedbackEmpty"));
 
     QMetaObject::invokeMethod(window, "showDetail");
@@ -409,8 +425,7 @@ TEST_F(FeedbackViews, AnEmptyListAndAThreadWithoutMessagesSaySo)
     team.body = "Which chapter was it?";
     team.createdAt = QDateTime::currentDateTimeUtc().addSecs(-60);
     repository.messages = {team};
-    pullDown(messages);
-    ASSERT_TRUE(waitFor([&] { return !shown("feedbackThreadEmpty"); }));
+    EXPECT_TRUE(pullDown(window, "feedbackThreadPull", [&] { return !shown("feedbackThreadEmpty"); }).ended);
 }
 
 TEST_F(FeedbackViews, SendButtonsShowARingWhileTheirMessageIsOnItsWay)

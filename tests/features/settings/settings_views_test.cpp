@@ -32,6 +32,7 @@
 #include "features/settings/hub/settings_hub.h"
 #include "support/database_closer.h"
 #include "support/message_collector.h"
+#include "support/pull_refresh.h"
 #include "features/settings/account_states.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
@@ -49,6 +50,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QCoro/QCoroTimer>
 #include <QTest>
 #include <QWheelEvent>
@@ -746,6 +748,20 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
         QQuickItem *subtitle = findShown(tile, QStringLiteral("tileSubtitle"));
         ASSERT_TRUE(subtitle) << i;
         EXPECT_EQ(subtitle->property("text").toString().toStdString(), std::string(subtitles[i])) << i;
+    }
+    // Pulled past its top, the page scans again, with the pull's indicator shown until the scan has ended.
+    {
+        QQuickItem *pull = findShown(content, QStringLiteral("storagePull"));
+        ASSERT_TRUE(pull);
+        auto *controller = qobject_cast<PullActionsController *>(pull->property("controller").value<QObject *>());
+        QObject *model = findShown(content, QStringLiteral("storageScreen"))->findChild<QObject *>(QStringLiteral("storageModel"));
+        ASSERT_TRUE(controller && model);
+        QSignalSpy scanned(model, SIGNAL(refreshed()));
+        const PullRefreshSeen seen = pullToRefresh(*controller, [&] { return scanned.size() == 1; });
+        EXPECT_TRUE(seen.ended);
+        EXPECT_TRUE(seen.indicatorShown);
+        EXPECT_TRUE(seen.indicatorGone);
+        EXPECT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("storageTile3")); }));
     }
     // The ambience files are measured on a worker each time the page opens.
     ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("ambienceStorageTile")); }));

@@ -54,8 +54,10 @@ void FeedbackThreadModel::setThreadId(const QString &id)
 
 void FeedbackThreadModel::refresh()
 {
-    if (m_id.isEmpty())
+    if (m_id.isEmpty()) {
+        emit refreshed();
         return;
+    }
     auto loading = load();
     Q_UNUSED(loading);
 }
@@ -91,6 +93,7 @@ QCoro::Task<> FeedbackThreadModel::load()
         // place while the refresh runs.
         m_error = error;
         emit stateChanged();
+        emit refreshed();
         co_return;
     }
     m_record = FeedbackRecords::seen(record, std::nullopt, std::nullopt);
@@ -101,6 +104,7 @@ QCoro::Task<> FeedbackThreadModel::load()
     m_sending = false;
     setMessages(page.items);
     MyFeedbackModel::list().upsert(*m_record);
+    emit refreshed();
 }
 
 void FeedbackThreadModel::loadOlder()

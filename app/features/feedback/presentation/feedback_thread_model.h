@@ -52,6 +52,8 @@ signals:
     void threadIdChanged();
     void stateChanged();
     void notice(const QString &text);
+    // A load of the thread has ended, in its data or its error (the pull's indicator waits for it).
+    void refreshed();
 
 private:
     QCoro::Task<> load();

@@ -117,7 +117,7 @@ QHash<int, QByteArray> MyFeedbackModel::roleNames() const
 
 void MyFeedbackModel::refresh()
 {
-    [](MyFeedbackList *list) -> QCoro::Task<> {
+    [](QPointer<MyFeedbackModel> self, MyFeedbackList *list) -> QCoro::Task<> {
         try {
             co_await list->refresh();
         } catch (...) {
@@ -127,7 +127,9 @@ void MyFeedbackModel::refresh()
             co_await NotificationFeed::instance().feedbackWatcher().poll(true);
         } catch (...) {
         }
-    }(&list());
+        if (self)
+            emit self->refreshed();
+    }(this, &list());
 }
 
 void MyFeedbackModel::loadMore()

@@ -42,6 +42,8 @@ public:
 
 signals:
     void stateChanged();
+    // A refresh has ended, whether or not it succeeded (the pull's indicator waits for it).
+    void refreshed();
 
 private:
     void rebuild();

@@ -28,6 +28,7 @@ FloatingSubpageScaffold {
 
     StorageScreenModel {
         id: storage
+        objectName: "storageModel"
         onFreed: (message) => AppNotices.showText(message, 2000)
     }
     property int pendingIndex: -1
@@ -44,174 +45,185 @@ FloatingSubpageScaffold {
         Material.accent: AppColors.accent
     }
 
-    Flickable {
-        id: flick
-        objectName: "storageList"
+    // Pulled down past the top, the folders are scanned again; the indicator stays until the scan has ended.
+    PullActions {
+        id: pull
+        objectName: "storagePull"
         anchors.fill: parent
-        visible: storage.status !== "loading"
-        contentHeight: column.height + 32 + screen.contentPadding
-        clip: true
-        boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
-        onDragEnded: if (contentY < -64) storage.refresh()
+        flickable: flick
+        refreshEnabled: true
+        onRefresh: storage.refresh()
+        Connections {
+            target: storage
+            function onRefreshed() { pull.controller.finishRefresh() }
+        }
+        Flickable {
+            id: flick
+            objectName: "storageList"
+            anchors.fill: parent
+            visible: storage.status !== "loading"
+            contentHeight: column.height + 32 + screen.contentPadding
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
 
-        Column {
-            id: column
-            width: flick.width
-
-            // Read error: pull down, or click the line below, to retry.
             Column {
-                objectName: "storageError"
-                visible: storage.status === "error"
-                width: parent.width
-                topPadding: 120
-                spacing: 8
-                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 32; color: "#C97B6B" }
-                Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageReadError"); font.pixelSize: 15; color: AppColors.text }
-                Text { textFormat: Text.PlainText; x: 24; width: parent.width - 48; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: storage.errorText; font.pixelSize: 12; color: AppColors.textSecondary }
-                Text {
-                    textFormat: Text.PlainText
-                    objectName: "storageRetry"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: AppLocalizations.of.tr("settingsStoragePullToRetry")
-                    font.pixelSize: 12
-                    color: AppColors.textMuted
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
-                    Accessible.onPressAction: storage.refresh()
-                    TapHandler { onTapped: storage.refresh() }
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
-                }
-            }
+                id: column
+                width: flick.width
 
-            Rectangle {
-                objectName: "storageSummary"
-                visible: storage.status === "data"
-                x: 16
-                width: parent.width - 32
-                height: visible ? summaryColumn.implicitHeight + 32 : 0
-                radius: 14
-                color: AppColors.surface
-                border.width: 0.5
-                border.color: AppColors.hairline
+                // Read error: pull down, or click the line below, to retry.
                 Column {
-                    id: summaryColumn
-                    x: 16
-                    y: 16
-                    width: parent.width - 32
-                    spacing: 12
-                    Row {
-                        spacing: 12
-                        AppIcon { name: "storage"; size: 26; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
-                        Column {
-                            Text { textFormat: Text.PlainText; objectName: "storageTotal"; text: storage.summary.total || ""; font.family: AppTheme.monoFamily; font.pixelSize: 28; color: AppColors.text }
-                            Text { textFormat: Text.PlainText; objectName: "storageLine"; text: storage.summary.line || ""; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
-                        }
-                    }
-                    Row {
-                        objectName: "breakdownBar"
-                        visible: (storage.summary.segments || []).length > 0
+                    objectName: "storageError"
+                    visible: storage.status === "error"
+                    width: parent.width
+                    topPadding: 120
+                    spacing: 8
+                    AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "error_outline"; size: 32; color: "#C97B6B" }
+                    Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageReadError"); font.pixelSize: 15; color: AppColors.text }
+                    Text { textFormat: Text.PlainText; x: 24; width: parent.width - 48; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: storage.errorText; font.pixelSize: 12; color: AppColors.textSecondary }
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "storageRetry"
                         width: parent.width
-                        height: visible ? 6 : 0
-                        readonly property real weights: {
-                            let s = 0
-                            for (const seg of (storage.summary.segments || [])) s += seg.weight
-                            return Math.max(1, s)
-                        }
-                        Repeater {
-                            model: storage.summary.segments || []
-                            Rectangle {
-                                required property var modelData
-                                width: parent.width * modelData.weight / parent.weights
-                                height: 6
-                                radius: 3
-                                color: modelData.color === "accent" ? AppColors.accent : modelData.color
-                            }
-                        }
-                    }
-                    Flow {
-                        visible: (storage.summary.segments || []).length > 0
-                        width: parent.width
-                        spacing: 14
-                        Repeater {
-                            model: storage.summary.segments || []
-                            Row {
-                                required property var modelData
-                                spacing: 6
-                                Rectangle { width: 8; height: 8; radius: 4; anchors.verticalCenter: parent.verticalCenter; color: modelData.color === "accent" ? AppColors.accent : modelData.color }
-                                Text { textFormat: Text.PlainText; text: modelData.label + " · " + modelData.size; font.family: AppTheme.sansFamily; font.pixelSize: 11; color: AppColors.textSecondary }
-                            }
-                        }
+                        horizontalAlignment: Text.AlignHCenter
+                        text: AppLocalizations.of.tr("settingsStoragePullToRetry")
+                        font.pixelSize: 12
+                        color: AppColors.textMuted
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        Accessible.onPressAction: storage.refresh()
+                        TapHandler { onTapped: storage.refresh() }
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
                     }
                 }
-            }
-            Item { width: 1; height: 12 }
-            Column {
-                objectName: "storageEmpty"
-                visible: storage.status === "data" && storage.items.length === 0
-                width: parent.width
-                topPadding: 32
-                spacing: 6
-                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "storage"; size: 36; color: AppColors.textMuted }
-                Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageEmptyTitle"); font.pixelSize: 15; color: AppColors.text }
-                Text { textFormat: Text.PlainText; x: 24; width: parent.width - 48; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageEmptySubtitle"); font.pixelSize: 12; color: AppColors.textSecondary }
-            }
-            Repeater {
-                model: storage.status === "data" ? storage.items : []
-                StorageTile {
-                    required property var modelData
-                    required property int index
-                    objectName: "storageTile" + index
-                    item: modelData
-                    onClearRequested: {
-                        screen.pendingIndex = index
-                        clearDialog.title = modelData.dialogTitle
-                        clearBody.text = modelData.dialogBody
-                        clearConfirm.text = modelData.action
-                        clearDialog.open()
-                    }
-                    onTranslationsRequested: {
-                        screen.sheetFamily = modelData.family
-                        screen.sheetTitle = modelData.title
-                        aiSheet.open()
-                    }
-                }
-            }
 
-            // Downloaded ambience sounds: no confirmation, the beds stop first.
-            Item { width: 1; height: 12; visible: ambienceTile.visible }
-            ExtraTile {
-                id: ambienceTile
-                objectName: "ambienceStorageTile"
-                visible: storage.status === "data" && storage.ambienceBytes >= 1
-                icon: "graphic_eq"
-                title: AppLocalizations.of.tr("ambienceTitle")
-                subtitle: AppLocalizations.of.tr("ambienceStorageSubtitle") + " · " + storage.formatBytes(storage.ambienceBytes)
-                Text {
-                    textFormat: Text.PlainText
-                    objectName: "ambienceDeleteButton"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: AppLocalizations.of.tr("ambienceDeleteDownloads")
-                    color: "#C97B6B"
-                    font.family: AppTheme.sansFamily
-                    font.pixelSize: 13
-                    font.weight: Font.Medium
-                    TapHandler { onTapped: storage.deleteAmbienceDownloads() }
+                Rectangle {
+                    objectName: "storageSummary"
+                    visible: storage.status === "data"
+                    x: 16
+                    width: parent.width - 32
+                    height: visible ? summaryColumn.implicitHeight + 32 : 0
+                    radius: 14
+                    color: AppColors.surface
+                    border.width: 0.5
+                    border.color: AppColors.hairline
+                    Column {
+                        id: summaryColumn
+                        x: 16
+                        y: 16
+                        width: parent.width - 32
+                        spacing: 12
+                        Row {
+                            spacing: 12
+                            AppIcon { name: "storage"; size: 26; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+                            Column {
+                                Text { textFormat: Text.PlainText; objectName: "storageTotal"; text: storage.summary.total || ""; font.family: AppTheme.monoFamily; font.pixelSize: 28; color: AppColors.text }
+                                Text { textFormat: Text.PlainText; objectName: "storageLine"; text: storage.summary.line || ""; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
+                            }
+                        }
+                        Row {
+                            objectName: "breakdownBar"
+                            visible: (storage.summary.segments || []).length > 0
+                            width: parent.width
+                            height: visible ? 6 : 0
+                            readonly property real weights: {
+                                let s = 0
+                                for (const seg of (storage.summary.segments || [])) s += seg.weight
+                                return Math.max(1, s)
+                            }
+                            Repeater {
+                                model: storage.summary.segments || []
+                                Rectangle {
+                                    required property var modelData
+                                    width: parent.width * modelData.weight / parent.weights
+                                    height: 6
+                                    radius: 3
+                                    color: modelData.color === "accent" ? AppColors.accent : modelData.color
+                                }
+                            }
+                        }
+                        Flow {
+                            visible: (storage.summary.segments || []).length > 0
+                            width: parent.width
+                            spacing: 14
+                            Repeater {
+                                model: storage.summary.segments || []
+                                Row {
+                                    required property var modelData
+                                    spacing: 6
+                                    Rectangle { width: 8; height: 8; radius: 4; anchors.verticalCenter: parent.verticalCenter; color: modelData.color === "accent" ? AppColors.accent : modelData.color }
+                                    Text { textFormat: Text.PlainText; text: modelData.label + " · " + modelData.size; font.family: AppTheme.sansFamily; font.pixelSize: 11; color: AppColors.textSecondary }
+                                }
+                            }
+                        }
+                    }
                 }
-            }
-            // The languages on-device translation keeps; only where the device translates.
-            Item { width: 1; height: 12; visible: languagesTile.visible }
-            ExtraTile {
-                id: languagesTile
-                objectName: "deviceLanguagesTile"
-                visible: storage.status === "data" && storage.deviceLanguagesShown
-                icon: "translate"
-                title: AppLocalizations.of.tr("deviceLangTitle")
-                subtitle: AppLocalizations.of.tr("deviceLangOpen")
-                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: AppColors.textMuted }
-                tappable: true
-                onTapped: storage.showDeviceLanguages()
+                Item { width: 1; height: 12 }
+                Column {
+                    objectName: "storageEmpty"
+                    visible: storage.status === "data" && storage.items.length === 0
+                    width: parent.width
+                    topPadding: 32
+                    spacing: 6
+                    AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "storage"; size: 36; color: AppColors.textMuted }
+                    Text { textFormat: Text.PlainText; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageEmptyTitle"); font.pixelSize: 15; color: AppColors.text }
+                    Text { textFormat: Text.PlainText; x: 24; width: parent.width - 48; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter; text: AppLocalizations.of.tr("settingsStorageEmptySubtitle"); font.pixelSize: 12; color: AppColors.textSecondary }
+                }
+                Repeater {
+                    model: storage.status === "data" ? storage.items : []
+                    StorageTile {
+                        required property var modelData
+                        required property int index
+                        objectName: "storageTile" + index
+                        item: modelData
+                        onClearRequested: {
+                            screen.pendingIndex = index
+                            clearDialog.title = modelData.dialogTitle
+                            clearBody.text = modelData.dialogBody
+                            clearConfirm.text = modelData.action
+                            clearDialog.open()
+                        }
+                        onTranslationsRequested: {
+                            screen.sheetFamily = modelData.family
+                            screen.sheetTitle = modelData.title
+                            aiSheet.open()
+                        }
+                    }
+                }
+
+                // Downloaded ambience sounds: no confirmation, the beds stop first.
+                Item { width: 1; height: 12; visible: ambienceTile.visible }
+                ExtraTile {
+                    id: ambienceTile
+                    objectName: "ambienceStorageTile"
+                    visible: storage.status === "data" && storage.ambienceBytes >= 1
+                    icon: "graphic_eq"
+                    title: AppLocalizations.of.tr("ambienceTitle")
+                    subtitle: AppLocalizations.of.tr("ambienceStorageSubtitle") + " · " + storage.formatBytes(storage.ambienceBytes)
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "ambienceDeleteButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: AppLocalizations.of.tr("ambienceDeleteDownloads")
+                        color: "#C97B6B"
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        TapHandler { onTapped: storage.deleteAmbienceDownloads() }
+                    }
+                }
+                // The languages on-device translation keeps; only where the device translates.
+                Item { width: 1; height: 12; visible: languagesTile.visible }
+                ExtraTile {
+                    id: languagesTile
+                    objectName: "deviceLanguagesTile"
+                    visible: storage.status === "data" && storage.deviceLanguagesShown
+                    icon: "translate"
+                    title: AppLocalizations.of.tr("deviceLangTitle")
+                    subtitle: AppLocalizations.of.tr("deviceLangOpen")
+                    AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: AppColors.textMuted }
+                    tappable: true
+                    onTapped: storage.showDeviceLanguages()
+                }
             }
         }
     }

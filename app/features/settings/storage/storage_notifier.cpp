@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -659,7 +660,15 @@ QVariantMap StorageScreenModel::summary() const
 
 void StorageScreenModel::refresh()
 {
-    StorageNotifier::instance().refresh();
+    [](QPointer<StorageScreenModel> self) -> QCoro::Task<> {
+        // A failed scan shows its error on the page; the pull ends either way.
+        try {
+            co_await StorageNotifier::instance().refresh();
+        } catch (...) {
+        }
+        if (self)
+            emit self->refreshed();
+    }(this);
 }
 
 void StorageScreenModel::clearItem(int index)

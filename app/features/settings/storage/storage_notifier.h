@@ -117,6 +117,8 @@ signals:
     void ambienceChanged();
     // "Cache cleared" or "Freed <size>".
     void freed(const QString &message);
+    // A scan asked for by pulling the page has ended, in its data or its error.
+    void refreshed();
 
 private:
     QCoro::Task<> runClear(std::optional<StorageItem> item, qint64 amount);

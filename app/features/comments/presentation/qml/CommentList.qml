@@ -60,62 +60,69 @@ Item {
         }
     }
 
-    ListView {
-        id: list
-        objectName: "commentsList"
+    // Pulled down past the top, the newest page is fetched: the comments stay shown until it comes, the pull's
+    // indicator until the fetch has ended.
+    PullActions {
+        id: pull
+        objectName: "commentsPull"
         anchors.fill: parent
-        visible: root.comments && root.comments.status === "ready"
-        model: root.comments
-        clip: true
-        spacing: 0
-        boundsBehavior: Flickable.DragOverBounds
-        header: root.header
-        // Pull down past the top to ask for the newest page; the comments stay shown until it comes.
-        onDragEnded: if (verticalOvershoot < -64) root.comments.pullRefresh()
-        delegate: CommentTile {
-            required property int index
-            required property var model
-            width: list.width
-            nickname: model.nickname
-            avatarEmoji: model.avatarEmoji
-            timeLabel: model.timeLabel
-            body: model.body
-            rating: model.rating
-            replyCount: model.replyCount
-            mine: model.mine
-            showNovel: root.showNovel
-            showChapter: root.showChapter
-            novelTitle: model.novelTitle
-            chapterIndex: model.chapterIndex
-            divider: index > 0
-            commentId: model.commentId
-            authorId: model.authorId
-            canDelete: model.canDelete
-            author: model.author
-            hasThread: model.hasThread
-            reactions: model.reactions
-            onTapped: if (root.tappable) root.commentTapped(index)
-            onDeleteRequested: root.confirmDelete(index, model.mine)
-            onReactionToggled: emoji => root.comments.toggleReaction(index, emoji)
+        flickable: list
+        refreshEnabled: true
+        onRefresh: {
+            if (root.comments)
+                root.comments.pullRefresh()
+            if (!root.comments || !root.comments.refreshing)
+                pull.controller.finishRefresh()
         }
-        footer: Item {
-            width: list.width
-            height: (root.comments && root.comments.hasMore ? 48 : 16) + root.bottomInset
-            BusyIndicator { anchors.centerIn: parent; running: root.comments && root.comments.loadingMore; visible: running; height: 28; width: 28 }
+        Connections {
+            target: root.comments
+            function onRefreshingChanged() { if (!root.comments.refreshing) pull.controller.finishRefresh() }
         }
-        onContentYChanged: {
-            if (root.comments && root.comments.hasMore && contentY + height > contentHeight - 240)
-                root.comments.loadMore()
+        ListView {
+            id: list
+            objectName: "commentsList"
+            anchors.fill: parent
+            visible: root.comments && root.comments.status === "ready"
+            model: root.comments
+            clip: true
+            spacing: 0
+            header: root.header
+            delegate: CommentTile {
+                required property int index
+                required property var model
+                width: list.width
+                nickname: model.nickname
+                avatarEmoji: model.avatarEmoji
+                timeLabel: model.timeLabel
+                body: model.body
+                rating: model.rating
+                replyCount: model.replyCount
+                mine: model.mine
+                showNovel: root.showNovel
+                showChapter: root.showChapter
+                novelTitle: model.novelTitle
+                chapterIndex: model.chapterIndex
+                divider: index > 0
+                commentId: model.commentId
+                authorId: model.authorId
+                canDelete: model.canDelete
+                author: model.author
+                hasThread: model.hasThread
+                reactions: model.reactions
+                onTapped: if (root.tappable) root.commentTapped(index)
+                onDeleteRequested: root.confirmDelete(index, model.mine)
+                onReactionToggled: emoji => root.comments.toggleReaction(index, emoji)
+            }
+            footer: Item {
+                width: list.width
+                height: (root.comments && root.comments.hasMore ? 48 : 16) + root.bottomInset
+                BusyIndicator { anchors.centerIn: parent; running: root.comments && root.comments.loadingMore; visible: running; height: 28; width: 28 }
+            }
+            onContentYChanged: {
+                if (root.comments && root.comments.hasMore && contentY + height > contentHeight - 240)
+                    root.comments.loadMore()
+            }
         }
-    }
-
-    BusyIndicator {
-        objectName: "commentsRefreshing"
-        anchors { top: parent.top; topMargin: 8; horizontalCenter: parent.horizontalCenter }
-        width: 32
-        height: 32
-        running: root.comments && root.comments.refreshing
-        visible: running
     }
 
     Column {

@@ -120,295 +120,306 @@ FloatingSubpageScaffold {
         anchors.fill: parent
         visible: thread.status === "ready"
         spacing: 0
-        ListView {
-            id: messages
-            objectName: "feedbackMessages"
+        // Pulled down past the top, the thread is loaded again: the conversation stays until the answer, the
+        // indicator until the load has ended.
+        PullActions {
+            id: pull
+            objectName: "feedbackThreadPull"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            spacing: 10
-            model: thread
-            boundsBehavior: Flickable.DragOverBounds
-            onContentYChanged: page.stickToBottom = contentY + height >= contentHeight - 80
-            // Pull down past the top to load the thread again; the conversation stays until the answer.
-            onDragEnded: if (contentY < originY - 64) thread.refresh()
-            header: Column {
-                width: messages.width
-                spacing: 10
-                bottomPadding: 10
-                RowLayout {
-                    width: parent.width
-                    Text {
-                        textFormat: Text.PlainText
-                        objectName: "feedbackDetailType"
-                        Layout.fillWidth: true
-                        text: page.rec.typeLabel || ""
-                        font.family: AppTheme.serifFamily
-                        font.pixelSize: 22
-                        color: AppColors.text
-                        elide: Text.ElideRight
-                    }
-                    FeedbackStatusChip { status: page.rec.status || "new" }
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    text: AppLocalizations.of.tr("feedbackSubmittedOn", page.rec.submitted || "")
-                    color: AppColors.textMuted
-                    font.pixelSize: 12
-                }
-                Rectangle {
-                    objectName: "feedbackStatusCard"
-                    visible: !!page.rec.showStatusCard
-                    width: parent.width
-                    height: cardRow.implicitHeight + 24
-                    radius: 12
-                    color: "transparent"
-                    border.color: AppColors.border
-                    readonly property string s: page.rec.status || "new"
-                    RowLayout {
-                        id: cardRow
-                        anchors { fill: parent; margins: 12 }
-                        spacing: 10
-                        AppIcon {
-                            Layout.alignment: Qt.AlignTop
-                            name: parent.parent.s === "triaged" ? "bolt" : parent.parent.s === "resolved" ? "check_circle"
-                                : parent.parent.s === "spam" ? "do_not_disturb" : "hourglass_empty"
-                            size: 20
-                            color: parent.parent.s === "triaged" ? AppColors.accent : parent.parent.s === "resolved" ? "#7FB77E"
-                                 : parent.parent.s === "spam" ? AppColors.textMuted : AppColors.textSecondary
-                        }
-                        Column {
-                            Layout.fillWidth: true
-                            spacing: 4
-                            readonly property string st: parent.parent.s
-                            Text {
-                                textFormat: Text.PlainText
-                                width: parent.width
-                                text: parent.st === "triaged" ? AppLocalizations.of.tr("feedbackStatusTriagedInfoTitle")
-                                    : parent.st === "resolved" ? AppLocalizations.of.tr("feedbackStatusResolvedInfoTitle")
-                                    : parent.st === "spam" ? AppLocalizations.of.tr("feedbackStatusSpamInfoTitle")
-                                    : AppLocalizations.of.tr("feedbackStatusNewInfoTitle")
-                                font.weight: Font.DemiBold
-                                color: AppColors.text
-                                wrapMode: Text.Wrap
-                            }
-                            Text {
-                                textFormat: Text.PlainText
-                                width: parent.width
-                                text: parent.st === "triaged" ? AppLocalizations.of.tr("feedbackStatusTriagedInfoBody")
-                                    : parent.st === "resolved" ? AppLocalizations.of.tr("feedbackStatusResolvedInfoBody")
-                                    : parent.st === "spam" ? AppLocalizations.of.tr("feedbackStatusSpamInfoBody")
-                                    : AppLocalizations.of.tr("feedbackStatusNewInfoBody")
-                                color: AppColors.textSecondary
-                                font.pixelSize: 13
-                                wrapMode: Text.Wrap
-                            }
-                        }
-                    }
-                }
-                Column {
-                    id: details
-                    objectName: "feedbackDetails"
-                    width: parent.width
-                    spacing: 4
-                    property bool open: false
-                    ItemDelegate {
-                        width: parent.width
-                        height: 36
-                        contentItem: RowLayout {
-                            Text {
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: true
-                                text: AppLocalizations.of.tr("feedbackSubmissionDetailsLabel").toUpperCase()
-                                color: AppColors.textMuted
-                                font.pixelSize: 11
-                                font.weight: Font.DemiBold
-                                font.letterSpacing: 1
-                            }
-                            AppIcon { name: details.open ? "expand_less" : "expand_more"; size: 18; color: AppColors.textMuted }
-                        }
-                        onClicked: details.open = !details.open
-                    }
-                    TextEdit {
-                        visible: details.open && !!page.rec.contextJson
-                        width: parent.width
-                        readOnly: true
-                        selectByMouse: true
-                        textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.WrapAnywhere
-                        text: page.rec.contextJson || ""
-                        color: AppColors.textSecondary
-                        font.family: AppTheme.monoFamily
-                        font.pixelSize: 11
-                    }
-                    Repeater {
-                        model: details.open ? [
-                            { key: "feedbackReferenceIdLabel", value: page.rec.id || "" },
-                            { key: "feedbackContactEmailLabel", value: page.rec.contact || "" },
-                            { key: "feedbackAppVersionLabel", value: page.rec.appVersion || "" },
-                            { key: "feedbackLastTeamUpdateLabel", value: page.rec.adminRespondedAt || "" },
-                            { key: "feedbackResolvedAtLabel", value: page.rec.resolvedAt || "" }
-                        ].filter(r => r.value !== "") : []
-                        Row {
-                            required property var modelData
-                            width: details.width
-                            Text { textFormat: Text.PlainText; width: 110; text: AppLocalizations.of.tr(modelData.key); color: AppColors.textMuted; font.pixelSize: 12 }
-                            TextEdit {
-                                width: parent.width - 110
-                                readOnly: true
-                                selectByMouse: true
-                                textFormat: TextEdit.PlainText
-                                wrapMode: TextEdit.WrapAnywhere
-                                text: modelData.value
-                                color: AppColors.text
-                                font.family: AppTheme.monoFamily
-                                font.pixelSize: 12
-                            }
-                        }
-                    }
-                }
-                // The submission itself opens the conversation.
-                Item {
-                    width: parent.width
-                    height: submission.height + submittedAt.height + 4
-                    Rectangle {
-                        id: submission
-                        objectName: "feedbackSubmissionBubble"
-                        anchors.right: parent.right
-                        // At most 82 % of the window, and never wider than the conversation column.
-                        width: Math.min(Window.width * 0.82, parent.width, submissionText.implicitWidth + 28)
-                        height: submissionText.implicitHeight + 20
-                        color: "transparent"
-                        FeedbackBubbleShape { fill: AppColors.surface; stroke: AppColors.hairline }
-                        TextEdit {
-                            id: submissionText
-                            x: 14
-                            y: 10
-                            width: submission.width - 28
-                            readOnly: true
-                            selectByMouse: true
-                            textFormat: TextEdit.PlainText
-                            wrapMode: TextEdit.Wrap
-                            text: page.rec.message || ""
-                            color: AppColors.text
-                            font.pixelSize: 14
-                        }
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        id: submittedAt
-                        anchors.top: submission.bottom
-                        anchors.topMargin: 4
-                        anchors.right: parent.right
-                        text: page.rec.submittedAt || ""
-                        color: AppColors.textMuted
-                        font.family: AppTheme.monoFamily
-                        font.pixelSize: 11
-                    }
-                }
-                Button {
-                    objectName: "feedbackLoadEarlier"
-                    visible: thread.hasMore
-                    enabled: !thread.loadingOlder
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    flat: true
-                    text: AppLocalizations.of.tr("feedbackLoadEarlierMessages")
-                    font.capitalization: Font.MixedCase
-                    onClicked: thread.loadOlder()
-                }
+            flickable: messages
+            refreshEnabled: true
+            onRefresh: thread.refresh()
+            Connections {
+                target: thread
+                function onRefreshed() { pull.controller.finishRefresh() }
             }
-            delegate: Item {
-                required property int index
-                required property var model
-                width: messages.width
-                height: bubble.height + status.height + 4
-                Rectangle {
-                    id: bubble
-                    objectName: "feedbackBubble"
-                    anchors.right: model.fromTeam ? undefined : parent.right
-                    anchors.left: model.fromTeam ? parent.left : undefined
-                    width: Math.min(Window.width * 0.82, parent.width, bubbleText.implicitWidth + 28)
-                    height: bubbleColumn.implicitHeight + 20
-                    opacity: model.pending ? 0.6 : 1
-                    color: "transparent"
-                    FeedbackBubbleShape {
-                        objectName: "feedbackBubbleShape"
-                        trailing: !model.fromTeam
-                        fill: model.fromTeam ? AppColors.accentDim : AppColors.surface
-                        stroke: model.failed ? Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.5)
-                                : model.fromTeam ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.4) : AppColors.hairline
+            ListView {
+                id: messages
+                objectName: "feedbackMessages"
+                anchors.fill: parent
+                clip: true
+                spacing: 10
+                model: thread
+                onContentYChanged: page.stickToBottom = contentY + height >= contentHeight - 80
+                header: Column {
+                    width: messages.width
+                    spacing: 10
+                    bottomPadding: 10
+                    RowLayout {
+                        width: parent.width
+                        Text {
+                            textFormat: Text.PlainText
+                            objectName: "feedbackDetailType"
+                            Layout.fillWidth: true
+                            text: page.rec.typeLabel || ""
+                            font.family: AppTheme.serifFamily
+                            font.pixelSize: 22
+                            color: AppColors.text
+                            elide: Text.ElideRight
+                        }
+                        FeedbackStatusChip { status: page.rec.status || "new" }
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        text: AppLocalizations.of.tr("feedbackSubmittedOn", page.rec.submitted || "")
+                        color: AppColors.textMuted
+                        font.pixelSize: 12
+                    }
+                    Rectangle {
+                        objectName: "feedbackStatusCard"
+                        visible: !!page.rec.showStatusCard
+                        width: parent.width
+                        height: cardRow.implicitHeight + 24
+                        radius: 12
+                        color: "transparent"
+                        border.color: AppColors.border
+                        readonly property string s: page.rec.status || "new"
+                        RowLayout {
+                            id: cardRow
+                            anchors { fill: parent; margins: 12 }
+                            spacing: 10
+                            AppIcon {
+                                Layout.alignment: Qt.AlignTop
+                                name: parent.parent.s === "triaged" ? "bolt" : parent.parent.s === "resolved" ? "check_circle"
+                                    : parent.parent.s === "spam" ? "do_not_disturb" : "hourglass_empty"
+                                size: 20
+                                color: parent.parent.s === "triaged" ? AppColors.accent : parent.parent.s === "resolved" ? "#7FB77E"
+                                     : parent.parent.s === "spam" ? AppColors.textMuted : AppColors.textSecondary
+                            }
+                            Column {
+                                Layout.fillWidth: true
+                                spacing: 4
+                                readonly property string st: parent.parent.s
+                                Text {
+                                    textFormat: Text.PlainText
+                                    width: parent.width
+                                    text: parent.st === "triaged" ? AppLocalizations.of.tr("feedbackStatusTriagedInfoTitle")
+                                        : parent.st === "resolved" ? AppLocalizations.of.tr("feedbackStatusResolvedInfoTitle")
+                                        : parent.st === "spam" ? AppLocalizations.of.tr("feedbackStatusSpamInfoTitle")
+                                        : AppLocalizations.of.tr("feedbackStatusNewInfoTitle")
+                                    font.weight: Font.DemiBold
+                                    color: AppColors.text
+                                    wrapMode: Text.Wrap
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    width: parent.width
+                                    text: parent.st === "triaged" ? AppLocalizations.of.tr("feedbackStatusTriagedInfoBody")
+                                        : parent.st === "resolved" ? AppLocalizations.of.tr("feedbackStatusResolvedInfoBody")
+                                        : parent.st === "spam" ? AppLocalizations.of.tr("feedbackStatusSpamInfoBody")
+                                        : AppLocalizations.of.tr("feedbackStatusNewInfoBody")
+                                    color: AppColors.textSecondary
+                                    font.pixelSize: 13
+                                    wrapMode: Text.Wrap
+                                }
+                            }
+                        }
                     }
                     Column {
-                        id: bubbleColumn
-                        x: 14
-                        y: 10
-                        width: parent.width - 28
+                        id: details
+                        objectName: "feedbackDetails"
+                        width: parent.width
                         spacing: 4
-                        Row {
-                            visible: model.fromTeam
-                            spacing: 6
-                            AppIcon { name: "support_agent"; size: 16; color: AppColors.accentText }
-                            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("feedbackTeamName"); color: AppColors.accentText; font.pixelSize: 12; font.weight: Font.DemiBold }
+                        property bool open: false
+                        ItemDelegate {
+                            width: parent.width
+                            height: 36
+                            contentItem: RowLayout {
+                                Text {
+                                    textFormat: Text.PlainText
+                                    Layout.fillWidth: true
+                                    text: AppLocalizations.of.tr("feedbackSubmissionDetailsLabel").toUpperCase()
+                                    color: AppColors.textMuted
+                                    font.pixelSize: 11
+                                    font.weight: Font.DemiBold
+                                    font.letterSpacing: 1
+                                }
+                                AppIcon { name: details.open ? "expand_less" : "expand_more"; size: 18; color: AppColors.textMuted }
+                            }
+                            onClicked: details.open = !details.open
                         }
                         TextEdit {
-                            id: bubbleText
+                            visible: details.open && !!page.rec.contextJson
                             width: parent.width
                             readOnly: true
                             selectByMouse: true
                             textFormat: TextEdit.PlainText
-                            wrapMode: TextEdit.Wrap
-                            text: model.body
-                            color: AppColors.text
-                            font.pixelSize: 14
+                            wrapMode: TextEdit.WrapAnywhere
+                            text: page.rec.contextJson || ""
+                            color: AppColors.textSecondary
+                            font.family: AppTheme.monoFamily
+                            font.pixelSize: 11
+                        }
+                        Repeater {
+                            model: details.open ? [
+                                { key: "feedbackReferenceIdLabel", value: page.rec.id || "" },
+                                { key: "feedbackContactEmailLabel", value: page.rec.contact || "" },
+                                { key: "feedbackAppVersionLabel", value: page.rec.appVersion || "" },
+                                { key: "feedbackLastTeamUpdateLabel", value: page.rec.adminRespondedAt || "" },
+                                { key: "feedbackResolvedAtLabel", value: page.rec.resolvedAt || "" }
+                            ].filter(r => r.value !== "") : []
+                            Row {
+                                required property var modelData
+                                width: details.width
+                                Text { textFormat: Text.PlainText; width: 110; text: AppLocalizations.of.tr(modelData.key); color: AppColors.textMuted; font.pixelSize: 12 }
+                                TextEdit {
+                                    width: parent.width - 110
+                                    readOnly: true
+                                    selectByMouse: true
+                                    textFormat: TextEdit.PlainText
+                                    wrapMode: TextEdit.WrapAnywhere
+                                    text: modelData.value
+                                    color: AppColors.text
+                                    font.family: AppTheme.monoFamily
+                                    font.pixelSize: 12
+                                }
+                            }
+                        }
+                    }
+                    // The submission itself opens the conversation.
+                    Item {
+                        width: parent.width
+                        height: submission.height + submittedAt.height + 4
+                        Rectangle {
+                            id: submission
+                            objectName: "feedbackSubmissionBubble"
+                            anchors.right: parent.right
+                            // At most 82 % of the window, and never wider than the conversation column.
+                            width: Math.min(Window.width * 0.82, parent.width, submissionText.implicitWidth + 28)
+                            height: submissionText.implicitHeight + 20
+                            color: "transparent"
+                            FeedbackBubbleShape { fill: AppColors.surface; stroke: AppColors.hairline }
+                            TextEdit {
+                                id: submissionText
+                                x: 14
+                                y: 10
+                                width: submission.width - 28
+                                readOnly: true
+                                selectByMouse: true
+                                textFormat: TextEdit.PlainText
+                                wrapMode: TextEdit.Wrap
+                                text: page.rec.message || ""
+                                color: AppColors.text
+                                font.pixelSize: 14
+                            }
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            id: submittedAt
+                            anchors.top: submission.bottom
+                            anchors.topMargin: 4
+                            anchors.right: parent.right
+                            text: page.rec.submittedAt || ""
+                            color: AppColors.textMuted
+                            font.family: AppTheme.monoFamily
+                            font.pixelSize: 11
+                        }
+                    }
+                    Button {
+                        objectName: "feedbackLoadEarlier"
+                        visible: thread.hasMore
+                        enabled: !thread.loadingOlder
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        flat: true
+                        text: AppLocalizations.of.tr("feedbackLoadEarlierMessages")
+                        font.capitalization: Font.MixedCase
+                        onClicked: thread.loadOlder()
+                    }
+                }
+                delegate: Item {
+                    required property int index
+                    required property var model
+                    width: messages.width
+                    height: bubble.height + status.height + 4
+                    Rectangle {
+                        id: bubble
+                        objectName: "feedbackBubble"
+                        anchors.right: model.fromTeam ? undefined : parent.right
+                        anchors.left: model.fromTeam ? parent.left : undefined
+                        width: Math.min(Window.width * 0.82, parent.width, bubbleText.implicitWidth + 28)
+                        height: bubbleColumn.implicitHeight + 20
+                        opacity: model.pending ? 0.6 : 1
+                        color: "transparent"
+                        FeedbackBubbleShape {
+                            objectName: "feedbackBubbleShape"
+                            trailing: !model.fromTeam
+                            fill: model.fromTeam ? AppColors.accentDim : AppColors.surface
+                            stroke: model.failed ? Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.5)
+                                    : model.fromTeam ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.4) : AppColors.hairline
+                        }
+                        Column {
+                            id: bubbleColumn
+                            x: 14
+                            y: 10
+                            width: parent.width - 28
+                            spacing: 4
+                            Row {
+                                visible: model.fromTeam
+                                spacing: 6
+                                AppIcon { name: "support_agent"; size: 16; color: AppColors.accentText }
+                                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("feedbackTeamName"); color: AppColors.accentText; font.pixelSize: 12; font.weight: Font.DemiBold }
+                            }
+                            TextEdit {
+                                id: bubbleText
+                                width: parent.width
+                                readOnly: true
+                                selectByMouse: true
+                                textFormat: TextEdit.PlainText
+                                wrapMode: TextEdit.Wrap
+                                text: model.body
+                                color: AppColors.text
+                                font.pixelSize: 14
+                            }
+                        }
+                    }
+                    Row {
+                        id: status
+                        anchors.top: bubble.bottom
+                        anchors.topMargin: 4
+                        anchors.right: model.fromTeam ? undefined : parent.right
+                        anchors.left: model.fromTeam ? parent.left : undefined
+                        spacing: 10
+                        Text {
+                            textFormat: Text.PlainText
+                            text: model.failed ? AppLocalizations.of.tr("feedbackMessageSendFailed")
+                                : model.pending ? AppLocalizations.of.tr("feedbackSendingButton") : model.timeLabel
+                            color: model.failed ? "#C97B6B" : AppColors.textMuted
+                            font.family: AppTheme.monoFamily
+                            font.pixelSize: 11
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            visible: model.failed
+                            text: AppLocalizations.of.tr("commonRetry")
+                            color: AppColors.accentText
+                            font.bold: true
+                            font.pixelSize: 11
+                            MouseArea { anchors.fill: parent; onClicked: thread.retry(index) }
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            visible: model.failed
+                            text: AppLocalizations.of.tr("commonCancel")
+                            color: AppColors.accentText
+                            font.bold: true
+                            font.pixelSize: 11
+                            MouseArea { anchors.fill: parent; onClicked: thread.discard(index) }
                         }
                     }
                 }
-                Row {
-                    id: status
-                    anchors.top: bubble.bottom
-                    anchors.topMargin: 4
-                    anchors.right: model.fromTeam ? undefined : parent.right
-                    anchors.left: model.fromTeam ? parent.left : undefined
-                    spacing: 10
-                    Text {
-                        textFormat: Text.PlainText
-                        text: model.failed ? AppLocalizations.of.tr("feedbackMessageSendFailed")
-                            : model.pending ? AppLocalizations.of.tr("feedbackSendingButton") : model.timeLabel
-                        color: model.failed ? "#C97B6B" : AppColors.textMuted
-                        font.family: AppTheme.monoFamily
-                        font.pixelSize: 11
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        visible: model.failed
-                        text: AppLocalizations.of.tr("commonRetry")
-                        color: AppColors.accentText
-                        font.bold: true
-                        font.pixelSize: 11
-                        MouseArea { anchors.fill: parent; onClicked: thread.retry(index) }
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        visible: model.failed
-                        text: AppLocalizations.of.tr("commonCancel")
-                        color: AppColors.accentText
-                        font.bold: true
-                        font.pixelSize: 11
-                        MouseArea { anchors.fill: parent; onClicked: thread.discard(index) }
-                    }
+                footer: Text {
+                    textFormat: Text.PlainText
+                    objectName: "feedbackThreadEmpty"
+                    width: messages.width
+                    visible: messages.count === 0
+                    height: visible ? implicitHeight + 24 : 0
+                    topPadding: 12
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("feedbackThreadEmptyHint")
+                    color: AppColors.textMuted
                 }
-            }
-            footer: Text {
-                textFormat: Text.PlainText
-                objectName: "feedbackThreadEmpty"
-                width: messages.width
-                visible: messages.count === 0
-                height: visible ? implicitHeight + 24 : 0
-                topPadding: 12
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: AppLocalizations.of.tr("feedbackThreadEmptyHint")
-                color: AppColors.textMuted
             }
         }
         Rectangle { Layout.fillWidth: true; height: 0.5; antialiasing: true; color: AppColors.hairline }

@@ -70,174 +70,185 @@ FloatingSubpageScaffold {
         }
     }
 
-    ListView {
-        id: list
-        objectName: "feedbackThreads"
+    // Pulled down past the top, the list is loaded again (a short list can be pulled too); the indicator stays
+    // until the refresh has ended.
+    PullActions {
+        id: pull
+        objectName: "feedbackPull"
         anchors.fill: parent
-        visible: threads.status === "ready"
-        model: threads
-        clip: true
-        boundsBehavior: Flickable.DragOverBounds
-        // Pull down past the top to load the list again; a short list can be pulled too.
-        onDragEnded: if (contentY < originY - 64) threads.refresh()
-        header: Column {
-            width: list.width
-            Repeater {
-                model: [
-                    { icon: "feedback", title: "settingsSendFeedback", subtitle: "settingsSendFeedbackSubtitle", type: "general" },
-                    { icon: "lightbulb", title: "settingsRequestFeature", subtitle: "settingsRequestFeatureSubtitle", type: "feature_request" }
-                ]
-                // Each compose row is a stop of its own for screen-reader walking.
-                ScreenReaderAutoScroll {
-                    id: composeRow
-                    required property var modelData
-                    width: list.width
-                    height: tile.implicitHeight
-                    label: AppLocalizations.of.tr(modelData.title)
-                    SettingsNavTile {
-                        id: tile
-                        objectName: "compose_" + composeRow.modelData.type
-                        width: parent.width
-                        icon: composeRow.modelData.icon
-                        title: AppLocalizations.of.tr(composeRow.modelData.title)
-                        subtitle: AppLocalizations.of.tr(composeRow.modelData.subtitle)
-                        onTapped: page.compose(composeRow.modelData.title, composeRow.modelData.type)
+        flickable: list
+        refreshEnabled: true
+        onRefresh: threads.refresh()
+        Connections {
+            target: threads
+            function onRefreshed() { pull.controller.finishRefresh() }
+        }
+        ListView {
+            id: list
+            objectName: "feedbackThreads"
+            anchors.fill: parent
+            visible: threads.status === "ready"
+            model: threads
+            clip: true
+            header: Column {
+                width: list.width
+                Repeater {
+                    model: [
+                        { icon: "feedback", title: "settingsSendFeedback", subtitle: "settingsSendFeedbackSubtitle", type: "general" },
+                        { icon: "lightbulb", title: "settingsRequestFeature", subtitle: "settingsRequestFeatureSubtitle", type: "feature_request" }
+                    ]
+                    // Each compose row is a stop of its own for screen-reader walking.
+                    ScreenReaderAutoScroll {
+                        id: composeRow
+                        required property var modelData
+                        width: list.width
+                        height: tile.implicitHeight
+                        label: AppLocalizations.of.tr(modelData.title)
+                        SettingsNavTile {
+                            id: tile
+                            objectName: "compose_" + composeRow.modelData.type
+                            width: parent.width
+                            icon: composeRow.modelData.icon
+                            title: AppLocalizations.of.tr(composeRow.modelData.title)
+                            subtitle: AppLocalizations.of.tr(composeRow.modelData.subtitle)
+                            onTapped: page.compose(composeRow.modelData.title, composeRow.modelData.type)
+                        }
                     }
                 }
-            }
-            Column {
-                objectName: "feedbackEmpty"
-                visible: list.count === 0
-                width: parent.width
-                topPadding: 48
-                spacing: 8
-                AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "inbox"; size: 36; color: AppColors.textMuted }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: AppLocalizations.of.tr("feedbackEmptyTitle")
-                    font.family: AppTheme.serifFamily
-                    font.pixelSize: 20
-                    color: AppColors.text
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    width: Math.min(parent.width - 48, 420)
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: AppLocalizations.of.tr("feedbackEmptyBody")
-                    color: AppColors.textSecondary
-                }
-            }
-        }
-        delegate: SwipeDelegate {
-            id: row
-            required property int index
-            required property var model
-            objectName: "feedbackRow"
-            width: list.width
-            height: rowColumn.implicitHeight + 24
-            Accessible.name: model.typeLabel + ". " + model.message
-            swipe.right: Rectangle {
-                width: row.width
-                height: row.height
-                color: Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.12)
-                Row {
-                    anchors { right: parent.right; rightMargin: 20; verticalCenter: parent.verticalCenter }
-                    spacing: 6
-                    AppIcon { name: "delete"; size: 20; color: "#C97B6B" }
-                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("commonRemove"); color: "#C97B6B"; font.weight: Font.DemiBold }
-                }
-            }
-            swipe.onCompleted: {
-                page.pendingRemove = index
-                removeDialog.open()
-                swipe.close()
-            }
-            onPressAndHold: { page.pendingRemove = index; removeDialog.open() }
-            onClicked: Navigation.push("/settings/feedback/" + model.feedbackId)
-            background: Rectangle { color: row.hovered ? AppColors.hairline : AppColors.background }
-            contentItem: Column {
-                id: rowColumn
-                spacing: 6
-                Row {
+                Column {
+                    objectName: "feedbackEmpty"
+                    visible: list.count === 0
                     width: parent.width
+                    topPadding: 48
                     spacing: 8
-                    Rectangle {
-                        visible: row.model.unread
-                        width: 8; height: 8; radius: 4
-                        color: AppColors.accent
-                        anchors.verticalCenter: parent.verticalCenter
+                    AppIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "inbox"; size: 36; color: AppColors.textMuted }
+                    Text {
+                        textFormat: Text.PlainText
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: AppLocalizations.of.tr("feedbackEmptyTitle")
+                        font.family: AppTheme.serifFamily
+                        font.pixelSize: 20
+                        color: AppColors.text
                     }
                     Text {
                         textFormat: Text.PlainText
-                        objectName: "feedbackRowType"
-                        width: Math.min(implicitWidth, parent.width - chip.width - 24)
-                        text: row.model.typeLabel
-                        elide: Text.ElideRight
-                        color: AppColors.text
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
+                        width: Math.min(parent.width - 48, 420)
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: AppLocalizations.of.tr("feedbackEmptyBody")
+                        color: AppColors.textSecondary
                     }
-                    FeedbackStatusChip { id: chip; status: row.model.status; anchors.verticalCenter: parent.verticalCenter }
                 }
-                Text {
-                    width: parent.width
-                    text: row.model.message
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    color: AppColors.textSecondary
-                    font.pixelSize: 13
-                }
-                Item {
-                    width: parent.width
-                    height: Math.max(timeRow.implicitHeight, rowChevron.height)
-                    AppIcon {
-                        id: rowChevron
-                        objectName: "feedbackRowChevron"
-                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                        name: "chevron_right"
-                        size: 18
-                        color: AppColors.textMuted
-                    }
+            }
+            delegate: SwipeDelegate {
+                id: row
+                required property int index
+                required property var model
+                objectName: "feedbackRow"
+                width: list.width
+                height: rowColumn.implicitHeight + 24
+                Accessible.name: model.typeLabel + ". " + model.message
+                swipe.right: Rectangle {
+                    width: row.width
+                    height: row.height
+                    color: Qt.rgba(0xC9 / 255, 0x7B / 255, 0x6B / 255, 0.12)
                     Row {
-                        id: timeRow
-                        anchors { left: parent.left; right: rowChevron.left; rightMargin: 6; verticalCenter: parent.verticalCenter }
+                        anchors { right: parent.right; rightMargin: 20; verticalCenter: parent.verticalCenter }
                         spacing: 6
-                        AppIcon { name: "schedule"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
-                        Text { textFormat: Text.PlainText; text: row.model.timeLabel; color: AppColors.textMuted; font.pixelSize: 12 }
-                        AppIcon {
-                            visible: row.model.hint !== ""
-                            name: row.model.hint === "unread" ? "mark_chat_unread" : row.model.hint === "awaiting" ? "schedule_send" : "reply"
-                            size: 14
-                            color: row.model.hint === "awaiting" ? AppColors.textMuted : AppColors.accentText
+                        AppIcon { name: "delete"; size: 20; color: "#C97B6B" }
+                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("commonRemove"); color: "#C97B6B"; font.weight: Font.DemiBold }
+                    }
+                }
+                swipe.onCompleted: {
+                    page.pendingRemove = index
+                    removeDialog.open()
+                    swipe.close()
+                }
+                onPressAndHold: { page.pendingRemove = index; removeDialog.open() }
+                onClicked: Navigation.push("/settings/feedback/" + model.feedbackId)
+                background: Rectangle { color: row.hovered ? AppColors.hairline : AppColors.background }
+                contentItem: Column {
+                    id: rowColumn
+                    spacing: 6
+                    Row {
+                        width: parent.width
+                        spacing: 8
+                        Rectangle {
+                            visible: row.model.unread
+                            width: 8; height: 8; radius: 4
+                            color: AppColors.accent
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
                             textFormat: Text.PlainText
-                            objectName: "feedbackRowHint"
-                            visible: row.model.hint !== ""
-                            text: row.model.hint === "unread" ? AppLocalizations.of.tr("feedbackNewReplyLabel")
-                                : row.model.hint === "awaiting" ? AppLocalizations.of.tr("feedbackAwaitingTeamLabel")
-                                : AppLocalizations.of.tr("feedbackReplyFromTeam")
-                            color: row.model.hint === "awaiting" ? AppColors.textMuted : AppColors.accentText
-                            font.pixelSize: 12
+                            objectName: "feedbackRowType"
+                            width: Math.min(implicitWidth, parent.width - chip.width - 24)
+                            text: row.model.typeLabel
+                            elide: Text.ElideRight
+                            color: AppColors.text
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                        }
+                        FeedbackStatusChip { id: chip; status: row.model.status; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    Text {
+                        width: parent.width
+                        text: row.model.message
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        color: AppColors.textSecondary
+                        font.pixelSize: 13
+                    }
+                    Item {
+                        width: parent.width
+                        height: Math.max(timeRow.implicitHeight, rowChevron.height)
+                        AppIcon {
+                            id: rowChevron
+                            objectName: "feedbackRowChevron"
+                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                            name: "chevron_right"
+                            size: 18
+                            color: AppColors.textMuted
+                        }
+                        Row {
+                            id: timeRow
+                            anchors { left: parent.left; right: rowChevron.left; rightMargin: 6; verticalCenter: parent.verticalCenter }
+                            spacing: 6
+                            AppIcon { name: "schedule"; size: 14; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: row.model.timeLabel; color: AppColors.textMuted; font.pixelSize: 12 }
+                            AppIcon {
+                                visible: row.model.hint !== ""
+                                name: row.model.hint === "unread" ? "mark_chat_unread" : row.model.hint === "awaiting" ? "schedule_send" : "reply"
+                                size: 14
+                                color: row.model.hint === "awaiting" ? AppColors.textMuted : AppColors.accentText
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                objectName: "feedbackRowHint"
+                                visible: row.model.hint !== ""
+                                text: row.model.hint === "unread" ? AppLocalizations.of.tr("feedbackNewReplyLabel")
+                                    : row.model.hint === "awaiting" ? AppLocalizations.of.tr("feedbackAwaitingTeamLabel")
+                                    : AppLocalizations.of.tr("feedbackReplyFromTeam")
+                                color: row.model.hint === "awaiting" ? AppColors.textMuted : AppColors.accentText
+                                font.pixelSize: 12
+                            }
                         }
                     }
                 }
             }
-        }
-        footer: Item {
-            width: list.width
-            height: threads.hasMore ? 48 : 16
-            BusyIndicator { anchors.centerIn: parent; running: threads.hasMore; visible: running; width: 24; height: 24 }
-        }
-        onContentYChanged: {
-            if (threads.hasMore && contentY + height > contentHeight - 240)
-                threads.loadMore()
+            footer: Item {
+                width: list.width
+                height: threads.hasMore ? 48 : 16
+                BusyIndicator { anchors.centerIn: parent; running: threads.hasMore; visible: running; width: 24; height: 24 }
+            }
+            onContentYChanged: {
+                if (threads.hasMore && contentY + height > contentHeight - 240)
+                    threads.loadMore()
+            }
         }
     }
 }
