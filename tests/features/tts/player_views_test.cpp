@@ -45,6 +45,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 void qml_register_types_Velmora_Tts();
@@ -935,6 +937,50 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
         EXPECT_FALSE(findNamed(content, "ttsOfflineVoiceList")->property("visible").toBool());
     }
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// The wheel over the speech settings, taller than the window lets the sheet be, scrolls them down and back up
+// (a drag is not the only way through them), at two window heights where the sheet's own body holds the overflow.
+TEST_F(PlayerViewsTest, TheWheelScrollsTheSettingsSheet)
+{
+    registerSettingsSheetQml();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    MessageCollector messages;
+    start(kParagraphs);
+    for (const int height : {600, 900}) {
+        SCOPED_TRACE(height);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, height), {{"dark", false}});
+        ASSERT_TRUE(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        auto *content = qobject_cast<QQuickItem *>(openSettingsSheet(window));
+        ASSERT_TRUE(content);
+        QTest::qWait(100);
+        // Where the first row stands on the window: it moves up as either scroller moves on.
+        auto *first = qobject_cast<QQuickItem *>(findNamed(content, "ttsEngineSelector"));
+        ASSERT_TRUE(first);
+        const auto top = [&] { return first->mapToScene(QPointF(0, 0)).y(); };
+        QElapsedTimer clockTime;
+        clockTime.start();
+        const auto turn = [&](int angle) {
+            const QPointF at = content->mapToScene(QPointF(content->width() / 2, 200));
+            QWheelEvent wheel(at, window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, angle), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
+                              QPointingDevice::primaryPointingDevice());
+            // A real wheel's events carry the time they were turned: the scroller measures its speed by it.
+            wheel.setTimestamp(quint64(clockTime.elapsed()) + 1000);
+            QCoreApplication::sendEvent(window, &wheel);
+            QTest::qWait(50);
+        };
+        const qreal before = top();
+        for (int i = 0; i < 4; ++i)
+            turn(-120);
+        EXPECT_TRUE(waitUntil([&] { return top() < before - 40; })) << "a wheel towards the user scrolls on";
+        for (int i = 0; i < 40; ++i)
+            turn(120);
+        EXPECT_TRUE(waitUntil([&] { return qAbs(top() - before) < 1; })) << "and away brings it back";
+    }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
