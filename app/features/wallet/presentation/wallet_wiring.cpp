@@ -166,7 +166,7 @@ QCoro::Task<> offerLoginNudge(std::shared_ptr<bool> showing)
             co_await marking;
             auto asking = WalletView::instance().present(QStringLiteral("loginNudge"), {{"balance", balance}});
             if (co_await asking)
-                AppRouter::instance().push(QStringLiteral("/settings/account"));
+                AppRouter::instance().go(QStringLiteral("/settings/account"));
         }
     } catch (const std::exception &e) {
         logLine(QStringLiteral("Wallet"), QStringLiteral("login nudge: ") + QString::fromUtf8(e.what()));
