@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -22,8 +23,16 @@
 //   (at once when it is gone before).
 // - nextSignalValue<V>: the same, giving the signal's first argument (V() when the sender was gone).
 // - nextSignalValueOrGone<V>: the first argument, or none when the sender is gone before or goes while it waits
-//   (then in a later turn of the event loop, once the sender's destructor has returned).
+//   (then in a later turn of the event loop, once the sender's destructor has returned; a sender that goes after
+//   the loop's last turn, as the application ends, ends the wait there, or at once when that end is past).
 namespace signal_wait_detail {
+
+// Runs `resume` in a later turn of the event loop, through a queued call on `context`, and deletes `context`
+// (which holds the wait's connections) just before. A later turn may never come: the application can end while
+// the call is still posted, and the coroutine waiting would stay suspended, its frame and its callers' kept for
+// good. Calls the loop did not reach run when the application object is destroyed; one made when that is past
+// runs at once.
+void resumeInLaterTurn(QObject *context, std::function<void()> resume);
 
 template <class V>
 struct State {
@@ -60,13 +69,7 @@ struct State {
             return;
         state->came = result;
         state->over = true;
-        QMetaObject::invokeMethod(
-            state->context,
-            [state] {
-                state->context->deleteLater();
-                state->resume();
-            },
-            Qt::QueuedConnection);
+        resumeInLaterTurn(state->context, [state] { state->resume(); });
     }
 };
 

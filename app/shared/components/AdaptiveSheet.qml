@@ -43,6 +43,8 @@ Popup {
     readonly property real captionInset: UiSwitches.windowTopInset
     readonly property real roomHeight: parent ? Math.max(0, parent.height - captionInset) : 0
     readonly property real maxHeight: ComponentRules.sheetDialogMaxHeight(roomHeight, isScrollControlled)
+    // The most height the content has before the sheet scrolls it (Sheets.contentRoom).
+    readonly property real contentRoom: draggable ? Math.max(0, roomHeight - sheetTop - 20) : maxHeight
     readonly property color fillColor: hasBackgroundColor ? backgroundColor : colors.surface
 
     function done(value) {

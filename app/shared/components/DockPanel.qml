@@ -36,6 +36,8 @@ Popup {
     readonly property bool darkLook: ComponentRules.looksDark(AppColors.dark, AppColors.background)
     readonly property var geometry: ComponentRules.dockPanelLayout(width, height, 0, 0, keyboardInset, stripWidth,
                                                                     anchorRect, fill)
+    // The most height the content has before the panel cuts it off (Sheets.contentRoom).
+    readonly property real contentRoom: fill ? height - geometry.top - geometry.bottom : geometry.maxHeight
     property real t: 0
     property bool closing: false
 

@@ -97,6 +97,16 @@ QtObject {
         return null
     }
 
+    // The most height content that scrolls on its own may take: `share` (90 % unless given) of `window`'s
+    // height (800 without one), and never more than the sheet or dock panel showing `item` gives its content
+    // before it scrolls the content itself. Taller, that container would scroll the rest, which the wheel (moving
+    // the inner scroller) never reaches.
+    function contentRoom(item, window, share) {
+        const wanted = (window ? window.height : 800) * (share === undefined ? 0.9 : share)
+        const p = popupOf(item)
+        return p && p.contentRoom !== undefined ? Math.min(wanted, p.contentRoom) : wanted
+    }
+
     // Pushes `location` on the root stack above the sheet that shows `item` (the AI settings asked for from a
     // story sheet, say). The sheet steps aside while the page is up and comes back with everything typed in it
     // once the page is closed and its opener shows again. Without a sheet, only the push.

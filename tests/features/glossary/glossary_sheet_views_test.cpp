@@ -19,6 +19,7 @@
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
+#include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
@@ -73,11 +74,12 @@ protected:
         QmlFixture::TearDown();
         closeAppDatabase();
     }
-    QQuickWindow *show(int width)
+    QQuickWindow *show(int width, int height = 760)
     {
         auto *window = qobject_cast<QQuickWindow *>(loadObject(
             "import QtQuick\nimport Velmora.Glossary\n"
-            "Window { id: w; width: " + QByteArray::number(width) + "; height: 760; visible: true; color: '#808080'\n"
+            "Window { id: w; width: " + QByteArray::number(width) + "; height: " + QByteArray::number(height) +
+            "; visible: true; color: '#808080'\n"
             "  function openList() { GlossarySheets.showGlossarySheet(contentItem, 'src:veyl') }\n"
             "  function openTerm() { GlossarySheets.showGlossaryTermSheet(contentItem, null) }\n"
             "}"));
@@ -249,5 +251,35 @@ TEST_F(GlossarySheetViews, Screenshots)
             grab(window, "term", look);
             window->close();
         }
+    }
+}
+
+// A term sheet taller than the window lets its sheet be: it scrolls on its own, within its sheet, and the wheel
+// over it reaches its last row.
+TEST_F(GlossarySheetViews, TheWheelReachesTheEndOfATermSheetTallerThanItsSheet)
+{
+    for (const int height : {420, 520}) {
+        SCOPED_TRACE(height);
+        QQuickWindow *window = show(800, height);
+        ASSERT_TRUE(window);
+        QMetaObject::invokeMethod(window, "openTerm");
+        QQuickItem *sheet = waitForShownItem(window, "glossaryTermSheet");
+        ASSERT_TRUE(sheet);
+        QQuickItem *rows = sheet->property("contentItem").value<QQuickItem *>()->childItems().value(0);
+        ASSERT_TRUE(rows);
+        QTest::qWait(100);
+        ASSERT_GT(rows->height(), seenBottom(rows) - sheet->mapToScene(QPointF()).y()) << "the rows overflow";
+        // The term sheet takes no more height than its sheet shows: its own scroller alone holds the overflow.
+        ASSERT_TRUE(sheetShowing(sheet));
+        EXPECT_LE(sheet->height(), sheetShowing(sheet)->property("height").toReal() + 0.5);
+        const auto end = [&] { return sheet->mapToScene(QPointF(0, sheet->height())).y(); };
+        const auto rowsEnd = [&] { return rows->mapToScene(QPointF(0, rows->height())).y(); };
+        for (int i = 0; i < 30; ++i)
+            turnWheel(window, sheet->mapToScene(QPointF(sheet->width() / 2, 40)), -120);
+        EXPECT_TRUE(waitUntil([&] { return end() <= seenBottom(sheet) + 1 && rowsEnd() <= seenBottom(rows) + 1; }))
+            << "the sheet ends at " << end() << ", its rows at " << rowsEnd() << ", seen down to " << seenBottom(sheet);
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_FALSE(waitForShownItem(window, "glossaryTermSheet", 500));
+        window->hide();
     }
 }

@@ -30,6 +30,7 @@
 #include "support/find_named.h"
 #include "support/message_collector.h"
 #include "support/run_task.h"
+#include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
@@ -940,15 +941,17 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
-// The wheel over the speech settings, taller than the window lets the sheet be, scrolls them down and back up
-// (a drag is not the only way through them), at two window heights where the sheet's own body holds the overflow.
+// The wheel over the speech settings, taller than the window lets the sheet be, scrolls them down to the
+// sheet's end and back up (a drag is not the only way through them): the settings take no more height than their
+// sheet shows, so that their own body alone scrolls (a second scroller around it left its last stretch to a
+// drag), at 600 and 900 and at 1080, where the settings only just overflow the sheet.
 TEST_F(PlayerViewsTest, TheWheelScrollsTheSettingsSheet)
 {
     registerSettingsSheetQml();
     UiSwitches::instance().setAnimationsDisabled(true);
     MessageCollector messages;
     start(kParagraphs);
-    for (const int height : {600, 900}) {
+    for (const auto &[height, leastScroll] : {std::pair{600, 40}, std::pair{900, 40}, std::pair{1080, 0}}) {
         SCOPED_TRACE(height);
         QQmlEngine engine;
         std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, height), {{"dark", false}});
@@ -957,27 +960,27 @@ TEST_F(PlayerViewsTest, TheWheelScrollsTheSettingsSheet)
         auto *content = qobject_cast<QQuickItem *>(openSettingsSheet(window));
         ASSERT_TRUE(content);
         QTest::qWait(100);
+        QObject *sheet = sheetShowing(content);
+        ASSERT_TRUE(sheet);
+        EXPECT_LE(content->height(), sheet->property("height").toReal() + 0.5) << "the settings fit their sheet";
         // Where the first row stands on the window: it moves up as either scroller moves on.
         auto *first = qobject_cast<QQuickItem *>(findNamed(content, "ttsEngineSelector"));
         ASSERT_TRUE(first);
         const auto top = [&] { return first->mapToScene(QPointF(0, 0)).y(); };
-        QElapsedTimer clockTime;
-        clockTime.start();
         const auto turn = [&](int angle) {
-            const QPointF at = content->mapToScene(QPointF(content->width() / 2, 200));
-            QWheelEvent wheel(at, window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, angle), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
-                              QPointingDevice::primaryPointingDevice());
-            // A real wheel's events carry the time they were turned: the scroller measures its speed by it.
-            wheel.setTimestamp(quint64(clockTime.elapsed()) + 1000);
-            QCoreApplication::sendEvent(window, &wheel);
-            QTest::qWait(50);
+            turnWheel(window, content->mapToScene(QPointF(content->width() / 2, 200)), angle);
         };
         const qreal before = top();
         for (int i = 0; i < 4; ++i)
             turn(-120);
-        EXPECT_TRUE(waitUntil([&] { return top() < before - 40; })) << "a wheel towards the user scrolls on";
+        EXPECT_TRUE(waitUntil([&] { return top() <= before - leastScroll; })) << "a wheel towards the user scrolls on";
+        // On to the end: the sheet's last line comes into sight.
+        const auto end = [&] { return content->mapToScene(QPointF(0, content->height())).y(); };
         for (int i = 0; i < 40; ++i)
+            turn(-120);
+        EXPECT_TRUE(waitUntil([&] { return end() <= seenBottom(content) + 1; }))
+            << "the sheet ends at " << end() << ", seen down to " << seenBottom(content);
+        for (int i = 0; i < 80; ++i)
             turn(120);
         EXPECT_TRUE(waitUntil([&] { return qAbs(top() - before) < 1; })) << "and away brings it back";
     }

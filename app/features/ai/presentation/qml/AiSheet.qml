@@ -45,7 +45,7 @@ Item {
     function closeThen(action) { Sheets.closeDockPanelThen(root, action) }
 
     width: parent ? parent.width : 420
-    readonly property real maxHeight: (Window.window ? Window.window.height : 800) * 0.88
+    readonly property real maxHeight: Sheets.contentRoom(root, Window.window, 0.88)
     implicitHeight: Math.min(maxHeight, content.implicitHeight)
 
     Flickable {

@@ -25,7 +25,7 @@ Item {
     Component.onDestruction: m.markAllSeen()
 
     width: parent ? parent.width : 520
-    readonly property real maxHeight: (Window.window ? Window.window.height : 800) * 0.85
+    readonly property real maxHeight: Sheets.contentRoom(root, Window.window, 0.85)
     implicitHeight: Math.min(maxHeight, head.height + list.contentHeight + foot.height + 16)
 
     function edit(term) {

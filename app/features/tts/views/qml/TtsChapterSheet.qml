@@ -17,7 +17,7 @@ Item {
     }
     readonly property var colors: controller ? controller.colors : ({ text: "black", accent: "#b5793e", divider: "#ddd", textSecondary: "#666" })
     width: parent ? parent.width : 420
-    implicitHeight: (Window.window ? Window.window.height : 800) * 0.7
+    implicitHeight: Sheets.contentRoom(sheet, Window.window, 0.7)
 
     ChapterDrawerModel {
         id: rows

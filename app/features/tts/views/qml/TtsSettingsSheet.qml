@@ -20,7 +20,7 @@ Item {
     readonly property var prefs: ReaderPrefsNotifier.prefs
     readonly property bool device: speech.engine !== "offline"
     width: parent ? parent.width : 640
-    implicitHeight: Math.min(header.height + body.contentHeight + 24, (Window.window ? Window.window.height : 800) * 0.9)
+    implicitHeight: Math.min(header.height + body.contentHeight + 24, Sheets.contentRoom(sheet, Window.window))
 
     SpeechSettings { id: speech }
     ReaderSettingsSheetModel { id: readerSheetColors }

@@ -14,7 +14,7 @@ Item {
     readonly property var c: colors
     readonly property alias model: picker
     width: parent ? parent.width : 400
-    implicitHeight: (Window.window ? Window.window.height : 800) * 0.72
+    implicitHeight: Sheets.contentRoom(root, Window.window, 0.72)
 
     LocalFontPickerModel {
         id: picker

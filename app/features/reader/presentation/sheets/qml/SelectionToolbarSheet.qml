@@ -18,7 +18,7 @@ Item {
     Component.onCompleted: if (!colors) colors = palette.colors
 
     width: parent ? parent.width : 420
-    readonly property real maxHeight: (Window.window ? Window.window.height : 800) * 0.85
+    readonly property real maxHeight: Sheets.contentRoom(root, Window.window, 0.85)
     implicitHeight: Math.min(maxHeight, content.implicitHeight)
 
     Flickable {

@@ -16,7 +16,7 @@ Item {
     ReaderSettingsSheetModel { id: palette }
     readonly property alias model: rules
     width: parent ? parent.width : 400
-    implicitHeight: (Window.window ? Window.window.height : 800) * 0.75
+    implicitHeight: Sheets.contentRoom(root, Window.window, 0.75)
 
     TtsFilterRulesModel { id: rules }
 

@@ -15,7 +15,7 @@ Item {
     readonly property var c: colors
     readonly property alias model: picker
     width: parent ? parent.width : 400
-    implicitHeight: Math.min(640, (Window.window ? Window.window.height : 800) * 0.85)
+    implicitHeight: Math.min(640, Sheets.contentRoom(root, Window.window, 0.85))
 
     WebFontPickerModel {
         id: picker

@@ -29,7 +29,7 @@ Item {
     readonly property bool inStrip: Sheets.inStripPanel(sheet)
     width: parent ? parent.width : 420
     implicitHeight: flick.contentHeight
-    height: Math.min(implicitHeight, Window.window ? Window.window.height * 0.9 : implicitHeight)
+    height: Math.min(implicitHeight, Sheets.contentRoom(sheet, Window.window))
 
     function setWpm(value, commit) {
         const v = RsvpRules.clampWpm(Math.round(value))

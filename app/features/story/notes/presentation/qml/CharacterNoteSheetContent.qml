@@ -40,7 +40,7 @@ Flickable {
     Component.onDestruction: m.closing()
 
     width: parent ? parent.width : 520
-    implicitHeight: Math.min((Window.window ? Window.window.height : 800) * 0.9, content.implicitHeight)
+    implicitHeight: Math.min(Sheets.contentRoom(root, Window.window), content.implicitHeight)
     contentHeight: content.implicitHeight
     clip: true
     interactive: contentHeight > height
