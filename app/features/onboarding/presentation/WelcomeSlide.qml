@@ -238,20 +238,46 @@ Item {
                 spacing: 6
                 opacity: root.entrance.proof
                 transform: Rise { value: root.entrance.proof }
-                Text {
-                    objectName: "welcomeReviewQuote"
+                // As tall as the longest quote, so that the page does not shift when the next one comes.
+                Item {
                     width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    maximumLineCount: 4
-                    elide: Text.ElideRight
-                    textFormat: Text.PlainText
-                    text: reviewBox.review ? reviewBox.review.quote : ""
-                    font.family: AppTheme.sansFamily
-                    font.pixelSize: 13
-                    font.italic: true
-                    lineHeight: 1.35
-                    color: AppColors.textSecondary
+                    height: measure.tallest
+                    component QuoteText: Text {
+                        width: reviewBox.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 4
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 13
+                        font.italic: true
+                        lineHeight: 1.35
+                        color: AppColors.textSecondary
+                    }
+                    Repeater {
+                        id: measure
+                        property real tallest: 0
+                        function remeasure() {
+                            let h = 0
+                            for (let i = 0; i < count; ++i)
+                                h = Math.max(h, itemAt(i) ? itemAt(i).implicitHeight : 0)
+                            tallest = h
+                        }
+                        model: welcome.reviews
+                        onItemAdded: remeasure()
+                        onItemRemoved: remeasure()
+                        QuoteText {
+                            visible: false
+                            text: modelData.quote
+                            onImplicitHeightChanged: measure.remeasure()
+                        }
+                    }
+                    QuoteText {
+                        objectName: "welcomeReviewQuote"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: reviewBox.review ? reviewBox.review.quote : ""
+                    }
                 }
                 Row {
                     objectName: "welcomeReviewer"
