@@ -85,6 +85,20 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
                              CurrentLocalizations::instance().effectiveLocale().toString()));
     EXPECT_EQ(reviewer->property("label").toString(), first.name + QString::fromUtf8(" · ") + first.store);
 
+    // The reviews take turns without moving the page: the quote box keeps the height of the longest quote.
+    QQuickItem *review = findItemByName(screen(), QStringLiteral("welcomeReview"));
+    QQuickItem *quoteBox = findItemByName(screen(), QStringLiteral("welcomeReviewBox"));
+    ASSERT_TRUE(review && quoteBox);
+    const qreal boxHeight = quoteBox->height();
+    EXPECT_GT(boxHeight, 0);
+    review->setProperty("turnMs", 50);
+    const ReviewItem &second = proof.reviews.value(1);
+    EXPECT_TRUE(waitUntil([&] { return reviewer->property("label").toString().startsWith(second.name); }))
+        << reviewer->property("label").toString().toStdString();
+    EXPECT_NE(quote->property("text").toString(), first.quote);
+    EXPECT_EQ(quoteBox->height(), boxHeight);
+    review->setProperty("turnMs", 8000);
+
     // The pill: the system default, then the override's flag and native name.
     QQuickItem *pill = findItemByName(screen(), QStringLiteral("welcomeLanguagePill"));
     ASSERT_TRUE(pill);

@@ -232,6 +232,8 @@ Item {
                 id: reviewBox
                 objectName: "welcomeReview"
                 property int index: 0
+                // How long each review stays.
+                property int turnMs: 8000
                 readonly property var review: welcome.reviews.length > 0
                                               ? welcome.reviews[index % welcome.reviews.length] : null
                 width: parent.width
@@ -240,6 +242,7 @@ Item {
                 transform: Rise { value: root.entrance.proof }
                 // As tall as the longest quote, so that the page does not shift when the next one comes.
                 Item {
+                    objectName: "welcomeReviewBox"
                     width: parent.width
                     height: measure.tallest
                     component QuoteText: Text {
@@ -304,7 +307,7 @@ Item {
                     }
                 }
                 Timer {
-                    interval: 8000
+                    interval: reviewBox.turnMs
                     repeat: true
                     running: root.live && !root.still && welcome.reviews.length > 1
                     onTriggered: reviewBox.index = (reviewBox.index + 1) % welcome.reviews.length
