@@ -230,20 +230,51 @@ TEST(SocialProof, QuotesFollowTheLanguageThenTheCatalogueThenTheQuote)
     EXPECT_EQ(builtIn.quoteFor(*english, "en"), builtIn.quote);
 }
 
-TEST(SocialProof, TheWelcomeSlideShowsTheRemoteRatingsAndTheLanguageOverride)
+TEST(SocialProof, TheWelcomeSlideShowsTheRemoteRatingsReviewsAndTheLanguageOverride)
 {
     TempDataDir data;
     ScopedAppScope scope;
+    const auto review = [](const WelcomeSlideState &slide, int index, const char *field) {
+        return slide.reviews().value(index).toMap().value(QLatin1String(field));
+    };
     {
         WelcomeSlideState defaults;
         EXPECT_EQ(defaults.appStoreRating(), "4.8");
         EXPECT_EQ(defaults.playStoreRating(), "4.75");
+        // The built-in three, each in the catalogue's language, with its reviewer and store.
+        const QList<ReviewItem> builtIn = SocialProofConfig::builtInReviews();
+        ASSERT_EQ(defaults.reviews().size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(review(defaults, i, "quote").toString(), builtIn[i].quote) << i;
+            EXPECT_EQ(review(defaults, i, "name").toString(), builtIn[i].name) << i;
+            EXPECT_EQ(review(defaults, i, "store").toString(), builtIn[i].store) << i;
+        }
+        EXPECT_FALSE(review(defaults, 0, "android").toBool());
+        EXPECT_TRUE(review(defaults, 2, "android").toBool());
+        // A new language re-reads the catalogue texts.
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("de"));
+        EXPECT_EQ(review(defaults, 0, "quote").toString(),
+                  lookupAppLocalizations(L10nLocale::fromString("de"))->text(L10n::onboardingReviewQuote1));
+        CurrentLocalizations::instance().setChosenLanguage(QString());
+        EXPECT_EQ(review(defaults, 0, "quote").toString(), builtIn[0].quote);
     }
-    FakeRemoteClient::install({{"social_rating_appstore", "5.0"}, {"social_rating_playstore", ""}});
+    FakeRemoteClient::install({{"social_rating_appstore", "5.0"},
+                               {"social_rating_playstore", ""},
+                               {"social_reviews_json",
+                                QString::fromUtf8("[{\"quote\":\"Nice\",\"quotes\":{\"de\":\"Schön\"},"
+                                                  "\"name\":\"Ada\",\"platform\":\"google\"}]")}});
     runTask(RemoteConfigManager::instance().init());
     WelcomeSlideState slide;
     EXPECT_EQ(slide.appStoreRating(), "5.0");
     EXPECT_EQ(slide.playStoreRating(), "4.95");
+    ASSERT_EQ(slide.reviews().size(), 1);
+    EXPECT_EQ(review(slide, 0, "quote").toString(), "Nice");
+    EXPECT_EQ(review(slide, 0, "name").toString(), "Ada");
+    EXPECT_EQ(review(slide, 0, "store").toString(), "");
+    EXPECT_TRUE(review(slide, 0, "android").toBool());
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("de"));
+    EXPECT_EQ(review(slide, 0, "quote").toString(), QString::fromUtf8("Schön"));
+    CurrentLocalizations::instance().setChosenLanguage(QString());
 
     EXPECT_TRUE(slide.followsSystem());
     runTask(AppLocaleNotifier::instance().setLocale(QStringLiteral("de")));

@@ -1,8 +1,9 @@
-// The first run after the slides, through the real root view: the welcome slide's language pill follows the
-// override; skipping lands in the library with the guide and the first-novel quest banner, whose tap opens
-// the add panel at the web-novel door; once the reward is paid the banner takes no room. Screens of the
-// welcome and theme slides and of the library with the banner at 420 × 820 and 1200 × 800, light and dark, in
-// $VELMORA_ONBOARDING_SHOTS (names beginning with "first-run-"). Fails on any QML warning; run under xvfb-run.
+// The first run after the slides, through the real root view: the welcome slide shows the first reader review
+// under the ratings and its language pill follows the override; skipping lands in the library with the guide and
+// the first-novel quest banner, whose tap opens the add panel at the web-novel door; once the reward is paid the
+// banner takes no room. Screens of the welcome and theme slides and of the library with the banner at 420 × 820
+// and 1200 × 800, light and dark, in $VELMORA_ONBOARDING_SHOTS (names beginning with "first-run-"). Fails on any
+// QML warning; run under xvfb-run.
 #include "app/root_view.h"
 #include "onboarding_view_support.h"
 #include "core/database/database_service.h"
@@ -18,6 +19,7 @@
 #include "features/onboarding/domain/welcome_novel.h"
 #include "features/onboarding/presentation/ftue_controller.h"
 #include "features/onboarding/presentation/onboarding_flow.h"
+#include "l10n/localizations.h"
 #include "support/message_collector.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
@@ -71,6 +73,31 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
     EXPECT_EQ(ratings, (QStringList{proof.appStoreRating, proof.playStoreRating}));
     EXPECT_FALSE(marks.contains(QString()));
     EXPECT_NE(marks.first(), marks.last());
+
+    // Under the ratings, the first reader review: its quote in the language in force and its reviewer and store.
+    QQuickItem *quote = findItemByName(screen(), QStringLiteral("welcomeReviewQuote"));
+    QQuickItem *reviewer = findItemByName(screen(), QStringLiteral("welcomeReviewer"));
+    ASSERT_TRUE(quote && reviewer);
+    EXPECT_TRUE(waitUntil([&] { return shownOnScreen(quote); }));
+    const ReviewItem &first = proof.reviews.first();
+    EXPECT_EQ(quote->property("text").toString(),
+              first.quoteFor(CurrentLocalizations::instance().catalogue(),
+                             CurrentLocalizations::instance().effectiveLocale().toString()));
+    EXPECT_EQ(reviewer->property("label").toString(), first.name + QString::fromUtf8(" · ") + first.store);
+
+    // The reviews take turns without moving the page: the quote box keeps the height of the longest quote.
+    QQuickItem *review = findItemByName(screen(), QStringLiteral("welcomeReview"));
+    QQuickItem *quoteBox = findItemByName(screen(), QStringLiteral("welcomeReviewBox"));
+    ASSERT_TRUE(review && quoteBox);
+    const qreal boxHeight = quoteBox->height();
+    EXPECT_GT(boxHeight, 0);
+    review->setProperty("turnMs", 50);
+    const ReviewItem &second = proof.reviews.value(1);
+    EXPECT_TRUE(waitUntil([&] { return reviewer->property("label").toString().startsWith(second.name); }))
+        << reviewer->property("label").toString().toStdString();
+    EXPECT_NE(quote->property("text").toString(), first.quote);
+    EXPECT_EQ(quoteBox->height(), boxHeight);
+    review->setProperty("turnMs", 8000);
 
     // The pill: the system default, then the override's flag and native name.
     QQuickItem *pill = findItemByName(screen(), QStringLiteral("welcomeLanguagePill"));

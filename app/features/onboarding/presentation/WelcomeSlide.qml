@@ -7,10 +7,10 @@ import Velmora.L10n
 import Velmora.Onboarding
 
 // Page 0: over drifting covers and a vignette, the emblem, the eyebrow, the headline and the promise, the store
-// ratings and the language pill, centred; it never splits. Everything enters in one 2.2 s sequence when the page
-// is first shown; then the covers drift and the emblem glints, orbits and breathes. Reduced motion and e-ink show
-// the final state at once and hold every loop (e-ink also drops the covers and the vignette); motion turned on
-// again resumes the loops without replaying the entrance.
+// ratings with one reader review and the language pill, centred; it never splits. Everything enters in one 2.2 s
+// sequence when the page is first shown; then the covers drift and the emblem glints, orbits and breathes. Reduced
+// motion and e-ink show the final state at once and hold every loop (e-ink also drops the covers and the
+// vignette); motion turned on again resumes the loops without replaying the entrance.
 Item {
     id: root
     objectName: "welcomeSlide"
@@ -222,6 +222,96 @@ Item {
                 Rectangle { width: 1; height: 14; color: AppColors.border; anchors.verticalCenter: parent.verticalCenter }
                 StoreRating { objectName: "welcomeRating"; mark: "\uf179"; rating: welcome.appStoreRating }
                 StoreRating { objectName: "welcomePlayRating"; mark: "\uf17b"; rating: welcome.playStoreRating }
+            }
+            Item { width: 1; height: 14 }
+
+            // one reader review at a time under the ratings, in the language in force: the quote, then the
+            // reviewer and the store after its mark. The next one follows every eight seconds while the page is
+            // shown and moving; still, the first one stays.
+            Column {
+                id: reviewBox
+                objectName: "welcomeReview"
+                property int index: 0
+                // How long each review stays.
+                property int turnMs: 8000
+                readonly property var review: welcome.reviews.length > 0
+                                              ? welcome.reviews[index % welcome.reviews.length] : null
+                width: parent.width
+                spacing: 6
+                opacity: root.entrance.proof
+                transform: Rise { value: root.entrance.proof }
+                // As tall as the longest quote, so that the page does not shift when the next one comes.
+                Item {
+                    objectName: "welcomeReviewBox"
+                    width: parent.width
+                    height: measure.tallest
+                    component QuoteText: Text {
+                        width: reviewBox.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 4
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: 13
+                        font.italic: true
+                        lineHeight: 1.35
+                        color: AppColors.textSecondary
+                    }
+                    Repeater {
+                        id: measure
+                        property real tallest: 0
+                        function remeasure() {
+                            let h = 0
+                            for (let i = 0; i < count; ++i)
+                                h = Math.max(h, itemAt(i) ? itemAt(i).implicitHeight : 0)
+                            tallest = h
+                        }
+                        model: welcome.reviews
+                        onItemAdded: remeasure()
+                        onItemRemoved: remeasure()
+                        QuoteText {
+                            visible: false
+                            text: modelData.quote
+                            onImplicitHeightChanged: measure.remeasure()
+                        }
+                    }
+                    QuoteText {
+                        objectName: "welcomeReviewQuote"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: reviewBox.review ? reviewBox.review.quote : ""
+                    }
+                }
+                Row {
+                    objectName: "welcomeReviewer"
+                    readonly property string label: reviewBox.review
+                        ? [reviewBox.review.name, reviewBox.review.store].filter(t => t.length > 0).join(" \u00b7 ") : ""
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 5
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: reviewBox.review && reviewBox.review.android ? "\uf17b" : "\uf179"
+                        textFormat: Text.PlainText
+                        font.family: "FontAwesome"
+                        font.pixelSize: 12
+                        color: AppColors.textSecondary
+                        Accessible.ignored: true
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: text.length > 0
+                        text: parent.label
+                        textFormat: Text.PlainText
+                        font: AppTheme.font(AppTheme.sansFamily, 12, Font.DemiBold)
+                        color: AppColors.text
+                    }
+                }
+                Timer {
+                    interval: reviewBox.turnMs
+                    repeat: true
+                    running: root.live && !root.still && welcome.reviews.length > 1
+                    onTriggered: reviewBox.index = (reviewBox.index + 1) % welcome.reviews.length
+                }
             }
             Item { width: 1; height: 16 }
 

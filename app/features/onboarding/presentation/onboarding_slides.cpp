@@ -23,6 +23,8 @@ WelcomeSlideState::WelcomeSlideState(QObject *parent) : QObject(parent)
     connect(&config, &RemoteConfigManager::revisionChanged, this, &WelcomeSlideState::refresh);
     connect(&config, &RemoteConfigManager::initialised, this, &WelcomeSlideState::refresh);
     connect(&AppLocaleNotifier::instance(), &AppLocaleNotifier::stateChanged, this, &WelcomeSlideState::refresh);
+    // The built-in quotes are catalogue texts and the remote ones carry translations: a new language re-reads them.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &WelcomeSlideState::refresh);
     refresh();
 }
 
@@ -32,6 +34,15 @@ void WelcomeSlideState::refresh()
     const std::optional<AppLanguageEntry> entry = appLanguageEntryFor(AppLocaleNotifier::instance().override());
     m_appStore = proof.appStoreRating;
     m_playStore = proof.playStoreRating;
+    const CurrentLocalizations &localizations = CurrentLocalizations::instance();
+    const QString localeName = localizations.effectiveLocale().toString();
+    m_reviews.clear();
+    for (const ReviewItem &review : proof.reviews) {
+        m_reviews << QVariantMap{{QStringLiteral("quote"), review.quoteFor(localizations.catalogue(), localeName)},
+                                 {QStringLiteral("name"), review.name},
+                                 {QStringLiteral("store"), review.store},
+                                 {QStringLiteral("android"), review.icon == ReviewItem::Icon::Android}};
+    }
     m_flag = entry ? entry->flag : QString();
     m_name = entry ? entry->nativeName : QString();
     emit changed();

@@ -7,8 +7,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
-// What the welcome slide shows besides its headline: the two store ratings of the social-proof configuration
-// (following new remote values) and the language pill (the override's flag and native name, or nothing while
+// What the welcome slide shows besides its headline: the two store ratings and the reader reviews of the
+// social-proof configuration (following new remote values and the language in force) and the language pill (the override's flag and native name, or nothing while
 // the interface follows the system).
 class WelcomeSlideState : public QObject
 {
@@ -16,6 +16,8 @@ class WelcomeSlideState : public QObject
     QML_ELEMENT
     Q_PROPERTY(QString appStoreRating READ appStoreRating NOTIFY changed)
     Q_PROPERTY(QString playStoreRating READ playStoreRating NOTIFY changed)
+    // The reviews in configuration order: { quote (in the language in force), name, store, android }.
+    Q_PROPERTY(QVariantList reviews READ reviews NOTIFY changed)
     Q_PROPERTY(bool followsSystem READ followsSystem NOTIFY changed)
     Q_PROPERTY(QString languageFlag READ languageFlag NOTIFY changed)
     Q_PROPERTY(QString languageName READ languageName NOTIFY changed)
@@ -24,6 +26,7 @@ public:
 
     QString appStoreRating() const { return m_appStore; }
     QString playStoreRating() const { return m_playStore; }
+    QVariantList reviews() const { return m_reviews; }
     bool followsSystem() const { return m_name.isEmpty(); }
     QString languageFlag() const { return m_flag; }
     QString languageName() const { return m_name; }
@@ -40,6 +43,7 @@ private:
     void refresh();
     QString m_appStore;
     QString m_playStore;
+    QVariantList m_reviews;
     QString m_flag;
     QString m_name;
 };
