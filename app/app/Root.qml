@@ -14,6 +14,7 @@ import Velmora.AppUpdate
 import Velmora.Auth
 import Velmora.Tts
 import Velmora.Achievements
+import Velmora.Ambience
 
 // The root of the window: the theme for every control below, the root navigator with the tab shell and the
 // messages that belong to no screen (the root view lays the splash over it while the app starts). It paints no
@@ -55,6 +56,19 @@ Item {
                         id: navigator
                         anchors.fill: parent
                         focus: true
+                    }
+
+                    // The soundscape's pill, in the bottom-right corner of the content: above the shell's bottom
+                    // chrome while the shell shows, at the window's corner over a page above it (the reader too,
+                    // where it gives way to the speech bar while speech is active).
+                    AmbienceMiniIndicator {
+                        readonly property bool overShell: navigator.shell !== null && navigator.currentItem === navigator.shell
+                        location: Router.path
+                        z: 2
+                        x: navigator.width - width
+                        y: (overShell ? navigator.shell.contentBottom : navigator.height) - height - 6
+                        width: implicitWidth
+                        height: implicitHeight
                     }
                 }
             }

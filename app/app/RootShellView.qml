@@ -220,15 +220,9 @@ Rectangle {
         }
     }
 
-    // The soundscape's pill, in the bottom-right corner of the content in every layout (above its bottom chrome).
-    AmbienceMiniIndicator {
-        location: Router.path
-        z: 2
-        x: shell.width - width
-        y: (shell.layout === "desktop" ? shell.height - desktopNowPlaying.height
-            : shell.layout === "classic" ? classicSlot.height
-            : shell.height - shell.geometry.reservedInset) - height - 6
-        width: implicitWidth
-        height: implicitHeight
-    }
+    // Where the content ends above the layout's bottom chrome: the soundscape's pill (laid over the root navigator,
+    // so that it floats over the pages above the shell as well) stands in the corner above it.
+    readonly property real contentBottom: layout === "desktop" ? height - desktopNowPlaying.height
+                                        : layout === "classic" ? classicSlot.height
+                                        : height - geometry.reservedInset
 }

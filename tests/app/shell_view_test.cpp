@@ -12,9 +12,12 @@
 #include "shared/app_info/whats_new.h"
 #include "shared/app_info/whats_new_sheet.h"
 #include "core/config/preference_store.h"
+#include "core/network/dio_client.h"
 #include "core/desktop/sidebar_layout.h"
 #include "features/discover/catalogs/views/audiobook_catalog_views.h"
 #include "core/shortcuts/app_shortcuts_host.h"
+#include "features/ambience/ui/ambience_service.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/downloads/data/client_batch_orchestrator.h"
 #include "features/library/data/category_queries.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
@@ -1317,6 +1320,47 @@ QList<QQuickItem *> sidebarRows(QQuickItem *item)
 
 // Whatever a page draws above its own top (a list scrolled past it does not clip) stays under the window's title
 // strip, which has no fill of its own.
+// The soundscape's pill stands in the content's bottom-right corner above the dock while the shell shows, and
+// over a page pushed above the shell (a web novel's reader with speech idle) at the window's corner.
+TEST_F(ShellAtTheLibrary, TheSoundscapePillFloatsOverThePagesAboveTheShell)
+{
+    qputenv("VELMORA_AUDIO_OUTPUT", "null");
+    runTask(ReaderPrefsNotifier::instance().whenLoaded());
+    if (!DioClient::instance().isInitialised())
+        DioClient::instance().init();
+    AmbienceController &controller = AmbienceService::instance().controller();
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    auto choosing = controller.selectTrack(AmbienceBed::ambient, QStringLiteral("rain"));
+    ASSERT_TRUE(waitUntil([&] { return controller.state().ambient.enabled; }));
+    QQuickItem *pill = findItemByName(view.rootItem(), QStringLiteral("ambiencePill"));
+    ASSERT_TRUE(pill);
+    ASSERT_TRUE(waitUntil([&] { return pill->isVisible() && pill->height() > 0; }));
+    const auto corner = [&] { return pill->mapToScene(QPointF(pill->width(), pill->height())); };
+    QQuickItem *dock = findByType(view.rootItem(), "FloatingDock");
+    ASSERT_TRUE(dock);
+    EXPECT_DOUBLE_EQ(corner().x(), 420);
+    EXPECT_LE(corner().y(), dock->mapToScene(QPointF(0, 0)).y()) << "above the dock";
+
+    AppRouter::instance().push(QStringLiteral("/novel/abc/reader/3"));
+    QQuickItem *shell = findByType(view.rootItem(), "RootShellView");
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(waitUntil([&] { return rootPageHost(view.rootItem()) && !shell->isVisible(); }));
+    EXPECT_TRUE(pill->isVisible()) << "over the reader while speech is idle";
+    EXPECT_DOUBLE_EQ(corner().x(), 420);
+    EXPECT_DOUBLE_EQ(corner().y(), 820 - 6);
+
+    AppRouter::instance().pop();
+    ASSERT_TRUE(waitUntil([&] { return shell->isVisible(); }));
+    EXPECT_LE(corner().y(), dock->mapToScene(QPointF(0, 0)).y());
+    auto stopping = controller.fadeOutAll();
+    runTask(std::move(stopping));
+    EXPECT_TRUE(waitUntil([&] { return !pill->isVisible(); }));
+    controller.dispose();
+}
+
 TEST_F(ShellAtTheLibrary, NothingAPageDrawsReachesTheTitleStrip)
 {
     QQuickWindow window;
