@@ -14,6 +14,8 @@ import VelmoraComponentsImpl
 // fill under every page cost every frame its pixels once more.
 Item {
     id: host
+    // Marks a routed page: the sheets and dialogs made in it close once it is no longer shown.
+    objectName: "routedPage"
     property var entry: ({})
     property real chromeInset: 0
     // The shell view below, for pages of the root stack; null inside a branch.

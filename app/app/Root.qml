@@ -191,17 +191,19 @@ Item {
                 root.addNovelSheet = component.createObject(root, { objectName: "rootAddNovelSheet" })
             }
             root.addNovelSheet.openWith(url, showBrowseOption)
+            sheetTracker.adopt(root.addNovelSheet)
         }
         function onImportSheetRequested() {
-            Sheets.showAdaptiveSheet(navigator, importSheetContent, { backgroundColor: "transparent", isScrollControlled: true })
+            sheetTracker.adopt(Sheets.showAdaptiveSheet(navigator, importSheetContent,
+                                                      { backgroundColor: "transparent", isScrollControlled: true }))
         }
         function onFreeSourcesSheetRequested(variant) {
-            Sheets.showAdaptiveSheet(navigator, variant === 1 ? audioSourcesContent : variant === 2 ? comicSourcesContent
-                                                                                    : bookSourcesContent,
-                                     { backgroundColor: "transparent", isScrollControlled: true })
+            sheetTracker.adopt(Sheets.showAdaptiveSheet(navigator, variant === 1 ? audioSourcesContent
+                                                                 : variant === 2 ? comicSourcesContent : bookSourcesContent,
+                                                      { backgroundColor: "transparent", isScrollControlled: true }))
         }
     }
-    // Made on the first pasted or shared address.
+    // Made on the first pasted or shared address; it is the page's in front while open and goes with that page.
     property var addNovelSheet: null
     Component {
         id: importSheetContent
@@ -281,7 +283,9 @@ Item {
         target: CommandPaletteLauncher
         function onOpenRequested() { commandPalette.open() }
     }
+    // The sheets above are opened for the page in front and leave with it (`adopt`).
     BranchSheetTracker {
+        id: sheetTracker
         overlay: root.Overlay.overlay
     }
     OverlayScrims {

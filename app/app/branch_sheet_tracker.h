@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -8,9 +9,14 @@
 
 
 
-// Reports the modal sheets and dialogs opened from pages of the tab branches to the shared open-sheet count.
-// Sheets show on the window's overlay; a modal popup counts while it is open when the item that opened it
-// (its owner) lies inside a branch navigator. Popups opened from the root navigator do not count.
+// Follows the modal sheets and dialogs opened from pages. Sheets show on the window's overlay; a popup's owner is
+// the item that opened it (its QObject parent).
+// - Those opened from pages of the tab branches count to the shared open-sheet count while open (popups opened
+//   from the root navigator do not).
+// - Each belongs to the routed page it was made in, and closes once that page is no longer shown: another tab put
+//   in front, a page pushed over it, the route replaced by a shortcut, a link or the palette. A sheet the root
+//   makes for the page in front (the add-novel and import sheets) is handed to that page with `adopt`. Popups the
+//   root keeps for the whole window (the update prompts, the palette) belong to no page and stay.
 class BranchSheetTracker : public QObject
 {
     Q_OBJECT
@@ -22,7 +28,15 @@ public:
 
     // The object name that marks a branch navigator.
     static QString branchMarker() { return QStringLiteral("branchNavigator"); }
+    // The object name that marks a routed page's host.
+    static QString pageMarker() { return QStringLiteral("routedPage"); }
     static bool ownedByBranch(const QObject *popup);
+    // The routed page a popup was made in, or null.
+    static QQuickItem *ownerPage(const QObject *popup);
+    // The page shown in front in `window` (a page over the shell before the shell's own), or null.
+    static QQuickItem *shownPage(const QQuickWindow *window);
+    // Makes `popup` the page's in front: it closes once that page is no longer shown, and goes with it.
+    Q_INVOKABLE void adopt(QObject *popup);
 
 signals:
     void overlayChanged();
@@ -30,7 +44,9 @@ signals:
 private:
     void scan();
     void release(QObject *popup);
+    void follow(QObject *popup, QQuickItem *page);
 
     QPointer<QQuickItem> m_overlay;
     QSet<QObject *> m_counted;
+    QHash<QObject *, QPointer<QQuickItem>> m_pageOf;
 };

@@ -13,7 +13,9 @@
 #include "shared/app_info/whats_new_sheet.h"
 #include "core/config/preference_store.h"
 #include "core/network/dio_client.h"
+#include "core/desktop/overlay_popups.h"
 #include "core/desktop/sidebar_layout.h"
+#include "features/book_intake/presentation/book_intake_hub.h"
 #include "features/discover/catalogs/views/audiobook_catalog_views.h"
 #include "core/shortcuts/app_shortcuts_host.h"
 #include "features/ambience/ui/ambience_service.h"
@@ -1484,6 +1486,59 @@ TEST_F(ShellAtTheLibrary, PagesOverTheShellGoWhenTheStackLetsThemGo)
             AppRouter::instance().pop();
         EXPECT_TRUE(QTest::qWaitFor([&] { return host.isNull(); }, 20000));
         EXPECT_EQ(rootPageHost(view.rootItem()), nullptr);
+    }
+}
+
+// A sheet belongs to the page in front when it opened, whether the page made it or the root made it for that page:
+// a move that puts another page in front (another tab, a page over the shell) closes it; a resize that keeps the
+// page keeps the sheet.
+TEST_F(ShellAtTheLibrary, SheetsLeaveWithThePageTheyWereOpenedFor)
+{
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    const auto openSheet = [&]() -> QObject * {
+        const QList<QObject *> shown = OverlayPopups::stack(window);
+        for (auto it = shown.crbegin(); it != shown.crend(); ++it)
+            if ((*it)->property("modal").toBool())
+                return *it;
+        return nullptr;
+    };
+    const auto library = [&] { return findItemByName(view.rootItem(), QStringLiteral("libraryScreen")); };
+    struct Opener {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Opener openers[] = {
+        {"the library's add panel", [&] { QMetaObject::invokeMethod(library(), "openAddPanel"); }},
+        {"the add-novel sheet", [] { BookIntakeHub::instance().showAddNovelSheet(QStringLiteral("https://novels.invalid/book/7")); }},
+        {"the import sheet", [] { BookIntakeHub::instance().showImportSheet(); }},
+    };
+    const struct {
+        bool push;
+        const char *location;
+    } moves[] = {{false, "/settings"}, {true, "/notifications"}};
+    for (const Opener &opener : openers) {
+        for (const auto &move : moves) {
+            SCOPED_TRACE(std::string(opener.name) + " " + move.location);
+            AppRouter::instance().go(QStringLiteral("/"));
+            ASSERT_TRUE(waitUntil([&] { return library() && library()->isVisible() && !openSheet(); }));
+            opener.open();
+            QPointer<QObject> sheet;
+            ASSERT_TRUE(waitUntil([&] { return (sheet = openSheet()) && sheet->property("opened").toBool(); }));
+            for (const int width : {500, 1200}) {
+                window.resize(width, 820);
+                QTest::qWait(200);
+            }
+            ASSERT_TRUE(sheet && sheet->property("visible").toBool()) << "the page is still in front";
+            if (move.push)
+                AppRouter::instance().push(QString::fromLatin1(move.location));
+            else
+                AppRouter::instance().go(QString::fromLatin1(move.location));
+            EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->property("visible").toBool(); }))
+                << "the sheet stayed over the page in front now";
+        }
     }
 }
 

@@ -17,10 +17,11 @@ Item {
     property bool searchAllowed: true
     property Item parentPull: null
     property real indicatorTop: 0
+    // What a pull refreshes: its refresh() runs on release, and its refreshed(error) signal (the error text may be
+    // left out) takes the indicator away.
+    property QtObject refreshes: null
     default property alias content: holder.data
     readonly property alias controller: controller
-    // Run the refresh and answer with controller.finishRefresh(error).
-    signal refresh()
     signal search()
 
     PullActionsController {
@@ -29,8 +30,17 @@ Item {
         hasSearch: root.searchEnabled
         searchAllowed: root.searchAllowed
         parentController: root.parentPull ? root.parentPull.controller : null
-        onRefreshRequested: root.refresh()
+        onRefreshRequested: {
+            if (root.refreshes)
+                root.refreshes.refresh()
+            else
+                controller.finishRefresh()
+        }
         onSearchRequested: root.search()
+    }
+    Connections {
+        target: root.refreshes
+        function onRefreshed(error) { controller.finishRefresh(error || "") }
     }
 
     Item {

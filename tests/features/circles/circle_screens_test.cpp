@@ -17,6 +17,7 @@
 #include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
+#include "support/pull_refresh.h"
 #include "support/screen_window.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
@@ -712,15 +713,36 @@ TEST_F(CircleScreens, AReloadEndsWithTheCircleOrItsFailure)
 {
     service.addCircle("two", "Pair", 2, 2);
     CircleScreenModel model;
-    QSignalSpy reloaded(&model, &CircleScreenModel::reloaded);
+    QSignalSpy refreshed(&model, &CircleScreenModel::refreshed);
     model.setCircleId("two");
-    ASSERT_TRUE(reloaded.wait(kPatienceMs));
-    EXPECT_EQ(reloaded.last().at(0).toString(), QString());
+    ASSERT_TRUE(refreshed.wait(kPatienceMs));
+    EXPECT_EQ(refreshed.last().at(0).toString(), QString());
     service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); };
-    model.reload();
-    ASSERT_TRUE(reloaded.wait(kPatienceMs));
-    EXPECT_FALSE(reloaded.last().at(0).toString().isEmpty()) << "a pull's indicator ends on a failure too";
+    model.refresh();
+    ASSERT_TRUE(refreshed.wait(kPatienceMs));
+    EXPECT_FALSE(refreshed.last().at(0).toString().isEmpty()) << "a pull's indicator ends on a failure too";
     EXPECT_TRUE(model.loaded()) << "and the circle stays shown";
+}
+
+// Pulled down at the top, the screen fetches the circle again; the indicator stays until the fetch has ended.
+TEST_F(CircleScreens, APullFetchesTheCircleAgainWithItsIndicator)
+{
+    service.addCircle("two", "Pair", 2, 2);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "CircleScreen", {{"circleId", "two"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "circleHeader"); }));
+    QObject *pull = findNamed(s.window->contentItem(), "circlePull");
+    ASSERT_TRUE(pull);
+    auto *controller = qobject_cast<PullActionsController *>(pull->property("controller").value<QObject *>());
+    auto *model = s.root->findChild<CircleScreenModel *>();
+    ASSERT_TRUE(controller && model);
+    ASSERT_TRUE(waitFor([&] { return pull->property("refreshEnabled").toBool(); }));
+    QSignalSpy refreshed(model, &CircleScreenModel::refreshed);
+    const PullRefreshSeen seen = pullToRefresh(*controller, [&] { return refreshed.size() == 1; });
+    EXPECT_TRUE(seen.ended);
+    EXPECT_TRUE(seen.indicatorShown);
+    EXPECT_TRUE(seen.indicatorGone) << "the indicator goes once the fetch ended";
 }
 
 TEST_F(CircleScreens, MenuRowsFollowTheRole)

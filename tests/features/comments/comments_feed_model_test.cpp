@@ -117,7 +117,7 @@ TEST_F(CommentViews, PullToRefreshKeepsTheShownCommentsUntilTheNewPageAndFailsLi
     ASSERT_TRUE(waitFor([&] { return model.status() == "ready"; }));
     ASSERT_EQ(model.rowCount(), 1);
 
-    model.pullRefresh();
+    model.refresh();
     EXPECT_TRUE(model.isRefreshing());
     EXPECT_EQ(model.status(), "ready"); // not the loading view
     EXPECT_EQ(model.rowCount(), 1);
@@ -126,7 +126,7 @@ TEST_F(CommentViews, PullToRefreshKeepsTheShownCommentsUntilTheNewPageAndFailsLi
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.data(model.index(0), CommentsFeedModel::IdRole).toString(), "c2");
 
-    model.pullRefresh();
+    model.refresh();
     ASSERT_TRUE(waitFor([&] { return !model.isRefreshing(); }));
     EXPECT_EQ(model.status(), "error");
     EXPECT_EQ(asked, 3);

@@ -17,6 +17,7 @@
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
+#include "support/pull_refresh.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
@@ -290,6 +291,26 @@ TEST_F(LampsCountryTest, ScreenMapGlowReuseAndPictures)
 }
 
 // A shipped map on the country screen: the United States, across the 180th meridian, with a few states lit.
+// Pulled down at the top, the counts are fetched again; the indicator stays until they have arrived.
+TEST_F(LampsCountryTest, APullFetchesTheCountsAgainWithItsIndicator)
+{
+    InlineWindow s = InlineWindow::show(kCountryWindow, 800, 900);
+    ASSERT_TRUE(s.window);
+    QObject *screen = findNamed(s.window->contentItem(), "screen");
+    ASSERT_TRUE(screen);
+    auto *model = screen->findChild<LampsCountryModel *>();
+    QObject *pull = findNamed(s.window->contentItem(), "countryPull");
+    ASSERT_TRUE(model && pull);
+    ASSERT_TRUE(waitUntil([&] { return model->total().has_value(); }));
+    auto *controller = qobject_cast<PullActionsController *>(pull->property("controller").value<QObject *>());
+    ASSERT_TRUE(controller);
+    QSignalSpy refreshed(model, &LampsCountryModel::refreshed);
+    const PullRefreshSeen seen = pullToRefresh(*controller, [&] { return refreshed.size() == 1; });
+    EXPECT_TRUE(seen.ended);
+    EXPECT_TRUE(seen.indicatorShown);
+    EXPECT_TRUE(seen.indicatorGone) << "the indicator goes once the counts have arrived";
+}
+
 TEST_F(LampsCountryTest, TheShippedUnitedStatesMapPictured)
 {
     AppScope::instance().set<LampAssets>(std::make_unique<LampAssets>());

@@ -729,7 +729,7 @@ TEST_F(ShelfController, theChosenViewSurvivesALaterReadingSettingsSave)
 TEST_F(ShelfController, APullRunsTheInstalledRefreshAndReportsItsEnd)
 {
     auto c = open();
-    QSignalSpy refreshed(c.get(), &LibraryShelfController::shelfRefreshed);
+    QSignalSpy refreshed(c.get(), &LibraryShelfController::refreshed);
     int runs = 0;
     bool fail = false;
     LibraryShelfController::setShelfRefresh([&]() -> QCoro::Task<> {
@@ -738,16 +738,16 @@ TEST_F(ShelfController, APullRunsTheInstalledRefreshAndReportsItsEnd)
             throw std::runtime_error("offline");
         co_return;
     });
-    c->refreshShelf();
+    c->refresh();
     ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(kPatienceMs));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(refreshed.takeFirst().first().toString(), "");
     fail = true;
-    c->refreshShelf();
+    c->refresh();
     ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(kPatienceMs));
     EXPECT_EQ(refreshed.takeFirst().first().toString(), "offline");
     LibraryShelfController::setShelfRefresh({});
-    c->refreshShelf(); // nothing installed: the shelf only reloads
+    c->refresh(); // nothing installed: the shelf only reloads
     ASSERT_TRUE(refreshed.count() > 0 || refreshed.wait(kPatienceMs));
 }
 

@@ -29,6 +29,7 @@
 #include "support/database_closer.h"
 #include "support/signed_in_book_cloud.h"
 #include "support/message_collector.h"
+#include "support/pull_refresh.h"
 #include "support/quick_items.h"
 #include "support/shown_root.h"
 #include "support/run_task.h"
@@ -41,6 +42,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QQmlComponent>
+#include <QSignalSpy>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -544,6 +546,22 @@ struct ShownLibrary
     std::unique_ptr<RootView> view;
     QQuickItem *screen = nullptr;
 };
+
+// A pull at the top of the shelf runs the shelf's refresh, its indicator shown until the refresh has ended.
+TEST(LibraryShelfView, PullingTheShelfRefreshesItWithItsIndicator)
+{
+    ShownLibrary shown;
+    QObject *pull = shown.showWith(QStringLiteral("shelfPull"));
+    ASSERT_TRUE(pull);
+    auto *controller = qobject_cast<PullActionsController *>(pull->property("controller").value<QObject *>());
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(waitUntil([&] { return pull->property("refreshEnabled").toBool(); }));
+    QSignalSpy refreshed(shelfController(shown.view->rootItem()), SIGNAL(refreshed(QString)));
+    const PullRefreshSeen seen = pullToRefresh(*controller, [&] { return refreshed.size() == 1; });
+    EXPECT_TRUE(seen.ended);
+    EXPECT_TRUE(seen.indicatorShown);
+    EXPECT_TRUE(seen.indicatorGone) << "the indicator goes once the refresh ended";
+}
 
 // The categories manager is the adaptive sheet's dialog (no handle drawn there); deleting a category asks in a
 // dialog of its own first: Cancel keeps it, Delete removes it.

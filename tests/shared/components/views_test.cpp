@@ -252,3 +252,50 @@ TEST_F(ViewsFixture, SnackBarActionReadsOnItsBar)
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
     AppNotices::instance().hideCurrent();
 }
+
+// A pull runs the refresh of the model it is given and ends when that model reports back, with or without an
+// error text; with no model the indicator does not stay.
+TEST_F(ViewsFixture, APullRefreshesItsModelAndEndsWhenTheModelReportsBack)
+{
+    QQuickItem *root = load(R"(
+Item {
+    width: 300; height: 300
+    property alias pull: pull
+    property alias bare: bare
+    property alias withError: withError
+    property alias plain: plain
+    QtObject { id: withError; property int runs: 0; signal refreshed(string error); function refresh() { runs++ } }
+    QtObject { id: plain; property int runs: 0; signal refreshed(); function refresh() { runs++ } }
+    PullActions { id: pull; anchors.fill: parent; refreshEnabled: true }
+    PullActions { id: bare; anchors.fill: parent; refreshEnabled: true }
+}
+)");
+    ASSERT_TRUE(root);
+    const auto controllerOf = [&](const char *name) {
+        return root->property(name).value<QObject *>()->property("controller").value<QObject *>();
+    };
+    const auto release = [](QObject *controller) {
+        QMetaObject::invokeMethod(controller, "scrollStart", Q_ARG(bool, true), Q_ARG(bool, true), Q_ARG(bool, false));
+        QMetaObject::invokeMethod(controller, "scrollUpdate", Q_ARG(double, -95), Q_ARG(bool, true), Q_ARG(bool, false));
+        QMetaObject::invokeMethod(controller, "scrollEnd");
+    };
+    QObject *pull = root->property("pull").value<QObject *>();
+    QObject *controller = controllerOf("pull");
+    for (const char *model : {"withError", "plain"}) {
+        SCOPED_TRACE(model);
+        QObject *m = root->property(model).value<QObject *>();
+        pull->setProperty("refreshes", QVariant::fromValue(m));
+        const int runs = m->property("runs").toInt();
+        release(controller);
+        EXPECT_EQ(m->property("runs").toInt(), runs + 1) << "the pull ran the model's refresh";
+        EXPECT_TRUE(controller->property("refreshing").toBool()) << "the indicator stays until the model answers";
+        if (QByteArray(model) == "withError")
+            QMetaObject::invokeMethod(m, "refreshed", Q_ARG(QString, QStringLiteral("offline")));
+        else
+            QMetaObject::invokeMethod(m, "refreshed");
+        EXPECT_FALSE(controller->property("refreshing").toBool()) << "the model's answer ends it";
+    }
+    QObject *bare = controllerOf("bare");
+    release(bare);
+    EXPECT_FALSE(bare->property("refreshing").toBool()) << "nothing to refresh: the indicator goes at once";
+}

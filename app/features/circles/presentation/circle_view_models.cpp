@@ -215,7 +215,7 @@ CircleScreenModel::CircleScreenModel(QObject *parent) : QObject(parent)
     Circles &circles = Circles::instance();
     connect(&circles, &Circles::detailInvalidated, this, [this](const QString &id) {
         if (id == m_circleId)
-            reload();
+            refresh();
     });
     connect(&circles, &Circles::hiddenLinesChanged, this, &CircleScreenModel::changed);
     connect(&BlockedUsers::instance(), &BlockedUsers::changed, this, &CircleScreenModel::changed);
@@ -229,7 +229,7 @@ void CircleScreenModel::setCircleId(const QString &id)
     m_detail.reset();
     m_failed = false;
     emit circleIdChanged();
-    reload();
+    refresh();
 }
 
 void CircleScreenModel::setFilter(int filter)
@@ -240,7 +240,7 @@ void CircleScreenModel::setFilter(int filter)
     emit changed();
 }
 
-void CircleScreenModel::reload()
+void CircleScreenModel::refresh()
 {
     if (m_circleId.isEmpty())
         return;
@@ -263,11 +263,11 @@ QCoro::Task<> CircleScreenModel::fetch(int generation)
             co_return;
         m_failed = true; // an earlier detail stays shown
         emit changed();
-        emit reloaded(describeException(std::current_exception()));
+        emit refreshed(describeException(std::current_exception()));
         co_return;
     }
     emit changed();
-    emit reloaded(QString());
+    emit refreshed(QString());
 }
 
 QList<CircleMember> CircleScreenModel::visibleMembers() const
@@ -395,7 +395,7 @@ QCoro::Task<> CircleScreenModel::run(QCoro::Task<> action, QString done, bool th
         if (!done.isEmpty())
             notice(done);
         if (owner)
-            reload();
+            refresh();
     } catch (...) {
         if (owner)
             notice(circleErrorText(std::current_exception()));
@@ -575,7 +575,7 @@ QCoro::Task<> CircleScreenModel::runMember(CircleMember member, QString key)
     if (!owner)
         co_return;
     if (ok)
-        reload();
+        refresh();
     emit memberActionFinished(ok);
 }
 

@@ -127,7 +127,7 @@ public:
     const std::optional<CircleDetail> &detail() const { return m_detail; }
     QList<CircleMember> visibleMembers() const;
 
-    Q_INVOKABLE void reload();
+    Q_INVOKABLE void refresh();
     Q_INVOKABLE void spark(const QString &userId);
     // The invitation text to the clipboard; nothing without an invite code.
     Q_INVOKABLE void share();
@@ -148,7 +148,7 @@ signals:
     void leaveFinished();
     void memberActionFinished(bool ok);
     // A fetch of the circle ended: empty when the detail arrived, else what went wrong.
-    void reloaded(const QString &error);
+    void refreshed(const QString &error);
 
 private:
     QCoro::Task<> fetch(int generation);

@@ -60,10 +60,10 @@ QString communityTimeLabel(const QDateTime &then, const QDateTime &now)
 
 CommentsFeedModel::CommentsFeedModel(QObject *parent) : QAbstractListModel(parent)
 {
-    connect(&CommentBlocklist::hub(), &CommentBlocklist::changed, this, &CommentsFeedModel::refresh);
+    connect(&CommentBlocklist::hub(), &CommentBlocklist::changed, this, &CommentsFeedModel::redraw);
     connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, [this] {
         emit adminChanged();
-        refresh();
+        redraw();
     });
 }
 
@@ -116,7 +116,7 @@ void CommentsFeedModel::setLimit(int limit)
     beginResetModel();
     m_limit = limit;
     endResetModel();
-    refresh();
+    redraw();
 }
 
 void CommentsFeedModel::rebind()
@@ -132,9 +132,9 @@ void CommentsFeedModel::rebind()
         m_list = CommentsList::watch(key, index);
         if (m_liveWanted)
             m_live = CommentsList::watchLive(key, index);
-        connect(m_list.get(), &CommentsList::changed, this, &CommentsFeedModel::refresh);
+        connect(m_list.get(), &CommentsList::changed, this, &CommentsFeedModel::redraw);
     }
-    refresh();
+    redraw();
 }
 
 QList<Comment> CommentsFeedModel::shown() const
@@ -165,7 +165,7 @@ QString communityMastheadDate(const QDate &date, const QString &language)
     return QLocale(language).toString(date, QStringLiteral("MMM d, yyyy")).toUpper();
 }
 
-void CommentsFeedModel::refresh()
+void CommentsFeedModel::redraw()
 {
     if (m_list && m_list->state())
         m_lastHeld = int(m_list->state()->items.size());
@@ -278,10 +278,15 @@ void CommentsFeedModel::retry()
     Q_UNUSED(reloading);
 }
 
-void CommentsFeedModel::pullRefresh()
+void CommentsFeedModel::refresh()
 {
-    if (!m_list || m_refreshing)
+    // One already under way answers this pull too when it ends.
+    if (m_refreshing)
         return;
+    if (!m_list) {
+        emit refreshed();
+        return;
+    }
     m_refreshing = true;
     emit refreshingChanged();
     [](QPointer<CommentsFeedModel> self, CommentsList::Handle list) -> QCoro::Task<> {
@@ -291,6 +296,7 @@ void CommentsFeedModel::pullRefresh()
             co_return;
         self->m_refreshing = false;
         emit self->refreshingChanged();
+        emit self->refreshed();
     }(this, m_list);
 }
 

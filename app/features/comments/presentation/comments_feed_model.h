@@ -87,8 +87,8 @@ public:
     bool isRefreshing() const { return m_refreshing; }
     Q_INVOKABLE void retry();
     // Pull to refresh: the first page again, drawn in place of the shown one when it comes; a failure shows the
-    // error view like a failed first load.
-    Q_INVOKABLE void pullRefresh();
+    // error view like a failed first load. Ends in refreshed().
+    Q_INVOKABLE void refresh();
     // Takes the comment away at once and asks the service to delete it; a refusal reloads the list, another
     // failure puts it back at the top. Both say so through `notice`.
     Q_INVOKABLE void deleteComment(int row);
@@ -108,12 +108,15 @@ signals:
     void stateChanged();
     void adminChanged();
     void refreshingChanged();
+    // A pull's refresh ended (at once when there is no list to refresh).
+    void refreshed();
     // A short text for the snack bar.
     void notice(const QString &text);
 
 private:
     void rebind();
-    void refresh();
+    // Draws the rows again from the list.
+    void redraw();
     QList<Comment> shown() const;
 
     QString m_novelKey;

@@ -52,11 +52,7 @@ FloatingSubpageScaffold {
         anchors.fill: parent
         flickable: flick
         refreshEnabled: true
-        onRefresh: storage.refresh()
-        Connections {
-            target: storage
-            function onRefreshed() { pull.controller.finishRefresh() }
-        }
+        refreshes: storage
         Flickable {
             id: flick
             objectName: "storageList"

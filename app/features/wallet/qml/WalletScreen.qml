@@ -60,11 +60,7 @@ FloatingSubpageScaffold {
             anchors.fill: parent
             flickable: list
             refreshEnabled: true
-            onRefresh: WalletView.refresh()
-            Connections {
-                target: WalletView
-                function onRefreshed() { pull.controller.finishRefresh() }
-            }
+            refreshes: WalletView
             ListView {
                 id: list
                 objectName: "walletList"

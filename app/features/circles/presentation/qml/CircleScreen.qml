@@ -35,7 +35,7 @@ LampsNightScaffold {
             isScrollControlled: true,
             dragSizes: { initial: 0.6, min: 0.35, max: 0.92 }
         })
-        sheet.finished.connect(() => { model.reload(); Circles.invalidateMyCircles() })
+        sheet.finished.connect(() => { model.refresh(); Circles.invalidateMyCircles() })
     }
     // The circle reloads when the edit page it opened closes, saved or not.
     property string returnTo: ""
@@ -44,7 +44,7 @@ LampsNightScaffold {
         function onCurrentLocationChanged() {
             if (page.returnTo !== "" && Navigation.currentLocation === page.returnTo) {
                 page.returnTo = ""
-                model.reload()
+                model.refresh()
             }
         }
     }
@@ -75,7 +75,7 @@ LampsNightScaffold {
             objectName: "circleRefresh"
             icon: "refresh"
             tooltip: AppLocalizations.of.tr("commonRefresh")
-            onTapped: model.reload()
+            onTapped: model.refresh()
         },
         HeaderIconButton {
             colors: LampsNight
@@ -112,7 +112,7 @@ LampsNightScaffold {
                 flat: true
                 text: AppLocalizations.of.tr("commonRetry")
                 font.capitalization: Font.MixedCase
-                onClicked: model.reload()
+                onClicked: model.refresh()
             }
         }
 
@@ -268,14 +268,11 @@ LampsNightScaffold {
     // Pulled down at the top, the circle is fetched again; the indicator stays until it has arrived or failed.
     PullActions {
         id: pull
+        objectName: "circlePull"
         anchors.fill: parent
         flickable: flick
         refreshEnabled: model.loaded
-        onRefresh: model.reload()
-    }
-    Connections {
-        target: model
-        function onReloaded(error) { pull.controller.finishRefresh(error) }
+        refreshes: model
     }
 
     Dialog {
@@ -358,6 +355,6 @@ LampsNightScaffold {
         id: blockDialog
         colors: LampsNight
         // Blocking hides the reader from this screen through the blocklist; the screen reloads either way.
-        onClosed: model.reload()
+        onClosed: model.refresh()
     }
 }

@@ -68,16 +68,7 @@ Item {
         anchors.fill: parent
         flickable: list
         refreshEnabled: true
-        onRefresh: {
-            if (root.comments)
-                root.comments.pullRefresh()
-            if (!root.comments || !root.comments.refreshing)
-                pull.controller.finishRefresh()
-        }
-        Connections {
-            target: root.comments
-            function onRefreshingChanged() { if (!root.comments.refreshing) pull.controller.finishRefresh() }
-        }
+        refreshes: root.comments
         ListView {
             id: list
             objectName: "commentsList"

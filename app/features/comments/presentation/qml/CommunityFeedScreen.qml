@@ -64,15 +64,7 @@ Rectangle {
         anchors.fill: parent
         flickable: list
         refreshEnabled: true
-        onRefresh: {
-            feed.pullRefresh()
-            if (!feed.refreshing)
-                pull.controller.finishRefresh()
-        }
-        Connections {
-            target: feed
-            function onRefreshingChanged() { if (!feed.refreshing) pull.controller.finishRefresh() }
-        }
+        refreshes: feed
         ListView {
             id: list
             objectName: "communityFeedList"
@@ -239,7 +231,7 @@ Rectangle {
                             objectName: "feedRetry"
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: AppLocalizations.of.tr("communityRetryAction")
-                            onClicked: feed.pullRefresh()
+                            onClicked: feed.refresh()
                         }
                     }
                     Column {

@@ -82,11 +82,7 @@ Rectangle {
         anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         flickable: list
         refreshEnabled: true
-        onRefresh: postsModel.refresh()
-        Connections {
-            target: postsModel
-            function onRefreshed() { pull.controller.finishRefresh() }
-        }
+        refreshes: postsModel
     ListView {
         id: list
         objectName: "postList"

@@ -119,11 +119,7 @@ Rectangle {
             anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
             flickable: list.visible ? list : errorView
             refreshEnabled: channelsModel.status !== "loading"
-            onRefresh: channelsModel.refresh()
-            Connections {
-                target: channelsModel
-                function onRefreshed() { pull.controller.finishRefresh() }
-            }
+            refreshes: channelsModel
         ListView {
             id: list
             objectName: "channelList"

@@ -112,11 +112,7 @@ Rectangle {
         anchors { top: bar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         flickable: detail.status === "error" ? errorView : list
         refreshEnabled: detail.status !== "loading"
-        onRefresh: detail.refresh()
-        Connections {
-            target: detail
-            function onRefreshed() { pull.controller.finishRefresh() }
-        }
+        refreshes: detail
     Flickable {
         id: errorView
         objectName: "postErrorView"

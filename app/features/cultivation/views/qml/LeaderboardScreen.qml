@@ -23,11 +23,7 @@ FloatingSubpageScaffold {
         anchors.fill: parent
         flickable: flick
         refreshEnabled: true
-        onRefresh: board.refresh()
-        Connections {
-            target: board
-            function onRefreshed() { pull.controller.finishRefresh() }
-        }
+        refreshes: board
         Flickable {
             id: flick
             anchors.fill: parent

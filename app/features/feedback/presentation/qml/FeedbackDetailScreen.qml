@@ -129,11 +129,7 @@ FloatingSubpageScaffold {
             Layout.fillHeight: true
             flickable: messages
             refreshEnabled: true
-            onRefresh: thread.refresh()
-            Connections {
-                target: thread
-                function onRefreshed() { pull.controller.finishRefresh() }
-            }
+            refreshes: thread
             ListView {
                 id: messages
                 objectName: "feedbackMessages"

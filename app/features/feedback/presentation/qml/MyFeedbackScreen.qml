@@ -78,11 +78,7 @@ FloatingSubpageScaffold {
         anchors.fill: parent
         flickable: list
         refreshEnabled: true
-        onRefresh: threads.refresh()
-        Connections {
-            target: threads
-            function onRefreshed() { pull.controller.finishRefresh() }
-        }
+        refreshes: threads
         ListView {
             id: list
             objectName: "feedbackThreads"

@@ -49,15 +49,12 @@ LampsNightScaffold {
     // Pulled down at the top, the counts are fetched again; the indicator stays until they have arrived.
     PullActions {
         id: pull
+        objectName: "countryPull"
         z: 1
         anchors.fill: flick
         flickable: flick
         refreshEnabled: page.country !== ""
-        onRefresh: model.refresh()
-    }
-    Connections {
-        target: model
-        function onRefreshed(error) { pull.controller.finishRefresh(error) }
+        refreshes: model
     }
 
     Flickable {

@@ -396,14 +396,11 @@ Item {
     // A pull at the top of the shelf asks for new chapters and brings the account's library in step.
     PullActions {
         id: shelfPull
+        objectName: "shelfPull"
         anchors.fill: shelfLoader
         flickable: shelfLoader.item
         refreshEnabled: screen.c !== null && screen.c.state === "content"
-        onRefresh: screen.c.refreshShelf()
-    }
-    Connections {
-        target: screen.c
-        function onShelfRefreshed(error) { shelfPull.controller.finishRefresh(error) }
+        refreshes: screen.c
     }
     Loader {
         id: shelfLoader

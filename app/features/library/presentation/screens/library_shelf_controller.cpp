@@ -107,7 +107,7 @@ void LibraryShelfController::setShelfRefresh(std::function<QCoro::Task<>()> refr
     shelfRefresh() = std::move(refresh);
 }
 
-void LibraryShelfController::refreshShelf()
+void LibraryShelfController::refresh()
 {
     [](QPointer<LibraryShelfController> self) -> QCoro::Task<> {
         QString error;
@@ -123,7 +123,7 @@ void LibraryShelfController::refreshShelf()
         if (!self)
             co_return;
         self->m_notifier->invalidate();
-        emit self->shelfRefreshed(error);
+        emit self->refreshed(error);
     }(QPointer<LibraryShelfController>(this));
 }
 

@@ -177,8 +177,8 @@ public:
     Q_INVOKABLE void setStatusWithUndo(const QStringList &keys, const QString &status);
     Q_INVOKABLE void markAllRead(const QString &key);
     // The pull on the shelf: new chapters asked for, the account's library brought in step, the shelf reloaded;
-    // ends in shelfRefreshed.
-    Q_INVOKABLE void refreshShelf();
+    // ends in refreshed().
+    Q_INVOKABLE void refresh();
     // What the pull runs; the update checks install it. Without it the shelf only reloads.
     static void setShelfRefresh(std::function<QCoro::Task<>()> refresh);
 
@@ -187,7 +187,7 @@ signals:
     void shownChanged();
     void downloadCountsChanged();
     // The pull's work ended; `error` is empty after a success.
-    void shelfRefreshed(const QString &error);
+    void refreshed(const QString &error);
     // `zoomTag` ("novel:<key>" or "book:<key>"): the page opens out of the cover registered under it.
     void navigate(const QString &location, const QString &zoomTag = QString());
     void goRequested(const QString &location);
