@@ -453,6 +453,12 @@ void AppMain::start()
     RateAppCounter::install();
     // The AI keys, the chapter translations of open readers and the reader's translated view.
     installAiTranslation();
+    // The settings a signed-in account exchanges whole, in this order: the speech filter rules, then the
+    // novels' term rules (added by the glossary below).
+    AccountLifecycle::instance().addSettingSync([]() -> QCoro::Task<> {
+        auto syncing = ReaderPrefsNotifier::instance().syncTtsFilterRules();
+        co_await syncing;
+    });
     // Term rules in the reader, speech and the library search, and their sync.
     installGlossary();
     installTermRuleSheets();
@@ -1139,10 +1145,6 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     });
     // A signed-in account's library and settings sync again on every return; the reader's open novel keeps
     // its place meanwhile.
-    AccountLifecycle::instance().addSettingSync([]() -> QCoro::Task<> {
-        auto syncing = ReaderPrefsNotifier::instance().syncTtsFilterRules();
-        co_await syncing;
-    });
     LifecycleConductor::instance().onResume([] {
         const bool reading = ReaderScreenHooks::instance().readerActive();
         AccountLifecycle::instance().resumed(reading);

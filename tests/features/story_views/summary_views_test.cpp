@@ -2,6 +2,7 @@
 // none, a blank chapter left alone, made again on request, and the no-key failure with its way to the settings.
 #include "story_views_fixture.h"
 
+#include "core/logging/log.h"
 #include "core/storage/chapter_storage.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
 #include "features/ai/presentation/ai_sheet_model.h"
@@ -113,12 +114,18 @@ TEST_F(SummaryViews, NoKeyShowsItsTextAndTheSettingsButton)
         return next;
     }));
     AiServices::instance().settingsChanged();
+    LogCapture log;
     QQuickWindow *window = nullptr;
     AiSummary *s = openSummary(window, "Some text.");
     ASSERT_TRUE(s);
     ASSERT_TRUE(waitUntil([&] { return !s->errorText().isEmpty(); }));
     EXPECT_TRUE(waitForShownItem(window, "aiSummaryError"));
     EXPECT_TRUE(waitForShownItem(window, "aiSummaryRetry"));
+    // One failure line: the novel, chapter and language, the error, then a line break and where it was thrown.
+    const QStringList failed =
+        log.lines().filter("[AiSummary] " + QString::fromLatin1(kNovel) + " ch3 \u2192 " + uiLang() + " failed: ");
+    ASSERT_EQ(failed.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(failed.first().contains("\n#0 ") && !failed.first().contains("(no stack trace)")) << failed.first().toStdString();
 }
 
 TEST_F(SummaryViews, Screenshots)

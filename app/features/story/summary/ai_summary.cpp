@@ -2,6 +2,7 @@
 
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "features/ai/data/ai_keys.h"
 #include "features/ai/data/ai_service.h"
 #include "features/ai/domain/ai_config.h"
@@ -128,7 +129,8 @@ void AiSummary::generate(bool force)
             failure = std::current_exception();
         }
         logLine(kTag, key + QStringLiteral(" ch") + QString::number(idx) + QStringLiteral(" \u2192 ") + lang
-                          + QStringLiteral(" failed: ") + describeException(failure));
+                          + QStringLiteral(" failed: ") + describeException(failure) + QLatin1Char('\n')
+                          + thrownStackTrace(failure));
         if (!self)
             co_return;
         self->m_errorText = storyFailureText(failure);

@@ -419,13 +419,19 @@ Item {
                     Layout.alignment: Qt.AlignTop
                     spacing: 4
                     RowLayout {
+                        id: headRow
                         Layout.fillWidth: true
                         spacing: 8
+                        // The word's own width, measured apart from the label: a width taken from the label's
+                        // implicit width followed the label's last layout and kept the previous word's width.
+                        TextMetrics { id: headMetrics; font: headword.font; text: headword.text }
                         Label {
+                            id: headword
                             objectName: "dictionaryHeadword"
-                            Layout.fillWidth: true
                             // Rounded up: a width cut to the text's own fraction of a pixel wrapped its last letter.
-                            Layout.maximumWidth: Math.ceil(implicitWidth) + 1
+                            // A word wider than the row wraps beside the speak button.
+                            Layout.preferredWidth: Math.ceil(headMetrics.advanceWidth) + 1
+                            Layout.maximumWidth: Math.max(0, headRow.width - (speakButton.visible ? speakButton.implicitWidth + headRow.spacing : 0))
                             text: dict.word
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
