@@ -12,6 +12,7 @@
 #include "core/theme/theme_mode.h"
 #include "core/config/preference_store.h"
 #include "core/config/secure_store.h"
+#include "core/logging/log.h"
 #include "features/auth/domain/account_state.h"
 #include "features/cosmetics/clocks/cosmetics_clocks.h"
 #include "features/cosmetics/clocks/name_effects_mode.h"
@@ -1563,4 +1564,94 @@ TEST(SettingsViews, AFieldMessageGoesWhenItsTextOrTheModeChanges)
     clickInView(root.window, findShown(content, QStringLiteral("registerTab")));
     EXPECT_TRUE(waitUntil([&] { return errors() == std::pair(QString(), QString()); }));
     AccountStateSource::instance().setState(AppAuthState{});
+}
+
+namespace {
+// A key store whose provider test answers only when the test lets it.
+class HeldKeyTest : public AiKeyStore
+{
+public:
+    bool answered = false;
+    int tests = 0;
+    bool canTest() const override { return true; }
+    QCoro::Task<QString> test(QString, QString, QString, QString) override
+    {
+        ++tests;
+        while (!answered)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_return QString();
+    }
+};
+
+bool showsText(QQuickItem *item, const QString &text)
+{
+    if (!item || !item->isVisible())
+        return false;
+    if (item->property("text").toString() == text)
+        return true;
+    for (QQuickItem *child : item->childItems())
+        if (showsText(child, text))
+            return true;
+    return false;
+}
+} // namespace
+
+// "Test key" is an outlined button; while a test runs it is disabled and a small ring takes its label's place.
+// A test without a key fails on the page and is logged like any other failed test.
+TEST(SettingsViews, TheKeyTestShowsItsRingAndEveryFailureIsLogged)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    auto held = std::make_unique<HeldKeyTest>();
+    HeldKeyTest *keys = held.get();
+    scope.scope().set<AiKeyStore>(std::move(held));
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 200));
+    QQuickWindow &window = root.window;
+    AppRouter::instance().go(QStringLiteral("/settings/ai"));
+    QQuickItem *keyField = nullptr;
+    QQuickItem *testKey = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        keyField = findShown(window.contentItem(), QStringLiteral("keyField"));
+        testKey = findShown(window.contentItem(), QStringLiteral("testKey"));
+        return keyField && testKey;
+    }));
+    QQuickItem *frame = testKey->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->objectName(), QStringLiteral("testKeyFrame"));
+    EXPECT_GE(frame->property("border").value<QObject *>()->property("width").toDouble(), 1.0) << "outlined";
+
+    LogCapture log;
+    keyField->setProperty("text", QString());
+    click(window, testKey);
+    EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("[AiPrefs] provider test failed: ")); }));
+    EXPECT_TRUE(waitUntil([&] { return findShown(window.contentItem(), QStringLiteral("aiStatus")); }));
+    EXPECT_EQ(keys->tests, 0) << "nothing to try without a key";
+
+    keyField->setProperty("text", QStringLiteral("sk-test"));
+    click(window, testKey);
+    QQuickItem *busy = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (busy = findShown(window.contentItem(), QStringLiteral("testKeyBusy"))); }));
+    EXPECT_FALSE(testKey->isEnabled());
+    QQuickItem *face = testKey->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(face);
+    EXPECT_FALSE(showsText(face, QStringLiteral("Test key"))) << "the ring stands in for the label";
+    settleForShot(300);
+    saveShot(window, shotDirectory("VELMORA_SETTINGS_SHOTS", QStringLiteral("settings-shots")) + QStringLiteral("/ai-testing.png"));
+    keys->answered = true;
+    EXPECT_TRUE(waitUntil([&] { return testKey->isEnabled() && !findShown(window.contentItem(), QStringLiteral("testKeyBusy")); }));
+    EXPECT_TRUE(showsText(face, QStringLiteral("Test key")));
+    EXPECT_TRUE(showsText(findShown(window.contentItem(), QStringLiteral("aiStatus")), QStringLiteral("Key works")));
+
+    // With a key stored, "Remove key" stands at the far right of the action row, level with the key field's end.
+    QQuickItem *remove = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (remove = findShown(window.contentItem(), QStringLiteral("removeKey"))); }));
+    const double removeEnd = remove->mapToScene(QPointF(remove->width(), 0)).x();
+    const double fieldEnd = keyField->mapToScene(QPointF(keyField->width(), 0)).x();
+    EXPECT_NEAR(removeEnd, fieldEnd, 1.0);
 }

@@ -282,29 +282,73 @@ FloatingSubpageScaffold {
                 }
 
                 Item { width: 1; height: 16 }
-                Row {
+                // Save and Test at the left, Remove key (while a key is stored) at the far right.
+                Item {
                     x: 20
-                    spacing: 10
-                    AccentButton {
-                        font.capitalization: Font.MixedCase
-                        objectName: "saveKey"
-                        highlighted: true
-                        text: AppLocalizations.of.tr("commonSave")
-                        Material.accent: AppColors.accent
-                        onClicked: ai.save(keyField.text, modelField.text, baseField.text)
-                    }
-                    Button {
-                        font.capitalization: Font.MixedCase
-                        objectName: "testKey"
-                        visible: ai.canTest
-                        enabled: !ai.testing
-                        flat: true
-                        text: AppLocalizations.of.tr("aiApiKeyValidate")
-                        onClicked: ai.test(keyField.text, modelField.text, baseField.text)
+                    width: parent.width - 40
+                    height: actionRow.height
+                    Row {
+                        id: actionRow
+                        spacing: 10
+                        AccentButton {
+                            font.capitalization: Font.MixedCase
+                            objectName: "saveKey"
+                            highlighted: true
+                            text: AppLocalizations.of.tr("commonSave")
+                            Material.accent: AppColors.accent
+                            onClicked: ai.save(keyField.text, modelField.text, baseField.text)
+                        }
+                        // Outlined beside the filled Save; while a test runs it is disabled and a small ring stands
+                        // where its label was, at the label's width so the row does not move.
+                        Button {
+                            id: testButton
+                            font.capitalization: Font.MixedCase
+                            objectName: "testKey"
+                            visible: ai.canTest
+                            enabled: !ai.testing
+                            flat: true
+                            text: AppLocalizations.of.tr("aiApiKeyValidate")
+                            onClicked: ai.test(keyField.text, modelField.text, baseField.text)
+                            background: Rectangle {
+                                objectName: "testKeyFrame"
+                                implicitHeight: 36
+                                implicitWidth: 96
+                                radius: 8
+                                color: testButton.hovered && testButton.enabled
+                                       ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.05) : "transparent"
+                                border.width: 1
+                                border.color: AppColors.border
+                            }
+                            contentItem: Item {
+                                implicitWidth: testLabel.implicitWidth
+                                implicitHeight: testLabel.implicitHeight
+                                Text {
+                                    id: testLabel
+                                    anchors.centerIn: parent
+                                    visible: !ai.testing
+                                    textFormat: Text.PlainText
+                                    text: testButton.text
+                                    font: testButton.font
+                                    color: AppColors.text
+                                }
+                                BusyIndicator {
+                                    objectName: "testKeyBusy"
+                                    anchors.centerIn: parent
+                                    visible: ai.testing
+                                    running: visible
+                                    width: 18
+                                    height: 18
+                                    padding: 0
+                                    Material.accent: AppColors.accent
+                                }
+                            }
+                        }
                     }
                     Button {
                         font.capitalization: Font.MixedCase
                         objectName: "removeKey"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: actionRow.verticalCenter
                         visible: ai.keyStored
                         flat: true
                         text: AppLocalizations.of.tr("aiApiKeyRemove")

@@ -5,6 +5,7 @@
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
+#include "features/ai/domain/ai_error.h"
 #include "features/ai/presentation/hosted_ai_entry.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -276,10 +277,13 @@ void AiSettings::test(const QString &key, const QString &model, const QString &b
         try {
             auto saving = self->saveNow(key, model, baseUrl);
             const bool saved = co_await saving;
-            // Nothing to try without a key; the message names the provider of this page.
-            if (saved && owner && key.trimmed().isEmpty())
+            // Nothing to try without a key; the message names the provider of this page. Logged like every
+            // other failed test.
+            if (saved && owner && key.trimmed().isEmpty()) {
+                logLine(QStringLiteral("AiPrefs"),
+                        QStringLiteral("provider test failed: ") + AiException(AiErrorKind::noKey).toString());
                 error = L10n::aiErrorNoKeyFor(aiProviderById(self->providerId()).label);
-            else if (saved && owner) {
+            } else if (saved && owner) {
                 auto testing = AiKeyStore::instance().test(self->providerId(), key.trimmed(), baseUrl.trimmed(), model.trimmed());
                 error = co_await testing;
             }
