@@ -223,6 +223,18 @@ TEST_F(AddNovelTest, ResolveServiceReadsAnswersAndPassesClientFetchOn)
     runTask(service.fetchChapters("a/b c"));
     EXPECT_TRUE(m_api.requests(0).last().query.isEmpty());
 
+    // An HTTP failure is logged with its status and message, then passed on.
+    m_api.on("GET", "/novels/gone", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}, 404); });
+    m_api.on("GET", "/novels/gone/chapters", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{}, 404); });
+    {
+        LogCapture logs;
+        EXPECT_THROW(runTask(service.resolveByKey("gone")), HttpRequestError);
+        EXPECT_THROW(runTask(service.fetchChapters("gone")), HttpRequestError);
+        for (const char *head : {"[ResolveService] resolveByKey DioException: status=404 message=",
+                                 "[ResolveService] fetchChapters DioException: status=404 message="})
+            EXPECT_EQ(logs.lines().filter(QString::fromUtf8(head)).size(), 1) << head << "\n" << logs.lines().join('\n').toStdString();
+    }
+
     answerChapters422("x", needsHtmlDetail());
     try {
         runTask(service.fetchChapters("x"));

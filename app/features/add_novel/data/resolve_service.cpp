@@ -86,7 +86,7 @@ QCoro::Task<NovelPreview> ResolveService::resolveByKey(QString novelKey)
         const HttpResponse response = co_await call;
         co_return NovelPreview::fromJson(answerObject(response, "resolveByKey"));
     } catch (const HttpRequestError &e) {
-        logLine(kTag, QStringLiteral("resolveByKey HTTP error status=%1 message=%2").arg(responseStatus(e), e.message()));
+        logLine(kTag, QStringLiteral("resolveByKey DioException: status=%1 message=%2").arg(responseStatus(e), e.message()));
         throw;
     }
 }
@@ -127,7 +127,7 @@ QCoro::Task<ChapterListResult> ResolveService::fetchChapters(QString novelKey, b
         logLine(kTag, QStringLiteral("fetchChapters() → count=%1 chapters=%2").arg(result.count).arg(result.chapters.size()));
         co_return result;
     } catch (const HttpRequestError &e) {
-        logLine(kTag, QStringLiteral("fetchChapters HTTP error status=%1 message=%2").arg(responseStatus(e), e.message()));
+        logLine(kTag, QStringLiteral("fetchChapters DioException: status=%1 message=%2").arg(responseStatus(e), e.message()));
         throw;
     }
 }
