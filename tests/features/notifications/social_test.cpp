@@ -63,6 +63,14 @@ public:
     void cancel(int) override {}
 };
 
+// Notes each notice shown in the log, so that a test can see what was shown before a later log line.
+class LoggingFacility : public NotificationFacility
+{
+public:
+    void show(const Notice &notice) override { logRaw(QStringLiteral("[test] shown ") + notice.body); }
+    void cancel(int) override {}
+};
+
 struct SocialFixture : ::testing::Test {
     TempDataDir data;
     ScopedAppScope scope;
@@ -130,13 +138,26 @@ TEST_F(SocialFixture, AnnouncementsBaselineThenTheFiveNewest)
     page.append(post(QStringLiteral("old"), t0.addSecs(-60)));
     source->postsByChannel.insert(QStringLiteral("news"), page);
     source->channelList[0].lastActivityAt = t0.addSecs(600);
+    NotificationService::instance().setFacility(std::make_unique<LoggingFacility>());
     LogCapture log;
     sweep();
     const auto recorded = rows();
     ASSERT_EQ(recorded.size(), 5);
     EXPECT_EQ(recorded.first().dedupeKey, QStringLiteral("announcement:p3"));
     EXPECT_EQ(recorded.last().dedupeKey, QStringLiteral("announcement:p7"));
-    EXPECT_TRUE(log.contains(QStringLiteral("[AnnouncementWatcher] news: capped 2 older new posts this sweep")));
+    // The capped line follows the five recordings.
+    const QStringList lines = log.lines();
+    qsizetype capped = -1;
+    qsizetype lastShown = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains(QLatin1String("[AnnouncementWatcher] news: capped 2 older new posts this sweep")))
+            capped = i;
+        if (lines[i].contains(QLatin1String("[test] shown ")))
+            lastShown = i;
+    }
+    ASSERT_GE(capped, 0);
+    EXPECT_GE(lastShown, 0);
+    EXPECT_GT(capped, lastShown);
 
     source->channelList[0].lastActivityAt = t0.addSecs(700);
     sweep();

@@ -41,6 +41,15 @@
 
 namespace {
 
+// The QML modules the admin pages are made of.
+void registerAdminViews()
+{
+    registerThemeQml();
+    registerComponentsQml();
+    registerL10nQml();
+    registerAdminQml();
+}
+
 // Makes `qml` in `window`'s content and shows the window; null (with the component's error reported) when the
 // document does not load.
 std::unique_ptr<QObject> showInWindow(QQmlEngine &engine, QQuickWindow &window, const QByteArray &qml, const char *name)
@@ -157,10 +166,7 @@ TEST(AdminScreens, DeveloperToolsAndEndpointRenderInBothThemes)
 {
     TempDataDir data;
     ScopedAppScope scope;
-    registerThemeQml();
-    registerComponentsQml();
-    registerL10nQml();
-    registerAdminQml();
+    registerAdminViews();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QStringList warnings;
@@ -238,10 +244,7 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
 {
     TempDataDir data;
     ScopedAppScope scope;
-    registerThemeQml();
-    registerComponentsQml();
-    registerL10nQml();
-    registerAdminQml();
+    registerAdminViews();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QStringList warnings;
@@ -355,10 +358,7 @@ TEST(AdminScreens, EndpointPageShowsOnlyItsOverrideControlsBehindItsGate)
 {
     TempDataDir data;
     ScopedAppScope scope;
-    registerThemeQml();
-    registerComponentsQml();
-    registerL10nQml();
-    registerAdminQml();
+    registerAdminViews();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     for (bool admin : {false, true}) {
@@ -564,4 +564,46 @@ TEST(AdminScreens, RecipeDebugPageAtThreeWidthsInBothThemes)
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// Toggling the simulated update changes the texts of the last row only: a list scrolled down to that row stays
+// where it is.
+TEST(AdminScreens, SimulatedUpdateRowChangesInPlace)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerAdminViews();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    window.resize(760, 420);
+    const auto object = showInWindow(engine, window,
+                                     "import QtQuick\nimport Velmora.Settings.Admin\nDeveloperToolsScreen { anchors.fill: parent }",
+                                     "DevTools.qml");
+    ASSERT_TRUE(object);
+    auto *root = qobject_cast<QQuickItem *>(object.get());
+    auto *list = findItemByName(root, QStringLiteral("devToolsList"));
+    ASSERT_NE(list, nullptr);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(waitUntil([&] { return findItemByName(root, QStringLiteral("devRow11")) != nullptr; }));
+    const qreal scrolled = list->property("contentY").toReal();
+    ASSERT_GT(scrolled, 0);
+    auto *tools = object->findChild<DeveloperTools *>();
+    ASSERT_NE(tools, nullptr);
+
+    tools->toggleSimulatedUpdate();
+    OptionalUpdateSheet::instance().finish();
+    QTest::qWait(50);
+    QQuickItem *row = findItemByName(root, QStringLiteral("devRow11"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("Clear simulated update"));
+    EXPECT_EQ(row->property("subtitle").toString(), QStringLiteral("Tap to remove the simulated update"));
+    EXPECT_EQ(list->property("contentY").toReal(), scrolled);
+
+    tools->toggleSimulatedUpdate();
+    QTest::qWait(50);
+    row = findItemByName(root, QStringLiteral("devRow11"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("Simulate app update"));
+    EXPECT_EQ(list->property("contentY").toReal(), scrolled);
 }

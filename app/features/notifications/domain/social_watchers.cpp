@@ -332,15 +332,16 @@ QCoro::Task<> SocialNotificationsWatcher::checkChannel(SocialChannel channel, st
             next = std::max(next, p.createdAt);
         }
         std::sort(fresh.begin(), fresh.end(), [](const SocialPost &x, const SocialPost &y) { return x.createdAt < y.createdAt; });
-        if (fresh.size() > 5) {
-            logLine(QStringLiteral("AnnouncementWatcher"),
-                    QStringLiteral("%1: capped %2 older new posts this sweep").arg(channel.id).arg(fresh.size() - 5));
-            fresh = fresh.mid(fresh.size() - 5);
-        }
-        for (const SocialPost &p : fresh) {
+        // The five newest are recorded, oldest first; the older ones are noted once they are, and never
+        // recorded later, since the snapshot moves past them.
+        const qsizetype capped = std::max<qsizetype>(0, fresh.size() - 5);
+        for (const SocialPost &p : fresh.mid(capped)) {
             auto recording = m_center.recordAnnouncement(p.body, channel.name, p.id, p.title);
             co_await recording;
         }
+        if (capped > 0)
+            logLine(QStringLiteral("AnnouncementWatcher"),
+                    QStringLiteral("%1: capped %2 older new posts this sweep").arg(channel.id).arg(capped));
         m_announcements.put(channel.id, {next, a});
     } catch (const std::exception &e) {
         logLine(QStringLiteral("AnnouncementWatcher"),

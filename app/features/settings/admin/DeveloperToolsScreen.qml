@@ -29,9 +29,8 @@ FloatingSubpageScaffold {
         { icon: "new_releases", title: "Show What's New (all versions)", subtitle: "Force-shows the sheet with every bundled release", action: () => tools.showAllWhatsNew() },
         { icon: "alarm_on", title: "Arm What's New auto-show", subtitle: "Auto-shows the changelog on the next cold launch", action: () => tools.armWhatsNew() },
         { icon: "notifications_active", title: "Simulate new chapters", subtitle: "Bumps 3 random library novels and pushes inbox rows", action: () => tools.simulateNewChapters() },
-        tools.simulatedUpdate
-            ? { icon: "system_update", title: "Clear simulated update", subtitle: "Tap to remove the simulated update", action: () => tools.toggleSimulatedUpdate() }
-            : { icon: "system_update", title: "Simulate app update", subtitle: "Forces the optional-update banner + popup", action: () => tools.toggleSimulatedUpdate() }
+        // Only this row's texts follow the simulated update; the list itself stays as it is, scroll included.
+        { icon: "system_update", simulatedUpdateRow: true, action: () => tools.toggleSimulatedUpdate() }
     ]
 
     Item {
@@ -48,8 +47,12 @@ FloatingSubpageScaffold {
                 objectName: "devRow" + index
                 width: ListView.view.width
                 iconName: modelData.icon
-                title: modelData.title
-                subtitle: modelData.subtitle
+                title: modelData.simulatedUpdateRow
+                    ? (tools.simulatedUpdate ? "Clear simulated update" : "Simulate app update")
+                    : modelData.title
+                subtitle: modelData.simulatedUpdateRow
+                    ? (tools.simulatedUpdate ? "Tap to remove the simulated update" : "Forces the optional-update banner + popup")
+                    : modelData.subtitle
                 onTapped: modelData.action()
             }
         }
