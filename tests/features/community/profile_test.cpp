@@ -222,6 +222,11 @@ ApplicationWindow {
         QObject *popup = window->property("popup").value<QObject *>();
         ASSERT_TRUE(popup);
         EXPECT_EQ(sheetSizes(popup), (QList<double>{0.75, 0.4, 0.95})) << "on the bottom edge at 75 %, dragged between 40 % and 95 %";
+        // While the list loads: the thin accent ring, not the toolkit's thick spinner.
+        QObject *ring = findNamed(popup, "avatarsLoading");
+        ASSERT_TRUE(ring);
+        EXPECT_TRUE(ring->inherits("QQuickCanvasItem"));
+        EXPECT_DOUBLE_EQ(ring->property("strokeWidth").toDouble(), 1.5);
         ASSERT_TRUE(waitFor([&] {
             QObject *grid = findNamed(popup, "avatarGrid");
             return grid && grid->property("count").toInt() == 12;

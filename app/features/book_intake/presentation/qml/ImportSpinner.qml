@@ -14,33 +14,12 @@ Rectangle {
     border.width: 1
     border.color: AppColors.hairline
 
-    Canvas {
-        id: arc
+    AccentSpinner {
         visible: badge.active
         anchors.centerIn: parent
         width: 20
         height: 20
-        property color stroke: badge.tint
-        onStrokeChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.strokeStyle = stroke
-            ctx.lineWidth = 1.5
-            ctx.lineCap = "round"
-            ctx.beginPath()
-            ctx.arc(10, 10, 8, -1.2, -1.2 + 1.6)
-            ctx.stroke()
-        }
-        RotationAnimation on rotation {
-            running: badge.active && badge.visible
-            Motion.answering: true
-            Motion.governed: true
-            from: 0
-            to: 360
-            duration: 1400
-            loops: Animation.Infinite
-        }
+        color: badge.tint
     }
     AppIcon {
         visible: !badge.active

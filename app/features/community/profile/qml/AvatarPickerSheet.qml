@@ -41,7 +41,7 @@ Item {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator { anchors.centerIn: parent; visible: avatars.status === "loading"; running: visible }
+            AccentSpinner { objectName: "avatarsLoading"; anchors.centerIn: parent; width: 36; height: 36; visible: avatars.status === "loading" }
             Text {
                 textFormat: Text.PlainText
                 objectName: "avatarsError"

@@ -317,10 +317,12 @@ Item {
     Rectangle { anchors.fill: parent; color: AppColors.background }
 
     // ---- loading / error / empty library ----
-    BusyIndicator {
+    AccentSpinner {
+        objectName: "libraryLoading"
         anchors.centerIn: parent
+        width: 36
+        height: 36
         visible: screen.c !== null && screen.c.state === "loading"
-        running: visible
     }
     Column {
         anchors.centerIn: parent

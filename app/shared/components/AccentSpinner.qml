@@ -1,0 +1,38 @@
+import QtQuick
+import VelmoraComponentsImpl
+import Velmora.Theme
+
+// A turning open arc in the accent colour: the thin loading ring of lists and sheets. The stroke is repainted
+// only when its colour, width or size changes; the turning runs while the ring is shown.
+Canvas {
+    id: ring
+    property color color: AppColors.accent
+    property real strokeWidth: 1.5
+    property bool running: visible
+    implicitWidth: 20
+    implicitHeight: 20
+    onColorChanged: requestPaint()
+    onStrokeWidthChanged: requestPaint()
+    onWidthChanged: requestPaint()
+    onHeightChanged: requestPaint()
+    onPaint: {
+        const ctx = getContext("2d")
+        ctx.reset()
+        const side = Math.min(width, height)
+        ctx.strokeStyle = color
+        ctx.lineWidth = strokeWidth
+        ctx.lineCap = "round"
+        ctx.beginPath()
+        ctx.arc(width / 2, height / 2, Math.max(0, side / 2 - strokeWidth - 0.5), -1.2, -1.2 + 1.6)
+        ctx.stroke()
+    }
+    RotationAnimation on rotation {
+        running: ring.running && ring.visible
+        Motion.answering: true
+        Motion.governed: true
+        from: 0
+        to: 360
+        duration: 1400
+        loops: Animation.Infinite
+    }
+}
