@@ -150,15 +150,11 @@ Column {
         Text {
             id: bodyText
             objectName: "replyBody"
-            function escaped(s) {
-                return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;")
-                        .replace(/\n/g, "<br>")
-            }
             readonly property real indent: replyText.mentions ? Math.ceil(replyText.mention.width + bodyMetrics.advanceWidth(" ")) : 0
             width: parent.width
             wrapMode: Text.Wrap
             textFormat: replyText.mentions ? Text.RichText : Text.PlainText
-            text: replyText.mentions ? "<p style=\"text-indent:" + indent + "px; white-space:pre-wrap\">" + escaped(row.body) + "</p>"
+            text: replyText.mentions ? "<p style=\"text-indent:" + indent + "px; white-space:pre-wrap\">" + ComponentRules.escaped(row.body).replace(/\n/g, "<br>") + "</p>"
                                      : row.body
             color: AppColors.text
             font.family: AppTheme.sansFamily
