@@ -91,7 +91,6 @@ Column {
                 authorId: row.authorId
                 authorNickname: row.nickname
                 showReportAndBlock: true
-                size: 14
             }
         }
     }
