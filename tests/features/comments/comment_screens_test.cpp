@@ -165,6 +165,11 @@ TEST_F(CommentScreens, EmptyErrorAndRetryStatesAndAuthorsAsPlainText)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    // The first load shows the thin accent ring, not the toolkit's thick spinner.
+    QObject *ring = findNamed(s.window->contentItem(), "commentsLoading");
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->inherits("QQuickCanvasItem"));
+    EXPECT_DOUBLE_EQ(ring->property("strokeWidth").toDouble(), 1.5);
     ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "commentsError"); }));
     auto *model = findNamed(s.window->contentItem(), "novelComments");
     ASSERT_TRUE(model);
@@ -188,6 +193,11 @@ TEST_F(CommentScreens, EmptyErrorAndRetryStatesAndAuthorsAsPlainText)
     EXPECT_TRUE(seen.indicatorShown);
     EXPECT_TRUE(seen.indicatorGone);
     auto *author = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "commentAuthor"));
+    // Another reader's comment carries its overflow menu at the right end of the header, not after the time.
+    QQuickItem *slot = shownNamed(s.window->contentItem(), "moderationSlot");
+    ASSERT_TRUE(slot && slot->width() > 0);
+    QQuickItem *column = slot->parentItem()->parentItem();
+    EXPECT_NEAR(slot->mapToScene({slot->width(), 0}).x(), column->mapToScene({column->width(), 0}).x(), 1.0);
     // Drawn as glyph runs of the nickname as it came, never read as markup.
     EXPECT_EQ(author->property("nickname").toString(), "<b>Mara</b>");
     EXPECT_STREQ(author->metaObject()->superClass()->className(), "AuthorName");
@@ -298,7 +308,8 @@ TEST_F(CommentScreens, SheetsAndThreadPictures)
             return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{
                 replyJson("r1", "Mara", "The letters were my favourite part.",
                           {{"mine", true}, {"reactions", QJsonObject{{"👍", 2}}}, {"author_effect", "nameplate"}}),
-                replyJson("r2", "Ilse", "Same here, especially the last one.", {{"reply_to_nickname", "Mara"}})}}});
+                replyJson("r2", "Ilse", "Same here, especially the last one.", {{"reply_to_nickname", "Mara"}}),
+                replyJson("r3", "Oskar", "<i>Agreed</i> & more.", {{"reply_to_nickname", "Ilse"}, {"reply_to_effect", "nameplate"}})}}});
         return FakeHttpReply::json(QJsonObject{{"items", worn}});
     });
     const QString shots = shotDirectory("VELMORA_SHOTS", "comment-shots");
@@ -316,6 +327,22 @@ TEST_F(CommentScreens, SheetsAndThreadPictures)
             return mention && mention->property("text").toString() == "@Mara";
         }));
         EXPECT_EQ(toggle->property("label").toString(), "Hide replies");
+        // The mention opens the text's first line (not a line of its own); with the answered reader's effect it
+        // is drawn by the name view, and the text after it stays what the reader typed.
+        {
+            QQuickItem *mention = shownNamed(s.window->contentItem(), "replyMention");
+            QQuickItem *effect = shownNamed(s.window->contentItem(), "replyMentionEffect");
+            ASSERT_TRUE(mention && effect);
+            for (QQuickItem *lead : {mention, effect}) {
+                QQuickItem *body = lead->parentItem()->findChild<QQuickItem *>("replyBody");
+                ASSERT_TRUE(body);
+                EXPECT_LT(qAbs(lead->mapToScene({0, 0}).y() - body->mapToScene({0, 0}).y()), 6.0);
+                EXPECT_GT(lead->width(), 0.0);
+            }
+            EXPECT_EQ(effect->findChild<QQuickItem *>("replyMentionName")->property("effectId").toString(), "nameplate");
+            QQuickItem *body = effect->parentItem()->findChild<QQuickItem *>("replyBody");
+            EXPECT_TRUE(body->property("text").toString().contains("&lt;i&gt;Agreed&lt;/i&gt; &amp; more."));
+        }
         // A comment header draws the nameplate's plate round the name (1.2 em wider than the text); a reply's
         // compact byline leaves it out.
         QObject *header = findNamed(s.window->contentItem(), "commentAuthor");

@@ -338,6 +338,11 @@ TEST_F(SocialViewsTest, ComposersOpenWithTheirTextFieldTakingTheKeys)
     {
         InlineWindow s = InlineWindow::show(screenWindow("PostDetailScreen", "{ postId: 'p1' }"), 960, 720);
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "replyButton")); }));
+        // The replies' footer turns the thin accent ring (stroke 1.2), not the toolkit's thick spinner.
+        QQuickItem *footerRing = item(s, "repliesLoadingMore");
+        ASSERT_TRUE(footerRing);
+        EXPECT_TRUE(footerRing->inherits("QQuickCanvasItem"));
+        EXPECT_DOUBLE_EQ(footerRing->property("strokeWidth").toDouble(), 1.2);
         click(s, item(s, "replyButton"));
         ASSERT_TRUE(shown(item(s, "replyComposer")));
         EXPECT_TRUE(item(s, "replyField")->hasActiveFocus());

@@ -375,6 +375,11 @@ TEST_F(FeedbackViews, PullingTheListOrTheThreadLoadsItAgainWithItsIndicator)
     ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackRow") != nullptr; }));
 
     QMetaObject::invokeMethod(window, "showDetail");
+    // The thread's first load shows the thin accent ring, not the toolkit's thick spinner.
+    QObject *ring = findNamed(window->contentItem(), "feedbackDetailLoading");
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->inherits("QQuickCanvasItem"));
+    EXPECT_DOUBLE_EQ(ring->property("strokeWidth").toDouble(), 1.5);
     ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackSubmissionBubble") != nullptr; }));
     auto *messages = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackMessages"));
     ASSERT_TRUE(waitFor([&] { return messages->isVisible(); }));

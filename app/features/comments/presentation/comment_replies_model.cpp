@@ -67,6 +67,8 @@ QVariant CommentRepliesModel::data(const QModelIndex &index, int role) const
         return r.body;
     case ReplyToRole:
         return r.replyToNickname.value_or(QString());
+    case ReplyToEffectRole:
+        return r.replyToEffect.value_or(QString());
     case TimeRole:
         return communityTimeLabel(r.createdAt.utc, m_now.isValid() ? m_now : QDateTime::currentDateTimeUtc());
     case MineRole:
@@ -87,7 +89,7 @@ QVariant CommentRepliesModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> CommentRepliesModel::roleNames() const
 {
     return {{IdRole, "replyId"},         {NicknameRole, "nickname"}, {AvatarRole, "avatarEmoji"},
-            {BodyRole, "body"},          {ReplyToRole, "replyToNickname"}, {TimeRole, "timeLabel"},
+            {BodyRole, "body"},          {ReplyToRole, "replyToNickname"}, {ReplyToEffectRole, "replyToEffect"}, {TimeRole, "timeLabel"},
             {MineRole, "mine"},          {UserIdRole, "authorId"},   {ReactionsRole, "reactions"},
             {CanDeleteRole, "canDelete"}, {AuthorRole, "author"}};
 }

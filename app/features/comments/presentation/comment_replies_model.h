@@ -27,6 +27,7 @@ public:
         AvatarRole,
         BodyRole,
         ReplyToRole,
+        ReplyToEffectRole,
         TimeRole,
         MineRole,
         UserIdRole,

@@ -30,10 +30,12 @@ Item {
         function onNotice(text) { AppNotices.showText(text) }
     }
 
-    BusyIndicator {
+    AccentSpinner {
+        objectName: "commentsLoading"
         anchors.centerIn: parent
-        visible: root.comments && root.comments.status === "loading"
-        running: visible
+        width: 36
+        height: 36
+        visible: !!root.comments && root.comments.status === "loading"
     }
 
     Column {

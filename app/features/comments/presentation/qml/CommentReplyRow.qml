@@ -16,6 +16,7 @@ Column {
     property string avatarEmoji
     property string body
     property string replyToNickname
+    property string replyToEffect
     property string timeLabel
     property bool mine: false
     property string authorId
@@ -90,33 +91,76 @@ Column {
                 authorId: row.authorId
                 authorNickname: row.nickname
                 showReportAndBlock: true
-                size: 14
             }
         }
     }
-    // The reader answered, then the text; both plain text.
-    Text {
-        objectName: "replyMention"
-        visible: row.replyToNickname !== ""
+    // The reader answered opens the text on its first line: "@" and the name in the accent (drawn with that
+    // reader's name effect when the reply carries one), a blank, then the text, which wraps under it. What
+    // readers wrote is escaped before the text is laid out, so it never reads as markup.
+    Item {
+        id: replyText
+        readonly property bool mentions: row.replyToNickname !== ""
+        readonly property Item mention: row.replyToEffect !== "" ? effectMention : plainMention
         width: parent.width
-        elide: Text.ElideRight
-        textFormat: Text.PlainText
-        text: "@" + row.replyToNickname
-        color: AppColors.accentText
-        font.family: AppTheme.sansFamily
-        font.pixelSize: 13
-        font.weight: Font.DemiBold
-    }
-    Text {
-        objectName: "replyBody"
-        width: parent.width
-        wrapMode: Text.Wrap
-        textFormat: Text.PlainText
-        text: row.body
-        color: AppColors.text
-        font.family: AppTheme.sansFamily
-        font.pixelSize: 13
-        lineHeight: 1.2
+        implicitHeight: bodyText.implicitHeight
+        FontMetrics { id: bodyMetrics; font: bodyText.font }
+        Text {
+            id: plainMention
+            objectName: "replyMention"
+            visible: replyText.mentions && row.replyToEffect === ""
+            width: Math.min(implicitWidth, replyText.width * 0.6)
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            text: "@" + row.replyToNickname
+            color: AppColors.accentText
+            font.family: bodyText.font.family
+            font.pixelSize: bodyText.font.pixelSize
+            font.weight: Font.DemiBold
+        }
+        // "@" stands where the plain mention's text would; the painted name is centred on its line.
+        Item {
+            id: effectMention
+            objectName: "replyMentionEffect"
+            visible: replyText.mentions && row.replyToEffect !== ""
+            width: atSign.width + mentionName.width
+            height: atSign.height
+            Text {
+                id: atSign
+                textFormat: Text.PlainText
+                text: "@"
+                color: AppColors.accentText
+                font.family: bodyText.font.family
+                font.pixelSize: bodyText.font.pixelSize
+                font.weight: Font.DemiBold
+            }
+            CommunityAuthorName {
+                id: mentionName
+                objectName: "replyMentionName"
+                x: atSign.width
+                y: Math.round((atSign.height - height) / 2)
+                width: Math.min(implicitWidth, replyText.width * 0.6)
+                nickname: row.replyToNickname
+                effectId: row.replyToEffect
+                pixelSize: 13
+                color: AppColors.accentText
+                showPlate: false
+            }
+        }
+        Text {
+            id: bodyText
+            objectName: "replyBody"
+            readonly property real indent: replyText.mentions ? Math.ceil(replyText.mention.width + bodyMetrics.advanceWidth(" ")) : 0
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: replyText.mentions ? Text.RichText : Text.PlainText
+            text: replyText.mentions ? "<p style=\"text-indent:" + indent + "px; white-space:pre-wrap\">" + ComponentRules.escaped(row.body).replace(/\n/g, "<br>") + "</p>"
+                                     : row.body
+            color: AppColors.text
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 13
+            lineHeight: 1.2
+            Accessible.name: replyText.mentions ? "@" + row.replyToNickname + " " + row.body : row.body
+        }
     }
     Flow {
         width: parent.width

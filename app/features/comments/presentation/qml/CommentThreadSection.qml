@@ -93,6 +93,7 @@ Column {
                         avatarEmoji: model.avatarEmoji
                         body: model.body
                         replyToNickname: model.replyToNickname
+                        replyToEffect: model.replyToEffect
                         timeLabel: model.timeLabel
                         mine: model.mine
                         authorId: model.authorId

@@ -191,37 +191,46 @@ Item {
         y: disc.y
         spacing: 4
 
-        Row {
+        // The name, a dot and the time on the left; the overflow menu at the right end of the line.
+        Item {
             width: parent.width
-            spacing: 8
-            CommunityAuthorName {
-                objectName: "commentAuthor"
+            height: Math.max(headerRow.implicitHeight, menu.height)
+            Row {
+                id: headerRow
                 anchors.verticalCenter: parent.verticalCenter
-                nickname: tile.nickname.length > 0 ? tile.nickname : "?"
-                effectId: (tile.author && tile.author.effect) || ""
-                userId: tile.authorId
-                width: Math.max(0, Math.min(implicitWidth, parent.width - dot.width - time.width - menu.width - 32))
-            }
-            Rectangle {
-                id: dot
-                anchors.verticalCenter: parent.verticalCenter
-                width: 3
-                height: 3
-                radius: 1.5
-                color: AppColors.textMuted
-            }
-            Text {
-                id: time
-                anchors.verticalCenter: parent.verticalCenter
-                textFormat: Text.PlainText
-                text: tile.timeLabel
-                color: AppColors.textMuted
-                font.family: AppTheme.monoFamily
-                font.pixelSize: 12
+                width: parent.width - menu.width - (menu.width > 0 ? 8 : 0)
+                spacing: 8
+                CommunityAuthorName {
+                    objectName: "commentAuthor"
+                    anchors.verticalCenter: parent.verticalCenter
+                    nickname: tile.nickname.length > 0 ? tile.nickname : "?"
+                    effectId: (tile.author && tile.author.effect) || ""
+                    userId: tile.authorId
+                    width: Math.max(0, Math.min(implicitWidth, parent.width - dot.width - time.width - 16))
+                }
+                Rectangle {
+                    id: dot
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 3
+                    height: 3
+                    radius: 1.5
+                    color: AppColors.textMuted
+                }
+                Text {
+                    id: time
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    text: tile.timeLabel
+                    color: AppColors.textMuted
+                    font.family: AppTheme.monoFamily
+                    font.pixelSize: 12
+                }
             }
             Loader {
                 id: menu
                 objectName: "moderationSlot"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 // An own comment without a delete entry would open an empty menu.
                 active: tile.moderationMenu !== null && (!tile.mine || tile.canDelete)
                 sourceComponent: tile.moderationMenu

@@ -287,7 +287,7 @@ Rectangle {
                 visible: detail.repliesStatus === "ready" && detail.hasMore
                 width: parent.width
                 height: visible ? 56 : 0
-                BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: detail.loadingMore; visible: running }
+                AccentSpinner { objectName: "repliesLoadingMore"; anchors.centerIn: parent; width: 18; height: 18; strokeWidth: 1.2; visible: detail.loadingMore }
             }
             Item { width: 1; height: 96 + screen.chromeInset }
         }

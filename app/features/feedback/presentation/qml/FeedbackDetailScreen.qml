@@ -76,7 +76,7 @@ FloatingSubpageScaffold {
     }
     MyFeedbackModel { id: removeHelper }
 
-    BusyIndicator { anchors.centerIn: parent; visible: thread.status === "loading"; running: visible }
+    AccentSpinner { objectName: "feedbackDetailLoading"; anchors.centerIn: parent; width: 36; height: 36; visible: thread.status === "loading" }
 
     Column {
         objectName: "feedbackDetailError"
