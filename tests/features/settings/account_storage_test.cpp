@@ -27,6 +27,9 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QThreadPool>
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
@@ -57,6 +60,13 @@ class NoFreeDescriptor
 public:
     NoFreeDescriptor()
     {
+        // No thread can start while it lives (a new thread's event dispatcher needs a descriptor, and GLib aborts
+        // without one). A pool thread still on its way back from its last task would make the next task start a
+        // thread of its own, so the pool's threads are let park first.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const QDeadlineTimer patience(10000);
+        while (pool->activeThreadCount() > 0 && !patience.hasExpired())
+            QThread::msleep(1);
         ::getrlimit(RLIMIT_NOFILE, &m_saved);
         const int lowest = ::open("/dev/null", O_RDONLY);
         ::close(lowest);
