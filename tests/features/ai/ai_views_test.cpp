@@ -30,6 +30,7 @@
 #include "support/fake_ai_providers.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
+#include "support/reader_sheet_fill.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
@@ -446,6 +447,34 @@ TEST_F(AiViews, ThePickerNarrowsMarksTheCurrentCodeAndAnswersTheTappedOne)
     click(waitFor(window, "closeButton"));
     ASSERT_TRUE(closed(window));
     EXPECT_TRUE(result(window).isNull());
+}
+
+TEST_F(AiViews, SheetsOverTheReaderTakeANewReaderThemeWhileOpen)
+{
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    const struct {
+        const char *open;
+        QVariant a, b;
+        const char *item;
+    } sheets[] = {
+        {"openPicker", false, "de", "languageList"},
+        {"openTranslation", "sea", {}, "translationSheet"},
+        {"openInstructions", {}, {}, "instructionsSheet"},
+        {"openAi", kChapter, {}, "aiSheet"},
+    };
+    for (const auto &sheet : sheets) {
+        SCOPED_TRACE(sheet.open);
+        const QColor light = useReaderTheme("light");
+        call(window, sheet.open, sheet.a, sheet.b);
+        QQuickItem *content = waitFor(window, QString::fromLatin1(sheet.item));
+        ASSERT_TRUE(content);
+        QObject *popup = sheetShowing(content);
+        ASSERT_TRUE(popup);
+        EXPECT_TRUE(fillFollowsTheReaderTheme(popup, light));
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(waitUntil([popup = QPointer<QObject>(popup)] { return !popup || !popup->property("visible").toBool(); }));
+    }
 }
 
 TEST_F(AiViews, InstructionsSaveOnlyARealChangeAndClearingStoresNone)

@@ -22,6 +22,7 @@
 #include "support/fake_http_server.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
+#include "support/reader_sheet_fill.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
@@ -415,6 +416,18 @@ TEST_F(DictionaryViews, TappingABaseWordPushesItAndBackReturns)
     // Saving from the sheet's button.
     click(waitForShownItem(window, "dictionarySave"));
     ASSERT_TRUE(waitUntil([&] { return dict->saved(); }));
+}
+
+// The sheet's fill follows a new reader theme while it is open, as its content does.
+TEST_F(DictionaryViews, TheSheetTakesANewReaderThemeWhileOpen)
+{
+    const QColor light = useReaderTheme("light");
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("ran")));
+    QObject *popup = sheetShowing(waitForShownItem(window, "dictionarySheet"));
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(fillFollowsTheReaderTheme(popup, light));
 }
 
 // The speak button says the word in its language's voice once at a time; "Open vocabulary" makes way for the

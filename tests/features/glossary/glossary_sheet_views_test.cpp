@@ -18,6 +18,7 @@
 #include "support/design_system_qml.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
+#include "support/reader_sheet_fill.h"
 #include "support/run_task.h"
 #include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
@@ -181,6 +182,18 @@ TEST_F(GlossarySheetViews, TermsAreRenamedIgnoredAndRestoredThroughTheStore)
     QQuickItem *empty = waitForShownItem(window, "glossaryEmpty");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->property("text").toString(), QStringLiteral("No terms match “ zzz ”."));
+}
+
+// The sheet's fill follows a new reader theme while it is open, as its content does.
+TEST_F(GlossarySheetViews, TheSheetTakesANewReaderThemeWhileOpen)
+{
+    const QColor light = useReaderTheme("light");
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openList");
+    QObject *popup = sheetShowing(waitForShownItem(window, "glossarySheet"));
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(fillFollowsTheReaderTheme(popup, light));
 }
 
 TEST_F(GlossarySheetViews, ANovelInPolishingKeepsAnotherEmptyGlossary)

@@ -11,6 +11,7 @@
 #include "features/story/summary/ai_summary.h"
 #include "features/story/summary/story_summary_wiring.h"
 #include "support/fake_ai_providers.h"
+#include "support/reader_sheet_fill.h"
 #include "support/wait_until.h"
 
 void qml_register_types_Velmora_Story_Summary();
@@ -80,6 +81,17 @@ TEST_F(SummaryViews, AStoredSummaryIsShownWithoutARequest)
     click(waitForShownItem(window, "aiSummaryRegenerate"));
     ASSERT_TRUE(waitUntil([&] { return s->summaryText() == "Mara bars the gate." && !s->loading(); }));
     EXPECT_EQ(runTask(AiCacheService::instance().getSummary(kNovel, 3, uiLang())), "Mara bars the gate.");
+}
+
+// The sheet's fill follows a new reader theme while it is open, as its content does.
+TEST_F(SummaryViews, TheSheetTakesANewReaderThemeWhileOpen)
+{
+    const QColor light = useReaderTheme("light");
+    QQuickWindow *window = nullptr;
+    ASSERT_TRUE(openSummary(window, "Chapter text."));
+    QObject *popup = sheetShowing(waitForShownItem(window, "aiSummarySheet"));
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(fillFollowsTheReaderTheme(popup, light));
 }
 
 TEST_F(SummaryViews, NoneStoredIsWrittenOnceAndABlankChapterIsLeftAlone)

@@ -30,15 +30,24 @@ QtObject {
             console.warn(component.errorString())
         return component
     }
+    // A sheet over the reader takes a new reader theme while it is open, its fill as well as its content.
+    // (A sheet beside the side strip opens as a dock panel, which has a panel colour instead.)
+    function followReaderTheme(popup) {
+        if (popup.panelColor !== undefined)
+            popup.panelColor = Qt.binding(() => palette.colors.bg)
+        else
+            popup.backgroundColor = Qt.binding(() => palette.colors.bg)
+        return popup
+    }
 
     // The AI sheet of one chapter; its `finished(result)` is true when a job of the chapter now runs.
     function showAiSheet(context, chapterIdx, chapterTitle, chapterContent, novelKey, openStorySoFar) {
         pending = { chapterIdx: chapterIdx, chapterTitle: chapterTitle || "", chapterContent: chapterContent || "",
                     novelKey: novelKey, openStorySoFar: openStorySoFar || null }
         const surface = palette.colors.bg
-        return Sheets.showStripAwareSheet(context, (aiSheet = sheet("AiSheet", aiSheet)), {
+        return followReaderTheme(Sheets.showStripAwareSheet(context, (aiSheet = sheet("AiSheet", aiSheet)), {
             backgroundColor: surface, panelColor: surface, isScrollControlled: true
-        })
+        }))
     }
 
     // From the reader's AI action, with the reader's own story-so-far opener for the sheet's story tile. When
@@ -66,33 +75,33 @@ QtObject {
     // The language picker; `finished(code)` carries the chosen code, null when closed without one.
     function showLanguagePicker(context, includeAutoDetect, currentCode) {
         pending = { includeAutoDetect: !!includeAutoDetect, currentCode: currentCode || "" }
-        return Sheets.showAdaptiveSheet(context, (pickerSheet = sheet("LanguagePickerSheet", pickerSheet)), {
+        return followReaderTheme(Sheets.showAdaptiveSheet(context, (pickerSheet = sheet("LanguagePickerSheet", pickerSheet)), {
             isScrollControlled: true, dragSizes: { initial: 0.85, min: 0.5, max: 0.95 },
             backgroundColor: palette.colors.bg
-        })
+        }))
     }
 
     function showTranslationSheet(context, text) {
         pending = { text: text || "" }
-        return Sheets.showAdaptiveSheet(context, (translationSheet = sheet("TranslationSheet", translationSheet)), {
+        return followReaderTheme(Sheets.showAdaptiveSheet(context, (translationSheet = sheet("TranslationSheet", translationSheet)), {
             isScrollControlled: true, dragSizes: { initial: 0.6, min: 0.3, max: 0.92 },
             backgroundColor: palette.colors.bg
-        })
+        }))
     }
 
     function showInstructionsSheet(context, novelKey) {
         pending = { novelKey: novelKey }
-        return Sheets.showAdaptiveSheet(context, (instructionsSheet = sheet("AiInstructionsSheet", instructionsSheet)), {
+        return followReaderTheme(Sheets.showAdaptiveSheet(context, (instructionsSheet = sheet("AiInstructionsSheet", instructionsSheet)), {
             isScrollControlled: true, backgroundColor: palette.colors.bg
-        })
+        }))
     }
 
     // The bulk range sheet; `finished(range)` carries { fromIdx, toIdx } (zero-based, inclusive) or null.
     function showBulkRangeSheet(context, chapterIdx, novelKey) {
         pending = { chapterIdx: chapterIdx, novelKey: novelKey }
-        return Sheets.showAdaptiveSheet(context, (bulkRangeSheet = sheet("BulkRangeSheet", bulkRangeSheet)), {
+        return followReaderTheme(Sheets.showAdaptiveSheet(context, (bulkRangeSheet = sheet("BulkRangeSheet", bulkRangeSheet)), {
             isScrollControlled: true, backgroundColor: palette.colors.bg
-        })
+        }))
     }
 
     function showDeviceLanguagesSheet(context) {

@@ -21,6 +21,8 @@ QtObject {
             isScrollControlled: true, dragSizes: { initial: 0.62, min: 0.30, max: 0.94 },
             backgroundColor: sheets.palette.colors.bg
         })
+        // The sheet's fill follows a new reader theme while it is open, as its content does.
+        popup.backgroundColor = Qt.binding(() => sheets.palette.colors.bg)
         popup.finished.connect(() => content.destroy())
         return popup
     }

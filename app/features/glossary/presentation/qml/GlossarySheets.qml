@@ -18,6 +18,8 @@ QtObject {
             console.warn(content.errorString())
         const popup = Sheets.showAdaptiveSheet(context, content, { isScrollControlled: true,
                                                                      backgroundColor: palette.colors.bg })
+        // The sheet's fill follows a new reader theme while it is open, as its content does.
+        popup.backgroundColor = Qt.binding(() => palette.colors.bg)
         popup.finished.connect(() => content.destroy())
         return popup
     }
