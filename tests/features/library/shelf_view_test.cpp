@@ -828,7 +828,9 @@ TEST(LibraryShelfView, TheFirstNovelInvitationLeavesOnceASourceNovelIsOnTheShelf
     // It stands below the category rail, under the filters and the account banner.
     QQuickItem *rail = findItemByName(shown.view->rootItem(), QStringLiteral("libraryCategoryRail"));
     ASSERT_TRUE(rail && rail->isVisible());
-    EXPECT_GE(slot->mapToScene(QPointF(0, 0)).y(), rail->mapToScene(QPointF(0, rail->height())).y() + 8);
+    // The column lays the invitation out in its next polish after the item is set.
+    const auto gap = [&] { return slot->mapToScene(QPointF(0, 0)).y() - rail->mapToScene(QPointF(0, rail->height())).y(); };
+    EXPECT_TRUE(waitUntil([&] { return gap() >= 8; })) << "the invitation's top is " << gap() << " below the rail's bottom";
 }
 
 // The arrange chip on the shelf bar opens the arrange popup, grown from the chip, every time it is pressed.
