@@ -937,7 +937,7 @@ class Exerciser:
         # The planner steers a run that has seen few screens yet to the ones it has not jumped to: random clicks
         # alone reach a dozen in a few minutes, more or fewer with the machine's speed.
         if len(self.reached["screens"]) < MIN_SCREENS + 5 and r.random() < 0.08:
-            return self.do(wait, "go " + self.pick_route(), "toward the screens not seen yet")
+            return self.jump(wait, "toward the screens not seen yet")
         choice = r.random()
         if choice < 0.50:
             items = self.items()
@@ -976,12 +976,12 @@ class Exerciser:
                 w, h = r.choice(SIZES)
                 self.do(wait, f"resize {self.window['id']} {w} {h}")
         elif choice < 0.945:
-            self.do(wait, "go " + self.pick_route())
+            self.jump(wait)
         elif choice < 0.96:
             if any(self.keys.values()):
                 self.open_by_clicks()
             else:
-                self.do(wait, "go " + self.pick_route())
+                self.jump(wait)
         elif choice < 0.97:
             self.listen(wait)
         elif choice < 0.985:
@@ -995,9 +995,10 @@ class Exerciser:
         speech only when the program says, just before it, that paragraphs are being spoken."""
         r = self.rng
         routes = ["/novel/local%3Awelcome/reader/0?listen=1"]
-        if self.keys.get("epub"):
+        # The imported books' routes open a book by a jump: only while clicks have opened more than jumps.
+        if self.keys.get("epub") and not self.click_opening_owed():
             routes.append("/book/" + urllib.parse.quote(self.keys["epub"], safe="") + "?idx=1&listen=1")
-        if self.keys.get("audiobook") and not forced and may_quit:
+        if self.keys.get("audiobook") and not forced and may_quit and not self.click_opening_owed():
             routes.append("/audiobook/" + urllib.parse.quote(self.keys["audiobook"], safe="") + "?play=1")
         self.do(wait, "go " + r.choice(routes), "listen")
         if r.random() < 0.3:
@@ -1040,6 +1041,26 @@ class Exerciser:
                                                         [os.path.join(self.work, "books")],
                                                         list(self.books.values())]
         self.do(wait, "handover " + json.dumps(r.choice(choices)))
+
+    @staticmethod
+    def opens_book(route):
+        return route.startswith("/book/") or route.startswith("/audiobook/")
+
+    def click_opening_owed(self):
+        """Whether one more book opened by a route jump would leave a user's clicks fewer than half of the run's
+        openings: how fast the machine is decides how many steps a run takes, and with them how the seeded
+        choices fall between the two ways in."""
+        return self.opened_by["clicks"] <= self.opened_by["routes"]
+
+    def jump(self, wait, why=""):
+        """A route jump; one that would open a book while a click opening is owed opens one by clicks instead,
+        or, when none opens that way, goes to a screen that is not a book."""
+        route = self.pick_route()
+        if self.opens_book(route) and self.click_opening_owed():
+            if any(self.keys.values()) and self.open_by_clicks():
+                return None
+            route = self.rng.choice([x for x in self.routes() if not self.opens_book(x)])
+        return self.do(wait, "go " + route, why)
 
     def pick_route(self):
         """A route to jump to: mostly one the run has not jumped to yet, so that a short run's few jumps reach
