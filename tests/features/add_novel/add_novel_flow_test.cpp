@@ -767,4 +767,15 @@ TEST_F(AddNovelReportTest, AFailedResolveIsReportedWithItsAddressAndError)
     model.resolve("https://site.example/n/k9");
     ASSERT_TRUE(waitUntil([&] { return model.state() == "error"; }));
     EXPECT_EQ(model.errorTip(), "");
+
+    // A page the browser captured as empty text is resolved through the service, yet the sheet was still handed
+    // a page: its error counts as the browser's. A capture that gave nothing at all does not.
+    model.reset();
+    model.resolveCaptured("https://site.example/n/k9", QString(""));
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "error"; }));
+    EXPECT_EQ(model.errorTip(), "wrongPage");
+    model.reset();
+    model.resolveCaptured("https://site.example/n/k9", std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "error"; }));
+    EXPECT_EQ(model.errorTip(), "");
 }

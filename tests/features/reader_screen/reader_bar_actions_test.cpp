@@ -545,6 +545,45 @@ TEST(ReaderBarActions, TheChapterListCentresTheCurrentChapterInEitherOrder)
     ChapterDrawerModel::listSource() = {};
 }
 
+// A chapter row's actions: a right click opens them as a menu at the pointer (its place in the window goes with
+// them), a long press as a sheet (no place).
+TEST(ReaderBarActions, AChapterRowsActionsOpenAtTheRightClickOrAsASheet)
+{
+    Stage stage;
+    Screen screen(stage, QStringLiteral("continuous"), {ReaderAction::bookmark, ReaderAction::toc});
+    ASSERT_TRUE(screen.root) << stage.component.errorString().toStdString();
+    QList<QVariantMap> asked;
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("chapterActions"),
+                                                   [&](const QVariantMap &c) { asked.append(c); });
+    QObject *drawer = openChapterList(screen, 4, 20);
+    ASSERT_NE(drawer, nullptr);
+    auto *list = drawer->findChild<QQuickItem *>(QStringLiteral("chapterDrawerList"));
+    ChapterDrawerModel *rows = drawer->findChild<ChapterDrawerModel *>();
+    ASSERT_TRUE(list && rows);
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, rows->currentRow() + 2));
+        return row != nullptr && row->isVisible();
+    }));
+    QTest::qWait(300);
+    const QPoint at = row->mapToScene(QPointF(row->width() / 3, row->height() / 2)).toPoint();
+    QTest::mouseClick(&screen.window, Qt::RightButton, {}, at);
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
+    EXPECT_EQ(asked.first().value(QStringLiteral("chapterIdx")).toInt(), 6);
+    ASSERT_TRUE(asked.first().contains(QStringLiteral("anchor")));
+    const QRectF place = asked.first().value(QStringLiteral("anchor")).toRectF();
+    EXPECT_NEAR(place.x(), at.x(), 1);
+    EXPECT_NEAR(place.y(), at.y(), 1);
+
+    QTest::mousePress(&screen.window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }));
+    QTest::mouseRelease(&screen.window, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(asked.last().contains(QStringLiteral("anchor")));
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("chapterActions"), {});
+    screen.closePanels();
+    ChapterDrawerModel::listSource() = {};
+}
+
 // The speed-read chip's tooltip names its key too. A press on a chip or a button puts its tooltip away until the
 // pointer leaves, so it never floats over what the press opened; coming back shows it again.
 TEST(ReaderBarActions, ATooltipNamesItsKeyAndGoesAwayOnAPress)

@@ -1,6 +1,7 @@
 // Renders the reader screen in each state, width and palette and fails on any QML warning. The pictures land
 // in $VELMORA_READER_SHOTS when it is set (run under xvfb-run to see them as a user would).
 #include "core/database/database_service.h"
+#include "core/desktop/desktop_window.h"
 #include "core/router/route_table.h"
 #include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/storage/book_storage.h"
@@ -1617,6 +1618,50 @@ TEST(ReaderScreenView, ChapterButtonsMoveTheTextInScrollMode)
         ReaderParagraphItem *p = topParagraphOnScreen(column);
         return p && p->property("chapterIdx").toInt() == 2;
     }));
+}
+
+// Full screen without a window manager: the desktop window fills the screen itself, the window's own state
+// stays normal, and still the clock band shows over the page while the bars are hidden, and the bottom bar's
+// clock while they show.
+TEST(ReaderScreenView, TheClockBandFollowsTheDesktopWindowsFullScreen)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, true));
+    ASSERT_EQ(w.controller->prefs().statusOverlay, QStringLiteral("top"));
+    DesktopWindow &desktop = DesktopWindow::instance();
+    desktop.setWindowManagerCheck([] { return false; });
+    runTask(desktop.init(&w.window));
+    QTest::mouseMove(&w.window, QPoint(400, 400));
+    if (w.controller->bars()->visible())
+        w.controller->bars()->toggle();
+    QQuickItem *bottomBar = findItemByName(w.window.contentItem(), QStringLiteral("readerBottomBar"));
+    ASSERT_NE(bottomBar, nullptr);
+    // The clocks shown: the band's over the page, and the bottom bar's.
+    std::function<void(QQuickItem *, int &, int &)> count = [&](QQuickItem *item, int &band, int &bar) {
+        if (item->objectName() == QLatin1String("readerClock") && shownOnScreen(item))
+            ++(bottomBar->isAncestorOf(item) ? bar : band);
+        for (QQuickItem *child : item->childItems())
+            count(child, band, bar);
+    };
+    const auto clocks = [&] {
+        int band = 0, bar = 0;
+        count(w.window.contentItem(), band, bar);
+        return std::pair{band, bar};
+    };
+    QTest::qWait(300);
+    EXPECT_EQ(clocks(), (std::pair{0, 0})) << "not full screen: no clock";
+    desktop.toggleFullScreen();
+    ASSERT_TRUE(desktop.fullScreen());
+    ASSERT_FALSE(w.window.windowStates().testFlag(Qt::WindowFullScreen));
+    EXPECT_TRUE(waitUntil([&] { return clocks().first == 1; })) << clocks().first;
+    w.controller->bars()->toggle();
+    EXPECT_TRUE(waitUntil([&] { return clocks().second == 1; })) << clocks().second;
+    desktop.toggleFullScreen();
+    desktop.setWindowManagerCheck({});
 }
 
 // Quick turns across a chapter's end: twenty page turns 30 ms apart, from four sheets before the end, while the

@@ -178,11 +178,14 @@ void AddNovelSheetModel::resolveGiven(const QString &address)
 void AddNovelSheetModel::resolveCaptured(const QString &address, const std::optional<QString> &html,
                                          const std::optional<QString> &chapterListHtml)
 {
+    // Any page handed over, even an empty one, makes a failure the browser page's; only a page with text is
+    // parsed here instead of by the service.
+    if (html)
+        m_fromBrowser = true;
     if (!html || html->isEmpty()) {
         resolve(address);
         return;
     }
-    m_fromBrowser = true;
     m_added = false;
     m_address = address.trimmed();
     startLogged(ResolveNotifier::instance().resolveWithHtml(*html, pageFromVisibleDialog, chapterListHtml, address.trimmed()));

@@ -62,8 +62,8 @@ void ChapterReadCountWatch::update()
 namespace {
 
 // The reader's chapter drawer asks for a chapter's actions through its hooks; they open here, with the
-// reader's own reload. The context: familyKey, chapterIdx, chapterTitle, read, readingIdx, chapterCount and
-// the screen's controller (whose QML engine and nearest item host the sheet).
+// reader's own reload. The context: familyKey, chapterIdx, chapterTitle, read, readingIdx, chapterCount, the
+// screen's controller (whose QML engine and nearest item host the sheet) and, for a right click, the anchor.
 void openReaderChapterActions(const QVariantMap &context)
 {
     QObject *controller = context.value(QStringLiteral("controller")).value<QObject *>();
@@ -88,8 +88,8 @@ void openReaderChapterActions(const QVariantMap &context)
     if (!opener) {
         QQmlComponent component(engine);
         component.setData(QByteArrayLiteral("import QtQml\nimport Velmora.Novel.Chapters\nQtObject {\n"
-                                        "  function open(host, chapter, controller) {\n"
-                                        "    ChapterSheets.showChapterActions(host, chapter, null,\n"
+                                        "  function open(host, chapter, controller, anchor) {\n"
+                                        "    ChapterSheets.showChapterActions(host, chapter, anchor,\n"
                                         "      function (i) { controller.sheets.reloadChapterAt(i) }, null)\n"
                                         "  }\n}\n"),
                       QUrl(QStringLiteral("qrc:/velmora/novel_chapters/ReaderChapterActions.qml")));
@@ -101,8 +101,11 @@ void openReaderChapterActions(const QVariantMap &context)
         opener->setParent(host);
         host->setProperty(openerKey, QVariant::fromValue(opener));
     }
+    // A right click brings its place (window coordinates): a menu there; a long press brings none: a sheet.
+    const QVariant anchor = context.value(QStringLiteral("anchor"));
     QMetaObject::invokeMethod(opener, "open", Q_ARG(QVariant, QVariant::fromValue<QObject *>(host)),
-                              Q_ARG(QVariant, chapter), Q_ARG(QVariant, QVariant::fromValue(controller)));
+                              Q_ARG(QVariant, chapter), Q_ARG(QVariant, QVariant::fromValue(controller)),
+                              Q_ARG(QVariant, anchor.isValid() ? anchor : QVariant::fromValue(nullptr)));
 }
 
 } // namespace

@@ -216,8 +216,12 @@ Item {
                         onPressAndHold: if (hasActions) drawer.controller.sheets.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
                         onClicked: mouse => {
                             if (mouse.button === Qt.RightButton) {
-                                if (hasActions)
-                                    drawer.controller.sheets.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read)
+                                // A menu at the pointer (window coordinates), as a right click does elsewhere.
+                                if (hasActions) {
+                                    const p = rowTap.mapToItem(null, mouse.x, mouse.y)
+                                    drawer.controller.sheets.openChapterActions(rowItem.chapterIdx, rowItem.title, rowItem.read,
+                                                                                Qt.rect(p.x, p.y, 0, 0))
+                                }
                                 return
                             }
                             if (rowItem.isHeader) {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Velmora.Components
+import Velmora.Desktop
 import Velmora.L10n
 import Velmora.Reader.Screen
 
@@ -20,7 +21,9 @@ Item {
     readonly property string cluster: ReaderBars.metaCluster(speedReadAvailable, scrollMode, controller.autoScroll.running)
     readonly property bool listening: controller.listening.speechPosition.active
                                       && controller.listening.speechPosition.chapterIdx === controller.chapterIdx
-    readonly property bool fullScreen: Window.window !== null && Window.window.visibility === Window.FullScreen
+    // As the desktop window says (without a window manager the window's own state stays normal).
+    readonly property bool fullScreen: DesktopWindow.fullScreen
+                                       || (Window.window !== null && Window.window.visibility === Window.FullScreen)
     readonly property color dim: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.38)
     signal autoScrollSpeedRequested()
     signal sleepTimerRequested()

@@ -5,6 +5,7 @@ import QtQuick.Window
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import Velmora.Desktop
 import VelmoraComponentsImpl
 import Velmora.Downloads
 import Velmora.Reader.Surfaces
@@ -536,11 +537,14 @@ FocusScope {
         return trackPanel(Sheets.showAdaptiveSheet(screen, sleepSheet, { backgroundColor: screen.colors.surface }))
     }
 
+    // Full screen as the desktop window says: without a window manager it fills the screen itself and the
+    // window's own state stays normal.
+    readonly property bool fullScreen: DesktopWindow.fullScreen
+                                       || (Window.window !== null && Window.window.visibility === Window.FullScreen)
     // The clock band exists only in full screen (the only place it shows).
     Loader {
         opacity: screen.covered ? 0 : 1
-        active: screen.controller.prefs.statusOverlay !== "off"
-                && Window.window !== null && Window.window.visibility === Window.FullScreen
+        active: screen.controller.prefs.statusOverlay !== "off" && screen.fullScreen
         sourceComponent: ReaderStatusOverlay {
             width: screen.width
             y: atTop ? 0 : screen.height - height

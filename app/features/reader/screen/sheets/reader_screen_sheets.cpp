@@ -31,18 +31,21 @@ void ReaderScreenSheets::openDisplaySettings()
     emit displaySettingsRequested();
 }
 
-bool ReaderScreenSheets::openChapterActions(int chapterIdx, const QString &title, bool read)
+bool ReaderScreenSheets::openChapterActions(int chapterIdx, const QString &title, bool read, const QVariant &anchor)
 {
     const ReaderChapterState *s = m_host.state();
     if (!s || chapterIdx < 0)
         return false;
-    const QVariantMap context{{QStringLiteral("familyKey"), m_host.familyKey()},
+    QVariantMap context{{QStringLiteral("familyKey"), m_host.familyKey()},
                               {QStringLiteral("chapterIdx"), chapterIdx},
                               {QStringLiteral("chapterTitle"), title},
                               {QStringLiteral("read"), read},
                               {QStringLiteral("readingIdx"), s->chapterIdx},
                               {QStringLiteral("chapterCount"), s->chapterCount},
                               {QStringLiteral("controller"), QVariant::fromValue<QObject *>(m_host.screen())}};
+    // A point is a rectangle of no size: only its place counts.
+    if (anchor.metaType() == QMetaType::fromType<QRectF>() || anchor.metaType() == QMetaType::fromType<QRect>())
+        context.insert(QStringLiteral("anchor"), anchor.toRectF());
     return ReaderScreenHooks::instance().runAction(QStringLiteral("chapterActions"), context);
 }
 

@@ -46,8 +46,9 @@ public:
     Q_INVOKABLE void openDisplaySettings();
     // A drawer row's chapter actions (the chapter-actions sheet of the novel page installs "chapterActions");
     // its context carries the row, the reading position and the screen's controller, and the sheet's reload runs
-    // `reloadChapterAt`.
-    Q_INVOKABLE bool openChapterActions(int chapterIdx, const QString &title, bool read);
+    // `reloadChapterAt`. With an anchor (a right click, in window coordinates) they open as a menu at it, without
+    // one (a long press) as a sheet.
+    Q_INVOKABLE bool openChapterActions(int chapterIdx, const QString &title, bool read, const QVariant &anchor = {});
     // The settings sheet's reload of the shown chapter from its source.
     Q_INVOKABLE void reloadChapter();
     // The reload offer's action for the chapter it named.
