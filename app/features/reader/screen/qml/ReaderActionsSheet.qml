@@ -212,9 +212,10 @@ Item {
                 }
                 HoverHandler { enabled: actionRow.reorderable; cursorShape: Qt.OpenHandCursor }
             }
-            AppIcon {
+            OutlinedGlyph {
                 anchors.verticalCenter: parent.verticalCenter
                 name: ReaderBars.icon(actionRow.action)
+                filled: ReaderBars.iconFilled(actionRow.action)
                 size: 20
                 color: actionRow.ink
             }

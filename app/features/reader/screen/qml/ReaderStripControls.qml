@@ -92,6 +92,8 @@ Item {
                     objectName: "strip-" + modelData.action
                     action: modelData.action
                     icon: modelData.icon
+                    // The sparkles fill while the page shows its translation.
+                    filled: modelData.action !== "ai" || modelData.accent === true
                     label: modelData.label
                     color: modelData.accent ? strip.colors.accent : strip.ink
                     onTapped: strip.run(modelData.action)
@@ -121,6 +123,7 @@ Item {
                 objectName: "strip-" + modelData
                 action: modelData
                 icon: ReaderBars.icon(modelData, tts && strip.listening)
+                filled: ReaderBars.iconFilled(modelData, tts && strip.listening)
                 label: tts && strip.listening ? AppLocalizations.of.tr("readerActionListening")
                                               : AppLocalizations.of.tr(ReaderBars.labelKey(modelData))
                 hint: tts ? AppLocalizations.of.tr(strip.listening ? "readerListenHintActive" : "readerListenHintInactive") : ""
