@@ -1297,6 +1297,27 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             ASSERT_NE(sheet, nullptr);
             EXPECT_NE(findItemByName(sheet, QStringLiteral("actionRow-story")), nullptr);
             shot("actionsheet");
+            // A shown row dragged by its grip rises onto a shadowed card, and settles back when let go.
+            {
+                QQuickItem *shownRows = findItemByName(sheet, QStringLiteral("shownRows"));
+                ASSERT_NE(shownRows, nullptr);
+                QQuickItem *first = nullptr;
+                for (QQuickItem *child : shownRows->childItems())
+                    if (child->objectName().startsWith(QLatin1String("actionRow-")) && (!first || child->y() < first->y()))
+                        first = child;
+                ASSERT_NE(first, nullptr);
+                QQuickItem *shadow = findItemByName(first, QStringLiteral("actionRowShadow"));
+                ASSERT_NE(shadow, nullptr);
+                EXPECT_FALSE(shadow->isVisible());
+                const QPoint grip = first->mapToScene(QPointF(13, first->height() / 2)).toPoint();
+                QTest::mousePress(&window, Qt::LeftButton, {}, grip);
+                for (int i = 1; i <= 6; ++i)
+                    QTest::mouseMove(&window, grip + QPoint(0, 4 * i), 16);
+                EXPECT_TRUE(waitUntil([&] { return first->property("lift").toDouble() == 1.0; }));
+                EXPECT_TRUE(shadow->isVisible());
+                QTest::mouseRelease(&window, Qt::LeftButton, {}, grip + QPoint(0, 24), 16);
+                EXPECT_TRUE(waitUntil([&] { return !shadow->isVisible(); }));
+            }
             QMetaObject::invokeMethod(root.get(), "closeAllPanels");
             QTest::qWait(200);
 
