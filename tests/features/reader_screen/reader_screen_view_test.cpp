@@ -1431,7 +1431,13 @@ TEST(ReaderScreenView, TheSideStripCarriesTheButtons)
             QTest::mouseClick(&window, Qt::LeftButton, {}, more->mapToScene({23, 23}).toPoint());
             QTest::qWait(1000);
             settleUntil([&] { return findItemByName(window.contentItem(), QStringLiteral("stripMoreRow-ai")) != nullptr; });
-            EXPECT_NE(findItemByName(window.contentItem(), QStringLiteral("stripMoreRow-ai")), nullptr);
+            QQuickItem *aiRow = findItemByName(window.contentItem(), QStringLiteral("stripMoreRow-ai"));
+            ASSERT_NE(aiRow, nullptr);
+            // Each row shows its button's own 21 px icon: the AI sparkles outlined, no translation being shown.
+            QQuickItem *aiGlyph = findItemByName(aiRow, QStringLiteral("stripMoreGlyph"));
+            ASSERT_NE(aiGlyph, nullptr);
+            EXPECT_EQ(aiGlyph->property("size").toDouble(), 21.0);
+            EXPECT_TRUE(aiGlyph->property("drawnOutlined").toBool());
             if (!outDir.isEmpty())
                 saveShot(window, outDir + QStringLiteral("/strip-more-420x%1-%2.png").arg(height).arg(theme));
         }
