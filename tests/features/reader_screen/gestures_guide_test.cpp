@@ -148,6 +148,17 @@ TEST(ReaderGesturesView, TheGuideFollowsTheSettings)
             }
             if (!outDir.isEmpty())
                 saveShot(window, outDir + QStringLiteral("/gestures-eink-off-800.png"));
+            // Off e-ink again, each demonstration goes on from its still frame rather than from the start.
+            runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.theme = QStringLiteral("sepia")}); }));
+            QTest::qWait(60);
+            for (QQuickItem *demo : item->findChildren<QQuickItem *>()) {
+                if (!QByteArray(demo->metaObject()->className()).startsWith("GestureDemoItem"))
+                    continue;
+                const double still = demo->property("stillTime").toDouble();
+                const double t = demo->property("t").toDouble();
+                EXPECT_GE(t, still - 1e-9);
+                EXPECT_LT(t, still + 0.2);
+            }
         }
         EXPECT_TRUE(g_warnings.isEmpty()) << width << ": " << g_warnings.join("\n").toStdString();
         g_warnings.clear();

@@ -54,6 +54,15 @@ QString chapterText()
 
 // The handlers other areas install for the actions whose sheets they own: each click is recorded with the
 // chapter it was made on.
+// Whether a bar button (or chip) draws its icon's outlined face.
+bool glyphOutlined(QQuickItem *button)
+{
+    QQuickItem *glyph = findItemByName(button, QStringLiteral("barButtonGlyph"));
+    if (!glyph)
+        glyph = findItemByName(button, QStringLiteral("chipGlyph"));
+    return glyph && glyph->property("drawnOutlined").toBool();
+}
+
 const QStringList kHooked{"ai", "termRules", "ambience", "search", "story", "rsvp"};
 
 struct Stage {
@@ -285,6 +294,8 @@ static void clickAndCheck(Stage &stage, Screen &screen, const QString &a, const 
         EXPECT_EQ(stage.started.first().chapterIdx, 2);
         EXPECT_EQ(stage.started.first().familyKey, "n1");
         ASSERT_TRUE(waitUntil([&] { return screen.look(screen.slot(a))->property("label").toString() == QLatin1String("Listening"); })) << what;
+        // The headphones fill while speech reads the chapter.
+        EXPECT_FALSE(glyphOutlined(screen.look(screen.slot(a)))) << what;
         const int stops = stage.stops;
         screen.click(a);
         EXPECT_EQ(stage.stops, stops) << what;
@@ -382,6 +393,12 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
                 EXPECT_EQ(Screen::look(screen.slot(QStringLiteral("bookmark")))->property("tooltipText").toString(),
                           QStringLiteral("Bookmark"));
             }
+            // The sparkles of AI and the headphones of listen are outlines; the rest are drawn filled.
+            for (const QString &a : keys)
+                EXPECT_EQ(glyphOutlined(Screen::look(screen.slot(a))), a == QLatin1String("ai") || a == QLatin1String("tts"))
+                    << where << " " << a.toStdString();
+            if (QQuickItem *topAi = findItemByName(screen.item, QStringLiteral("readerAiButton")); topAi->isVisible())
+                EXPECT_TRUE(glyphOutlined(topAi)) << where << " (top bar, no translation shown)";
             for (const QString &a : keys)
                 clickAndCheck(stage, screen, a, where + " " + a.toStdString());
             screen.closePanels();
@@ -403,6 +420,21 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
                 settleUntil([&] { return stage.ran.size() == 1; });
                 ASSERT_EQ(stage.ran.size(), 1) << where;
                 EXPECT_EQ(stage.ran.first().first, "search");
+            }
+
+            // Scrolling by itself, the sleep chip shows an outlined moon until a timer runs, then a filled one.
+            if (mode == QLatin1String("continuous") && bar == bars.first()) {
+                screen.controller->autoScroll()->toggle();
+                QQuickItem *sleep = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    sleep = findItemByName(screen.item, QStringLiteral("sleepTimerChip"));
+                    return sleep && sleep->isVisible();
+                })) << where;
+                EXPECT_TRUE(glyphOutlined(sleep)) << where;
+                screen.controller->autoScroll()->startSleepTimer(15);
+                EXPECT_TRUE(waitUntil([&] { return !glyphOutlined(sleep); })) << where;
+                screen.controller->autoScroll()->cancelSleepTimer();
+                screen.controller->autoScroll()->toggle();
             }
 
             // Loading the next chapter: what needs the loaded text waits again; a failed load says so.

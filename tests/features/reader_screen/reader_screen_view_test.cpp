@@ -1298,6 +1298,27 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
             ASSERT_NE(sheet, nullptr);
             EXPECT_NE(findItemByName(sheet, QStringLiteral("actionRow-story")), nullptr);
             shot("actionsheet");
+            // A shown row dragged by its grip rises onto a shadowed card, and settles back when let go.
+            {
+                QQuickItem *shownRows = findItemByName(sheet, QStringLiteral("shownRows"));
+                ASSERT_NE(shownRows, nullptr);
+                QQuickItem *first = nullptr;
+                for (QQuickItem *child : shownRows->childItems())
+                    if (child->objectName().startsWith(QLatin1String("actionRow-")) && (!first || child->y() < first->y()))
+                        first = child;
+                ASSERT_NE(first, nullptr);
+                QQuickItem *shadow = findItemByName(first, QStringLiteral("actionRowShadow"));
+                ASSERT_NE(shadow, nullptr);
+                EXPECT_FALSE(shadow->isVisible());
+                const QPoint grip = first->mapToScene(QPointF(13, first->height() / 2)).toPoint();
+                QTest::mousePress(&window, Qt::LeftButton, {}, grip);
+                for (int i = 1; i <= 6; ++i)
+                    QTest::mouseMove(&window, grip + QPoint(0, 4 * i), 16);
+                EXPECT_TRUE(waitUntil([&] { return first->property("lift").toDouble() == 1.0; }));
+                EXPECT_TRUE(shadow->isVisible());
+                QTest::mouseRelease(&window, Qt::LeftButton, {}, grip + QPoint(0, 24), 16);
+                EXPECT_TRUE(waitUntil([&] { return !shadow->isVisible(); }));
+            }
             QMetaObject::invokeMethod(root.get(), "closeAllPanels");
             QTest::qWait(200);
 
@@ -1411,7 +1432,13 @@ TEST(ReaderScreenView, TheSideStripCarriesTheButtons)
             QTest::mouseClick(&window, Qt::LeftButton, {}, more->mapToScene({23, 23}).toPoint());
             QTest::qWait(1000);
             settleUntil([&] { return findItemByName(window.contentItem(), QStringLiteral("stripMoreRow-ai")) != nullptr; });
-            EXPECT_NE(findItemByName(window.contentItem(), QStringLiteral("stripMoreRow-ai")), nullptr);
+            QQuickItem *aiRow = findItemByName(window.contentItem(), QStringLiteral("stripMoreRow-ai"));
+            ASSERT_NE(aiRow, nullptr);
+            // Each row shows its button's own 21 px icon: the AI sparkles outlined, no translation being shown.
+            QQuickItem *aiGlyph = findItemByName(aiRow, QStringLiteral("stripMoreGlyph"));
+            ASSERT_NE(aiGlyph, nullptr);
+            EXPECT_EQ(aiGlyph->property("size").toDouble(), 21.0);
+            EXPECT_TRUE(aiGlyph->property("drawnOutlined").toBool());
             if (!outDir.isEmpty())
                 saveShot(window, outDir + QStringLiteral("/strip-more-420x%1-%2.png").arg(height).arg(theme));
         }

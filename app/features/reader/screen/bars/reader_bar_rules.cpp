@@ -80,7 +80,7 @@ QString readerActionIcon(ReaderAction action, bool listening)
     case ReaderAction::comments: return QStringLiteral("chat_bubble_outline");
     case ReaderAction::ai: return QStringLiteral("auto_awesome");
     case ReaderAction::download: return QStringLiteral("cloud_download");
-    case ReaderAction::tts: return listening ? QStringLiteral("headphones") : QStringLiteral("headset");
+    case ReaderAction::tts: return QStringLiteral("headphones");
     case ReaderAction::toc: return QStringLiteral("format_list_bulleted");
     case ReaderAction::terms: return QStringLiteral("find_replace");
     case ReaderAction::ambience: return QStringLiteral("equalizer");
@@ -90,6 +90,15 @@ QString readerActionIcon(ReaderAction action, bool listening)
     case ReaderAction::display: return QStringLiteral("text_fields");
     }
     return {};
+}
+
+bool readerActionIconFilled(ReaderAction action, bool listening)
+{
+    if (action == ReaderAction::ai)
+        return false;
+    if (action == ReaderAction::tts)
+        return listening;
+    return true;
 }
 
 SheetRows actionsSheetRows(const QList<ReaderAction> &stored, const QList<ReaderAction> &available)
@@ -173,6 +182,12 @@ QString ReaderBarsQml::icon(const QString &action, bool listening) const
 {
     const std::optional<ReaderAction> a = readerActionFromKey(action);
     return a ? ReaderBarRules::readerActionIcon(*a, listening) : QString();
+}
+
+bool ReaderBarsQml::iconFilled(const QString &action, bool listening) const
+{
+    const std::optional<ReaderAction> a = readerActionFromKey(action);
+    return !a || ReaderBarRules::readerActionIconFilled(*a, listening);
 }
 
 QString ReaderBarsQml::labelKey(const QString &action) const

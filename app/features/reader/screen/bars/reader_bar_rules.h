@@ -46,8 +46,10 @@ bool stripFoldsUtilities(int utilities, int actions, double available);
 // The strip's action buttons: display appended when it has a callback and is missing, listen moved last.
 QList<ReaderAction> stripActions(const QList<ReaderAction> &actions, bool hasDisplay);
 
-// The bar icon of an action (an icon-font ligature); listen is drawn filled while listening.
+// The bar icon of an action (an icon-font ligature) and whether it is drawn in its filled face: the sparkles
+// of AI are an outline, and listen's headphones are an outline until speech reads the chapter.
 QString readerActionIcon(ReaderAction action, bool listening = false);
+bool readerActionIconFilled(ReaderAction action, bool listening = false);
 
 // The actions sheet: the rows an available set shows (display pinned among the shown ones), the hidden rows
 // in enumeration order, and the stored list after a drag in the sheet (unavailable actions go behind).
@@ -99,6 +101,7 @@ public:
     }
     Q_INVOKABLE QStringList stripActions(const QStringList &actions, bool hasDisplay) const;
     Q_INVOKABLE QString icon(const QString &action, bool listening = false) const;
+    Q_INVOKABLE bool iconFilled(const QString &action, bool listening = false) const;
     // The catalogue key of an action's label.
     Q_INVOKABLE QString labelKey(const QString &action) const;
     Q_INVOKABLE double contentWidth(const QString &margin, bool spread, double viewportWidth) const

@@ -97,6 +97,7 @@ Item {
                 reason: slot.look.reason
                 action: slot.action
                 icon: slot.look.icon
+                filled: slot.look.filled !== false
                 label: slot.look.label
                 hint: slot.look.hint
                 color: slot.look.color

@@ -78,9 +78,10 @@ Popup {
             width: parent.inner
             height: 40
             spacing: 8
-            AppIcon {
+            OutlinedGlyph {
                 anchors.verticalCenter: parent.verticalCenter
                 name: ReaderBars.icon(menu.action)
+                filled: ReaderBars.iconFilled(menu.action)
                 size: 20
                 color: menu.colors ? menu.colors.text : "black"
             }
@@ -148,9 +149,10 @@ Popup {
                         anchors.centerIn: parent
                         width: parent.width - 8
                         spacing: 4
-                        AppIcon {
+                        OutlinedGlyph {
                             anchors.horizontalCenter: parent.horizontalCenter
                             name: ReaderBars.icon(tile.modelData)
+                            filled: ReaderBars.iconFilled(tile.modelData)
                             size: 20
                             color: menu.colors.text
                         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Theme
@@ -165,7 +166,9 @@ Item {
         property bool pinned: false
         property bool reorderable: false
         property bool switchEnabled: true
+        // 0 at rest .. 1 while dragged, eased in and out: the row rises onto a shadowed card with an outline.
         property real lift: 0
+        Behavior on lift { NumberAnimation { duration: 200; easing.type: Easing.InOutCubic } }
         signal toggled(bool on)
         signal gripMoved(real dy)
         signal gripReleased()
@@ -180,6 +183,16 @@ Item {
         Accessible.checkable: !pinned
         Accessible.checked: on
 
+        RectangularGlow {
+            objectName: "actionRowShadow"
+            visible: actionRow.lift > 0
+            width: parent.width
+            height: parent.height
+            y: 1.5 * actionRow.lift
+            glowRadius: 3 * actionRow.lift
+            cornerRadius: 10 + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.25)
+        }
         Rectangle {
             anchors.fill: parent
             radius: 10
@@ -212,9 +225,10 @@ Item {
                 }
                 HoverHandler { enabled: actionRow.reorderable; cursorShape: Qt.OpenHandCursor }
             }
-            AppIcon {
+            OutlinedGlyph {
                 anchors.verticalCenter: parent.verticalCenter
                 name: ReaderBars.icon(actionRow.action)
+                filled: ReaderBars.iconFilled(actionRow.action)
                 size: 20
                 color: actionRow.ink
             }

@@ -10,6 +10,8 @@ import Velmora.Reader.Screen
 Item {
     id: button
     property string icon
+    // False draws the icon's outlined face.
+    property bool filled: true
     property string label
     property string hint
     property color color
@@ -43,9 +45,11 @@ Item {
         color: Qt.rgba(button.color.r, button.color.g, button.color.b,
                        !button.usable ? 0 : tap.pressed || button.pressedOutside ? 0.14 : hover.hovered ? 0.07 : 0)
     }
-    AppIcon {
+    OutlinedGlyph {
+        objectName: "barButtonGlyph"
         anchors.centerIn: parent
         name: button.icon
+        filled: button.filled
         size: button.iconSize
         color: button.color
     }

@@ -42,6 +42,7 @@ Item {
         const state = bar.stateOf(action)
         return {
             icon: ReaderBars.icon(action, tts && bar.listening),
+            filled: ReaderBars.iconFilled(action, tts && bar.listening),
             label: tts && bar.listening ? AppLocalizations.of.tr("readerActionListening")
                                         : AppLocalizations.of.tr(ReaderBars.labelKey(action)),
             hint: tts ? AppLocalizations.of.tr(bar.listening ? "readerListenHintActive" : "readerListenHintInactive") : "",
@@ -173,7 +174,8 @@ Item {
                     readonly property int secondsLeft: bar.controller.autoScroll.sleepSecondsLeft
                     outlined: true
                     mono: true
-                    icon: secondsLeft > 0 ? "bedtime" : "bedtime_off"
+                    icon: "bedtime"
+                    iconFilled: secondsLeft > 0
                     text: secondsLeft > 0 ? ReaderBars.sleepRemaining(secondsLeft) : ""
                     spoken: AppLocalizations.of.tr("readerSleepTimer")
                     hint: AppLocalizations.of.tr("readerSleepTimerHint")
@@ -261,6 +263,7 @@ Item {
     component Chip: Rectangle {
         id: chip
         property string icon
+        property bool iconFilled: true
         property string trailingIcon
         property string text
         property string spoken
@@ -293,10 +296,12 @@ Item {
             id: chipRow
             anchors.centerIn: parent
             spacing: 4
-            AppIcon {
+            OutlinedGlyph {
+                objectName: "chipGlyph"
                 visible: chip.icon.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 name: chip.icon
+                filled: chip.iconFilled
                 size: 16
                 color: chip.tint
             }

@@ -160,10 +160,12 @@ FloatingSubpageScaffold {
             blocksColor: page.demoColors.blocks
             Accessible.ignored: true
             t: stillTime
-            NumberAnimation on t {
+            // Turned on, the loop goes on from the still frame to the end, then repeats whole every 3 s.
+            SequentialAnimation on t {
                 running: page.animate && page.visible
                 Motion.governed: true
-                from: 0; to: 1; duration: 3000; loops: Animation.Infinite
+                NumberAnimation { from: demo.stillTime; to: 1; duration: (1 - demo.stillTime) * 3000 }
+                NumberAnimation { from: 0; to: 1; duration: 3000; loops: Animation.Infinite }
                 onRunningChanged: if (!running) demo.t = demo.stillTime
             }
         }

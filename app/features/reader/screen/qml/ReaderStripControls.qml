@@ -92,6 +92,8 @@ Item {
                     objectName: "strip-" + modelData.action
                     action: modelData.action
                     icon: modelData.icon
+                    // The sparkles fill while the page shows its translation.
+                    filled: modelData.action !== "ai" || modelData.accent === true
                     label: modelData.label
                     color: modelData.accent ? strip.colors.accent : strip.ink
                     onTapped: strip.run(modelData.action)
@@ -121,6 +123,7 @@ Item {
                 objectName: "strip-" + modelData
                 action: modelData
                 icon: ReaderBars.icon(modelData, tts && strip.listening)
+                filled: ReaderBars.iconFilled(modelData, tts && strip.listening)
                 label: tts && strip.listening ? AppLocalizations.of.tr("readerActionListening")
                                               : AppLocalizations.of.tr(ReaderBars.labelKey(modelData))
                 hint: tts ? AppLocalizations.of.tr(strip.listening ? "readerListenHintActive" : "readerListenHintInactive") : ""
@@ -148,15 +151,57 @@ Item {
                     required property int index
                     objectName: "stripMoreRow-" + modelData.action
                     width: panel.width
-                    height: 52
-                    DockPanelRow {
+                    height: 48
+                    // The folded button as it would stand in the strip: its icon in its own colour, then its label.
+                    Item {
+                        id: moreRowBody
                         anchors.fill: parent
-                        icon: moreRow.modelData.icon
-                        title: moreRow.modelData.label
-                        onTapped: {
+                        function choose() {
                             strip.record(more)
                             const action = moreRow.modelData.action
                             Sheets.closeDockPanelThen(panel, () => strip.run(action))
+                        }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: moreRow.modelData.label
+                        Accessible.onPressAction: choose()
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.leftMargin: 6
+                            anchors.rightMargin: 6
+                            radius: 12
+                            color: moreRowArea.containsMouse ? strip.tinted(0.07) : "transparent"
+                        }
+                        Row {
+                            x: 16
+                            width: parent.width - 32
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 12
+                            OutlinedGlyph {
+                                objectName: "stripMoreGlyph"
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: moreRow.modelData.icon
+                                size: 21
+                                filled: moreRow.modelData.action !== "ai" || moreRow.modelData.accent === true
+                                color: moreRow.modelData.accent ? strip.colors.accent : strip.ink
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - 21 - 12
+                                text: moreRow.modelData.label
+                                color: strip.colors.text
+                                font.family: "Inter"
+                                font.pixelSize: 14
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                        }
+                        MouseArea {
+                            id: moreRowArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: moreRowBody.choose()
                         }
                     }
                 }

@@ -112,6 +112,8 @@ Item {
             visible: bar.hasAi
             anchors.verticalCenter: parent.verticalCenter
             icon: "auto_awesome"; iconSize: 22; boxSize: 44; round: true
+            // Filled while the page shows its translation, outlined otherwise.
+            filled: bar.aiActive
             label: AppLocalizations.of.tr("readerAiButton")
             color: bar.aiActive ? bar.colors.accent : bar.colors.text
             onTapped: bar.controller.actions.runReaderAction("ai")

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Shapes
+
+// An icon by its ligature name, drawn filled from the icon font or, with `filled` false, in its outlined face.
+// The icon font has only the filled faces; the outlines of the few icons that need one are Google's Material
+// icons (Apache 2.0) on their 24-unit grid. A name without an outline here stays filled.
+Item {
+    id: root
+    property string name
+    property bool filled: true
+    property real size: 24
+    property color color: "black"
+    readonly property var outlines: ({
+        "auto_awesome": "M19 9l1.25-2.75L23 5l-2.75-1.25L19 1l-1.25 2.75L15 5l2.75 1.25L19 9zm-7.5.5L9 4 6.5 9.5 1 12l5.5 2.5L9 20l2.5-5.5L17 12l-5.5-2.5zM9.99 12.99L9 15.17l-.99-2.18L5.83 12l2.18-.99L9 8.83l.99 2.18 2.18.99-2.18.99zM19 15l-1.25 2.75L15 19l2.75 1.25L19 23l1.25-2.75L23 19l-2.75-1.25L19 15z",
+        "headphones": "M12 3a9 9 0 0 0-9 9v7c0 1.1.9 2 2 2h4v-8H5v-1c0-3.87 3.13-7 7-7s7 3.13 7 7v1h-4v8h4c1.1 0 2-.9 2-2v-7a9 9 0 0 0-9-9zM7 15v4H5v-4h2zm12 4h-2v-4h2v4z",
+        "bedtime": "M9.27 4.49c-1.63 7.54 3.75 12.41 7.66 13.8C15.54 19.38 13.81 20 12 20c-4.41 0-8-3.59-8-8 0-3.45 2.2-6.4 5.27-7.51m2.72-2.48C6.4 2.01 2 6.54 2 12c0 5.52 4.48 10 10 10 3.71 0 6.93-2.02 8.66-5.02-7.51-.25-12.09-8.43-8.32-14.97z"
+    })
+    readonly property bool drawnOutlined: !filled && outlines[name] !== undefined
+    width: size
+    height: size
+    Accessible.ignored: true
+    AppIcon {
+        objectName: "glyphFilled"
+        visible: !root.drawnOutlined
+        name: root.name
+        size: root.size
+        color: root.color
+    }
+    Shape {
+        objectName: "glyphOutlined"
+        visible: root.drawnOutlined
+        anchors.fill: parent
+        antialiasing: true
+        layer.enabled: visible
+        layer.samples: 4
+        ShapePath {
+            scale: Qt.size(root.size / 24, root.size / 24)
+            strokeWidth: -1
+            fillColor: root.color
+            fillRule: ShapePath.OddEvenFill
+            PathSvg { path: root.drawnOutlined ? root.outlines[root.name] : "" }
+        }
+    }
+}
