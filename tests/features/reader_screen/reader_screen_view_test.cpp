@@ -19,6 +19,7 @@
 #include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/domain/reader_theme.h"
+#include "support/reader_sheet_fill.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/library_qml.h"
 #include "features/reader/screen/reader_screen_qml.h"
@@ -942,6 +943,27 @@ TEST(ReaderScreenView, TheReadersOwnSheetsOpenInTheSheetColoursAndFollowANewThem
         QMetaObject::invokeMethod(sheetPopup, "close");
         ASSERT_TRUE(waitUntil([&] { return !held || !held->property("visible").toBool(); }));
     }
+}
+
+// The pronunciation rule editor a spoken word opens is filled with the reader's sheet colour and takes a new
+// reader theme while open.
+TEST(ReaderScreenView, TheSpeechRuleEditorTakesANewReaderThemeWhileOpen)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    const QColor light = useReaderTheme("light");
+    emit w.controller->listening()->speechRuleRequested(QStringLiteral("Mr."));
+    QObject *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QObject *o : w.root->findChildren<QObject *>())
+            if (o->inherits("QQuickPopup") && o->property("fillColor").isValid() && o->property("visible").toBool())
+                editor = o;
+        return editor != nullptr;
+    }));
+    EXPECT_TRUE(fillFollowsTheReaderTheme(editor, light));
 }
 
 namespace {
