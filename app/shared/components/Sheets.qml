@@ -88,6 +88,22 @@ QtObject {
         })
     }
 
+    // Keeps the fill of `popup` (a sheet's or a full page's, or a dock panel's colour) bound to `fill`, a function
+    // giving the colour, so that a sheet over the reader takes a new reader theme while it is open as its
+    // content does. Returns the popup.
+    function followFill(popup, fill) {
+        if (!popup)
+            return popup
+        if (popup.panelColor !== undefined)
+            popup.panelColor = Qt.binding(fill)
+        else {
+            popup.backgroundColor = Qt.binding(fill)
+            if (popup.hasBackgroundColor !== undefined)
+                popup.hasBackgroundColor = true
+        }
+        return popup
+    }
+
     // The popup (sheet, side panel or dock panel) that shows `item`, or null.
     function popupOf(item) {
         for (let p = item; p; p = p.parent) {

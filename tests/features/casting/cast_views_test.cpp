@@ -153,6 +153,31 @@ TEST_F(CastViews, TheEmptyCastsAiButtonTurnsDetectionOnAndGoes)
         << "the button never heard that detection is on";
 }
 
+// A cast sheet's fill follows a change of theme while it is open, as its content does (over the reader, the
+// window takes the reader's theme, which may change under the sheet).
+TEST_F(CastViews, ACastSheetFollowsANewThemeWhileOpen)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 1000);
+    ASSERT_TRUE(root);
+    QVariant opened;
+    ASSERT_TRUE(QMetaObject::invokeMethod(root.get(), "openGenders", Q_RETURN_ARG(QVariant, opened)));
+    QObject *sheet = opened.value<QObject *>();
+    ASSERT_TRUE(sheet);
+    const auto fill = [&] { return sheet->property("fillColor").value<QColor>(); };
+    const auto page = [&] { return root->property("color").value<QColor>(); };
+    ASSERT_TRUE(waitUntil([&] { return fill() == page(); })) << fill().name().toStdString();
+    const QColor light = page();
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+    EXPECT_TRUE(waitUntil([&] { return page() != light && fill() == page(); })) << fill().name().toStdString();
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+}
+
 TEST_F(CastViews, TheCastScreenItsSheetsAndTheChip)
 {
     DatabaseCloser closer;

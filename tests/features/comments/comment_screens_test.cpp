@@ -1,3 +1,4 @@
+#include "core/theme/theme_mode.h"
 #include "comments_fixture.h"
 
 #include "features/auth/domain/account_state.h"
@@ -467,6 +468,40 @@ TEST_F(CommentScreens, TheCommentSheetsStandOnThePageBackground)
         QMetaObject::invokeMethod(p, "close");
         QTest::qWait(300);
     }
+}
+
+// The reaction picker's fill follows a change of theme while it is open, as its content does (over the reader,
+// the window takes the reader's theme, which may change under the picker).
+TEST_F(CommentScreens, TheReactionPickerFollowsANewThemeWhileOpen)
+{
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Velmora.Theme
+        import Velmora.Comments
+        ApplicationWindow {
+            width: 600; height: 700; visible: true
+            color: AppColors.background
+            ReactionsBar { id: bar; x: 16; y: 16 }
+            function openPicker() { return bar.openPicker() }
+        })", QUrl(QStringLiteral("qrc:/test/ReactionsWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QVariant opened;
+    ASSERT_TRUE(QMetaObject::invokeMethod(root.get(), "openPicker", Q_RETURN_ARG(QVariant, opened)));
+    QObject *picker = opened.value<QObject *>();
+    ASSERT_TRUE(picker);
+    const auto fill = [&] { return picker->property("fillColor").value<QColor>(); };
+    const auto page = [&] { return root->property("color").value<QColor>(); };
+    ASSERT_TRUE(waitUntil([&] { return fill() == page(); })) << fill().name().toStdString();
+    const QColor light = page();
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+    EXPECT_TRUE(waitUntil([&] { return page() != light && fill() == page(); })) << fill().name().toStdString();
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
 }
 
 // Away from the side strip the chapter's comments stand on the bottom edge at three quarters of the height, and

@@ -3,6 +3,7 @@
 // $VELMORA_COMMUNITY_SHOTS (else "community_shots" beside the test program).
 #include "core/config/preference_store.h"
 #include "core/state/app_scope.h"
+#include "core/theme/active_theme.h"
 #include "features/community/moderation/blocked_users.h"
 #include "shared/components/ui_switches.h"
 #include "support/catalogue_case.h"
@@ -116,6 +117,28 @@ TEST_F(ModerationViewTest, BlockedReadersListAndUnblock)
         EXPECT_TRUE(item(s, "blockedEmpty")->isVisible());
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// The report sheet's fill follows a change of theme while it is open, as its content does: over the reader, the
+// window takes the reader's theme, which may change under the sheet.
+TEST_F(ModerationViewTest, TheReportSheetFollowsANewThemeWhileOpen)
+{
+    InlineWindow s = InlineWindow::show(kMenuWindow, 800, 700);
+    ASSERT_TRUE(s.window);
+    QVariant opened;
+    ASSERT_TRUE(QMetaObject::invokeMethod(item(s, "others"), "openReport", Q_RETURN_ARG(QVariant, opened)));
+    QObject *sheet = opened.value<QObject *>();
+    ASSERT_TRUE(sheet);
+    const auto fill = [&] { return sheet->property("fillColor").value<QColor>(); };
+    const auto page = [&] { return s.window->property("color").value<QColor>(); };
+    ASSERT_TRUE(waitUntil([&] { return fill() == page(); })) << fill().name().toStdString();
+    const QColor before = fill();
+    AppTheme other = ActiveTheme::instance().theme();
+    other.colors = other.isDark() ? AppColors::light() : AppColors::dark();
+    other.brightness = other.isDark() ? AppBrightness::light : AppBrightness::dark;
+    ActiveTheme::instance().lendTheme(&other);
+    EXPECT_TRUE(waitUntil([&] { return page() != before && fill() == page(); })) << fill().name().toStdString();
+    ActiveTheme::instance().lendTheme(nullptr);
 }
 
 TEST_F(ModerationViewTest, MenuEntriesReportSheetAndBlock)

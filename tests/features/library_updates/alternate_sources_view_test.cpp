@@ -107,6 +107,34 @@ protected:
     QString m_dir = shotDirectory("VELMORA_ALTERNATE_SHOTS", "alternate_shots");
 };
 
+// The sheet's fill follows a change of theme while it is open, as its content does (over the reader, the window
+// takes the reader's theme, which may change under the sheet).
+TEST_F(AlternateSourcesViewTest, TheSheetFollowsANewThemeWhileOpen)
+{
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kAlternatesWindow, QUrl(QStringLiteral("qrc:/test/AlternatesWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->resize(800, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    QVariant opened;
+    QMetaObject::invokeMethod(window, "open", Q_RETURN_ARG(QVariant, opened));
+    QObject *sheet = opened.value<QObject *>();
+    ASSERT_TRUE(sheet);
+    const auto fill = [&] { return sheet->property("fillColor").value<QColor>(); };
+    const auto page = [&] { return window->property("color").value<QColor>(); };
+    ASSERT_TRUE(waitUntil([&] { return fill() == page(); })) << fill().name().toStdString();
+    const QColor light = page();
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+    EXPECT_TRUE(waitUntil([&] { return page() != light && fill() == page(); })) << fill().name().toStdString();
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+}
+
 TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
 {
     MessageCollector messages;

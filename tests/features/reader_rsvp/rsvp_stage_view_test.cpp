@@ -4,7 +4,9 @@
 #include "core/database/database_service.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/theme/active_theme.h"
 #include "core/theme/theme_qml.h"
+#include "features/reader/domain/reader_theme.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/library_qml.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -351,6 +353,29 @@ TEST_F(RsvpStageView, TheLastChapterEndsWithoutReadingOn)
 
 // The settings sheet opened from the bar (no player): the stored rate, presets, the size's automatic button,
 // the accents and the e-ink variant, each written to the reader settings.
+// The settings sheet over the stage is filled with the surface of the theme the reader lends the window, and
+// takes a new one while it is open (a reader theme that follows the system look turning dark).
+TEST_F(RsvpStageView, TheSettingsSheetTakesANewReaderThemeWhileOpen)
+{
+    AppScope::instance().prefs().setBool(QStringLiteral("rsvp_intro_seen_v1"), true);
+    ActiveTheme::instance().lendTheme(&readerAppTheme(ReaderTheme::lightSheetColors()));
+    openReader(QStringLiteral("sepia"), 800);
+    ASSERT_TRUE(controller->actions()->runReaderAction(QStringLiteral("rsvp")));
+    ASSERT_TRUE(waitUntil([&] { return run() != nullptr; }));
+    QVariant opened;
+    ASSERT_TRUE(QMetaObject::invokeMethod(overlay(), "openSettings", Q_RETURN_ARG(QVariant, opened)));
+    QObject *popup = opened.value<QObject *>();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(waitUntil([&] { return popup->property("fillColor").value<QColor>() == ReaderTheme::lightSheetColors().bg; }))
+        << popup->property("fillColor").value<QColor>().name().toStdString();
+    ActiveTheme::instance().lendTheme(&readerAppTheme(ReaderTheme::darkSheetColors()));
+    EXPECT_TRUE(waitUntil([&] { return popup->property("fillColor").value<QColor>() == ReaderTheme::darkSheetColors().bg; }))
+        << popup->property("fillColor").value<QColor>().name().toStdString();
+    ActiveTheme::instance().lendTheme(nullptr);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(300);
+}
+
 TEST_F(RsvpStageView, SettingsSheetWritesEveryChoice)
 {
     auto store = [](std::function<void(ReaderPrefs &)> change) {

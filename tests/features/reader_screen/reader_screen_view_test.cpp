@@ -20,6 +20,7 @@
 #include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/domain/reader_theme.h"
+#include "support/reader_sheet_fill.h"
 #include "features/downloads/presentation/downloads_presentation.h"
 #include "features/library/presentation/library_qml.h"
 #include "features/reader/screen/reader_screen_qml.h"
@@ -891,6 +892,79 @@ TEST(ReaderScreenView, TheFootnotePeekAndTheOutsideLinkQuestionTakeTheSheetColou
         QTest::keyClick(&w.window, Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !shownOnScreen(background); }));
     }
+}
+
+// The reader's own sheets (the auto-scroll speed and sleep-timer pickers, the footnote peek, the welcome-back
+// card) open in the sheet colours of the reader theme, never the page's, and take a new theme while open.
+TEST(ReaderScreenView, TheReadersOwnSheetsOpenInTheSheetColoursAndFollowANewTheme)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    const auto useTheme = [&](const char *theme) {
+        ReaderPrefs prefs = w.controller->prefs();
+        prefs.theme = QString::fromLatin1(theme);
+        w.controller->setPrefs(prefs);
+        return ReaderTheme::sheetColorsForPrefs(prefs);
+    };
+    const struct {
+        const char *open;
+        const char *item;
+        QColor ReaderSheetColors::*ink; // the colour the item is drawn in
+    } sheets[] = {
+        {"openAutoScrollSpeed", "speedLabel", &ReaderSheetColors::textSecondary},
+        {"openSleepTimer", nullptr, nullptr},
+        {"openFootnote", "footnoteText", &ReaderSheetColors::text},
+    };
+    for (const auto &sheet : sheets) {
+        SCOPED_TRACE(sheet.open);
+        const ReaderSheetColors &sepia = useTheme("sepia");
+        ASSERT_NE(sepia.bg, ReaderTheme::colorsForPrefs(w.controller->prefs()).surface);
+        QVariant popup;
+        if (QLatin1String(sheet.open) == QLatin1String("openFootnote"))
+            QMetaObject::invokeMethod(w.root.get(), sheet.open, Q_RETURN_ARG(QVariant, popup),
+                                      Q_ARG(QVariant, QStringLiteral("12 The ferry ran twice a day.")),
+                                      Q_ARG(QVariant, 2), Q_ARG(QVariant, 40));
+        else
+            QMetaObject::invokeMethod(w.root.get(), sheet.open, Q_RETURN_ARG(QVariant, popup));
+        QObject *sheetPopup = popup.value<QObject *>();
+        ASSERT_NE(sheetPopup, nullptr);
+        EXPECT_EQ(sheetPopup->property("fillColor").value<QColor>(), sepia.bg);
+        const ReaderSheetColors &dark = useTheme("dark");
+        EXPECT_TRUE(waitUntil([&] { return sheetPopup->property("fillColor").value<QColor>() == dark.bg; }))
+            << sheetPopup->property("fillColor").value<QColor>().name().toStdString();
+        if (sheet.item) {
+            QQuickItem *text = waitForShownItem(&w.window, QString::fromLatin1(sheet.item));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->property("color").value<QColor>().name(QColor::HexArgb), (dark.*sheet.ink).name(QColor::HexArgb));
+        }
+        QPointer<QObject> held(sheetPopup);
+        QMetaObject::invokeMethod(sheetPopup, "close");
+        ASSERT_TRUE(waitUntil([&] { return !held || !held->property("visible").toBool(); }));
+    }
+}
+
+// The pronunciation rule editor a spoken word opens is filled with the reader's sheet colour and takes a new
+// reader theme while open.
+TEST(ReaderScreenView, TheSpeechRuleEditorTakesANewReaderThemeWhileOpen)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    const QColor light = useReaderTheme("light");
+    emit w.controller->listening()->speechRuleRequested(QStringLiteral("Mr."));
+    QObject *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QObject *o : w.root->findChildren<QObject *>())
+            if (o->inherits("QQuickPopup") && o->property("fillColor").isValid() && o->property("visible").toBool())
+                editor = o;
+        return editor != nullptr;
+    }));
+    EXPECT_TRUE(fillFollowsTheReaderTheme(editor, light));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/qml_fixture.h"
+#include "support/reader_sheet_fill.h"
 #include "support/run_task.h"
 #include "support/design_system_qml.h"
 #include "support/shot_directory.h"
@@ -122,6 +123,35 @@ TEST_F(SheetViews, SettingsSheetTabsAndPickersLoadCleanly)
     ASSERT_TRUE(letters);
     EXPECT_EQ(letters->property("color").value<QColor>(), colours.value("textSecondary").value<QColor>());
     EXPECT_EQ(letters->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+}
+
+// The pickers opened from the settings sheet (the web fonts, the font files, the custom theme dialog) are filled
+// with the reader's sheet colour and take a new reader theme while open: the theme changes under them from this
+// very sheet.
+TEST_F(SheetViews, PickersOverTheSettingsSheetTakeANewReaderThemeWhileOpen)
+{
+    const QColor light = useReaderTheme("light");
+    QObject *window = loadSheetWindow();
+    ASSERT_TRUE(window);
+    auto *model = sheetIn(window)->property("model").value<ReaderSettingsSheetModel *>();
+    ASSERT_TRUE(model);
+    emit model->webFontPickerRequested();
+    emit model->localFontPickerRequested();
+    emit model->customThemePickerRequested(QString());
+    QList<QObject *> popups;
+    ASSERT_TRUE(waitUntil([&] {
+        popups.clear();
+        for (QObject *o : window->findChildren<QObject *>())
+            if (o->inherits("QQuickPopup") && o->property("fillColor").isValid())
+                popups << o;
+        return popups.size() == 3;
+    })) << popups.size();
+    for (QObject *popup : popups)
+        EXPECT_EQ(sheetFillOf(popup), light);
+    const QColor dark = useReaderTheme("dark");
+    ASSERT_NE(dark, light);
+    for (QObject *popup : popups)
+        EXPECT_TRUE(waitUntil([&] { return sheetFillOf(popup) == dark; })) << sheetFillOf(popup).name().toStdString();
 }
 
 // A new custom theme's dialog opens ready for its name: typed letters go into the name field.
@@ -414,4 +444,27 @@ TEST_F(SheetViews, ToolbarEditorDragAndMenu)
     settleUntil([&] { return named(host->contentItem(), "selectionToolbarSheet"); });
     EXPECT_TRUE(named(host->contentItem(), "selectionToolbarSheet"));
     saveShot(*host, shotDirectory("VELMORA_SHEET_SHOTS", "sheet-shots") + "/toolbar-editor-sheet.png");
+}
+
+// The editor the pronunciation rule list opens takes a new reader theme while it is open, its fill as well as
+// its content: it follows the list's colours.
+TEST_F(SheetViews, TheRuleEditorTakesANewReaderThemeWhileOpen)
+{
+    QObject *list = loadObject(inSheetColours(R"(TtsFiltersListSheet { id: list; width: 420; height: 800; colors: pal }
+            property alias list: list)"));
+    ASSERT_TRUE(list);
+    QQuickItem *rules = list->property("list").value<QQuickItem *>();
+    ASSERT_TRUE(rules);
+    ASSERT_TRUE(QMetaObject::invokeMethod(rules, "openEditor", Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, -1)));
+    QObject *editor = nullptr;
+    for (QObject *o : list->findChildren<QObject *>())
+        if (o->inherits("QQuickPopup") && o->property("fillColor").isValid())
+            editor = o;
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(sheetFillOf(editor), QColor(QStringLiteral("#F7F4EE")));
+    QVariantMap dark = list->property("pal").toMap();
+    dark.insert(QStringLiteral("bg"), QColor(QStringLiteral("#17171A")));
+    list->setProperty("pal", dark);
+    EXPECT_TRUE(waitUntil([&] { return sheetFillOf(editor) == QColor(QStringLiteral("#17171A")); }))
+        << sheetFillOf(editor).name().toStdString();
 }

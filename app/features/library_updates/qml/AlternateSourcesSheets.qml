@@ -16,9 +16,10 @@ QtObject {
         pending = args
         // The centred sheet dialog of this desktop, like every adaptive sheet; the sheet takes 60 % of the room
         // the dialog may fill.
-        return Sheets.showAdaptiveSheet(context, sheet, {
+        // The fill follows a change of theme while the sheet is open (over the reader, a new reader theme).
+        return Sheets.followFill(Sheets.showAdaptiveSheet(context, sheet, {
             isScrollControlled: true,
             backgroundColor: AppColors.background
-        })
+        }), () => AppColors.background)
     }
 }

@@ -15,8 +15,11 @@ Flow {
     spacing: 6
 
     function openPicker() {
-        Sheets.showAdaptiveSheet(bar, pickerSheet, { backgroundColor: AppColors.background })
-            .finished.connect(result => { if (result) bar.toggled(result) })
+        // The fill follows a change of theme while the picker is open (over the reader, a new reader theme).
+        const popup = Sheets.followFill(Sheets.showAdaptiveSheet(bar, pickerSheet, { backgroundColor: AppColors.background }),
+                                        () => AppColors.background)
+        popup.finished.connect(result => { if (result) bar.toggled(result) })
+        return popup
     }
 
     Repeater {

@@ -24,7 +24,10 @@ Item {
     implicitHeight: size + 16
 
     function openReport() {
-        Sheets.showAdaptiveSheet(root, reportSheet, { isScrollControlled: true, backgroundColor: AppColors.background })
+        // The fill follows a change of theme while the sheet is open (over the reader, a new reader theme).
+        return Sheets.followFill(Sheets.showAdaptiveSheet(root, reportSheet, { isScrollControlled: true,
+                                                                               backgroundColor: AppColors.background }),
+                                 () => AppColors.background)
     }
 
     // The menu and the block dialog are made when first asked for: a list makes one of these buttons for every

@@ -11,7 +11,8 @@ Item {
     property ReaderScreenController controller
     // Measured once, when the sheet opens.
     property real wordsPerPixel: -1
-    readonly property var colors: controller ? controller.colors : ({})
+    // The reader's sheet colours, as its other sheets have, not the page's own.
+    readonly property var colors: controller ? controller.sheetColors : ({})
     readonly property real speed: controller ? controller.autoScroll.speed : 30
     width: parent ? parent.width : 400
     implicitHeight: column.implicitHeight + 48

@@ -477,8 +477,15 @@ FocusScope {
         id: sleepSheet
         SleepTimerSheet { controller: screen.controller }
     }
+    // A sheet of the reader's own, filled with the sheet colours of the reader theme and following a new one while
+    // it is open, as its content does.
+    function inSheetColours(popup) {
+        return Sheets.followFill(popup, () => screen.controller.sheetColors.bg)
+    }
     function openAutoScrollSpeed() {
-        const popup = trackPanel(Sheets.showAdaptiveSheet(screen, speedSheet, { backgroundColor: screen.colors.surface }))
+        const popup = trackPanel(screen.inSheetColours(Sheets.showAdaptiveSheet(screen, speedSheet, {
+            backgroundColor: screen.controller.sheetColors.bg
+        })))
         popup.finished.connect(() => screen.controller.autoScroll.commitSpeed())
         return popup
     }
@@ -498,7 +505,9 @@ FocusScope {
     property var pendingFootnote: ({ text: "", section: 0, offset: 0 })
     function openFootnote(text, section, offset) {
         screen.pendingFootnote = { text: text, section: section, offset: offset }
-        const popup = trackPanel(Sheets.showAdaptiveSheet(screen, footnoteSheet, { backgroundColor: screen.controller.sheetColors.bg }))
+        const popup = trackPanel(screen.inSheetColours(Sheets.showAdaptiveSheet(screen, footnoteSheet, {
+            backgroundColor: screen.controller.sheetColors.bg
+        })))
         return popup
     }
     // The welcome-back card of a resumed chapter, in a sheet on the reader's own background: "Not now" closes
@@ -509,9 +518,9 @@ FocusScope {
         if (ReaderScreenHooks.lastTimeSheetCard.toString() === "")
             return null
         screen.pendingLastTime = key
-        screen.lastTimePopup = trackPanel(Sheets.showStripAwareSheet(screen, lastTimeSheet, {
+        screen.lastTimePopup = trackPanel(Sheets.followFill(Sheets.showStripAwareSheet(screen, lastTimeSheet, {
             backgroundColor: screen.colors.bg, panelColor: screen.colors.bg, isScrollControlled: true
-        }))
+        }), () => screen.colors.bg))
         return screen.lastTimePopup
     }
     Component {
@@ -530,11 +539,17 @@ FocusScope {
                     screen.controller.actions.runReaderAction("story")
                 }
             })
-            onLoaded: item.width = Qt.binding(() => lastTimeLoader.width)
+            onLoaded: {
+                item.width = Qt.binding(() => lastTimeLoader.width)
+                // The card takes a new reader theme while it is open, as its sheet does.
+                item.colors = Qt.binding(() => screen.colors)
+            }
         }
     }
     function openSleepTimer() {
-        return trackPanel(Sheets.showAdaptiveSheet(screen, sleepSheet, { backgroundColor: screen.colors.surface }))
+        return trackPanel(screen.inSheetColours(Sheets.showAdaptiveSheet(screen, sleepSheet, {
+            backgroundColor: screen.controller.sheetColors.bg
+        })))
     }
 
     // Full screen as the desktop window says: without a window manager it fills the screen itself and the

@@ -178,9 +178,9 @@ Item {
             const found = rules.indexOfPattern(pattern)
             chooser.ruleEditorPattern = pattern
             chooser.ruleEditorInitial = rules.ruleAt(found)
-            const popup = Sheets.showAdaptiveSheet(chooser, speechRuleEditor, {
+            const popup = Sheets.followFill(Sheets.showAdaptiveSheet(chooser, speechRuleEditor, {
                 backgroundColor: SelectionToolbarSheets.palette.colors.bg, isScrollControlled: true
-            })
+            }), () => SelectionToolbarSheets.palette.colors.bg)
             popup.finished.connect(rule => {
                 const notice = rule ? rules.applyPhraseEditorResult(rule, found) : ""
                 rules.destroy()

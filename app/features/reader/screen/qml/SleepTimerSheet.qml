@@ -7,7 +7,8 @@ import Velmora.Reader.Screen
 Item {
     id: sheet
     property ReaderScreenController controller
-    readonly property var colors: controller ? controller.colors : ({})
+    // The reader's sheet colours, as its other sheets have, not the page's own.
+    readonly property var colors: controller ? controller.sheetColors : ({})
     width: parent ? parent.width : 400
     implicitHeight: column.implicitHeight + 48
 

@@ -25,11 +25,12 @@ QtObject {
     function open(context, file, args, onResult) {
         args.context = context
         pending = args
-        const popup = Sheets.showAdaptiveSheet(context, component(file), {
+        // The fill follows a change of theme while the sheet is open (over the reader, a new reader theme).
+        const popup = Sheets.followFill(Sheets.showAdaptiveSheet(context, component(file), {
             isScrollControlled: true,
             backgroundColor: AppColors.background,
             isDismissible: true
-        })
+        }), () => AppColors.background)
         if (onResult)
             popup.finished.connect(onResult)
         return popup

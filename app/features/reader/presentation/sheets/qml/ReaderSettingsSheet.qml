@@ -41,10 +41,10 @@ Rectangle {
         hasReload: sheet.hasReload
         hasReport: sheet.hasReport
         windowWidth: sheet.Window.window ? sheet.Window.window.width : sheet.width
-        onWebFontPickerRequested: Sheets.showAdaptiveSheet(sheet, webFontSheet,
-                                                           { backgroundColor: sheet.c.bg, isScrollControlled: true })
-        onLocalFontPickerRequested: Sheets.showAdaptiveSheet(sheet, localFontSheet,
-                                                             { backgroundColor: sheet.c.bg, isScrollControlled: true })
+        onWebFontPickerRequested: sheet.inSheetColours(Sheets.showAdaptiveSheet(sheet, webFontSheet,
+                                                           { backgroundColor: sheet.c.bg, isScrollControlled: true }))
+        onLocalFontPickerRequested: sheet.inSheetColours(Sheets.showAdaptiveSheet(sheet, localFontSheet,
+                                                             { backgroundColor: sheet.c.bg, isScrollControlled: true }))
         onCustomThemePickerRequested: (themeId) => sheet.openThemePicker(themeId)
         onTermRulesRequested: (key) => sheet.termRulesRequested(key)
         onReaderActionsRequested: (available) => sheet.readerActionsRequested(available)
@@ -59,8 +59,13 @@ Rectangle {
 
     function openThemePicker(themeId) {
         themePickerId = themeId
-        Sheets.showAdaptiveSheet(sheet, themeDialog, { backgroundColor: sheet.c.bg, isScrollControlled: true,
-                                                       constraints: { maxWidth: 400 } })
+        inSheetColours(Sheets.showAdaptiveSheet(sheet, themeDialog, { backgroundColor: sheet.c.bg, isScrollControlled: true,
+                                                                      constraints: { maxWidth: 400 } }))
+    }
+    // The sheets opened from here are filled with the reader's sheet colours and take a new reader theme while
+    // they are open (the theme changes under them from this very sheet), as their content does.
+    function inSheetColours(popup) {
+        return Sheets.followFill(popup, () => sheet.c.bg)
     }
     property string themePickerId
     property var menuTheme: null
@@ -142,7 +147,7 @@ Rectangle {
                         model: sheetModel
                         onCustomThemeMenu: (id, name, bg) => {
                             sheet.menuTheme = { id: id, name: name, bg: bg }
-                            Sheets.showAdaptiveSheet(sheet, themeMenu, { backgroundColor: sheet.c.bg })
+                            sheet.inSheetColours(Sheets.showAdaptiveSheet(sheet, themeMenu, { backgroundColor: sheet.c.bg }))
                         }
                         onDeleteBackgroundAsked: (fileName) => {
                             deleteBackgroundDialog.fileName = fileName

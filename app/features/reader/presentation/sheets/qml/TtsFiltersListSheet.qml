@@ -25,7 +25,10 @@ Item {
     function openEditor(initial, index) {
         editorInitial = initial
         editingIndex = index
-        const popup = Sheets.showAdaptiveSheet(root, editorComponent, { backgroundColor: root.c.bg, isScrollControlled: true })
+        // The editor's fill follows a new reader theme while it is open, as its content does.
+        const popup = Sheets.followFill(Sheets.showAdaptiveSheet(root, editorComponent, { backgroundColor: root.c.bg,
+                                                                                          isScrollControlled: true }),
+                                        () => root.c.bg)
         popup.finished.connect((result) => {
             if (result)
                 rules.applyEditorResult(result, index)

@@ -85,7 +85,10 @@ Item {
         if (!session)
             return null
         session.pauseForSettings()
-        const popup = Sheets.showStripAwareSheet(overlay, settingsSheet, { backgroundColor: AppColors.surface, isScrollControlled: true })
+        // Over the reader the surface is the reader's sheet colour; it follows a new reader theme while open.
+        const popup = Sheets.followFill(Sheets.showStripAwareSheet(overlay, settingsSheet, {
+            backgroundColor: AppColors.surface, isScrollControlled: true
+        }), () => AppColors.surface)
         popup.finished.connect(() => {
             if (overlay.session)
                 overlay.session.settingsClosed()
