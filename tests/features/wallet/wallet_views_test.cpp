@@ -6,6 +6,7 @@
 #include "app/qml_modules.h"
 #include "core/ads/ad_provider.h"
 #include "core/ads/ads_consent.h"
+#include "core/ads/ads_frequency_guard.h"
 #include "core/ads/ads_manager.h"
 #include "core/database/database_service.h"
 #include "core/platform/clock.h"
@@ -234,10 +235,14 @@ TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
         EXPECT_EQ(WalletView::instance().adFree().value("chosen").toString(), "1h");
         open(s, "earn", "earn-sheet", size.w);
         EXPECT_EQ(WalletView::instance().adTile().value("remaining").toInt(), 5);
-        // Rewarded ads are off in this build: a watch ends with "not ready" and the tile idle again.
+        // Rewarded ads are off in this build: a watch from the sheet ends with "not ready" and the tile idle again.
+        QMetaObject::invokeMethod(s.opener, "earn");
+        QTest::qWait(250);
         QSignalSpy said(&WalletView::instance(), &WalletView::message);
         WalletView::instance().watchAd();
         ASSERT_TRUE(waitUntil([&said] { return said.count() == 1; }));
+        QMetaObject::invokeMethod(s.opener, "close");
+        QTest::qWait(150);
         EXPECT_EQ(said.first().first().toString(), "Ad not ready yet, please try again");
         EXPECT_FALSE(WalletView::instance().adBusy());
         EXPECT_EQ(WalletNotifier::instance().state().balance, 250);
@@ -270,6 +275,8 @@ TEST_F(WalletViewTest, TheThanksForAWatchedAdSpeakTheReadersLanguage)
     MessageCollector messages;
     Shown s = show(800, 860);
     ASSERT_TRUE(s.opener);
+    QMetaObject::invokeMethod(s.opener, "earn");
+    QTest::qWait(250);
     const struct {
         const char *language;
         const char *title;
@@ -293,10 +300,46 @@ TEST_F(WalletViewTest, TheThanksForAWatchedAdSpeakTheReadersLanguage)
         QTest::qWait(150);
     }
     EXPECT_GT(WalletNotifier::instance().state().balance, 0);
+    // A reward earned starts the grace after a rewarded ad.
+    EXPECT_TRUE(AdsFrequencyGuard::instance().lastRewardedAt().has_value());
+    QMetaObject::invokeMethod(s.opener, "close");
     CurrentLocalizations::instance().setChosenLanguage(QString());
     ads.setProvider(nullptr);
     AdsConsentService::instance().setFacility(nullptr);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// An ad whose reward comes when no earn-coins sheet is open any more pays nothing and says nothing, though the
+// grace after a rewarded ad still starts.
+TEST_F(WalletViewTest, ARewardEarnedAfterTheEarnSheetClosedPaysNothing)
+{
+    exec("UPDATE coin_wallet SET wallet_opened_bonus_claimed = 1 WHERE id = 1");
+    AllowingConsent consent;
+    AdsConsentService::instance().setFacility(&consent);
+    AdsConsentService::instance().refreshState();
+    WatchedAd ad;
+    AdsManager &ads = AdsManager::instance();
+    ads.setProvider(&ad);
+    ads.setRewardedDisabled(false);
+    ads.markSdkReady();
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    QMetaObject::invokeMethod(s.opener, "earn");
+    QTest::qWait(250);
+    QMetaObject::invokeMethod(s.opener, "close");
+    QTest::qWait(250);
+    const qint64 before = WalletNotifier::instance().state().balance;
+    const qsizetype rowsBefore = WalletView::instance().transactions().size();
+    QSignalSpy said(&WalletView::instance(), &WalletView::message);
+    WalletView::instance().watchAd();
+    ASSERT_TRUE(waitUntil([] { return !WalletView::instance().adBusy() && AdsFrequencyGuard::instance().lastRewardedAt(); }));
+    QTest::qWait(150);
+    EXPECT_EQ(WalletNotifier::instance().state().balance, before);
+    EXPECT_EQ(WalletView::instance().transactions().size(), rowsBefore);
+    EXPECT_TRUE(said.isEmpty());
+    EXPECT_TRUE(s.window->findChildren<QObject *>("coinRewardPopup").isEmpty());
+    ads.setProvider(nullptr);
+    AdsConsentService::instance().setFacility(nullptr);
 }
 
 TEST_F(WalletViewTest, AnEmptyLedgerShowsItsHintUntilTheFirstClaimIsListedAtTheTop)

@@ -498,10 +498,7 @@ void ProgressGlowBar::paint(QPainter *p)
             p->setBrush(m_text);
             p->drawRoundedRect(fill, h / 2, h / 2);
         } else {
-            // The glow under the fill.
-            QColor shadow = withAlpha(pal.base, 0.25);
-            p->setBrush(shadow);
-            p->drawRoundedRect(fill.adjusted(-2, -2, 2, 2), h / 2 + 2, h / 2 + 2);
+            // The fill's blurred glow lies under this item (ThemedGlowBar), where it may reach past its box.
             QLinearGradient g(fill.topLeft(), fill.topRight());
             g.setColorAt(0, pal.deep);
             g.setColorAt(0.5, pal.base);

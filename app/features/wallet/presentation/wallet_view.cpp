@@ -1,6 +1,7 @@
 #include "features/wallet/presentation/wallet_view.h"
 
 #include "core/ads/ads_config.h"
+#include "core/ads/ads_frequency_guard.h"
 #include "core/ads/ads_manager.h"
 #include "core/analytics/analytics_service.h"
 #include "core/database/database_service.h"
@@ -416,7 +417,8 @@ QCoro::Task<> WalletView::runWatchAd()
         if (!owner)
             co_return;
         if (!ready) {
-            emit message(L10n::coinsAdNotReady(), false);
+            if (m_earnSheets > 0)
+                emit message(L10n::coinsAdNotReady(), false);
         } else {
             auto earned = std::make_shared<std::optional<bool>>();
             AdsManager::instance().showRewarded([this, earned](bool reward) {
@@ -428,7 +430,11 @@ QCoro::Task<> WalletView::runWatchAd()
                 auto waiting = nextSignalValueOrGone<int>(this, &WalletView::popupFinished);
                 co_await waiting;
             }
-            if (owner && earned->value_or(false)) {
+            // A reward earned starts the grace after a rewarded ad, whether or not the sheet is still there;
+            // the coins are paid only into a sheet that is still open.
+            if (owner && earned->value_or(false))
+                AdsFrequencyGuard::instance().recordRewardedShown();
+            if (owner && earned->value_or(false) && m_earnSheets > 0) {
                 WalletNotifier &wallet = WalletNotifier::instance();
                 const CoinConfig config = wallet.config();
                 auto earning = wallet.earn(QStringLiteral("rewarded_ad"), config.adAmount, config);
@@ -438,13 +444,13 @@ QCoro::Task<> WalletView::runWatchAd()
                                                                       {"title", L10n::coinsAdThanksTitle()},
                                                                       {"message", L10n::coinsAdThanksMessage()}});
                     co_await showing;
-                } else if (owner) {
+                } else if (owner && m_earnSheets > 0) {
                     emit message(L10n::coinsWatchAdLimitReached(), false);
                 }
             }
         }
     } catch (...) {
-        if (owner)
+        if (owner && m_earnSheets > 0)
             emit message(L10n::coinsAdError(errorText(std::current_exception())), false);
     }
     if (!owner)

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -72,6 +73,9 @@ public:
     // The wallet screen was opened: the one-off wallet-open bonus when it is due.
     Q_INVOKABLE void screenOpened();
     Q_INVOKABLE void watchAd();
+    // The earn-coins sheet says when it opens and when it goes: a watch pays and speaks only while one is open.
+    Q_INVOKABLE void earnSheetOpened() { ++m_earnSheets; }
+    Q_INVOKABLE void earnSheetClosed() { m_earnSheets = std::max(0, m_earnSheets - 1); }
     Q_INVOKABLE void selectAdFreeOption(const QString &id);
     // A new sheet starts on its default choice.
     Q_INVOKABLE void resetAdFreeSheet(const QString &source);
@@ -127,6 +131,7 @@ private:
     QVariantList m_shownByTime;
     bool m_claimBusy = false;
     bool m_adBusy = false;
+    int m_earnSheets = 0;
     bool m_buyBusy = false;
     QString m_selectedId;
     QString m_source;

@@ -12,6 +12,8 @@ AdaptiveSheet {
     isScrollControlled: true
     hasBackgroundColor: true
     backgroundColor: AppColors.background
+    Component.onCompleted: WalletView.earnSheetOpened()
+    Component.onDestruction: WalletView.earnSheetClosed()
 
     sheetContent: Component {
         Column {

@@ -40,22 +40,37 @@ Rectangle {
         Row {
             width: parent.width
             spacing: 8
-            Text {
-                textFormat: Text.PlainText
-                objectName: "metricValue"
-                width: Math.min(implicitWidth, parent.width - (badgeText.visible ? badgeText.width + 8 : 0))
-                text: card.value
-                font: AppTheme.font(AppTheme.monoFamily, 22, 500)
-                color: card.ink
-                elide: Text.ElideRight
-                maximumLineCount: 1
+            Item {
+                id: valueBox
+                width: valueText.width
+                height: valueText.height
+                baselineOffset: valueText.baselineOffset
+                // On a dark theme the figure glows in the rank's colour.
+                TextGlow {
+                    objectName: "metricValueGlow"
+                    visible: AppTheme.dark && !AppColors.eink
+                    source: valueText
+                    blur: 18
+                    color: ProgressModel.alpha(card.pal.base, 0.8)
+                }
+                Text {
+                    id: valueText
+                    textFormat: Text.PlainText
+                    objectName: "metricValue"
+                    width: Math.min(implicitWidth, card.width - 32 - (badgeText.visible ? badgeText.width + 8 : 0))
+                    text: card.value
+                    font: AppTheme.font(AppTheme.monoFamily, 22, 500)
+                    color: card.ink
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
             }
             Text {
                 textFormat: Text.PlainText
                 id: badgeText
                 objectName: "metricBadge"
                 visible: card.badge !== ""
-                anchors.baseline: parent.children[0].baseline
+                anchors.baseline: valueBox.baseline
                 text: card.badge
                 font: AppTheme.font(AppTheme.monoFamily, 12, 500)
                 color: card.ink

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 import Velmora.Components
 import Velmora.Cultivation
@@ -19,6 +20,23 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.checkable: true
     Accessible.checked: selected
+    Behavior on color { enabled: !UiSwitches.animationsDisabled; ColorAnimation { duration: 180 } }
+    Behavior on border.color { enabled: !UiSwitches.animationsDisabled; ColorAnimation { duration: 180 } }
+    Behavior on border.width { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 180 } }
+
+    // A style option, selected, lies on a soft glow of its colour (30 wide); the off option and e-ink have none.
+    RectangularGlow {
+        objectName: "optionGlow"
+        z: -1
+        anchors.fill: parent
+        glowRadius: 15
+        spread: 0
+        cornerRadius: card.radius + glowRadius
+        color: ProgressModel.alpha(card.markColor, 0.2)
+        opacity: card.glow && card.selected && !AppColors.eink ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 180 } }
+    }
     Item {
         id: holder
         x: 16

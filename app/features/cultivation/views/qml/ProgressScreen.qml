@@ -66,21 +66,32 @@ FloatingSubpageScaffold {
                 progress: ProgressModel.levelProgress
             }
             Item { width: 1; height: 10 }
-            Text {
-                textFormat: Text.PlainText
-                objectName: "rankName"
+            Item {
                 width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: screen.p.rankName || ""
-                wrapMode: Text.WordWrap
-                font.family: AppTheme.serifFamily
-                font.pixelSize: 30
-                font.letterSpacing: -0.6
-                lineHeight: 1.05
-                color: AppColors.text
-                style: AppTheme.dark && !AppColors.eink ? Text.Raised : Text.Normal
-                styleColor: ProgressModel.alpha(screen.pal.base, 0.6)
-                Accessible.role: Accessible.Heading
+                height: rankName.height
+                // On a dark theme the name glows in the rank's colour.
+                TextGlow {
+                    objectName: "rankNameGlow"
+                    visible: AppTheme.dark && !AppColors.eink
+                    source: rankName
+                    blur: 26
+                    color: ProgressModel.alpha(screen.pal.base, 0.6)
+                }
+                Text {
+                    id: rankName
+                    textFormat: Text.PlainText
+                    objectName: "rankName"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: screen.p.rankName || ""
+                    wrapMode: Text.WordWrap
+                    font.family: AppTheme.serifFamily
+                    font.pixelSize: 30
+                    font.letterSpacing: -0.6
+                    lineHeight: 1.05
+                    color: AppColors.text
+                    Accessible.role: Accessible.Heading
+                }
             }
             Item { width: 1; height: 6 }
             Text {

@@ -88,6 +88,13 @@ Rectangle {
                 backgroundColor: "#0E0E10"
                 glyphFamily: AppTheme.serifFamily
             }
+            // The name glows in the rank's first colour.
+            TextGlow {
+                objectName: "shareRankNameGlow"
+                source: nameText
+                blur: 24
+                color: ProgressModel.alpha(card.pal.base, 0.85)
+            }
             Text {
                 textFormat: Text.PlainText
                 id: nameText
@@ -105,8 +112,6 @@ Rectangle {
                 font.letterSpacing: -0.8
                 lineHeight: 1.0
                 color: "#F5F2EC"
-                style: Text.Raised
-                styleColor: ProgressModel.alpha(card.pal.base, 0.85)
             }
             Text {
                 textFormat: Text.PlainText

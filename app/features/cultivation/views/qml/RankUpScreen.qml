@@ -90,22 +90,40 @@ Rectangle {
                     color: page.accentInk
                 }
                 Item { width: 1; height: 8 }
-                Text {
-                    textFormat: Text.PlainText
-                    objectName: "rankUpName"
+                Item {
                     width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    text: ProgressModel.rankName(page.rank)
-                    font.family: AppTheme.serifFamily
-                    font.pixelSize: 48
-                    font.weight: 500
-                    font.letterSpacing: -1.2
-                    lineHeight: 1.0
-                    color: page.ink
-                    style: page.eink ? Text.Normal : Text.Raised
-                    styleColor: ProgressModel.alpha(page.pal.base, 0.85)
-                    Accessible.role: Accessible.Heading
+                    height: rankUpName.height
+                    // Two glows in the rank's colour, a near one and a wide one; none in e-ink mode.
+                    TextGlow {
+                        objectName: "rankUpNameGlowWide"
+                        visible: !page.eink
+                        source: rankUpName
+                        blur: 70
+                        color: ProgressModel.alpha(page.pal.base, 0.45)
+                    }
+                    TextGlow {
+                        objectName: "rankUpNameGlow"
+                        visible: !page.eink
+                        source: rankUpName
+                        blur: 30
+                        color: ProgressModel.alpha(page.pal.base, 0.85)
+                    }
+                    Text {
+                        id: rankUpName
+                        textFormat: Text.PlainText
+                        objectName: "rankUpName"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        text: ProgressModel.rankName(page.rank)
+                        font.family: AppTheme.serifFamily
+                        font.pixelSize: 48
+                        font.weight: 500
+                        font.letterSpacing: -1.2
+                        lineHeight: 1.0
+                        color: page.ink
+                        Accessible.role: Accessible.Heading
+                    }
                 }
                 Item { width: 1; height: 8 }
                 Text {

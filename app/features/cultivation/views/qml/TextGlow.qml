@@ -1,0 +1,38 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// A soft glow in the shape of a text, drawn under it without an offset: the text's glyphs tinted one colour and
+// blurred, `blur` wide (the Gaussian's deviation is half of it). Placed as the text's sibling just before it,
+// covering the same box; the text itself stays as it is and is drawn once, above.
+Item {
+    id: glow
+    property Item source
+    property real blur: 0
+    property color color: "transparent"
+    // The glow's own opacity: a colour "at alpha a" is the opaque colour drawn at a.
+    property real strength: 1
+    x: source ? source.x : 0
+    y: source ? source.y : 0
+    width: source ? source.width : 0
+    height: source ? source.height : 0
+    enabled: false
+    Accessible.ignored: true
+
+    ColorOverlay {
+        id: tint
+        anchors.fill: parent
+        source: glow.source
+        color: Qt.rgba(glow.color.r, glow.color.g, glow.color.b, 1)
+        visible: false
+    }
+    GaussianBlur {
+        objectName: "textGlowBlur"
+        anchors.fill: parent
+        source: tint
+        radius: Math.ceil(glow.blur)
+        samples: 2 * Math.ceil(glow.blur) + 1
+        deviation: glow.blur / 2
+        transparentBorder: true
+        opacity: glow.strength * glow.color.a
+    }
+}
