@@ -725,6 +725,44 @@ TEST_F(BooksTabViewTest, TheShelfSearchIsTheInlineFieldWithItsCloseAction)
     ChapterStorage::setRootForTests(QString());
 }
 
+// The sort sheet is one sheet opened again and again: each opening starts at its top, whatever the last one
+// was scrolled to.
+TEST_F(BooksTabViewTest, TheSortSheetOpensAtItsTopEachTime)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("sortSheetTop.sqlite"), {});
+    ASSERT_TRUE(tab);
+    tab->window.resize(800, 420);
+    tab->screen->setSize(QSizeF(800, 420));
+    auto *sheet = tab->screen->findChild<QObject *>(QStringLiteral("booksSortSheet"));
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "openWithCurrent");
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    QQuickItem *scroll = nullptr;
+    const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+        if (!scroll && item->inherits("QQuickFlickable"))
+            scroll = item;
+        for (QQuickItem *child : item->childItems())
+            find(child);
+    };
+    ASSERT_TRUE(waitFor([&] {
+        find(content);
+        return scroll && scroll->property("contentHeight").toDouble() > scroll->height() && scroll->height() > 0;
+    })) << "the sheet's body should be taller than the sheet";
+    scroll->setProperty("contentY", scroll->property("contentHeight").toDouble() - scroll->height());
+    ASSERT_GT(scroll->property("contentY").toDouble(), 0.0);
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(sheet, "openWithCurrent");
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_DOUBLE_EQ(scroll->property("contentY").toDouble(), 0.0);
+    QMetaObject::invokeMethod(sheet, "close");
+    QTest::qWait(300);
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
 // A book just opened (read now, not yet started) is the featured one, ahead of older started books; a web
 // novel read since hands the place back to the latest started book.
 TEST_F(BooksTabViewTest, TheBookReadNowIsFeatured)
