@@ -46,6 +46,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QQuickItem>
+#include <functional>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -661,6 +662,102 @@ TEST_F(BooksTabViewTest, AProgressSaveUpdatesTheShownCardInPlace)
         EXPECT_EQ(changedRows.first().at(0).toModelIndex().row(), 0);
     }
     controller.setViewMode(QStringLiteral("grid"));
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+// The list's rows are parted by hairlines that start past the list cover (86 px in from the row's inset), one
+// between each two rows and none under the last.
+TEST_F(BooksTabViewTest, TheListPartsItsRowsWithIndentedHairlines)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("listRules.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    controller.setViewMode(QStringLiteral("list"));
+    QList<QQuickItem *> rules;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("booksListRule") && item->isVisible())
+            rules << item;
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    ASSERT_TRUE(waitFor([&] {
+        rules.clear();
+        collect(tab->screen);
+        return rules.size() == 5 && rules.first()->parentItem()->width() > 0;
+    })) << "six rows want five hairlines between them, found " << rules.size();
+    const double gutter = tab->screen->property("gutter").toDouble();
+    for (QQuickItem *rule : rules) {
+        EXPECT_DOUBLE_EQ(rule->x(), gutter + 86);
+        EXPECT_DOUBLE_EQ(rule->height(), 0.5);
+        EXPECT_DOUBLE_EQ(rule->x() + rule->width(), rule->parentItem()->width() - gutter);
+    }
+    controller.setViewMode(QStringLiteral("grid"));
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+// The shelf's search is the pill-shaped list-header field: its hint, typing narrows the shelf, and its close
+// action first empties it, then ends the search (active off, the text empty).
+TEST_F(BooksTabViewTest, TheShelfSearchIsTheInlineFieldWithItsCloseAction)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("inlineSearch.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    controller.toggleSearch();
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        field = tab->screen->findChild<QQuickItem *>(QStringLiteral("booksSearchField"));
+        return field && field->isVisible();
+    }));
+    EXPECT_TRUE(QString::fromLatin1(field->metaObject()->className()).startsWith(QLatin1String("InlineSearchField")))
+        << field->metaObject()->className();
+    EXPECT_EQ(field->property("hint").toString(), QStringLiteral("Search by title or author"));
+    QMetaObject::invokeMethod(field, "textEdited", Q_ARG(QString, QStringLiteral("zzz-none")));
+    EXPECT_EQ(controller.searchQuery(), QStringLiteral("zzz-none"));
+    QMetaObject::invokeMethod(field, "closeRequested");
+    EXPECT_FALSE(controller.searchActive());
+    EXPECT_EQ(controller.searchQuery(), QString());
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+// The sort sheet is one sheet opened again and again: each opening starts at its top, whatever the last one
+// was scrolled to.
+TEST_F(BooksTabViewTest, TheSortSheetOpensAtItsTopEachTime)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("sortSheetTop.sqlite"), {});
+    ASSERT_TRUE(tab);
+    tab->window.resize(800, 420);
+    tab->screen->setSize(QSizeF(800, 420));
+    auto *sheet = tab->screen->findChild<QObject *>(QStringLiteral("booksSortSheet"));
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "openWithCurrent");
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    QQuickItem *scroll = nullptr;
+    const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+        if (!scroll && item->inherits("QQuickFlickable"))
+            scroll = item;
+        for (QQuickItem *child : item->childItems())
+            find(child);
+    };
+    ASSERT_TRUE(waitFor([&] {
+        find(content);
+        return scroll && scroll->property("contentHeight").toDouble() > scroll->height() && scroll->height() > 0;
+    })) << "the sheet's body should be taller than the sheet";
+    scroll->setProperty("contentY", scroll->property("contentHeight").toDouble() - scroll->height());
+    ASSERT_GT(scroll->property("contentY").toDouble(), 0.0);
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(sheet, "openWithCurrent");
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_DOUBLE_EQ(scroll->property("contentY").toDouble(), 0.0);
+    QMetaObject::invokeMethod(sheet, "close");
+    QTest::qWait(300);
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());

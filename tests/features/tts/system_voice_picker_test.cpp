@@ -70,6 +70,10 @@ TEST(SystemVoiceRules, VoicesReadTheirLanguageRegionGenderAndQuality)
     EXPECT_FALSE(DeviceVoice::fromMap(voiceMap("Premium Zoe", "en")).isEnhanced()) << "the name is matched as written";
     EXPECT_EQ(DeviceVoice::fromMap(voiceMap("Jorge", "es", " Female ")).gender, std::optional<QString>("female"));
     EXPECT_EQ(DeviceVoice::fromMap(voiceMap("Jorge", "es", " Female ")).resolvedGender(), std::optional<QString>("female"));
+    // One voice is its name and locale: a second listing that reports another gender or quality is the same voice.
+    EXPECT_EQ(DeviceVoice::fromMap(voiceMap("Jorge", "es", "male", "enhanced")), DeviceVoice::fromMap(voiceMap("Jorge", "es")));
+    EXPECT_NE(DeviceVoice::fromMap(voiceMap("Jorge", "es")), DeviceVoice::fromMap(voiceMap("Jorge", "es-MX")));
+    EXPECT_NE(DeviceVoice::fromMap(voiceMap("Jorge", "es")), DeviceVoice::fromMap(voiceMap("Jorgé", "es")));
     // Readable names: the voice's own part of an identifier, a bare locale as its language and region.
     const QList<std::tuple<QString, QString, QString>> names{
         {"en-us-x-sfg-local", "en-US", "SFG"},

@@ -27,11 +27,13 @@ struct DeviceVoice {
     std::optional<QString> resolvedGender() const;
     bool isEnhanced() const;
     bool isNetwork() const;
-    bool operator==(const DeviceVoice &) const = default;
+    // One voice is its name and locale; the gender and quality a listing reports do not make another one.
+    bool operator==(const DeviceVoice &other) const { return name == other.name && locale == other.locale; }
 };
 
-// A platform voice name made readable: the locale and engine parts dropped, separators as spaces, words
-// capitalised ("en-us-x-iol-network" gives "Iol"; "Microsoft Aria Online (Natural)" stays as it is).
+// A platform voice name made readable: a voice identifier's own part ("en-us-x-iol-network" gives "IOL",
+// "com.apple.voice.premium.en-GB.Narrator" "Narrator"), a bare locale as its language and region ("English (US)");
+// any other name ("Microsoft Aria Online (Natural)") stays as it is, trimmed.
 QString prettifyVoiceName(const QString &name, const QString &languageCode);
 // One sample sentence in a language (English when there is none for it).
 QString ttsPreviewText(const QString &languageCode);

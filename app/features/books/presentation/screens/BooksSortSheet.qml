@@ -41,6 +41,8 @@ Popup {
         showRibbons = LibraryShelfSwitches.showRibbons
         keepCurrentOnShelf = LibraryShelfSwitches.keepCurrentOnShelf
         kind = inLibrary ? LibraryShelfKind.kind : ""
+        // Each opening starts at the top, not where the last one was left.
+        sheetScroll.contentY = 0
         open()
     }
     function apply(arrange) {
@@ -84,6 +86,7 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 0
         Flickable {
+            id: sheetScroll
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentHeight: body.implicitHeight + 24

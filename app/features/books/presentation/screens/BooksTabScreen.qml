@@ -144,7 +144,6 @@ Item {
                 Bar { Layout.fillWidth: true; thickness: 2.5; value: row.book.progress || 0 }
             }
         }
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
@@ -385,19 +384,24 @@ Item {
             }
         }
 
-        TextField {
-            id: search
-            objectName: "booksSearchField"
-            visible: root.controller.searchActive && !root.controller.showEmpty
+        // The search box of the shelf's header, made afresh at each opening (so it starts from the query, empty
+        // after a close); its close icon empties it first, then ends the search.
+        Loader {
+            active: root.controller.searchActive && !root.controller.showEmpty
+            visible: active
             Layout.fillWidth: true
             Layout.leftMargin: root.gutter
             Layout.rightMargin: root.gutter
             Layout.topMargin: 10
-            placeholderText: AppLocalizations.of.tr("booksSearchHint")
-            text: root.controller.searchQuery
-            onTextEdited: root.controller.searchQuery = text
-            onVisibleChanged: if (visible) forceActiveFocus()
-            Keys.onEscapePressed: root.controller.toggleSearch()
+            sourceComponent: InlineSearchField {
+                id: search
+                objectName: "booksSearchField"
+                hint: AppLocalizations.of.tr("booksSearchHint")
+                initialText: root.controller.searchQuery
+                onTextEdited: text => root.controller.searchQuery = text
+                onCloseRequested: if (root.controller.searchActive) root.controller.toggleSearch()
+                Keys.onEscapePressed: if (root.controller.searchActive) root.controller.toggleSearch()
+            }
         }
 
         // The categories, as on the library's shelf; a swipe over the shelf moves between them.
@@ -1129,13 +1133,29 @@ Item {
                         Layout.fillWidth: true
                         spacing: 0
                         Repeater {
+                            id: booksListRows
                             model: root.controller.viewMode === "list" ? root.controller.shelfModel : []
-                            delegate: Loader {
+                            delegate: Item {
                                 id: listSlot
                                 required property var modelData
+                                required property int index
                                 Layout.fillWidth: true
                                 Layout.preferredHeight: 102
-                                sourceComponent: modelData.remote ? remoteRow : ownRow
+                                Loader {
+                                    anchors.fill: parent
+                                    sourceComponent: listSlot.modelData.remote ? remoteRow : ownRow
+                                }
+                                // Between two rows, a hairline that starts past the list cover.
+                                Rectangle {
+                                    objectName: "booksListRule"
+                                    visible: listSlot.index < booksListRows.count - 1
+                                    x: root.gutter + 86
+                                    width: Math.max(0, parent.width - x - root.gutter)
+                                    anchors.bottom: parent.bottom
+                                    height: 0.5
+                                    antialiasing: true
+                                    color: AppColors.hairline
+                                }
                                 Component {
                                     id: ownRow
                                     ListCard { book: listSlot.modelData }

@@ -184,7 +184,6 @@ Item {
                 }
             }
         }
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
     }
 
     MouseArea {
