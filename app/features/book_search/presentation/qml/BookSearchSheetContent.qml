@@ -212,10 +212,6 @@ Item {
             header: ColumnLayout {
                 width: recentList.width
                 spacing: 0
-                Note {
-                    visible: content.showingTranslation
-                    text: AppLocalizations.of.tr("searchInBookOriginalNote")
-                }
                 RowLayout {
                     visible: searchModel.recent.length > 0
                     Layout.fillWidth: true
@@ -239,6 +235,7 @@ Item {
             }
             delegate: ItemDelegate {
                 id: recentRow
+                objectName: "bookSearchRecentRow"
                 required property string modelData
                 width: recentList.width
                 implicitHeight: 48
@@ -250,6 +247,18 @@ Item {
                 onClicked: {
                     searchModel.useRecent(recentRow.modelData)
                     field.focus = false
+                }
+            }
+            // Under the recent queries, where the search looks while the reader shows a translation.
+            footer: Item {
+                width: recentList.width
+                height: originalNote.visible ? originalNote.implicitHeight : 0
+                Note {
+                    id: originalNote
+                    objectName: "bookSearchOriginalNote"
+                    width: parent.width
+                    visible: content.showingTranslation
+                    text: AppLocalizations.of.tr("searchInBookOriginalNote")
                 }
             }
         }
