@@ -7,6 +7,7 @@
 #include "features/book_search/presentation/book_search_qml.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -184,6 +185,23 @@ TEST_F(HitBarView, TheOriginalTextNoteComesAfterTheRecentQueries)
     }));
     EXPECT_GE(note->mapToScene(QPointF(0, 0)).y(), row->mapToScene(QPointF(0, row->height())).y() - 1)
         << "the note follows the recent rows";
+}
+
+// The Translate tab opens the translation sheet for the query over the page, which stays open beneath it.
+TEST_F(HitBarView, TheTranslateTabKeepsTheSearchPageUnderTheTranslationSheet)
+{
+    QStringList asked;
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("selectionTranslate"),
+                                                   [&](const QVariantMap &c) { asked << c.value("text").toString(); });
+    QQuickWindow *window = showPage(false, "initialQuery: '  ferry  '");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitForShownItem(window, "bookSearchField"));
+    click(waitForShownItem(window, "bookSearchTab3")); // Translate
+    EXPECT_EQ(asked, QStringList{QStringLiteral("ferry")});
+    QTest::qWait(200);
+    EXPECT_EQ(window->property("result").toString(), QStringLiteral("open")) << "the page stays";
+    EXPECT_TRUE(waitForShownItem(window, "bookSearchField"));
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("selectionTranslate"), {});
 }
 
 // Chapters not downloaded were not searched: over the reader the footer offers to download them, and the page

@@ -34,11 +34,13 @@ Item {
             field.forceActiveFocus()
             return
         }
-        content.close(null)
-        if (tab === 2)
+        if (tab === 2) {
+            // The translation sheet opens over the page, which is there again when the sheet closes.
             ReaderScreenHooks.runAction("selectionTranslate", { text: target })
-        else
-            Navigation.openInAppBrowser(target, true)
+            return
+        }
+        content.close(null)
+        Navigation.openInAppBrowser(target, true)
     }
     Material.foreground: c.text
     Material.accent: c.accent
