@@ -604,7 +604,7 @@ TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
 {
     FakeAiProvider fake;
     FakeHttpReply slow = FakeAiProvider::chatText("Les lanternes de Veyl.\n\nMara les comptait.");
-    slow.delayMs = qEnvironmentVariableIsSet("VELMORA_AI_SHOTS_DIR") ? 12000 : 1500;
+    slow.delayMs = qEnvironmentVariableIsSet("VELMORA_AI_SHOTS_DIR") ? 12000 : 2500;
     fake.answer("/chat/completions", {slow});
     makeReady(fake);
     auto *window = qobject_cast<QQuickWindow *>(loadObject(
@@ -625,6 +625,30 @@ TEST_F(AiViews, TheWaitingViewDimsThePageWhileTheTranslationIsAwaited)
     ASSERT_TRUE(waitUntil([&] { return wait->property("depth").toDouble() >= 1; }));
     EXPECT_TRUE(wait->isVisible());
     EXPECT_LT(wait->property("pageOpacity").toDouble(), 0.5);
+    // A new mood of the mascot cross-fades with the figure it replaces, the new one growing from 0.9; in still
+    // mode it simply changes. (The mascot's moods as the figure numbers them: love 5, flustered 8.)
+    constexpr int love = 5, flustered = 8;
+    QQuickItem *mascot = findItemByName(rootOf(window), "aiWaitMascotBox");
+    QQuickItem *figure = findItemByName(rootOf(window), "aiWaitMascot");
+    QQuickItem *former = findItemByName(rootOf(window), "aiWaitMascotOld");
+    ASSERT_TRUE(mascot && figure && former);
+    wait->setProperty("mode", QStringLiteral("full"));
+    const int moodBefore = figure->property("mood").toInt();
+    mascot->setProperty("reaction", love);
+    EXPECT_EQ(figure->property("mood").toInt(), love);
+    EXPECT_EQ(former->property("mood").toInt(), moodBefore);
+    // The curve overshoots, so the new figure is soon fully in while the old one is still fading out.
+    EXPECT_TRUE(waitUntil([&] {
+        return former->property("opacity").toDouble() > 0.5 && figure->property("opacity").toDouble() > 0.05;
+    })) << "both figures at once";
+    EXPECT_TRUE(waitUntil([&] { return former->property("opacity").toDouble() == 0 && figure->property("opacity").toDouble() == 1; }));
+    wait->setProperty("mode", QStringLiteral("still"));
+    mascot->setProperty("reaction", flustered);
+    EXPECT_EQ(figure->property("mood").toInt(), flustered);
+    EXPECT_EQ(former->property("opacity").toDouble(), 0);
+    EXPECT_EQ(figure->property("opacity").toDouble(), 1);
+    mascot->setProperty("reaction", -1);
+    wait->setProperty("mode", QStringLiteral("full"));
     QQuickItem *tip = findItemByName(rootOf(window), "aiWaitTipText");
     ASSERT_TRUE(tip);
     EXPECT_FALSE(tip->property("text").toString().isEmpty());

@@ -7,6 +7,7 @@
 #include "features/book_search/presentation/book_search_qml.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -21,6 +22,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -84,14 +86,15 @@ protected:
         return window;
     }
     // The search page over a plain window, as a door opens it; `result` holds what it closed with.
-    QQuickWindow *showPage(bool canDownload)
+    QQuickWindow *showPage(bool canDownload, const QByteArray &moreOptions = {})
     {
         auto *window = qobject_cast<QQuickWindow *>(loadObject(
             "import QtQuick\nimport Velmora.BookSearch\n"
             "Window { id: w; width: 800; height: 700; visible: true\n"
             "  property var result: 'open'\n"
             "  Component.onCompleted: BookSearchSheets.showBookSearch(contentItem, 'src:veyl', 5,"
-            " { canDownload: " + QByteArray(canDownload ? "true" : "false") + " }).finished.connect(r => w.result = r)\n"
+            " { canDownload: " + QByteArray(canDownload ? "true" : "false") + (moreOptions.isEmpty() ? "" : ", " + moreOptions)
+            + " }).finished.connect(r => w.result = r)\n"
             "}"));
         EXPECT_TRUE(window);
         if (window)
@@ -153,6 +156,52 @@ TEST_F(HitBarView, TheSearchPageCoversTheWindowAsksForAQueryOnItsOwnBarAndCloses
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return window->property("result").toString() != QStringLiteral("open"); }));
     EXPECT_TRUE(window->property("result").isNull());
+}
+
+// Over an AI translation the idle page says that the search looks in the original text, under the recent queries.
+TEST_F(HitBarView, TheOriginalTextNoteComesAfterTheRecentQueries)
+{
+    QQuickWindow *window = showPage(false, "initialQuery: 'ferry', showingTranslation: true");
+    ASSERT_TRUE(window);
+    click(waitForShownItem(window, "bookSearchClear"));
+    // Both found by what they show: the remembered query's row and the note.
+    const auto shownText = [&](const QString &text) {
+        QQuickItem *found = nullptr;
+        const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (!found && item->property("text").toString() == text && shownOnScreen(item))
+                found = item;
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(window->contentItem());
+        return found;
+    };
+    QQuickItem *row = nullptr;
+    QQuickItem *note = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = shownText(QStringLiteral("ferry"));
+        note = shownText(QStringLiteral("You're reading an AI translation. Search looks in the original text."));
+        return row && note;
+    }));
+    EXPECT_GE(note->mapToScene(QPointF(0, 0)).y(), row->mapToScene(QPointF(0, row->height())).y() - 1)
+        << "the note follows the recent rows";
+}
+
+// The Translate tab opens the translation sheet for the query over the page, which stays open beneath it.
+TEST_F(HitBarView, TheTranslateTabKeepsTheSearchPageUnderTheTranslationSheet)
+{
+    QStringList asked;
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("selectionTranslate"),
+                                                   [&](const QVariantMap &c) { asked << c.value("text").toString(); });
+    QQuickWindow *window = showPage(false, "initialQuery: '  ferry  '");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitForShownItem(window, "bookSearchField"));
+    click(waitForShownItem(window, "bookSearchTab3")); // Translate
+    EXPECT_EQ(asked, QStringList{QStringLiteral("ferry")});
+    QTest::qWait(200);
+    EXPECT_EQ(window->property("result").toString(), QStringLiteral("open")) << "the page stays";
+    EXPECT_TRUE(waitForShownItem(window, "bookSearchField"));
+    ReaderScreenHooks::instance().setActionHandler(QStringLiteral("selectionTranslate"), {});
 }
 
 // Chapters not downloaded were not searched: over the reader the footer offers to download them, and the page

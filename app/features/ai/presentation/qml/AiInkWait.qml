@@ -190,6 +190,7 @@ Item {
     // The hosted assistant waits in the clearing instead of the drop.
     Item {
         id: mascotBox
+        objectName: "aiWaitMascotBox"
         visible: model.hosted && wait.mode !== "off" && wait.t > 0.001
         x: wait.width / 2 - 56
         y: wait.centreY - 98.56
@@ -215,13 +216,53 @@ Item {
             onTriggered: mascotBox.step += 1
         }
         Timer { id: reactionTimer; interval: 1600; onTriggered: mascotBox.reaction = -1 }
+        readonly property int mood: !mascotBox.active ? OndrelMascotItem.Done
+                                    : mascotBox.reaction >= 0 ? mascotBox.reaction
+                                    : !wait.full ? OndrelMascotItem.Thinking : mascotBox.schedule[mascotBox.step % 5][0]
+        // A new mood cross-fades with the figure it replaces: the new one grows from 0.9 about its feet as it
+        // fades in, the old one shrinks back as it fades out, 220 ms with an overshoot; in still mode at once.
+        // The mood on show, set from `mood` by hand (a binding would already hold the new mood below).
+        property int shownMood: OndrelMascotItem.Done
+        Component.onCompleted: shownMood = mood
+        onMoodChanged: {
+            const before = shownMood
+            shownMood = mood
+            moodSwap.stop()
+            if (!wait.full || before === mood) {
+                oldFigure.opacity = 0
+                figure.opacity = 1
+                figureScale.xScale = figureScale.yScale = 1
+                return
+            }
+            oldFigure.mood = before
+            moodSwap.start()
+        }
         OndrelMascot {
+            id: oldFigure
+            objectName: "aiWaitMascotOld"
             size: 112
             animate: wait.full
-            mood: !mascotBox.active ? OndrelMascotItem.Done
-                  : mascotBox.reaction >= 0 ? mascotBox.reaction
-                  : !wait.full ? OndrelMascotItem.Thinking : mascotBox.schedule[mascotBox.step % 5][0]
             glow: wait.mascotColor
+            opacity: 0
+            visible: opacity > 0
+            transform: Scale { id: oldFigureScale; origin.x: 56; origin.y: 112 }
+        }
+        OndrelMascot {
+            id: figure
+            objectName: "aiWaitMascot"
+            size: 112
+            animate: wait.full
+            mood: mascotBox.shownMood
+            glow: wait.mascotColor
+            transform: Scale { id: figureScale; origin.x: 56; origin.y: 112 }
+        }
+        ParallelAnimation {
+            id: moodSwap
+            // The outgoing figure runs the same curve backwards (an in-back from 1 down to 0.9).
+            NumberAnimation { target: oldFigure; property: "opacity"; from: 1; to: 0; duration: 220; easing.type: Easing.InBack }
+            NumberAnimation { targets: oldFigureScale; properties: "xScale,yScale"; from: 1; to: 0.9; duration: 220; easing.type: Easing.InBack }
+            NumberAnimation { target: figure; property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutBack }
+            NumberAnimation { targets: figureScale; properties: "xScale,yScale"; from: 0.9; to: 1; duration: 220; easing.type: Easing.OutBack }
         }
         TapHandler {
             enabled: mascotBox.active && wait.t >= 0.5

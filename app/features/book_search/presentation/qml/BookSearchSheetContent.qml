@@ -34,11 +34,13 @@ Item {
             field.forceActiveFocus()
             return
         }
-        content.close(null)
-        if (tab === 2)
+        if (tab === 2) {
+            // The translation sheet opens over the page, which is there again when the sheet closes.
             ReaderScreenHooks.runAction("selectionTranslate", { text: target })
-        else
-            Navigation.openInAppBrowser(target, true)
+            return
+        }
+        content.close(null)
+        Navigation.openInAppBrowser(target, true)
     }
     Material.foreground: c.text
     Material.accent: c.accent
@@ -212,10 +214,6 @@ Item {
             header: ColumnLayout {
                 width: recentList.width
                 spacing: 0
-                Note {
-                    visible: content.showingTranslation
-                    text: AppLocalizations.of.tr("searchInBookOriginalNote")
-                }
                 RowLayout {
                     visible: searchModel.recent.length > 0
                     Layout.fillWidth: true
@@ -239,6 +237,7 @@ Item {
             }
             delegate: ItemDelegate {
                 id: recentRow
+                objectName: "bookSearchRecentRow"
                 required property string modelData
                 width: recentList.width
                 implicitHeight: 48
@@ -250,6 +249,18 @@ Item {
                 onClicked: {
                     searchModel.useRecent(recentRow.modelData)
                     field.focus = false
+                }
+            }
+            // Under the recent queries, where the search looks while the reader shows a translation.
+            footer: Item {
+                width: recentList.width
+                height: originalNote.visible ? originalNote.implicitHeight : 0
+                Note {
+                    id: originalNote
+                    objectName: "bookSearchOriginalNote"
+                    width: parent.width
+                    visible: content.showingTranslation
+                    text: AppLocalizations.of.tr("searchInBookOriginalNote")
                 }
             }
         }
