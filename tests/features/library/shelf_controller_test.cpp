@@ -473,6 +473,16 @@ TEST_F(MixedShelf, categoryChipsCountAndNameWhatTheShelfHolds)
     settleUntil([&] { return chip("shelf").value("count").toInt() == 2; });
     ASSERT_EQ(chip("shelf").value("count").toInt(), 2);
     EXPECT_EQ(chip("shelf").value("a11y").toString(), L10n::libraryCategoryA11yTitles("shelf", 2));
+    // A swipe tells screen readers where it went, in the chip's own words; All is "All".
+    const int chips = int(c->categories()->railChips().size()); // All, Uncategorized, shelf
+    for (int i = 0; i < chips - 1; ++i)
+        EXPECT_EQ(c->categories()->swipe(-80, 0, false), 0);
+    EXPECT_EQ(c->options().selectedCategory(), std::optional<QString>("shelf"));
+    EXPECT_EQ(c->categories()->swipeAnnouncement(), L10n::libraryCategoryA11yTitles("shelf", 2));
+    for (int i = 0; i < chips - 1; ++i)
+        EXPECT_EQ(c->categories()->swipe(80, 0, false), 0);
+    EXPECT_FALSE(c->options().selectedCategory());
+    EXPECT_EQ(c->categories()->swipeAnnouncement(), L10n::libraryCategoryAll());
     LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
     settleUntil([&] { return chip("shelf").value("count").toInt() == 1; });
     ASSERT_EQ(chip("shelf").value("count").toInt(), 1);

@@ -789,6 +789,14 @@ Item {
                 // Room below the last row for the selection bar floating over the shelf.
                 contentHeight: content.implicitHeight + 24 + (root.controller.selection.active ? selectionBar.implicitHeight : 0)
                 clip: true
+                // The category a swipe moved to, told to screen readers as an alert.
+                Item {
+                    objectName: "booksCategorySwipeAnnouncer"
+                    width: 1; height: 1
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: root.controller.rail.swipeAnnouncement
+                    Accessible.ignored: Accessible.name === ""
+                }
                 // A horizontal swipe over the shelf moves to the neighbouring category (off while selecting);
                 // past the first or last it belongs to the home tabs around the page.
                 DragHandler {

@@ -800,6 +800,14 @@ Item {
         }
         footer: Item { width: 1; height: 24 + (selectionBar.visible ? selectionBar.height : 0) }
 
+        // The category a swipe moved to, told to screen readers as an alert.
+        Item {
+            objectName: "libraryCategorySwipeAnnouncer"
+            width: 1; height: 1
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: screen.c ? screen.c.categories.swipeAnnouncement : ""
+            Accessible.ignored: Accessible.name === ""
+        }
         // A horizontal swipe over the shelf moves to the neighbouring category (off while selecting).
         DragHandler {
             id: swipe
