@@ -149,8 +149,14 @@ TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUn
 
     QSignalSpy snack(&AppNotices::instance(), &AppNotices::shown);
     c->pressNovel("b");
-    c->selection()->remove();
+    // The keys are those selected when the confirmation opened; the selection's snack counts, it names no title.
+    const QStringList confirmed = c->selection()->keys();
+    c->pressNovel("b");
+    EXPECT_FALSE(c->selection()->active());
+    c->selection()->remove(confirmed);
     ASSERT_EQ(snack.size(), 1);
+    EXPECT_EQ(snack.last().at(1).toString(), L10n::libraryNovelsRemoved(1));
+    EXPECT_FALSE(c->selection()->active());
     ASSERT_TRUE(waitUntil([&] { return bool(itemKeys(*c).isEmpty()); }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE novel_key = 'b'"), 1); // still stored during the window
     AppNotices::instance().runAction(snack.last().at(0).toInt()); // undo

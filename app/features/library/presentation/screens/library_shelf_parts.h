@@ -54,8 +54,9 @@ public:
     // shelf have it.
     Q_INVOKABLE QVariantMap statusCounts() const;
     Q_INVOKABLE void setStatus(const QString &status);
-    // Schedules the selected novels' removal with undo; nothing is removed before the undo window ends.
-    Q_INVOKABLE void remove();
+    // Schedules the removal of the given novels (those selected when the confirmation opened) with undo, and
+    // ends the selection; nothing is removed before the undo window ends. The snack counts them.
+    Q_INVOKABLE void remove(const QStringList &keys);
 
 signals:
     void changed();
