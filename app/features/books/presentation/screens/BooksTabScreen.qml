@@ -230,6 +230,7 @@ Item {
         onCategoriesRequested: key => shelfSheets.openCategories(key)
         onRemoveRequested: book => {
             removeDialog.keys = [book.key]
+            removeDialog.selection = false
             removeDialog.open()
         }
     }
@@ -239,20 +240,19 @@ Item {
         id: removeDialog
         objectName: "booksRemoveDialog"
         onAccepted: {
-            if (selection)
-                root.controller.selection.remove()
-            else
+            if (selection) {
+                // The books selected when the dialog opened, whatever the selection became meanwhile.
+                root.controller.selection.clear()
+                root.controller.removeBooks(keys)
+            } else {
                 root.controller.removeBook(keys[0])
+            }
         }
     }
     function confirmRemoveSelected() {
         removeDialog.keys = controller.selection.keys()
         removeDialog.selection = true
         removeDialog.open()
-    }
-    Connections {
-        target: removeDialog
-        function onClosed() { removeDialog.selection = false }
     }
 
     // What just changed, with its undo.
