@@ -603,12 +603,16 @@ TEST_F(BooksTabViewTest, CategoryChipsNarrowTheShelfAndEndTheSelection)
     // The rail reads All, Uncategorized (no anchor: first), Fiction. Past the last chip a swipe belongs to the
     // home tabs; back from Fiction it goes to Uncategorized, then to All.
     EXPECT_EQ(controller.rail()->swipe(-80, 0, false), 1);
+    EXPECT_EQ(controller.rail()->swipeAnnouncement(), QString()) << "a swipe handed to the home tabs tells nothing";
     EXPECT_EQ(controller.rail()->swipe(80, 0, false), 0);
     EXPECT_EQ(controller.rail()->selectedId(), QStringLiteral("__uncategorized__"));
+    // Each move is told to screen readers: the category with its count, as its chip is spoken.
+    EXPECT_EQ(controller.rail()->swipeAnnouncement(), QStringLiteral("Uncategorized, 5 books"));
     ASSERT_TRUE(waitFor([&] { return controller.books().size() == 5; }));
     EXPECT_EQ(controller.pickRandom().value(QStringLiteral("shelfName")).toString(), QStringLiteral("Uncategorized"));
     EXPECT_EQ(controller.rail()->swipe(0, 300, false), 0) << "a fling to the right alone is a step back";
     EXPECT_EQ(controller.rail()->selectedId(), QString());
+    EXPECT_EQ(controller.rail()->swipeAnnouncement(), QStringLiteral("All"));
     EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6; }));
     EXPECT_EQ(controller.pickRandom().value(QStringLiteral("shelfName")).toString(), QString()) << "All: the whole shelf";
     EXPECT_FALSE(controller.rail()->pickShelfName().has_value());

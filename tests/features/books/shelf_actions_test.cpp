@@ -378,6 +378,15 @@ TEST_F(ShelfActionsTest, RendersTheMenusSheetsAndPick)
         }
     }
     EXPECT_EQ(runTask(db->select(QStringLiteral("SELECT book_key FROM user_books"))).size(), 3);
+    // Confirming removes the books selected when the dialog opened, even if the selection changed meanwhile.
+    c.selection()->toggle(QStringLiteral("local-2"));
+    c.selection()->toggle(QStringLiteral("local-3"));
+    QMetaObject::invokeMethod(screen, "confirmRemoveSelected");
+    c.selection()->toggle(QStringLiteral("local-3"));
+    QMetaObject::invokeMethod(remove, "accept");
+    settleUntil([&] { return runTask(db->select(QStringLiteral("SELECT book_key FROM user_books"))).size() == 1; });
+    EXPECT_EQ(runTask(db->select(QStringLiteral("SELECT book_key FROM user_books"))).size(), 1);
+    EXPECT_EQ(c.selection()->count(), 0);
     screen->setParentItem(nullptr);
     object.reset();
 }

@@ -174,4 +174,37 @@ TEST_F(CategorySheets, managerKeepsTheDefaultTheSelectionAndTheUncategorizedPlac
     EXPECT_EQ(count("SELECT COUNT(*) FROM novel_categories WHERE category_uuid = 'cosy' AND deleted_at IS NULL"), 0);
 }
 
+// An open sheet follows the categories as they change elsewhere (by sync, or on another screen): the assign
+// sheet shows a new or renamed category and keeps its own ticks; the manage sheet shows new rows and counts.
+TEST_F(CategorySheets, openSheetsFollowCategoriesChangedElsewhere)
+{
+    addNovel("a", "Ash");
+    addCategory("V", false, 0);
+    std::unique_ptr<CategorySheet> sheet(CategorySheet::forNovel(db(), "a"));
+    waitLoaded(*sheet);
+    ASSERT_EQ(sheet->rows().size(), 1);
+    sheet->toggle("V");
+    CategoryManager manager(db());
+    ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 2; })); // V and Uncategorized
+
+    CategoryService elsewhere(db());
+    const QString made = runTask(elsewhere.createCategory("Late", "#7FB77E"));
+    runTask(elsewhere.renameCategory("V", "Vivid"));
+    EXPECT_TRUE(waitUntil([&] {
+        const QVariantList rows = sheet->rows();
+        return rows.size() == 2 && rows.value(0).toMap().value("name") == "Vivid"
+               && rows.value(1).toMap().value("uuid") == made;
+    }));
+    EXPECT_EQ(sheet->ticked(), QSet<QString>{"V"}); // the ticks are the user's, not reloaded
+    EXPECT_TRUE(waitUntil([&] { return manager.rows().size() == 3; }));
+
+    runTask(elsewhere.setNovelCategories("a", {made}));
+    EXPECT_TRUE(waitUntil([&] {
+        for (const QVariant &row : manager.rows())
+            if (row.toMap().value("uuid") == made)
+                return row.toMap().value("count").toInt() == 1;
+        return false;
+    }));
+}
+
 } // namespace

@@ -149,8 +149,14 @@ TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUn
 
     QSignalSpy snack(&AppNotices::instance(), &AppNotices::shown);
     c->pressNovel("b");
-    c->selection()->remove();
+    // The keys are those selected when the confirmation opened; the selection's snack counts, it names no title.
+    const QStringList confirmed = c->selection()->keys();
+    c->pressNovel("b");
+    EXPECT_FALSE(c->selection()->active());
+    c->selection()->remove(confirmed);
     ASSERT_EQ(snack.size(), 1);
+    EXPECT_EQ(snack.last().at(1).toString(), L10n::libraryNovelsRemoved(1));
+    EXPECT_FALSE(c->selection()->active());
     ASSERT_TRUE(waitUntil([&] { return bool(itemKeys(*c).isEmpty()); }));
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels WHERE novel_key = 'b'"), 1); // still stored during the window
     AppNotices::instance().runAction(snack.last().at(0).toInt()); // undo
@@ -473,6 +479,16 @@ TEST_F(MixedShelf, categoryChipsCountAndNameWhatTheShelfHolds)
     settleUntil([&] { return chip("shelf").value("count").toInt() == 2; });
     ASSERT_EQ(chip("shelf").value("count").toInt(), 2);
     EXPECT_EQ(chip("shelf").value("a11y").toString(), L10n::libraryCategoryA11yTitles("shelf", 2));
+    // A swipe tells screen readers where it went, in the chip's own words; All is "All".
+    const int chips = int(c->categories()->railChips().size()); // All, Uncategorized, shelf
+    for (int i = 0; i < chips - 1; ++i)
+        EXPECT_EQ(c->categories()->swipe(-80, 0, false), 0);
+    EXPECT_EQ(c->options().selectedCategory(), std::optional<QString>("shelf"));
+    EXPECT_EQ(c->categories()->swipeAnnouncement(), L10n::libraryCategoryA11yTitles("shelf", 2));
+    for (int i = 0; i < chips - 1; ++i)
+        EXPECT_EQ(c->categories()->swipe(80, 0, false), 0);
+    EXPECT_FALSE(c->options().selectedCategory());
+    EXPECT_EQ(c->categories()->swipeAnnouncement(), L10n::libraryCategoryAll());
     LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
     settleUntil([&] { return chip("shelf").value("count").toInt() == 1; });
     ASSERT_EQ(chip("shelf").value("count").toInt(), 1);

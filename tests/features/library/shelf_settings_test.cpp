@@ -16,8 +16,8 @@ TEST(CategoryColor, parsesStoredTexts)
         QRgb rgba;
     } cases[] = {
         {"#D4A574", 0xFFD4A574}, {"d4a574", 0xFFD4A574},  {"#80D4A574", 0x80D4A574}, {" #112233 ", 0xFF112233},
-        {"#ABC", 0xFF000ABC},    {"red", 0xFFD4A574},     {"", 0xFFD4A574},          {"#-12345", 0xFFD4A574},
-        {"#123456789", 0xFFD4A574},
+        {"#ABC", 0x00000ABC},    {"red", 0xFFD4A574},     {"", 0xFFD4A574},          {"#-12345", 0xFFD4A574},
+        {"#123456789", 0xFFD4A574}, {"#D4A57", 0x000D4A57},
     };
     for (const auto &c : cases)
         EXPECT_EQ(categoryColor(QString::fromLatin1(c.text)).rgba(), c.rgba) << c.text;

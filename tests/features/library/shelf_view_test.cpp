@@ -612,6 +612,18 @@ TEST(LibraryShelfView, TheAddPanelHandsATypedLinkToTheNovelDoorAndStartsEmptyEac
         QMetaObject::invokeMethod(panel, "close");
         ASSERT_TRUE(waitUntil([&] { return !panel->property("visible").toBool(); }));
     }
+    // Text typed but never submitted is not kept for the next opening either.
+    QMetaObject::invokeMethod(screen, "openAddPanel");
+    ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool() && linkField() && linkField()->isVisible(); }));
+    linkField()->forceActiveFocus();
+    for (const QChar ch : QStringLiteral("half a title"))
+        QTest::keyClick(&window, ch.toLatin1());
+    ASSERT_EQ(linkField()->property("text").toString(), QStringLiteral("half a title"));
+    QMetaObject::invokeMethod(panel, "close");
+    ASSERT_TRUE(waitUntil([&] { return !panel->property("visible").toBool(); }));
+    QMetaObject::invokeMethod(screen, "openAddPanel");
+    ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool() && linkField() && linkField()->isVisible(); }));
+    EXPECT_EQ(linkField()->property("text").toString(), QString()) << "a new opening starts with an empty link field";
 }
 
 TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)

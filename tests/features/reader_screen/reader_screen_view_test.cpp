@@ -357,6 +357,57 @@ TEST(ReaderScreenView, EndNoteCardShowsTheNoteOrTheOfferToWriteOne)
     ReaderScreenHooks::instance().chapterNoteFor.reset();
 }
 
+// The finished prompt as the continuous reader makes it: the card sits on the reader's paper, so its filled
+// button takes the reader's accent and writes its label in the reader's paper colour, not the application's.
+TEST(ReaderScreenView, FinishedPromptButtonIsLabelledInTheReaderPaperColour)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerScreenQml();
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    runTask(DatabaseService::instance().db().execute(QStringLiteral(
+        "INSERT INTO novels (novel_key, title, author, status, added_at, last_read_at) "
+        "VALUES ('done', 'The Tide Road', 'Ana', 'completed', 0, 0)")));
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent chooserComponent(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Reader/Screen/qml/ReaderSurfaceChooser.qml")));
+    ASSERT_TRUE(chooserComponent.isReady()) << chooserComponent.errorString().toStdString();
+    std::unique_ptr<QObject> chooser(chooserComponent.create());
+    auto *slot = qvariant_cast<QQmlComponent *>(chooser->property("finishedCardSlot"));
+    ASSERT_NE(slot, nullptr);
+    for (const char *theme : {"dark", "sepia"}) {
+        ContinuousReaderColumn column;
+        ReaderPrefs prefs;
+        prefs.theme = QString::fromLatin1(theme);
+        column.applyPrefs(prefs);
+        auto *ctx = new QQmlContext(engine.rootContext());
+        ctx->setContextProperty(QStringLiteral("column"), &column);
+        ctx->setContextProperty(QStringLiteral("familyKey"), QStringLiteral("done"));
+        std::unique_ptr<QObject> made(slot->create(ctx));
+        ctx->setParent(made.get());
+        auto *item = qobject_cast<QQuickItem *>(made.get());
+        ASSERT_NE(item, nullptr);
+        QQuickWindow window;
+        window.resize(420, 400);
+        item->setParentItem(window.contentItem());
+        item->setWidth(420);
+        window.show();
+        QQuickItem *mark = nullptr;
+        settleUntil([&] {
+            mark = findItemByName(item, QStringLiteral("finishedPromptMark"));
+            return mark && mark->isVisible();
+        });
+        ASSERT_NE(mark, nullptr) << theme;
+        auto *label = qvariant_cast<QQuickItem *>(mark->property("contentItem"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->property("color").value<QColor>(), column.paperColor()) << theme;
+        auto *fill = qvariant_cast<QQuickItem *>(mark->property("background"));
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->property("color").value<QColor>(), column.property("accentColor").value<QColor>()) << theme;
+    }
+}
+
 // The welcome-back slot: the chooser offers the installed card to the continuous reader, which makes it in its
 // card context; the slot passes that context on and takes the card's height as the card fills in.
 // A chapter picture opened from the reader: one kept on disk gives the viewer its bytes, so a strip taller than

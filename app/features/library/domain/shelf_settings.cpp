@@ -59,8 +59,8 @@ QColor categoryColor(const QString &text)
         ok = false;
     if (!ok)
         value = 0xFFD4A574;
-    else if (hex.size() < 8)
-        value |= 0xFF000000; // no alpha digits: opaque
+    else if (hex.size() == 6)
+        value |= 0xFF000000; // red, green and blue only: opaque; other lengths carry their own (often zero) alpha
     return QColor::fromRgba(QRgb(value));
 }
 

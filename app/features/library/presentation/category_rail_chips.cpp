@@ -47,3 +47,15 @@ CategoryRailChips categoryRailChips(const CategoryRailInput &input)
     }
     return out;
 }
+
+QString categorySwipeAnnouncement(const QVariantList &chips, const std::optional<QString> &selected)
+{
+    if (!selected)
+        return L10n::libraryCategoryAll();
+    for (const QVariant &chip : chips) {
+        const QVariantMap map = chip.toMap();
+        if (map.value(QStringLiteral("id")).toString() == *selected)
+            return map.value(QStringLiteral("a11y")).toString();
+    }
+    return {};
+}

@@ -30,3 +30,7 @@ struct CategoryRailChips
     QStringList ids;
 };
 CategoryRailChips categoryRailChips(const CategoryRailInput &input);
+
+// What a category swipe tells a screen reader about the category it moved to: "All" for none, else the spoken
+// form of that chip's name and count; empty when the rail has no such chip.
+QString categorySwipeAnnouncement(const QVariantList &chips, const std::optional<QString> &selected);

@@ -229,6 +229,7 @@ Item {
         onCategoriesRequested: key => shelfSheets.openCategories(key)
         onRemoveRequested: book => {
             removeDialog.keys = [book.key]
+            removeDialog.selection = false
             removeDialog.open()
         }
     }
@@ -238,20 +239,19 @@ Item {
         id: removeDialog
         objectName: "booksRemoveDialog"
         onAccepted: {
-            if (selection)
-                root.controller.selection.remove()
-            else
+            if (selection) {
+                // The books selected when the dialog opened, whatever the selection became meanwhile.
+                root.controller.selection.clear()
+                root.controller.removeBooks(keys)
+            } else {
                 root.controller.removeBook(keys[0])
+            }
         }
     }
     function confirmRemoveSelected() {
         removeDialog.keys = controller.selection.keys()
         removeDialog.selection = true
         removeDialog.open()
-    }
-    Connections {
-        target: removeDialog
-        function onClosed() { removeDialog.selection = false }
     }
 
     // What just changed, with its undo.
@@ -793,6 +793,14 @@ Item {
                 // Room below the last row for the selection bar floating over the shelf.
                 contentHeight: content.implicitHeight + 24 + (root.controller.selection.active ? selectionBar.implicitHeight : 0)
                 clip: true
+                // The category a swipe moved to, told to screen readers as an alert.
+                Item {
+                    objectName: "booksCategorySwipeAnnouncer"
+                    width: 1; height: 1
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: root.controller.rail.swipeAnnouncement
+                    Accessible.ignored: Accessible.name === ""
+                }
                 // A horizontal swipe over the shelf moves to the neighbouring category (off while selecting);
                 // past the first or last it belongs to the home tabs around the page.
                 DragHandler {

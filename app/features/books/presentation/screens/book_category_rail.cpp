@@ -132,7 +132,13 @@ int BookCategoryRail::swipe(double distance, double velocity, bool rightToLeft)
                                                      categorySwipeStep(distance, velocity, rightToLeft));
     if (move.kind == CategorySwipeMove::Kind::overflow)
         return move.direction;
-    if (move.kind == CategorySwipeMove::Kind::select)
+    if (move.kind == CategorySwipeMove::Kind::select) {
+        const QString told = categorySwipeAnnouncement(m_chips, move.target);
         m_state->setSelectedCategory(move.target);
+        if (!told.isEmpty()) {
+            m_swipeAnnouncement = told;
+            emit swipeAnnounced();
+        }
+    }
     return 0;
 }

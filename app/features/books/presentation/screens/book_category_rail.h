@@ -22,6 +22,8 @@ class BookCategoryRail : public QObject
     // The selected category's name ("" for All, the uncategorized label for Uncategorized), for its empty state.
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY changed)
     Q_PROPERTY(QString selectedId READ selectedId NOTIFY changed)
+    // What the last category swipe told screen readers: the category it moved to, with its count.
+    Q_PROPERTY(QString swipeAnnouncement READ swipeAnnouncement NOTIFY swipeAnnounced)
 public:
     explicit BookCategoryRail(QObject *parent = nullptr);
     ~BookCategoryRail() override;
@@ -29,6 +31,7 @@ public:
     void setState(BooksShelfState *state);
 
     QVariantList chips() const { return m_chips; }
+    QString swipeAnnouncement() const { return m_swipeAnnouncement; }
     QString selectedName() const;
     QString selectedId() const;
     // The shelf the pick runs in, for its eyebrow: none for All and for an id no category has.
@@ -39,6 +42,7 @@ public:
 
 signals:
     void changed();
+    void swipeAnnounced();
 
 private:
     struct Counts;
@@ -49,6 +53,7 @@ private:
     std::unique_ptr<Counts> m_counts;
     QVariantList m_chips;
     QStringList m_ids;
+    QString m_swipeAnnouncement;
     bool m_reading = false;
     bool m_again = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -75,7 +75,6 @@ public:
     Q_INVOKABLE void toggle(const QString &bookKey);
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clear();
-    Q_INVOKABLE void remove();
     // The bulk category sheet of the selection (added to or moved into the ticked categories; a save clears the
     // selection), owned by `owner`; none while nothing is selected.
     Q_INVOKABLE CategorySheet *openCategorySheet(QObject *owner);

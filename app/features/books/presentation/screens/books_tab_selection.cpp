@@ -60,15 +60,6 @@ void BooksTabSelection::clear()
     m_tab.m_selected->clear();
 }
 
-void BooksTabSelection::remove()
-{
-    if (!m_tab.m_state || m_tab.m_selected->count() == 0)
-        return;
-    const QStringList keys = m_tab.m_selected->keys();
-    m_tab.m_selected->clear();
-    m_tab.removeBooks(keys);
-}
-
 CategorySheet *BooksTabSelection::openCategorySheet(QObject *owner)
 {
     if (m_tab.m_selected->count() == 0)

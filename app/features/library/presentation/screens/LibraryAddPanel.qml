@@ -18,9 +18,9 @@ Popup {
     padding: 12
     topPadding: 18
     background: Rectangle { radius: 22; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
-    onClosed: { door = ""; initialUrl = "" }
-    // The doors come back as new: a link typed or pasted before (and handed to a door) is not kept for the next
-    // opening or the way back.
+    // The doors come back as new: a link typed or pasted before (handed to a door or not) is not kept for the
+    // next opening or the way back.
+    onClosed: { door = ""; initialUrl = ""; linkField.clear() }
     onDoorChanged: if (door === "") linkField.clear()
 
     function submitLink(text) {

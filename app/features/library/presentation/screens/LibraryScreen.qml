@@ -800,6 +800,14 @@ Item {
         }
         footer: Item { width: 1; height: 24 + (selectionBar.visible ? selectionBar.height : 0) }
 
+        // The category a swipe moved to, told to screen readers as an alert.
+        Item {
+            objectName: "libraryCategorySwipeAnnouncer"
+            width: 1; height: 1
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: screen.c ? screen.c.categories.swipeAnnouncement : ""
+            Accessible.ignored: Accessible.name === ""
+        }
         // A horizontal swipe over the shelf moves to the neighbouring category (off while selecting).
         DragHandler {
             id: swipe
@@ -1187,6 +1195,7 @@ Item {
                 screen.openBulkCategories()
             else {
                 confirmRemove.removeKey = ""
+                confirmRemove.removeKeys = screen.c.selection.keys()
                 confirmRemove.open()
             }
         }
@@ -1212,6 +1221,8 @@ Item {
         // One novel from its menu, else the selection.
         property string removeKey
         property string removeTitle
+        // The selected novels as they stood when the confirmation opened: what it removes and counts.
+        property var removeKeys: []
         anchors.centerIn: parent
         width: Math.min(screen.width - 48, 400)
         height: confirmColumn.height + 2 * padding
@@ -1236,7 +1247,7 @@ Item {
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: confirmRemove.removeKey.length > 0 ? AppLocalizations.of.tr("libraryRemoveNovelBody", confirmRemove.removeTitle)
-                      : screen.c ? AppLocalizations.of.tr("librarySelectionRemoveBody", screen.c.selection.count) : ""
+                      : screen.c ? AppLocalizations.of.tr("librarySelectionRemoveBody", confirmRemove.removeKeys.length) : ""
                 font.pixelSize: 14
                 color: AppColors.textSecondary
             }
@@ -1263,7 +1274,7 @@ Item {
                         if (confirmRemove.removeKey.length > 0)
                             screen.c.removeNovel(confirmRemove.removeKey)
                         else
-                            screen.c.selection.remove()
+                            screen.c.selection.remove(confirmRemove.removeKeys)
                     }
                     contentItem: Text {
                         textFormat: Text.PlainText

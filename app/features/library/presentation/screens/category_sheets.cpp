@@ -1,6 +1,8 @@
 #include "features/library/presentation/screens/category_sheets.h"
 
+#include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
+#include "core/database/query_watcher.h"
 #include "core/logging/log.h"
 #include "features/library/data/category_queries.h"
 #include "features/library/domain/novel_with_progress.h"
@@ -30,6 +32,14 @@ CategorySheet::CategorySheet(AppDatabase &db, QStringList keys, QString mode, bo
     : QObject(parent), m_service(std::make_unique<CategoryService>(db)), m_keys(std::move(keys)), m_mode(std::move(mode)),
       m_books(books)
 {
+    auto watch = db.watch<QList<LibraryCategoryLocal>>({QStringLiteral("library_categories")},
+                                                        &CategoryService::sqlCategories);
+    QueryWatcher<QList<LibraryCategoryLocal>> *categories = watch.get();
+    connect(categories, &QueryWatcherBase::updated, this, [this, categories] {
+        m_categories = categories->value();
+        emit changed();
+    });
+    m_categoryWatch = std::move(watch);
     QCoro::Task<> loading = load();
     Q_UNUSED(loading);
 }
@@ -73,7 +83,8 @@ QCoro::Task<> CategorySheet::load()
         }
         if (!*alive)
             co_return;
-        m_categories = std::move(list);
+        if (!m_categoryWatch->hasValue()) // the watch's list is never older than this one
+            m_categories = std::move(list);
         m_ticked = std::move(ticked);
         m_loaded = true;
         m_loadError.clear();
@@ -174,7 +185,12 @@ CategoryManager::CategoryManager(AppDatabase &db, Counted counted, QObject *pare
     connect(&LibraryShelfPreferences::instance(), &LibraryShelfPreferences::changed, this, &CategoryManager::changed);
     if (ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
         connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, &CategoryManager::changed);
-    reload();
+    // Its first run reads the rows at once; every commit to these tables reads them again.
+    m_tablesWatch = db.watch<int>({QStringLiteral("library_categories"), QStringLiteral("novel_categories"),
+                                   QStringLiteral("book_categories"), QStringLiteral("novels"),
+                                   QStringLiteral("user_books")},
+                                  [](SqlConnection &) { return 0; });
+    connect(m_tablesWatch.get(), &QueryWatcherBase::updated, this, &CategoryManager::reload);
 }
 
 CategoryManager::~CategoryManager()

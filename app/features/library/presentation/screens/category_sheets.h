@@ -13,6 +13,7 @@
 class AppDatabase;
 class CategoryService;
 class LibraryViewOptions;
+class QueryWatcherBase;
 
 // The assign sheet (one novel's or book's categories) and the bulk sheet (several novels or books, added to or
 // moved into the ticked categories). Ticks are private until Done; Done saves once (a second press while saving does nothing)
@@ -66,6 +67,8 @@ private:
     QCoro::Task<> write();
 
     std::unique_ptr<CategoryService> m_service;
+    // The live categories while the sheet is open, so one made, renamed or hidden meanwhile (by sync) shows.
+    std::unique_ptr<QueryWatcherBase> m_categoryWatch;
     QStringList m_keys;
     QString m_mode;
     bool m_books = false;
@@ -129,6 +132,9 @@ private:
 
     AppDatabase &m_db;
     std::unique_ptr<CategoryService> m_service;
+    // The categories, memberships and shelves the rows and counts come from: a change made elsewhere (by
+    // sync, or on another screen) shows while the sheet is open.
+    std::unique_ptr<QueryWatcherBase> m_tablesWatch;
     LibraryViewOptions &m_options;
     Counted m_counted = Counted::novels;
     QList<LibraryCategoryLocal> m_categories;

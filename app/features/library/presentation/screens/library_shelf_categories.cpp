@@ -125,7 +125,14 @@ int LibraryShelfCategories::swipe(double distance, double velocity, bool rightTo
         categorySwipeMove(!m_shelf.m_shelfState->visibleCategories().isEmpty(), m_railIds, m_shelf.m_options->selectedCategory(), step);
     if (move.kind == CategorySwipeMove::Kind::overflow)
         return move.direction;
-    if (move.kind == CategorySwipeMove::Kind::select)
+    if (move.kind == CategorySwipeMove::Kind::select) {
+        // Told from the chips as they stood before the move: the counts do not change with the selection.
+        const QString told = categorySwipeAnnouncement(m_railChips, move.target);
         m_shelf.m_options->selectCategory(move.target);
+        if (!told.isEmpty()) {
+            m_swipeAnnouncement = told;
+            emit swipeAnnounced();
+        }
+    }
     return 0;
 }

@@ -54,8 +54,9 @@ public:
     // shelf have it.
     Q_INVOKABLE QVariantMap statusCounts() const;
     Q_INVOKABLE void setStatus(const QString &status);
-    // Schedules the selected novels' removal with undo; nothing is removed before the undo window ends.
-    Q_INVOKABLE void remove();
+    // Schedules the removal of the given novels (those selected when the confirmation opened) with undo, and
+    // ends the selection; nothing is removed before the undo window ends. The snack counts them.
+    Q_INVOKABLE void remove(const QStringList &keys);
 
 signals:
     void changed();
@@ -113,12 +114,15 @@ class LibraryShelfCategories : public QObject
     Q_PROPERTY(QVariantList railChips READ railChips NOTIFY changed)
     // The name of the selected category for the empty category ("this category" when it is not known).
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY changed)
+    // What the last category swipe told screen readers: the category it moved to, with its count.
+    Q_PROPERTY(QString swipeAnnouncement READ swipeAnnouncement NOTIFY swipeAnnounced)
 
 public:
     explicit LibraryShelfCategories(LibraryShelfController &shelf);
 
     QVariantList railChips() const { return m_railChips; }
     QString selectedName() const;
+    QString swipeAnnouncement() const { return m_swipeAnnouncement; }
     // Works the rail out again from the shelf state (the controller's rebuild).
     void rebuildRail();
 
@@ -135,11 +139,13 @@ public:
 
 signals:
     void changed();
+    void swipeAnnounced();
 
 private:
     LibraryShelfController &m_shelf;
     QVariantList m_railChips;
     QStringList m_railIds;
+    QString m_swipeAnnouncement;
 };
 
 // The sheets over the shelf: sort and filter, the arrange popup and a series group.

@@ -113,17 +113,12 @@ void LibraryShelfSelection::clear()
     m_shelf.clearSelections();
 }
 
-void LibraryShelfSelection::remove()
+void LibraryShelfSelection::remove(const QStringList &keys)
 {
-    const QStringList keys = m_shelf.m_selections.novels()->keys();
+    m_shelf.m_selections.novels()->clear();
     if (keys.isEmpty())
         return;
-    std::optional<QString> title;
-    if (keys.size() == 1)
-        if (const NovelWithProgress *novel = m_shelf.novelOf(keys.first()))
-            title = NovelDisplay::displayTitle(novel->novel);
-    m_shelf.m_selections.novels()->clear();
-    removeNovelsWithUndo(m_shelf.m_pending, &AppNotices::instance(), keys, title);
+    removeNovelsWithUndo(m_shelf.m_pending, &AppNotices::instance(), keys, std::nullopt);
 }
 
 QVariantMap LibraryShelfSelection::statusCounts() const

@@ -264,6 +264,8 @@ Item {
     // The note card after each chapter. The reader creates it in its own context (familyKey, chapterIdx, title,
     // column) and sizes it, so it names nothing of this file.
     readonly property Component endNoteCard: endNote
+    // The finished prompt after a completed novel's last chapter, made in the reader's card context.
+    readonly property Component finishedCardSlot: finished
     Component {
         id: finished
         Item {
@@ -276,6 +278,7 @@ Item {
                 novelKey: parent.finishedKey
                 textColor: parent.finishedColumn ? parent.finishedColumn.textColor : AppColors.text
                 accentColor: parent.finishedColumn ? parent.finishedColumn.accentColor : AppColors.accent
+                backgroundColor: parent.finishedColumn ? parent.finishedColumn.paperColor : AppColors.background
             }
         }
     }
