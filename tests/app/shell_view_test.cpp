@@ -1401,28 +1401,45 @@ TEST_F(ShellAtTheLibrary, TheHostPaintsThePagesBackdrop)
     window.resize(1000, 700);
     RootView view(&window);
     ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *navigator = findByType(view.rootItem(), "RootNavigator");
+    ASSERT_TRUE(navigator);
+    // The page in front once the stack's move is over: the only page host of the root stack (one popped a moment
+    // ago is still there while it slides out), with no transition running (a loaded machine draws it for longer
+    // than any fixed wait).
+    const auto pageIn = [&]() -> QQuickItem * {
+        if (navigator->property("busy").toBool())
+            return nullptr;
+        QList<QQuickItem *> hosts;
+        QList<QQuickItem *> pending{view.rootItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("PageHost"))
+                && item->property("overShell").toBool())
+                hosts << item;
+            pending << item->childItems();
+        }
+        return hosts.size() == 1 ? hosts.first() : nullptr;
+    };
+    const auto colorOf = [](QQuickItem *host) { return host->property("color").value<QColor>(); };
     for (const auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
         SCOPED_TRACE(mode == AppThemeModeNotifier::Dark ? "dark" : "light");
         AppThemeModeNotifier::instance().setMode(mode);
         AppRouter::instance().push(QStringLiteral("/book/local-k"));
-        ASSERT_TRUE(waitUntil([&] { return rootPageHost(view.rootItem()) != nullptr; }));
-        QTest::qWait(400);
-        settleUntil([&] { return rootPageHost(view.rootItem())->property("color").value<QColor>() == QColor(Qt::black); });
-        EXPECT_EQ(rootPageHost(view.rootItem())->property("color").value<QColor>(), QColor(Qt::black));
-        EXPECT_EQ(window.grabWindow().pixelColor(500, 350), QColor(Qt::black));
-        settleUntil([&] { return !rootPageHost(view.rootItem())->property("paintsBackdrop").toBool(); });
-        EXPECT_FALSE(rootPageHost(view.rootItem())->property("paintsBackdrop").toBool());
+        QQuickItem *reader = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return reader = pageIn(); }));
+        EXPECT_EQ(colorOf(reader), QColor(Qt::black));
+        EXPECT_FALSE(reader->property("paintsBackdrop").toBool());
         EXPECT_EQ(window.color(), QColor(Qt::black));
+        EXPECT_EQ(window.grabWindow().pixelColor(500, 350), QColor(Qt::black));
         AppRouter::instance().pop();
         AppRouter::instance().push(QStringLiteral("/notifications"));
-        QTest::qWait(400);
-        settleUntil([&] { return rootPageHost(view.rootItem()); });
-        ASSERT_TRUE(rootPageHost(view.rootItem()));
-        EXPECT_NE(rootPageHost(view.rootItem())->property("color").value<QColor>(), QColor(Qt::black));
-        settleUntil([&] { return window.color() != QColor(Qt::black); });
-        EXPECT_EQ(window.color(), rootPageHost(view.rootItem())->property("color").value<QColor>());
+        QQuickItem *inbox = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return inbox = pageIn(); }));
+        EXPECT_NE(colorOf(inbox), QColor(Qt::black));
+        EXPECT_EQ(window.color(), colorOf(inbox));
         AppRouter::instance().pop();
-        QTest::qWait(400);
+        // Back at the shell, with no page over it, before the next theme.
+        ASSERT_TRUE(waitUntil([&] { return rootPageHost(view.rootItem()) == nullptr; }));
     }
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
 }

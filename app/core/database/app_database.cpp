@@ -49,6 +49,7 @@ AppDatabase::AppDatabase(const QString &filePath) : m_filePath(filePath)
     };
     m_worker = std::make_unique<DatabaseWorker>(std::move(opener), this);
     connect(m_worker.get(), &DatabaseWorker::tablesCommitted, this, &AppDatabase::tablesChanged);
+    connect(m_worker.get(), &DatabaseWorker::ended, this, [this] { m_workerEndSeen = true; });
     m_worker->start();
 }
 
@@ -130,9 +131,12 @@ QCoro::Task<> AppDatabase::close(std::chrono::milliseconds bound)
     m_closeRequested = true;
     cancelBackgroundWork();
     m_worker->requestClose();
-    if (!m_worker->hasEnded()) {
-        // ended() is delivered through this thread's event loop after hasEnded() turns true, so it cannot slip
-        // by between the check above and the connection made here.
+    // Waited for until its ended() is delivered here, not only until it has ended: a worker that ended between
+    // the request above and a look at hasEnded() may still have answers posted to this object, and a close that
+    // completed before them left them to the destructor, which resumed their coroutines after the caller had
+    // gone on to destroy what they use (the library's service, under a shelf's build). ended() is posted after
+    // every answer, and the flag's connection is made with the worker, so it cannot slip by.
+    if (!m_workerEndSeen) {
         QPointer<AppDatabase> self(this);
         auto ended = signalWithin(m_worker.get(), &DatabaseWorker::ended, 2 * bound);
         const bool signalled = co_await ended;
@@ -144,6 +148,10 @@ QCoro::Task<> AppDatabase::close(std::chrono::milliseconds bound)
             m_worker->abandonPendingWork();
         }
     }
+    // A coroutine resumed by an answer may ask again and be refused through another posted answer: those are
+    // delivered before the close completes too, a few rounds as the destructor does.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     joinBackgroundWork();
 }
 

@@ -162,6 +162,8 @@ private:
     QString m_filePath;
     std::unique_ptr<DatabaseWorker> m_worker;
     bool m_closeRequested = false;
+    // Set when the worker's ended() reaches this thread: every answer it posted before it is delivered by then.
+    bool m_workerEndSeen = false;
     int m_nextWorkId = 1;
     std::vector<std::pair<int, BackgroundWork>> m_backgroundWork;
 };

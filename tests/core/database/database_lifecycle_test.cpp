@@ -182,6 +182,56 @@ TEST_F(DatabaseLifecycleTest, AnAnswerStillPostedIsDeliveredWhenTheDatabaseGoes)
     }
 }
 
+// A close completes only once every answer the worker posted is delivered, and the refusals of the jobs those
+// answers' coroutines asked for next: the caller goes on to destroy what those coroutines use (the services of
+// the scope), and an answer left to the database's destructor resumed one whose owner was already gone. A worker
+// that ended before the close looked at it (here: ended by an earlier close) still had answers posted.
+TEST_F(DatabaseLifecycleTest, ACloseCompletesOnlyAfterEveryAnswerPostedToIt)
+{
+    AppDatabase db(dbPath());
+    runTask(db.select("SELECT 1"));
+    struct Seen {
+        bool answered = false;
+        int refused = 0;
+    } seen, atClose;
+    // Answered, then refused three times in a row: each refusal comes through a posted answer of its own.
+    auto asking = [](AppDatabase &db, Seen &seen) -> QCoro::Task<> {
+        auto first = db.select("SELECT 1");
+        co_await first;
+        seen.answered = true;
+        for (int i = 0; i < 3; ++i) {
+            try {
+                auto again = db.select("SELECT 2");
+                co_await again;
+            } catch (const DatabaseError &) {
+                ++seen.refused;
+            }
+        }
+    }(db, seen);
+    auto firstClose = db.close();
+    // The worker ends without a turn of the event loop: the answer to the first select stays posted. A job asked
+    // for on this thread is run or refused at once, so the refusal tells that the worker has ended.
+    for (bool ended = false; !ended;) {
+        try {
+            db.runBlocking([](SqlConnection &) {});
+        } catch (const DatabaseError &error) {
+            ASSERT_EQ(error.kind(), DatabaseErrorKind::Closed);
+            ended = true;
+        }
+    }
+    ASSERT_FALSE(seen.answered);
+    auto closing = [](AppDatabase &db, const Seen &seen, Seen &atClose) -> QCoro::Task<> {
+        auto close = db.close();
+        co_await close;
+        atClose = seen;
+    }(db, seen, atClose);
+    runTask(closing);
+    EXPECT_TRUE(atClose.answered);
+    EXPECT_EQ(atClose.refused, 3);
+    runTask(firstClose);
+    runTask(asking);
+}
+
 TEST_F(DatabaseLifecycleTest, QuittingDuringAnEvictionPassEndsItAndKeepsRowsTrue)
 {
     // Thousands of cached chapter files, far above the limit (sparse files: their sizes count, not the disk).

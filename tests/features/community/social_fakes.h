@@ -1,6 +1,6 @@
 #pragma once
 
-// Channels, posts and replies served from memory, each call counted, with a failure to throw per call.
+// Channels, posts and replies served from memory, each call recorded, with failures aimed at single calls.
 #include "core/state/app_scope.h"
 #include "features/community/data/social_cache_store.h"
 #include "features/community/data/social_repositories.h"
@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace socialfakes {
 
@@ -59,27 +61,62 @@ inline QCoro::Task<> pause()
     co_await wait;
 }
 
-// Throws the failure set for a call once, then clears it.
-inline void failIfSet(std::exception_ptr &failure)
+// What a fake shares: the calls it was asked, in order, as "list news" or "create c1"; how many have not answered
+// yet; and failures aimed at one call each. A failure is thrown once, by the next call recorded exactly as its
+// aim, and by no other: a screen of an earlier step still answering its own calls (the list of the channel a
+// pane showed) would otherwise take a failure meant for the screen under test.
+class FakeCalls
 {
-    if (failure) {
-        std::exception_ptr f = failure;
-        failure = nullptr;
-        std::rethrow_exception(f);
-    }
-}
+public:
+    QStringList calls;
 
-class Channels : public ChannelsRepository
+    void failNext(const QString &call, std::exception_ptr failure) { m_aimed.append({call, std::move(failure)}); }
+    // No call has yet to answer.
+    bool settled() const { return *m_unanswered == 0; }
+
+protected:
+    // Counts a call from when it is recorded until its coroutine ends, answered or failed.
+    class Answering
+    {
+    public:
+        Answering(FakeCalls &fake, const QString &call) : m_unanswered(fake.m_unanswered)
+        {
+            fake.calls << call;
+            ++*m_unanswered;
+        }
+        ~Answering() { --*m_unanswered; }
+        Answering(const Answering &) = delete;
+        Answering &operator=(const Answering &) = delete;
+
+    private:
+        std::shared_ptr<int> m_unanswered; // outlives the fake if a call does
+    };
+
+    void failIfAimedAt(const QString &call)
+    {
+        for (qsizetype i = 0; i < m_aimed.size(); ++i) {
+            if (m_aimed.at(i).first == call) {
+                const std::exception_ptr failure = m_aimed.takeAt(i).second;
+                std::rethrow_exception(failure);
+            }
+        }
+    }
+
+private:
+    QList<std::pair<QString, std::exception_ptr>> m_aimed;
+    std::shared_ptr<int> m_unanswered = std::make_shared<int>(0);
+};
+
+class Channels : public ChannelsRepository, public FakeCalls
 {
 public:
     QList<SocialChannel> channels;
-    std::exception_ptr failNext;
-    QStringList calls;
     QCoro::Task<QList<SocialChannel>> list(bool includeArchived) override
     {
-        calls << QStringLiteral("list");
+        const QString call = QStringLiteral("list");
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         QList<SocialChannel> out;
         for (const SocialChannel &c : channels)
             if (includeArchived || !c.archived)
@@ -88,8 +125,10 @@ public:
     }
     QCoro::Task<SocialChannel> byId(QString id) override
     {
-        calls << QStringLiteral("byId ") + id;
+        const QString call = QStringLiteral("byId ") + id;
+        const Answering answering(*this, call);
         co_await pause();
+        failIfAimedAt(call);
         for (const SocialChannel &c : channels)
             if (c.id == id)
                 co_return c;
@@ -97,9 +136,10 @@ public:
     }
     QCoro::Task<SocialChannel> bySlug(QString slug) override
     {
-        calls << QStringLiteral("bySlug ") + slug;
+        const QString call = QStringLiteral("bySlug ") + slug;
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         for (const SocialChannel &c : channels)
             if (c.slug == slug)
                 co_return c;
@@ -107,9 +147,10 @@ public:
     }
     QCoro::Task<SocialChannel> update(QString id, Changes changes) override
     {
-        calls << QStringLiteral("update ") + id;
+        const QString call = QStringLiteral("update ") + id;
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         for (SocialChannel &c : channels) {
             if (c.id != id)
                 continue;
@@ -127,8 +168,10 @@ public:
     }
     QCoro::Task<SocialChannel> setLock(QString id, bool locked) override
     {
-        calls << QStringLiteral("setLock ") + id;
+        const QString call = QStringLiteral("setLock ") + id;
+        const Answering answering(*this, call);
         co_await pause();
+        failIfAimedAt(call);
         for (SocialChannel &c : channels) {
             if (c.id == id) {
                 c.isLocked = locked;
@@ -139,9 +182,10 @@ public:
     }
     QCoro::Task<SocialChannel> create(Draft draft) override
     {
-        calls << QStringLiteral("create ") + draft.slug;
+        const QString call = QStringLiteral("create ") + draft.slug;
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         SocialChannel c = channel(QStringLiteral("new-") + draft.slug, draft.type);
         c.slug = draft.slug;
         c.name = draft.name;
@@ -152,32 +196,34 @@ public:
     }
     QCoro::Task<void> remove(QString id) override
     {
-        calls << QStringLiteral("remove ") + id;
+        const QString call = QStringLiteral("remove ") + id;
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         channels.removeIf([&](const SocialChannel &c) { return c.id == id; });
         co_return;
     }
 };
 
-class Posts : public PostsRepository
+class Posts : public PostsRepository, public FakeCalls
 {
 public:
     QHash<QString, QList<SocialPost>> byChannel;
     std::optional<QDateTime> firstCursor;
-    std::exception_ptr failNext;
-    QStringList calls;
     QCoro::Task<SocialPostsPage> list(QString channelId, std::optional<QDateTime> before) override
     {
-        calls << QStringLiteral("list ") + channelId + (before ? QStringLiteral(" before") : QString());
+        const QString call = QStringLiteral("list ") + channelId + (before ? QStringLiteral(" before") : QString());
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         co_return SocialPostsPage{before ? QList<SocialPost>() : byChannel.value(channelId), before ? std::nullopt : firstCursor};
     }
     QCoro::Task<SocialPost> byId(QString id) override
     {
-        calls << QStringLiteral("byId ") + id;
+        const QString call = QStringLiteral("byId ") + id;
+        const Answering answering(*this, call);
         co_await pause();
+        failIfAimedAt(call);
         for (const auto &posts : std::as_const(byChannel))
             for (const SocialPost &p : posts)
                 if (p.id == id)
@@ -186,11 +232,12 @@ public:
     }
     QCoro::Task<SocialPost> create(QString channelId, QString body, std::optional<QString> title) override
     {
-        calls << QStringLiteral("create ") + channelId;
+        const QString call = QStringLiteral("create ") + channelId;
+        const Answering answering(*this, call);
         co_await pause();
         lastBody = body;
         lastTitle = title;
-        failIfSet(failNext);
+        failIfAimedAt(call);
         SocialPost p = post(QStringLiteral("created"), channelId, 0);
         p.body = body;
         p.title = title;
@@ -199,40 +246,42 @@ public:
     }
     QCoro::Task<void> remove(QString id) override
     {
-        calls << QStringLiteral("remove ") + id;
+        const QString call = QStringLiteral("remove ") + id;
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         co_return;
     }
     QCoro::Task<SocialReactionResult> toggleReaction(QString id, QString emoji) override
     {
-        calls << QStringLiteral("react ") + id + QStringLiteral(" ") + emoji;
+        const QString call = QStringLiteral("react ") + id + QStringLiteral(" ") + emoji;
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         co_return SocialReactionResult{true, {{emoji, 7}}};
     }
     QString lastBody;
     std::optional<QString> lastTitle;
 };
 
-class Replies : public RepliesRepository
+class Replies : public RepliesRepository, public FakeCalls
 {
 public:
     QList<SocialReply> replies;
-    std::exception_ptr failNext;
-    QStringList calls;
     QCoro::Task<SocialRepliesPage> list(QString postId, std::optional<QDateTime>) override
     {
-        calls << QStringLiteral("list ") + postId;
+        const QString call = QStringLiteral("list ") + postId;
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         co_return SocialRepliesPage{replies, std::nullopt};
     }
     QCoro::Task<SocialReply> create(QString postId, QString body, std::optional<QString> parent) override
     {
-        calls << QStringLiteral("create ") + postId;
+        const QString call = QStringLiteral("create ") + postId;
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         SocialReply r = reply(QStringLiteral("mine"), postId, parent);
         r.body = body;
         r.mine = true;
@@ -240,16 +289,18 @@ public:
     }
     QCoro::Task<void> remove(QString id) override
     {
-        calls << QStringLiteral("remove ") + id;
+        const QString call = QStringLiteral("remove ") + id;
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         co_return;
     }
     QCoro::Task<SocialReactionResult> toggleReaction(QString id, QString emoji) override
     {
-        calls << QStringLiteral("react ") + id;
+        const QString call = QStringLiteral("react ") + id;
+        const Answering answering(*this, call);
         co_await pause();
-        failIfSet(failNext);
+        failIfAimedAt(call);
         co_return SocialReactionResult{true, {{emoji, 1}}};
     }
 };
@@ -270,6 +321,8 @@ struct Installed {
         scope.set<RepliesRepository>(std::unique_ptr<RepliesRepository>(replies));
         scope.set<SocialCacheStore>(std::make_unique<SocialCacheStore>(scope.prefs()));
     }
+    // Every call made so far has answered.
+    bool settled() const { return channels->settled() && posts->settled() && replies->settled(); }
 };
 
 } // namespace socialfakes

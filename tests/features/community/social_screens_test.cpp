@@ -85,7 +85,10 @@ TEST_F(SocialScreensTest, ComposerRefusalsAndRateLimitRest)
         SocialComposerModel composer;
         composer.setProperty("postId", "p1");
         composer.setProperty("channelId", "c1");
-        (c.reply ? m_fakes.replies->failNext : m_fakes.posts->failNext) = c.failure;
+        if (c.reply)
+            m_fakes.replies->failNext("create p1", c.failure);
+        else
+            m_fakes.posts->failNext("create c1", c.failure);
         if (c.reply)
             composer.submitReply(QStringLiteral("hello"));
         else
@@ -142,7 +145,7 @@ TEST_F(SocialScreensTest, DeletingAThreadRemovesItsNestedRepliesAndLowersTheCoun
     EXPECT_FALSE(m_fakes.replies->calls.contains("remove b")); // the service removes the thread itself
 
     // A nested reply alone, and a refusal brings the rows back from the service.
-    m_fakes.replies->failNext = std::make_exception_ptr(SocialForbiddenException("Not yours"));
+    m_fakes.replies->failNext("remove d", std::make_exception_ptr(SocialForbiddenException("Not yours")));
     QSignalSpy toasts(&model, &PostDetailModel::toast);
     model.deleteReply("d");
     EXPECT_TRUE(model.rows().isEmpty());
@@ -174,7 +177,7 @@ TEST_F(SocialScreensTest, ChannelsListAdministratorActions)
     ASSERT_TRUE(waitUntil([&] { return model.channels().size() == 1; }));
     EXPECT_FALSE(SocialChannels::visits().load().contains("gone"));
     QSignalSpy toasts(&model, &ChannelsScreenModel::toast);
-    m_fakes.channels->failNext = std::make_exception_ptr(SocialForbiddenException("Admin only"));
+    m_fakes.channels->failNext("remove a", std::make_exception_ptr(SocialForbiddenException("Admin only")));
     model.deleteChannel("a");
     ASSERT_TRUE(waitUntil([&] { return toasts.count() == 1; }));
     EXPECT_EQ(toasts.first().first().toString(), QStringLiteral("Admin only"));
@@ -284,7 +287,7 @@ TEST_F(SocialScreensTest, ChannelEditorChecksAndSends)
     EXPECT_EQ(ChannelEditorModel::parsePosition("99999999999999999999"), 0);
     EXPECT_EQ(ChannelEditorModel::parsePosition("12"), 12);
 
-    m_fakes.channels->failNext = std::make_exception_ptr(SocialSlugTakenException());
+    m_fakes.channels->failNext("create General", std::make_exception_ptr(SocialSlugTakenException()));
     editor.submit("Name", " General ", "", "", "", "text");
     ASSERT_TRUE(waitUntil([&] { return !editor.busy(); }));
     EXPECT_EQ(editor.error(), QStringLiteral("Slug already in use. Pick another."));
@@ -307,7 +310,7 @@ TEST_F(SocialScreensTest, ChannelPostsReactionsDeletesAndBlockedAuthors)
 
     // A failed delete puts the post back first.
     QSignalSpy toasts(&model, &ChannelPostsModel::toast);
-    m_fakes.posts->failNext = std::make_exception_ptr(std::runtime_error("offline"));
+    m_fakes.posts->failNext("remove p3", std::make_exception_ptr(std::runtime_error("offline")));
     model.deletePost("p3");
     EXPECT_EQ(model.posts().size(), 2);
     ASSERT_TRUE(waitUntil([&] { return toasts.count() == 1; }));
@@ -315,7 +318,7 @@ TEST_F(SocialScreensTest, ChannelPostsReactionsDeletesAndBlockedAuthors)
     EXPECT_EQ(model.posts().first().toMap().value("id").toString(), QStringLiteral("p3"));
 
     // A locked refusal of a reaction restores it.
-    m_fakes.posts->failNext = std::make_exception_ptr(SocialChannelLockedException());
+    m_fakes.posts->failNext("react p1 🔥", std::make_exception_ptr(SocialChannelLockedException()));
     model.react("p1", QStringLiteral("🔥"));
     ASSERT_TRUE(waitUntil([&] { return toasts.count() == 2; }));
     EXPECT_EQ(toasts.last().first().toString(), QStringLiteral("Channel locked."));

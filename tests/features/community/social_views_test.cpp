@@ -350,7 +350,7 @@ TEST_F(SocialViewsTest, ComposersOpenWithTheirTextFieldTakingTheKeys)
             QTest::keyClick(s.window, c);
         EXPECT_EQ(item(s, "replyField")->property("text").toString(), QStringLiteral("yes"));
         // A refused reply keeps the text and can be sent again at once.
-        m_fakes.replies->failNext = std::make_exception_ptr(SocialUnauthorizedException());
+        m_fakes.replies->failNext("create p1", std::make_exception_ptr(SocialUnauthorizedException()));
         click(s, item(s, "replySend"));
         ASSERT_TRUE(waitUntil([&] { return item(s, "composerError")->property("text").toString() == "Sign in to reply."; }));
         EXPECT_TRUE(item(s, "replySend")->isEnabled());
@@ -399,18 +399,21 @@ TEST_F(SocialViewsTest, ErrorViewsOfferRetryAsTheCatalogueWritesIt)
                (font.resolveMask() & QFont::CapitalizationResolved) && font.capitalization() == QFont::MixedCase;
     };
     {
-        m_fakes.channels->failNext = std::make_exception_ptr(std::runtime_error("offline"));
+        m_fakes.channels->failNext("list", std::make_exception_ptr(std::runtime_error("offline")));
         InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{ communityTab: true }"), 960, 720);
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelsRetry")); }));
         EXPECT_TRUE(readsAsWritten(item(s, "channelsRetry")));
         // The service answers again: Retry brings the list.
         click(s, item(s, "channelsRetry"));
         EXPECT_TRUE(waitUntil([&] { return shown(item(s, "channelRow_general")); }));
+        // Two panes: the first channel's posts show beside the list. Its calls answer before the next screen's
+        // failure is set.
+        EXPECT_TRUE(waitUntil([&] { return shown(item(s, "postTile_p1")) && m_fakes.settled(); }));
     }
     {
         // A channel nothing has cached yet.
         m_fakes.posts->byChannel["news"] = {post("n1", "news", 1)};
-        m_fakes.posts->failNext = std::make_exception_ptr(std::runtime_error("offline"));
+        m_fakes.posts->failNext("list news", std::make_exception_ptr(std::runtime_error("offline")));
         InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'news' }"), 420, 780);
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postsRetry")); }));
         EXPECT_TRUE(readsAsWritten(item(s, "postsRetry")));
@@ -459,7 +462,7 @@ TEST_F(SocialViewsTest, PullingDownFetchesAgainWithARingUntilTheAnswer)
     };
     {
         // The channel list, from its error view: the pull asks again and the list comes.
-        m_fakes.channels->failNext = std::make_exception_ptr(std::runtime_error("offline"));
+        m_fakes.channels->failNext("list", std::make_exception_ptr(std::runtime_error("offline")));
         InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{}"), 420, 780);
         ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelsRetry")); }));
         EXPECT_TRUE(pullShowsTheRing(s, item(s, "channelsError"), "channelsPull"));
