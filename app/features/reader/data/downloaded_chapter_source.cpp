@@ -145,9 +145,11 @@ QCoro::Task<> reloadChapterFromServer(QString novelKey, int idx, ChapterService 
 
 QCoro::Task<bool> reloadChapterNow(QString novelKey, int idx, ChapterService &service)
 {
-    auto drop = reloadChapterFromServer(novelKey, idx, service);
-    co_await drop;
+    // A failure to drop the old body is a reload that did not come through, reported the same way as a failed
+    // fetch: the callers only learn true or false.
     try {
+        auto drop = reloadChapterFromServer(novelKey, idx, service);
+        co_await drop;
         auto fetch = service.getContent(novelKey, idx);
         const ChapterResult result = co_await fetch;
         co_return !result.content.isEmpty();
