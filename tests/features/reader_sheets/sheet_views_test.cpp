@@ -2,6 +2,7 @@
 #include "core/storage/app_paths.h"
 #include "core/theme/theme_qml.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/sheets/local_font_picker_model.h"
 #include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/presentation/sheets/settings_sheet_rules.h"
@@ -16,6 +17,7 @@
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
+#include <QDir>
 #include <QFont>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -467,4 +469,38 @@ TEST_F(SheetViews, TheRuleEditorTakesANewReaderThemeWhileOpen)
     list->setProperty("pal", dark);
     EXPECT_TRUE(waitUntil([&] { return sheetFillOf(editor) == QColor(QStringLiteral("#17171A")); }))
         << sheetFillOf(editor).name().toStdString();
+}
+
+// "Add font files" carries a plus; while an import runs a small progress indicator stands in its place and the
+// button cannot be pressed again.
+TEST_F(SheetViews, AddFontFilesShowsAPlusThenProgressWhileImporting)
+{
+    QObject *window = loadSheetWindow();
+    ASSERT_TRUE(window);
+    auto *model = sheetIn(window)->property("model").value<ReaderSettingsSheetModel *>();
+    ASSERT_TRUE(model);
+    emit model->localFontPickerRequested();
+    QQuickItem *add = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (add = window->findChild<QQuickItem *>("addFontFiles")) != nullptr; }));
+    auto *plus = window->findChild<QQuickItem *>("addFontFilesPlus");
+    auto *busy = window->findChild<QQuickItem *>("addFontFilesBusy");
+    auto *picker = window->findChild<LocalFontPickerModel *>();
+    ASSERT_TRUE(plus && busy && picker);
+    EXPECT_EQ(plus->property("name").toString(), QStringLiteral("add"));
+    EXPECT_TRUE(plus->isVisible());
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_TRUE(add->isEnabled());
+
+    const QString missing =
+        QDir::temp().filePath(QStringLiteral("no-such-font-%1.ttf").arg(QCoreApplication::applicationPid()));
+    picker->importFiles({missing});
+    ASSERT_TRUE(picker->busy());
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_FALSE(plus->isVisible());
+    EXPECT_FALSE(add->isEnabled());
+
+    ASSERT_TRUE(waitUntil([&] { return !picker->busy(); }));
+    EXPECT_TRUE(plus->isVisible());
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_TRUE(add->isEnabled());
 }

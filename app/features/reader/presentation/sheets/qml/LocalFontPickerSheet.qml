@@ -183,11 +183,52 @@ Item {
         spacing: 8
         readonly property real half: (root.width - 40 - 8) / 2
         Button {
+            id: addButton
+            objectName: "addFontFiles"
             font.capitalization: Font.MixedCase
             width: picker.empty ? root.width - 40 : buttons.half
             enabled: !picker.busy
             text: AppLocalizations.of.tr("readerLocalFontAdd")
-            icon.name: ""
+            // A plus before the label; while an import runs a small progress indicator stands in its place.
+            contentItem: Item {
+                implicitWidth: addRow.implicitWidth
+                implicitHeight: addRow.implicitHeight
+                Row {
+                    id: addRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Item {
+                        width: 18
+                        height: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                        AppIcon {
+                            objectName: "addFontFilesPlus"
+                            anchors.centerIn: parent
+                            visible: !picker.busy
+                            name: "add"
+                            size: 18
+                            color: addLabel.color
+                        }
+                        BusyIndicator {
+                            objectName: "addFontFilesBusy"
+                            anchors.centerIn: parent
+                            visible: picker.busy
+                            running: visible
+                            width: 18
+                            height: 18
+                            padding: 0
+                        }
+                    }
+                    Text {
+                        id: addLabel
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: addButton.text
+                        font: addButton.font
+                        color: addButton.enabled ? root.c.text : root.c.textTertiary
+                    }
+                }
+            }
             onClicked: {
                 if (root.filePicker)
                     root.filePicker("font", true, (paths) => picker.importFiles(paths))
