@@ -37,7 +37,10 @@ Popup {
     y: UiSwitches.windowTopInset + rise * 0.03 * height
     width: parent ? parent.width : 0
     height: parent ? Math.max(0, parent.height - UiSwitches.windowTopInset) : 0
-    onClosed: finished(result)
+    // A page pushed above it (Sheets.pushAbove): it closes without finishing, its content kept, and opens again as
+    // it was once that page is closed.
+    property bool steppedAside: false
+    onClosed: if (!steppedAside) finished(result)
 
     enter: Transition {
         ParallelAnimation {

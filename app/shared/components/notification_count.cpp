@@ -80,6 +80,11 @@ void NavigationQml::pushCoverZoom(const QString &location, const QString &tag, c
     NavigationRequests::instance().pushCoverZoom(location, tag, launchRect, launchRadius);
 }
 
+QString NavigationQml::inAppBrowserLocation(const QString &link) const
+{
+    return ::inAppBrowserLocation(link).value_or(QString());
+}
+
 bool NavigationQml::openInAppBrowser(const QString &link, bool rootNavigator)
 {
     return ::openInAppBrowser(link, rootNavigator);

@@ -56,6 +56,8 @@ public:
     Q_INVOKABLE void openExternal(const QString &link);
     // Opens an http(s) link in the in-app browser; false when the link is refused (see openInAppBrowser).
     Q_INVOKABLE bool openInAppBrowser(const QString &link, bool rootNavigator = false);
+    // The in-app browser's location for a link ("" when it is refused), for Sheets.pushAbove.
+    Q_INVOKABLE QString inAppBrowserLocation(const QString &link) const;
     // Reveals a saved file in the file manager (through the navigation requests, which the desktop layer serves).
     Q_INVOKABLE void revealFile(const QString &path);
     // While held, going back from the page at `path` is refused and leaveRefused(path) tells the page.

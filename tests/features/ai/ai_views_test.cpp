@@ -37,6 +37,7 @@
 
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 
 void qml_register_types_Velmora_Reader_Screen();
 
@@ -255,6 +256,13 @@ TEST_F(AiViews, TheRangeSheetPreviewsWhatIsLeftAndAnswersTheRangeTheAllChaptersT
     QQuickItem *to = findItemByName(rootOf(window), "toField");
     ASSERT_TRUE(waitUntil([&] { return from->property("text") == QVariant("5") && to->property("text") == QVariant("10"); }))
         << "filled with the downloaded range";
+    // A filled field still shows its label inside the outline.
+    for (auto [field, label] : {std::pair{from, "From chapter"}, std::pair{to, "To chapter"}}) {
+        const QList<QQuickItem *> inside = field->findChildren<QQuickItem *>();
+        EXPECT_TRUE(std::any_of(inside.begin(), inside.end(), [&](QQuickItem *i) {
+            return i->isVisible() && i->property("text").toString() == QLatin1String(label);
+        })) << label;
+    }
     EXPECT_TRUE(shown(window, "range-fromHere"));
     QQuickItem *start = findItemByName(rootOf(window), "startBulk");
     ASSERT_TRUE(waitUntil([&] { return start->isEnabled(); }));

@@ -9,6 +9,7 @@
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "l10n/localizations.h"
+#include "shared/navigation/navigation_requests.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/find_named.h"
@@ -202,6 +203,40 @@ TEST_F(HitBarView, TheTranslateTabKeepsTheSearchPageUnderTheTranslationSheet)
     EXPECT_EQ(window->property("result").toString(), QStringLiteral("open")) << "the page stays";
     EXPECT_TRUE(waitForShownItem(window, "bookSearchField"));
     ReaderScreenHooks::instance().setActionHandler(QStringLiteral("selectionTranslate"), {});
+}
+
+// Web and Wikipedia open the in-app browser over the page: the page steps aside without closing and is there
+// again, with its query, once the browser is closed and the page it was opened from shows again.
+TEST_F(HitBarView, TheWebTabsComeBackToTheSearchPageWhenTheBrowserCloses)
+{
+    NavigationRequests &navigation = NavigationRequests::instance();
+    navigation.setCurrentLocation(QStringLiteral("/reader?key=veyl"));
+    for (const char *tab : {"bookSearchTab1", "bookSearchTab2"}) {
+        QStringList pushed;
+        const QMetaObject::Connection watch = QObject::connect(&navigation, &NavigationRequests::pushOnRootRequested,
+                                                               [&](const QString &location) {
+                                                                   pushed << location;
+                                                                   navigation.setCurrentLocation(location); // as the router does
+                                                               });
+        QQuickWindow *window = showPage(false, "initialQuery: 'ferry'");
+        ASSERT_TRUE(window);
+        QQuickItem *field = waitForShownItem(window, "bookSearchField");
+        ASSERT_TRUE(field);
+        click(waitForShownItem(window, tab));
+        QObject::disconnect(watch);
+        ASSERT_EQ(pushed.size(), 1) << tab;
+        EXPECT_TRUE(pushed.first().startsWith(QStringLiteral("/discover/browser?"))) << pushed.first().toStdString();
+        QTest::qWait(100);
+        EXPECT_EQ(window->property("result").toString(), QStringLiteral("open")) << tab << ": the page did not close";
+        EXPECT_TRUE(waitUntil([&] { return !field->isVisible(); })) << tab << ": the page steps aside under the browser";
+        navigation.setCurrentLocation(QStringLiteral("/reader?key=veyl"));
+        ASSERT_TRUE(waitUntil([&] { return field->isVisible(); })) << tab << ": the page is back";
+        EXPECT_EQ(field->property("text").toString(), QStringLiteral("ferry"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return window->property("result").toString() != QStringLiteral("open"); }));
+        EXPECT_TRUE(window->property("result").isNull()) << "Escape still closes it without a result";
+        window->close();
+    }
 }
 
 // Chapters not downloaded were not searched: over the reader the footer offers to download them, and the page

@@ -28,6 +28,7 @@
 
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -265,6 +266,31 @@ TEST_F(RulePackViews, TheRuleEditorDropsLineBreaksFromItsFields)
         ASSERT_TRUE(field) << name;
         field->setProperty("text", QStringLiteral("Ye\nFan\r\n of\r the sea"));
         EXPECT_EQ(field->property("text").toString(), QStringLiteral("YeFan of the sea")) << name;
+    }
+}
+
+// The term-rule sheets (the list, the editor, a pack's import) stand on the application's background colour,
+// the colour of the page behind them, not the raised surface of other sheets.
+TEST_F(RulePackViews, TheTermRuleSheetsStandOnTheApplicationsBackground)
+{
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    const QColor background = window->color();
+    for (const char *opener : {"openList", "openEditor", "openImport"}) {
+        QMetaObject::invokeMethod(window, opener);
+        QPointer<QObject> sheet;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QObject *o : window->contentItem()->findChildren<QObject *>()) {
+                if (o->property("fillColor").isValid() && o->property("opened").toBool())
+                    sheet = o;
+            }
+            return sheet != nullptr;
+        })) << opener;
+        EXPECT_EQ(sheet->property("fillColor").value<QColor>().name(QColor::HexArgb), background.name(QColor::HexArgb))
+            << opener;
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->property("visible").toBool(); })) << opener;
+        QTest::qWait(200);
     }
 }
 

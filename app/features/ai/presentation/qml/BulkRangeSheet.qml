@@ -163,34 +163,31 @@ Item {
             Row {
                 width: parent.width
                 spacing: 12
-                Repeater {
-                    model: ["downloadsFromChapterLabel", "downloadsToChapterLabel"]
-                    delegate: Text {
-                        textFormat: Text.PlainText
-                        required property string modelData
-                        width: (parent.width - 12) / 2
-                        text: root.tr(modelData)
-                        font.family: AppTheme.sansFamily
-                        font.pixelSize: 12
-                        color: root.c.textSecondary
-                    }
-                }
-            }
-            Row {
-                width: parent.width
-                spacing: 12
                 TextField {
                     id: fromField
                     objectName: "fromField"
                     color: root.c.text
                     leftPadding: 12
+                    topPadding: 22
+                    bottomPadding: 8
                     background: Rectangle {
                         radius: 10
                         color: root.c.surface
                         border.color: parent.activeFocus ? root.c.accent : root.c.border
                     }
                     width: (parent.width - 12) / 2
-                    placeholderText: root.tr("downloadsFromChapterLabel")
+                    // The label floats to the top of the outline once the field holds a number or the focus,
+                    // so a filled field still says which end of the range it is.
+                    Text {
+                        readonly property bool floating: fromField.activeFocus || fromField.length > 0
+                        textFormat: Text.PlainText
+                        x: fromField.leftPadding
+                        y: floating ? 5 : (fromField.height - height) / 2
+                        text: root.tr("downloadsFromChapterLabel")
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: floating ? 11 : 14
+                        color: fromField.activeFocus ? root.c.accent : root.c.textSecondary
+                    }
                     inputMethodHints: Qt.ImhDigitsOnly
                     validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
                     onTextChanged: root.refreshPreview()
@@ -200,13 +197,26 @@ Item {
                     objectName: "toField"
                     color: root.c.text
                     leftPadding: 12
+                    topPadding: 22
+                    bottomPadding: 8
                     background: Rectangle {
                         radius: 10
                         color: root.c.surface
                         border.color: parent.activeFocus ? root.c.accent : root.c.border
                     }
                     width: (parent.width - 12) / 2
-                    placeholderText: root.tr("downloadsToChapterLabel")
+                    // The label floats to the top of the outline once the field holds a number or the focus,
+                    // so a filled field still says which end of the range it is.
+                    Text {
+                        readonly property bool floating: toField.activeFocus || toField.length > 0
+                        textFormat: Text.PlainText
+                        x: toField.leftPadding
+                        y: floating ? 5 : (toField.height - height) / 2
+                        text: root.tr("downloadsToChapterLabel")
+                        font.family: AppTheme.sansFamily
+                        font.pixelSize: floating ? 11 : 14
+                        color: toField.activeFocus ? root.c.accent : root.c.textSecondary
+                    }
                     inputMethodHints: Qt.ImhDigitsOnly
                     validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
                     onTextChanged: root.refreshPreview()

@@ -39,8 +39,11 @@ Item {
             ReaderScreenHooks.runAction("selectionTranslate", { text: target })
             return
         }
-        content.close(null)
-        Navigation.openInAppBrowser(target, true)
+        // The browser opens over the page, which steps aside and is there again, as it was, once the browser is
+        // closed and the page it was opened from shows again.
+        const location = Navigation.inAppBrowserLocation(target)
+        if (location.length > 0)
+            Sheets.pushAbove(content, location)
     }
     Material.foreground: c.text
     Material.accent: c.accent

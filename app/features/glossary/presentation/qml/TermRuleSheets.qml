@@ -16,10 +16,11 @@ QtObject {
         sheets.pending = args
         // Made for each sheet, beside this file (this toolkit's createComponent takes no module and type name).
         const content = Qt.createComponent(file, Component.PreferSynchronous, sheets)
+        // On the application's background, the colour of the page behind them.
         const popup = Sheets.showAdaptiveSheet(context, content, { isScrollControlled: true,
-                                                                     backgroundColor: AppColors.surface })
+                                                                     backgroundColor: AppColors.background })
         // The sheet's colour follows a change of theme while it is open, as its text does.
-        popup.backgroundColor = Qt.binding(() => AppColors.surface)
+        popup.backgroundColor = Qt.binding(() => AppColors.background)
         popup.finished.connect(() => content.destroy())
         return popup
     }
