@@ -804,3 +804,23 @@ TEST_F(MarksViews, AGroupsCoverIsTheOwnersOwnPictureOnlyInsideTheDataFolder)
     NovelCoverStorage::setRootForTests(QString());
     BookStorage::setRootForTests(QString());
 }
+
+// The page's owner given after it is shown (as the router does): it waits for that owner's marks instead of
+// showing the empty notebook, and a switch to another owner drops the first one's title and entries at once.
+TEST_F(MarksViews, ANotebookWaitsForItsOwnersMarksAndForgetsTheLastOwner)
+{
+    QQuickWindow *window = show("NotebookScreen { objectName: 'nb'; anchors.fill: parent; args: ({}) }");
+    ASSERT_TRUE(window);
+    QObject *page = findItemByName(rootOf(window), QStringLiteral("nb"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(waitUntil([&] { return shownWithText(window->contentItem(), QStringLiteral("No highlights yet")) != nullptr; }));
+    page->setProperty("args", QVariantMap{{QStringLiteral("novelKey"), QStringLiteral("veyl")}});
+    // Before the first answer of the lists: no empty state.
+    EXPECT_FALSE(shownWithText(window->contentItem(), QStringLiteral("No highlights yet")));
+    ASSERT_TRUE(waitFor(window, QStringLiteral("nb-hl-1")));
+    ASSERT_TRUE(waitUntil([&] { return shownWithText(window->contentItem(), QStringLiteral("The Lantern Keeper")) != nullptr; }));
+    page->setProperty("args", QVariantMap{{QStringLiteral("novelKey"), QStringLiteral("gone")}});
+    EXPECT_FALSE(shownWithText(window->contentItem(), QStringLiteral("The Lantern Keeper")));
+    EXPECT_FALSE(waitFor(window, QStringLiteral("nb-hl-1"), 50));
+    EXPECT_TRUE(waitUntil([&] { return shownWithText(window->contentItem(), QStringLiteral("No highlights yet")) != nullptr; }));
+}

@@ -376,7 +376,15 @@ void NotebookModel::setNovelKey(const QString &key)
     emit novelKeyChanged();
     m_lists->highlights.reset();
     m_lists->notes.reset();
+    m_lists->all.clear();
+    m_lists->shown.clear();
+    // Another owner's title and marks are not shown while this one's are read: the page waits instead.
+    if (!m_title.isEmpty()) {
+        m_title.clear();
+        emit titleChanged();
+    }
     start();
+    emit chaptersChanged();
 }
 
 void NotebookModel::start()
@@ -401,16 +409,16 @@ void NotebookModel::start()
     connect(m_lists->highlights.get(), &QueryWatcherBase::failed, this, &NotebookModel::chaptersChanged);
     connect(m_lists->notes.get(), &QueryWatcherBase::failed, this, &NotebookModel::chaptersChanged);
     auto title = d.run([key](SqlConnection &c) { return MarksQueries::libraryTitleOf(c, key); });
-    [](QPointer<NotebookModel> self, auto task) -> QCoro::Task<> {
+    [](QPointer<NotebookModel> self, QString key, auto task) -> QCoro::Task<> {
         try {
             const std::optional<QString> t = co_await std::move(task);
-            if (self && t && self->m_title != *t) {
+            if (self && self->m_key == key && t && self->m_title != *t) {
                 self->m_title = *t;
                 emit self->titleChanged();
             }
         } catch (const std::exception &) {
         }
-    }(this, std::move(title));
+    }(this, key, std::move(title));
 }
 
 void NotebookModel::setChapter(int chapter)
@@ -546,6 +554,8 @@ void BookmarkSheetModel::setNovelKey(const QString &key)
     m_key = key;
     emit novelKeyChanged();
     start();
+    // The panes wait for this owner's lists rather than keep showing the last owner's.
+    emit listsChanged();
 }
 
 void BookmarkSheetModel::start()

@@ -53,7 +53,9 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
+                // Fills the bar so the export action keeps to its end also when there is no book title line.
                 Text {
+                    Layout.fillWidth: true
                     textFormat: Text.PlainText
                     text: screen.tr("notebookTitle")
                     color: AppColors.text

@@ -652,8 +652,16 @@ Item {
     }
     component Checker: Canvas {
         property int cell: 6
+        // Rounded like the track it sits in, so no square corner of the pattern shows past the track's edge.
+        property real radius: 0
         onPaint: {
             const ctx = getContext("2d")
+            ctx.reset()
+            if (radius > 0) {
+                ctx.beginPath()
+                ctx.roundedRect(0, 0, width, height, radius, radius)
+                ctx.clip()
+            }
             ctx.fillStyle = "#3A3A40"; ctx.fillRect(0, 0, width, height)
             ctx.fillStyle = "#2A2A2E"
             for (let r = 0; r * cell < height; ++r)
@@ -672,7 +680,7 @@ Item {
         background: Item {
             x: 12; y: (slider.height - 16) / 2
             width: slider.width - 24; height: 16
-            Checker { anchors.fill: parent; cell: 4; visible: slider.checkered }
+            Checker { objectName: "opacityChecker"; anchors.fill: parent; cell: 4; radius: 6; visible: slider.checkered }
             Rectangle {
                 anchors.fill: parent
                 radius: 6
