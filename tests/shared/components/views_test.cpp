@@ -253,6 +253,37 @@ TEST_F(ViewsFixture, SnackBarActionReadsOnItsBar)
     AppNotices::instance().hideCurrent();
 }
 
+// A shelf with refresh inside the home tabs' pull borrows their search without being told who encloses it: one
+// pull arms refresh, then the outer search, whose release runs the outer search and not the refresh.
+TEST_F(ViewsFixture, ANestedPullBorrowsTheEnclosingSearch)
+{
+    QQuickItem *root = load(R"(
+Item {
+    width: 300; height: 300
+    property alias inner: inner
+    property int searches: 0
+    PullActions {
+        anchors.fill: parent
+        searchEnabled: true
+        onSearch: searches++
+        Item {
+            anchors.fill: parent
+            PullActions { id: inner; anchors.fill: parent; refreshEnabled: true }
+        }
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    QObject *inner = root->property("inner").value<QObject *>()->property("controller").value<QObject *>();
+    QMetaObject::invokeMethod(inner, "scrollStart", Q_ARG(bool, true), Q_ARG(bool, true), Q_ARG(bool, false));
+    QMetaObject::invokeMethod(inner, "scrollUpdate", Q_ARG(double, -95), Q_ARG(bool, true), Q_ARG(bool, false));
+    EXPECT_TRUE(inner->property("searchArmed").toBool()) << "the outer search is offered in the inner pull";
+    QMetaObject::invokeMethod(inner, "scrollUpdate", Q_ARG(double, -60), Q_ARG(bool, true), Q_ARG(bool, false));
+    QMetaObject::invokeMethod(inner, "scrollEnd");
+    EXPECT_EQ(root->property("searches").toInt(), 1);
+    EXPECT_FALSE(inner->property("refreshing").toBool());
+}
+
 // A pull runs the refresh of the model it is given and ends when that model reports back, with or without an
 // error text; with no model the indicator does not stay.
 TEST_F(ViewsFixture, APullRefreshesItsModelAndEndsWhenTheModelReportsBack)
