@@ -82,10 +82,15 @@ Rectangle {
             searchEnabled: RootShell.pullSearch
             searchAllowed: RootShell.atTabRoot && RootShell.sheetCount === 0 && !shell.selecting
             onSearch: LibrarySearchRoute.openLibrarySearch()
+            page: {
+                const holder = branches.itemAt(Router.currentBranch)
+                return holder && holder.item ? holder.item.currentItem : null
+            }
             StackLayout {
                 anchors.fill: parent
                 currentIndex: Router.currentBranch
                 Repeater {
+                    id: branches
                     model: 10
                     Loader {
                         required property int index

@@ -21,6 +21,62 @@ Item {
     property int lastDirection: 1
     property real entrance: 1
 
+    // The page shown in the current tab. While no list is given, the home pull watches the page's main list (its
+    // largest vertical one), unless a pull of the page's own watches that list: that pull handles it and borrows
+    // this search. Looked for again as the page fills in.
+    property Item page: null
+    onPageChanged: { pickTries = 0; pickTimer.restart() }
+    property int pickTries: 0
+    Timer {
+        id: pickTimer
+        interval: 500
+        repeat: true
+        onTriggered: {
+            if (!root.flickable)
+                pull.flickable = root.mainListOf(root.page)
+            if (++root.pickTries >= 4)
+                stop()
+        }
+    }
+    function isVerticalList(item) {
+        return item.contentY !== undefined && item.flickableDirection !== undefined
+               && item.flickableDirection !== Flickable.HorizontalFlick && item.orientation !== ListView.Horizontal
+    }
+    function mainListOf(page) {
+        if (!page)
+            return null
+        let best = null
+        let bestArea = 0
+        const queue = [page]
+        while (queue.length > 0) {
+            const item = queue.shift()
+            if (!item.visible || item.pullActionsController !== undefined)
+                continue
+            if (isVerticalList(item)) {
+                if (item.width * item.height > bestArea) {
+                    best = item
+                    bestArea = item.width * item.height
+                }
+                continue
+            }
+            for (let i = 0; i < item.children.length; ++i)
+                queue.push(item.children[i])
+        }
+        return best && !watchedByOwnPull(best) ? best : null
+    }
+    // A page may lay its pull over its list as a sibling (the shelf does): any PullActions beside the list or
+    // beside one of its containers that watches it.
+    function watchedByOwnPull(list) {
+        for (let a = list.parent; a && a !== pull; a = a.parent) {
+            for (let i = 0; i < a.children.length; ++i) {
+                const c = a.children[i]
+                if (c.pullActionsController !== undefined && c.flickable === list)
+                    return true
+            }
+        }
+        return false
+    }
+
     // The category strip reports a swipe past its first or last category.
     function overflow(direction) {
         if (swipeEnabled)
@@ -48,6 +104,7 @@ Item {
         id: pull
         anchors.fill: parent
         flickable: root.flickable
+        // (replaced by the list under the pointer while no list is given)
         searchEnabled: root.searchEnabled
         searchAllowed: root.searchAllowed
         indicatorTop: root.topInset + 8

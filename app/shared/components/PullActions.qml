@@ -7,7 +7,8 @@ import Velmora.Theme
 
 // Pull down at the top of a list: a short pull refreshes, a longer one opens search. The list is the
 // `flickable` given; its overscroll past the top is measured (the list itself does not move past its bounds).
-// An inner PullActions without search borrows the search of `parentPull`.
+// An inner PullActions without search borrows the search of the nearest PullActions around it (or of
+// `parentPull` when one is given).
 Item {
     id: root
     property Flickable flickable: null
@@ -16,6 +17,18 @@ Item {
     // Read when a pull starts: whether this pull may offer search.
     property bool searchAllowed: true
     property Item parentPull: null
+    // The nearest PullActions this one lies in, found again whenever the view is placed somewhere else.
+    property PullActionsController enclosingController: null
+    function findEnclosingController() {
+        for (let p = root.parent; p; p = p.parent) {
+            if (p.pullActionsController !== undefined && p.pullActionsController !== controller)
+                return p.pullActionsController
+        }
+        return null
+    }
+    readonly property PullActionsController pullActionsController: controller
+    onParentChanged: enclosingController = findEnclosingController()
+    Component.onCompleted: enclosingController = findEnclosingController()
     property real indicatorTop: 0
     // What a pull refreshes: its refresh() runs on release, and its refreshed(error) signal (the error text may be
     // left out) takes the indicator away.
@@ -29,7 +42,7 @@ Item {
         hasRefresh: root.refreshEnabled
         hasSearch: root.searchEnabled
         searchAllowed: root.searchAllowed
-        parentController: root.parentPull ? root.parentPull.controller : null
+        parentController: root.parentPull ? root.parentPull.controller : root.enclosingController
         onRefreshRequested: {
             if (root.refreshes)
                 root.refreshes.refresh()

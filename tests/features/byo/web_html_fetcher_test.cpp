@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -126,18 +127,38 @@ TEST_F(WebHtmlFetcherTest, ImageBytesAndTheirFailures)
 
 TEST_F(WebHtmlFetcherTest, ListApiRunsInsideThePageAndShutdownSupersedes)
 {
-    QJsonValue seenBody;
+    // Without a JSON content type the body goes as form fields (what the sites behind these calls expect); with
+    // one, as JSON text. No method means POST.
+    QByteArray seenForm;
     QByteArray seenHeader;
     m_site.route("POST", "/api/list", [&](const FakeHttpRequest &r) {
-        seenBody = r.json();
+        seenForm = r.body;
         seenHeader = r.header("x-probe");
         return FakeHttpReply::json(QJsonObject{{"chapters", 3}});
     });
     const QJsonObject body{{"q", "\"</script><script>alert(1)</script>"}};
     const QString text = runTask(m_fetcher.fetchListApiHidden(at("page"), at("api/list"), "post", {{"x-probe", "1'\"\\"}}, body));
     EXPECT_EQ(text, R"({"chapters":3})");
-    EXPECT_EQ(seenBody.toObject(), body);
+    EXPECT_EQ(QUrlQuery(QString::fromUtf8(seenForm)).queryItemValue("q", QUrl::FullyDecoded), body.value("q").toString());
     EXPECT_EQ(seenHeader, "1'\"\\");
+
+    QJsonValue seenJson;
+    m_site.route("POST", "/api/json", [&](const FakeHttpRequest &r) {
+        seenJson = r.json();
+        return FakeHttpReply::json(QJsonObject{{"chapters", 4}});
+    });
+    EXPECT_EQ(runTask(m_fetcher.fetchListApiHidden(at("page"), at("api/json"), "", {{"Content-Type", "application/json"}}, body)),
+              R"({"chapters":4})");
+    EXPECT_EQ(seenJson.toObject(), body);
+
+    // An answer with nothing in it is a failed call, not an empty chapter list.
+    m_site.route("POST", "/api/empty", [](const FakeHttpRequest &) { return FakeHttpReply::text(" 0 "); });
+    try {
+        runTask(m_fetcher.fetchListApiHidden(at("page"), at("api/empty"), "POST", {}, body));
+        ADD_FAILURE() << "no failure";
+    } catch (const ListApiException &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), "list api failed: empty_response");
+    }
 
     m_site.route("GET", "/long", [](const FakeHttpRequest &) {
         FakeHttpReply reply = FakeHttpReply::text("<html>late</html>", 200, "text/html");
@@ -402,7 +423,9 @@ TEST_F(WebHtmlFetcherTest, WaitForSelectorAndVisibleListApi)
     });
     int shown = 0;
     presentUnseen(fetcher, &shown);
-    EXPECT_EQ(runTask(fetcher.fetchVisibleListApi(at("page"), at("api/list"), "POST", {}, QJsonObject{{"p", 1}})), R"({"chapters":2})");
+    EXPECT_EQ(runTask(fetcher.fetchVisibleListApi(at("page"), at("api/list"), "POST", {{"content-type", "application/json; charset=utf-8"}},
+                                                  QJsonObject{{"p", 1}})),
+              R"({"chapters":2})");
     EXPECT_EQ(seenBody.toObject(), (QJsonObject{{"p", 1}}));
     EXPECT_EQ(shown, 1);
 }

@@ -253,6 +253,75 @@ TEST_F(ViewsFixture, SnackBarActionReadsOnItsBar)
     AppNotices::instance().hideCurrent();
 }
 
+// A home tab whose list has no pull of its own: the home tabs' pull watches that list (the page's largest vertical
+// one), so a long pull down over it still reaches their search. A list that has its own pull is left to that pull.
+TEST_F(ViewsFixture, TheHomePullWatchesThePagesMainList)
+{
+    QQuickItem *root = load(R"(
+HomeGestureLayer {
+    width: 300; height: 400
+    searchEnabled: true
+    property alias plainList: plainList
+    property alias plainPage: plainPage
+    property alias ownedPage: ownedPage
+    Item {
+        id: plainPage
+        width: 150; height: 400
+        Flickable { width: 150; height: 30; flickableDirection: Flickable.HorizontalFlick }
+        ListView { id: plainList; y: 30; width: 150; height: 370; model: 40; delegate: Item { width: 150; height: 40 } }
+    }
+    Item {
+        id: ownedPage
+        x: 150; width: 150; height: 400
+        // Laid over its list as a sibling, as the shelf's is.
+        PullActions { anchors.fill: parent; flickable: ownedList }
+        ListView { id: ownedList; anchors.fill: parent; model: 40; delegate: Item { width: 150; height: 40 } }
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    // The page's main list is watched; a page whose main list has its own pull is left to that pull.
+    const auto mainList = [&](const char *page) {
+        QVariant list;
+        EXPECT_TRUE(QMetaObject::invokeMethod(root, "mainListOf", Q_RETURN_ARG(QVariant, list),
+                                              Q_ARG(QVariant, root->property(page))));
+        return qvariant_cast<QObject *>(list);
+    };
+    EXPECT_EQ(mainList("plainPage"), root->property("plainList").value<QObject *>());
+    EXPECT_EQ(mainList("ownedPage"), nullptr) << "a list with its own pull is left to it";
+}
+
+// A shelf with refresh inside the home tabs' pull borrows their search without being told who encloses it: one
+// pull arms refresh, then the outer search, whose release runs the outer search and not the refresh.
+TEST_F(ViewsFixture, ANestedPullBorrowsTheEnclosingSearch)
+{
+    QQuickItem *root = load(R"(
+Item {
+    width: 300; height: 300
+    property alias inner: inner
+    property int searches: 0
+    PullActions {
+        anchors.fill: parent
+        searchEnabled: true
+        onSearch: searches++
+        Item {
+            anchors.fill: parent
+            PullActions { id: inner; anchors.fill: parent; refreshEnabled: true }
+        }
+    }
+}
+)");
+    ASSERT_TRUE(root);
+    QObject *inner = root->property("inner").value<QObject *>()->property("controller").value<QObject *>();
+    QMetaObject::invokeMethod(inner, "scrollStart", Q_ARG(bool, true), Q_ARG(bool, true), Q_ARG(bool, false));
+    QMetaObject::invokeMethod(inner, "scrollUpdate", Q_ARG(double, -95), Q_ARG(bool, true), Q_ARG(bool, false));
+    EXPECT_TRUE(inner->property("searchArmed").toBool()) << "the outer search is offered in the inner pull";
+    QMetaObject::invokeMethod(inner, "scrollUpdate", Q_ARG(double, -60), Q_ARG(bool, true), Q_ARG(bool, false));
+    QMetaObject::invokeMethod(inner, "scrollEnd");
+    EXPECT_EQ(root->property("searches").toInt(), 1);
+    EXPECT_FALSE(inner->property("refreshing").toBool());
+}
+
 // A pull runs the refresh of the model it is given and ends when that model reports back, with or without an
 // error text; with no model the indicator does not stay.
 TEST_F(ViewsFixture, APullRefreshesItsModelAndEndsWhenTheModelReportsBack)

@@ -4,6 +4,7 @@
 #include "core/webview/web_view.h"
 #include "features/byo/domain/client_fetch.h"
 #include "features/byo/domain/site_markers.h"
+#include "shared/utils/text_utils.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
@@ -65,14 +66,12 @@ QString PageRequest::listApiScript(const QString &method, const QMap<QString, QS
     QJsonObject headerObject;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         headerObject.insert(it.key(), it.value());
-    const QString upper = method.toUpper();
-    const bool sendsBody = upper != QLatin1String("GET") && upper != QLatin1String("HEAD");
-    return QStringLiteral("var init={method:%1,headers:%2,credentials:'include'};if(%3){init.body=JSON.stringify(%4);}"
-                          "fetch(%5,init).then(function(r){return r.text().then(function(t){"
-                          "if(!r.ok){__post({ok:false,error:'http_'+r.status});}else{__post({ok:true,data:t});}});})"
-                          ".catch(function(e){__post({ok:false,error:String(e)});});")
-        .arg(jsLiteral(upper), jsLiteral(headerObject), sendsBody ? QStringLiteral("true") : QStringLiteral("false"), jsLiteral(body),
-             jsLiteral(api.toString()));
+    // The list request reports each of its stages through the page's list channel; this page's channel answers
+    // the fetcher once: with the text when the request is done, else with the error it stopped at.
+    return QStringLiteral("window.QuillNestListApi={postMessage:function(t){var m;try{m=JSON.parse(t);}catch(e){return;}"
+                          "if(m.stage==='done'){__post({ok:true,data:m.html});}"
+                          "else if(m.error){__post({ok:false,error:String(m.error)});}}};")
+        + buildListApiAjaxJs(body, headerObject, method, api.toString());
 }
 
 QString PageRequest::rawFetchScript(const QString &method, const QList<QPair<QString, QString>> &headers,

@@ -20,7 +20,8 @@ namespace PageRequest {
 // A value as a JavaScript literal: JSON text, so nothing in it can end the string it sits in.
 QString jsLiteral(const QJsonValue &value);
 
-// The script body of a list-API request: it calls `__post({ok:true,data:<text>})` or `__post({ok:false,error})`.
+// The script body of a list-API request: the list request script, whose end calls `__post({ok:true,data:<text>})`
+// or `__post({ok:false,error})`.
 QString listApiScript(const QString &method, const QMap<QString, QString> &headers, const QJsonObject &body, const QUrl &api);
 
 // The script body of a raw request from inside the page: it answers {ok:true,status,url,type,size,b64} with the
