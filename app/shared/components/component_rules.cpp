@@ -11,6 +11,7 @@
 #include "shared/layout/sheet_geometry.h"
 
 #include <QEasingCurve>
+#include <QTextLayout>
 #include <QFileInfo>
 #include <cmath>
 
@@ -114,6 +115,45 @@ QVariantMap ComponentRules::coverGridCell(double width, double columnGap, double
 double ComponentRules::listRowContentHeight(double textScale)
 {
     return ::listRowContentHeight(textScale);
+}
+
+namespace {
+int wrappedLineCount(const QString &text, const QFont &font, double width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+} // namespace
+
+double ComponentRules::balancedTextWidth(const QString &text, const QFont &font, double maxWidth)
+{
+    if (!(maxWidth > 0) || text.isEmpty())
+        return std::max(0.0, maxWidth);
+    const int lines = wrappedLineCount(text, font, maxWidth);
+    if (lines <= 1)
+        return maxWidth;
+    // The line count only grows as the width shrinks: search the whole pixels for the least that keeps it.
+    int low = int(std::floor(maxWidth / lines));
+    int high = int(std::ceil(maxWidth));
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (wrappedLineCount(text, font, mid) <= lines)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    // A pixel to spare, so the view's own layout of the same text never breaks one word sooner.
+    return std::min(maxWidth, double(high) + 1);
 }
 
 double ComponentRules::sheetDialogMaxWidth(double windowWidth, double constraintMaxWidth)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QQuickItem>
 
@@ -53,6 +54,11 @@ public:
                                                  double extraCaptionHeight = 0, bool hasMeta = true,
                                                  double metaFontSize = 9, double textScale = 1);
     Q_INVOKABLE static double listRowContentHeight(double textScale = 1);
+
+    // The narrowest width, at most `maxWidth`, at which `text` in `font` word-wraps into as many lines as it
+    // does at `maxWidth`: a centred text laid out at it has lines of like length instead of a last word left
+    // alone. `maxWidth` itself when the text fits on one line or nothing narrower keeps the line count.
+    Q_INVOKABLE static double balancedTextWidth(const QString &text, const QFont &font, double maxWidth);
 
     // Sheets. constraintMaxWidth < 0 means no constraint.
     Q_INVOKABLE static double sheetDialogMaxWidth(double windowWidth, double constraintMaxWidth = -1);

@@ -25,6 +25,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTextLayout>
 
 void qml_register_types_Velmora_Auth();
 void qml_register_types_Velmora_App();
@@ -138,6 +139,33 @@ TEST_F(AuthViews, TheBannerShowsEachStepWhileItRunsAndTheOutcomeAfter)
         // It leaves by itself 2.6 s after the end.
         clock->advance(std::chrono::milliseconds(PostSignInBanner::kAutoLeaveMs));
         EXPECT_TRUE(waitUntil([] { return !PostSignInBanner::instance().placed(); }));
+    }
+}
+
+// The centred subtitle wraps into lines of like length: its last line never holds one word alone.
+TEST_F(AuthViews, TheResetSubtitleLeavesNoWordAloneOnItsLastLine)
+{
+    for (int width : {420, 800, 1200, 1400}) {
+        SCOPED_TRACE(width);
+        show("ResetPasswordScreen { anchors.fill: parent }", width);
+        QQuickItem *subtitle = named("resetSubtitle");
+        ASSERT_TRUE(subtitle);
+        const QString shown = subtitle->property("text").toString();
+        QTextLayout layout(shown, subtitle->property("font").value<QFont>());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(subtitle->width());
+            lines << shown.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(subtitle->property("lineCount").toInt(), lines.size());
+        if (lines.size() > 1)
+            EXPECT_TRUE(lines.last().contains(QLatin1Char(' '))) << lines.join(" | ").toStdString();
     }
 }
 

@@ -616,8 +616,8 @@ TEST_F(CommentScreens, TheChapterPickerListsNumberedRowsWithRulesBetweenThem)
     QMetaObject::invokeMethod(sheet, "pickChapter");
     QObject *list = nullptr;
     ASSERT_TRUE(waitFor([&] { return (list = findNamed(s.window, "chapterPickerList")) != nullptr; }));
-    EXPECT_EQ(sheetSizes(sheetShowing(qobject_cast<QQuickItem *>(list))), (QList<double>{0.6, 0.4, 0.95}))
-        << "on the bottom edge at 60 %, dragged between 40 % and 95 %";
+    EXPECT_EQ(sheetSizes(sheetShowing(qobject_cast<QQuickItem *>(list))), QList<double>{})
+        << "the centred sheet dialog, not a sheet on the bottom edge";
     QStringList rows;
     int rules = 0;
     ASSERT_TRUE(waitFor([&] { return findNamed(list, "pickChapter3") != nullptr; }));

@@ -221,7 +221,7 @@ ApplicationWindow {
         QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("🐼")));
         QObject *popup = window->property("popup").value<QObject *>();
         ASSERT_TRUE(popup);
-        EXPECT_EQ(sheetSizes(popup), (QList<double>{0.75, 0.4, 0.95})) << "on the bottom edge at 75 %, dragged between 40 % and 95 %";
+        EXPECT_EQ(sheetSizes(popup), QList<double>{}) << "the centred sheet dialog, not a sheet on the bottom edge";
         // While the list loads: the thin accent ring, not the toolkit's thick spinner.
         QObject *ring = findNamed(popup, "avatarsLoading");
         ASSERT_TRUE(ring);

@@ -444,8 +444,15 @@ TEST_F(FeedbackViews, SendButtonsShowARingWhileTheirMessageIsOnItsWay)
     const QVariantMap options{{"title", "Send feedback"}, {"type", "general"}};
     QMetaObject::invokeMethod(window, "openSheet", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, options));
     ASSERT_TRUE(waitFor([&] { return findNamed(window, "feedbackSend") != nullptr; }));
-    EXPECT_EQ(sheetSizes(popup.value<QObject *>()), (QList<double>{0.88, 0.5, 0.95}))
-        << "on the bottom edge at 88 %, dragged between a half and 95 %";
+    // On the desktop the form is the centred sheet dialog: no drag handle, clear of the window's bottom edge.
+    auto *sheetPopup = popup.value<QObject *>();
+    EXPECT_EQ(sheetSizes(sheetPopup), QList<double>{}) << "a centred dialog, not a sheet on the bottom edge";
+    auto *dragHandle = qobject_cast<QQuickItem *>(findNamed(window, "sheetDragHandle"));
+    EXPECT_FALSE(dragHandle && dragHandle->isVisible());
+    const qreal top = sheetPopup->property("y").toReal(), high = sheetPopup->property("height").toReal();
+    EXPECT_GT(top, 0.0);
+    EXPECT_LT(top + high, window->height() - 1.0);
+    EXPECT_LE(high, 0.88 * window->height() + 0.5);
     QObject *send = findNamed(window, "feedbackSend");
     auto *lead = qobject_cast<QQuickItem *>(findNamed(send, "accentButtonLead"));
     auto *ring = qobject_cast<QQuickItem *>(findNamed(send, "accentButtonBusy"));

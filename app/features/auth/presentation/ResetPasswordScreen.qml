@@ -93,8 +93,11 @@ Rectangle {
                 font.pixelSize: 24
             }
             Text {
+                objectName: "resetSubtitle"
                 textFormat: Text.PlainText
-                width: parent.width
+                // Wrapped into lines of like length, so a short last word never stands alone under the rest.
+                width: ComponentRules.balancedTextWidth(text, font, parent.width)
+                anchors.horizontalCenter: parent.horizontalCenter
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("authChooseNewPasswordSubtitle")

@@ -35,10 +35,9 @@ Item {
     function pickChapter() {
         if (root.chapterCount <= 0)
             return
-        // On the bottom edge at 60 % of the height, dragged between 40 % and 95 %.
+        // The centred sheet dialog, as every sheet on the desktop: no handle, nothing dragged.
         const popup = Sheets.showAdaptiveSheet(root, picker, {
-            isScrollControlled: true, backgroundColor: AppColors.background,
-            dragSizes: { initial: 0.6, min: 0.4, max: 0.95 }
+            isScrollControlled: true, backgroundColor: AppColors.background
         })
         popup.finished.connect(index => { if (index !== null && index !== undefined) draft.chapterIndex = index })
     }

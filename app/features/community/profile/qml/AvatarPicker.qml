@@ -16,10 +16,9 @@ QtObject {
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }
-        // On the bottom edge at 75 % of the height, dragged between 40 % and 95 %.
+        // The centred sheet dialog, as every sheet on the desktop: no handle, nothing dragged.
         const popup = Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, constraints: { maxWidth: 440 }, backgroundColor: AppColors.background,
-            dragSizes: { initial: 0.75, min: 0.4, max: 0.95 }
+            isScrollControlled: true, constraints: { maxWidth: 440 }, backgroundColor: AppColors.background
         })
         popup.finished.connect(result => { if (reply) reply.done(result === undefined ? null : result) })
         return popup

@@ -16,11 +16,11 @@ QtObject {
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }
-        // On the page background of the application's theme, wherever it opens (over the reader too); it stands
-        // on the bottom edge at 88 % of the height and is dragged between a half and 95 %.
+        // On the page background of the application's theme, wherever it opens (over the reader too). On the
+        // desktop it is the centred sheet dialog like every other sheet: no handle, nothing dragged, the form
+        // taking most of the dialog's height (FeedbackSheet).
         const popup = Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, backgroundColor: AppColors.background,
-            dragSizes: { initial: 0.88, min: 0.5, max: 0.95 }
+            isScrollControlled: true, backgroundColor: AppColors.background
         })
         // The page colour follows a change of theme while the sheet is open, as its text does.
         popup.backgroundColor = Qt.binding(() => AppColors.background)
