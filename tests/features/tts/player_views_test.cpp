@@ -499,15 +499,24 @@ TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLate
     QTest::qWait(60);
     ReaderScreenHooks::instance().setReaderActive(false);
     int prompts = 0;
+    QObject *overReader = nullptr;
     for (QObject *o : gate->findChildren<QObject *>()) {
         if (o->objectName() != QLatin1String("ttsNoVoicePrompt") || !o->property("visible").toBool())
             continue;
         ++prompts;
-        if (o != prompt)
+        if (o != prompt) {
+            overReader = o;
             EXPECT_EQ(o->property("colors").toMap().value("bg").value<QColor>(),
                       playback->readerSheetColors().value("bg").value<QColor>());
+        }
     }
     EXPECT_EQ(prompts, 2);
+    // The one raised over the reader keeps to the reader's sheet colours as a new reader theme comes in.
+    ASSERT_TRUE(overReader);
+    const QColor before = overReader->property("colors").toMap().value("bg").value<QColor>();
+    const QColor next = useReaderTheme(before == useReaderTheme("dark") ? "light" : "dark");
+    EXPECT_TRUE(waitUntil([&] { return overReader->property("colors").toMap().value("bg").value<QColor>() == next; }))
+        << "kept " << before.name().toStdString();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
