@@ -22,11 +22,13 @@ inline QColor useReaderTheme(const char *theme)
     return ReaderTheme::sheetColorsForPrefs(ReaderPrefsNotifier::instance().state()).bg;
 }
 
-// What the popup is filled with: a sheet's fill, or a dock panel's colour.
+// What the popup is filled with: a sheet's fill, a dock panel's colour, or a full page's background.
 inline QColor sheetFillOf(const QObject *popup)
 {
-    const QVariant fill = popup->property("fillColor");
-    return (fill.isValid() ? fill : popup->property("panelColor")).value<QColor>();
+    for (const char *name : {"fillColor", "panelColor", "backgroundColor"})
+        if (const QVariant fill = popup->property(name); fill.isValid())
+            return fill.value<QColor>();
+    return {};
 }
 
 // The popup, opened in the theme whose fill is `opened`, shows that fill and takes the dark theme's once the

@@ -104,6 +104,12 @@ QtObject {
         return popup
     }
 
+    // A colour map given as it is, or as a function giving it (a live source such as the reader's sheet colours):
+    // read inside a binding, a function's colours are followed as they change.
+    function colorsOf(colors) {
+        return typeof colors === "function" ? colors() : colors
+    }
+
     // The popup (sheet, side panel or dock panel) that shows `item`, or null.
     function popupOf(item) {
         for (let p = item; p; p = p.parent) {

@@ -6,6 +6,7 @@
 #include "features/book_search/data/book_search.h"
 #include "features/book_search/presentation/book_search_qml.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "l10n/localizations.h"
@@ -15,6 +16,7 @@
 #include "support/find_named.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
+#include "support/reader_sheet_fill.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
@@ -307,6 +309,29 @@ TEST_F(HitBarView, APickFromTheNovelPageKeepsTheSearchForTheReadersBar)
     EXPECT_TRUE(kept->barVisible());
     EXPECT_EQ(kept->selected(), std::optional<int>(1));
     EXPECT_EQ(kept->hits().size(), 2);
+}
+
+// Opened from the reader, the search page is in the reader's sheet colours and takes a new reader theme (one
+// following the system look, say) while it is open, its fill and its content alike.
+TEST_F(HitBarView, TheSearchPageFromTheReaderTakesANewReaderThemeWhileOpen)
+{
+    const QColor light = useReaderTheme("light");
+    auto *window = qobject_cast<QQuickWindow *>(loadObject("import QtQuick\nWindow { width: 800; height: 700; visible: true }"));
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window, kPatienceMs));
+    openBookSearchSheet(window->contentItem(), qmlEngine(window), QStringLiteral("src:veyl"), 5, QString(), false,
+                        readerSheetColorsNow(), [](const QVariantMap &) {}, false);
+    QQuickItem *field = waitForShownItem(window, "bookSearchField");
+    ASSERT_TRUE(field);
+    QObject *page = sheetShowing(field);
+    ASSERT_TRUE(page);
+    QQuickItem *content = field;
+    while (content && !content->property("readerColors").isValid())
+        content = content->parentItem();
+    ASSERT_TRUE(content);
+    const auto contentBg = [&] { return content->property("c").toMap().value("bg").value<QColor>(); };
+    EXPECT_EQ(contentBg(), light);
+    EXPECT_TRUE(fillFollowsTheReaderTheme(page, light));
+    EXPECT_EQ(contentBg(), useReaderTheme("dark"));
 }
 
 TEST_F(HitBarView, Screenshots)

@@ -1566,6 +1566,12 @@ TEST(ReaderScreenView, TheSideStripCarriesTheButtons)
             EXPECT_TRUE(aiGlyph->property("drawnOutlined").toBool());
             if (!outDir.isEmpty())
                 saveShot(window, outDir + QStringLiteral("/strip-more-420x%1-%2.png").arg(height).arg(theme));
+            // The panel's fill takes a new reader theme while it is open, as its rows do.
+            QObject *panel = sheetShowing(aiRow);
+            ASSERT_NE(panel, nullptr);
+            const QColor opened = sheetFillOf(panel);
+            useReaderTheme("sepia");
+            EXPECT_TRUE(waitUntil([&] { return sheetFillOf(panel) != opened; })) << "kept " << opened.name().toStdString();
         }
         EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join("\n").toStdString();
         g_warnings.clear();

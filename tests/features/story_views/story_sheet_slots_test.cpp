@@ -10,6 +10,7 @@
 #include "features/story/presentation/story_ui_hooks.h"
 #include "shared/navigation/navigation_requests.h"
 #include "support/fake_remote_config.h"
+#include "support/reader_sheet_fill.h"
 #include "support/wait_until.h"
 #include "features/story/codex/presentation/codex_models.h"
 
@@ -196,4 +197,34 @@ TEST_F(StorySheetSlots, TheAskInputBarStaysInsideTheSheet)
     EXPECT_GE(left, 16) << left;
     EXPECT_GE(right, 16) << right;
     UiSwitches::instance().setWindowTopInset(0);
+}
+
+// Opened from the reader, the story sheet, a profile over it and a character note over that draw in the reader's
+// sheet colours and take a new reader theme while open, fill and content alike.
+TEST_F(StorySheetSlots, TheStorySheetsFollowANewReaderThemeWhileOpen)
+{
+    useProvider(QStringLiteral("ondrel"));
+    seedNovel(4, {digest("s1", {entity("Mara Venn", "character", {"the Fox"})})});
+    const QColor light = useReaderTheme("light");
+    QQuickWindow *window = openSheet("{ openName: 'the fox' }");
+    ASSERT_TRUE(window);
+    QQuickItem *profile = waitForShownItem(window, "codexProfileSheet");
+    ASSERT_TRUE(profile);
+    QMetaObject::invokeMethod(profile, "editNote");
+    QQuickItem *note = waitForShownItem(window, "characterNoteSheet");
+    QQuickItem *story = findItemByName(sceneRootOf(window), "storySoFarSheet");
+    ASSERT_TRUE(note && story);
+    const auto contentBg = [](QQuickItem *item) { return item->property("c").toMap().value("bg").value<QColor>(); };
+    for (QQuickItem *sheet : {story, profile, note}) {
+        SCOPED_TRACE(sheet->objectName().toStdString());
+        EXPECT_EQ(sheetFillOf(sheetShowing(sheet)), light);
+        EXPECT_EQ(contentBg(sheet), light);
+    }
+    const QColor dark = useReaderTheme("dark");
+    for (QQuickItem *sheet : {story, profile, note}) {
+        SCOPED_TRACE(sheet->objectName().toStdString());
+        EXPECT_TRUE(waitUntil([&] { return sheetFillOf(sheetShowing(sheet)) == dark; }))
+            << sheetFillOf(sheetShowing(sheet)).name().toStdString();
+        EXPECT_EQ(contentBg(sheet), dark);
+    }
 }

@@ -33,6 +33,7 @@
 #include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
+#include "support/reader_sheet_fill.h"
 #include "support/wait_until.h"
 
 #include <QScopeGuard>
@@ -319,6 +320,43 @@ TEST_F(PlayerViewsTest, TheBarThePlayerAndTheirPopupsPictured)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+// Over the reader the listening sheets and the anchored popups are filled with the reader's sheet colours, and a
+// new reader theme (one following the system look, say) reaches them while they are open.
+TEST_F(PlayerViewsTest, TheSheetsAndPopupsTakeANewReaderThemeWhileOpen)
+{
+    usePlayerQml();
+    start(kParagraphs);
+    settleEvents();
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(800, 900), {});
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    for (const char *open : {"openControls", "openChapters", "openSleep"}) {
+        SCOPED_TRACE(open);
+        const QColor light = useReaderTheme("light");
+        QVariant sheet;
+        QMetaObject::invokeMethod(window, open, Q_RETURN_ARG(QVariant, sheet));
+        QTest::qWait(300);
+        ASSERT_TRUE(sheet.value<QObject *>());
+        EXPECT_TRUE(fillFollowsTheReaderTheme(sheet.value<QObject *>(), light));
+        QMetaObject::invokeMethod(sheet.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
+        QTest::qWait(300);
+    }
+    const QColor light = useReaderTheme("light");
+    QVariant popup;
+    QMetaObject::invokeMethod(window, "openAnchored", Q_RETURN_ARG(QVariant, popup),
+                              Q_ARG(QVariant, QVariant::fromValue(findNamed(window->contentItem(), "bar"))),
+                              Q_ARG(QVariant, QStringLiteral("timer")));
+    QTest::qWait(80);
+    ASSERT_TRUE(popup.value<QObject *>());
+    const auto card = [&] { return popup.value<QObject *>()->property("colors").toMap().value("surface").value<QColor>(); };
+    EXPECT_EQ(card(), light);
+    const QColor dark = useReaderTheme("dark");
+    EXPECT_TRUE(waitUntil([&] { return card() == dark; })) << card().name().toStdString();
+    QMetaObject::invokeMethod(popup.value<QObject *>(), "close");
+    QTest::qWait(120);
+}
+
 // The controls sheet's sliders say where they stand, and the remaining line what is left, as the state moves.
 TEST_F(PlayerViewsTest, TheControlsSheetLabelsItsSlidersAndWhatRemains)
 {
@@ -461,15 +499,24 @@ TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLate
     QTest::qWait(60);
     ReaderScreenHooks::instance().setReaderActive(false);
     int prompts = 0;
+    QObject *overReader = nullptr;
     for (QObject *o : gate->findChildren<QObject *>()) {
         if (o->objectName() != QLatin1String("ttsNoVoicePrompt") || !o->property("visible").toBool())
             continue;
         ++prompts;
-        if (o != prompt)
+        if (o != prompt) {
+            overReader = o;
             EXPECT_EQ(o->property("colors").toMap().value("bg").value<QColor>(),
                       playback->readerSheetColors().value("bg").value<QColor>());
+        }
     }
     EXPECT_EQ(prompts, 2);
+    // The one raised over the reader keeps to the reader's sheet colours as a new reader theme comes in.
+    ASSERT_TRUE(overReader);
+    const QColor before = overReader->property("colors").toMap().value("bg").value<QColor>();
+    const QColor next = useReaderTheme(before == useReaderTheme("dark") ? "light" : "dark");
+    EXPECT_TRUE(waitUntil([&] { return overReader->property("colors").toMap().value("bg").value<QColor>() == next; }))
+        << "kept " << before.name().toStdString();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 

@@ -388,6 +388,11 @@ TEST_F(VoicesPageTest, ADownloadShowsItsProgressThenTheVoiceCanBeActivatedAndRem
     ASSERT_TRUE(waitUntil([&] { return page->progressFor("piper-bad").value("tone") == "failed"; }));
     EXPECT_EQ(page->progressFor("piper-bad").value("label"), "Failed · Checksum mismatch");
     EXPECT_FALSE(page->progressFor("piper-bad").value("bar").toBool());
+    // The page opened again shows only what happens from then on: the old failure is gone, a new try shows.
+    auto again = open({});
+    EXPECT_FALSE(again->progressFor("piper-bad").value("shown").toBool());
+    again->download("piper-bad");
+    ASSERT_TRUE(waitUntil([&] { return again->progressFor("piper-bad").value("tone") == "failed"; }));
 }
 
 TEST_F(VoicesPageTest, WithoutNetworkOrCacheThePageFailsAndRetries)

@@ -109,7 +109,8 @@ void openBookSearchSheet(QQuickItem *host, QQmlEngine *engine, const QString &no
                               "import QtQml\nimport Velmora.BookSearch\nQtObject {\n"
                               "  function open(host, key, count, query, translated, colors, receiver, download) {\n"
                               "    const popup = BookSearchSheets.showBookSearch(host, key, count,"
-                              " { initialQuery: query, showingTranslation: translated, colors: colors,"
+                              " { initialQuery: query, showingTranslation: translated,"
+                              " colors: colors ? () => BookSearchSheets.palette.colors : null,"
                               " canDownload: download })\n"
                               "    popup.finished.connect(r => receiver.picked(r === undefined ? null : r))\n"
                               "  }\n}\n"),

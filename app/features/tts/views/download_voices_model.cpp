@@ -110,7 +110,10 @@ DownloadVoicesModel::DownloadVoicesModel(VoiceLibrary &library, QObject *parent)
     // Installs, removals and a new active voice show at once, without a reload.
     connect(&library, &VoiceLibrary::installedChanged, this, &DownloadVoicesModel::rebuild);
     connect(&library, &VoiceLibrary::activeChanged, this, &DownloadVoicesModel::rebuild);
-    connect(&library, &VoiceLibrary::progressChanged, this, [this] {
+    // A row's strip follows the events that come while this page is open; what happened before (a download that
+    // failed while the page was last open, say) is not shown again.
+    connect(&library, &VoiceLibrary::progressChanged, this, [this](const QString &id) {
+        m_progressSeen.insert(id);
         ++m_progressRevision;
         emit progressRevisionChanged();
     });
@@ -471,7 +474,8 @@ void DownloadVoicesModel::toggleCast()
 
 QVariantMap DownloadVoicesModel::progressFor(const QString &id) const
 {
-    const std::optional<DownloadProgress> p = m_library ? m_library->latestProgress(id) : std::nullopt;
+    const std::optional<DownloadProgress> p =
+        m_library && m_progressSeen.contains(id) ? m_library->latestProgress(id) : std::nullopt;
     if (!p || p->phase == DownloadPhase::installed)
         return {{QStringLiteral("shown"), false}};
     QString label;

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -144,5 +145,6 @@ private:
     QString m_onDeviceMetric;
     QString m_virtualMetric;
     int m_progressRevision = 0;
+    QSet<QString> m_progressSeen;
     int m_sampleRevision = 0;
 };

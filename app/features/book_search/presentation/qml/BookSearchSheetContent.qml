@@ -63,7 +63,10 @@ Item {
         content.initialQuery = args.initialQuery || ""
         content.showingTranslation = !!args.showingTranslation
         content.canDownload = !!args.canDownload
-        content.readerColors = args.colors || null
+        // Over the reader, its sheet colours as they change (a function giving them).
+        const colors = args.colors
+        if (colors)
+            content.readerColors = Qt.binding(() => Sheets.colorsOf(colors))
         searchModel.novelKey = content.novelKey
         searchModel.start(content.initialQuery)
         field.text = searchModel.text

@@ -209,8 +209,9 @@ Item {
         }
     }
     function openMore(button) {
-        Sheets.showStripAwareSheet(strip, morePanel, {
+        // The fill follows a new reader theme while the panel is open, as its rows do.
+        Sheets.followFill(Sheets.showStripAwareSheet(strip, morePanel, {
             panelColor: Qt.tint(strip.colors.bg, strip.tinted(0.06)), backgroundColor: strip.colors.bg
-        })
+        }), () => Qt.tint(strip.colors.bg, strip.tinted(0.06)))
     }
 }

@@ -18,7 +18,7 @@ QtObject {
     readonly property ReaderSettingsSheetModel palette: ReaderSettingsSheetModel {}
     property Component sheet: null
 
-    // options: colors (a sheet colour map; the reader's when absent), tab ("recap", "ask", "people"), quote,
+    // options: colors (a sheet colour map, or a function giving one; the reader's, followed live, when absent), tab ("recap", "ask", "people"), quote,
     // openName, jump(chapterIdx), search(text). The sheet closes itself before it calls jump or search.
     // The panes of the areas linked into this program (the application has both; a program without them shows
     // the tabs empty).
@@ -38,9 +38,9 @@ QtObject {
     function showStorySoFarSheet(context, familyKey, options) {
         ensurePanes()
         const o = options || {}
-        const colors = o.colors || palette.colors
+        const colors = o.colors || (() => sheets.palette.colors)
         pending = {
-            familyKey: familyKey, colors: colors, accent: colors.accent,
+            familyKey: familyKey, colors: colors,
             tab: o.openName ? "people" : (o.tab || "recap"), quote: o.quote || "", openName: o.openName || "",
             jump: o.jump || null, search: o.search || null
         }
@@ -49,9 +49,10 @@ QtObject {
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }
-        return Sheets.showStripAwareSheet(context, sheet, {
-            backgroundColor: colors.bg, panelColor: colors.bg, isScrollControlled: true, fill: true
-        })
+        return Sheets.followFill(Sheets.showStripAwareSheet(context, sheet, {
+            backgroundColor: Sheets.colorsOf(colors).bg, panelColor: Sheets.colorsOf(colors).bg,
+            isScrollControlled: true, fill: true
+        }), () => Sheets.colorsOf(colors).bg)
     }
 
     // The AI settings asked for where no AI is ready (the story sheet, the last-time card): pushed above the

@@ -16,11 +16,11 @@ Item {
         const context = door.parent || door
         const key = door.novelKey
         const count = door.chapterCount
-        const colors = {
+        const colors = () => ({
             bg: AppColors.background, surface: AppColors.surface, text: AppColors.text,
             textSecondary: AppColors.textSecondary, textTertiary: AppColors.textMuted, divider: AppColors.hairline,
             border: AppColors.border, accent: AppColors.accent, handle: AppColors.border
-        }
+        })
         const popup = StorySheets.showStorySoFarSheet(context, key, {
             colors: colors,
             jump: idx => Navigation.push(StoryRules.readerLocation(key, idx)),

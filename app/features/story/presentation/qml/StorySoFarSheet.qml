@@ -14,8 +14,8 @@ Item {
     id: root
     objectName: "storySoFarSheet"
     readonly property var args: StorySheets.pending
-    readonly property var c: args.colors || ({})
-    readonly property color accent: args.accent || AppColors.accent
+    readonly property var c: Sheets.colorsOf(args.colors) || ({})
+    readonly property color accent: c.accent || AppColors.accent
     property string tab: args.tab || "recap"
     property string askQuote: args.quote || ""
     property int askSerial: 0
@@ -207,7 +207,7 @@ Item {
             onSerialChanged: { active = false; active = true }
             sourceComponent: StorySheets.askPane
             onLoaded: item.paneArgs = {
-                familyKey: root.args.familyKey, colors: root.c, accent: root.accent, quote: root.askQuote,
+                familyKey: root.args.familyKey, colors: () => root.c, accent: root.accent, quote: root.askQuote,
                 jump: idx => root.jump(idx)
             }
         }
@@ -220,7 +220,7 @@ Item {
             onNameChanged: { active = false; active = true }
             sourceComponent: StorySheets.peoplePane
             onLoaded: item.paneArgs = {
-                familyKey: root.args.familyKey, colors: root.c, accent: root.accent, openName: root.openName,
+                familyKey: root.args.familyKey, colors: () => root.c, accent: root.accent, openName: root.openName,
                 jump: idx => root.jump(idx), search: text => root.search(text), ask: text => root.ask(text),
                 digestsChanged: story.digestsChanged
             }

@@ -133,7 +133,7 @@ Item {
                         icon: TtsPlayback.hasSleepTimer ? "bedtime" : "nightlight"; iconSize: 22; size: 40
                         color: TtsPlayback.hasSleepTimer ? bar.colors.text : bar.faded(bar.colors.text, 0.7)
                         label: AppLocalizations.of.tr(TtsPlayback.hasSleepTimer ? "ttsSleepCancel" : "ttsSleepTimer")
-                        onTapped: TtsScreens.showSleepPicker(bar, bar.colors)
+                        onTapped: TtsScreens.showSleepPicker(bar, () => bar.colors)
                     }
                     TtsIconButton {
                         objectName: "ttsBarAmbience"

@@ -34,6 +34,7 @@ Item {
         if (TtsPlayback.status !== "preparing" || gate.dialog)
             return
         const made = loadingDialog.createObject(gate, { colors: gate.dialogColors() })
+        gate.follow(made)
         made.closed.connect(() => { if (gate.dialog === made) gate.dialog = null; made.destroy() })
         gate.dialog = made
         made.open()
@@ -48,11 +49,17 @@ Item {
     function showNoVoicePrompt() {
         // The prompt goes away by itself once closed.
         const prompt = noVoicePrompt.createObject(gate, { colors: gate.dialogColors() })
+        gate.follow(prompt)
         prompt.open()
         return prompt
     }
     // The reader's sheet colours while a reader is open, else none (the application's).
-    function dialogColors() { return ReaderScreenHooks.readerActive ? TtsPlayback.readerSheetColors() : null }
+    // A dialog raised over the reader keeps to the reader's sheet colours as a new reader theme comes in.
+    function follow(dialog) {
+        if (dialog.colors)
+            dialog.colors = Qt.binding(() => TtsScreens.palette.colors)
+    }
+    function dialogColors() { return ReaderScreenHooks.readerActive ? TtsScreens.palette.colors : null }
     Component { id: loadingDialog; TtsLoadingDialog {} }
     Component { id: noVoicePrompt; TtsNoVoicePrompt {} }
 }

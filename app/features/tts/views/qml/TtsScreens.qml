@@ -1,6 +1,7 @@
 pragma Singleton
 import QtQuick
 import Velmora.Components
+import Velmora.Reader.Sheets
 import Velmora.Tts
 
 // The openers of the listening screens: the player over the reader, the controls and settings sheets, the
@@ -12,6 +13,9 @@ QtObject {
     property var pendingColors: null
     property var pendingOnStop: null
     property var components: ({})
+    // The reader's sheet colours, which tell when a new reader theme (one following the system look, say) comes
+    // in while a sheet or popup is open.
+    readonly property ReaderSettingsSheetModel palette: ReaderSettingsSheetModel {}
 
     function component(file) {
         if (!components[file]) {
@@ -29,6 +33,10 @@ QtObject {
     function sheetBackground(readerColors) {
         return readerColors ? popupColors().surface : undefined
     }
+    // Keeps the fill of a sheet opened over the reader in the reader's sheet colours as they change.
+    function overReader(popup, readerColors) {
+        return readerColors ? Sheets.followFill(popup, () => screens.popupColors().surface) : popup
+    }
     function openPlayer(context, controller, coverAddress) {
         // Inside the desktop side strip the player keeps its buttons in the strip. The cover is the one it opens
         // with, kept while speech moves on to other chapters.
@@ -42,13 +50,14 @@ QtObject {
     // The sheets and the speed and sleep popups over the reader are drawn in the sheet colours of its theme:
     // opaque, unlike the reader page's own surface, which lets the text beneath show through.
     function popupColors() {
-        const s = TtsPlayback.readerSheetColors()
+        const s = screens.palette.colors
         return { surface: s.bg, divider: s.divider, text: s.text, textSecondary: s.textSecondary, accent: s.accent }
     }
     function showAnchored(item, kind, reducedMotion) {
         const popup = component("TtsAnchoredPopup.qml").createObject(item, {
             anchorItem: item, kind: kind, colors: popupColors(), reducedMotion: reducedMotion
         })
+        popup.colors = Qt.binding(() => screens.popupColors())
         popup.open()
         return popup
     }
@@ -56,28 +65,30 @@ QtObject {
         pendingController = controller
         pendingOnStop = onStop
         const c = colorsOf(controller)
-        return Sheets.showAdaptiveSheet(context, component("TtsControlsSheet.qml"), {
+        return overReader(Sheets.showAdaptiveSheet(context, component("TtsControlsSheet.qml"), {
             backgroundColor: sheetBackground(c), isScrollControlled: true
-        })
+        }), c)
     }
     function showSettings(context, controller) {
         pendingController = controller
         const c = colorsOf(controller)
-        return Sheets.showAdaptiveSheet(context, component("TtsSettingsSheet.qml"), {
+        return overReader(Sheets.showAdaptiveSheet(context, component("TtsSettingsSheet.qml"), {
             backgroundColor: sheetBackground(c), isScrollControlled: true, constraints: { maxWidth: 640 }
-        })
+        }), c)
     }
+    // colors: the page's colour map, or a function giving it (followed while the picker is open).
     function showSleepPicker(context, colors) {
-        pendingColors = colors
-        return Sheets.showAdaptiveSheet(context, component("TtsSleepPicker.qml"), {
-            backgroundColor: sheetBackground(colors)
-        })
+        // Held in a map: a function is no property value.
+        pendingColors = { source: colors }
+        return overReader(Sheets.showAdaptiveSheet(context, component("TtsSleepPicker.qml"), {
+            backgroundColor: sheetBackground(Sheets.colorsOf(colors))
+        }), Sheets.colorsOf(colors))
     }
     function showChapterSheet(context, controller) {
         pendingController = controller
         const c = colorsOf(controller)
-        return Sheets.showAdaptiveSheet(context, component("TtsChapterSheet.qml"), {
+        return overReader(Sheets.showAdaptiveSheet(context, component("TtsChapterSheet.qml"), {
             backgroundColor: sheetBackground(c), isScrollControlled: true
-        })
+        }), c)
     }
 }

@@ -9,7 +9,7 @@ import Velmora.Tts
 Item {
     id: picker
     objectName: "ttsSleepPicker"
-    property var colors: TtsScreens.pendingColors || ({ text: "black", surface: "white", divider: "#ddd", accent: "#b5793e" })
+    property var colors: (TtsScreens.pendingColors && Sheets.colorsOf(TtsScreens.pendingColors.source)) || ({ text: "black", surface: "white", divider: "#ddd", accent: "#b5793e" })
     width: parent ? parent.width : 400
     implicitHeight: column.implicitHeight + 16
     readonly property bool running: TtsPlayback.sleepTimeSet || TtsPlayback.sleepChaptersLeft > 0

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Components
 import Velmora.Story.Ask
 
 // The story sheet's Ask slot: made with paneArgs { familyKey, colors, accent, quote, jump }.
@@ -15,7 +16,7 @@ Item {
         active: pane.paneArgs !== null
         sourceComponent: AskOndrelView {
             familyKey: pane.paneArgs.familyKey
-            colors: pane.paneArgs.colors
+            colors: Sheets.colorsOf(pane.paneArgs.colors)
             accent: pane.paneArgs.accent
             quote: pane.paneArgs.quote || ""
             onJump: idx => pane.paneArgs.jump(idx)

@@ -15,7 +15,7 @@ Flickable {
     id: root
     objectName: "codexProfileSheet"
     readonly property var args: StoryCodexSheets.pending
-    readonly property var c: args.colors
+    readonly property var c: Sheets.colorsOf(args.colors)
     readonly property color accent: args.accent
     readonly property alias model: p
     Material.foreground: c.text
@@ -32,7 +32,7 @@ Flickable {
         const live = p.liveNote
         const has = live.name !== undefined
         const popup = StoryNoteSheets.showCharacterNoteSheet(root, {
-            familyKey: root.args.familyKey, colors: root.c,
+            familyKey: root.args.familyKey, colors: () => root.c,
             chapterIdx: p.horizonChapter - 1, name: has ? live.name : p.entry.name, existing: has ? live : null
         })
         popup.finished.connect(result => { if (root) p.noteClosed(result) })

@@ -31,14 +31,14 @@ Item {
 
     function open(key) {
         const popup = StoryCodexSheets.showProfileSheet(root, {
-            people: m, familyKey: root.familyKey, entryKey: key, colors: root.colors, accent: root.accent,
+            people: m, familyKey: root.familyKey, entryKey: key, colors: () => root.colors, accent: root.accent,
             onJump: i => root.jump(i), onSearch: t => root.search(t), onAsk: t => root.ask(t),
             onOpen: k => root.open(k)
         })
         return popup
     }
     function addNote() {
-        StoryNoteSheets.showCharacterNoteSheet(root, { familyKey: root.familyKey, colors: root.colors,
+        StoryNoteSheets.showCharacterNoteSheet(root, { familyKey: root.familyKey, colors: () => root.colors,
                                                        chapterIdx: m.horizonIdx >= 0 ? m.horizonIdx : -1 })
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Components
 import Velmora.Story.Codex
 
 // The story sheet's People & places slot: made with paneArgs { familyKey, colors, accent, openName, jump,
@@ -12,7 +13,7 @@ Item {
         active: pane.paneArgs !== null
         sourceComponent: PeoplePlacesView {
             familyKey: pane.paneArgs.familyKey
-            colors: pane.paneArgs.colors
+            colors: Sheets.colorsOf(pane.paneArgs.colors)
             accent: pane.paneArgs.accent
             openName: pane.paneArgs.openName || ""
             onJump: idx => pane.paneArgs.jump(idx)

@@ -13,7 +13,7 @@ Flickable {
     id: root
     objectName: "characterNoteSheet"
     readonly property var args: StoryNoteSheets.pending
-    readonly property var c: args.colors
+    readonly property var c: Sheets.colorsOf(args.colors)
     // True once the note the name names (if any) has been looked up.
     readonly property bool ready: m.ready
     Material.foreground: c.text

@@ -10,19 +10,21 @@ QtObject {
     property var pending: ({})
     readonly property ReaderSettingsSheetModel palette: ReaderSettingsSheetModel {}
 
-    // args: familyKey, chapterIdx (-1: none), name, existing (a note map or null), colors (or null),
+    // args: familyKey, chapterIdx (-1: none), name, existing (a note map or null), colors (a map, a function giving one, or
+    // null: the reader's, followed live),
     // onOpenPeople (function (name) or null: the sheet closes first, then it runs).
     function showCharacterNoteSheet(context, args) {
         const a = Object.assign({ chapterIdx: -1, name: "", existing: null, colors: null, onOpenPeople: null }, args)
         if (!a.colors)
-            a.colors = palette.colors
+            a.colors = () => sheets.palette.colors
         sheets.pending = a
         const content = Qt.createComponent("CharacterNoteSheetContent.qml", Component.PreferSynchronous, sheets)
         if (content.status === Component.Error)
             console.warn(content.errorString())
-        const popup = Sheets.showStripAwareSheet(context, content, { isScrollControlled: true,
-                                                                     backgroundColor: a.colors.bg,
-                                                                     panelColor: a.colors.bg })
+        const popup = Sheets.followFill(Sheets.showStripAwareSheet(context, content, {
+            isScrollControlled: true, backgroundColor: Sheets.colorsOf(a.colors).bg,
+            panelColor: Sheets.colorsOf(a.colors).bg
+        }), () => Sheets.colorsOf(a.colors).bg)
         popup.finished.connect(() => content.destroy())
         return popup
     }
