@@ -493,13 +493,24 @@ TEST_F(SheetViews, AddFontFilesShowsAPlusThenProgressWhileImporting)
 
     const QString missing =
         QDir::temp().filePath(QStringLiteral("no-such-font-%1.ttf").arg(QCoreApplication::applicationPid()));
+    // The import of a file that is not there may end before importFiles returns (its check can finish before
+    // the model waits on it): the busy state is seen as the model announces it, not looked for afterwards.
+    bool sawBusy = false, busyShown = false, plusShown = true, addEnabled = true;
+    const QMetaObject::Connection watch = QObject::connect(picker, &LocalFontPickerModel::changed, window, [&] {
+        if (!picker->busy() || sawBusy)
+            return;
+        sawBusy = true;
+        busyShown = busy->isVisible();
+        plusShown = plus->isVisible();
+        addEnabled = add->isEnabled();
+    });
     picker->importFiles({missing});
-    ASSERT_TRUE(picker->busy());
-    EXPECT_TRUE(busy->isVisible());
-    EXPECT_FALSE(plus->isVisible());
-    EXPECT_FALSE(add->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return sawBusy && !picker->busy(); }));
+    QObject::disconnect(watch);
+    EXPECT_TRUE(busyShown);
+    EXPECT_FALSE(plusShown);
+    EXPECT_FALSE(addEnabled);
 
-    ASSERT_TRUE(waitUntil([&] { return !picker->busy(); }));
     EXPECT_TRUE(plus->isVisible());
     EXPECT_FALSE(busy->isVisible());
     EXPECT_TRUE(add->isEnabled());
