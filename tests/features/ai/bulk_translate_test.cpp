@@ -7,8 +7,10 @@
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/chunk_glossary.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
+#include "features/ai/presentation/ai_sheets_qml.h"
 #include "features/ai/presentation/ai_translation.h"
 #include "features/ai/presentation/bulk_translate.h"
+#include "l10n/localizations.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
@@ -264,4 +266,36 @@ TEST(BulkTranslateTest, NovelsRunOneAfterAnotherAndAQueuedOneIsCancelledAtOnce)
     EXPECT_DOUBLE_EQ(*p.fraction(), 0.7);
     p.total = 0;
     EXPECT_FALSE(p.fraction());
+}
+
+// The result line of a failed run words the hosted service's outage by whether the user has a key of their own:
+// with one it says that key still works.
+TEST(BulkTranslateTest, TheFailedRunsTextKnowsWhetherAnOwnKeyIsStored)
+{
+    BulkFixture f;
+    f.store("n", BulkFixture::chapters(3));
+    f.configFailure = AiException(AiErrorKind::hostedUnavailable);
+    BulkTranslate *bulk = f.bulk.get();
+    f.scope.scope().set<BulkTranslate>(std::move(f.bulk));
+    ASSERT_GT(runTask(bulk->start("n", 0, 5)), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        f.settle();
+        f.clock->advance(100ms);
+        const auto p = bulk->progressOf("n");
+        return p && p->status == BulkTranslateStatus::failed;
+    }));
+    const AppLocalizations &catalogue = CurrentLocalizations::instance().catalogue();
+    const AiException outage(AiErrorKind::hostedUnavailable);
+    {
+        BulkTranslateModel model;
+        model.setNovelKey(QStringLiteral("n"));
+        EXPECT_EQ(model.errorText(), aiErrorMessage(catalogue, outage, false));
+        ASSERT_TRUE(model.setProperty("ownKeyStored", true));
+        EXPECT_EQ(model.errorText(), aiErrorMessage(catalogue, outage, true));
+        EXPECT_NE(aiErrorMessage(catalogue, outage, true), aiErrorMessage(catalogue, outage, false));
+        f.settle();
+    }
+    f.settle();
+    // Gone before the fake provider it runs on.
+    f.scope.scope().set<BulkTranslate>(std::unique_ptr<BulkTranslate>());
 }

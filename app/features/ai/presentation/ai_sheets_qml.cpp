@@ -452,7 +452,15 @@ QString BulkTranslateModel::errorText() const
     const auto p = BulkTranslate::instance().progressOf(m_novelKey);
     if (!p || !p->error)
         return QString();
-    return aiErrorMessage(CurrentLocalizations::instance().catalogue(), *p->error, false);
+    return aiErrorMessage(CurrentLocalizations::instance().catalogue(), *p->error, m_ownKeyStored);
+}
+
+void BulkTranslateModel::setOwnKeyStored(bool stored)
+{
+    if (stored == m_ownKeyStored)
+        return;
+    m_ownKeyStored = stored;
+    emit changed();
 }
 
 void BulkTranslateModel::start(int fromIdx, int toIdx)

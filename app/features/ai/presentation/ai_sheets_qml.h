@@ -181,6 +181,8 @@ class BulkTranslateModel : public QObject
     // -1 while the run has no total.
     Q_PROPERTY(double fraction READ fraction NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    // Whether the user has an API key of their own for any provider: the hosted service's outage is worded by it.
+    Q_PROPERTY(bool ownKeyStored READ ownKeyStored WRITE setOwnKeyStored NOTIFY changed)
     // -1 until counted.
     Q_PROPERTY(int pendingCount READ pendingCount NOTIFY changed)
     Q_PROPERTY(QVariantList downloaded READ downloaded NOTIFY changed)
@@ -195,6 +197,8 @@ public:
     int total() const;
     double fraction() const;
     QString errorText() const;
+    bool ownKeyStored() const { return m_ownKeyStored; }
+    void setOwnKeyStored(bool stored);
     int pendingCount() const { return m_pending; }
     QVariantList downloaded() const { return m_downloaded; }
     bool downloadedLoaded() const { return m_downloadedLoaded; }
@@ -213,6 +217,7 @@ signals:
 private:
     void recount();
     QString m_novelKey;
+    bool m_ownKeyStored = false;
     int m_pending = -1;
     int m_lastSum = -1;
     QVariantList m_downloaded;

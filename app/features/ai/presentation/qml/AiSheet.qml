@@ -220,6 +220,7 @@ Item {
                 BulkTranslateModel {
                     id: bulk
                     novelKey: m.novelKey
+                    ownKeyStored: m.ownKeyStored
                 }
                 readonly property bool bulkRunning: bulk.status === "queued" || bulk.status === "running"
                 // The summary tile first and, beside it in one row, "All chapters" (the running bulk run below).
