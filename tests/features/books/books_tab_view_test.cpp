@@ -521,6 +521,16 @@ TEST_F(BooksTabViewTest, TheTabsSelectionIsTheBooksShelfSelection)
     EXPECT_TRUE(log.lines().contains(QStringLiteral("[LibrarySelection] toggle(local-3) → 1 selected")));
     EXPECT_TRUE(log.lines().contains(QStringLiteral("[LibrarySelection] selectAll → 6 selected")));
 
+    // Select all takes exactly the books listed now: one picked earlier that the search hides is let go.
+    LibrarySelections::instance().books()->clear();
+    controller.selection()->toggle(QStringLiteral("local-3"));
+    controller.setSearchQuery(QStringLiteral("ORCHARD"));
+    controller.selection()->selectAll();
+    QStringList picked = LibrarySelections::instance().books()->keys();
+    picked.sort();
+    EXPECT_EQ(picked, QStringList{QStringLiteral("local-5")});
+    controller.setSearchQuery(QString());
+
     LibrarySelections::instance().books()->clear();
     EXPECT_FALSE(controller.selection()->active());
     EXPECT_TRUE(log.lines().contains(QStringLiteral("[LibrarySelection] clear")));

@@ -370,7 +370,7 @@ Item {
                 objectName: "booksSelectAll"
                 flat: true
                 font.capitalization: Font.MixedCase
-                enabled: root.controller.selection.count < root.controller.books.length
+                enabled: root.controller.books.some(book => !book.selected)
                 text: AppLocalizations.of.tr("booksSelectAll")
                 contentItem: Text {
                     textFormat: Text.PlainText

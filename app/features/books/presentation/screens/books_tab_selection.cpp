@@ -50,9 +50,8 @@ void BooksTabSelection::toggle(const QString &bookKey)
 
 void BooksTabSelection::selectAll()
 {
-    QStringList keys = m_tab.m_selected->keys();
-    keys += BooksTabRules::selectAllKeys(m_tab.m_listed);
-    m_tab.m_selected->selectAll(keys);
+    // Exactly the books listed now: a book picked earlier that the search hides is let go.
+    m_tab.m_selected->selectAll(BooksTabRules::selectAllKeys(m_tab.m_listed));
 }
 
 void BooksTabSelection::clear()
