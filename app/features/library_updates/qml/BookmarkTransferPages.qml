@@ -20,7 +20,7 @@ QtObject {
         screen.finished.connect(count => {
             if (count >= 0)
                 AppNotices.showText(AppLocalizations.of.tr("bookmarkTransferDone", count), 3000)
-            Qt.callLater(() => screen.destroy())
+            Qt.callLater(() => { if (screen) screen.destroy() })
         })
         screen.open()
         return screen

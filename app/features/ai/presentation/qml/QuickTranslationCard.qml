@@ -32,7 +32,7 @@ Rectangle {
         quickText: card.text
     }
     // Once the card is on screen, not while it is being made.
-    Component.onCompleted: Qt.callLater(() => model.begin())
+    Component.onCompleted: Qt.callLater(() => { if (model) model.begin() })
 
     // Raised (elevation 10): a soft shadow of black, 55 % where it is deepest, falling a little below the card
     // and fading out over 10 px; drawn as rings that overlap towards the card, so it needs no shader.

@@ -71,7 +71,7 @@ Item {
         searchModel.start(content.initialQuery)
         field.text = searchModel.text
         if (field.text.length === 0)
-            Qt.callLater(() => field.forceActiveFocus())
+            Qt.callLater(() => { if (field) field.forceActiveFocus() })
     }
 
     component Note: Label {

@@ -75,7 +75,7 @@ FloatingSubpageScaffold {
                 text: form.address
                 onSubmitted: page.connectNow()
                 // Once the page is in the window: made before it, the field could not take the keyboard yet.
-                Component.onCompleted: if (!form.editMode) Qt.callLater(() => input.forceActiveFocus())
+                Component.onCompleted: if (!form.editMode) Qt.callLater(() => { if (input) input.forceActiveFocus() })
             }
             Text {
                 textFormat: Text.PlainText

@@ -41,7 +41,7 @@ Item {
     function back() {
         const offset = dict.pop()
         if (offset >= 0)
-            Qt.callLater(() => flick.contentY = Math.max(0, Math.min(offset, flick.contentHeight - flick.height)))
+            Qt.callLater(() => { if (flick) flick.contentY = Math.max(0, Math.min(offset, flick.contentHeight - flick.height)) })
     }
     function submit() {
         const pushed = dict.submitSearch(field.text, flick.contentY)

@@ -92,7 +92,7 @@ Rectangle {
         const q = args && args.initialQuery ? String(args.initialQuery).trim() : ""
         if (q.length > 0) {
             field.text = q
-            Qt.callLater(() => screen.model.search(q))
+            Qt.callLater(() => { if (screen) screen.model.search(q) })
         } else if (!asTab) {
             field.forceActiveFocus()
         }

@@ -28,7 +28,7 @@ FloatingSubpageScaffold {
     }
     function followEnd() {
         if (stickToBottom)
-            Qt.callLater(() => messages.positionViewAtEnd())
+            Qt.callLater(() => { if (messages) messages.positionViewAtEnd() })
     }
 
     actions: [

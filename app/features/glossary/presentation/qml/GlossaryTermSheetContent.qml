@@ -32,7 +32,7 @@ Flickable {
         source.text = t.source
         target.text = t.target
         note.text = t.note
-        Qt.callLater(() => (t.source.trim() === "" ? source : target).forceActiveFocus())
+        Qt.callLater(() => { if (source && target) (t.source.trim() === "" ? source : target).forceActiveFocus() })
     }
 
     width: parent ? parent.width : 520

@@ -32,7 +32,7 @@ ColumnLayout {
         replace.text = content.initial ? content.initial.replacement : ""
         note.text = content.initial ? content.initial.description : ""
         active.checked = content.initial ? content.initial.enabled : true
-        Qt.callLater(() => (find.text.length === 0 ? find : replace).forceActiveFocus())
+        Qt.callLater(() => { if (find && replace) (find.text.length === 0 ? find : replace).forceActiveFocus() })
     }
 
     component FieldLabel: Text {

@@ -43,7 +43,7 @@ Flickable {
     readonly property int rows: Math.ceil(order.length / Math.max(1, columns))
     // Tiles glide only once they stand in their first slots: opening the grid places them at once.
     property bool settled: false
-    onWidthChanged: if (width > 0 && !settled) Qt.callLater(() => grid.settled = true)
+    onWidthChanged: if (width > 0 && !settled) Qt.callLater(() => { if (grid) grid.settled = true })
 
     leftMargin: 0
     topMargin: 2

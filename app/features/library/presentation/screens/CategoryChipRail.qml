@@ -34,7 +34,7 @@ ListView {
         revealChip.duration = UiSwitches.animationsDisabled ? 0 : 220
         revealChip.restart()
     }
-    onCountChanged: if (count > 0) Qt.callLater(() => rail.shown = true)
+    onCountChanged: if (count > 0) Qt.callLater(() => { if (rail) rail.shown = true })
     NumberAnimation { id: revealChip; target: rail; property: "contentX"; easing.type: Easing.OutCubic }
     width: parent.width
     height: visible ? 36 + 16 : 0

@@ -58,7 +58,7 @@ Item {
             if (!sourceItem || live)
                 return
             retaking = true
-            Qt.callLater(() => belowCopy.scheduleUpdate())
+            Qt.callLater(() => { if (belowCopy) belowCopy.scheduleUpdate() })
             retaken.restart()
         }
         // The blur's cache is made again from the new copy, a few frames after it was asked for.

@@ -13,7 +13,7 @@ Item {
     required property LibrarySearchController controller
     // The controller asks for the field when it opens, before this view is made: take the keyboard once the
     // view is up, so typing goes to the search at once.
-    Component.onCompleted: Qt.callLater(() => field.forceActiveFocus())
+    Component.onCompleted: Qt.callLater(() => { if (field) field.forceActiveFocus() })
 
     Connections {
         target: root.controller

@@ -71,7 +71,7 @@ FocusScope {
         onMovementEnded: if (visible && currentIndex >= 0) screen.controller.onSheet(currentIndex)
         // New sheets (a resize between single pages and spreads, a mode change): back to the current one.
         onCountChanged: Qt.callLater(() => {
-            if (pager.count > 0) {
+            if (pager && pager.count > 0) {
                 pager.positionViewAtIndex(screen.controller.sheetIndex, ListView.Beginning)
                 pager.currentIndex = screen.controller.sheetIndex
             }
@@ -155,6 +155,8 @@ FocusScope {
         function showPage(page) {
             jumpPending = true
             Qt.callLater(() => {
+                if (!strip)
+                    return
                 strip.positionViewAtIndex(page, ListView.Beginning)
                 strip.jumpPending = false
             })

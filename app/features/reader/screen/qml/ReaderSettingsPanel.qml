@@ -19,7 +19,7 @@ Item {
         popup = Sheets.showSidePanel(panel, sheetComponent)
         popup.finished.connect(() => {
             panel.popup = null
-            Qt.callLater(() => panel.closed())
+            Qt.callLater(() => { if (panel) panel.closed() })
         })
     }
 

@@ -29,7 +29,7 @@ Rectangle {
     AiSummary { id: s }
     Component.onCompleted: {
         s.start(args.novelKey, args.chapterIdx, args.chapterTitle, args.chapterText)
-        Qt.callLater(() => s.generate(false))
+        Qt.callLater(() => { if (s) s.generate(false) })
     }
 
     component SheetButton: Rectangle {

@@ -22,11 +22,11 @@ Item {
         id: paragraphs
         playback: TtsPlayback
         wordsWanted: root.wordHighlight || root.followWords
-        onFollowRequested: (jump) => Qt.callLater(() => root.follow(jump))
+        onFollowRequested: (jump) => Qt.callLater(() => { if (root) root.follow(jump) })
         onWordChanged: if (root.followWords) Qt.callLater(root.revealWord)
     }
-    onFontSizeChanged: Qt.callLater(() => root.follow(true))
-    onHeightChanged: Qt.callLater(() => root.follow(true))
+    onFontSizeChanged: Qt.callLater(() => { if (root) root.follow(true) })
+    onHeightChanged: Qt.callLater(() => { if (root) root.follow(true) })
 
     NumberAnimation { id: scroller; target: list; property: "contentY"; easing.type: Easing.OutCubic }
     function scrollTo(y, duration) {

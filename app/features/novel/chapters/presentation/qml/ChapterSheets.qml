@@ -33,7 +33,7 @@ QtObject {
             }
             const menu = menuComponent.createObject(context.Window.window ? context.Window.window.contentItem : context,
                                                     { entries: entries })
-            menu.closed.connect(() => Qt.callLater(() => menu.destroy()))
+            menu.closed.connect(() => Qt.callLater(() => { if (menu) menu.destroy() }))
             menu.openAt(anchor)
             return menu
         }
@@ -54,7 +54,7 @@ QtObject {
     function showChapterRenameDialog(context, titleShown, chapterIdx, novelKey) {
         const host = context.Window.window ? context.Window.window.contentItem : context
         const dialog = renameComponent.createObject(host, { titleShown: titleShown, chapterIdx: chapterIdx, novelKey: novelKey })
-        dialog.finished.connect(() => Qt.callLater(() => dialog.destroy()))
+        dialog.finished.connect(() => Qt.callLater(() => { if (dialog) dialog.destroy() }))
         dialog.start()
         return dialog
     }

@@ -92,6 +92,8 @@ ListView {
         if (chapterModel.descending)
             return
         Qt.callLater(() => {
+            if (!list)
+                return
             list.forceLayout()
             const end = Math.max(list.originY, list.originY + list.contentHeight - list.height)
             toEnd.from = list.contentY

@@ -196,7 +196,7 @@ Item {
 
     Component.onCompleted: {
         if (!page.Window.window)
-            Qt.callLater(() => page.pageState.pageShown())
+            Qt.callLater(() => { if (page) page.pageState.pageShown() })
     }
 
     DetailActionBar {

@@ -57,7 +57,8 @@ Item {
         menu.closed.connect(() => Qt.callLater(() => {
             if (counter)
                 counter.destroy()
-            menu.destroy()
+            if (menu)
+                menu.destroy()
         }))
         menus.lastMenu = menu
         // Kept inside the window: the button sits at its right edge.

@@ -49,5 +49,5 @@ Dialog {
             onClicked: { dialog.answered(false); dialog.close() }
         }
     }
-    onClosed: Qt.callLater(() => dialog.destroy())
+    onClosed: Qt.callLater(() => { if (dialog) dialog.destroy() })
 }

@@ -167,7 +167,7 @@ Item {
             verticalLayoutDirection: ListView.BottomToTop
             model: m.messages.slice().reverse()
             boundsBehavior: Flickable.StopAtBounds
-            onCountChanged: Qt.callLater(() => conversation.positionViewAtBeginning())
+            onCountChanged: Qt.callLater(() => { if (conversation) conversation.positionViewAtBeginning() })
             footer: Item { width: 1; height: 12 }
             delegate: ColumnLayout {
                 id: pair

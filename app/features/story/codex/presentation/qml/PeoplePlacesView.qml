@@ -47,7 +47,7 @@ Item {
         onChanged: {
             const key = m.takeOpenMatch()
             if (key !== "")
-                Qt.callLater(() => root.open(key))
+                Qt.callLater(() => { if (root) root.open(key) })
         }
     }
     Component.onCompleted: m.start(familyKey, openName)
