@@ -21,7 +21,9 @@
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -814,13 +816,27 @@ TEST_F(RsvpRunTest, WaitsForTheTranslationPausesSpeechAndShowsASlowOpen)
     session->showChapter(2, false, 4, QStringLiteral("The Ferry"));
     run = std::make_unique<ReaderRsvpSession>(screen, clock);
     run->introSeen = [] { return true; };
+    // The worker's one thread is held until the opening indicator is seen: a cut that ended before the open
+    // had returned (a loaded machine can run the worker first) would leave nothing slow to show.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore holding, held;
+    pool->start([&] {
+        held.release();
+        holding.acquire();
+    });
+    held.acquire();
     ASSERT_TRUE(run->open(std::nullopt));
     EXPECT_EQ(run->controller(), nullptr); // cut on a worker
     clock.advance(149ms);
     EXPECT_FALSE(run->openingIndicator());
     clock.advance(1ms);
     EXPECT_TRUE(run->openingIndicator());
-    ASSERT_TRUE(waitUntil([&] { return run->controller() != nullptr; }));
+    holding.release();
+    const bool arrived = waitUntil([&] { return run->controller() != nullptr; });
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(arrived);
     EXPECT_FALSE(run->openingIndicator());
     EXPECT_EQ(pauses, 1);
     speech.pauseHandler = {};

@@ -29,7 +29,10 @@ inline QtMessageHandler g_previous = nullptr;
 
 inline void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg)
+    // The toolkit's animation timer says this when a window's animation driver is stopped twice (Qt 6.4, under
+    // load): its own bookkeeping, nothing the views did.
+    if ((type == QtWarningMsg || type == QtCriticalMsg)
+        && !message.startsWith(QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running")))
         g_warnings << message;
     if (g_previous)
         g_previous(type, context, message);
