@@ -9,9 +9,9 @@
 #include "shared/layout/cover_grid_metrics.h"
 #include "shared/utils/novel_utils.h"
 #include "shared/layout/sheet_geometry.h"
+#include "shared/utils/text_utils.h"
 
 #include <QEasingCurve>
-#include <QTextLayout>
 #include <QFileInfo>
 #include <cmath>
 
@@ -116,24 +116,6 @@ double ComponentRules::listRowContentHeight(double textScale)
 {
     return ::listRowContentHeight(textScale);
 }
-
-namespace {
-int wrappedLineCount(const QString &text, const QFont &font, double width)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
-}
-} // namespace
 
 double ComponentRules::balancedTextWidth(const QString &text, const QFont &font, double maxWidth)
 {

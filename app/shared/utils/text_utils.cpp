@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <cmath>
 #include <jansson.h>
 #include <memory>
@@ -285,4 +286,20 @@ QString buildListApiAjaxJs(const QJsonValue &body, const QJsonObject &headers, c
 })();
 )JS");
     return script.arg(literal(url), literal(method), literal(headers), literal(body));
+}
+
+int wrappedLineCount(const QString &text, const QFont &font, double width, QTextOption::WrapMode wrap)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(wrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
 }

@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QFont>
 #include <QString>
+#include <QTextOption>
 #include <functional>
 #include <optional>
 
@@ -24,6 +26,10 @@ QString stripHtml(const QString &html);
 QString leftWholeCharacters(const QString &text, qsizetype units);
 // Characters as the user sees them (grapheme clusters): an emoji, or a letter with its combining marks, is one.
 int countVisibleCharacters(const QString &text);
+
+// The lines `text` takes in `font` when wrapped at `width` (what a text item with that wrap mode shows).
+int wrappedLineCount(const QString &text, const QFont &font, double width,
+                     QTextOption::WrapMode wrap = QTextOption::WordWrap);
 // The length in UTF-16 code units of the first `characters` characters as the user sees them, or of the whole
 // text when it has no more: how much of a typed or pasted text a field of that many characters keeps.
 qsizetype visibleCharactersLength(const QString &text, int characters);

@@ -14,6 +14,7 @@
 #include "l10n/gen/keys/export.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/link_segments.h"
+#include "shared/utils/text_utils.h"
 
 #include <QClipboard>
 #include <QColor>
@@ -22,7 +23,6 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
@@ -373,17 +373,7 @@ QVariantMap HighlightShareModel::fitPassage(const QString &text, const QString &
         // end (a bare line feed is no break to a text layout), and the blank line between them counts.
         QString shown = t;
         shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(shown, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int lines = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            ++lines;
-        }
-        layout.endLayout();
+        const int lines = wrappedLineCount(shown, font, width, QTextOption::WrapAtWordBoundaryOrAnywhere);
         return std::pair<qreal, int>(lines * size * lineHeight, lines);
     };
     const auto result = [](const QString &t, qreal size, int lines) {
