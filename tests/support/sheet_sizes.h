@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
+#include <cmath>
+#include <string>
 #include <QList>
 #include <QObject>
 #include <QQuickItem>
@@ -9,14 +12,21 @@
 #include <QVariantMap>
 #include <QWheelEvent>
 
-// A sheet standing on the bottom edge: its share of the height now, and the least and most it is dragged to
-// ({} for a sheet shown as a centred dialog).
-inline QList<double> sheetSizes(const QObject *popup)
+// Where a sheet stands: empty when it is the centred dialog (centred across and down the room under the
+// caption strip, clear of the window's edges), else a line saying where it is instead.
+inline std::string offCentre(const QObject *popup)
 {
-    if (!popup || !popup->property("draggable").toBool())
-        return {};
-    const QVariantMap sizes = popup->property("dragSizes").toMap();
-    return {popup->property("heightShare").toDouble(), sizes.value("min").toDouble(), sizes.value("max").toDouble()};
+    if (!popup)
+        return "no sheet";
+    const auto *over = qobject_cast<const QQuickItem *>(popup->property("parent").value<QObject *>());
+    const qreal x = popup->property("x").toReal(), y = popup->property("y").toReal();
+    const qreal w = popup->property("width").toReal(), h = popup->property("height").toReal();
+    const qreal inset = popup->property("captionInset").toReal(), room = popup->property("roomHeight").toReal();
+    const qreal across = over ? over->width() : 0;
+    if (std::abs(x - (across - w) / 2) > 1 || std::abs(y - inset - (room - h) / 2) > 1 || y <= inset ||
+        y + h >= inset + room)
+        return QStringLiteral("at %1,%2 %3x%4 in %5x%6").arg(x).arg(y).arg(w).arg(h).arg(across).arg(room).toStdString();
+    return {};
 }
 
 // The sheet that shows `item` (its content's scope names it).

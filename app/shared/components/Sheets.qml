@@ -24,9 +24,10 @@ QtObject {
 
     // options: backgroundColor, barrierColor, colors (a palette with AppColors' names for the sheet and its
     // controls), constraints ({ maxWidth }), cornerRadius (16 unless given), isDismissible, isScrollControlled,
-    // dragSizes ({ initial, min, max }: a sheet on the bottom edge dragged between those shares of the height;
-    // its content fills the sheet and scrolls on its own); the sheet-only options (clipBehavior, elevation, enableDrag, shape, showDragHandle, useSafeArea) are
-    // accepted and change nothing.
+    // dragSizes ({ initial, min, max }: the shares of the window's height a phone's sheet is dragged between; the
+    // dialog is `initial` of the window high, within its maximum, and its content fills it and scrolls on its
+    // own; nothing is dragged); the sheet-only options (clipBehavior, elevation, enableDrag, shape,
+    // showDragHandle, useSafeArea) are accepted and change nothing.
     function showAdaptiveSheet(context, content, options) {
         const o = options || {}
         const props = { sheetContent: content }

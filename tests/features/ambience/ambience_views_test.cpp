@@ -23,6 +23,7 @@
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
+#include "support/sheet_sizes.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
@@ -130,8 +131,8 @@ TEST_F(AmbienceViews, TheSheetOpensOnItsBedAndForwardsTheUsersActions)
 }
 
 // Opened from the settings in the application's colours, the sheet keeps them under the licence sheet it opens
-// (and after it closes); the band above its content and the handle on it are in its colours; "Done" reads as
-// the catalogue writes it.
+// (and after it closes); the dialog is in its colours with round corners; "Done" reads as the catalogue writes
+// it.
 TEST_F(AmbienceViews, TheSheetKeepsItsColoursUnderTheLicenceSheet)
 {
     QQuickWindow *window = show(800);
@@ -154,7 +155,15 @@ TEST_F(AmbienceViews, TheSheetKeepsItsColoursUnderTheLicenceSheet)
     const QColor appBackground = colourOf(sheet, "bg");
     ASSERT_TRUE(appBackground.isValid());
     EXPECT_EQ(popupFill(sheet), appBackground);
-    EXPECT_EQ(popupColour(sheet, "handleColor"), colourOf(sheet, "handle"));
+    // The centred dialog, two thirds of the window high, its corners round: nothing in it paints over them.
+    QObject *popup = sheetShowing(sheet);
+    EXPECT_EQ(offCentre(popup), "");
+    EXPECT_NEAR(popup->property("height").toReal(), std::round(0.66 * popup->property("roomHeight").toReal()), 1);
+    QTest::qWait(250);
+    const QImage shot = window->grabWindow();
+    const QPoint corner(int(popup->property("x").toReal()) + 1, int(popup->property("y").toReal()) + 1);
+    EXPECT_NE(shot.pixelColor(corner), appBackground) << "a square corner";
+    EXPECT_EQ(shot.pixelColor(corner + QPoint(6, 30)), appBackground);
     QQuickItem *done = findItemByName(sheet, "doneButton");
     ASSERT_TRUE(done);
     EXPECT_EQ(done->property("font").value<QFont>().capitalization(), QFont::MixedCase);

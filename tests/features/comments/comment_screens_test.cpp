@@ -504,9 +504,9 @@ TEST_F(CommentScreens, TheReactionPickerFollowsANewThemeWhileOpen)
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
 }
 
-// Away from the side strip the chapter's comments stand on the bottom edge at three quarters of the height, and
-// their handle drags them between a half and 95 % of it.
-TEST_F(CommentScreens, TheChapterSheetOpensAtThreeQuartersAndDragsBetweenAHalfAnd95Percent)
+// Away from the side strip the chapter's comments are the centred sheet dialog, three quarters of the window
+// high, with nothing to drag; every opening the same.
+TEST_F(CommentScreens, AwayFromTheStripTheChapterSheetIsTheCentredDialogThreeQuartersHigh)
 {
     server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
     QQmlEngine engine;
@@ -516,13 +516,12 @@ TEST_F(CommentScreens, TheChapterSheetOpensAtThreeQuartersAndDragsBetweenAHalfAn
         SCOPED_TRACE(opening);
         QObject *p = openSheet(s, "chapter", 4);
         ASSERT_TRUE(p);
-        EXPECT_EQ(sheetSizes(p), (QList<double>{0.75, 0.5, 0.95}));
+        EXPECT_EQ(offCentre(p), "");
         auto *sheet = qobject_cast<QQuickItem *>(findNamed(p, "chapterCommentsSheet"));
         ASSERT_TRUE(sheet);
         const double room = p->property("roomHeight").toDouble();
-        EXPECT_NEAR(sheet->height(), 0.75 * room - 20, 1) << "the sheet's share below its handle";
-        // Dragged to its top and closed: the next opening starts at three quarters again.
-        p->setProperty("heightShare", 0.95);
+        EXPECT_NEAR(sheet->height(), std::round(0.75 * room), 1);
+        EXPECT_FALSE(findNamed(p, "sheetDragHandle"));
         QMetaObject::invokeMethod(p, "close");
         QTest::qWait(300);
     }
@@ -616,8 +615,7 @@ TEST_F(CommentScreens, TheChapterPickerListsNumberedRowsWithRulesBetweenThem)
     QMetaObject::invokeMethod(sheet, "pickChapter");
     QObject *list = nullptr;
     ASSERT_TRUE(waitFor([&] { return (list = findNamed(s.window, "chapterPickerList")) != nullptr; }));
-    EXPECT_EQ(sheetSizes(sheetShowing(qobject_cast<QQuickItem *>(list))), QList<double>{})
-        << "the centred sheet dialog, not a sheet on the bottom edge";
+    EXPECT_EQ(offCentre(sheetShowing(qobject_cast<QQuickItem *>(list))), "") << "the centred sheet dialog";
     QStringList rows;
     int rules = 0;
     ASSERT_TRUE(waitFor([&] { return findNamed(list, "pickChapter3") != nullptr; }));

@@ -221,7 +221,7 @@ ApplicationWindow {
         QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("🐼")));
         QObject *popup = window->property("popup").value<QObject *>();
         ASSERT_TRUE(popup);
-        EXPECT_EQ(sheetSizes(popup), QList<double>{}) << "the centred sheet dialog, not a sheet on the bottom edge";
+        EXPECT_EQ(offCentre(popup), "") << "the centred sheet dialog";
         // While the list loads: the thin accent ring, not the toolkit's thick spinner.
         QObject *ring = findNamed(popup, "avatarsLoading");
         ASSERT_TRUE(ring);

@@ -446,7 +446,7 @@ TEST_F(FeedbackViews, SendButtonsShowARingWhileTheirMessageIsOnItsWay)
     ASSERT_TRUE(waitFor([&] { return findNamed(window, "feedbackSend") != nullptr; }));
     // On the desktop the form is the centred sheet dialog: no drag handle, clear of the window's bottom edge.
     auto *sheetPopup = popup.value<QObject *>();
-    EXPECT_EQ(sheetSizes(sheetPopup), QList<double>{}) << "a centred dialog, not a sheet on the bottom edge";
+    EXPECT_EQ(offCentre(sheetPopup), "");
     auto *dragHandle = qobject_cast<QQuickItem *>(findNamed(window, "sheetDragHandle"));
     EXPECT_FALSE(dragHandle && dragHandle->isVisible());
     const qreal top = sheetPopup->property("y").toReal(), high = sheetPopup->property("height").toReal();

@@ -22,6 +22,7 @@
 #include "support/quick_clicks.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
+#include "support/sheet_sizes.h"
 #include "support/wait_until.h"
 
 
@@ -352,41 +353,25 @@ TEST_F(MarksViews, ShareWaitsForACoverStillOnItsWayButNotForever)
     ExportedFiles::setDownloadsDirectory(std::nullopt);
 }
 
-TEST_F(MarksViews, TheDetailSheetOpensAtSixTenthsAndIsDraggedBetweenThirtyAndNinetyTwoPercent)
+// The detail is the centred sheet dialog, six tenths of the window high, with nothing to drag; the passage and
+// the note scroll inside it while its actions stay in view.
+TEST_F(MarksViews, TheDetailSheetIsTheCentredDialogSixTenthsOfTheWindowHigh)
 {
     QQuickWindow *window = show("Component.onCompleted: MarksSheets.showHighlightDetail(contentItem, { id: 3, "
                                 "novelKey: 'veyl', chapterIdx: 2, startOffset: 43, endOffset: 72, color: 'rose', "
                                 "note: '', chapterTitle: 'Ash' })");
     ASSERT_TRUE(window);
     QQuickItem *sheet = waitFor(window, QStringLiteral("highlightDetailSheet"));
-    QQuickItem *handle = waitFor(window, QStringLiteral("sheetDragHandle"));
-    ASSERT_TRUE(sheet && handle);
-    const auto sheetHeight = [&] { return handle->height() + sheet->height(); };
-    EXPECT_NEAR(sheetHeight(), 0.6 * 900, 1);
-    // Its foot stands on the window's bottom edge.
-    EXPECT_NEAR(sheet->mapToScene(QPointF(0, sheet->height())).y(), 900, 1);
-    const auto drag = [&](int dy) {
-        const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
-        QTest::mousePress(window, Qt::LeftButton, {}, from);
-        for (int i = 1; i <= 20; ++i)
-            QTest::mouseMove(window, from + QPoint(0, dy * i / 20), 5);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(0, dy), 10);
-        QTest::qWait(50);
-    };
-    drag(-360); // to the top: held at 92 %
-    EXPECT_NEAR(sheetHeight(), 0.92 * 900, 1);
-    drag(300);
-    EXPECT_NEAR(sheetHeight(), 0.92 * 900 - 300, 4);
-    drag(300); // down to the least: held at 30 %, still open
-    EXPECT_NEAR(sheetHeight(), 0.3 * 900, 1);
+    ASSERT_TRUE(sheet);
+    QObject *popup = sheetShowing(sheet);
+    EXPECT_EQ(offCentre(popup), "");
+    EXPECT_NEAR(sheet->height(), std::round(0.6 * popup->property("roomHeight").toReal()), 1);
+    EXPECT_FALSE(waitFor(window, QStringLiteral("sheetDragHandle"), 100));
     EXPECT_TRUE(waitFor(window, QStringLiteral("detailBody")));
-    // The passage and note scroll inside it while the actions stay in view.
     QQuickItem *open = waitFor(window, QStringLiteral("detailOpen"));
     ASSERT_TRUE(open);
-    EXPECT_LE(open->mapToScene(QPointF(0, open->height())).y(), 900);
-    // Dragged well below the least it goes.
-    drag(150);
-    EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightDetailSheet"), 200); }));
+    EXPECT_LE(open->mapToScene(QPointF(0, open->height())).y(),
+              popup->property("y").toReal() + popup->property("height").toReal() + 0.5);
 }
 
 TEST(HighlightCardFit, APassageTakesTheLargestSizeThatFitsElseIsShortenedInItsMiddle)

@@ -13,6 +13,7 @@
 #include "support/qml_fixture.h"
 #include "support/wait_until.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -81,6 +82,44 @@ Item {
     EXPECT_LT(first, second);
     EXPECT_LT(second, primary);
     EXPECT_DOUBLE_EQ(primary + 80, 300);
+}
+
+// Every sheet is the centred dialog: content sized as a share of the window (the sizes a phone would drag it
+// between) gets a dialog that high, never above the dialog's maximum, and no handle; every opening the same.
+TEST_F(ViewsFixture, SheetsAreCentredDialogsAsHighAsTheShareTheyAskFor)
+{
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(R"(import QtQuick
+import Velmora.Components
+Window {
+    width: 1000; height: 800; visible: true
+    Component { id: tall; Item { implicitHeight: 3000 } }
+    function open(o) { return Sheets.showAdaptiveSheet(contentItem, tall, o) }
+}
+)"));
+    ASSERT_TRUE(window);
+    struct Case { double initial; bool scrollControlled; double heightOfRoom; };
+    for (const Case &c : {Case{0.6, true, 0.6}, Case{0.95, true, 0.88}, Case{0.75, false, 0.6}, Case{-1, true, 0.88},
+                          Case{-1, false, 0.6}}) {
+        SCOPED_TRACE(testing::Message() << c.initial << " " << c.scrollControlled);
+        for (int opening = 0; opening < 2; ++opening) {
+            QVariantMap options{{"isScrollControlled", c.scrollControlled}};
+            if (c.initial > 0)
+                options.insert("dragSizes", QVariantMap{{"initial", c.initial}, {"min", 0.3}, {"max", 0.95}});
+            QVariant opened;
+            ASSERT_TRUE(QMetaObject::invokeMethod(window, "open", Q_RETURN_ARG(QVariant, opened), Q_ARG(QVariant, options)));
+            QPointer<QObject> popup = opened.value<QObject *>();
+            ASSERT_TRUE(popup);
+            ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+            const qreal room = popup->property("roomHeight").toReal();
+            const qreal y = popup->property("y").toReal(), h = popup->property("height").toReal();
+            EXPECT_NEAR(h, c.heightOfRoom * room, 1);
+            EXPECT_NEAR(y - popup->property("captionInset").toReal(), (room - h) / 2, 1) << "centred down the window";
+            EXPECT_NEAR(popup->property("x").toReal(), (1000 - popup->property("width").toReal()) / 2, 1);
+            EXPECT_FALSE(popup->findChild<QObject *>("sheetDragHandle"));
+            QMetaObject::invokeMethod(popup, "close");
+            ASSERT_TRUE(waitUntil([&] { return popup.isNull(); })) << "a closed sheet is gone";
+        }
+    }
 }
 
 TEST_F(ViewsFixture, BadgesBellsAndDisabledRows)

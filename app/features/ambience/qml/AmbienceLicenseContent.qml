@@ -19,12 +19,10 @@ Item {
     readonly property var c: args.colors || AmbienceSheets.appPalette(AppColors)
     Component.onCompleted: {
         opening = AmbienceSheets.pending
-        // The sheet's band above this content, with its handle, in the sheet's colours.
+        // The dialog is this content's surface, in the sheet's colours (its corners round, 20).
         const popup = Sheets.popupOf(content)
-        if (popup) {
+        if (popup)
             popup.backgroundColor = Qt.binding(() => content.c.bg)
-            popup.handleColor = Qt.binding(() => content.c.handle)
-        }
     }
     Material.foreground: c.text
     Material.accent: c.accent
@@ -32,11 +30,6 @@ Item {
     AmbienceModel { id: ambience }
     readonly property var rows: ambience.revision >= 0 ? ambience.licenses() : []
 
-    // The sheet's frame rounds the top corners (20) above this content, in the same colour.
-    Rectangle {
-        anchors.fill: parent
-        color: content.c.bg
-    }
     ColumnLayout {
         anchors.fill: parent
         spacing: 8

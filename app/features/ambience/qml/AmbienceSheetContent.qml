@@ -33,19 +33,12 @@ Item {
     Component.onCompleted: {
         opening = AmbienceSheets.pending
         strip.currentIndex = Math.max(0, content.beds.indexOf(content.focusBed))
-        // The sheet's own band above this content, where its handle sits, takes the sheet's colours too.
+        // The dialog is this content's surface, in the sheet's colours (its corners round, 20).
         const popup = Sheets.popupOf(content)
-        if (popup) {
+        if (popup)
             popup.backgroundColor = Qt.binding(() => content.c.bg)
-            popup.handleColor = Qt.binding(() => content.c.handle)
-        }
     }
 
-    // The sheet's frame rounds the top corners (20) above this content, in the same colour.
-    Rectangle {
-        anchors.fill: parent
-        color: content.c.bg
-    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -10,7 +10,7 @@ void qml_register_types_Velmora_Dictionary();
 void installDictionarySheet()
 {
     ReaderScreenHooks::instance().setActionHandler(QStringLiteral("selectionLookUp"), [](const QVariantMap &context) {
-        // Over the window: the sheet stands on its bottom edge wherever the reader's controller sits.
+        // Over the window, centred in it, wherever the reader's controller sits.
         QVariantMap args = context;
         args.remove(QStringLiteral("controller"));
         callQmlOpener(args, "velmoraDictionaryOpener",

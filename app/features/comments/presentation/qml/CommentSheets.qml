@@ -35,8 +35,7 @@ QtObject {
     }
 
     // The chapter's comments with the composer under them: beside the side strip (the whole height) when opened
-    // from there, else a sheet on the bottom edge that opens at 75 % of the height and is dragged between 50 % and
-    // 95 %.
+    // from there, else the centred sheet dialog, 75 % of the window high (its content fills it).
     readonly property var chapterSheetSizes: ({ initial: 0.75, min: 0.5, max: 0.95 })
     function showChapterCommentsSheet(context, chapterIndex, novelKey) {
         pending = { novelKey: novelKey, chapterIndex: chapterIndex }

@@ -13,7 +13,7 @@ QtObject {
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }
-        // No drag sizes: those would stand it on the window's bottom edge with a handle, a phone's sheet.
+        // The picker's own height: no drag sizes.
         return Sheets.showAdaptiveSheet(context, sheet, {
             isScrollControlled: true, backgroundColor: AppColors.background
         })

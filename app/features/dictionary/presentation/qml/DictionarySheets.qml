@@ -4,7 +4,7 @@ import Velmora.Components
 import Velmora.Reader.Sheets
 
 // Opening the dictionary sheet over the reader: the selected word, and the novel, chapter and sentence it was
-// read in (saved with the word). The sheet stands on the bottom edge and is dragged between 30 % and 94 %.
+// read in (saved with the word). The sheet is the centred dialog, 62 % of the window high.
 QtObject {
     id: sheets
     // The arguments of the sheet being made; its content takes them when it is complete.

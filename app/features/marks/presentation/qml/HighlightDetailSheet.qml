@@ -51,8 +51,8 @@ Item {
         onNothingToShare: { AppNotices.hideCurrent(); AppNotices.showText(sheet.tr("readerNothingToShare")) }
     }
 
-    // The sheet gives this view its height (it is dragged between 30 % and 92 % of the window and draws the
-    // handle): the header and the action row stay, the passage and the note scroll between them.
+    // The sheet gives this view its height (60 % of the window): the header and the action row stay, the
+    // passage and the note scroll between them.
     ColumnLayout {
         id: column
         anchors.fill: parent
