@@ -198,6 +198,16 @@ TEST(BasicTranslatorsTest, TheWebRequestSpeaksTheEndpointsFormat)
     const auto page = awaitTask(google.translate({"x"}, std::nullopt, "fr")).errorAs<BasicTranslateException>();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->error(), BasicTranslateError::rateLimited);
+    // An answer that is not JSON at all is the endpoint turning the client away; a JSON null is a plain failure.
+    body = "busy, try later";
+    const auto notJson = awaitTask(google.translate({"x"}, std::nullopt, "fr")).errorAs<BasicTranslateException>();
+    ASSERT_TRUE(notJson);
+    EXPECT_EQ(notJson->error(), BasicTranslateError::rateLimited);
+    body = "null";
+    const auto nullDoc = awaitTask(google.translate({"x"}, std::nullopt, "fr")).errorAs<BasicTranslateException>();
+    ASSERT_TRUE(nullDoc);
+    EXPECT_EQ(nullDoc->error(), BasicTranslateError::failed);
+    EXPECT_EQ(nullDoc->detail(), "Error: Can't parse json data");
     const auto unknown = awaitTask(google.translate({"x"}, std::nullopt, "xx")).errorAs<BasicTranslateException>();
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->error(), BasicTranslateError::unsupported);

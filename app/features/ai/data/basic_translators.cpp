@@ -161,10 +161,16 @@ QCoro::Task<GoogleWebReply> googleWebTranslate(HttpClient &http, QString origin,
                                           QStringLiteral("Error %1: ").arg(e.statusCode()) + e.response()->text().left(200));
         throw; // mapped by its kind by the caller
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(answer.body);
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parse);
     if (!doc.isArray()) {
-        const QString message = answer.text().trimmed().startsWith(u'<') ? QStringLiteral("<html> answer")
-                                                                        : QStringLiteral("Error: Can't parse json data");
+        // A page (a captcha) or any other answer that is not JSON is the endpoint turning the client away; a JSON
+        // null (which this parser refuses as a document) or JSON of the wrong shape is a plain failure.
+        QString message = QStringLiteral("Error: Can't parse json data");
+        if (answer.text().trimmed().startsWith(u'<'))
+            message = QStringLiteral("<html> answer");
+        else if (parse.error != QJsonParseError::NoError && answer.text().trimmed() != QLatin1String("null"))
+            message = QStringLiteral("FormatException: ") + parse.errorString();
         throw BasicTranslateException(googleErrorKind(message), message);
     }
     GoogleWebReply reply;
