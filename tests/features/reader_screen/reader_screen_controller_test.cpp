@@ -514,6 +514,23 @@ TEST_F(ReaderScreenControllerTest, ReadingTimeFlushesWholeSecondsAndStopsAway)
     EXPECT_EQ(states, (QList<bool>{true, false, false, true, false, true, false, true, false, true, false}));
 }
 
+// A reader that took another's place (a link to another chapter, a route to it) keeps the reader open for the
+// window's look: the one it replaced, ending after it opened, does not report the reader gone.
+TEST_F(ReaderScreenControllerTest, AReaderThatTookAnothersPlaceKeepsTheReaderOpen)
+{
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    auto first = open();
+    ASSERT_TRUE(waitUntil([&] { return hooks.readerActive(); }));
+    auto second = open({{"novelKey", "n1"}, {"chapterIdx", 2}});
+    QCoreApplication::processEvents();
+    first->end();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(hooks.readerActive());
+    second->end();
+    EXPECT_TRUE(waitUntil([&] { return !hooks.readerActive(); }));
+}
+
 TEST_F(ReaderScreenControllerTest, ReadingSecondsAndActivityReachEveryListener)
 {
     // The wallet and the statistics hear the same reader: a second listener never takes the first one's place.

@@ -463,6 +463,29 @@ TEST(ContinuousReaderColumn, AutoScrollMovesWholePixelsPerFrame)
     EXPECT_NEAR(c.view.contentY() - start, 30, 1);
 }
 
+// Paragraphs are drawn on whole pixels wherever the column stands: after a heading, and at any scroll offset.
+TEST(ContinuousReaderColumn, ParagraphsStandOnWholePixels)
+{
+    Column c;
+    c.view.open(0, QStringLiteral("A Title Long Enough To Wrap Over Two Lines Of The Column"), chapter(40), 0, 0);
+    c.frames();
+    for (const double offset : {0.0, 13.37, 250.5, 401.75}) {
+        SCOPED_TRACE(offset);
+        c.view.scrollTo(offset);
+        c.frames();
+        int seen = 0;
+        for (const QQuickItem *child : c.view.contentItem()->childItems()) {
+            if (!qobject_cast<const ReaderParagraphItem *>(child) || !child->isVisible())
+                continue;
+            const QPointF at = child->mapToItem(&c.view, QPointF(0, 0));
+            EXPECT_EQ(at.y(), std::round(at.y()));
+            EXPECT_EQ(at.x(), std::round(at.x()));
+            ++seen;
+        }
+        EXPECT_GT(seen, 3);
+    }
+}
+
 // A book's links are drawn and opened through the scope: one over a web address takes its place, and without
 // links the address is the paragraph's own link again.
 TEST(ContinuousReaderColumn, BookLinksOfTheScopeAreDrawnAndOpenThroughIt)

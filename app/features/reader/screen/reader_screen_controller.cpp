@@ -558,7 +558,11 @@ void ReaderScreenController::end()
         Q_UNUSED(dropped);
     }
     const QString key = familyKey();
+    // A reader that took this one's place (a link or a route to another chapter) keeps the reader open: the
+    // window keeps the page's look.
     QTimer::singleShot(0, [] {
+        if (!openReaders().isEmpty())
+            return;
         if (auto *hooks = AppScope::instance().find<ReaderScreenHooks>())
             hooks->setReaderActive(false);
     });

@@ -78,7 +78,7 @@ void ContinuousReaderColumn::configureParagraph(QQuickItem *item, const Entry &e
     item->setProperty("spokenWordEnd", spoken ? m_speech->wordEnd() : -1);
     // After the text: a paragraph's first look at the translation's marks sees what it shows.
     item->setProperty("motionParagraph", b.sourceOrdinalOf.value(e.para, -1));
-    item->setX(m_sidePadding);
+    item->setX(std::round(m_sidePadding));
     item->setWidth(std::max(1.0, width() - 2 * m_sidePadding));
 }
 
@@ -92,7 +92,7 @@ double ContinuousReaderColumn::sectionInset() const
 void ContinuousReaderColumn::placeSection(QQuickItem *item) const
 {
     const double inset = sectionInset();
-    item->setX(inset);
+    item->setX(std::round(inset));
     item->setWidth(std::max(1.0, width() - 2 * inset));
 }
 
@@ -120,7 +120,7 @@ void ContinuousReaderColumn::measure(int i)
                 e.item = image;
             }
             e.item->setProperty("screenHeight", height());
-            e.item->setX(m_sidePadding);
+            e.item->setX(std::round(m_sidePadding));
             e.item->setWidth(std::max(1.0, width() - 2 * m_sidePadding));
             e.item->setHeight(e.item->implicitHeight());
             e.item->setY(8);
@@ -354,10 +354,12 @@ void ContinuousReaderColumn::positionItems()
             release(i);
             continue;
         }
+        // On whole pixels: a painted paragraph drawn between two rows is smeared over both (text after a heading
+        // of a fractional height read as if doubled).
         if (e.item)
-            e.item->setY(e.top + (qobject_cast<ChapterImageItem *>(e.item) ? 8 : 0));
+            e.item->setY(std::round(e.top) + (qobject_cast<ChapterImageItem *>(e.item) ? 8 : 0));
     }
-    m_content->setY(-m_offset);
+    m_content->setY(-std::round(m_offset));
 }
 
 void ContinuousReaderColumn::scheduleLayout()
