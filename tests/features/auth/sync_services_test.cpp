@@ -240,6 +240,22 @@ TEST_F(ProgressSync, AReadersPlaceWaitingWhenItsDatabaseGoesIsDroppedNotWritten)
     EXPECT_TRUE(log.contains("[ProgressFlusher] local write skipped: the database is gone"));
 }
 
+TEST_F(ProgressSync, AFailedPlaceWriteIsLoggedWithWhereItWasThrown)
+{
+    exec(QStringLiteral("CREATE TRIGGER refuse_place BEFORE INSERT ON reading_progress BEGIN SELECT RAISE(ABORT, 'place refused'); END"));
+    ProgressFlusher flusher(key, *database, false);
+    flusher.onEnterChapter(2);
+    flusher.onScroll(2, 0.5);
+    settleUntil([&] { return log.contains("[ProgressFlusher] local write failed: "); });
+    const QString all = log.lines().join(QLatin1Char('\n'));
+    const QString line = all.mid(all.indexOf(QStringLiteral("[ProgressFlusher] local write failed: ")));
+    // The error, a line break, then the stack recorded where it was thrown.
+    EXPECT_TRUE(line.contains(QStringLiteral("place refused"))) << line.toStdString();
+    const QString after = line.section(QLatin1Char('\n'), 1, 1);
+    EXPECT_FALSE(after.trimmed().isEmpty()) << line.toStdString();
+    EXPECT_EQ(value("SELECT count(*) FROM reading_progress WHERE novel_key = ?", {key}), "0");
+}
+
 TEST(ProgressPushThrottleTest, TheFirstGoesAtOnceTheSameChapterWaitsAMinuteAndTheLatestWaitingOneGoes)
 {
     FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(12, 0), Qt::UTC));

@@ -577,6 +577,21 @@ TEST_F(ReaderStateTest, ClientFetchIsNotAvailableAndPinsAreRethrownWithoutReques
     EXPECT_FALSE(ChapterParseFailureCache::instance().get("n", 21).has_value());
 }
 
+TEST_F(ReaderStateTest, AFailedChapterBuildIsLoggedWithWhereItWasThrown)
+{
+    m_cdn.route("GET", "/chapters/n/00008.txt", [](const FakeHttpRequest &) { return FakeHttpReply::text("", 404); });
+    m_api.on("GET", "/chapters/n/8", [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"error", "down"}}, 500); });
+    LogCapture log;
+    auto reader = open("n", 7);
+    EXPECT_EQ(reader->status(), ReaderNotifier::Status::error);
+    const QStringList lines = log.lines();
+    const auto found = std::find_if(lines.cbegin(), lines.cend(),
+                                    [](const QString &l) { return l.contains(QStringLiteral("[ReaderNotifier] _buildState() error after ")); });
+    ASSERT_NE(found, lines.cend());
+    // The failure, a line break, then the stack recorded where it was thrown.
+    EXPECT_FALSE(found->section(QLatin1Char('\n'), 1).trimmed().isEmpty()) << found->toStdString();
+}
+
 TEST(ParseBodyAttempts, RetryAndClassification)
 {
     ScopedAppScope scope;

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
@@ -202,7 +203,8 @@ QCoro::Task<> ProgressFlusher::persist(bool force)
         });
         co_await write;
     } catch (const std::exception &e) {
-        logLine(kProgressFlusherTag, QStringLiteral("local write failed: ") + QString::fromUtf8(e.what()) + QStringLiteral("\n"));
+        logLine(kProgressFlusherTag, QStringLiteral("local write failed: ") + QString::fromUtf8(e.what()) + QLatin1Char('\n')
+                                         + thrownStackTrace(std::current_exception()));
         if (self && !force && !m_shutDown)
             runThrottle();
         co_return;

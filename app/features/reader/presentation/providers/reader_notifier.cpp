@@ -7,6 +7,7 @@
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/platform/signal_wait.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
@@ -372,10 +373,12 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restore
     } catch (const ChapterParseException &e) {
         if (self && !(e.reason == ChapterParseFailure::serverError && !e.cached))
             ChapterParseFailureCache::instance().record(m_key, idx, e);
-        log(QStringLiteral("_buildState() error after %1ms: %2\n").arg(QString::number(timer.elapsed()), e.toString()));
+        log(QStringLiteral("_buildState() error after %1ms: %2\n").arg(QString::number(timer.elapsed()), e.toString())
+            + thrownStackTrace(std::current_exception()));
         throw;
     } catch (const std::exception &e) {
-        log(QStringLiteral("_buildState() error after %1ms: %2\n").arg(QString::number(timer.elapsed()), QString::fromUtf8(e.what())));
+        log(QStringLiteral("_buildState() error after %1ms: %2\n").arg(QString::number(timer.elapsed()), QString::fromUtf8(e.what()))
+            + thrownStackTrace(std::current_exception()));
         throw;
     }
 }
