@@ -722,9 +722,10 @@ TEST(ContinuousReaderColumn, ABilingualPairSitsTogetherAndIsSpokenAsOneParagraph
         lines << c.view.paragraphItem({0, i});
     ASSERT_FALSE(lines.contains(nullptr));
     const auto gapAbove = [&](int i) { return columnY(c.view, lines[i]) - columnY(c.view, lines[i - 1]) - lines[i - 1]->height(); };
-    EXPECT_NEAR(gapAbove(1), 7, 0.01) << "a line and its translation: 0.35 of the paragraph spacing";
-    EXPECT_NEAR(gapAbove(2), 20, 0.01) << "a translation and the next line: the whole spacing";
-    EXPECT_NEAR(gapAbove(3), 7, 0.01);
+    // Within a pixel: the lines stand on whole pixels.
+    EXPECT_NEAR(gapAbove(1), 7, 1) << "a line and its translation: 0.35 of the paragraph spacing";
+    EXPECT_NEAR(gapAbove(2), 20, 1) << "a translation and the next line: the whole spacing";
+    EXPECT_NEAR(gapAbove(3), 7, 1);
 
     speech.set(true, 0, 2);
     const QList<bool> spoken{false, false, true, true};
