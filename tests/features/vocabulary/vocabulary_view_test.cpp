@@ -149,7 +149,13 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         // The text size at 130 %: the list behind the sheet follows at once.
         QObject *textSize = s.root->findChild<QObject *>("textSizeSheet");
         ASSERT_TRUE(textSize);
+        // Every text of the body follows the factor, the search field's too.
+        QObject *search = findNamed(s.window->contentItem(), "search");
+        ASSERT_TRUE(search);
+        const qreal searchAtOne = search->property("font").value<QFont>().pixelSize();
         VocabTextScale::instance().set(1.3);
+        QTest::qWait(50);
+        EXPECT_NEAR(search->property("font").value<QFont>().pixelSize(), searchAtOne * 1.3, 1.0);
         QMetaObject::invokeMethod(textSize, "open");
         QTest::qWait(200);
         auto *shown = s.engine->singletonInstance<VocabTextScale *>(qmlTypeId("Velmora.Vocabulary", 1, 0, "VocabTextScale"));

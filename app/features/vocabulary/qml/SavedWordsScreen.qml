@@ -76,6 +76,7 @@ FloatingSubpageScaffold {
             anchors.centerIn: parent
             visible: words.failed
             text: AppLocalizations.of.tr("settingsSavedWordsLoadFailed")
+            font: AppTheme.font(AppTheme.sansFamily, 14 * VocabTextScale.factor, 400)
             color: AppColors.textSecondary
         }
         Column {
@@ -120,6 +121,8 @@ FloatingSubpageScaffold {
                 placeholderText: AppLocalizations.of.tr("settingsSavedWordsSearchHint")
                 placeholderTextColor: AppColors.textMuted
                 color: AppColors.text
+                // The body's texts follow the vocabulary text size, what is typed and the hint as well.
+                font.pixelSize: 16 * VocabTextScale.factor
                 leftPadding: 36
                 rightPadding: 12
                 topPadding: 10
