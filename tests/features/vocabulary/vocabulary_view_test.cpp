@@ -205,6 +205,17 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         saveThemeShots(*s.window, m_dir, "flashcards", "swipe-mid-drag", size.w);
         model->release(0, 0, size.w - 40, size.h - 200); // not far enough: snaps back
         EXPECT_EQ(model->reviewed(), 1);
+        {
+            // The top card follows the finger in every direction, down as well; a downward move decides nothing.
+            auto *top = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "topCard"));
+            ASSERT_TRUE(top);
+            model->drag(0, 60, size.w - 40, size.h - 200);
+            QTest::qWait(50);
+            EXPECT_DOUBLE_EQ(top->y(), 60);
+            EXPECT_EQ(model->dragGrade(), -1);
+            model->release(0, 0, size.w - 40, size.h - 200);
+            EXPECT_EQ(model->reviewed(), 1);
+        }
         // The speaker says the word in its language.
         QObject *topCard = findNamed(s.window->contentItem(), "topCard");
         ASSERT_TRUE(topCard);

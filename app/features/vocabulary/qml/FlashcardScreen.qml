@@ -270,7 +270,7 @@ Rectangle {
                         width: deck.width
                         height: deck.cardHeight
                         x: deck.moving ? deck.offsetX : deck.swipe ? page.review.dragX : 0
-                        y: deck.moving ? deck.offsetY : deck.swipe ? Math.min(0, page.review.dragY) : 0
+                        y: deck.moving ? deck.offsetY : deck.swipe ? page.review.dragY : 0
                         // Tilted by the sideways move, at most 0.35 rad either way.
                         rotation: deck.reduceMotion || width <= 0 ? 0 : Math.max(-0.35, Math.min(0.35, x / width * 0.26)) * 180 / Math.PI
                         elevated: deck.swipe
