@@ -178,6 +178,13 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
             return model && model->loaded();
         }));
         EXPECT_EQ(model->total(), 3); // ember (never reviewed), lantern and hollow are due
+        {
+            // The title bar's actions: the mode toggle, then the text size.
+            auto *toggle = qobject_cast<QQuickItem *>(findNamed(review, "modeToggle"));
+            auto *textSizeAction = qobject_cast<QQuickItem *>(findNamed(review, "textSizeAction"));
+            ASSERT_TRUE(toggle && textSizeAction);
+            EXPECT_LT(toggle->mapToScene({0, 0}).x(), textSizeAction->mapToScene({0, 0}).x());
+        }
         model->setSwipeMode(false);
         model->reveal();
         QTest::qWait(150);

@@ -70,17 +70,19 @@ Rectangle {
                 font: AppTheme.font(AppTheme.serifFamily, 20, 500)
                 color: AppColors.text
             }
-            HeaderIconButton {
-                icon: "format_size"
-                tooltip: AppLocalizations.of.tr("settingsVocabTextSize")
-                onTapped: textSize.open()
-            }
+            // The mode toggle first, then the text size.
             HeaderIconButton {
                 objectName: "modeToggle"
                 visible: !!page.review
                 icon: page.review && page.review.swipeMode ? "style" : "swipe"
                 tooltip: AppLocalizations.of.tr(page.review && page.review.swipeMode ? "settingsFlashcardModeClassic" : "settingsFlashcardModeSwipe")
                 onTapped: page.review.setSwipeMode(!page.review.swipeMode)
+            }
+            HeaderIconButton {
+                objectName: "textSizeAction"
+                icon: "format_size"
+                tooltip: AppLocalizations.of.tr("settingsVocabTextSize")
+                onTapped: textSize.open()
             }
         }
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: AppColors.hairline }
