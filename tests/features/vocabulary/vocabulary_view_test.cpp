@@ -134,7 +134,8 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
             return first != nullptr;
         }));
         ASSERT_TRUE(first);
-        first->setProperty("expanded", true);
+        QTest::mouseClick(s.window, Qt::LeftButton, {}, first->mapToScene({30, 20}).toPoint()); // its header
+        ASSERT_TRUE(waitUntil([&] { return first->property("expanded").toBool(); }));
         QTest::qWait(100);
         // The saved sentence in the shared context style: the reading face in italics, 15 high, lines at 1.45.
         QObject *context = findNamed(first, "wordContext");
@@ -145,6 +146,22 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         EXPECT_EQ(context->property("font").value<QFont>().pixelSize(), 15);
         saveThemeShots(*s.window, m_dir, "vocabulary", "words", size.w);
         expectCatalogueCase(s.root.get());
+        {
+            // An open card stays open while the list follows the table: its reset leaves it expanded, without
+            // the progress row.
+            auto *words = qobject_cast<SavedWordsModel *>(findNamed(s.window->contentItem(), "savedWordsModel"));
+            ASSERT_TRUE(words);
+            const qint64 id = first->property("modelData").toMap().value("id").toLongLong();
+            words->resetProgress(id);
+            QQuickItem *again = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                const auto items = qobject_cast<QQuickItem *>(list)->childItems().first()->childItems();
+                again = items.isEmpty() ? nullptr : items.first();
+                return again && !again->property("modelData").toMap().value("showProgress").toBool();
+            }));
+            EXPECT_EQ(again->property("modelData").toMap().value("id").toLongLong(), id);
+            EXPECT_TRUE(again->property("expanded").toBool());
+        }
 
         // The text size at 130 %: the list behind the sheet follows at once.
         QObject *textSize = s.root->findChild<QObject *>("textSizeSheet");
