@@ -178,6 +178,20 @@ TEST_F(StatsViewTest, AFullHistoryForTheWeekTheYearAndAllTime)
         EXPECT_TRUE(goal.value("text").toString().endsWith("/20 min today"));
         EXPECT_EQ(s.model->activity().value("values").toList().size(), 7);
         EXPECT_FALSE(s.model->body().value("books").toList().isEmpty());
+        // The metric switch is one rounded container in the card's colours, its three segments inside it.
+        {
+            QObject *card = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (card = findNamed(s.window->contentItem(), "activityCard")); }));
+            QObject *metricSwitch = findNamed(s.window->contentItem(), "metricSwitch");
+            ASSERT_TRUE(metricSwitch);
+            EXPECT_EQ(metricSwitch->property("color").value<QColor>(), card->property("color").value<QColor>());
+            QObject *border = metricSwitch->property("border").value<QObject *>();
+            ASSERT_TRUE(border);
+            EXPECT_GT(border->property("width").toReal(), 0);
+            EXPECT_EQ(border->property("color").value<QColor>(),
+                      card->property("border").value<QObject *>()->property("color").value<QColor>());
+            EXPECT_GT(metricSwitch->property("radius").toReal(), 0);
+        }
         saveThemeShots(*s.window, m_dir, "stats", "full-week", size.w);
 
         s.model->toggleBar(5);

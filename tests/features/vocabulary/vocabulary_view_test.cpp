@@ -134,7 +134,8 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
             return first != nullptr;
         }));
         ASSERT_TRUE(first);
-        first->setProperty("expanded", true);
+        QTest::mouseClick(s.window, Qt::LeftButton, {}, first->mapToScene({30, 20}).toPoint()); // its header
+        ASSERT_TRUE(waitUntil([&] { return first->property("expanded").toBool(); }));
         QTest::qWait(100);
         // The saved sentence in the shared context style: the reading face in italics, 15 high, lines at 1.45.
         QObject *context = findNamed(first, "wordContext");
@@ -145,11 +146,33 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         EXPECT_EQ(context->property("font").value<QFont>().pixelSize(), 15);
         saveThemeShots(*s.window, m_dir, "vocabulary", "words", size.w);
         expectCatalogueCase(s.root.get());
+        {
+            // An open card stays open while the list follows the table: its reset leaves it expanded, without
+            // the progress row.
+            auto *words = qobject_cast<SavedWordsModel *>(findNamed(s.window->contentItem(), "savedWordsModel"));
+            ASSERT_TRUE(words);
+            const qint64 id = first->property("modelData").toMap().value("id").toLongLong();
+            words->resetProgress(id);
+            QQuickItem *again = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                const auto items = qobject_cast<QQuickItem *>(list)->childItems().first()->childItems();
+                again = items.isEmpty() ? nullptr : items.first();
+                return again && !again->property("modelData").toMap().value("showProgress").toBool();
+            }));
+            EXPECT_EQ(again->property("modelData").toMap().value("id").toLongLong(), id);
+            EXPECT_TRUE(again->property("expanded").toBool());
+        }
 
         // The text size at 130 %: the list behind the sheet follows at once.
         QObject *textSize = s.root->findChild<QObject *>("textSizeSheet");
         ASSERT_TRUE(textSize);
+        // Every text of the body follows the factor, the search field's too.
+        QObject *search = findNamed(s.window->contentItem(), "search");
+        ASSERT_TRUE(search);
+        const qreal searchAtOne = search->property("font").value<QFont>().pixelSize();
         VocabTextScale::instance().set(1.3);
+        QTest::qWait(50);
+        EXPECT_NEAR(search->property("font").value<QFont>().pixelSize(), searchAtOne * 1.3, 1.0);
         QMetaObject::invokeMethod(textSize, "open");
         QTest::qWait(200);
         auto *shown = s.engine->singletonInstance<VocabTextScale *>(qmlTypeId("Velmora.Vocabulary", 1, 0, "VocabTextScale"));
@@ -172,6 +195,13 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
             return model && model->loaded();
         }));
         EXPECT_EQ(model->total(), 3); // ember (never reviewed), lantern and hollow are due
+        {
+            // The title bar's actions: the mode toggle, then the text size.
+            auto *toggle = qobject_cast<QQuickItem *>(findNamed(review, "modeToggle"));
+            auto *textSizeAction = qobject_cast<QQuickItem *>(findNamed(review, "textSizeAction"));
+            ASSERT_TRUE(toggle && textSizeAction);
+            EXPECT_LT(toggle->mapToScene({0, 0}).x(), textSizeAction->mapToScene({0, 0}).x());
+        }
         model->setSwipeMode(false);
         model->reveal();
         QTest::qWait(150);
@@ -199,6 +229,17 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         saveThemeShots(*s.window, m_dir, "flashcards", "swipe-mid-drag", size.w);
         model->release(0, 0, size.w - 40, size.h - 200); // not far enough: snaps back
         EXPECT_EQ(model->reviewed(), 1);
+        {
+            // The top card follows the finger in every direction, down as well; a downward move decides nothing.
+            auto *top = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "topCard"));
+            ASSERT_TRUE(top);
+            model->drag(0, 60, size.w - 40, size.h - 200);
+            QTest::qWait(50);
+            EXPECT_DOUBLE_EQ(top->y(), 60);
+            EXPECT_EQ(model->dragGrade(), -1);
+            model->release(0, 0, size.w - 40, size.h - 200);
+            EXPECT_EQ(model->reviewed(), 1);
+        }
         // The speaker says the word in its language.
         QObject *topCard = findNamed(s.window->contentItem(), "topCard");
         ASSERT_TRUE(topCard);

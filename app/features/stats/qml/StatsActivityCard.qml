@@ -14,35 +14,48 @@ Column {
     StatsSectionLabel {
         width: parent.width
         text: AppLocalizations.of.tr("settingsStatsActivity")
-        Row {
-            spacing: 0
-            Repeater {
-                model: card.a.metricLabels || []
-                delegate: Rectangle {
-                    required property string modelData
-                    required property int index
-                    readonly property bool current: card.model && card.model.metric === index
-                    width: segment.implicitWidth + 16
-                    height: 24
-                    radius: 6
-                    color: current ? AppColors.surfaceRaised : "transparent"
-                    Accessible.role: Accessible.Button
-                    Accessible.name: modelData
-                    Accessible.checked: current
-                    Text {
-                        textFormat: Text.PlainText
-                        id: segment
-                        anchors.centerIn: parent
-                        text: parent.modelData
-                        font: AppTheme.font(AppTheme.sansFamily, 11, parent.current ? 600 : 400)
-                        color: parent.current ? AppColors.text : AppColors.textSecondary
+        // The metric switch: one rounded container in the card's colours holding the three segments.
+        Rectangle {
+            objectName: "metricSwitch"
+            width: segments.implicitWidth + 4
+            height: segments.implicitHeight + 4
+            radius: 8
+            color: AppColors.surface
+            border.width: 0.5
+            border.color: AppColors.hairline
+            Row {
+                id: segments
+                anchors.centerIn: parent
+                spacing: 0
+                Repeater {
+                    model: card.a.metricLabels || []
+                    delegate: Rectangle {
+                        required property string modelData
+                        required property int index
+                        readonly property bool current: card.model && card.model.metric === index
+                        width: segment.implicitWidth + 16
+                        height: 24
+                        radius: 6
+                        color: current ? AppColors.surfaceRaised : "transparent"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData
+                        Accessible.checked: current
+                        Text {
+                            textFormat: Text.PlainText
+                            id: segment
+                            anchors.centerIn: parent
+                            text: parent.modelData
+                            font: AppTheme.font(AppTheme.sansFamily, 11, parent.current ? 600 : 400)
+                            color: parent.current ? AppColors.text : AppColors.textSecondary
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: card.model.setMetric(parent.index) }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: card.model.setMetric(parent.index) }
                 }
             }
         }
     }
     StatsCard {
+        objectName: "activityCard"
         width: parent.width
         height: inner.implicitHeight + 28
         Accessible.role: Accessible.Chart

@@ -70,17 +70,19 @@ Rectangle {
                 font: AppTheme.font(AppTheme.serifFamily, 20, 500)
                 color: AppColors.text
             }
-            HeaderIconButton {
-                icon: "format_size"
-                tooltip: AppLocalizations.of.tr("settingsVocabTextSize")
-                onTapped: textSize.open()
-            }
+            // The mode toggle first, then the text size.
             HeaderIconButton {
                 objectName: "modeToggle"
                 visible: !!page.review
                 icon: page.review && page.review.swipeMode ? "style" : "swipe"
                 tooltip: AppLocalizations.of.tr(page.review && page.review.swipeMode ? "settingsFlashcardModeClassic" : "settingsFlashcardModeSwipe")
                 onTapped: page.review.setSwipeMode(!page.review.swipeMode)
+            }
+            HeaderIconButton {
+                objectName: "textSizeAction"
+                icon: "format_size"
+                tooltip: AppLocalizations.of.tr("settingsVocabTextSize")
+                onTapped: textSize.open()
             }
         }
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: AppColors.hairline }
@@ -270,7 +272,7 @@ Rectangle {
                         width: deck.width
                         height: deck.cardHeight
                         x: deck.moving ? deck.offsetX : deck.swipe ? page.review.dragX : 0
-                        y: deck.moving ? deck.offsetY : deck.swipe ? Math.min(0, page.review.dragY) : 0
+                        y: deck.moving ? deck.offsetY : deck.swipe ? page.review.dragY : 0
                         // Tilted by the sideways move, at most 0.35 rad either way.
                         rotation: deck.reduceMotion || width <= 0 ? 0 : Math.max(-0.35, Math.min(0.35, x / width * 0.26)) * 180 / Math.PI
                         elevated: deck.swipe

@@ -76,6 +76,7 @@ FloatingSubpageScaffold {
             anchors.centerIn: parent
             visible: words.failed
             text: AppLocalizations.of.tr("settingsSavedWordsLoadFailed")
+            font: AppTheme.font(AppTheme.sansFamily, 14 * VocabTextScale.factor, 400)
             color: AppColors.textSecondary
         }
         Column {
@@ -120,6 +121,8 @@ FloatingSubpageScaffold {
                 placeholderText: AppLocalizations.of.tr("settingsSavedWordsSearchHint")
                 placeholderTextColor: AppColors.textMuted
                 color: AppColors.text
+                // The body's texts follow the vocabulary text size, what is typed and the hint as well.
+                font.pixelSize: 16 * VocabTextScale.factor
                 leftPadding: 36
                 rightPadding: 12
                 topPadding: 10
@@ -179,6 +182,7 @@ FloatingSubpageScaffold {
                 }
             }
             ListView {
+                id: wordList
                 objectName: "wordList"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -187,10 +191,18 @@ FloatingSubpageScaffold {
                 topMargin: 4
                 bottomMargin: 24
                 model: words.words
+                // The open cards by word id: the list is rebuilt on every change of the saved words, and a card the
+                // reader opened stays open through it (closed once it has nothing more to show).
+                property var expandedIds: ({})
                 delegate: Rectangle {
                     id: card
                     required property var modelData
-                    property bool expanded: false
+                    property bool expanded: modelData.expandable && wordList.expandedIds[modelData.id] === true
+                    function toggle() {
+                        const open = Object.assign({}, wordList.expandedIds)
+                        open[modelData.id] = !expanded
+                        wordList.expandedIds = open
+                    }
                     x: 16
                     width: ListView.view.width - 32
                     height: body.implicitHeight + 28
@@ -240,7 +252,7 @@ FloatingSubpageScaffold {
                                     color: AppColors.textSecondary
                                 }
                             }
-                            MouseArea { anchors.fill: head; enabled: card.modelData.expandable; onClicked: card.expanded = !card.expanded }
+                            MouseArea { anchors.fill: head; enabled: card.modelData.expandable; onClicked: card.toggle() }
                             Row {
                                 anchors.right: parent.right
                                 HeaderIconButton {
@@ -250,7 +262,7 @@ FloatingSubpageScaffold {
                                 HeaderIconButton {
                                     visible: card.modelData.expandable
                                     icon: card.expanded ? "expand_less" : "expand_more"
-                                    onTapped: card.expanded = !card.expanded
+                                    onTapped: card.toggle()
                                 }
                             }
                         }
