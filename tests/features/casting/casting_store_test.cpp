@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/logging/log.h"
 #include "core/storage/character_portrait_storage.h"
 #include "features/ai/data/ai_service.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
@@ -439,6 +440,22 @@ TEST_F(CastPipeline, RunnerQueuesThisAndTheNextChapterOnce)
     prefs.ttsMultiVoiceAi = false;
     runner.scheduleAround(4, false, QStringLiteral("en"), kNovel, text);
     EXPECT_TRUE(runner.pendingKeys().isEmpty());
+}
+
+TEST_F(CastPipeline, ANextChapterThatCannotBeReadEndsItsJobQuietly)
+{
+    deps.chapterText = [](QString, int) -> QCoro::Task<std::optional<QString>> {
+        throw std::runtime_error("offline");
+        co_return std::nullopt;
+    };
+    SpeakerAttributionRunner offline(deps);
+    const LogCapture log;
+    const QStringList text = {QStringLiteral("\u201CHello,\u201D said Ruz.")};
+    offline.scheduleAround(0, true, QStringLiteral("en"), kNovel, text);
+    waitIdle(offline);
+    EXPECT_TRUE(offline.pendingKeys().isEmpty());
+    EXPECT_TRUE(client.prompts.isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
 }
 
 TEST_F(CastPipeline, AFailedChunkStoresNothingAndNewCharactersReachLaterChunks)

@@ -168,6 +168,16 @@ TEST_F(ComicReaderView, PagesSpreadsStripChaptersAndBars)
         auto *sheet = findNamed(screen.get(), "comicChaptersSheet");
         ASSERT_TRUE(sheet);
         EXPECT_TRUE(sheet->property("visible").toBool());
+        {
+            // Shown like every sheet on the desktop: a dialog centred in the window, not one standing on its
+            // bottom edge.
+            auto *overlay = qvariant_cast<QQuickItem *>(sheet->property("parent"));
+            ASSERT_TRUE(overlay);
+            const double top = sheet->property("y").toDouble();
+            const double height = sheet->property("height").toDouble();
+            EXPECT_LT(top + height, overlay->height() - 24) << "width " << width;
+            EXPECT_NEAR(top + height / 2, overlay->height() / 2, 24) << "width " << width;
+        }
         shoot(QStringLiteral("chapters"), width);
         QMetaObject::invokeMethod(sheet, "close");
 

@@ -100,14 +100,9 @@ CastingDeps castingDepsForApp(AppDatabase &db)
     deps.chapterText = [fetch](QString novelKey, int chapterIdx) -> QCoro::Task<std::optional<QString>> {
         if (!fetch)
             co_return std::nullopt;
-        std::optional<TtsChapterText> chapter;
-        try {
-            auto reading = fetch(novelKey, chapterIdx);
-            chapter = co_await reading;
-        } catch (const std::exception &e) {
-            logLine(QStringLiteral("TtsNotifier"), QStringLiteral("chapter %1 not fetched: ").arg(chapterIdx) + QString::fromUtf8(e.what()));
-            co_return std::nullopt;
-        }
+        // A failure reaches the runner, which ends that chapter's job quietly.
+        auto reading = fetch(novelKey, chapterIdx);
+        const std::optional<TtsChapterText> chapter = co_await reading;
         if (!chapter)
             co_return std::nullopt;
         co_return chapter->content;

@@ -155,8 +155,15 @@ void SpeakerAttributionRunner::scheduleAround(int chapterIdx, bool mapCached, QS
                 [load, novelKey, next]() -> QCoro::Task<std::optional<QStringList>> {
                     if (!load)
                         co_return std::nullopt;
-                    auto reading = load(novelKey, next);
-                    const std::optional<QString> text = co_await reading;
+                    // A next chapter that does not exist or cannot be fetched now (offline) is no failure of the
+                    // attribution: the job ends without a word and the chapter is asked again when planned.
+                    std::optional<QString> text;
+                    try {
+                        auto reading = load(novelKey, next);
+                        text = co_await reading;
+                    } catch (const std::exception &) {
+                        co_return std::nullopt;
+                    }
                     if (!text)
                         co_return std::nullopt;
                     co_return splitTtsParagraphs(*text);

@@ -357,66 +357,68 @@ FocusScope {
     }
 
     // ---- chapters ----
-    Popup {
+    // The chapter marks, shown like every sheet: a dialog centred over the dimmed reader, in the reader's own
+    // dark (the list holds at most 60 % of the window's height and scrolls beyond it).
+    AdaptiveSheet {
         id: chaptersPopup
         objectName: "comicChaptersSheet"
-        parent: Overlay.overlay
-        modal: true
-        width: Math.min(screen.width, 560)
-        height: Math.min(screen.height * 0.6, chapterList.contentHeight + 56)
-        x: (parent.width - width) / 2
-        y: parent.height - height
-        padding: 0
-        background: Rectangle { color: "#161616"; radius: 16 }
-        Column {
-            anchors.fill: parent
-            Rectangle { width: 36; height: 4; radius: 2; color: Qt.rgba(1, 1, 1, 0.3); anchors.horizontalCenter: parent.horizontalCenter; y: 8 }
-            Text {
-                textFormat: Text.PlainText
-                leftPadding: 20
-                topPadding: 14
-                bottomPadding: 8
-                text: AppLocalizations.of.tr("readerActionChapters")
-                color: Qt.rgba(1, 1, 1, 0.7)
-                font.family: AppTheme.sansFamily
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
-            }
-            ListView {
-                id: chapterList
-                width: parent.width
-                height: chaptersPopup.height - 44
-                clip: true
-                model: screen.controller.chapters
-                delegate: ItemDelegate {
-                    required property var modelData
-                    width: chapterList.width
-                    height: 44
-                    onClicked: { chaptersPopup.close(); screen.controller.jumpTo(modelData.start) }
-                    contentItem: Item {
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.left: parent.left
-                            anchors.leftMargin: 8
-                            anchors.right: pageNo.left
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.title
-                            elide: Text.ElideRight
-                            color: modelData.current ? "white" : Qt.rgba(1, 1, 1, 0.65)
-                            font.family: AppTheme.sansFamily
-                            font.pixelSize: 14
-                            font.weight: modelData.current ? Font.DemiBold : Font.Normal
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            id: pageNo
-                            anchors.right: parent.right
-                            anchors.rightMargin: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.start + 1
-                            color: Qt.rgba(1, 1, 1, 0.5)
-                            font.family: AppTheme.sansFamily
-                            font.pixelSize: 13
+        isScrollControlled: true
+        hasBackgroundColor: true
+        backgroundColor: "#161616"
+        Material.theme: Material.Dark
+        sheetContent: Component {
+            Column {
+                width: parent ? parent.width : 0
+                Text {
+                    id: chaptersHeader
+                    textFormat: Text.PlainText
+                    leftPadding: 20
+                    topPadding: 16
+                    bottomPadding: 8
+                    text: AppLocalizations.of.tr("readerActionChapters")
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
+                ListView {
+                    id: chapterList
+                    width: parent.width
+                    height: Math.min(contentHeight, Math.max(44, screen.height * 0.6 - chaptersHeader.height - 8))
+                    bottomMargin: 8
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: screen.controller.chapters
+                    delegate: ItemDelegate {
+                        required property var modelData
+                        width: chapterList.width
+                        height: 44
+                        onClicked: { chaptersPopup.close(); screen.controller.jumpTo(modelData.start) }
+                        contentItem: Item {
+                            Text {
+                                textFormat: Text.PlainText
+                                anchors.left: parent.left
+                                anchors.leftMargin: 8
+                                anchors.right: pageNo.left
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.title
+                                elide: Text.ElideRight
+                                color: modelData.current ? "white" : Qt.rgba(1, 1, 1, 0.65)
+                                font.family: AppTheme.sansFamily
+                                font.pixelSize: 14
+                                font.weight: modelData.current ? Font.DemiBold : Font.Normal
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                id: pageNo
+                                anchors.right: parent.right
+                                anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.start + 1
+                                color: Qt.rgba(1, 1, 1, 0.5)
+                                font.family: AppTheme.sansFamily
+                                font.pixelSize: 13
+                            }
                         }
                     }
                 }
