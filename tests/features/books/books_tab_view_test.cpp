@@ -50,6 +50,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 extern void qml_register_types_Velmora_BookIntake();
@@ -773,6 +774,41 @@ TEST_F(BooksTabViewTest, TheSortSheetOpensAtItsTopEachTime)
     QMetaObject::invokeMethod(sheet, "close");
     QTest::qWait(300);
     tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+// A book's page opens once its record has been read (or after at most 150 ms), and has the record from its first
+// frame: a page made the moment the route is pushed already shows the book, not its loading state. Opened after
+// the shelf was left, nothing is pushed.
+TEST_F(BooksTabViewTest, TheBookPageHasItsRecordFromItsFirstFrame)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("detailFirstFrame.sqlite"), {});
+    ASSERT_TRUE(tab);
+    AppRouter &router = AppRouter::instance();
+    router.go(QStringLiteral("/tab/books"));
+    std::optional<bool> foundAtPush;
+    QMetaObject::Connection watching = QObject::connect(&router, &AppRouter::locationChanged, [&] {
+        if (router.location() != QLatin1String("/books/local-1") || foundAtPush)
+            return;
+        BookDetailController page;
+        page.setDatabase(&tab->db);
+        page.setBookKey(QStringLiteral("local-1"));
+        foundAtPush = page.found();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    tab->controller->openDetail(QStringLiteral("local-1"));
+    ASSERT_TRUE(waitFor([&] { return foundAtPush.has_value(); })) << "the page was not pushed";
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(*foundAtPush) << "the page's first frame shows it loading";
+    QObject::disconnect(watching);
+
+    router.go(QStringLiteral("/tab/books"));
+    tab->controller->openDetail(QStringLiteral("local-2"));
+    tab.reset();
+    QTest::qWait(300);
+    EXPECT_EQ(router.location(), QStringLiteral("/tab/books")) << "a shelf that was left still opened the page";
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());
 }

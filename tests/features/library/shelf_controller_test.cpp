@@ -375,6 +375,24 @@ TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     EXPECT_EQ(navigate.first().at(0).toString(), "/books/local-2");
     EXPECT_EQ(navigate.first().at(1).toString(), "book:local-2") << "the page opens out of the book's cover";
 
+    // With the books screens' opener the page is pushed when the opener says so (its record read first).
+    std::function<void()> pending;
+    QObject *openedFrom = nullptr;
+    LibraryShelfController::setBookPageOpener([&](AppDatabase &, const QString &key, QObject *context, std::function<void()> push) {
+        EXPECT_EQ(key, QStringLiteral("local-1"));
+        openedFrom = context;
+        pending = std::move(push);
+    });
+    c->tapBook("local-1");
+    EXPECT_EQ(openedFrom, c.get());
+    EXPECT_EQ(navigate.size(), 1) << "pushed before its record was read";
+    ASSERT_TRUE(pending);
+    pending();
+    ASSERT_EQ(navigate.size(), 2);
+    EXPECT_EQ(navigate.last().at(0).toString(), "/books/local-1");
+    LibraryShelfController::setBookPageOpener({});
+    navigate.clear();
+
     // The long press's "Select" starts a book selection; taps then toggle instead of opening. The book
     // selection logs under the same tag as the novels'.
     LogCapture log;
@@ -382,7 +400,7 @@ TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)
     EXPECT_EQ(LibrarySelections::instance().books()->keys(), QStringList{"local-1"});
     EXPECT_TRUE(log.contains(QStringLiteral("[LibrarySelection] toggle(local-1) → 1 selected"))) << log.lines().join('\n').toStdString();
     c->tapBook("local-2");
-    EXPECT_EQ(navigate.size(), 1);
+    EXPECT_EQ(navigate.size(), 0);
     EXPECT_EQ(LibrarySelections::instance().books()->count(), 2);
     LibrarySelections::instance().clearAll();
 }

@@ -13,6 +13,11 @@
 #include "features/books/domain/book_view_rules.h"
 #include "l10n/app_localizations_qml.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
 namespace {
 
 QString l10n(const char *key, const QVariantList &args = {})
@@ -20,7 +25,85 @@ QString l10n(const char *key, const QVariantList &args = {})
     return AppLocalizationsQml::text(QString::fromLatin1(key), args);
 }
 
+BookDetailController::Snapshot readSnapshot(SqlConnection &conn, const QString &key)
+{
+    BookDetailController::Snapshot snap;
+    snap.item = BookShelfQueries::detailItem(conn, key);
+    if (!snap.item)
+        return snap;
+    const QList<BookSectionLocal> rows = conn.selectRows(
+        BookSectionsTable(), QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? ORDER BY section_idx"),
+        {SqlValue{key}});
+    QHash<qint64, BookSectionLocal> byIndex;
+    for (const BookSectionLocal &row : rows)
+        byIndex.insert(row.sectionIdx, row);
+    const int count = std::max(snap.item->book.sectionCount, int(rows.size()));
+    for (int i = 0; i < count; ++i) {
+        const auto it = byIndex.constFind(i);
+        const QString title = it != byIndex.cend() && !it->title.trimmed().isEmpty()
+            ? it->title
+            : QStringLiteral("Section ") + QString::number(i + 1);
+        snap.sections.append({title, it != byIndex.cend() && it->isDownloaded});
+    }
+    return snap;
+}
+
+// Records read ahead of a page's opening, by book key, each with the opening that read it.
+struct PreloadedRecord
+{
+    BookDetailController::Snapshot snap;
+    quint64 opening = 0;
+};
+QHash<QString, PreloadedRecord> &preloadedRecords()
+{
+    static QHash<QString, PreloadedRecord> records;
+    return records;
+}
+quint64 g_openings = 0;
+
 } // namespace
+
+void BookDetailController::openAfterPreload(AppDatabase &db, const QString &bookKey, QObject *context,
+                                            std::function<void()> push)
+{
+    const quint64 opening = ++g_openings;
+    auto done = std::make_shared<bool>(false);
+    auto released = std::make_shared<bool>(false);
+    const QPointer<QObject> shelf(context);
+    auto go = [done, shelf, push = std::move(push)] {
+        if (*done)
+            return;
+        *done = true;
+        if (shelf)
+            push();
+    };
+    QTimer::singleShot(150, QCoreApplication::instance(), go);
+    // The record is let go a second after the opening, whether or not the page was pushed.
+    QTimer::singleShot(1000, QCoreApplication::instance(), [bookKey, opening, released] {
+        *released = true;
+        const auto it = preloadedRecords().constFind(bookKey);
+        if (it != preloadedRecords().cend() && it->opening == opening)
+            preloadedRecords().erase(it);
+    });
+    auto read = db.run([bookKey](SqlConnection &conn) { return readSnapshot(conn, bookKey); });
+    [](QCoro::Task<Snapshot> read, QString key, quint64 opening, std::shared_ptr<bool> released,
+       std::function<void()> go) -> QCoro::Task<> {
+        try {
+            Snapshot snap = co_await read;
+            if (!*released)
+                preloadedRecords().insert(key, PreloadedRecord{std::move(snap), opening});
+        } catch (...) {
+        }
+        go();
+    }(std::move(read), bookKey, opening, released, go);
+}
+
+const BookDetailController::Snapshot *BookDetailController::shown() const
+{
+    if (m_watch && m_watch->hasValue())
+        return &m_watch->value();
+    return m_preloaded ? &*m_preloaded : nullptr;
+}
 
 BookDetailController::BookDetailController(QObject *parent) : QObject(parent) {}
 
@@ -55,38 +138,25 @@ void BookDetailController::watch()
 {
     if (!m_db || m_key.isEmpty())
         return;
+    // A record read ahead of this page's opening is shown until the watch has its own.
+    const auto ahead = preloadedRecords().constFind(m_key);
+    m_preloaded = ahead != preloadedRecords().cend() ? std::optional<Snapshot>(ahead->snap) : std::nullopt;
     m_watch = std::make_unique<QueryWatcher<Snapshot>>(
         *m_db,
         QSet<QString>{QStringLiteral("user_books"), QStringLiteral("book_progresses"), QStringLiteral("book_sections")},
-        [key = m_key](SqlConnection &conn) {
-            Snapshot snap;
-            snap.item = BookShelfQueries::detailItem(conn, key);
-            if (!snap.item)
-                return snap;
-            const QList<BookSectionLocal> rows = conn.selectRows(
-                BookSectionsTable(), QStringLiteral("SELECT * FROM book_sections WHERE book_key = ? ORDER BY section_idx"),
-                {SqlValue{key}});
-            QHash<qint64, BookSectionLocal> byIndex;
-            for (const BookSectionLocal &row : rows)
-                byIndex.insert(row.sectionIdx, row);
-            const int count = std::max(snap.item->book.sectionCount, int(rows.size()));
-            for (int i = 0; i < count; ++i) {
-                const auto it = byIndex.constFind(i);
-                const QString title = it != byIndex.cend() && !it->title.trimmed().isEmpty()
-                    ? it->title
-                    : QStringLiteral("Section ") + QString::number(i + 1);
-                snap.sections.append({title, it != byIndex.cend() && it->isDownloaded});
-            }
-            return snap;
-        });
+        [key = m_key](SqlConnection &conn) { return readSnapshot(conn, key); });
     connect(m_watch.get(), &QueryWatcherBase::updated, this, &BookDetailController::rebuild);
     connect(m_watch.get(), &QueryWatcherBase::failed, this, &BookDetailController::rebuild);
     rebuild();
 }
 
-bool BookDetailController::loading() const { return !m_watch || (!m_watch->hasValue() && m_watch->error().isEmpty()); }
+bool BookDetailController::loading() const { return !shown() && (!m_watch || m_watch->error().isEmpty()); }
 
-bool BookDetailController::found() const { return m_watch && m_watch->hasValue() && m_watch->value().item.has_value(); }
+bool BookDetailController::found() const
+{
+    const Snapshot *snap = shown();
+    return snap && snap->item.has_value();
+}
 
 QString BookDetailController::error() const { return m_watch ? m_watch->error() : QString(); }
 
@@ -109,7 +179,7 @@ void BookDetailController::toggleSearch()
 bool BookDetailController::comicWithoutMarks() const
 {
     // Until its marks are read a comic is not known to lack them, and keeps the layout a book has.
-    const bool comic = found() && isComicFormat(m_watch->value().item->book.format);
+    const bool comic = found() && isComicFormat(shown()->item->book.format);
     return comic && m_comicMarks && m_comicMarks->isEmpty();
 }
 
@@ -121,7 +191,7 @@ QVariantMap BookDetailController::layoutFor(double paneWidth, double windowWidth
 
 QString BookDetailController::readerRoute(int sectionIdx) const
 {
-    const QString format = found() ? m_watch->value().item->book.format : QString();
+    const QString format = found() ? shown()->item->book.format : QString();
     return BookViewRules::readerRoute(m_key, format, sectionIdx >= 0 ? std::optional<int>(sectionIdx) : std::nullopt);
 }
 
@@ -133,7 +203,7 @@ void BookDetailController::rebuild()
     m_sections.clear();
     m_sectionCount = 0;
     if (found()) {
-        const Snapshot &snap = m_watch->value();
+        const Snapshot &snap = *shown();
         const BookLibraryItem &item = *snap.item;
         const Book &b = item.book;
         const bool audio = bookFormatIsAudioName(b.format);

@@ -6,7 +6,9 @@
 #include <QQmlParserStatus>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class AppDatabase;
 template <class T>
@@ -69,12 +71,20 @@ public:
         QList<std::pair<QString, bool>> sections;  // title, stored
     };
 
+    // How the shelves open a book's page: the page's record is read first and kept for a second, so that a page
+    // made meanwhile shows it from its first frame. `push` runs once the record is read, or after at most
+    // 150 ms (a slow or failed read never keeps the page from opening), unless `context` is gone by then (the
+    // shelf was left).
+    static void openAfterPreload(AppDatabase &db, const QString &bookKey, QObject *context, std::function<void()> push);
+
 signals:
     void bookKeyChanged();
     void changed();
 
 private:
     bool comicWithoutMarks() const;
+    // The record shown: the watch's latest, else the one read ahead of the opening, else none.
+    const Snapshot *shown() const;
     void watch();
     void rebuild();
     // A comic's chapter marks come from its comic.json, read once per book key.
@@ -83,6 +93,7 @@ private:
     AppDatabase *m_db = nullptr;
     QString m_key;
     std::unique_ptr<QueryWatcher<Snapshot>> m_watch;
+    std::optional<Snapshot> m_preloaded;
     QVariantMap m_book;
     QVariantList m_sections;
     int m_sectionCount = 0;

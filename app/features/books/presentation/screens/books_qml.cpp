@@ -4,6 +4,7 @@
 #include "features/books/presentation/screens/book_detail_controller.h"
 #include "features/books/presentation/screens/books_tab_controller.h"
 #include "features/books/presentation/screens/book_category_rail.h"
+#include "features/library/presentation/screens/library_shelf_controller.h"
 
 #include <QQmlEngine>
 
@@ -18,6 +19,8 @@ void registerBooksQml()
     qmlRegisterUncreatableType<BooksTabSelection>("Velmora.Books", 1, 0, "BooksTabSelection", QStringLiteral("the Books tab's own"));
     qmlRegisterType<BookDetailController>("Velmora.Books", 1, 0, "BookDetailController");
     qmlRegisterType<BookCustomizeController>("Velmora.Books", 1, 0, "BookCustomizeController");
+    // The library's mixed shelf opens a book's page as the Books shelf does.
+    LibraryShelfController::setBookPageOpener(&BookDetailController::openAfterPreload);
 }
 
 QList<QPair<QString, QUrl>> booksScreens()

@@ -8,6 +8,7 @@
 #include "features/books/domain/books_tab_rules.h"
 #include "features/books/presentation/books_shelf_state.h"
 #include "features/books/presentation/screens/book_category_rail.h"
+#include "features/books/presentation/screens/book_detail_controller.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "features/book_intake/data/import_jobs.h"
@@ -426,8 +427,15 @@ void BooksTabController::openBook(const QString &bookKey)
 void BooksTabController::openDetail(const QString &bookKey)
 {
     // The page opens out of the book's cover on the shelf.
-    AppRouter::instance().push(BookViewRules::bookPageRoute(bookKey),
-                               QVariantMap{{QStringLiteral("coverZoomTag"), QStringLiteral("book:") + bookKey}});
+    const auto push = [bookKey] {
+        AppRouter::instance().push(BookViewRules::bookPageRoute(bookKey),
+                                   QVariantMap{{QStringLiteral("coverZoomTag"), QStringLiteral("book:") + bookKey}});
+    };
+    if (!m_state) {
+        push();
+        return;
+    }
+    BookDetailController::openAfterPreload(m_state->db(), bookKey, this, push);
 }
 
 QVariantMap BooksTabController::pickRandom()

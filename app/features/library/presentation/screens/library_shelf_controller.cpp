@@ -588,8 +588,25 @@ void LibraryShelfController::tapBook(const QString &key, bool select)
         m_selections.books()->toggle(key);
         return;
     }
-    emit navigate(QStringLiteral("/books/") + QString::fromUtf8(QUrl::toPercentEncoding(key)), QStringLiteral("book:") + key);
+    const QPointer<LibraryShelfController> self(this);
+    auto push = [self, key] {
+        if (self)
+            emit self->navigate(QStringLiteral("/books/") + QString::fromUtf8(QUrl::toPercentEncoding(key)),
+                                QStringLiteral("book:") + key);
+    };
+    if (bookPageOpener())
+        bookPageOpener()(m_db, key, this, push);
+    else
+        push();
 }
+
+LibraryShelfController::BookPageOpener &LibraryShelfController::bookPageOpener()
+{
+    static BookPageOpener opener;
+    return opener;
+}
+
+void LibraryShelfController::setBookPageOpener(BookPageOpener opener) { bookPageOpener() = std::move(opener); }
 
 void LibraryShelfController::tapNovel(const QString &key)
 {

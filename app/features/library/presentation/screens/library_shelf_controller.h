@@ -150,6 +150,11 @@ public:
     // A book of the mixed shelf: toggled while books are selected (or with `select`, which starts selecting),
     // left alone while novels are, else its page opens.
     Q_INVOKABLE void tapBook(const QString &key, bool select = false);
+    // How a book's page is opened from the shelf: the books screens give theirs (the page's record read first,
+    // `push` run then, unless `context` is gone); without one the page is pushed at once.
+    using BookPageOpener =
+        std::function<void(AppDatabase &db, const QString &bookKey, QObject *context, std::function<void()> push)>;
+    static void setBookPageOpener(BookPageOpener opener);
     // A long press or secondary click: toggles while selecting, else starts a selection with the novel.
     Q_INVOKABLE void pressNovel(const QString &key);
     // Opens the reader at the saved chapter, or the novel page when nothing was read yet.
@@ -194,6 +199,7 @@ signals:
     void popRequested();
 
 private:
+    static BookPageOpener &bookPageOpener();
     friend class LibraryShelfSelection;
     friend class LibraryShelfFilters;
     friend class LibraryShelfCategories;
