@@ -103,7 +103,17 @@ Item {
             tag: host.zoomTag
             onCompletedChanged: {
                 // Opaque once it has arrived: the page below need not be drawn any more.
-                if (completed && host.below && host.StackView.status === StackView.Active)
+                if (completed && !dragging && host.below && host.StackView.status === StackView.Active)
+                    host.below.visible = false
+            }
+            // While it is swiped the page shrinks over the one below, which is drawn again; settled back, it
+            // stands alone once more (a swipe that dismisses it has already left the arrived state).
+            onDraggingChanged: {
+                if (!host.below || host.StackView.status !== StackView.Active)
+                    return
+                if (dragging)
+                    host.below.visible = true
+                else if (completed)
                     host.below.visible = false
             }
             onExited: host.finishExit()
