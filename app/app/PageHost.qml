@@ -39,7 +39,8 @@ Item {
     readonly property string zoomTag: entry.pageKind === "coverZoom" && entry.extra && entry.extra.coverZoomTag
                                       ? entry.extra.coverZoomTag : ""
     property bool zoomed: false
-    Component.onCompleted: zoomed = zoomTag !== "" && !UiSwitches.animationsDisabled
+    // With the motion off it still comes in through the zoom's page, which then only fades it in, in place.
+    Component.onCompleted: zoomed = zoomTag !== ""
     // The page below, drawn while this one is in flight over it.
     property Item below: null
     // Runs once this page has shrunk back into its cover: the navigator removes it then.

@@ -2087,13 +2087,22 @@ TEST_F(ShellAtTheLibrary, APageOpenedFromACoverZoomsOutOfItAndBack)
     AppRouter::instance().pop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
 
-    // The motion off: an ordinary page, shown at once, the cover left alone.
+    // The motion off: no flight and the cover left alone; the page fades in, whole and in place, over the
+    // entry's 440 ms.
     UiSwitches::instance().setAnimationsDisabled(true);
     AppRouter::instance().push(QStringLiteral("/book/local-k"), QVariantMap{{QStringLiteral("coverZoomTag"), tag}});
     ASSERT_TRUE(waitUntil([&] { return (host = rootPageHost(view.rootItem())) != nullptr; }));
-    EXPECT_FALSE(host->property("zoomed").toBool());
-    EXPECT_EQ(zoomPageOf(host), nullptr);
+    page = zoomPageOf(host);
+    ASSERT_TRUE(page);
     EXPECT_EQ(zoom.holdCount(tag), 0);
+    ASSERT_TRUE(waitUntil([&] { return page->property("value").toDouble() > 0.02; }));
+    const QVariantMap fading = page->property("frame").toMap();
+    EXPECT_EQ(fading.value("x").toDouble(), 0);
+    EXPECT_EQ(fading.value("y").toDouble(), 0);
+    EXPECT_EQ(fading.value("width").toDouble(), 1000);
+    EXPECT_LT(fading.value("pageOpacity").toDouble(), 1) << "it fades in";
+    ASSERT_TRUE(waitUntil([&] { return page->property("completed").toBool(); }));
+    EXPECT_EQ(source->opacity(), 1);
     leaving = host;
     AppRouter::instance().pop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
