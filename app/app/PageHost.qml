@@ -39,7 +39,8 @@ Item {
     readonly property string zoomTag: entry.pageKind === "coverZoom" && entry.extra && entry.extra.coverZoomTag
                                       ? entry.extra.coverZoomTag : ""
     property bool zoomed: false
-    Component.onCompleted: zoomed = zoomTag !== "" && !UiSwitches.animationsDisabled
+    // With the motion off it still comes in through the zoom's page, which then only fades it in, in place.
+    Component.onCompleted: zoomed = zoomTag !== ""
     // The page below, drawn while this one is in flight over it.
     property Item below: null
     // Runs once this page has shrunk back into its cover: the navigator removes it then.
@@ -103,7 +104,17 @@ Item {
             tag: host.zoomTag
             onCompletedChanged: {
                 // Opaque once it has arrived: the page below need not be drawn any more.
-                if (completed && host.below && host.StackView.status === StackView.Active)
+                if (completed && !dragging && host.below && host.StackView.status === StackView.Active)
+                    host.below.visible = false
+            }
+            // While it is swiped the page shrinks over the one below, which is drawn again; settled back, it
+            // stands alone once more (a swipe that dismisses it has already left the arrived state).
+            onDraggingChanged: {
+                if (!host.below || host.StackView.status !== StackView.Active)
+                    return
+                if (dragging)
+                    host.below.visible = true
+                else if (completed)
                     host.below.visible = false
             }
             onExited: host.finishExit()

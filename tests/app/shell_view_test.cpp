@@ -2039,6 +2039,23 @@ TEST_F(ShellAtTheLibrary, APageOpenedFromACoverZoomsOutOfItAndBack)
     EXPECT_LT(branchEarly.value("width").toDouble(), 600) << "it starts from the cover";
     EXPECT_DOUBLE_EQ(branchEarly.value("pageOpacity").toDouble(), 1);
     ASSERT_TRUE(waitUntil([&] { return branchPage->property("completed").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return !tabPage->isVisible(); })) << "arrived, the page stands alone";
+    // Swiped from its leading edge the page shrinks over the tab's page, which is drawn again beneath it; let go
+    // short of the threshold, the page settles back and stands alone once more.
+    const QPointF edge = branchPage->mapToScene(QPointF(8, branchPage->height() / 2));
+    QTest::mousePress(&window, Qt::LeftButton, {}, edge.toPoint());
+    for (int dx = 20; dx <= 200; dx += 20)
+        QTest::mouseMove(&window, (edge + QPointF(dx, 0)).toPoint(), 16);
+    ASSERT_TRUE(waitUntil([&] { return branchPage->property("dragging").toBool(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(tabPage->isVisible()) << "the tab's page shows beneath the swiped page";
+    for (int dx = 180; dx >= 40; dx -= 20)
+        QTest::mouseMove(&window, (edge + QPointF(dx, 0)).toPoint(), 16);
+    QTest::qWait(200);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, (edge + QPointF(40, 0)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !branchPage->property("dragging").toBool(); }));
+    EXPECT_TRUE(branchPage->property("completed").toBool()) << "a short, slow swipe settles back";
+    EXPECT_TRUE(waitUntil([&] { return !tabPage->isVisible(); })) << "settled, the page stands alone again";
     QPointer<QQuickItem> branchLeaving = branchPage;
     AppRouter::instance().pop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return branchLeaving.isNull(); }, 5000));
@@ -2070,13 +2087,22 @@ TEST_F(ShellAtTheLibrary, APageOpenedFromACoverZoomsOutOfItAndBack)
     AppRouter::instance().pop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));
 
-    // The motion off: an ordinary page, shown at once, the cover left alone.
+    // The motion off: no flight and the cover left alone; the page fades in, whole and in place, over the
+    // entry's 440 ms.
     UiSwitches::instance().setAnimationsDisabled(true);
     AppRouter::instance().push(QStringLiteral("/book/local-k"), QVariantMap{{QStringLiteral("coverZoomTag"), tag}});
     ASSERT_TRUE(waitUntil([&] { return (host = rootPageHost(view.rootItem())) != nullptr; }));
-    EXPECT_FALSE(host->property("zoomed").toBool());
-    EXPECT_EQ(zoomPageOf(host), nullptr);
+    page = zoomPageOf(host);
+    ASSERT_TRUE(page);
     EXPECT_EQ(zoom.holdCount(tag), 0);
+    ASSERT_TRUE(waitUntil([&] { return page->property("value").toDouble() > 0.02; }));
+    const QVariantMap fading = page->property("frame").toMap();
+    EXPECT_EQ(fading.value("x").toDouble(), 0);
+    EXPECT_EQ(fading.value("y").toDouble(), 0);
+    EXPECT_EQ(fading.value("width").toDouble(), 1000);
+    EXPECT_LT(fading.value("pageOpacity").toDouble(), 1) << "it fades in";
+    ASSERT_TRUE(waitUntil([&] { return page->property("completed").toBool(); }));
+    EXPECT_EQ(source->opacity(), 1);
     leaving = host;
     AppRouter::instance().pop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 5000));

@@ -189,8 +189,9 @@ Item {
                     if (CoverZoom.swipeDismisses(root.dragX, root.width, centroid.velocity.x)) {
                         const r = root.frame
                         root.dismissRect = Qt.rect(r.x, r.y, r.width, r.height)
-                        root.dragging = false
+                        // Leaves the arrived state before the swipe ends, so the page below stays drawn.
                         root.completed = false
+                        root.dragging = false
                         root.dismissRequested()
                     } else {
                         root.settleFrom = Qt.point(root.dragX, root.dragY)

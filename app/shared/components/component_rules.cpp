@@ -13,6 +13,7 @@
 
 #include <QEasingCurve>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,6 +28,11 @@ const QEasingCurve &easeIn()
     return curve;
 }
 } // namespace
+
+double standardEaseIn(double t)
+{
+    return easeIn().valueForProgress(std::clamp(t, 0.0, 1.0));
+}
 
 int tabSwipeDirection(double distance, double velocity, bool rightToLeft)
 {

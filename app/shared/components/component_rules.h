@@ -17,6 +17,10 @@
 // at once, or neither, do nothing. Right-to-left layouts swap the meaning.
 int tabSwipeDirection(double distance, double velocity, bool rightToLeft);
 
+// The standard ease-in curve, cubic (0.42, 0, 1, 1), of a progress from 0 to 1 (the motions that "ease in"
+// without a named power: the dock panels' closing, the cover zoom's fading cover).
+double standardEaseIn(double t);
+
 // Drifting covers: the cover shown in a slot of a column, and a column's vertical shift at animation value v.
 int driftCoverIndex(int column, int slot);
 double driftColumnShift(int column, double v, double tileWidth, double loopLength);

@@ -8,7 +8,9 @@
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGRectangleNode>
+#include <QSGGeometry>
 #include <QSGImageNode>
+#include <QSGNode>
 #include <QSGTexture>
 #include <QSGTransformNode>
 #include <QSet>
@@ -120,6 +122,21 @@ QPointF DriftWall::columnOrigin(int column, double v) const
 QPointF DriftWall::tileStep() const
 {
     return turn(tilt).map(QPointF(0, tileHeight() + kGap));
+}
+
+bool DriftWall::edgesCrossItem() const
+{
+    const QTransform back = turn(-tilt);
+    const QPointF half(item.width() / 2, item.height() / 2);
+    const QSizeF box = wall();
+    const QPointF corners[] = {{-half.x(), -half.y()}, {half.x(), -half.y()}, {-half.x(), half.y()},
+                               {half.x(), half.y()}};
+    for (const QPointF &corner : corners) {
+        const QPointF inWall = back.map(corner);
+        if (std::abs(inWall.y()) > box.height() / 2 || std::abs(inWall.x()) > box.width() / 2)
+            return true;
+    }
+    return false;
 }
 
 CoverWall::CoverWall(QQuickItem *parent)
@@ -267,6 +284,36 @@ QSGNode *CoverWall::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         whole->setRect(boundingRect());
         whole->setColor(Qt::transparent);
         oldNode->appendChildNode(whole);
+        // The columns stand in a window as tall as the wall and reach past it. Within the item that shows only
+        // when the turned wall's top or bottom edge crosses it; then the columns hang under a clip turned with the
+        // wall (turn, clip, turn back), and otherwise under nothing, so the usual frame costs no clip at all.
+        QSGNode *columnsParent = oldNode;
+        if (m_wall.edgesCrossItem()) {
+            const QPointF centre(width() / 2, height() / 2);
+            const QSizeF box = m_wall.wall();
+            QMatrix4x4 turned;
+            turned.translate(float(centre.x()), float(centre.y()));
+            turned.rotate(float(m_wall.tilt), 0, 0, 1);
+            auto *turnNode = new QSGTransformNode;
+            turnNode->setMatrix(turned);
+            auto *cut = new QSGClipNode;
+            cut->setIsRectangular(true);
+            // As wide as the wall and its outer gaps (nothing stands there), as tall as the wall.
+            const QRectF windowRect(-box.width() / 2 - DriftWall::kGap, -box.height() / 2,
+                                    box.width() + 2 * DriftWall::kGap, box.height());
+            cut->setClipRect(windowRect);
+            // Turned, the rectangle cannot be a scissor: the renderer draws this geometry into the stencil.
+            auto *outline = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 4);
+            QSGGeometry::updateRectGeometry(outline, windowRect);
+            cut->setGeometry(outline);
+            cut->setFlag(QSGNode::OwnsGeometry);
+            auto *turnBack = new QSGTransformNode;
+            turnBack->setMatrix(turned.inverted());
+            oldNode->appendChildNode(turnNode);
+            turnNode->appendChildNode(cut);
+            cut->appendChildNode(turnBack);
+            columnsParent = turnBack;
+        }
         // One texture per distinct cover, wherever it shows; the first node showing it owns it.
         QHash<QString, QSGTexture *> textures;
         const QPointF step = m_wall.tileStep();
@@ -291,7 +338,7 @@ QSGNode *CoverWall::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
                 node->setRect(QRectF(onPixels(k * step - QPointF(size.width() / 2, size.height() / 2), dpr), size));
                 move->appendChildNode(node);
             }
-            oldNode->appendChildNode(move);
+            columnsParent->appendChildNode(move);
         }
         m_picturesDirty = false;
         m_hasTiles = true;
@@ -301,7 +348,11 @@ QSGNode *CoverWall::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     int column = 0;
     bool moved = false;
     QSGNode *whole = oldNode->firstChild();
-    for (QSGNode *child = whole->nextSibling(); child; child = child->nextSibling(), ++column) {
+    QSGNode *firstColumn = whole->nextSibling();
+    // Under the turned clip when the wall's edges cross the item (turn, clip, turn back, then the columns).
+    if (firstColumn && firstColumn->firstChild() && firstColumn->firstChild()->type() == QSGNode::ClipNodeType)
+        firstColumn = firstColumn->firstChild()->firstChild()->firstChild();
+    for (QSGNode *child = firstColumn; child; child = child->nextSibling(), ++column) {
         // On whole device pixels, like the tiles in a column: the textures are copied, never resampled between two
         // pixels.
         const QPointF origin = onPixels(m_wall.columnOrigin(column, m_progress), dpr);

@@ -38,6 +38,9 @@ struct DriftWall {
     QPointF columnOrigin(int column, double v) const;
     // From one tile's centre to the next one's down a column.
     QPointF tileStep() const;
+    // Whether the turned wall's top or bottom edge crosses the item (a window far wider than tall, or the other
+    // way round): the columns, which reach past those edges, are then cut there.
+    bool edgesCrossItem() const;
 };
 
 // The decorative wall of tilted cover columns sliding endlessly, drawn from pictures made once: every distinct

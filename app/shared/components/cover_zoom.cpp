@@ -2,6 +2,7 @@
 
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
+#include "shared/components/component_rules.h"
 
 #include <QDateTime>
 #include <QEasingCurve>
@@ -76,7 +77,7 @@ CoverZoomFrame coverZoomFrame(const CoverZoomFrameInput &in)
         const double r0 = in.launchRadius.value_or(6);
         const double e = in.dismissRect ? 28 : 0;
         out.radius = r0 + (e - r0) * t;
-        out.coverOpacity = QEasingCurve(QEasingCurve::InCubic).valueForProgress(clamp01(1 - in.value / 0.22));
+        out.coverOpacity = standardEaseIn(clamp01(1 - in.value / 0.22));
     }
     out.radius = std::clamp(out.radius, 0.0, 64.0);
     out.pageScale = w == 0 ? 1 : std::max(out.rect.width() / w, out.rect.height() / h);

@@ -3,6 +3,7 @@
 #include "shared/components/strip_anchor.h"
 #include "support/fake_clock.h"
 
+#include <QEasingCurve>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -35,6 +36,15 @@ TEST(CoverZoomFrame, FlightFromTheSource)
     EXPECT_DOUBLE_EQ(f.coverOpacity, 0);
     EXPECT_DOUBLE_EQ(f.radius, 3);
     EXPECT_DOUBLE_EQ(f.scrimAlpha, 0.14);
+
+    // Between, the cover fades by the standard ease-in, cubic (0.42, 0, 1, 1), not by a cubic power: at a
+    // tenth of the animation (x = 1 - 0.1 / 0.22) it is still about two thirds opaque.
+    QEasingCurve easeIn(QEasingCurve::BezierSpline);
+    easeIn.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(1.0, 1.0), QPointF(1.0, 1.0));
+    for (double value : {0.02, 0.1, 0.18}) {
+        in.value = in.curved = value;
+        EXPECT_NEAR(coverZoomFrame(in).coverOpacity, easeIn.valueForProgress(1 - value / 0.22), 1e-9) << value;
+    }
 
     in.launchRadius = 23; // the pill's round cover starts with half its side
     in.value = in.curved = 0;
