@@ -95,6 +95,12 @@ ApplicationWindow {
     property alias page: loader.item
     Loader { id: loader; anchors.fill: parent }
     function show(url, args) { loader.setSource(url, { args: args }) }
+    // As the page host does: the route's arguments arrive once the page is made.
+    function showAsRouted(url, args) {
+        loader.setSource(url)
+        if (loader.item && loader.item.hasOwnProperty("args"))
+            loader.item.args = args
+    }
 }
 )";
 
@@ -482,7 +488,7 @@ protected:
         QQuickWindow *window = nullptr;
         QQuickItem *page = nullptr;
     };
-    Shown show(QQmlEngine &engine, const char *screen, const QVariantMap &args, int width)
+    Shown show(QQmlEngine &engine, const char *screen, const QVariantMap &args, int width, bool asRouted = false)
     {
         QQmlComponent component(&engine);
         component.setData(kWindow, QUrl(QStringLiteral("qrc:/test/ServerWindow.qml")));
@@ -493,7 +499,7 @@ protected:
         s.window->resize(width, width == 420 ? 860 : 900);
         s.window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(s.window, kPatienceMs));
-        QMetaObject::invokeMethod(s.window, "show",
+        QMetaObject::invokeMethod(s.window, asRouted ? "showAsRouted" : "show",
                                   Q_ARG(QVariant, QStringLiteral("qrc:/qt/qml/Velmora/BookServers/%1.qml").arg(screen)),
                                   Q_ARG(QVariant, args));
         s.page = s.window->property("page").value<QQuickItem *>();
@@ -580,6 +586,31 @@ TEST_F(ServerScreenShots, AddServerFormLoginErrorAndFound)
     EXPECT_FALSE(named(s.page, "calibreCard")->isVisible());
     EXPECT_TRUE(named(s.page, "loginTitle")->isVisible());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// Opened as the router opens it (the arguments handed over after the page is made): signing in to a linked
+// server again fills its address and user name and leaves the keyboard alone; adding one gives the address the
+// keyboard.
+TEST_F(ServerScreenShots, SigningInAgainDoesNotTakeTheKeyboard)
+{
+    linkServer("s1", "Attic", "opds");
+    for (const bool edit : {true, false}) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        const QVariantMap args = edit ? QVariantMap{{"editId", "s1"}} : QVariantMap{};
+        Shown s = show(engine, "AddServerScreen", args, 800, true);
+        ASSERT_TRUE(s.page);
+        auto *address = findNamed(s.page, "addressField")->property("input").value<QQuickItem *>();
+        ASSERT_TRUE(address);
+        if (edit) {
+            QTest::qWait(200);
+            EXPECT_EQ(address->property("text").toString(), origin() + "opds");
+            EXPECT_FALSE(address->hasActiveFocus());
+            EXPECT_FALSE(named(s.page, "calibreCard")->isVisible());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return address->hasActiveFocus(); }, kPatienceMs));
+        }
+    }
 }
 
 TEST_F(ServerScreenShots, TheCalibreGuide)

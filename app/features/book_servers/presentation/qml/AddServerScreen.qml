@@ -74,8 +74,10 @@ FloatingSubpageScaffold {
                 mono: true
                 text: form.address
                 onSubmitted: page.connectNow()
-                // Once the page is in the window: made before it, the field could not take the keyboard yet.
-                Component.onCompleted: if (!form.editMode) Qt.callLater(() => { if (input) input.forceActiveFocus() })
+                // Once the page is in the window: made before it, the field could not take the keyboard yet. The
+                // page host hands the route's arguments over only after the page is made, so whether this is an
+                // edit is known by then, not at completion.
+                Component.onCompleted: Qt.callLater(() => { if (input && !form.editMode) input.forceActiveFocus() })
             }
             Text {
                 textFormat: Text.PlainText
