@@ -11,6 +11,7 @@
 #include "core/storage/book_storage.h"
 #include "features/books/data/comic/comic_manifest.h"
 #include "core/storage/chapter_storage.h"
+#include "core/theme/active_theme.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
 #include "features/auth/domain/account_state.h"
@@ -773,6 +774,41 @@ TEST_F(BooksTabViewTest, TheSortSheetOpensAtItsTopEachTime)
     EXPECT_DOUBLE_EQ(scroll->property("contentY").toDouble(), 0.0);
     QMetaObject::invokeMethod(sheet, "close");
     QTest::qWait(300);
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+// The sort sheet is the centred sheet dialog on the page's colour, 72 % of the window high with several formats on
+// the shelf; every opening the same. The shelf kind, offered inside the library, comes before the sort keys'
+// title.
+TEST_F(BooksTabViewTest, TheSortSheetIsTheCentredDialog)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("sortSheetDialog.sqlite"), {});
+    ASSERT_TRUE(tab);
+    auto *sheet = tab->screen->findChild<QObject *>(QStringLiteral("booksSortSheet"));
+    ASSERT_TRUE(sheet);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QMetaObject::invokeMethod(sheet, "openWithCurrent");
+        ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+        const double room = sheet->property("roomHeight").toDouble();
+        const double high = sheet->property("height").toDouble(), top = sheet->property("y").toDouble();
+        EXPECT_NEAR(high, std::round(0.72 * room), 1);
+        EXPECT_NEAR(top - UiSwitches::instance().windowTopInset(), (room - high) / 2, 1) << "not on the bottom edge";
+        QQuickItem *fill = findItemByName(tab->window.contentItem(), QStringLiteral("booksSortSheetFill"));
+        ASSERT_TRUE(fill);
+        EXPECT_EQ(fill->property("color").value<QColor>(), ActiveTheme::instance().shownColors().background);
+        sheet->setProperty("kind", QStringLiteral("books"));
+        QQuickItem *chips = findItemByName(tab->window.contentItem(), QStringLiteral("booksSortKindChips"));
+        QQuickItem *title = findItemByName(tab->window.contentItem(), QStringLiteral("booksSortTitle"));
+        ASSERT_TRUE(chips && title);
+        EXPECT_TRUE(waitFor([&] {
+            return chips->isVisible() && chips->mapToScene(QPointF()).y() < title->mapToScene(QPointF()).y();
+        })) << "the kind chips come before the sort keys' title";
+        QMetaObject::invokeMethod(sheet, "close");
+        ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+    }
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());

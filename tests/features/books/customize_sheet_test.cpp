@@ -332,6 +332,13 @@ TEST_F(CustomizeSheetTest, RendersNarrowAndWide)
             c->fetchFromUrl();
             ASSERT_TRUE(waitFor([&] { return !c->fetching(); }));
             QTest::qWait(250);
+            // The centred sheet dialog: clear of the window's edges, 95 % (at most the dialog's 88 %) when wide,
+            // else 70 % of its height.
+            const double high = sheet->property("height").toDouble(), top = sheet->property("y").toDouble();
+            const double room = sheet->property("roomHeight").toDouble();
+            EXPECT_NEAR(high, std::round(room * (size.width() >= 760 ? 0.88 : 0.70)), 1) << size.width();
+            EXPECT_NEAR(top, (room - high) / 2, 1) << "centred down the window, not on its bottom edge";
+            EXPECT_NEAR(sheet->property("x").toDouble(), (size.width() - sheet->property("width").toDouble()) / 2, 1);
             saveShot(window, outDir + QStringLiteral("/customize-sheet-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
             QMetaObject::invokeMethod(sheet, "close");
             QTest::qWait(250);

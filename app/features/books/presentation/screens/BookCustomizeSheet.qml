@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Books
 
 // How one book is shown: a custom title, author, tags and description, and a cover from a picture file, from a
@@ -42,15 +43,18 @@ Popup {
     dim: true
     parent: Overlay.overlay
     closePolicy: busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    width: Math.min(parent ? parent.width : 420, wide ? 860 : 560)
-    height: (parent ? parent.height : 820) * (wide ? 0.95 : 0.70)
+    // The centred sheet dialog every sheet is here: 95 % of the window high when wide (within the dialog's most,
+    // 88 %), else 70 %, nothing to drag; wide, it takes room for the cover beside the fields.
+    readonly property real roomHeight: parent ? Math.max(0, parent.height - UiSwitches.windowTopInset) : 0
+    width: ComponentRules.sheetDialogMaxWidth(parent ? parent.width : 420, wide ? 860 : -1)
+    height: Math.min(ComponentRules.sheetDialogMaxHeight(roomHeight, true), Math.round(roomHeight * (wide ? 0.95 : 0.70)))
     x: ((parent ? parent.width : width) - width) / 2
-    y: (parent ? parent.height : height) - height
+    y: UiSwitches.windowTopInset + (roomHeight - height) / 2
     padding: 0
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 138 / 255) }
     background: Rectangle {
         color: AppColors.surfaceRaised
-        radius: 24
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 24; color: parent.color }
+        radius: 16
     }
 
     component FieldLabel: Text {
@@ -290,13 +294,12 @@ Popup {
                 target: sheet.c
                 function onNotice(message) { noticeText.text = message; noticeTimer.restart() }
             }
-            SheetHandleBox { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8 }
-            // Header: the title, the book's own title under it, close.
+            // Header (a dialog has no handle above it): the title, the book's own title under it, close.
             RowLayout {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 12
-                Layout.topMargin: 8
+                Layout.topMargin: 16
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Books
 import Velmora.Library
 
@@ -76,12 +77,16 @@ Popup {
     modal: true
     dim: true
     parent: Overlay.overlay
-    width: Math.min(parent ? parent.width : 420, 560)
-    height: (parent ? parent.height : 820) * (showFormats ? 0.72 : 0.62)
+    // The centred sheet dialog every sheet is here, on the page's background: 72 % of the window high with
+    // several formats on the shelf, else 62 %, nothing to drag.
+    readonly property real roomHeight: parent ? Math.max(0, parent.height - UiSwitches.windowTopInset) : 0
+    width: ComponentRules.sheetDialogMaxWidth(parent ? parent.width : 420, -1)
+    height: Math.min(ComponentRules.sheetDialogMaxHeight(roomHeight, true), Math.round(roomHeight * (showFormats ? 0.72 : 0.62)))
     x: ((parent ? parent.width : width) - width) / 2
-    y: (parent ? parent.height : height) - height
+    y: UiSwitches.windowTopInset + (roomHeight - height) / 2
     padding: 0
-    background: Rectangle { color: AppColors.surfaceRaised; radius: 16 }
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 138 / 255) }
+    background: Rectangle { objectName: "booksSortSheetFill"; color: AppColors.background; radius: 16 }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -99,14 +104,6 @@ Popup {
                 spacing: 4
                 Text {
                     textFormat: Text.PlainText
-                    text: AppLocalizations.of.tr("librarySortTitle")
-                    font.family: AppTheme.serifFamily
-                    font.pointSize: 18
-                    color: AppColors.text
-                    bottomPadding: 8
-                }
-                Text {
-                    textFormat: Text.PlainText
                     visible: sheet.kind.length > 0
                     bottomPadding: 6
                     text: AppLocalizations.of.tr("libraryShelfKindTitle")
@@ -120,6 +117,15 @@ Popup {
                     kind: sheet.kind
                     bottomPadding: 8
                     onChanged: kind => sheet.kind = kind
+                }
+                Text {
+                    objectName: "booksSortTitle"
+                    textFormat: Text.PlainText
+                    text: AppLocalizations.of.tr("librarySortTitle")
+                    font.family: AppTheme.serifFamily
+                    font.pointSize: 18
+                    color: AppColors.text
+                    bottomPadding: 8
                 }
                 Repeater {
                     model: sheet.sortKeys.filter(k => !k.formatsOnly || sheet.showFormats)
