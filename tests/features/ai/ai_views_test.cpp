@@ -427,6 +427,56 @@ TEST_F(AiViews, TheStoryTileOpensTheReadersStorySoFar)
     AiSheetSummaryRow::instance().open = nullptr;
 }
 
+// While a job of the novel runs, the controls that would change it or start a summary stay drawn but do
+// nothing; once its text is in and the chapter is free again, the open sheet offers the chapter menu, whose
+// redo and delete entries carry their icons.
+TEST_F(AiViews, WhileAJobRunsTheSummaryTileAndTheLanguagePillDoNothing)
+{
+    int summaries = 0;
+    AiSheetSummaryRow::instance().open = [&summaries](QQuickItem *, const QString &, int, const QString &,
+                                                      const QString &) { ++summaries; };
+    FakeAiProvider fake;
+    FakeHttpReply slow = FakeAiProvider::chatText("Les lanternes de Veyl.\n\nMara les comptait.");
+    slow.delayMs = 1500;
+    fake.answer("/chat/completions", {slow});
+    makeReady(fake);
+    const auto reader = controller();
+    auto job = reader->translateChapter(0, kChapter, false, true);
+    ASSERT_TRUE(waitUntil([&] { return reader->state().job.running; }));
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openAi", kChapter);
+    ASSERT_TRUE(waitFor(window, "runProgress"));
+    QQuickItem *summary = findItemByName(rootOf(window), "summaryTile");
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(shownOnScreen(summary)) << "drawn, as disabled";
+    click(summary);
+    click(findItemByName(rootOf(window), "languagePill"));
+    QTest::qWait(200);
+    EXPECT_EQ(summaries, 0);
+    EXPECT_FALSE(shown(window, "languagePicker"));
+    EXPECT_TRUE(shown(window, "aiSheet")) << "nothing closed the sheet";
+
+    // The text arrives while the sheet is open: the menu comes once the job has let go of the chapter.
+    runTask(std::move(job));
+    QQuickItem *menuButton = waitFor(window, "chapterMenu");
+    ASSERT_TRUE(menuButton);
+    click(menuButton);
+    QQuickItem *redo = waitFor(window, "redoEntry");
+    QQuickItem *remove = waitFor(window, "deleteEntry");
+    ASSERT_TRUE(redo && remove);
+    EXPECT_EQ(findItemByName(redo, "entryIcon")->property("name").toString(), QStringLiteral("refresh"));
+    EXPECT_EQ(findItemByName(remove, "entryIcon")->property("name").toString(), QStringLiteral("delete"));
+    const QColor danger = findItemByName(rootOf(window), "aiSheet")->property("c").toMap().value("danger").value<QColor>();
+    EXPECT_EQ(findItemByName(remove, "entryText")->property("color").value<QColor>(), danger)
+        << "the delete entry is in the error colour";
+    // The free engines' text buttons carry theirs too.
+    EXPECT_EQ(findItemByName(rootOf(window), "carryOnButton")->property("glyph").toString(), QStringLiteral("refresh"));
+    EXPECT_EQ(findItemByName(rootOf(window), "deviceLanguagesButton")->property("glyph").toString(),
+              QStringLiteral("download_done"));
+    AiSheetSummaryRow::instance().open = nullptr;
+}
+
 TEST_F(AiViews, ThePickerNarrowsMarksTheCurrentCodeAndAnswersTheTappedOne)
 {
     QQuickWindow *window = show();
