@@ -835,6 +835,37 @@ TEST_F(AiViews, TheQuickCardTranslatesOnceTheSelectionRests)
     EXPECT_EQ(text->property("color").value<QColor>(), sheet.danger);
 }
 
+// A tap on the quick card closes it and opens the translation sheet on the same text. The card, going away, clears
+// the result the two share; that must not wipe the translation the sheet has started meanwhile.
+TEST_F(AiViews, TheSheetOpenedFromTheQuickCardKeepsItsOwnTranslation)
+{
+    FakeHttpServer server;
+    int asked = 0;
+    server.route("GET", "/translate_a/single", [&](const FakeHttpRequest &) {
+        ++asked;
+        return FakeHttpReply::text(R"([[["le bac",null]],null,"en"])", 200, "application/json");
+    });
+    TranslationSheetModel::setSharedOrigin(server.origin().chopped(1));
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(
+        "import QtQuick\nimport Velmora.Ai\n"
+        "Window { id: w; width: 800; height: 900; visible: true\n"
+        "  property bool quick: true\n"
+        "  Loader { active: w.quick; sourceComponent: QuickTranslationCard { objectName: 'card'; text: 'the ferry' }\n"
+        "    onLoaded: item.opened.connect(() => { w.quick = false; AiSheets.showTranslationSheet(w.contentItem, 'the ferry') }) }\n"
+        "}"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    ASSERT_TRUE(waitFor(window, "quickTranslationText"));
+    click(findItemByName(rootOf(window), "card"));
+    ASSERT_TRUE(waitFor(window, "translationSheet"));
+    ASSERT_TRUE(waitUntil([&] { return asked == 2; })) << "the sheet asks for its own translation";
+    QQuickItem *translated = waitFor(window, "translatedText");
+    ASSERT_TRUE(translated) << "the sheet shows nothing";
+    EXPECT_EQ(translated->property("text").toString(), "le bac");
+    QTest::qWait(150);
+    EXPECT_TRUE(shown(window, "translatedText")) << "and keeps it";
+}
+
 // Screenshots of the sheets in their states, at three widths, in the sepia and dark reader themes (only with
 // VELMORA_AI_SHOTS_DIR set; run under xvfb-run).
 TEST_F(AiViews, Screenshots)
