@@ -427,6 +427,56 @@ TEST_F(AiViews, TheStoryTileOpensTheReadersStorySoFar)
     AiSheetSummaryRow::instance().open = nullptr;
 }
 
+// While a job of the novel runs, the controls that would change it or start a summary stay drawn but do
+// nothing; once its text is in and the chapter is free again, the open sheet offers the chapter menu, whose
+// redo and delete entries carry their icons.
+TEST_F(AiViews, WhileAJobRunsTheSummaryTileAndTheLanguagePillDoNothing)
+{
+    int summaries = 0;
+    AiSheetSummaryRow::instance().open = [&summaries](QQuickItem *, const QString &, int, const QString &,
+                                                      const QString &) { ++summaries; };
+    FakeAiProvider fake;
+    FakeHttpReply slow = FakeAiProvider::chatText("Les lanternes de Veyl.\n\nMara les comptait.");
+    slow.delayMs = 1500;
+    fake.answer("/chat/completions", {slow});
+    makeReady(fake);
+    const auto reader = controller();
+    auto job = reader->translateChapter(0, kChapter, false, true);
+    ASSERT_TRUE(waitUntil([&] { return reader->state().job.running; }));
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openAi", kChapter);
+    ASSERT_TRUE(waitFor(window, "runProgress"));
+    QQuickItem *summary = findItemByName(rootOf(window), "summaryTile");
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(shownOnScreen(summary)) << "drawn, as disabled";
+    click(summary);
+    click(findItemByName(rootOf(window), "languagePill"));
+    QTest::qWait(200);
+    EXPECT_EQ(summaries, 0);
+    EXPECT_FALSE(shown(window, "languagePicker"));
+    EXPECT_TRUE(shown(window, "aiSheet")) << "nothing closed the sheet";
+
+    // The text arrives while the sheet is open: the menu comes once the job has let go of the chapter.
+    runTask(std::move(job));
+    QQuickItem *menuButton = waitFor(window, "chapterMenu");
+    ASSERT_TRUE(menuButton);
+    click(menuButton);
+    QQuickItem *redo = waitFor(window, "redoEntry");
+    QQuickItem *remove = waitFor(window, "deleteEntry");
+    ASSERT_TRUE(redo && remove);
+    EXPECT_EQ(findItemByName(redo, "entryIcon")->property("name").toString(), QStringLiteral("refresh"));
+    EXPECT_EQ(findItemByName(remove, "entryIcon")->property("name").toString(), QStringLiteral("delete"));
+    const QColor danger = findItemByName(rootOf(window), "aiSheet")->property("c").toMap().value("danger").value<QColor>();
+    EXPECT_EQ(findItemByName(remove, "entryText")->property("color").value<QColor>(), danger)
+        << "the delete entry is in the error colour";
+    // The free engines' text buttons carry theirs too.
+    EXPECT_EQ(findItemByName(rootOf(window), "carryOnButton")->property("glyph").toString(), QStringLiteral("refresh"));
+    EXPECT_EQ(findItemByName(rootOf(window), "deviceLanguagesButton")->property("glyph").toString(),
+              QStringLiteral("download_done"));
+    AiSheetSummaryRow::instance().open = nullptr;
+}
+
 TEST_F(AiViews, ThePickerNarrowsMarksTheCurrentCodeAndAnswersTheTappedOne)
 {
     QQuickWindow *window = show();
@@ -783,6 +833,37 @@ TEST_F(AiViews, TheQuickCardTranslatesOnceTheSelectionRests)
     clock->advance(QuickTranslationModel::kSettle);
     ASSERT_TRUE(waitUntil([&] { return text->property("text").toString().startsWith("Translation failed: "); }));
     EXPECT_EQ(text->property("color").value<QColor>(), sheet.danger);
+}
+
+// A tap on the quick card closes it and opens the translation sheet on the same text. The card, going away, clears
+// the result the two share; that must not wipe the translation the sheet has started meanwhile.
+TEST_F(AiViews, TheSheetOpenedFromTheQuickCardKeepsItsOwnTranslation)
+{
+    FakeHttpServer server;
+    int asked = 0;
+    server.route("GET", "/translate_a/single", [&](const FakeHttpRequest &) {
+        ++asked;
+        return FakeHttpReply::text(R"([[["le bac",null]],null,"en"])", 200, "application/json");
+    });
+    TranslationSheetModel::setSharedOrigin(server.origin().chopped(1));
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(
+        "import QtQuick\nimport Velmora.Ai\n"
+        "Window { id: w; width: 800; height: 900; visible: true\n"
+        "  property bool quick: true\n"
+        "  Loader { active: w.quick; sourceComponent: QuickTranslationCard { objectName: 'card'; text: 'the ferry' }\n"
+        "    onLoaded: item.opened.connect(() => { w.quick = false; AiSheets.showTranslationSheet(w.contentItem, 'the ferry') }) }\n"
+        "}"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    ASSERT_TRUE(waitFor(window, "quickTranslationText"));
+    click(findItemByName(rootOf(window), "card"));
+    ASSERT_TRUE(waitFor(window, "translationSheet"));
+    ASSERT_TRUE(waitUntil([&] { return asked == 2; })) << "the sheet asks for its own translation";
+    QQuickItem *translated = waitFor(window, "translatedText");
+    ASSERT_TRUE(translated) << "the sheet shows nothing";
+    EXPECT_EQ(translated->property("text").toString(), "le bac");
+    QTest::qWait(150);
+    EXPECT_TRUE(shown(window, "translatedText")) << "and keeps it";
 }
 
 // Screenshots of the sheets in their states, at three widths, in the sepia and dark reader themes (only with

@@ -368,3 +368,30 @@ TEST_F(EpubExportTest, TheSheetIsGivenTheDownloadedChapters)
     EXPECT_EQ(args.value("lastDownloaded").toInt(), 3);
     EXPECT_EQ(args.value("downloadedChapters").toList(), (QVariantList{1, 3}));
 }
+
+// The book carries the text as the reader sees it with the novel's term rules, applied to every chapter
+// (the stored chapters keep their own text).
+TEST_F(EpubExportTest, TheNovelsTermRulesAreAppliedToEveryChapter)
+{
+    QStringList asked;
+    EpubExportNotifier::termRules() = [&asked](QString novelKey) -> QCoro::Task<QList<TermRule>> {
+        asked << novelKey;
+        co_return QList<TermRule>{{QStringLiteral("Body"), QStringLiteral("Text"), true, {}},
+                                  {QStringLiteral(" 1"), QStringLiteral(" one"), false, {}}};
+    };
+    exportAll();
+    EpubExportNotifier::termRules() = nullptr;
+    ASSERT_EQ(m_notifier.phase(), "done");
+    EXPECT_EQ(asked, QStringList{"e"}) << "read once for the book";
+    const QList<Entry> entries = lastDelivered();
+    QByteArray bodies;
+    for (const Entry &entry : entries)
+        if (entry.name.startsWith("OEBPS/") && entry.name.endsWith(".xhtml") && !entry.name.endsWith("nav.xhtml"))
+            bodies += entry.data;
+    for (const char *text : {"Text 0", "Text 1", "Text 2"})
+        EXPECT_TRUE(bodies.contains(text)) << text;
+    EXPECT_FALSE(bodies.contains("Body")) << "every chapter's text went through the rules";
+    EXPECT_FALSE(bodies.contains("Text one")) << "a rule switched off is not applied";
+    EXPECT_EQ(runTask(ChapterStorage::read(ChapterStorage::resolve(ChapterStorage::relPathFor("e", 0)))),
+              std::optional<QString>(QStringLiteral("Body 0")));
+}

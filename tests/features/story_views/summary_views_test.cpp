@@ -210,3 +210,28 @@ TEST_F(SummaryViews, ANovelReadTranslatedGetsTheTargetLanguage)
     EXPECT_EQ(fake.server.requestCount(), 0);
     ChapterStorage::setRootForTests(QString());
 }
+
+// The AI sheet's summary tile hands the summary opener the item it stood over, which over the reader is a surface
+// made in C++ (no engine of its own): the sheet opens all the same, over the nearest item QML made.
+TEST_F(SummaryViews, TheAiSheetsTileOpensTheSummaryOverAnItemMadeInCpp)
+{
+    makeReady();
+    runTask(AiCacheService::instance().putSummary(kNovel, 3, uiLang(), "m", "Mara shuts the gate."));
+    installStorySummary();
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(
+        "import QtQuick\nWindow { width: 800; height: 760; visible: true; color: '#808080' }"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    auto *surface = new QQuickItem(window->contentItem()); // as the reader's surfaces are made
+    surface->setSize(window->contentItem()->size());
+    ASSERT_FALSE(qmlEngine(surface));
+    ASSERT_TRUE(AiSheetSummaryRow::instance().open);
+    AiSheetSummaryRow::instance().open(surface, QString::fromLatin1(kNovel), 3, QStringLiteral("The Gate"),
+                                       QStringLiteral("Chapter text."));
+    QQuickItem *sheet = waitForShownItem(window, "aiSummarySheet");
+    ASSERT_TRUE(sheet) << "no summary sheet";
+    AiSummary *s = sheet->findChild<AiSummary *>();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(waitUntil([s] { return s->summaryText() == QStringLiteral("Mara shuts the gate."); }));
+    AiSheetSummaryRow::instance().open = nullptr;
+}

@@ -47,6 +47,9 @@ void logFailure(const QString &what, const std::exception &e)
 AiSheetModel::AiSheetModel(QObject *parent) : QObject(parent)
 {
     connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::prefsChanged, this, &AiSheetModel::changed);
+    // The chapter menu is offered only while no other producer holds the chapter.
+    if (TranslationInFlight *claims = AppScope::instance().find<TranslationInFlight>())
+        connect(claims, &TranslationInFlight::changed, this, &AiSheetModel::changed);
     if (AiServices *ai = services())
         connect(ai, &AiServices::readyChanged, this, [this] {
             refreshOwnKey();

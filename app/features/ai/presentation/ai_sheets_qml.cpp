@@ -171,11 +171,13 @@ TranslationSheetModel::TranslationSheetModel(QObject *parent) : QObject(parent),
 
 TranslationSheetModel::~TranslationSheetModel()
 {
-    // The shared result does not linger for the next view: cleared once this one has gone.
+    // The shared result does not linger for the next view: cleared once this one has gone, unless another view
+    // (the sheet a tap on the quick card opens) has asked for its own translation since.
     disconnect(m_notifier.get(), nullptr, this, nullptr);
     std::weak_ptr<TranslationNotifier> weak = m_notifier;
-    QTimer::singleShot(0, qApp, [weak] {
-        if (auto live = weak.lock())
+    const quint64 asked = m_asked;
+    QTimer::singleShot(0, qApp, [weak, asked] {
+        if (auto live = weak.lock(); live && asked != 0 && live->generation() == asked)
             live->clear();
     });
 }
@@ -314,6 +316,7 @@ QString QuickTranslationModel::failureText() const
 void TranslationSheetModel::run()
 {
     m_notifier->translate(m_text, m_source, m_target);
+    m_asked = m_notifier->generation();
 }
 
 void TranslationSheetModel::start()

@@ -143,6 +143,7 @@ private:
     std::shared_ptr<TranslationNotifier> m_notifier;
     std::unique_ptr<QueryWatcher<bool>> m_saved;
     QString m_savedKey; // the word and language m_saved watches
+    quint64 m_asked = 0; // the notifier's generation of this view's last request (0: none yet)
 };
 
 // The quick translation popup's card over the same notifier: `start()` translates its text once the card is

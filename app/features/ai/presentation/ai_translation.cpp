@@ -72,12 +72,14 @@ bool TranslationInFlight::tryClaim(const QString &novelKey, int idx, const QStri
     if (m_claims.contains(key))
         return false;
     m_claims.insert(key);
+    emit changed();
     return true;
 }
 
 void TranslationInFlight::release(const QString &novelKey, int idx, const QString &lang)
 {
-    m_claims.remove(claimKey(novelKey, idx, lang));
+    if (m_claims.remove(claimKey(novelKey, idx, lang)))
+        emit changed();
 }
 
 bool TranslationInFlight::isClaimed(const QString &novelKey, int idx, const QString &lang) const

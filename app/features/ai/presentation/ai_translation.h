@@ -55,15 +55,20 @@ struct AiTranslationState {
 };
 
 // The chapters being translated anywhere in the process (reader jobs, translate-ahead, bulk), by novel,
-// chapter and language key, so none is translated twice at once. A scope service.
-class TranslationInFlight
+// chapter and language key, so none is translated twice at once. `changed()` after every claim taken or let go,
+// for views whose offers depend on a chapter being free. A scope service.
+class TranslationInFlight : public QObject
 {
+    Q_OBJECT
 public:
     static TranslationInFlight &instance();
     static std::unique_ptr<TranslationInFlight> create(AppScope &);
     bool tryClaim(const QString &novelKey, int idx, const QString &lang);
     void release(const QString &novelKey, int idx, const QString &lang);
     bool isClaimed(const QString &novelKey, int idx, const QString &lang) const;
+
+signals:
+    void changed();
 
 private:
     QSet<QString> m_claims;

@@ -35,6 +35,9 @@ public:
 
     QCoro::Task<> translate(QString text, QString source, QString target);
     void clear();
+    // Counts every request and clear; a view compares it with its own last request to tell whether the state
+    // shown is still the one it asked for.
+    quint64 generation() const { return m_generation; }
 
 signals:
     void changed();

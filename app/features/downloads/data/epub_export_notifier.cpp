@@ -180,6 +180,12 @@ QCoro::Task<QVariantList> EpubExportNotifier::downloadedChapterNumbers(AppDataba
     co_return numbers;
 }
 
+EpubExportNotifier::TermRulesLookup &EpubExportNotifier::termRules()
+{
+    static TermRulesLookup lookup;
+    return lookup;
+}
+
 QCoro::Task<QVariantMap> EpubExportNotifier::sheetArgs(AppDatabase &db, QVariantMap novel)
 {
     auto read = downloadedChapterNumbers(db, novel.value(QStringLiteral("novelKey")).toString());
@@ -260,6 +266,19 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
     if (!self)
         co_return;
 
+    // The book reads as the reader does: the novel's term rules go over every chapter (the stored text stays).
+    QList<TermRule> rules;
+    if (const TermRulesLookup &lookup = termRules()) {
+        try {
+            auto loading = lookup(novelKey);
+            rules = co_await loading;
+        } catch (const std::exception &e) {
+            logExport(QStringLiteral("term rules unavailable, exporting the text as stored: ") + QString::fromUtf8(e.what()));
+        }
+        if (!self)
+            co_return;
+    }
+
     // Bodies: a chapter whose file is gone is left out and counted.
     QList<EpubChapter> present;
     int skipped = 0;
@@ -273,7 +292,7 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
             continue;
         }
         EpubChapter chapter = source.book.chapters.at(n);
-        chapter.text = *text;
+        chapter.text = applyTermRulesTo(*text, rules);
         present << chapter;
     }
     source.book.chapters = present;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/downloads/data/epub_writer.h"
+#include "features/glossary/domain/term_rule.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -63,6 +64,11 @@ public:
     // The same for views that only know the novel: `sheetReady` follows with the arguments; a failed read is
     // logged and nothing follows.
     Q_INVOKABLE void prepareSheet(const QVariantMap &novel);
+
+    // A novel's term rules, which every chapter of its book goes through as on screen; none until the glossary
+    // area sets it.
+    using TermRulesLookup = std::function<QCoro::Task<QList<TermRule>>(QString novelKey)>;
+    static TermRulesLookup &termRules();
 
     void setWriter(Writer writer) { m_writer = std::move(writer); }
     // Where temporary files go (tests).

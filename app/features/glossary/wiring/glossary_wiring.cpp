@@ -10,6 +10,7 @@
 #include "features/glossary/data/term_rules_sync.h"
 #include "features/glossary/domain/glossary_terms.h"
 #include "features/glossary/seams/reader_text_rules.h"
+#include "features/downloads/data/epub_export_notifier.h"
 #include "features/library/presentation/screens/library_search_route.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/screen/reader_screen_seams.h"
@@ -181,6 +182,13 @@ void installGlossary()
     // The library search waits for a novel's rules at most a few seconds, then searches with what it has.
     LibrarySearchRoute::termRules() = [](QString readerKey) -> QCoro::Task<QList<TermRule>> {
         const std::shared_ptr<TermRules> held = TermRulesFamily::instance().acquire(readerKey);
+        auto loading = held->loadedRules(kRulesWait);
+        const QList<TermRule> loaded = co_await loading;
+        co_return loaded;
+    };
+    // An exported book goes through its novel's rules like the reader's text, with the same wait.
+    EpubExportNotifier::termRules() = [](QString novelKey) -> QCoro::Task<QList<TermRule>> {
+        const std::shared_ptr<TermRules> held = TermRulesFamily::instance().acquire(novelKey);
         auto loading = held->loadedRules(kRulesWait);
         const QList<TermRule> loaded = co_await loading;
         co_return loaded;

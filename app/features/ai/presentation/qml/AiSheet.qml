@@ -93,44 +93,52 @@ Item {
                     font.weight: Font.DemiBold
                     color: root.c.text
                 }
-                Row {
+                // One pill-shaped track holding the two segments.
+                Rectangle {
                     id: modeSwitch
                     objectName: "modeSwitch"
                     visible: m.ready && root.aiEngine
                     anchors.left: title.right
                     anchors.leftMargin: 14
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
-                    Repeater {
-                        model: [{ mode: "translate", key: "aiModeTranslate" }, { mode: "polish", key: "aiModePolish" }]
-                        delegate: Rectangle {
-                            required property var modelData
-                            readonly property bool selected: m.textMode === modelData.mode
-                            width: segLabel.implicitWidth + 24
-                            height: 30
-                            radius: 15
-                            color: selected ? Qt.rgba(root.c.accent.r, root.c.accent.g, root.c.accent.b, 0.16) : "transparent"
-                            border.width: 1
-                            border.color: root.c.border
-                            opacity: root.frozen ? 0.5 : 1
-                            Behavior on color { ColorAnimation { duration: 160 } }
-                            Accessible.role: Accessible.Button
-                            Accessible.name: segLabel.text
-                            Accessible.selected: selected
-                            Text {
-                                textFormat: Text.PlainText
-                                id: segLabel
-                                anchors.centerIn: parent
-                                text: root.tr(modelData.key)
-                                font.family: AppTheme.sansFamily
-                                font.pixelSize: 13
-                                font.weight: parent.selected ? Font.DemiBold : Font.Normal
-                                color: parent.selected ? root.c.accent : root.c.textSecondary
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                enabled: !root.frozen
-                                onClicked: m.setTextMode(modelData.mode)
+                    width: modeRow.implicitWidth + 6
+                    height: 34
+                    radius: height / 2
+                    color: "transparent"
+                    border.width: 1
+                    border.color: root.c.border
+                    Row {
+                        id: modeRow
+                        anchors.centerIn: parent
+                        Repeater {
+                            model: [{ mode: "translate", key: "aiModeTranslate" }, { mode: "polish", key: "aiModePolish" }]
+                            delegate: Rectangle {
+                                required property var modelData
+                                readonly property bool selected: m.textMode === modelData.mode
+                                width: segLabel.implicitWidth + 24
+                                height: 28
+                                radius: 14
+                                color: selected ? Qt.rgba(root.c.accent.r, root.c.accent.g, root.c.accent.b, 0.16) : "transparent"
+                                opacity: root.frozen ? 0.5 : 1
+                                Behavior on color { ColorAnimation { duration: 160 } }
+                                Accessible.role: Accessible.Button
+                                Accessible.name: segLabel.text
+                                Accessible.selected: selected
+                                Text {
+                                    textFormat: Text.PlainText
+                                    id: segLabel
+                                    anchors.centerIn: parent
+                                    text: root.tr(modelData.key)
+                                    font.family: AppTheme.sansFamily
+                                    font.pixelSize: 13
+                                    font.weight: parent.selected ? Font.DemiBold : Font.Normal
+                                    color: parent.selected ? root.c.accent : root.c.textSecondary
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    enabled: !root.frozen
+                                    onClicked: m.setTextMode(modelData.mode)
+                                }
                             }
                         }
                     }
@@ -154,48 +162,62 @@ Item {
             }
 
             // The engine switch: AI, then the free engines offered (and a chosen one the list lacks).
-            Row {
+            Rectangle {
                 objectName: "engineSwitch"
                 visible: m.engines.length > 0
                 width: parent.width
-                spacing: 4
-                // The segments shown share the track by their weights (AI 3, Google 4, on device 5).
-                readonly property var segments: [""].concat(m.engines)
-                readonly property real totalWeight: segments.reduce((sum, e) => sum + (e === "" ? 3 : e === "google" ? 4 : 5), 0)
-                Repeater {
-                    model: parent.segments
-                    delegate: Rectangle {
-                        required property var modelData
-                        readonly property bool selected: m.engine === modelData
-                        readonly property var info: modelData === "" ? { icon: "auto_awesome", key: "aiEngineAi", weight: 3 }
-                                                    : modelData === "google" ? { icon: "translate", key: "aiEngineGoogleShort", weight: 4 }
-                                                    : { icon: "smartphone", key: "aiEngineDevice", weight: 5 }
-                        width: (parent.width - 4 * (parent.segments.length - 1)) * info.weight / parent.totalWeight
-                        height: 36
-                        radius: 10
-                        color: selected ? Qt.rgba(root.c.accent.r, root.c.accent.g, root.c.accent.b, 0.16) : root.c.surface
-                        Behavior on color { ColorAnimation { duration: 160 } }
-                        Accessible.role: Accessible.Button
-                        Accessible.name: modelData === "google" ? root.tr("aiEngineGoogle") : root.tr(info.key)
-                        Accessible.selected: selected
-                        Row {
-                            anchors.centerIn: parent
-                            spacing: 6
-                            AppIcon { name: parent.parent.info.icon; size: 16; color: parent.parent.selected ? root.c.accent : root.c.textSecondary }
-                            Text {
-                                textFormat: Text.PlainText
-                                text: root.tr(parent.parent.info.key)
-                                elide: Text.ElideRight
-                                font.family: AppTheme.sansFamily
-                                font.pixelSize: 13
-                                font.weight: parent.parent.selected ? Font.DemiBold : Font.Normal
-                                color: parent.parent.selected ? root.c.accent : root.c.textSecondary
+                height: engineRow.height + 8
+                radius: 12
+                color: root.c.surface
+                border.color: root.c.border
+                Row {
+                    id: engineRow
+                    x: 4
+                    y: 4
+                    width: parent.width - 8
+                    spacing: 2
+                    // The segments shown share the track by their weights (AI 3, Google 4, on device 5).
+                    readonly property var segments: [""].concat(m.engines)
+                    readonly property real totalWeight: segments.reduce((sum, e) => sum + (e === "" ? 3 : e === "google" ? 4 : 5), 0)
+                    Repeater {
+                        model: parent.segments
+                        delegate: Rectangle {
+                            required property var modelData
+                            readonly property bool selected: m.engine === modelData
+                            readonly property var info: modelData === "" ? { icon: "auto_awesome", key: "aiEngineAi", weight: 3 }
+                                                        : modelData === "google" ? { icon: "translate", key: "aiEngineGoogleShort", weight: 4 }
+                                                        : { icon: "smartphone", key: "aiEngineDevice", weight: 5 }
+                            width: (parent.width - parent.spacing * (parent.segments.length - 1)) * info.weight / parent.totalWeight
+                            height: 34
+                            radius: 9
+                            color: selected ? Qt.rgba(root.c.accent.r, root.c.accent.g, root.c.accent.b, 0.16) : "transparent"
+                            opacity: root.frozen ? 0.5 : 1
+                            Behavior on color { ColorAnimation { duration: 160 } }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: modelData === "google" ? root.tr("aiEngineGoogle") : root.tr(info.key)
+                            Accessible.selected: selected
+                            Row {
+                                anchors.centerIn: parent
+                                width: Math.min(implicitWidth, parent.width - 12)
+                                spacing: 6
+                                AppIcon { id: segIcon; name: parent.parent.info.icon; size: 16; color: parent.parent.selected ? root.c.accent : root.c.textSecondary }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    // One line, cut with an ellipsis when the segment is narrow.
+                                    width: Math.min(implicitWidth, parent.parent.width - 12 - segIcon.width - parent.spacing)
+                                    text: root.tr(parent.parent.info.key)
+                                    elide: Text.ElideRight
+                                    font.family: AppTheme.sansFamily
+                                    font.pixelSize: 13
+                                    font.weight: parent.parent.selected ? Font.DemiBold : Font.Normal
+                                    color: parent.parent.selected ? root.c.accent : root.c.textSecondary
+                                }
                             }
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            enabled: !parent.selected && !root.frozen
-                            onClicked: m.setEngine(parent.modelData)
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: !parent.selected && !root.frozen
+                                onClicked: m.setEngine(parent.modelData)
+                            }
                         }
                     }
                 }
@@ -238,6 +260,8 @@ Item {
                         icon: "notes"
                         title: root.tr("aiSheetSummarize")
                         subtitle: root.tr("aiSheetThisChapter")
+                        // A summary waits for the running job: drawn, without an action.
+                        active: !root.frozen
                         onTapped: {
                             const popup = Sheets.popupOf(root)
                             const host = popup ? popup.parent : root.parent
@@ -464,10 +488,10 @@ Item {
                 width: parent.width
                 spacing: 12
                 Muted { text: root.tr(m.engine === "google" ? "aiEngineGoogleNote" : "aiEngineDeviceNote") }
-                Button {
-                    font.capitalization: Font.MixedCase
+                IconTextButton {
+                    objectName: "deviceLanguagesButton"
                     visible: m.engine === "device"
-                    flat: true
+                    glyph: "download_done"
                     text: root.tr("deviceLangOpen")
                     onClicked: AiSheets.showDeviceLanguagesSheet(root)
                 }
@@ -476,10 +500,10 @@ Item {
                     visible: m.errorText !== ""
                     text: m.errorText
                 }
-                Button {
-                    font.capitalization: Font.MixedCase
+                IconTextButton {
+                    objectName: "carryOnButton"
                     visible: m.errorText !== "" && m.hasText
-                    flat: true
+                    glyph: "refresh"
                     text: root.tr("basicTranslateResume")
                     onClicked: m.translate(false)
                 }
@@ -888,13 +912,20 @@ Item {
                     onClicked: redoMenu.popup()
                     Menu {
                         id: redoMenu
-                        MenuItem {
+                        IconMenuItem {
+                            objectName: "redoEntry"
+                            glyph: "refresh"
+                            textColor: root.c.text
+                            glyphColor: root.c.textSecondary
                             text: root.tr(root.aiEngine && m.polish ? "aiRepolishChapter" : "aiRetranslateChapter")
                             onTriggered: m.translate(true)
                         }
-                        MenuItem {
+                        IconMenuItem {
+                            objectName: "deleteEntry"
+                            glyph: "delete"
+                            textColor: root.c.danger
+                            glyphColor: root.c.danger
                             text: root.tr(root.aiEngine && m.polish ? "aiDeletePolished" : "aiDeleteTranslation")
-                            Material.foreground: root.c.danger
                             onTriggered: m.deleteTranslation()
                         }
                     }
