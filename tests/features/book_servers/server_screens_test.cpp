@@ -198,6 +198,37 @@ TEST_F(ServerScreensTest, TheTransferStartsOnlyOnALocalNetworkConnection)
     ConnectivityGuard::mediumProbe() = &ConnectivityGuard::platformMedium;
 }
 
+// A note of one line sent from a browser, with or without its final line break, is a text to read, not an
+// empty file.
+TEST_F(ServerScreensTest, AOneLineTextSentOverTheNetworkLandsOnTheShelf)
+{
+    WifiTransferModel model;
+    model.setAddressChooser([] { return std::optional<QHostAddress>(QHostAddress::LocalHost); });
+    model.start();
+    ASSERT_EQ(model.phase(), "running");
+    const QUrl address(model.fullAddress());
+    const QList<QByteArray> bodies{"hello not a book", "a second note\n"};
+    for (const QByteArray &body : bodies) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+        ASSERT_TRUE(socket.waitForConnected(kPatienceMs));
+        const QByteArray name = QByteArray::number(bodies.indexOf(body)) + ".txt";
+        socket.write("PUT " + address.path().toUtf8() + "/upload?id=" + name + "&name=" + name
+                     + " HTTP/1.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        ASSERT_TRUE(waitUntil([&] { return socket.bytesAvailable() > 0; }));
+        EXPECT_TRUE(socket.readAll().endsWith("{\"ok\":true}"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !model.counts().contains("ON THE WAY"); })) << model.counts().toStdString();
+    EXPECT_EQ(model.counts(), "2 ON YOUR SHELF");
+    QStringList titles;
+    for (const UserBookLocal &row : bookRows()) {
+        titles << row.title;
+        EXPECT_EQ(row.origin, QStringLiteral("wifi"));
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"a second note", "hello not a book"}));
+}
+
 TEST(AddServerNames, TitleThenKindThenAddress)
 {
     struct Case {
@@ -798,7 +829,8 @@ TEST_F(ServerScreenShots, TheTransferFromABrowser)
         const QUrl address(model->fullAddress());
         put(address, "first.epub", m_epub);
         put(address, "again.epub", m_epub);
-        put(address, "notes.xyz", "plain words, no book");
+        // Bytes of no format at all (a line of text would be read as a text book).
+        put(address, "notes.xyz", QByteArray("\x00\x01\x02\x03 no book\xff", 13));
         put(address, "second.epub", second);
         ASSERT_TRUE(waitUntil([&] { return model->counts().contains("3 ON YOUR SHELF") && model->counts().contains("1 SKIPPED"); }))
             << model->counts().toStdString();
@@ -815,7 +847,7 @@ TEST_F(ServerScreenShots, TheTransferFromABrowser)
         const QVariantList rows = model->uploads();
         ASSERT_EQ(rows.size(), 5);
         EXPECT_EQ(rows[1].toMap().value("status"), "done");
-        EXPECT_NE(rows[2].toMap().value("status"), "done");
+        EXPECT_EQ(rows[2].toMap().value("status"), "skipped");
         EXPECT_EQ(rows[2].toMap().value("tone"), "bad");
         EXPECT_EQ(rows[3].toMap().value("status"), "duplicate");
         EXPECT_EQ(rows[3].toMap().value("bookKey"), rows[4].toMap().value("bookKey"));

@@ -36,8 +36,22 @@ TEST(TxtParser, TitlePageAndParagraphs)
     EXPECT_EQ(r.title, "Named");
     EXPECT_TRUE(r.sections[0].blocks[0].text->startsWith("Opening words here and more Title: Named"));
 
-    for (const char *empty : {"\n  \n\t\n", "Title: Only"})
+    // A title page and nothing more holds no text.
+    for (const char *empty : {"\n  \n\t\n", "Title: Only", "Title: Only\n\nAuthor: Someone\n", "My Book\nAuthor: A. Writer\n"})
         EXPECT_THROW(parseTxtString(empty, "fb"), TextEmptyError) << empty;
+}
+
+// A file of one short line looks like a bare title, but it is all the user wrote: it stays the text, whatever
+// ends the line.
+TEST(TxtParser, AOneLineTextIsItsOwnBody)
+{
+    for (const char *text : {"hello not a book", "hello not a book\n", "hello not a book\r\n", "\xEF\xBB\xBFhello not a book",
+                             "\n\n  hello not a book  \n\n\n", "hello not a book\r"}) {
+        const LocalImportResult r = parseTxtString(QString::fromUtf8(text), "notes");
+        ASSERT_EQ(r.sections.size(), 1) << text;
+        EXPECT_EQ(bodyText(r.sections[0]), "hello not a book") << text;
+        EXPECT_EQ(r.title, "hello not a book") << text;
+    }
 }
 
 TEST(TxtParser, HardWrappedTextIsReflowed)

@@ -47,6 +47,20 @@ bool isTrailingBlank(QChar c)
     return isIndent(c) || c == u'\f' || c == u'\v';
 }
 
+// The text has one non-empty line and it is neither a "Title:" nor an "Author:" line.
+bool isLoneGuessedTitle(const QStringList &lines)
+{
+    const QString *only = nullptr;
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        if (only)
+            return false;
+        only = &line;
+    }
+    return only && !titleLine().match(*only).hasMatch() && !authorLine().match(*only).hasMatch();
+}
+
 }  // namespace
 
 QStringList txtLines(const QString &input)
@@ -210,7 +224,11 @@ LocalImportResult parseTxtString(const QString &text, const QString &fallbackTit
     if (std::all_of(lines.begin(), lines.end(), [](const QString &l) { return l.isEmpty(); }))
         throw TextEmptyError();
     const TxtTitlePage page = txtTitlePage(lines, fallbackTitle);
-    const QStringList paragraphs = txtParagraphs(lines.mid(page.bodyStart), cancelled);
+    QStringList paragraphs = txtParagraphs(lines.mid(page.bodyStart), cancelled);
+    // A file of one short line reads like a bare title, yet that line is all the user wrote: it stays the text
+    // as well. A real title page ("Title:" or "Author:" lines) with nothing after it still holds no text.
+    if (paragraphs.isEmpty() && isLoneGuessedTitle(lines))
+        paragraphs = txtParagraphs(lines, cancelled);
     if (paragraphs.isEmpty())
         throw TextEmptyError();
     throwIfParseCancelled(cancelled);
