@@ -281,6 +281,20 @@ TEST_F(WifiTransferTest, WrongPinsShutAPeerOutAndARestartMovesTheAddress)
     EXPECT_THROW(m_server.start(QHostAddress(QHostAddress::AnyIPv4)), std::runtime_error);
 }
 
+// A head giving two different lengths is refused before any body is read; the same length twice is one length.
+TEST_F(WifiTransferTest, TwoDifferentLengthsAreRefused)
+{
+    const RawReply twice = ask("PUT /" + pin().toUtf8() + "/upload?id=u2&name=a.txt HTTP/1.1\r\nContent-Length: 5\r\n"
+                               "Content-Length: 12\r\n\r\nhello world!");
+    EXPECT_EQ(twice.status, 400);
+    EXPECT_TRUE(m_server.uploads().isEmpty());
+    const RawReply same = ask("PUT /" + pin().toUtf8() + "/upload?id=u3&name=b.txt HTTP/1.1\r\nContent-Length: 5\r\n"
+                              "Content-Length: 5\r\n\r\nhello");
+    EXPECT_EQ(same.status, 200);
+    ASSERT_TRUE(waitUntil([&] { return m_server.uploads().value(0).status == WifiUploadStatus::done; }));
+    EXPECT_EQ(m_received.value("b.txt"), "hello");
+}
+
 TEST_F(WifiTransferTest, HeadsAreBoundedAndIdleConnectionsClose)
 {
     const RawReply huge = ask("GET /" + pin().toUtf8() + " HTTP/1.1\r\nX: " + QByteArray(20000, 'a') + "\r\n\r\n");

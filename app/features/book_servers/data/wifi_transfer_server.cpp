@@ -221,7 +221,8 @@ private:
             if (name == "content-length") {
                 bool ok = false;
                 const qint64 n = value.toLongLong(&ok);
-                if (!ok || n < 0 || value.startsWith('+')) {
+                // Two lengths that differ leave the body's end to a guess: refused, as a malformed length is.
+                if (!ok || n < 0 || value.startsWith('+') || (length && *length != n)) {
                     reply(400, "text/plain; charset=utf-8", "Bad request", false);
                     return;
                 }
