@@ -749,6 +749,13 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
         QQuickItem *subtitle = findShown(tile, QStringLiteral("tileSubtitle"));
         ASSERT_TRUE(subtitle) << i;
         EXPECT_EQ(subtitle->property("text").toString().toStdString(), std::string(subtitles[i])) << i;
+        // A book without a cover shows the painted cover with its title, as on the shelf; a novel, a leftover
+        // or the image cache keeps the kind's icon.
+        const bool book = i == 1 || i == 3;
+        EXPECT_EQ(findShown(tile, QStringLiteral("tileGeneratedCover")) != nullptr, book) << i;
+        QQuickItem *leading = findShown(tile, QStringLiteral("tileLeading"));
+        ASSERT_TRUE(leading) << i;
+        EXPECT_EQ(leading->property("radius").toReal(), i == 2 ? 8.0 : 6.0) << "covers sit in a frame rounded by 6";
     }
     // Pulled past its top, the page scans again, with the pull's indicator shown until the scan has ended.
     {
