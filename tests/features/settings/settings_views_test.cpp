@@ -870,6 +870,15 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     saveShot(window, QStringLiteral("%1/reader-prefs-indent-1400-dark.png").arg(out));
     setIndent(false);
     EXPECT_NEAR(firstGlyphX("previewLine0"), 0.0, 0.5);
+    // Set as the reader sets its body text: the same slight negative tracking on both lines.
+    for (const char *name : {"previewLine0", "previewLine1"}) {
+        QQuickItem *line = findShown(content, QLatin1String(name));
+        ASSERT_TRUE(line) << name;
+        // The font keeps its spacing in 1/64ths of a pixel.
+        EXPECT_NEAR(line->property("font").value<QFont>().letterSpacing(),
+                    ReaderTheme::textStyleFor(ReaderPrefsNotifier::instance().state()).letterSpacing.value_or(0.0), 0.02)
+            << name;
+    }
 
     // The preview wears the chosen theme's page colours: sepia, sage and light are told apart, as in the reader.
     for (const char *theme : {"sepia", "sage", "light", "dark"}) {
