@@ -1670,4 +1670,11 @@ TEST(SettingsViews, TheKeyTestShowsItsRingAndEveryFailureIsLogged)
     const double removeEnd = remove->mapToScene(QPointF(remove->width(), 0)).x();
     const double fieldEnd = keyField->mapToScene(QPointF(keyField->width(), 0)).x();
     EXPECT_NEAR(removeEnd, fieldEnd, 1.0);
+
+    // Removing the key empties its field and the status; the button goes with the stored key.
+    click(window, remove);
+    EXPECT_TRUE(waitUntil([&] { return !findShown(window.contentItem(), QStringLiteral("removeKey")); }));
+    EXPECT_TRUE(waitUntil([&] { return keyField->property("text").toString().isEmpty(); }))
+        << keyField->property("text").toString().toStdString();
+    EXPECT_FALSE(findShown(window.contentItem(), QStringLiteral("aiStatus")));
 }
