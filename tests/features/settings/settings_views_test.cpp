@@ -749,6 +749,13 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
         QQuickItem *subtitle = findShown(tile, QStringLiteral("tileSubtitle"));
         ASSERT_TRUE(subtitle) << i;
         EXPECT_EQ(subtitle->property("text").toString().toStdString(), std::string(subtitles[i])) << i;
+        // A book without a cover shows the painted cover with its title, as on the shelf; a novel, a leftover
+        // or the image cache keeps the kind's icon.
+        const bool book = i == 1 || i == 3;
+        EXPECT_EQ(findShown(tile, QStringLiteral("tileGeneratedCover")) != nullptr, book) << i;
+        QQuickItem *leading = findShown(tile, QStringLiteral("tileLeading"));
+        ASSERT_TRUE(leading) << i;
+        EXPECT_EQ(leading->property("radius").toReal(), i == 2 ? 8.0 : 6.0) << "covers sit in a frame rounded by 6";
     }
     // Pulled past its top, the page scans again, with the pull's indicator shown until the scan has ended.
     {
@@ -863,6 +870,15 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     saveShot(window, QStringLiteral("%1/reader-prefs-indent-1400-dark.png").arg(out));
     setIndent(false);
     EXPECT_NEAR(firstGlyphX("previewLine0"), 0.0, 0.5);
+    // Set as the reader sets its body text: the same slight negative tracking on both lines.
+    for (const char *name : {"previewLine0", "previewLine1"}) {
+        QQuickItem *line = findShown(content, QLatin1String(name));
+        ASSERT_TRUE(line) << name;
+        // The font keeps its spacing in 1/64ths of a pixel.
+        EXPECT_NEAR(line->property("font").value<QFont>().letterSpacing(),
+                    ReaderTheme::textStyleFor(ReaderPrefsNotifier::instance().state()).letterSpacing.value_or(0.0), 0.02)
+            << name;
+    }
 
     // The preview wears the chosen theme's page colours: sepia, sage and light are told apart, as in the reader.
     for (const char *theme : {"sepia", "sage", "light", "dark"}) {
@@ -1654,4 +1670,11 @@ TEST(SettingsViews, TheKeyTestShowsItsRingAndEveryFailureIsLogged)
     const double removeEnd = remove->mapToScene(QPointF(remove->width(), 0)).x();
     const double fieldEnd = keyField->mapToScene(QPointF(keyField->width(), 0)).x();
     EXPECT_NEAR(removeEnd, fieldEnd, 1.0);
+
+    // Removing the key empties its field and the status; the button goes with the stored key.
+    click(window, remove);
+    EXPECT_TRUE(waitUntil([&] { return !findShown(window.contentItem(), QStringLiteral("removeKey")); }));
+    EXPECT_TRUE(waitUntil([&] { return keyField->property("text").toString().isEmpty(); }))
+        << keyField->property("text").toString().toStdString();
+    EXPECT_FALSE(findShown(window.contentItem(), QStringLiteral("aiStatus")));
 }

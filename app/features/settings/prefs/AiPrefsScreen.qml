@@ -21,6 +21,7 @@ FloatingSubpageScaffold {
             if (key.length > 0 || keyField.text.length === 0)
                 keyField.text = key
         }
+        onKeyRemoved: keyField.text = ""
         onPrefsChanged: screen.syncFields()
         onConsentRequested: consentDialog.ask()
     }

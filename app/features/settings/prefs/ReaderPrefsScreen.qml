@@ -228,6 +228,8 @@ FloatingSubpageScaffold {
                             horizontalAlignment: screen.p.textAlign === "justify" ? Text.AlignJustify : Text.AlignLeft
                             font.family: preview.family
                             font.pixelSize: screen.p.fontSize
+                            // The reader's body text carries this slight negative tracking too.
+                            font.letterSpacing: -0.1
                             Behavior on font.pixelSize { NumberAnimation { duration: 200 } }
                             lineHeight: screen.t.lineHeight.value
                             color: index === 0 ? rs.themeColors.text : rs.themeColors.textSecondary

@@ -319,7 +319,7 @@ void AiSettings::removeKey()
             co_return;
         self->m_keyStored = false;
         emit self->keyChanged();
-        emit self->keyLoaded(QString());
+        emit self->keyRemoved();
         self->setStatus({}, false);
     }(this);
 }

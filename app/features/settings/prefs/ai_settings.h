@@ -85,6 +85,8 @@ signals:
     void statusChanged();
     // The stored key of the current provider, for the key field (empty for none).
     void keyLoaded(const QString &key);
+    // The stored key of the current provider was removed: the key field empties, whatever it holds.
+    void keyRemoved();
     void consentRequested();
     void consentAnswered(bool agreed);
 

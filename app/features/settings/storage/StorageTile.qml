@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
+import VelmoraComponentsImpl
 
 // One storage item: its icon, title with badge, the count and size line, and the clear (or remove) button.
 // A tile whose item has AI translations opens the translations sheet when tapped.
@@ -20,14 +21,26 @@ Rectangle {
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
     Rectangle {
         id: leading
+        objectName: "tileLeading"
         x: 16
         anchors.verticalCenter: parent.verticalCenter
         width: 36
         height: 48
-        radius: 8
+        // A novel's or book's cover sits in a frame rounded by 6; the cache and leftover icons in a box rounded by 8.
+        radius: tile.item.framed === true ? 6 : 8
         color: Qt.rgba(tile.tint.r, tile.tint.g, tile.tint.b, 0.12)
         clip: true
         AppIcon { anchors.centerIn: parent; name: tile.item.icon || "folder"; size: 18; color: tile.tint }
+        GeneratedBookCover {
+            objectName: "tileGeneratedCover"
+            anchors.fill: parent
+            visible: tile.item.generatedCover === true && cover.status !== Image.Ready
+                     && cover.tried >= cover.covers.length
+            title: tile.item.title || ""
+            author: ""
+            eink: AppColors.eink
+            Accessible.ignored: true
+        }
         // The item's covers in turn: one that fails to load gives way to the next, the last to the icon.
         Image {
             id: cover

@@ -541,6 +541,7 @@ QVariantMap tileOf(const StorageItem &item, const QString &dataRoot)
     switch (item.kind) {
     case StorageItem::Kind::novel:
         t["icon"] = QStringLiteral("menu_book");
+        t["framed"] = true;
         count = L10n::settingsStatsChaptersCount(item.count);
         t["action"] = L10n::settingsStorageClear();
         t["dialogTitle"] = L10n::settingsStorageClearItemDialogTitle(item.title);
@@ -549,6 +550,9 @@ QVariantMap tileOf(const StorageItem &item, const QString &dataRoot)
         break;
     case StorageItem::Kind::book:
         t["icon"] = bookIcon(item.format);
+        // A book without a cover of its own gets the painted cover with its title, as on the shelf.
+        t["generatedCover"] = true;
+        t["framed"] = true;
         count = item.count < 1 ? item.format.toUpper() : L10n::settingsStorageSectionCount(item.count);
         if (item.isLocalBook()) {
             t["destructive"] = true;
