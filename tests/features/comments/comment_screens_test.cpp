@@ -615,7 +615,10 @@ TEST_F(CommentScreens, TheChapterPickerListsNumberedRowsWithRulesBetweenThem)
     QMetaObject::invokeMethod(sheet, "pickChapter");
     QObject *list = nullptr;
     ASSERT_TRUE(waitFor([&] { return (list = findNamed(s.window, "chapterPickerList")) != nullptr; }));
-    EXPECT_EQ(offCentre(sheetShowing(qobject_cast<QQuickItem *>(list))), "") << "the centred sheet dialog";
+    QObject *pickerPopup = sheetShowing(qobject_cast<QQuickItem *>(list));
+    EXPECT_EQ(offCentre(pickerPopup), "") << "the centred sheet dialog";
+    EXPECT_NEAR(pickerPopup->property("height").toDouble(), std::round(0.6 * pickerPopup->property("roomHeight").toDouble()), 1)
+        << "as high as the phone's sheet opens";
     QStringList rows;
     int rules = 0;
     ASSERT_TRUE(waitFor([&] { return findNamed(list, "pickChapter3") != nullptr; }));

@@ -222,6 +222,8 @@ ApplicationWindow {
         QObject *popup = window->property("popup").value<QObject *>();
         ASSERT_TRUE(popup);
         EXPECT_EQ(offCentre(popup), "") << "the centred sheet dialog";
+        // Three quarters of the window's room high, as the phone's sheet opens.
+        EXPECT_NEAR(popup->property("height").toDouble(), std::round(0.75 * popup->property("roomHeight").toDouble()), 1);
         // While the list loads: the thin accent ring, not the toolkit's thick spinner.
         QObject *ring = findNamed(popup, "avatarsLoading");
         ASSERT_TRUE(ring);

@@ -245,6 +245,35 @@ TEST_F(SocialScreensTest, TheForegroundRefreshesTheListOnlyWhileTheScreenIsShown
     EXPECT_EQ(asked(), first + 1);
 }
 
+// A list no screen watches any more is let go: the next channels screen starts it again (from the cache, then
+// the service), so a failed first load does not stay and a cached list is refreshed on every visit.
+TEST_F(SocialScreensTest, ReopeningTheListScreenStartsTheListAfresh)
+{
+    setAdmin(false);
+    const auto asked = [&] { return m_fakes.channels->calls.count(QStringLiteral("list")); };
+    m_fakes.channels->failNext("list", std::make_exception_ptr(std::runtime_error("offline")));
+    {
+        ChannelsScreenModel list;
+        ASSERT_TRUE(waitUntil([&] { return list.status() == "error"; }));
+    }
+    m_fakes.channels->channels = {channel("general")};
+    {
+        ChannelsScreenModel list;
+        ASSERT_TRUE(waitUntil([&] { return list.status() == "ready"; })) << "the failure was not kept";
+    }
+    EXPECT_EQ(asked(), 2);
+    m_fakes.channels->channels = {channel("general"), channel("news")};
+    ChannelsScreenModel again;
+    EXPECT_EQ(again.status(), "ready") << "the cached list shows at once";
+    ASSERT_TRUE(waitUntil([&] { return asked() == 3; })) << "and the service is asked behind it";
+    ASSERT_TRUE(waitUntil([&] { return SocialChannels::list(false).channels()->size() == 2; }));
+    {
+        ChannelsScreenModel second;
+        QTest::qWait(50);
+        EXPECT_EQ(asked(), 3) << "a list still watched is not started again";
+    }
+}
+
 TEST_F(SocialScreensTest, TheChannelScreenTakesTheChannelFromTheService)
 {
     setAdmin(false);

@@ -453,6 +453,8 @@ TEST_F(FeedbackViews, SendButtonsShowARingWhileTheirMessageIsOnItsWay)
     EXPECT_GT(top, 0.0);
     EXPECT_LT(top + high, window->height() - 1.0);
     EXPECT_LE(high, 0.88 * window->height() + 0.5);
+    // The phone's sheet opens at 88 % of the room: the dialog is that high, whatever the form needs.
+    EXPECT_NEAR(high, std::round(0.88 * sheetPopup->property("roomHeight").toDouble()), 1);
     QObject *send = findNamed(window, "feedbackSend");
     auto *lead = qobject_cast<QQuickItem *>(findNamed(send, "accentButtonLead"));
     auto *ring = qobject_cast<QQuickItem *>(findNamed(send, "accentButtonBusy"));

@@ -23,6 +23,7 @@ void ChannelsList::publish(QList<SocialChannel> channels)
 QCoro::Task<void> ChannelsList::build()
 {
     QPointer<ChannelsList> self(this);
+    const quint64 generation = m_generation;
     // Another view started the first load: this call ends with it rather than asking the service again.
     if (m_building) {
         while (self && m_building) {
@@ -33,7 +34,10 @@ QCoro::Task<void> ChannelsList::build()
     }
     if (const auto cached = m_cache.getChannelList(m_includeArchived); cached && !cached->isEmpty()) {
         publish(*cached);
-        QTimer::singleShot(0, this, [this] { revalidate(); });
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                revalidate();
+        });
         co_return;
     }
     QList<SocialChannel> fresh;
@@ -46,23 +50,24 @@ QCoro::Task<void> ChannelsList::build()
         auto save = m_cache.saveChannelList(m_includeArchived, fresh);
         co_await save;
     } catch (...) {
-        if (self) {
+        if (self && generation == m_generation) {
             m_building = false;
             m_error = std::current_exception();
             emit changed();
         }
         co_return;
     }
-    if (!self)
+    if (!self || generation != m_generation)
         co_return;
     m_building = false;
     publish(fresh);
-    QTimer::singleShot(0, this, [this, fresh] { prefetch(fresh); });
+    schedulePrefetch(fresh);
 }
 
 QCoro::Task<void> ChannelsList::revalidate()
 {
     QPointer<ChannelsList> self(this);
+    const quint64 generation = m_generation;
     QList<SocialChannel> fresh;
     try {
         auto pending = m_channelsRepo.list(m_includeArchived);
@@ -72,10 +77,27 @@ QCoro::Task<void> ChannelsList::revalidate()
     } catch (...) {
         co_return; // the shown list stays
     }
-    if (!self)
+    if (!self || generation != m_generation)
         co_return;
     publish(fresh);
-    QTimer::singleShot(0, this, [this, fresh] { prefetch(fresh); });
+    schedulePrefetch(fresh);
+}
+
+void ChannelsList::schedulePrefetch(const QList<SocialChannel> &channels)
+{
+    QTimer::singleShot(0, this, [this, channels, generation = m_generation] {
+        if (generation == m_generation)
+            prefetch(channels);
+    });
+}
+
+void ChannelsList::dispose()
+{
+    ++m_generation;
+    m_channels.reset();
+    m_error = nullptr;
+    m_building = false;
+    emit changed();
 }
 
 QList<SocialChannel> ChannelsList::staleChannels(const QList<SocialChannel> &channels, SocialCacheStore &cache)

@@ -25,6 +25,9 @@ public:
     // A changed or new channel in place (new ones at the end); the cache is written without waiting.
     void upsert(const SocialChannel &channel);
     void removeById(const QString &channelId);
+    // No screen shows the list any more: it forgets what it held, and answers still on their way publish nothing,
+    // so the next screen starts it afresh (from the cache, then the service).
+    void dispose();
 
     const std::optional<QList<SocialChannel>> &channels() const { return m_channels; }
     std::exception_ptr error() const { return m_error; }
@@ -36,6 +39,8 @@ signals:
 
 private:
     QCoro::Task<void> prefetch(QList<SocialChannel> channels);
+    // Queues the prefetch right after the current work, unless the list is let go first.
+    void schedulePrefetch(const QList<SocialChannel> &channels);
     void publish(QList<SocialChannel> channels);
 
     ChannelsRepository &m_channelsRepo;
@@ -46,4 +51,6 @@ private:
     std::exception_ptr m_error;
     // A first load is running: views that open the list meanwhile wait for it instead of asking again.
     bool m_building = false;
+    // Counts disposals: work begun before one is stale when it ends.
+    quint64 m_generation = 0;
 };

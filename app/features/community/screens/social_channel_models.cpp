@@ -24,7 +24,13 @@ ChannelsScreenModel::ChannelsScreenModel(QObject *parent) : QObject(parent)
         if (state == Qt::ApplicationActive && m_shown)
             revalidate();
     });
+    SocialChannels::watch(false);
     ensureBuilt(false);
+}
+
+ChannelsScreenModel::~ChannelsScreenModel()
+{
+    SocialChannels::unwatch(m_showArchived);
 }
 
 void ChannelsScreenModel::setShown(bool shown)
@@ -47,6 +53,8 @@ void ChannelsScreenModel::setShowArchived(bool on)
     if (on == m_showArchived)
         return;
     m_showArchived = on;
+    SocialChannels::watch(on);
+    SocialChannels::unwatch(!on);
     ensureBuilt(on);
     emit changed();
 }

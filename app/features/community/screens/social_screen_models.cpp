@@ -181,6 +181,22 @@ ChannelsList &SocialChannels::list(bool includeArchived)
     return *AppScope::instance().get<SocialChannels>().m_lists[includeArchived ? 1 : 0];
 }
 
+void SocialChannels::watch(bool includeArchived)
+{
+    ++AppScope::instance().get<SocialChannels>().m_watchers[includeArchived ? 1 : 0];
+}
+
+void SocialChannels::unwatch(bool includeArchived)
+{
+    // A screen outliving the scope (at the end of the run) has nothing left to let go.
+    SocialChannels *channels = AppScope::instance().find<SocialChannels>();
+    if (!channels)
+        return;
+    int &watchers = channels->m_watchers[includeArchived ? 1 : 0];
+    if (watchers > 0 && --watchers == 0)
+        channels->m_lists[includeArchived ? 1 : 0]->dispose();
+}
+
 ChannelLastVisitedStore &SocialChannels::visits()
 {
     return AppScope::instance().get<ChannelLastVisitedStore>();

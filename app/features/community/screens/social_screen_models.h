@@ -52,10 +52,14 @@ public:
     static std::unique_ptr<SocialChannels> create(AppScope &scope);
     static ChannelsList &list(bool includeArchived);
     static ChannelLastVisitedStore &visits();
+    // The channels screens showing each list; the last one to go lets its list go (`ChannelsList::dispose`).
+    static void watch(bool includeArchived);
+    static void unwatch(bool includeArchived);
 
 private:
     SocialChannels() = default;
     std::unique_ptr<ChannelsList> m_lists[2];
+    int m_watchers[2] = {0, 0};
 };
 
 // The channels screen: the list of the show-archived flag, the new-activity marks, and the administrators' lock,
@@ -74,6 +78,7 @@ class ChannelsScreenModel : public QObject
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 public:
     explicit ChannelsScreenModel(QObject *parent = nullptr);
+    ~ChannelsScreenModel() override;
     bool shown() const { return m_shown; }
     void setShown(bool shown);
 

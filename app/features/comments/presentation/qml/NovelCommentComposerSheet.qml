@@ -35,9 +35,11 @@ Item {
     function pickChapter() {
         if (root.chapterCount <= 0)
             return
-        // The centred sheet dialog, as every sheet on the desktop: no handle, nothing dragged.
+        // The centred sheet dialog, as every sheet on the desktop: no handle, nothing dragged, 60 % of the window
+        // high as the phone's sheet opens.
         const popup = Sheets.showAdaptiveSheet(root, picker, {
-            isScrollControlled: true, backgroundColor: AppColors.background
+            isScrollControlled: true, backgroundColor: AppColors.background,
+            dragSizes: { initial: 0.6, min: 0.4, max: 0.95 }
         })
         popup.finished.connect(index => { if (index !== null && index !== undefined) draft.chapterIndex = index })
     }

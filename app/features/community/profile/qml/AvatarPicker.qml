@@ -16,9 +16,11 @@ QtObject {
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }
-        // The centred sheet dialog, as every sheet on the desktop: no handle, nothing dragged.
+        // The centred sheet dialog, as every sheet on the desktop: no handle, nothing dragged, three quarters of
+        // the window high as the phone's sheet opens.
         const popup = Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, constraints: { maxWidth: 440 }, backgroundColor: AppColors.background
+            isScrollControlled: true, constraints: { maxWidth: 440 }, backgroundColor: AppColors.background,
+            dragSizes: { initial: 0.75, min: 0.4, max: 0.95 }
         })
         popup.finished.connect(result => { if (reply) reply.done(result === undefined ? null : result) })
         return popup

@@ -14,8 +14,8 @@ Item {
     property string title
     property string contextSummary
     implicitWidth: 560
-    // 88 % of the room the dialog gives its content; the body scrolls inside it.
-    implicitHeight: Math.round(Sheets.contentRoom(root, root.Window.window, 0.88) * 0.88)
+    // The room the dialog gives its content (88 % of the window); the body scrolls inside it.
+    implicitHeight: Math.round(Sheets.contentRoom(root, root.Window.window, 0.88))
 
     Component.onCompleted: {
         const p = FeedbackSheets.pending

@@ -17,10 +17,11 @@ QtObject {
                 console.warn(sheet.errorString())
         }
         // On the page background of the application's theme, wherever it opens (over the reader too). On the
-        // desktop it is the centred sheet dialog like every other sheet: no handle, nothing dragged, the form
-        // taking most of the dialog's height (FeedbackSheet).
+        // desktop it is the centred sheet dialog like every other sheet: no handle, nothing dragged, as high as
+        // the phone's sheet opens (88 % of the window), the form filling it.
         const popup = Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, backgroundColor: AppColors.background
+            isScrollControlled: true, backgroundColor: AppColors.background,
+            dragSizes: { initial: 0.88, min: 0.5, max: 0.95 }
         })
         // The page colour follows a change of theme while the sheet is open, as its text does.
         popup.backgroundColor = Qt.binding(() => AppColors.background)
