@@ -22,6 +22,7 @@
 #include <QAccessible>
 #include "support/wait_until.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -322,8 +323,10 @@ TEST_F(SystemVoicePickerTest, ThePagePictured)
     component.setData(R"(
 import QtQuick
 import QtQuick.Controls
+import Velmora.Theme
 import Velmora.Tts
-ApplicationWindow { visible: true; width: 800; height: 820; SystemVoicePickerScreen { anchors.fill: parent } }
+ApplicationWindow { visible: true; width: 800; height: 820; property color accent: AppColors.accent
+    SystemVoicePickerScreen { anchors.fill: parent } }
 )", QUrl(QStringLiteral("qrc:/test/PickerWindow.qml")));
     std::unique_ptr<QObject> root(component.create());
     ASSERT_TRUE(root) << component.errorString().toStdString();
@@ -374,6 +377,30 @@ ApplicationWindow { visible: true; width: 800; height: 820; SystemVoicePickerScr
     model->choose(QStringLiteral("Samantha|en_US"));
     ASSERT_TRUE(pumpUntil(*clock, [&] { return TtsPlayback::instance().voiceName() == "Samantha|en_US"; }));
     saveThemeShots(*window, dir, "system-voices", "picker", 800);
+    // The voice that plays its sample shows a stop mark in the accent; the others keep their plain play mark.
+    // The screen's end stops its sample after this test's locals are gone: the calls outlive them.
+    auto sampleCalls = std::make_shared<QStringList>();
+    model->setSynthesiserFactory([sampleCalls]() -> QCoro::Task<std::unique_ptr<SystemSynthesiser>> {
+        co_return std::unique_ptr<SystemSynthesiser>(std::make_unique<FakeSynthesiser>(sampleCalls.get()));
+    });
+    model->preview(QStringLiteral("Samantha|en_US"));
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return model->previewKey() == "Samantha|en_US"; }));
+    // Rows are made anew as the list changes: each look goes to the row of the moment.
+    const auto sampleButton = [&](const char *row) -> QObject * {
+        QObject *found = findNamed(window->contentItem(), row);
+        return found ? findNamed(found, "systemVoicePreview") : nullptr;
+    };
+    const auto looks = [&](const char *row, const char *icon, bool accent) {
+        return waitUntil([&] {
+            QObject *button = sampleButton(row);
+            return button && button->property("icon").toString() == QLatin1String(icon)
+                && (button->property("color").value<QColor>() == root->property("accent").value<QColor>()) == accent;
+        });
+    };
+    EXPECT_TRUE(looks("systemVoice_Samantha|en_US", "stop", true));
+    EXPECT_TRUE(looks("systemVoice_Daniel|en-GB", "play_arrow", false));
+    model->preview(QStringLiteral("Samantha|en_US"));
+    EXPECT_TRUE(looks("systemVoice_Samantha|en_US", "play_arrow", false));
     model->setQuery(QStringLiteral("nothing like this"));
     saveThemeShots(*window, dir, "system-voices", "no-results", 800);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();

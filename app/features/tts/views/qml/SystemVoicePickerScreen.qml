@@ -326,6 +326,8 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     icon: voice.row && voice.row.previewing ? "stop" : "play_arrow"
+                    // The sample that plays is marked in the accent, so it is told apart from the others.
+                    color: voice.row && voice.row.previewing ? AppColors.accent : AppColors.textSecondary
                     tooltip: AppLocalizations.of.tr("readerTtsPreview")
                     onTapped: picker.preview(voice.row.key)
                 }
