@@ -56,9 +56,12 @@ FloatingSubpageScaffold {
         objectName: "removeDialog"
         property var target: null
         anchors.centerIn: Overlay.overlay
+        // A width of its own: left to the style, the dialog's width follows its buttons' row, whose buttons
+        // share out the dialog's width, and the layout goes round in a loop.
+        width: Math.min(360, (Overlay.overlay ? Overlay.overlay.width : 360) - 48)
         modal: true
         title: AppLocalizations.of.tr("settingsSavedWordsRemoveDialogTitle")
-        Label { text: confirm.target ? confirm.target.removeBody : ""; textFormat: Text.PlainText; wrapMode: Text.WordWrap; width: 300 }
+        contentItem: Label { text: confirm.target ? confirm.target.removeBody : ""; textFormat: Text.PlainText; wrapMode: Text.WordWrap }
         footer: DialogButtonBox {
             // The labels as the catalogue writes them, not in the control style's capitals.
             Button { objectName: "removeCancel"; font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
@@ -256,6 +259,7 @@ FloatingSubpageScaffold {
                             Row {
                                 anchors.right: parent.right
                                 HeaderIconButton {
+                                    objectName: "removeWord"
                                     icon: "delete_outline"
                                     onTapped: { confirm.target = card.modelData; confirm.open() }
                                 }
