@@ -56,12 +56,13 @@ FloatingSubpageScaffold {
         objectName: "removeDialog"
         property var target: null
         anchors.centerIn: Overlay.overlay
-        // A width of its own: left to the style, the dialog's width follows its buttons' row, whose buttons
-        // share out the dialog's width, and the layout goes round in a loop.
-        width: Math.min(360, (Overlay.overlay ? Overlay.overlay.width : 360) - 48)
+        // A width of its own, and the body takes what is left of it: sized by the wrapped text's own implicit
+        // width, which follows its layout, the dialog's implicit width went round in a binding loop each time
+        // the word arrived.
+        width: Math.min(348, (Overlay.overlay ? Overlay.overlay.width : 348) - 48)
         modal: true
         title: AppLocalizations.of.tr("settingsSavedWordsRemoveDialogTitle")
-        contentItem: Label { text: confirm.target ? confirm.target.removeBody : ""; textFormat: Text.PlainText; wrapMode: Text.WordWrap }
+        Label { width: confirm.availableWidth; text: confirm.target ? confirm.target.removeBody : ""; textFormat: Text.PlainText; wrapMode: Text.WordWrap }
         footer: DialogButtonBox {
             // The labels as the catalogue writes them, not in the control style's capitals.
             Button { objectName: "removeCancel"; font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
