@@ -38,6 +38,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 
 void qml_register_types_Velmora_Reader_Screen();
 
@@ -351,6 +352,34 @@ TEST_F(AiViews, ASavedTranslationIsShownWithoutARequestAndTheSheetClosesWithoutA
     EXPECT_EQ(fake.server.requestCount(), 0);
 }
 
+// Every switch of the open AI sheet in the sheet's own colours, on or off: the thumb in the accent when on and
+// in the muted text colour when off, over a track of the dim accent or the hairline; `atLeast` switches shown.
+static void expectSheetSwitches(QQuickItem *root, int atLeast)
+{
+    QQuickItem *sheet = findItemByName(root, QStringLiteral("aiSheet"));
+    ASSERT_TRUE(sheet);
+    const QVariantMap c = sheet->property("c").toMap();
+    int seen = 0;
+    const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (item->inherits("QQuickSwitch") && item->isVisible()) {
+            ++seen;
+            const bool on = item->property("checked").toBool();
+            QQuickItem *thumb = findItemByName(item, QStringLiteral("switchThumb"));
+            QQuickItem *track = findItemByName(item, QStringLiteral("switchTrack"));
+            ASSERT_TRUE(thumb && track) << "a switch drawn by the control style";
+            const QColor accent = c.value("accent").value<QColor>();
+            EXPECT_EQ(thumb->property("color").value<QColor>(), on ? accent : c.value("textTertiary").value<QColor>());
+            QColor dim = accent;
+            dim.setAlpha(38);
+            EXPECT_EQ(track->property("color").value<QColor>().rgba(), (on ? dim : c.value("divider").value<QColor>()).rgba());
+        }
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(sheet);
+    EXPECT_GE(seen, atLeast);
+}
+
 TEST_F(AiViews, AFailedRunReopensTheSheetOnTheSameChapterWithItsMessage)
 {
     FakeAiProvider fake;
@@ -372,6 +401,30 @@ TEST_F(AiViews, AFailedRunReopensTheSheetOnTheSameChapterWithItsMessage)
                                             AiException(AiErrorKind::invalidKey), true);
     EXPECT_EQ(findItemByName(rootOf(window), "errorLine")->property("text").toString(), expected);
     EXPECT_TRUE(shown(window, "translateButton")) << "a retry is offered";
+    // The novel's switches after the failure, both off, and then one on.
+    expectSheetSwitches(rootOf(window), 2);
+    click(waitFor(window, "autoRow"));
+    QTest::qWait(200);
+    expectSheetSwitches(rootOf(window), 2);
+}
+
+// The free web engine's block keeps the novel's auto-translate switch in the sheet's colours too.
+TEST_F(AiViews, TheFreeEnginesSwitchTakesTheSheetColours)
+{
+    FakeAiProvider fake;
+    makeReady(fake);
+    const auto reader = controller();
+    auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
+    runTask(settings->setTextMode(AiTextMode::google));
+    ASSERT_TRUE(waitUntil([&] { return settings->value().textMode == AiTextMode::google; }));
+    runTask(reader->targetChanged());
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    call(window, "openAi", kChapter);
+    ASSERT_TRUE(waitFor(window, "engineSwitch"));
+    QTest::qWait(200);
+    expectSheetSwitches(rootOf(window), 1);
+    runTask(settings->setTextMode(AiTextMode::translate));
 }
 
 // The reader's AI sheet offers the story so far while the reader has a story action; its tile closes the sheet

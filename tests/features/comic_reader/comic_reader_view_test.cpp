@@ -180,6 +180,41 @@ TEST_F(ComicReaderView, PagesSpreadsStripChaptersAndBars)
         }
         shoot(QStringLiteral("chapters"), width);
         QMetaObject::invokeMethod(sheet, "close");
+        QTest::qWait(250);
+
+        {
+            // The reading-direction menu is drawn in the reader's own dark, as its chapter list is, in either
+            // application theme: light entries over the black reader would glare.
+            auto *button = qobject_cast<QQuickItem *>(findNamed(screen.get(), "comicModeButton"));
+            ASSERT_TRUE(button);
+            for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+                AppThemeModeNotifier::instance().setMode(mode);
+                QTest::qWait(250);
+                QTest::mouseClick(&m_window, Qt::LeftButton, {}, button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+                QObject *menu = findNamed(screen.get(), "comicModeMenu");
+                ASSERT_TRUE(menu);
+                ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+                QTest::qWait(250);
+                // Its panel's colour (the offscreen platform leaves the style's elevated panel undrawn, so the
+                // colour is read rather than grabbed), and its entries' text.
+                auto *panel = qvariant_cast<QQuickItem *>(menu->property("background"));
+                ASSERT_TRUE(panel);
+                const QColor fill = panel->property("color").value<QColor>();
+                EXPECT_LT(fill.lightnessF(), 0.25) << "theme " << int(mode) << " width " << width << " " << fill.name().toStdString();
+                QQuickItem *entry = nullptr;
+                ASSERT_TRUE(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, 0)));
+                ASSERT_TRUE(entry);
+                auto *label = qvariant_cast<QQuickItem *>(entry->property("contentItem"));
+                ASSERT_TRUE(label);
+                EXPECT_GT(label->property("color").value<QColor>().lightnessF(), 0.6) << "theme " << int(mode) << " width " << width;
+                if (mode == AppThemeModeNotifier::Light)
+                    saveThemeShots(m_window, shotDirectory("VELMORA_COMIC_SHOTS", QStringLiteral("comic_shots")), QStringLiteral("comic"),
+                                   QStringLiteral("direction-menu"), width, 250);
+                QMetaObject::invokeMethod(menu, "close");
+                ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+            }
+            AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+        }
 
         c->setMode(QStringLiteral("vertical"));
         QTest::qWait(400);

@@ -100,6 +100,13 @@ public:
     void refreshCurrentHighlights() override { ++highlightRefreshes; }
 
     // Test controls.
+    // As a rebuild of the open chapter does (a reload from the server): the state goes, then comes back.
+    void dropState()
+    {
+        m_state.reset();
+        m_status = Status::loading;
+        emit changed();
+    }
     void showLoading()
     {
         m_status = Status::loading;

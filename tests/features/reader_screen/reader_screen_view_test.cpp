@@ -1899,3 +1899,37 @@ TEST(ReaderScreenView, PagesKeepRoomForTheListeningBarWhileSpeechIsOn)
         EXPECT_TRUE(waitUntil([&] { return m->padBottom() == quiet; })) << m->padBottom();
     }
 }
+
+// A rebuilt chapter (a reload from the server drops the open chapter and builds it again at its saved place)
+// shows that place on the bottom bar at once, in both modes: the text stands there, so the slider must too.
+TEST(ReaderScreenView, ARebuiltChapterShowsItsPlaceOnTheProgressBar)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    for (const bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous" : "paginated");
+        ScreenWindow w;
+        ASSERT_TRUE(w.open(component, speech, lock, continuous));
+        if (continuous)
+            ASSERT_TRUE(waitUntil([&] { return bool(w.column()->restored()); }));
+        else
+            ASSERT_TRUE(waitUntil([&] { return bool(w.model()->laidOut()); }));
+        for (const double place : {0.6, 0.0}) {
+            SCOPED_TRACE(place);
+            // The reader's own move there, as a scroll or a turn makes it.
+            if (continuous)
+                w.column()->jumpWithinChapter(2, place);
+            else
+                w.model()->jumpToPercent(place);
+            QTest::qWait(400);
+            const double before = w.controller->chapterProgress();
+            EXPECT_NEAR(before, place, 0.15);
+            w.session->dropState();
+            QTest::qWait(50);
+            w.session->showChapter(2, false, 5, QStringLiteral("The Ferryman"), before);
+            QTest::qWait(800);
+            EXPECT_NEAR(w.controller->chapterProgress(), before, 0.05);
+        }
+    }
+}

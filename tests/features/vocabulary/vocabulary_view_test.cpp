@@ -275,3 +275,42 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
+
+TEST_F(VocabularyViewTest, TheRemoveDialogAsksThenRemoves)
+{
+    // Opening and laying out the confirmation logs nothing (its size once fed back into its own width); Cancel
+    // keeps the word, Remove takes it off the list.
+    MessageCollector messages;
+    addWords();
+    for (const Size size : {kSizes[0], kSizes[2]}) {
+        Shown s = show(size.w, size.h);
+        ASSERT_TRUE(s.window);
+        auto *words = qobject_cast<SavedWordsModel *>(findNamed(s.window->contentItem(), "savedWordsModel"));
+        ASSERT_TRUE(words);
+        const int before = words->property("totalCount").toInt();
+        QObject *dialog = s.root->findChild<QObject *>("removeDialog");
+        ASSERT_TRUE(dialog);
+        for (const char *answer : {"removeCancel", "removeConfirm"}) {
+            auto *remove = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "removeWord"));
+            ASSERT_TRUE(remove);
+            QTest::mouseClick(s.window, Qt::LeftButton, {}, remove->mapToScene({remove->width() / 2, remove->height() / 2}).toPoint());
+            ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+            QTest::qWait(100);
+            auto *box = qobject_cast<QQuickItem *>(dialog->property("contentItem").value<QQuickItem *>());
+            ASSERT_TRUE(box);
+            EXPECT_LE(dialog->property("width").toReal(), size.w);
+            if (QLatin1String(answer) == QLatin1String("removeCancel"))
+                saveThemeShots(*s.window, m_dir, "vocabulary", "remove-dialog", size.w);
+            auto *button = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), answer));
+            if (!button)
+                button = qobject_cast<QQuickItem *>(s.root->findChild<QObject *>(answer));
+            ASSERT_TRUE(button) << answer;
+            QTest::mouseClick(s.window, Qt::LeftButton, {}, button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+            ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+        }
+        EXPECT_TRUE(waitUntil([&] { return words->property("totalCount").toInt() == before - 1; }));
+        exec("DELETE FROM saved_words");
+        addWords();
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}

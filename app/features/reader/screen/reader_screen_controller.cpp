@@ -639,6 +639,7 @@ void ReaderScreenController::onSessionChanged()
     if (s && idx != m_prevIdx) {
         m_visibleParagraph = 0;
         setChapterProgressValue(0);
+        m_surfaces->askPlace();
     }
 
     // Speech follows the chapter: into the one its own Previous or Next opened, or a newly loaded one; and

@@ -28,7 +28,7 @@ FloatingSubpageScaffold {
     // The rule views' colour roles, from the app's theme.
     readonly property var c: ({
         text: AppColors.text, textSecondary: AppColors.textSecondary, textTertiary: AppColors.textMuted,
-        accent: AppColors.accent, border: AppColors.hairline, surface: AppColors.surface, bg: AppColors.background
+        accent: AppColors.accent, border: AppColors.hairline, divider: AppColors.hairline, surface: AppColors.surface, bg: AppColors.background
     })
 
     TtsFilterRulesModel { id: rules }

@@ -56,9 +56,13 @@ FloatingSubpageScaffold {
         objectName: "removeDialog"
         property var target: null
         anchors.centerIn: Overlay.overlay
+        // A width of its own, and the body takes what is left of it: sized by the wrapped text's own implicit
+        // width, which follows its layout, the dialog's implicit width went round in a binding loop each time
+        // the word arrived.
+        width: Math.min(348, (Overlay.overlay ? Overlay.overlay.width : 348) - 48)
         modal: true
         title: AppLocalizations.of.tr("settingsSavedWordsRemoveDialogTitle")
-        Label { text: confirm.target ? confirm.target.removeBody : ""; textFormat: Text.PlainText; wrapMode: Text.WordWrap; width: 300 }
+        Label { width: confirm.availableWidth; text: confirm.target ? confirm.target.removeBody : ""; textFormat: Text.PlainText; wrapMode: Text.WordWrap }
         footer: DialogButtonBox {
             // The labels as the catalogue writes them, not in the control style's capitals.
             Button { objectName: "removeCancel"; font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
@@ -256,6 +260,7 @@ FloatingSubpageScaffold {
                             Row {
                                 anchors.right: parent.right
                                 HeaderIconButton {
+                                    objectName: "removeWord"
                                     icon: "delete_outline"
                                     onTapped: { confirm.target = card.modelData; confirm.open() }
                                 }

@@ -624,12 +624,12 @@ Item {
             anchors.fill: parent
             onClicked: line.toggled(!line.checked)
         }
-        Switch {
+        SheetSwitch {
             id: toggle
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            c: root.c
             checked: line.checked
-            Material.accent: root.c.accent
             Accessible.ignored: true
             onToggled: line.toggled(checked)
         }

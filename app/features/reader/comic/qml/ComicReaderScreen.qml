@@ -264,6 +264,11 @@ FocusScope {
         Menu {
             id: modeMenu
             objectName: "comicModeMenu"
+            // In the reader's own dark, as its chapter list is, whatever the application's theme: the style's
+            // light panel would glare over the black reader.
+            Material.theme: Material.Dark
+            Material.background: "#161616"
+            Material.foreground: "white"
             // As wide as its longest entry (the style's fixed width cut "Right to left (manga)").
             width: {
                 let widest = 200

@@ -390,6 +390,12 @@ void ReaderScreenSurfaces::setProgress(double fraction)
     m_host.session()->saveProgress(s->chapterIdx, fraction);
 }
 
+void ReaderScreenSurfaces::askPlace()
+{
+    if (auto *col = qobject_cast<ContinuousReaderColumn *>(m_column.data()))
+        col->reportPlace();
+}
+
 std::optional<int> ReaderScreenSurfaces::pagedShownParagraph() const
 {
     return m_pages ? std::optional<int>(m_pages->shownParagraph()) : std::nullopt;

@@ -113,6 +113,10 @@ public:
     // Reports of the reading surface.
     Q_INVOKABLE void setProgress(double fraction);
     Q_INVOKABLE void setVisibleParagraph(int index);
+    // The screen's place went back to the chapter's top for a chapter shown anew: the continuous column,
+    // which keeps a chapter it already holds where it stands (the open chapter built again), reports its
+    // place again.
+    void askPlace();
 
     // Hands the continuous column the text rules again (they changed, or came with a new text).
     void applyColumnRules();

@@ -181,6 +181,9 @@ public:
                                          const QVariantList &highlights = {}, bool alone = false);
     // Jumps inside a loaded chapter to a percent of its paragraphs (0 of the first block: the very top).
     Q_INVOKABLE void jumpWithinChapter(int chapterIdx, double percent);
+    // Reports the place at the top of the view again after the next layout, though it did not move: the screen
+    // started its value anew for a chapter this column already shows where it stands.
+    void reportPlace();
     // The place at the top of the view as a chapter offset: the start of the paragraph there, −1 while the
     // chapter's heading is (the chapter's start); and the percent `jumpWithinChapter` takes to bring the
     // paragraph holding an offset of a loaded chapter to the top (0 for −1).

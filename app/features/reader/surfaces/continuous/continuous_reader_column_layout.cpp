@@ -465,6 +465,12 @@ void ContinuousReaderColumn::scrollTo(double offset)
     layoutNow();
 }
 
+void ContinuousReaderColumn::reportPlace()
+{
+    m_lastReportedOffset = std::numeric_limits<double>::quiet_NaN();
+    scheduleLayout();
+}
+
 void ContinuousReaderColumn::afterLayout()
 {
     const bool wasRestored = m_restored;

@@ -126,12 +126,14 @@ Item {
                 font.pixelSize: 14
                 color: editor.pal.text
             }
-            Switch {
+            SheetSwitch {
                 id: hlSwitch
                 objectName: "highlightSwitch"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                Material.accent: editor.pal.accent
+                // The sheet's colours over the reader, the application's elsewhere.
+                c: editor.sheetColors ? editor.sheetColors
+                                      : { accent: AppColors.accent, divider: AppColors.hairline, textTertiary: AppColors.textMuted }
                 checked: editorModel.highlightOn
                 onToggled: {
                     editorModel.setHighlightOn(checked)

@@ -34,12 +34,12 @@ Rectangle {
         font.weight: Font.Medium
         color: row.c.text
     }
-    Switch {
+    SheetSwitch {
         id: toggle
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         checked: row.checked
-        Material.accent: row.c.accent
+        c: row.c
         Accessible.ignored: true
         onToggled: row.toggled(checked)
     }

@@ -78,13 +78,13 @@ Item {
             color: row.c.textSecondary
         }
     }
-    Switch {
+    SheetSwitch {
         id: toggle
         anchors.right: remove.left
         anchors.verticalCenter: parent.verticalCenter
         scale: 0.8
         checked: !!row.rule.enabled
-        Material.accent: row.c.accent
+        c: row.c
         onToggled: row.toggled(checked)
     }
     ToolButton {
