@@ -1,4 +1,5 @@
 #include "core/config/preference_store.h"
+#include "core/desktop/screen_services.h"
 #include "core/storage/cover_storage.h"
 #include "features/downloads/data/epub_export_notifier.h"
 #include "features/downloads/data/epub_writer.h"
@@ -357,6 +358,32 @@ TEST_F(EpubExportTest, TheBookCarriesTheNovelsLanguage)
         EXPECT_TRUE(entryData(entries, "OEBPS/content.opf").contains(language));
         EXPECT_TRUE(entryData(entries, "OEBPS/nav.xhtml").contains("xml:lang=\"" + QByteArray(c.language) + "\""));
     }
+}
+
+// The shipped platform keeps the screen awake while the book is written, and lets it sleep again after.
+namespace {
+class DeliverOnly : public ExportPlatform
+{
+public:
+    QCoro::Task<std::optional<QString>> deliverExportedFile(QString, QString, QString name) override
+    {
+        co_return QStringLiteral("/home/reader/Documents/") + name;
+    }
+};
+} // namespace
+
+TEST_F(EpubExportTest, TheExportKeepsTheScreenAwakeWhileTheBookIsWritten)
+{
+    QList<bool> toggles;
+    AppScope::instance().set(std::make_unique<ScreenWakeLock>([&toggles](bool on) -> QCoro::Task<> {
+        toggles << on;
+        co_return;
+    }));
+    AppScope::instance().set<ExportPlatform>(std::make_unique<DeliverOnly>());
+    exportAll();
+    QTest::qWait(20);
+    EXPECT_EQ(m_notifier.phase(), "done");
+    EXPECT_EQ(toggles, (QList<bool>{true, false}));
 }
 
 TEST_F(EpubExportTest, TheSheetIsGivenTheDownloadedChapters)

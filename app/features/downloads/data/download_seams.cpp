@@ -1,6 +1,7 @@
 #include "features/downloads/data/download_seams.h"
 
 #include "core/desktop/exported_file_delivery.h"
+#include "core/desktop/screen_services.h"
 
 #include "core/logging/log.h"
 #include "core/notifications/notification_copy.h"
@@ -57,6 +58,17 @@ QCoro::Task<std::optional<QString>> ExportPlatform::deliverExportedFile(QString 
     // The one save dialog every export uses: the user picks the place, starting in the download folder.
     auto delivering = ExportedFiles::deliverExportedFile(mimeType, path, suggestedName);
     co_return co_await std::move(delivering);
+}
+
+void ExportPlatform::acquireWakeLock()
+{
+    // A platform that cannot keep the screen on leaves the export running all the same.
+    ScreenWakeLock::instance().hold(this);
+}
+
+void ExportPlatform::releaseWakeLock()
+{
+    ScreenWakeLock::instance().letGo(this);
 }
 
 ChapterDownloadStep nextChapterDownloadStep(const ChapterDownloadFacts &facts, bool noticeAccepted, bool mobileAccepted)

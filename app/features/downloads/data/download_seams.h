@@ -73,9 +73,8 @@ struct ChapterDownloadFacts {
 ChapterDownloadStep nextChapterDownloadStep(const ChapterDownloadFacts &facts, bool noticeAccepted, bool mobileAccepted);
 QString chapterDownloadStepId(ChapterDownloadStep step);
 
-// Handing an exported file to the user (a save dialog, a share target) and keeping the machine awake while a
-// long export runs. The desktop platform area fills them; until then the file is copied to the documents
-// folder under its suggested name and no wake lock is taken.
+// Handing an exported file to the user (the save dialog) and keeping the screen awake while a long export runs
+// (the process-wide screen wake lock, with this platform as its holder).
 class ExportPlatform
 {
 public:
@@ -85,6 +84,6 @@ public:
     // The path where the file reached the user through the save dialog; none when the user cancelled. A place
     // that cannot take the file throws `ExportNotSavedError`. The working file at `path` is removed once copied.
     virtual QCoro::Task<std::optional<QString>> deliverExportedFile(QString path, QString mimeType, QString suggestedName);
-    virtual void acquireWakeLock() {}
-    virtual void releaseWakeLock() {}
+    virtual void acquireWakeLock();
+    virtual void releaseWakeLock();
 };
