@@ -115,6 +115,30 @@ class CheckDataTest(unittest.TestCase):
         code, out = run_check(dict(GERMAN, commonOk="OK {"))
         self.assertEqual(code, 1)
 
+    def test_a_text_breaking_its_languages_writing_rules_fails(self):
+        cases = [
+            ("ja", "この小説を追加して、他の作品を探す", "novel and work in one text"),
+            ("ja", "第1話 · 次の章", "web-novel and companion chapter counters in one text"),
+            ("ja", "本当ですか?", "a half-width question mark"),
+            ("ja", "『タイトル』", "double corner brackets"),
+            ("ja", "読み込み中...", "three full stops for an ellipsis"),
+            ("fr", "Lire “Dune”", "curly double quotation marks"),
+            ("fr", "L'histoire d’un livre", "two kinds of apostrophe"),
+            ("id", "Pustakamu dan perpustakaan", "both renderings of library"),
+            ("id", "Buku kamu'", "an apostrophe"),
+        ]
+        for language, text, what in cases:
+            with self.subTest(what):
+                code, out = run_check(GERMAN, more={language: dict(GERMAN, commonOk=text)})
+                self.assertEqual(code, 1, out)
+                self.assertIn("%s: commonOk " % language, out)
+        # the same words where the rule allows them
+        for language, text in [("ja", "会話の話者を判定します。1章につき1回"), ("ja", "小説を追加"),
+                               ("fr", "L'histoire jusqu'ici"), ("id", "Pustakamu")]:
+            with self.subTest(text):
+                code, out = run_check(GERMAN, more={language: dict(GERMAN, commonOk=text)})
+                self.assertEqual(code, 0, out)
+
 
 class GivenTextsTest(unittest.TestCase):
     """Texts fixed word for word must be in the data exactly; the same text in another notation still agrees."""

@@ -4,8 +4,10 @@
     tools/l10n/check_data.py [--require-complete] [--list-missing] [--data DIR] [--given FILE]
 
 Always an error: a message that does not parse, names an argument its key does not declare, leaves out an
-argument English uses, or lacks a plural (or one of its forms) that English has. A key without a message in a
-language is an error only with --require-complete; otherwise it is counted and reported.
+argument English uses, or lacks a plural (or one of its forms) that English has; in French, Indonesian and
+Japanese, also a text that breaks the language's writing rules (WRITING_RULES: a quotation mark, apostrophe or
+ellipsis it never writes, or two renderings of one term in one text). A key without a message in a language is an
+error only with --require-complete; otherwise it is counted and reported.
 Deliberate differences that a language's own text needs are listed in exceptions.json beside the data.
 
 With --given, every text of that file ({"texts": {language: {key: message}}, "exceptions": [{language, key, why}]},
@@ -99,6 +101,48 @@ def renderings(language, message, args):
     return shown
 
 
+# Writing rules each language keeps in every text: characters it never writes, and pairs of renderings of one term
+# of which a text takes only one (a reader meets one word for one thing). Checked on the message's own pieces, not
+# its values. Each rule: (what, pattern that must not match) or (what, pattern, pattern) that must not both match.
+# Japanese counts web-novel chapters with 話 and companion chapters with 章; 話 inside 会話, 話者, 話す... is not a
+# counter.
+_JA_CHAPTER_WA = r"(?<![会電世])話(?![しすせそさ者題])"
+WRITING_RULES = {
+    "fr": [
+        ("curly or straight double quotation marks (French quotes with « »)", r'[“”"]'),
+        ("three full stops for an ellipsis", r"\.\.\."),
+        ("both the straight and the typographic apostrophe", r"'", r"’"),
+    ],
+    "id": [
+        ("an apostrophe", r"['’]"),
+        ("three full stops for an ellipsis", r"\.\.\."),
+        ("both straight and typographic double quotation marks", r'"', r"[“”]"),
+        ("both pustaka and perpustakaan for the library", r"(?i)(?<!per)pustaka", r"(?i)perpustakaan"),
+    ],
+    "ja": [
+        ("a half-width question mark", r"\?"),
+        ("double corner brackets", r"[『』]"),
+        ("full-width digits", r"[０-９]"),
+        ("three full stops for an ellipsis", r"\.\.\."),
+        ("both 小説 and 作品 for a novel", r"小説", r"作品"),
+        ("both 話 and 章 for a chapter", _JA_CHAPTER_WA, r"章"),
+    ],
+}
+
+
+def check_writing(code, key, message):
+    rules = WRITING_RULES.get(code)
+    if not rules:
+        return []
+    text = "\n".join(node[1] for node in messages.walk(messages.parse(message)) if node[0] == "text")
+    problems = []
+    for rule in rules:
+        what, patterns = rule[0], rule[1:]
+        if all(re.search(pattern, text) for pattern in patterns):
+            problems.append("%s: %s writes %s" % (code, key, what))
+    return problems
+
+
 def check_given(path, keys, texts):
     """Differences between the data and the texts that are fixed word for word."""
     with open(path, encoding="utf-8") as f:
@@ -154,6 +198,7 @@ def main():
             if key in keys and key in english:
                 try:
                     errors += compare(code, key, english[key], message, exceptions)
+                    errors += check_writing(code, key, message)
                 except messages.MessageError:
                     pass  # reported by validate()
     if opts.given:

@@ -1,9 +1,12 @@
 #include "features/book_intake/data/folder_access.h"
 #include "features/book_intake/domain/folder_sync_plan.h"
+#include "features/book_intake/presentation/linked_folders_controller.h"
+#include "l10n/localizations.h"
 #include "support/run_task.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -159,3 +162,16 @@ TEST(FolderAccessMaps, RequiredKeysAndDefaults)
 }
 
 } // namespace
+
+// The folder rows carry words made in C++; the screen keeps them until told, so a language chosen while the screen
+// stays in the stack must tell it.
+TEST(LinkedFolderRows, AChosenLanguageRemakesThem)
+{
+    LinkedFoldersController &folders = LinkedFoldersController::instance();
+    QSignalSpy changed(&folders, &LinkedFoldersController::foldersChanged);
+    const QString before = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(before == QStringLiteral("fr") ? QStringLiteral("de")
+                                                                                      : QStringLiteral("fr"));
+    EXPECT_EQ(changed.count(), 1);
+    CurrentLocalizations::instance().setChosenLanguage(before);
+}

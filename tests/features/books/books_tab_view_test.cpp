@@ -34,6 +34,7 @@
 #include "features/books/presentation/screens/book_category_rail.h"
 #include "shared/components/shelf_cards_model.h"
 #include "core/router/app_router.h"
+#include "l10n/gen/keys/books.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -1808,6 +1809,38 @@ TEST_F(BooksTabImportsTest, FilesArrivingKeepTheCardsAndThePageAlreadyShown)
     QTest::qWait(50);
     EXPECT_TRUE(first);
     EXPECT_EQ(first.data(), cardNamed(QStringLiteral("The Lantern Keeper.epub")));
+}
+
+// A card already shown speaks the language chosen afterwards, not the one it was made in.
+TEST_F(BooksTabImportsTest, ImportCardsFollowTheLanguage)
+{
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("language.sqlite")));
+    AppDatabase &db = *database;
+    LocalImportQueue &queue = LocalImportQueue::instance();
+    auto *block = screen->findChild<QQuickItem *>(QStringLiteral("booksImportsInProgress"));
+    ASSERT_TRUE(block);
+    auto shownLabel = [&]() -> QString {
+        for (QQuickItem *child : block->childItems())
+            if (child->property("info").isValid())
+                return child->property("info").toMap().value(QStringLiteral("label")).toString();
+        return {};
+    };
+    Gate gate;
+    const QString key = QStringLiteral("local-00112233445566778899aabbccddeeff");
+    queue.enqueueWork(QStringLiteral("Tidewater.epub"), LocalImportKind::file,
+                      [&gate, &db, key](ImportOnProgress onProgress, ImportIsCancelled, CancelToken *) {
+                          return importAfterGate(&gate, &db, key, std::move(onProgress));
+                      });
+    emit gate.opened();
+    const QString english = AppLocalizations::of().text(L10n::booksStatusAddedToLibrary);
+    ASSERT_TRUE(waitFor([&] { return shownLabel() == english; })) << shownLabel().toStdString();
+
+    const QString chosenBefore = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString french = AppLocalizations::of().text(L10n::booksStatusAddedToLibrary);
+    ASSERT_NE(french, english);
+    EXPECT_TRUE(waitFor([&] { return shownLabel() == french; })) << shownLabel().toStdString();
+    CurrentLocalizations::instance().setChosenLanguage(chosenBefore);
 }
 
 #include "books_tab_view_test.moc"

@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <cmath>
 #include <QGuiApplication>
+#include "l10n/localizations.h"
+
 #include <QSignalSpy>
 #include "core/theme/accent_notifier.h"
 #include "core/theme/active_theme.h"
@@ -291,6 +293,14 @@ TEST_F(CircleScreens, FormDefaultsAndEntryLine)
     signOut();
     ASSERT_TRUE(waitFor([&] { return mine.count() == 0; }));
     EXPECT_EQ(mine.entryLine(), "Read apart, lit together");
+
+    // The entry's words follow a language chosen while the community page stays in the stack.
+    QSignalSpy changed(&mine, &MyCirclesModel::changed);
+    const QString before = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(before == QStringLiteral("fr") ? QStringLiteral("de")
+                                                                                      : QStringLiteral("fr"));
+    EXPECT_GE(changed.count(), 1);
+    CurrentLocalizations::instance().setChosenLanguage(before);
 }
 
 TEST_F(CircleScreens, Screenshots)

@@ -281,6 +281,18 @@ TEST(AccountRules, ProfileSaveNicknameAndLook)
     EXPECT_EQ(AccountRules::formatMemberSince(QDateTime(QDate(2024, 3, 14), QTime(12, 0))), QStringLiteral("Mar 2024"));
 }
 
+// The page's notice and errors are made when read: a language chosen while the page stays in the stack is told.
+TEST_F(AccountFixture, TheOpenPageFollowsTheLanguage)
+{
+    AccountScreenModel screen;
+    QSignalSpy state(&screen, &AccountScreenModel::stateChanged);
+    const QString before = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(before == QStringLiteral("fr") ? QStringLiteral("de")
+                                                                                      : QStringLiteral("fr"));
+    EXPECT_GE(state.count(), 1);
+    CurrentLocalizations::instance().setChosenLanguage(before);
+}
+
 TEST_F(AccountFixture, SignInSendsTheTrimmedEmailAndShowsOneDialog)
 {
     AccountScreenModel screen;

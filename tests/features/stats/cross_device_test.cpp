@@ -5,6 +5,7 @@
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/presentation/cross_device_model.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localizations.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
@@ -114,6 +115,18 @@ TEST(CrossDeviceRules, StatusLine)
     facts.lastSyncedAt = now.addSecs(-3 * 3600);
     EXPECT_TRUE(crossDeviceStatusText(facts, d, t, now).startsWith("From 2 devices · last sync "));
     EXPECT_EQ(crossDeviceStanding(4, 3, t), "Scholar · Level 3");
+}
+
+// The footer line follows a language chosen while the statistics page stays in the stack.
+TEST(CrossDeviceSheet, TheFooterFollowsTheLanguage)
+{
+    CrossDeviceModel model;
+    QSignalSpy changed(&model, &CrossDeviceModel::changed);
+    const QString before = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(before == QStringLiteral("fr") ? QStringLiteral("de")
+                                                                                      : QStringLiteral("fr"));
+    EXPECT_GE(changed.count(), 1);
+    CurrentLocalizations::instance().setChosenLanguage(before);
 }
 
 TEST(CrossDeviceSheet, PreviewsFollowTheLastTickAndConfirmingSavesTheExclusions)

@@ -2,6 +2,8 @@
 // all time, the goal sheet and the range picker; fails on any QML warning. Pictures go to
 // $VELMORA_STATS_SHOTS (else "stats_shots" beside the test program).
 
+#include "l10n/gen/keys/settings.h"
+#include "l10n/localizations.h"
 #include "app/qml_modules.h"
 #include "core/database/daily_stats_ops.h"
 #include "core/database/database_service.h"
@@ -163,6 +165,21 @@ TEST_F(StatsViewTest, AnEmptyHistoryReadsAsNoReadingYet)
         saveThemeShots(*s.window, m_dir, "stats", "empty-week", size.w);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// A page kept in the stack while the language changes reads in the new language when it shows again.
+TEST_F(StatsViewTest, TheOpenPageFollowsTheLanguage)
+{
+    Shown s = show(420, 820);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(settle(s.model));
+    ASSERT_EQ(s.model->body().value("lede").toString(), "No reading in this period yet.");
+    const QString before = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString french = AppLocalizations::of().text(L10n::settingsStatsLedeEmpty);
+    EXPECT_TRUE(settle(s.model));
+    EXPECT_EQ(s.model->body().value("lede").toString(), french);
+    CurrentLocalizations::instance().setChosenLanguage(before);
 }
 
 TEST_F(StatsViewTest, AFullHistoryForTheWeekTheYearAndAllTime)

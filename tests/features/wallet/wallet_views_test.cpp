@@ -182,6 +182,21 @@ TEST_F(WalletViewTest, AFreshWalletGrantsItsWelcomeOnceAndShowsAnEmptyHistory)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+// The wallet kept in the stack while the language changes is told to read its words again.
+TEST_F(WalletViewTest, TheOpenWalletFollowsTheLanguage)
+{
+    Shown s = show(420, 820);
+    ASSERT_TRUE(waitUntil([] { return WalletView::instance().loaded() && WalletView::instance().transactionsLoaded(); }));
+    QSignalSpy changed(&WalletView::instance(), &WalletView::changed);
+    QSignalSpy rows(&WalletView::instance(), &WalletView::transactionsChanged);
+    const QString before = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(before == QStringLiteral("fr") ? QStringLiteral("de")
+                                                                                      : QStringLiteral("fr"));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_GE(rows.count(), 1);
+    CurrentLocalizations::instance().setChosenLanguage(before);
+}
+
 // A guest's welcome-bonus tile leads to the account page in the wallet's place, not over it.
 TEST_F(WalletViewTest, TheWelcomeBonusTileGoesToTheAccountPageInTheWalletsPlace)
 {

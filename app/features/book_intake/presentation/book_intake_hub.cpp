@@ -27,6 +27,7 @@
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/share.h"
+#include "l10n/localizations.h"
 #include "shared/navigation/navigation_requests.h"
 
 #include <QTimer>
@@ -61,6 +62,9 @@ BookIntakeHub::BookIntakeHub()
             refreshCardModels();
         });
     });
+    // The cards' words are made here, not in the view: a language chosen later makes them again.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this,
+            &BookIntakeHub::cardsChanged);
 }
 
 void BookIntakeHub::followCards()

@@ -20,6 +20,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/book.h"
 #include "l10n/gen/keys/books.h"
+#include "l10n/localizations.h"
 #include "shared/utils/text_utils.h"
 
 
@@ -45,7 +46,12 @@ std::unique_ptr<LinkedFoldersController> LinkedFoldersController::create(AppScop
     return std::unique_ptr<LinkedFoldersController>(new LinkedFoldersController());
 }
 
-LinkedFoldersController::LinkedFoldersController() = default;
+LinkedFoldersController::LinkedFoldersController()
+{
+    // Each row's status words are made here; a language chosen while the screen is kept in the stack remakes them.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this,
+            &LinkedFoldersController::foldersChanged);
+}
 
 LinkedFoldersController::~LinkedFoldersController()
 {

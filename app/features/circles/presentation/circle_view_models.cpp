@@ -127,6 +127,8 @@ QString circleMemberMeta(const CircleMember &m)
 MyCirclesModel::MyCirclesModel(QObject *parent) : QObject(parent)
 {
     Circles &circles = Circles::instance();
+    // The heading and entry line are made when read; a language chosen meanwhile only has to say so.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &MyCirclesModel::changed);
     connect(&circles, &Circles::myCirclesInvalidated, this, &MyCirclesModel::reload);
     connect(&circles, &Circles::availabilityChanged, this, [this] {
         if (Circles::instance().userId() != m_userId || !m_value)

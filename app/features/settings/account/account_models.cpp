@@ -9,6 +9,7 @@
 #include "l10n/gen/keys/name.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/gen/keys/wardrobe.h"
+#include "l10n/localizations.h"
 
 #include "shared/navigation/navigation_requests.h"
 #include <QUrl>
@@ -23,6 +24,9 @@ AccountScreenModel::AccountScreenModel(QObject *parent) : QObject(parent)
 {
     connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, [this] { refreshState(); });
     connect(&AuthActions::instance(), &AuthActions::changed, this, [this] { refreshState(); });
+    // The notice and errors are made when read; a language chosen while the page stays in the stack only says so.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this,
+            &AccountScreenModel::stateChanged);
     refreshState();
 }
 

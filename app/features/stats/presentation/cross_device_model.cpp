@@ -14,6 +14,7 @@
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/cross.h"
 #include "l10n/gen/keys/progress.h"
+#include "l10n/localizations.h"
 #include "shared/utils/text_utils.h"
 
 #include <algorithm>
@@ -118,6 +119,8 @@ CrossDeviceModel::CrossDeviceModel(QObject *parent) : QObject(parent)
 {
     connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &CrossDeviceModel::refresh);
     connect(&StatsHistorySource::instance(), &StatsHistorySource::thisDeviceOnlyChanged, this, &CrossDeviceModel::changed);
+    // The footer and card are made when read; a language chosen meanwhile only has to say so.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &CrossDeviceModel::changed);
     if (CrossDeviceSync *sync = AppScope::instance().find<CrossDeviceSync>())
         connect(sync, &CrossDeviceSync::revisionChanged, this, &CrossDeviceModel::refresh);
 }

@@ -20,6 +20,7 @@
 #include "l10n/gen/keys/palette.h"
 #include "l10n/gen/keys/reader.h"
 #include "l10n/gen/keys/settings.h"
+#include "l10n/localizations.h"
 #include "shared/utils/novel_utils.h"
 
 namespace {
@@ -77,6 +78,13 @@ StatsScreenModel::StatsScreenModel(QObject *parent) : QObject(parent)
     if (ReaderPrefsNotifier *prefs = AppScope::instance().find<ReaderPrefsNotifier>())
         connect(prefs, &ReaderPrefsNotifier::prefsChanged, this, &StatsScreenModel::goalChanged);
     connect(&SettingsNeighbours::instance(), &SettingsNeighbours::changed, this, &StatsScreenModel::handleChanged);
+    // The page's words are made here; a language chosen while the page stays in the stack makes them again.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, [this] {
+        reload();
+        emit choiceChanged();
+        emit novelOptionsChanged();
+        emit goalChanged();
+    });
     const QString stored = AppScope::instance().prefs().getString(QString::fromLatin1(kMetricKey)).value_or(QString());
     if (stored == QLatin1String("chapters"))
         m_metric = StatsMetric::chapters;

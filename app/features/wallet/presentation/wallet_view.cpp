@@ -25,6 +25,7 @@
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/gen/keys/tts.h"
+#include "l10n/localizations.h"
 
 #include "core/platform/signal_wait.h"
 #include <QLocale>
@@ -110,6 +111,12 @@ WalletView::WalletView()
     connect(&AdFreeNotifier::instance(), &AdFreeNotifier::optionsChanged, this, &WalletView::changed);
     connect(&AccountStateSource::instance(), &AccountStateSource::changed, this, &WalletView::changed);
     connect(this, &WalletView::changed, this, &WalletView::adFreeTimeChanged);
+    // Every tile's and row's words are made when read: a language chosen while the wallet stays in the stack only
+    // has to say so.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, [this] {
+        emit changed();
+        emit transactionsChanged();
+    });
 }
 
 WalletView::~WalletView() = default;
