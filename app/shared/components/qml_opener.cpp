@@ -13,10 +13,15 @@ std::pair<QQuickItem *, QQmlEngine *> qmlSheetHost(const QVariantMap &context)
 {
     QObject *controller = context.value(QStringLiteral("controller")).value<QObject *>();
     if (controller) {
-        // A controller made in C++ has no engine of its own: the item that holds it does.
-        for (QObject *o = controller; o; o = o->parent())
-            if (auto *item = qobject_cast<QQuickItem *>(o))
-                return {item, qmlEngine(controller) ? qmlEngine(controller) : qmlEngine(item)};
+        // A controller made in C++ has no engine of its own: the nearest item around it that has one does (an
+        // item made in C++ too, a reader's surface, has none either: the one around it, or else the window).
+        for (QObject *o = controller; o; o = o->parent()) {
+            auto *item = qobject_cast<QQuickItem *>(o);
+            if (!item)
+                continue;
+            if (QQmlEngine *engine = qmlEngine(controller) ? qmlEngine(controller) : qmlEngine(item))
+                return {item, engine};
+        }
     }
     // The application's window is made in C++: its engine is the one of the view loaded into it.
     for (QWindow *w : QGuiApplication::topLevelWindows()) {

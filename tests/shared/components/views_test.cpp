@@ -8,6 +8,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/notification_count.h"
+#include "shared/components/qml_opener.h"
 #include "shared/components/ui_switches.h"
 #include "support/design_system_qml.h"
 #include "support/qml_fixture.h"
@@ -120,6 +121,19 @@ Window {
             ASSERT_TRUE(waitUntil([&] { return popup.isNull(); })) << "a closed sheet is gone";
         }
     }
+}
+
+// A sheet asked for by a controller made in code opens in the view around it: an item made in code (a reader's
+// surface) has no engine of its own, and the one around it does.
+TEST_F(ViewsFixture, AnOpenerFindsTheViewAroundAnItemMadeInCode)
+{
+    QQuickItem *root = load("Item { width: 100; height: 100 }");
+    ASSERT_TRUE(root);
+    auto *made = new QQuickItem(root);
+    auto *controller = new QObject(made);
+    const auto [host, found] = qmlSheetHost({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
+    EXPECT_EQ(host, root);
+    EXPECT_EQ(found, engine.get());
 }
 
 TEST_F(ViewsFixture, BadgesBellsAndDisabledRows)
