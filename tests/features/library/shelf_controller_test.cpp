@@ -534,6 +534,28 @@ TEST_F(MixedShelf, aShelfBeneathAnotherPageCatchesUpWhenShownAgain)
     EXPECT_EQ(changed.count(), 1) << "nothing changed while it was hidden";
 }
 
+// The desktop sidebar lists the categories beside pages pushed over the library (a reader resumed at start-up):
+// a shelf beneath another page still keeps its category rail, without working its cards out again.
+TEST_F(ShelfController, aShelfBeneathAnotherPageStillTellsItsCategories)
+{
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    auto c = open();
+    c->setShown(false);
+    QSignalSpy shelfChanged(c.get(), &LibraryShelfController::changed);
+    QSignalSpy railChanged(c->categories(), &LibraryShelfCategories::changed);
+    addCategory("Shelf A", false);
+    const auto railIds = [&] {
+        QStringList ids;
+        for (const QVariant &chip : c->categories()->railChips())
+            ids << chip.toMap().value("id").toString();
+        return ids;
+    };
+    settleUntil([&] { return railIds().contains("Shelf A"); });
+    EXPECT_TRUE(railIds().contains("Shelf A")) << railIds().join(',').toStdString();
+    EXPECT_GE(railChanged.count(), 1);
+    EXPECT_EQ(shelfChanged.count(), 0) << "the cards wait until the shelf shows";
+}
+
 TEST(ShelfCardText, chapterLines)
 {
     NovelWithProgress fresh;

@@ -56,7 +56,8 @@ Item {
             c.categories.select(id)
     }
     Connections {
-        target: screen.c
+        // The rail changes also while a page covers the shelf; the sidebar beside that page follows it.
+        target: screen.c ? screen.c.categories : null
         function onChanged() { LibraryCollectionsDoor.publish(screen.c.categories.railChips) }
     }
 

@@ -350,8 +350,15 @@ void LibraryShelfController::rebuild()
 {
     // Nobody sees a shelf beneath another page: its cards are made again when it shows, not at every progress
     // save of the book read over it.
-    if (!m_shownGate.pass())
+    if (!m_shownGate.pass()) {
+        // The desktop sidebar lists the categories beside the page over this one (a reader resumed at start-up,
+        // a novel's page), so the rail still follows the categories; only the cards wait.
+        const QVariantList before = m_categoriesPart->railChips();
+        m_categoriesPart->rebuildRail();
+        if (m_categoriesPart->railChips() != before)
+            emit m_categoriesPart->changed();
         return;
+    }
     m_entries.clear();
     m_entryKeys.clear();
     m_items.clear();
