@@ -177,7 +177,7 @@ FloatingSubpageScaffold {
                 icon: "auto_awesome"
                 title: AppLocalizations.of.tr("settingsNameEffectsModeTitle")
                 // Re-read when the language changes, as the other rows' texts are.
-                subtitle: { AppLocalizations.of; return appearance.nameEffectsModeLabel(MyCosmetics.mode) }
+                subtitle: { AppLocalizations.of.localeName; return appearance.nameEffectsModeLabel(MyCosmetics.mode) }
                 onTapped: nameEffectsSheet.open()
             }
         }
@@ -210,7 +210,7 @@ FloatingSubpageScaffold {
                     SettingsRadioRow {
                         required property var modelData
                         objectName: "nameEffectsMode_" + modelData.mode
-                        label: { AppLocalizations.of; return appearance.nameEffectsModeLabel(modelData.mode) }
+                        label: { AppLocalizations.of.localeName; return appearance.nameEffectsModeLabel(modelData.mode) }
                         description: modelData.hint.length > 0 ? AppLocalizations.of.tr(modelData.hint) : ""
                         checked: MyCosmetics.mode === modelData.mode
                         onChosen: {

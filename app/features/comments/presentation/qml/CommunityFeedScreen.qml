@@ -103,7 +103,7 @@ Rectangle {
                         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                         textFormat: Text.PlainText
                         // Re-read when the language changes: the date is printed in its locale.
-                        text: { AppLocalizations.of; return feed.mastheadDate() }
+                        text: { AppLocalizations.of.localeName; return feed.mastheadDate() }
                         color: AppColors.textMuted
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 11
