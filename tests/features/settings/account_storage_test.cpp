@@ -950,4 +950,12 @@ TEST(AppIcon, UnsupportedHere)
     EXPECT_EQ(appIconOption(QStringLiteral("seal")).label(), QStringLiteral("Wax seal"));
     EXPECT_EQ(appIconOption(QStringLiteral("neon")).id, QStringLiteral("classic"));
     EXPECT_EQ(AppIconOption{QStringLiteral("neon")}.label(), QStringLiteral("neon"));
+
+    // The page kept in the stack re-reads the icon names when the language changes.
+    AppIconPage page;
+    QSignalSpy pageChanged(&page, &AppIconPage::changed);
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_EQ(pageChanged.size(), 2);
 }
