@@ -5,6 +5,7 @@
 #include "features/achievements/presentation/achievements_model.h"
 #include "shared/components/ambient_ticker.h"
 #include "l10n/localizations.h"
+#include <QSignalSpy>
 #include "support/wait_until.h"
 
 #include <QGuiApplication>
@@ -254,4 +255,23 @@ TEST(AchievementsModelTest, TheDetailCardAndIntroduction)
     model.setView(AchievementsView::of(s, many), true);
     EXPECT_EQ(model.intro().value("badges").toList().size(), 12);
     EXPECT_EQ(model.intro().value("title").toString(), "You’ve already earned 30.");
+}
+
+// The reading journey's card kept in the stack follows a language chosen meanwhile: its words and its date.
+TEST(AchievementsModelTest, TheCardFollowsTheLanguage)
+{
+    AchievementsModel model(std::function<AppDatabase &()>{});
+    model.setView(AchievementsView::of(AchievementSnapshot{}, {row("night_owl", 1)}), true);
+    const QVariantMap before = model.card();
+    ASSERT_TRUE(before.value("latest").toString().startsWith("Latest: ")) << before.value("latest").toString().toStdString();
+    QSignalSpy changed(&model, &AchievementsModel::changed);
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QVariantMap after = model.card();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_TRUE(after.value("latest").toString().startsWith(QStringLiteral("Dernier\u00a0: ")) ||
+                after.value("latest").toString().startsWith(QStringLiteral("Dernier : ")))
+        << after.value("latest").toString().toStdString();
+    EXPECT_NE(after.value("latestDate").toString(), before.value("latestDate").toString());
 }

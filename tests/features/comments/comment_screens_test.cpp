@@ -23,6 +23,7 @@
 
 #include <QAccessible>
 #include <QSignalSpy>
+#include "l10n/localizations.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -667,6 +668,14 @@ TEST_F(CommentScreens, TheFeedPrintsItsStatesTheCountOfEntriesAndTheColophon)
     ASSERT_TRUE(save);
     EXPECT_TRUE(save->property("enabled").toBool());
     EXPECT_EQ(textOf("feedDate"), communityMastheadDate(QDate::currentDate(), "en"));
+    {
+        // A language chosen while the page stays in the stack reprints the date in that language.
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString french = textOf("feedDate");
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_EQ(french, communityMastheadDate(QDate::currentDate(), "fr"));
+    }
     // The novel's own site is looked up from the service; when that fails the card says so and is usable again.
     server.route("GET", "/novels/k", [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); });
     QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);

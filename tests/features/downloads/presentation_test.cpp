@@ -159,6 +159,14 @@ TEST(DownloadsPresentation, TheTranslatingSectionShowsTheSourcesRowsAndStopsThro
     DownloadsScreenModel model;
     model.setRows({});
     EXPECT_TRUE(model.isEmpty());
+    {
+        // A language chosen while the page stays in the stack re-reads its rows' words.
+        QSignalSpy changed(&model, &DownloadsScreenModel::changed);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_EQ(changed.size(), 2);
+    }
     rows << QVariantMap{{"novelKey", "n"}, {"status", "running"}, {"done", 2}, {"failed", 0}, {"total", 5}};
     QSignalSpy changed(&model, &DownloadsScreenModel::changed);
     emit source.changed();

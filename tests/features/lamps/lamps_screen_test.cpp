@@ -3,6 +3,7 @@
 // vessel unlit, and one that lands; pictures at three widths in light, dark and e-ink go to
 // $VELMORA_LAMPS_SHOTS (else "lamps_shots" beside the program).
 
+#include "l10n/localizations.h"
 #include "app/qml_modules.h"
 #include "core/network/dio_client.h"
 #include "core/remote_config/remote_config_manager.h"
@@ -161,6 +162,14 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     model->setToday(LampsToday{600, {}});
     EXPECT_TRUE(model->tonightCard());
     EXPECT_EQ(model->tonightRead(), QStringLiteral("You read 10 min"));
+    {
+        // A language chosen while the page stays in the stack re-reads its words.
+        QSignalSpy changed(model, &LampsScreenModel::changed);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_GE(changed.count(), 2);
+    }
     {
         LampsScreenModel other;
         other.setMinReadSeconds(600);

@@ -6,6 +6,7 @@
 #include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "features/reader/presentation/sheets/selection_toolbar_editor_model.h"
 #include "features/reader/presentation/sheets/settings_sheet_rules.h"
+#include "l10n/localizations.h"
 #include "support/wait_until.h"
 
 #include <QDir>
@@ -265,6 +266,31 @@ TEST_F(SheetOps, SheetModelTabsAndTextTab)
     EXPECT_EQ(chips.size(), 18);
     change([](const ReaderPrefs &p) { return p.copyWith({.fontFamily = QStringLiteral("gf:Roboto")}); });
     EXPECT_EQ(sheet.textTab()["chips"].toList().last().toMap()["label"].toString(), "Roboto");
+}
+
+// The reader preferences page kept in the stack: its theme names and its choice pills (bound to the preferences)
+// follow a language chosen meanwhile.
+TEST_F(SheetOps, ThemeNamesAndChoicesFollowTheLanguage)
+{
+    ReaderSettingsSheetModel sheet;
+    sheet.setNotifier(&notifier());
+    auto names = [&] {
+        QStringList out;
+        for (const QVariant &t : sheet.lookTab().value("themes").toList())
+            out << t.toMap().value("label").toString();
+        return out;
+    };
+    const QStringList before = names();
+    ASSERT_TRUE(before.contains("Sepia")) << before.join(", ").toStdString();
+    QSignalSpy look(&sheet, &ReaderSettingsSheetModel::lookTabChanged);
+    QSignalSpy prefs(&sheet, &ReaderSettingsSheetModel::prefsChanged);
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QStringList after = names();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_GE(look.count(), 1);
+    EXPECT_GE(prefs.count(), 1) << "the page's pills are bound to the preferences";
+    EXPECT_NE(after, before);
 }
 
 namespace {

@@ -850,6 +850,14 @@ TEST_F(StorageClear, ActsOnTheRowsStoredNowAndTheShownPageScansAgain)
     {
         StorageScreenModel page;
         EXPECT_TRUE(waitUntil([&] { return titles().contains(QStringLiteral("shown")); })) << titles().join(u',').toStdString();
+        {
+            // A language chosen while the page stays in the stack re-reads its rows' words.
+            QSignalSpy changed(&page, &StorageScreenModel::changed);
+            const QString was = CurrentLocalizations::instance().chosenLanguage();
+            CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+            CurrentLocalizations::instance().setChosenLanguage(was);
+            EXPECT_GE(changed.count(), 2);
+        }
         addBook(QStringLiteral("imported"), QStringLiteral("local"), 1);
         writeFile(data.filePath(QStringLiteral("books/imported/sections/0.txt")), 100);
         EXPECT_TRUE(waitUntil([&] { return titles().contains(QStringLiteral("imported")); })) << titles().join(u',').toStdString();
@@ -942,4 +950,12 @@ TEST(AppIcon, UnsupportedHere)
     EXPECT_EQ(appIconOption(QStringLiteral("seal")).label(), QStringLiteral("Wax seal"));
     EXPECT_EQ(appIconOption(QStringLiteral("neon")).id, QStringLiteral("classic"));
     EXPECT_EQ(AppIconOption{QStringLiteral("neon")}.label(), QStringLiteral("neon"));
+
+    // The page kept in the stack re-reads the icon names when the language changes.
+    AppIconPage page;
+    QSignalSpy pageChanged(&page, &AppIconPage::changed);
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_EQ(pageChanged.size(), 2);
 }

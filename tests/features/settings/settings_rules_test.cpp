@@ -508,6 +508,38 @@ TEST(ReaderRecordPages, FilterReorderAndAiProviderKeyAndServer)
     EXPECT_FALSE(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))));
 }
 
+// The AI page kept in the stack: its labels follow a language chosen meanwhile, without refilling the fields
+// (which would drop a key being typed).
+TEST(ReaderRecordPages, TheAiLabelsFollowTheLanguageAndLeaveTheFields)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    AppPaths::resetForTests(); // another test of this program may have resolved the folders before
+    runTask(DatabaseService::instance().init());
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.reloadFromDb());
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    AiSettings ai;
+    ai.selectProvider(QStringLiteral("gemini"));
+    ASSERT_TRUE(waitUntil([&] { return prefs.state().aiProvider == QLatin1String("gemini"); }));
+    ASSERT_EQ(ai.keyPageLabel(), QStringLiteral("Get an API key from Google Gemini"));
+    const QMetaObject &meta = AiSettings::staticMetaObject;
+    const QMetaProperty pageLabel = meta.property(meta.indexOfProperty("keyPageLabel"));
+    const QMetaProperty keyLabel = meta.property(meta.indexOfProperty("keyLabel"));
+    ASSERT_TRUE(pageLabel.hasNotifySignal() && keyLabel.hasNotifySignal());
+    QSignalSpy pageLabelNotified(&ai, pageLabel.notifySignal());
+    QSignalSpy keyLabelNotified(&ai, keyLabel.notifySignal());
+    QSignalSpy refill(&ai, &AiSettings::prefsChanged);
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString after = ai.keyPageLabel();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_EQ(after, QStringLiteral("Obtenir une clé API chez Google Gemini"));
+    EXPECT_GE(pageLabelNotified.count(), 1);
+    EXPECT_GE(keyLabelNotified.count(), 1);
+    EXPECT_EQ(refill.count(), 0) << "the fields are not refilled";
+}
+
 // The hosted service is reached only through the reader's consent, asked once; declining changes nothing.
 TEST(ReaderRecordPages, TheHostedProviderNeedsConsentFirst)
 {

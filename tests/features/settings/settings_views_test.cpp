@@ -52,6 +52,7 @@
 #include <QSGRendererInterface>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include "l10n/localizations.h"
 #include <QCoro/QCoroTimer>
 #include <QTest>
 #include <QWheelEvent>
@@ -477,6 +478,12 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                         mode.set(value);
                         EXPECT_TRUE(waitUntil([&] { return row->property("subtitle").toString() == QLatin1String(label); })) << label;
                     }
+                    // A language chosen while the page stays in the stack names the mode in that language.
+                    const QString was = CurrentLocalizations::instance().chosenLanguage();
+                    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+                    const QString french = row->property("subtitle").toString();
+                    CurrentLocalizations::instance().setChosenLanguage(was);
+                    EXPECT_EQ(french, QStringLiteral("Automatique"));
                 }
                 if (QLatin1String(page) == QLatin1String("app-icon")) {
                     // Under the grid, the note on how the switch is announced.

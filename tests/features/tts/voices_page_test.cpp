@@ -18,6 +18,8 @@
 #include "features/tts/presentation/speech_service.h"
 #include "features/tts/presentation/voice_library.h"
 #include "features/tts/views/download_voices_model.h"
+#include "l10n/localizations.h"
+#include <QSignalSpy>
 #include "features/tts/views/first_use_voice_prompt.h"
 #include "features/tts/voice_archive_support.h"
 #include "support/database_closer.h"
@@ -419,6 +421,24 @@ TEST_F(VoicesPageTest, WithoutNetworkOrCacheThePageFailsAndRetries)
     page->refresh();
     ASSERT_TRUE(waitUntil([&] { return page->status() != "loading"; }));
     EXPECT_EQ(page->status(), "ready");
+}
+
+// The failure line of a page kept in the stack follows a language chosen meanwhile, keeping the error's own text.
+TEST_F(VoicesPageTest, TheFailureLineFollowsTheLanguage)
+{
+    m_catalogUp = false;
+    auto page = open({});
+    page->refresh();
+    ASSERT_TRUE(waitUntil([&] { return page->status() == "failed"; }));
+    ASSERT_TRUE(page->errorText().startsWith("Could not load catalog.\n"));
+    const QString cause = page->errorText().section('\n', 1);
+    QSignalSpy changed(page.get(), &DownloadVoicesModel::statusChanged);
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString after = page->errorText();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(after, QStringLiteral("Impossible de charger le catalogue.\n") + cause);
 }
 
 // A voice the library did not install or remove itself (the engine choice drops a voice whose folder is gone,

@@ -15,6 +15,7 @@
 #include "features/settings/seams/settings_neighbours.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/ach.h"
+#include "l10n/localizations.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -85,6 +86,9 @@ AchievementsModel::AchievementsModel(QObject *parent)
 
 AchievementsModel::AchievementsModel(std::function<AppDatabase &()> db, QObject *parent) : QObject(parent), m_db(std::move(db))
 {
+    // The tiles, card and dates are made when read, in the catalogue's language and locale; a language chosen
+    // meanwhile only has to say so.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &AchievementsModel::changed);
     if (m_db)
         watch();
 }

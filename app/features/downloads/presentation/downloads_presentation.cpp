@@ -1,4 +1,5 @@
 #include "features/downloads/presentation/downloads_presentation.h"
+#include "l10n/localizations.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
@@ -68,6 +69,8 @@ DownloadsScreenModel::DownloadsScreenModel(ClientBatchOrchestrator *engine, AppD
 {
     connect(&DownloadsTranslatingSource::instance(), &DownloadsTranslatingSource::changed, this,
             &DownloadsScreenModel::changed);
+    // The words are made when read; a language chosen meanwhile only has to say so.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &DownloadsScreenModel::changed);
 }
 
 QVariantList DownloadsScreenModel::translating() const

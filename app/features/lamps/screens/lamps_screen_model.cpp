@@ -163,6 +163,8 @@ LampsScreenModel::LampsScreenModel(QObject *parent)
 LampsScreenModel::LampsScreenModel(LampsStore &store, LampsRepository &repository, QObject *parent)
     : QObject(parent), m_store(store), m_repository(repository), m_dayKey(lampsTodayKey())
 {
+    // The words are made when read; a language chosen meanwhile only has to say so.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &LampsScreenModel::changed);
     connectStore();
 }
 

@@ -176,7 +176,8 @@ FloatingSubpageScaffold {
                 visible: appearance.nameEffectsShown
                 icon: "auto_awesome"
                 title: AppLocalizations.of.tr("settingsNameEffectsModeTitle")
-                subtitle: appearance.nameEffectsModeLabel(MyCosmetics.mode)
+                // Re-read when the language changes, as the other rows' texts are.
+                subtitle: { AppLocalizations.of.localeName; return appearance.nameEffectsModeLabel(MyCosmetics.mode) }
                 onTapped: nameEffectsSheet.open()
             }
         }
@@ -209,7 +210,7 @@ FloatingSubpageScaffold {
                     SettingsRadioRow {
                         required property var modelData
                         objectName: "nameEffectsMode_" + modelData.mode
-                        label: appearance.nameEffectsModeLabel(modelData.mode)
+                        label: { AppLocalizations.of.localeName; return appearance.nameEffectsModeLabel(modelData.mode) }
                         description: modelData.hint.length > 0 ? AppLocalizations.of.tr(modelData.hint) : ""
                         checked: MyCosmetics.mode === modelData.mode
                         onChosen: {

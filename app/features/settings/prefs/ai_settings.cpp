@@ -13,6 +13,7 @@
 #include "l10n/gen/keys/ai.h"
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/settings.h"
+#include "l10n/localizations.h"
 
 #include <QClipboard>
 #include "shared/navigation/navigation_requests.h"
@@ -51,6 +52,10 @@ void writePrefs(ReaderPrefs::Changes changes, const char *what)
 AiSettings::AiSettings(QObject *parent) : QObject(parent)
 {
     connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::prefsChanged, this, &AiSettings::prefsChanged);
+    // The labels follow the provider and the language; a language change must not refill the fields (prefsChanged
+    // does, and would drop a key being typed), so it has its own signal.
+    connect(this, &AiSettings::prefsChanged, this, &AiSettings::labelsChanged);
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &AiSettings::labelsChanged);
     reloadKey();
 }
 

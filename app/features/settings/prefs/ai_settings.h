@@ -26,9 +26,9 @@ class AiSettings : public QObject
     Q_PROPERTY(QVariantList providers READ providers CONSTANT)
     Q_PROPERTY(bool customBaseUrl READ customBaseUrl NOTIFY prefsChanged)
     Q_PROPERTY(bool hasModelList READ hasModelList NOTIFY prefsChanged)
-    Q_PROPERTY(QString keyPageLabel READ keyPageLabel NOTIFY prefsChanged)
+    Q_PROPERTY(QString keyPageLabel READ keyPageLabel NOTIFY labelsChanged)
     // The key field's label, naming the selected provider.
-    Q_PROPERTY(QString keyLabel READ keyLabel NOTIFY prefsChanged)
+    Q_PROPERTY(QString keyLabel READ keyLabel NOTIFY labelsChanged)
     // No keyring answers: a key saved here is kept only until the program quits.
     Q_PROPERTY(bool keyKeptUntilQuit READ keyKeptUntilQuit NOTIFY keyChanged)
     Q_PROPERTY(QString model READ model NOTIFY prefsChanged)
@@ -81,6 +81,7 @@ public:
 
 signals:
     void prefsChanged();
+    void labelsChanged();
     void keyChanged();
     void statusChanged();
     // The stored key of the current provider, for the key field (empty for none).

@@ -1,4 +1,5 @@
 #include "features/settings/prefs/app_icon.h"
+#include "l10n/localizations.h"
 
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
@@ -76,6 +77,8 @@ void AppIconNotifier::onResumed()
 AppIconPage::AppIconPage(QObject *parent) : QObject(parent)
 {
     connect(&AppIconNotifier::instance(), &AppIconNotifier::changed, this, &AppIconPage::changed);
+    // The icon names are made when read; a language chosen meanwhile only has to say so.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &AppIconPage::changed);
 }
 
 QString AppIconPage::currentId() const

@@ -1,4 +1,5 @@
 #include "features/settings/storage/storage_notifier.h"
+#include "l10n/localizations.h"
 
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
@@ -415,6 +416,8 @@ StorageScreenModel::StorageScreenModel(QObject *parent) : QObject(parent)
 {
     StorageNotifier &storage = StorageNotifier::instance();
     connect(&storage, &StorageNotifier::changed, this, &StorageScreenModel::changed);
+    // The words are made when read; a language chosen meanwhile only has to say so.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &StorageScreenModel::changed);
     // Shown: what is on disk now (the last list stays shown while the scan runs).
     storage.rescan();
     // While shown, an import, a download or a removal (the rows of what is measured) scans again, once the

@@ -122,6 +122,9 @@ DownloadVoicesModel::DownloadVoicesModel(VoiceLibrary &library, QObject *parent)
         emit sampleRevisionChanged();
     });
     connect(&library, &VoiceLibrary::sampleFailed, this, &DownloadVoicesModel::previewFailed);
+    // The failure line is made when read; a language chosen meanwhile only has to say so.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this,
+            &DownloadVoicesModel::statusChanged);
     if (SupertonicQualityNotifier *quality = library.supertonicQuality())
         connect(quality, &SupertonicQualityNotifier::qualityChanged, this, &DownloadVoicesModel::qualityChanged);
 }
@@ -156,6 +159,15 @@ void DownloadVoicesModel::refresh()
     load(false);
 }
 
+QString DownloadVoicesModel::errorText() const
+{
+    if (m_status == QLatin1String("failed"))
+        return L10n::ttsVoicesLoadFailed(m_error);
+    if (m_status == QLatin1String("empty"))
+        return L10n::ttsVoicesNonePublished();
+    return {};
+}
+
 void DownloadVoicesModel::load(bool checkHead)
 {
     // Only the newest load is followed; a late answer of an older one is ignored.
@@ -181,10 +193,10 @@ void DownloadVoicesModel::load(bool checkHead)
             // The catalogue's first line, then the error as thrown ("CatalogUnavailable: <cause>" when neither
             // the network nor the cache gave it), with Retry beside it.
             logLine(QStringLiteral("DownloadVoices"), QStringLiteral("catalogue not loaded: ") + error);
-            self->m_error = L10n::ttsVoicesLoadFailed(error);
+            self->m_error = error;
         } else if (models.isEmpty()) {
             self->m_status = QStringLiteral("empty");
-            self->m_error = L10n::ttsVoicesNonePublished();
+            self->m_error.clear();
         } else {
             self->m_status = QStringLiteral("ready");
             self->m_error.clear();

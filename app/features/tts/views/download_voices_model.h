@@ -57,7 +57,7 @@ public:
     QVariant args() const { return m_args; }
     void setArgs(const QVariant &args);
     QString status() const { return m_status; }
-    QString errorText() const { return m_error; }
+    QString errorText() const;
     QVariantList tabs() const { return m_tabs; }
     int currentTab() const { return m_currentTab; }
     void setCurrentTab(int tab);

@@ -102,7 +102,8 @@ Rectangle {
                         objectName: "feedDate"
                         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                         textFormat: Text.PlainText
-                        text: feed.mastheadDate()
+                        // Re-read when the language changes: the date is printed in its locale.
+                        text: { AppLocalizations.of.localeName; return feed.mastheadDate() }
                         color: AppColors.textMuted
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 11

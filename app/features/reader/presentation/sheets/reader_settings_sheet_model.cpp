@@ -14,6 +14,7 @@
 #include "features/reader/presentation/sheets/sheet_choices.h"
 #include "l10n/gen/keys/reader.h"
 #include "l10n/gen/keys/time.h"
+#include "l10n/localizations.h"
 
 #include <QUrl>
 
@@ -98,6 +99,10 @@ ReaderSettingsSheetModel::ReaderSettingsSheetModel(QObject *parent)
     connect(this, &ReaderSettingsSheetModel::inputsChanged, this, &ReaderSettingsSheetModel::readingTabChanged);
     connect(this, &ReaderSettingsSheetModel::prefsChanged, this, &ReaderSettingsSheetModel::readingTabChanged);
     connect(this, &ReaderSettingsSheetModel::prefsChanged, this, &ReaderSettingsSheetModel::lookTabChanged);
+    // Theme names and choice labels are made when read; a language chosen meanwhile re-reads them like a change
+    // of the preferences (the preferences page's pills are bound to the preferences too).
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this,
+            &ReaderSettingsSheetModel::prefsChanged);
     // The term replacement link counts the open novel's rules; edits made in the list it opens show at once.
     connect(&TermRuleCounts::instance(), &TermRuleCounts::changed, this, [this](const QString &key) {
         if (key == m_familyKey)
