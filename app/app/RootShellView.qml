@@ -240,6 +240,7 @@ Rectangle {
             }
         }
         NowReadingPill {
+            objectName: "dockedPill"
             visible: shell.pillKind !== NowPlayingModel.None
             opacity: shell.pillShown ? 1 : 0
             enabled: shell.pillShown
@@ -247,8 +248,19 @@ Rectangle {
             x: shell.pillBesideDock ? 76 : 12
             width: parent.width - 2 * x
             height: shell.pillBesideDock ? 52 : 56
+            // Hidden, it also slides down by 40 % of its height, as the mini player does.
             y: parent.height - (shell.pillBesideDock ? shell.geometry.dockBottom + 4 : shell.geometry.stackBase) - height
-            Behavior on x { NumberAnimation { duration: shell.dockCollapsed ? 240 : 320; easing.type: Easing.OutCubic } }
+               + (shell.pillShown ? 0 : height * 0.4)
+            // Beside the collapsing dock it follows the dock's collapse; otherwise it overshoots a little as the
+            // dock expands.
+            Behavior on x {
+                NumberAnimation {
+                    duration: shell.dockCollapsed ? 240 : 320
+                    easing.type: shell.dockCollapsed ? Easing.OutCubic : Easing.BezierSpline
+                    easing.bezierCurve: [0.34, 1.25, 0.64, 1.0, 1, 1]
+                }
+            }
+            Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
             Behavior on opacity { NumberAnimation { duration: 140 } }
         }
         FloatingDock {

@@ -307,6 +307,46 @@ TEST(ShellView, TheDesktopLayoutShowsTheReadingPillAtATabRoot)
     NowPlayingHub::instance().setCurrentRead(std::nullopt);
 }
 
+// Under the floating dock the pill hides as the mini player does: it fades and slides down by 40 % of its height.
+TEST(ShellView, TheDockedPillSlidesDownAsItHides)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    CurrentReadInfo read;
+    read.key = QStringLiteral("lantern-keeper");
+    read.title = QStringLiteral("The Lantern Keeper");
+    read.position = 3;
+    read.total = 9;
+    NowPlayingHub::instance().setCurrentRead(read);
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    settleUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("dockedPill")) != nullptr; });
+    QQuickItem *pill = findItemByName(view.rootItem(), QStringLiteral("dockedPill"));
+    ASSERT_TRUE(pill);
+    settleUntil([&] { return pill->isVisible() && pill->isEnabled(); });
+    QQuickItem *shell = findByType(view.rootItem(), "RootShellView");
+    ASSERT_TRUE(shell);
+    // Where the pill stands over the stack's base (the dock goes with the sheet, so the base moves too).
+    const auto restingY = [&] {
+        const double base = shell->property("geometry").toMap().value(QStringLiteral("stackBase")).toDouble();
+        return pill->parentItem()->height() - base - pill->height();
+    };
+    QTest::qWait(400);
+    EXPECT_NEAR(pill->y(), restingY(), 0.5);
+    BranchSheetCount::instance().add(1);
+    QTest::qWait(400);
+    EXPECT_FALSE(pill->isEnabled());
+    EXPECT_NEAR(pill->y(), restingY() + pill->height() * 0.4, 0.5) << "hidden, it sits 40 % of its height lower";
+    BranchSheetCount::instance().add(-1);
+    QTest::qWait(400);
+    EXPECT_NEAR(pill->y(), restingY(), 0.5);
+    NowPlayingHub::instance().setCurrentRead(std::nullopt);
+}
+
 namespace {
 
 // A popup on the window's overlay is outside the root item: it gets the root's control theme through the
