@@ -45,6 +45,16 @@ Rectangle {
     readonly property bool contentFills: RootShell.atTabRoot || RootShell.onChromePage || RootShell.onImmersivePage
                                          || RootShell.onFloatingPage
 
+    // Desktop layout: the pill stands centred at the content pane's bottom. Over a tab root, a detail page or a
+    // floating page the content runs under it and keeps the reserved height free; elsewhere it ends above it.
+    readonly property bool desktopPillShown: !sheetOpen && (pillKind === NowPlayingModel.Listening
+                                                           || (pillKind === NowPlayingModel.Reading && RootShell.atTabRoot
+                                                               && !selecting))
+    readonly property bool desktopPillOverlays: desktopPillShown && (RootShell.atTabRoot || RootShell.onChromePage
+                                                                     || RootShell.onFloatingPage)
+    // 56 high, 4 above the bottom margin of 12, and 12 free above it.
+    readonly property real desktopReserved: desktopPillShown ? 56 + 12 + 4 + 12 : 0
+
     // A branch's navigator is made the first time the branch shows, the one in front when the shell is made
     // included: files opened with the program may have moved the router to the Books tab before it existed.
     property var visited: [true, false, false, false, false, false, false, false, false, false]
@@ -97,7 +107,8 @@ Rectangle {
                         active: shell.visited[index]
                         sourceComponent: BranchNavigator {
                             branch: index
-                            chromeInset: shell.layout === "docked" && shell.contentFills ? shell.geometry.reservedInset : 0
+                            chromeInset: shell.layout === "docked" && shell.contentFills ? shell.geometry.reservedInset
+                                       : shell.layout === "desktop" && shell.desktopPillOverlays ? shell.desktopReserved : 0
                         }
                     }
                 }
@@ -113,6 +124,7 @@ Rectangle {
         x: shell.layout === "desktop" ? sidebar.width : 0
         width: shell.width - x
         height: shell.layout === "desktop" ? shell.height - desktopNowPlaying.height
+                                             - (shell.desktopPillOverlays ? 0 : shell.desktopReserved)
               : shell.layout === "classic" ? classicSlot.height
               : shell.contentFills ? shell.height : shell.height - shell.geometry.reservedInset
         sourceComponent: branchContent
@@ -121,12 +133,40 @@ Rectangle {
     // Desktop: the sidebar beside the content pane, the mini player under the pane.
     NowPlayingMiniPlayer {
         id: desktopNowPlaying
-        visible: shell.layout === "desktop"
+        visible: shell.layout === "desktop" && shell.pillKind === NowPlayingModel.None
         x: sidebar.width
         width: shell.width - x
         height: visible ? implicitHeight : 0
         y: shell.height - height
         audiobookBar: audiobookBar
+    }
+    Rectangle {
+        // The band that fades the content out under the pill.
+        visible: shell.layout === "desktop" && !shell.einkMode
+        opacity: shell.desktopPillOverlays ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 140 } }
+        x: sidebar.width
+        width: shell.width - x
+        y: shell.height - height
+        height: shell.desktopReserved + 24
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0) }
+            GradientStop { position: 0.75; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.9) }
+            GradientStop { position: 1; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.9) }
+        }
+    }
+    NowReadingPill {
+        objectName: "desktopPill"
+        readonly property real paneWidth: shell.width - sidebar.width
+        visible: shell.layout === "desktop" && shell.pillKind !== NowPlayingModel.None
+        opacity: shell.desktopPillShown ? 1 : 0
+        enabled: shell.desktopPillShown
+        width: Math.min(paneWidth - 32, 480)
+        height: 56
+        x: sidebar.width + (paneWidth - width) / 2
+        y: shell.height - 16 - height + (shell.desktopPillShown ? 0 : height * 0.4)
+        Behavior on opacity { NumberAnimation { duration: 140 } }
+        Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
     }
     Row {
         visible: shell.layout === "desktop"
@@ -200,6 +240,7 @@ Rectangle {
             }
         }
         NowReadingPill {
+            objectName: "dockedPill"
             visible: shell.pillKind !== NowPlayingModel.None
             opacity: shell.pillShown ? 1 : 0
             enabled: shell.pillShown
@@ -207,8 +248,19 @@ Rectangle {
             x: shell.pillBesideDock ? 76 : 12
             width: parent.width - 2 * x
             height: shell.pillBesideDock ? 52 : 56
+            // Hidden, it also slides down by 40 % of its height, as the mini player does.
             y: parent.height - (shell.pillBesideDock ? shell.geometry.dockBottom + 4 : shell.geometry.stackBase) - height
-            Behavior on x { NumberAnimation { duration: shell.dockCollapsed ? 240 : 320; easing.type: Easing.OutCubic } }
+               + (shell.pillShown ? 0 : height * 0.4)
+            // Beside the collapsing dock it follows the dock's collapse; otherwise it overshoots a little as the
+            // dock expands.
+            Behavior on x {
+                NumberAnimation {
+                    duration: shell.dockCollapsed ? 240 : 320
+                    easing.type: shell.dockCollapsed ? Easing.OutCubic : Easing.BezierSpline
+                    easing.bezierCurve: [0.34, 1.25, 0.64, 1.0, 1, 1]
+                }
+            }
+            Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
             Behavior on opacity { NumberAnimation { duration: 140 } }
         }
         FloatingDock {
@@ -227,7 +279,7 @@ Rectangle {
 
     // Where the content ends above the layout's bottom chrome: the soundscape's pill (laid over the root navigator,
     // so that it floats over the pages above the shell as well) stands in the corner above it.
-    readonly property real contentBottom: layout === "desktop" ? height - desktopNowPlaying.height
+    readonly property real contentBottom: layout === "desktop" ? height - desktopNowPlaying.height - desktopReserved
                                         : layout === "classic" ? classicSlot.height
                                         : height - geometry.reservedInset
 }

@@ -262,6 +262,91 @@ TEST(ShellView, OnlyTheLayoutShownBuildsTheNowPlayingBar)
     NowPlayingHub::instance().setAudiobook(false, QString());
 }
 
+// Beside the sidebar the pill of what was read last stands centred at the foot of the content pane, at a tab root
+// only, and the pane's content keeps its height free; it hides over a pushed page and while a sheet is open.
+TEST(ShellView, TheDesktopLayoutShowsTheReadingPillAtATabRoot)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    CurrentReadInfo read;
+    read.key = QStringLiteral("lantern-keeper");
+    read.title = QStringLiteral("The Lantern Keeper");
+    read.position = 3;
+    read.total = 9;
+    NowPlayingHub::instance().setCurrentRead(read);
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *shell = findByType(view.rootItem(), "RootShellView");
+    ASSERT_TRUE(shell);
+    settleUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("desktopPill")) != nullptr; });
+    QQuickItem *pill = findItemByName(view.rootItem(), QStringLiteral("desktopPill"));
+    ASSERT_TRUE(pill) << "the desktop layout has a pill";
+    const auto shown = [&] { return pill->isVisible() && pill->isEnabled(); };
+    settleUntil(shown);
+    EXPECT_TRUE(shown()) << "at the library's first page";
+    QQuickItem *sidebar = findItemByName(view.rootItem(), QStringLiteral("desktop-sidebar"));
+    ASSERT_TRUE(sidebar);
+    const double pane = shell->width() - sidebar->width();
+    EXPECT_DOUBLE_EQ(pill->width(), std::min(pane - 32, 480.0));
+    EXPECT_DOUBLE_EQ(pill->height(), 56);
+    EXPECT_DOUBLE_EQ(pill->x() + pill->width() / 2, sidebar->width() + pane / 2) << "centred in the pane";
+    EXPECT_DOUBLE_EQ(shell->property("desktopReserved").toDouble(), 56 + 12 + 4 + 12);
+
+    BranchSheetCount::instance().add(1);
+    EXPECT_FALSE(pill->isEnabled()) << "a sheet hides it";
+    BranchSheetCount::instance().add(-1);
+    EXPECT_TRUE(pill->isEnabled());
+
+    AppRouter::instance().push(QStringLiteral("/settings/backup"));
+    settleUntil([&] { return !pill->isEnabled(); });
+    EXPECT_FALSE(pill->isEnabled()) << "not over a pushed page";
+    NowPlayingHub::instance().setCurrentRead(std::nullopt);
+}
+
+// Under the floating dock the pill hides as the mini player does: it fades and slides down by 40 % of its height.
+TEST(ShellView, TheDockedPillSlidesDownAsItHides)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    CurrentReadInfo read;
+    read.key = QStringLiteral("lantern-keeper");
+    read.title = QStringLiteral("The Lantern Keeper");
+    read.position = 3;
+    read.total = 9;
+    NowPlayingHub::instance().setCurrentRead(read);
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(420, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    settleUntil([&] { return findItemByName(view.rootItem(), QStringLiteral("dockedPill")) != nullptr; });
+    QQuickItem *pill = findItemByName(view.rootItem(), QStringLiteral("dockedPill"));
+    ASSERT_TRUE(pill);
+    settleUntil([&] { return pill->isVisible() && pill->isEnabled(); });
+    QQuickItem *shell = findByType(view.rootItem(), "RootShellView");
+    ASSERT_TRUE(shell);
+    // Where the pill stands over the stack's base (the dock goes with the sheet, so the base moves too).
+    const auto restingY = [&] {
+        const double base = shell->property("geometry").toMap().value(QStringLiteral("stackBase")).toDouble();
+        return pill->parentItem()->height() - base - pill->height();
+    };
+    QTest::qWait(400);
+    EXPECT_NEAR(pill->y(), restingY(), 0.5);
+    BranchSheetCount::instance().add(1);
+    QTest::qWait(400);
+    EXPECT_FALSE(pill->isEnabled());
+    EXPECT_NEAR(pill->y(), restingY() + pill->height() * 0.4, 0.5) << "hidden, it sits 40 % of its height lower";
+    BranchSheetCount::instance().add(-1);
+    QTest::qWait(400);
+    EXPECT_NEAR(pill->y(), restingY(), 0.5);
+    NowPlayingHub::instance().setCurrentRead(std::nullopt);
+}
+
 namespace {
 
 // A popup on the window's overlay is outside the root item: it gets the root's control theme through the
