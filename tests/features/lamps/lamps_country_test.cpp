@@ -487,3 +487,30 @@ TEST_F(LampsCountryTest, TheSettingsOfferTheCountrysProvincesAndSendThePick)
     EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 1; }))
         << "the search field did not take the keys";
 }
+
+TEST_F(LampsCountryTest, TheOwnRegionRowOpensTheSettingsWithTheStoredChoices)
+{
+    setMine(mine);
+    LampsScreenModel lamps;
+    ASSERT_TRUE(waitUntil([&] { return lamps.mine(); }));
+    server.route("POST", "/lamps", [&](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"mine", mine}}); });
+    lamps.pickCountry("VN");
+    lamps.pickRegion("VN-1");
+    ASSERT_TRUE(waitUntil([&] { return !lamps.busy(); }));
+
+    // Opened from the country screen, the sheet shows the same rows as from the lamps screen.
+    InlineWindow s = InlineWindow::show(kCountryWindow, 800, 900);
+    ASSERT_TRUE(s.window);
+    QQuickItem *root = s.window->contentItem();
+    QObject *screen = findNamed(root, "screen");
+    ASSERT_TRUE(screen);
+    QMetaObject::invokeMethod(screen, "openSettings");
+    QObject *country = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (country = findNamed(root, "settingsCountry")); }));
+    EXPECT_TRUE(waitUntil([&] { return country->property("value").toString().endsWith("Vietnam"); }))
+        << country->property("value").toString().toStdString();
+    QObject *region = findNamed(root, "settingsRegion");
+    ASSERT_TRUE(region);
+    EXPECT_TRUE(waitUntil([&] { return region->property("visible").toBool(); }));
+    EXPECT_EQ(region->property("value").toString(), "Hanoi");
+}

@@ -19,7 +19,7 @@ LampsNightScaffold {
 
     LampsCountryModel { id: model; country: page.country }
     // For the settings sheet the own-region row opens; a change the service took reloads the counts.
-    LampsScreenModel { id: lamps; onLampChanged: model.refresh() }
+    LampsScreenModel { id: lampsModel; onLampChanged: model.refresh() }
 
     actions: [
         HeaderIconButton {
@@ -250,6 +250,7 @@ LampsNightScaffold {
 
     Component {
         id: settingsSheet
-        LampSettingsSheet { lamps: lamps }
+        // Named apart from the sheet's own "lamps" property, which would otherwise bind to itself.
+        LampSettingsSheet { lamps: lampsModel }
     }
 }
