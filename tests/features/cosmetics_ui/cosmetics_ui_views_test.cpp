@@ -196,6 +196,10 @@ TEST_F(CosmeticsUiViewsTest, TheNameEffectPickerOpensAsACentredDialog)
     const QRectF box = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
     EXPECT_NEAR(box.center().x(), 600, 2);
     EXPECT_LT(box.bottom(), 900 - 8) << "it stands clear of the window's bottom edge";
+    // The picker opens at 86 % of the window's height (the phone's sheet starts there), whatever its content.
+    const qreal room = sheet->property("roomHeight").toReal();
+    ASSERT_GT(room, 0);
+    EXPECT_NEAR(popupItem->height(), std::round(room * 0.86), 1.5);
 }
 
 namespace {

@@ -13,9 +13,11 @@ QtObject {
             if (sheet.status === Component.Error)
                 console.warn(sheet.errorString())
         }
-        // The picker's own height: no drag sizes.
+        // A phone's sheet starts at 86 % of the height (dragged between half and 95 %): here the dialog is that
+        // high and nothing drags.
         return Sheets.showAdaptiveSheet(context, sheet, {
-            isScrollControlled: true, backgroundColor: AppColors.background
+            isScrollControlled: true, backgroundColor: AppColors.background,
+            dragSizes: { initial: 0.86, min: 0.5, max: 0.95 }
         })
     }
 }
