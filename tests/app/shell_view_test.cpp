@@ -104,6 +104,18 @@ struct LibraryRootView {
     }
 };
 
+// A novel read last, the welcome done, the library in front: the shell shows the pill of what was read.
+void startAtTheLibraryAfterAReading()
+{
+    CurrentReadInfo read;
+    read.key = QStringLiteral("lantern-keeper");
+    read.title = QStringLiteral("The Lantern Keeper");
+    read.position = 3;
+    read.total = 9;
+    NowPlayingHub::instance().setCurrentRead(read);
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+}
 } // namespace
 
 // Every screen the route table names opens a QML file that the program carries: a wrong resource path leaves a
@@ -268,14 +280,7 @@ TEST(ShellView, TheDesktopLayoutShowsTheReadingPillAtATabRoot)
 {
     TempDataDir dataDir;
     ScopedAppScope scope;
-    CurrentReadInfo read;
-    read.key = QStringLiteral("lantern-keeper");
-    read.title = QStringLiteral("The Lantern Keeper");
-    read.position = 3;
-    read.total = 9;
-    NowPlayingHub::instance().setCurrentRead(read);
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
+    startAtTheLibraryAfterAReading();
     QQuickWindow window;
     window.resize(1200, 820);
     RootView view(&window);
@@ -312,14 +317,7 @@ TEST(ShellView, TheDockedPillSlidesDownAsItHides)
 {
     TempDataDir dataDir;
     ScopedAppScope scope;
-    CurrentReadInfo read;
-    read.key = QStringLiteral("lantern-keeper");
-    read.title = QStringLiteral("The Lantern Keeper");
-    read.position = 3;
-    read.total = 9;
-    NowPlayingHub::instance().setCurrentRead(read);
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
+    startAtTheLibraryAfterAReading();
     QQuickWindow window;
     window.resize(420, 820);
     RootView view(&window);
