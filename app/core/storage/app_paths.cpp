@@ -247,6 +247,16 @@ void AppPaths::removeTree(const QString &path)
         throw StorageError(StorageErrorKind::Io, QStringLiteral("cannot delete %1").arg(path));
 }
 
+std::optional<QString> AppPaths::removeFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isSymLink() && !file.exists())
+        return std::nullopt;
+    if (file.remove())
+        return std::nullopt;
+    return file.errorString();
+}
+
 std::optional<QJsonObject> AppPaths::readJsonObject(const QString &path, const QString &tag, const QString &what)
 {
     if (!QFileInfo::exists(path))

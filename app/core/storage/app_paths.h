@@ -72,6 +72,9 @@ public:
     // Removes a file, a link (the link itself, never what it points to) or a directory with everything inside
     // (links inside are removed, not followed). Nothing when nothing is there. Throws StorageError(Io).
     static void removeTree(const QString &path);
+    // Removes the file (or link) at `path` when one is there. The system's reason when it could not be removed;
+    // nothing when it was removed or nothing was there.
+    static std::optional<QString> removeFile(const QString &path);
     // Creates a directory and its parents; throws StorageError when it cannot.
     static void makeDirectory(const QString &dir);
     // A whole file as UTF-8 text; throws StorageError when it cannot be read.

@@ -216,6 +216,27 @@ TEST(StorageRules, FileNamesAndFileKeys)
     EXPECT_EQ(AppPaths::fileKey("../.."), "_____");
 }
 
+TEST(StorageRules, RemovingAFileGivesTheSystemsReasonWhenItCannot)
+{
+    TempDataDir data;
+    EXPECT_EQ(AppPaths::removeFile(data.filePath("absent")), std::nullopt);
+    put(data.filePath("f.txt"), "x");
+    EXPECT_EQ(AppPaths::removeFile(data.filePath("f.txt")), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(data.filePath("f.txt")));
+    put(data.filePath("target"), "keep me");
+    link(data.filePath("target"), data.filePath("link"));
+    EXPECT_EQ(AppPaths::removeFile(data.filePath("link")), std::nullopt);
+    EXPECT_FALSE(QFileInfo(data.filePath("link")).isSymLink());
+    EXPECT_EQ(contents(data.filePath("target")), "keep me");
+    // A directory is not a file: it stays, and the answer is the reason (not the path) for the log line.
+    QDir().mkpath(data.filePath("dir/inner"));
+    const std::optional<QString> reason = AppPaths::removeFile(data.filePath("dir"));
+    ASSERT_TRUE(reason.has_value());
+    EXPECT_FALSE(reason->isEmpty());
+    EXPECT_FALSE(reason->contains(data.filePath("dir")));
+    EXPECT_TRUE(QFileInfo(data.filePath("dir/inner")).isDir());
+}
+
 TEST(StorageRules, AWriteNeverGoesThroughALinkPlantedAtItsTemporaryName)
 {
     TempDataDir data;

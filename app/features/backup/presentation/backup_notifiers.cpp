@@ -9,6 +9,7 @@
 #include "core/logging/log.h"
 #include "core/logging/throw_trace.h"
 #include "core/platform/app_data_dir.h"
+#include "core/storage/app_paths.h"
 #include "core/platform/clock.h"
 #include "core/startup/startup_steps.h"
 #include "core/state/app_scope.h"
@@ -485,8 +486,8 @@ void BackupRestoreNotifier::closeReader()
         m_reader.reset();
     }
     if (const std::optional<QString> temporary = std::exchange(m_temporaryPath, std::nullopt)) {
-        if (QFileInfo::exists(*temporary) && !QFile::remove(*temporary))
-            logRestore(QStringLiteral("temp cleanup failed: ") + *temporary);
+        if (const std::optional<QString> error = AppPaths::removeFile(*temporary))
+            logRestore(QStringLiteral("temp cleanup failed: ") + *error);
     }
 }
 

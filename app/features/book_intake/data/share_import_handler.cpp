@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
+#include "core/storage/app_paths.h"
 #include "features/book_links/data/book_link_download.h"
 #include "features/books/domain/local_import_queue.h"
 
@@ -214,8 +215,8 @@ QCoro::Task<> ShareImportHandler::disposeAfter(QString taskId, QString path)
 {
     auto waiting = m_queue.waitFor(taskId);
     co_await waiting;
-    if (QFile::exists(path) && !QFile::remove(path))
-        logLine(QStringLiteral("App"), QStringLiteral("shared copy cleanup failed: could not remove ") + path);
+    if (const std::optional<QString> error = AppPaths::removeFile(path))
+        logLine(QStringLiteral("App"), QStringLiteral("shared copy cleanup failed: ") + *error);
 }
 
 QStringList ShareImportHandler::importDesktopBookFiles(const QStringList &paths)
