@@ -13,14 +13,16 @@ std::pair<QQuickItem *, QQmlEngine *> qmlSheetHost(const QVariantMap &context)
 {
     QObject *controller = context.value(QStringLiteral("controller")).value<QObject *>();
     if (controller) {
-        // A controller made in C++ has no engine of its own: the nearest item around it that has one does (an
-        // item made in C++ too, a reader's surface, has none either: the one around it, or else the window).
+        // A controller made in C++ has no engine of its own: the item that holds it does, or, when that item is
+        // made in C++ too (a reader's surface), the nearest item above it that QML made; else the window.
         for (QObject *o = controller; o; o = o->parent()) {
             auto *item = qobject_cast<QQuickItem *>(o);
             if (!item)
                 continue;
-            if (QQmlEngine *engine = qmlEngine(controller) ? qmlEngine(controller) : qmlEngine(item))
-                return {item, engine};
+            for (QQuickItem *at = item; at; at = at->parentItem())
+                if (QQmlEngine *engine = qmlEngine(controller) ? qmlEngine(controller) : qmlEngine(at))
+                    return {at, engine};
+            break;
         }
     }
     // The application's window is made in C++: its engine is the one of the view loaded into it.

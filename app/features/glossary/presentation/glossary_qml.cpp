@@ -14,7 +14,6 @@
 #include "shared/components/qml_opener.h"
 
 #include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QUrl>
 
@@ -110,14 +109,9 @@ void installGlossarySheets()
         return terms;
     };
     row.open = [](QQuickItem *host, const QString &novelKey) {
-        // The AI sheet's host may be made in C++ (the reader's surface): the sheet opens over the nearest item
-        // above it that QML made, else over the window.
-        QQuickItem *over = host;
-        while (over && !qmlEngine(over))
-            over = over->parentItem();
-        QVariantMap context{{QStringLiteral("novelKey"), novelKey}};
-        if (over)
-            context.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(over));
+        // The AI sheet's host may be made in C++ (the reader's surface): the opener finds the view above it.
+        const QVariantMap context{{QStringLiteral("controller"), QVariant::fromValue<QObject *>(host)},
+                                  {QStringLiteral("novelKey"), novelKey}};
         if (!callQmlOpener(context, "velmoraGlossaryOpener",
                            QByteArrayLiteral("import QtQml\nimport Velmora.Glossary\nQtObject {\n"
                                              "  function open(host, c) { GlossarySheets.showGlossarySheet(host, c.novelKey) }\n}\n"),

@@ -4,24 +4,18 @@
 #include "features/ai/presentation/ai_sheet_model.h"
 #include "shared/components/qml_opener.h"
 
-#include <QQmlEngine>
 #include <QQuickItem>
 
 void installStorySummary()
 {
     AiSheetSummaryRow::instance().open = [](QQuickItem *host, const QString &novelKey, int chapterIdx,
                                             const QString &chapterTitle, const QString &chapterText) {
-        // Over the reader the AI sheet stood on a surface made in C++: the sheet opens over the nearest item
-        // above it that QML made, else over the window.
-        QQuickItem *over = host;
-        while (over && !qmlEngine(over))
-            over = over->parentItem();
-        QVariantMap context{{QStringLiteral("novelKey"), novelKey},
-                            {QStringLiteral("chapterIdx"), chapterIdx},
-                            {QStringLiteral("chapterTitle"), chapterTitle},
-                            {QStringLiteral("chapterText"), chapterText}};
-        if (over)
-            context.insert(QStringLiteral("controller"), QVariant::fromValue<QObject *>(over));
+        // Over the reader the AI sheet stands on a surface made in C++: the opener finds the view above it.
+        const QVariantMap context{{QStringLiteral("controller"), QVariant::fromValue<QObject *>(host)},
+                                  {QStringLiteral("novelKey"), novelKey},
+                                  {QStringLiteral("chapterIdx"), chapterIdx},
+                                  {QStringLiteral("chapterTitle"), chapterTitle},
+                                  {QStringLiteral("chapterText"), chapterText}};
         if (!callQmlOpener(context, "velmoraChapterSummaryOpener",
                            QByteArrayLiteral("import QtQml\nimport Velmora.Story.Summary\nQtObject {\n"
                                              "  function open(host, c) {\n"
