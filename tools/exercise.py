@@ -935,9 +935,13 @@ class Exerciser:
         r = self.rng
         wait = int(r.choice([30, 80, 150, 150, 250, 400, 700]))
         # The planner steers a run that has seen few screens yet to the ones it has not jumped to: random clicks
-        # alone reach a dozen in a few minutes, more or fewer with the machine's speed.
-        if len(self.reached["screens"]) < MIN_SCREENS + 5 and r.random() < 0.08:
-            return self.jump(wait, "toward the screens not seen yet")
+        # alone reach a dozen in a few minutes, more or fewer with the machine's speed. A loaded machine takes
+        # fewer steps in the same minutes, so the second half of a run that is still short of screens steers
+        # harder, up to a third of its steps at the end.
+        if len(self.reached["screens"]) < MIN_SCREENS + 5:
+            late = max(0.0, min(1.0, self.elapsed_share()) - 0.5)
+            if r.random() < 0.08 + 0.5 * late:
+                return self.jump(wait, "toward the screens not seen yet")
         choice = r.random()
         if choice < 0.50:
             items = self.items()
@@ -1060,7 +1064,25 @@ class Exerciser:
             if any(self.keys.values()) and self.open_by_clicks():
                 return None
             route = self.rng.choice([x for x in self.routes() if not self.opens_book(x)])
-        return self.do(wait, "go " + route, why)
+        before = (self.where() or {}).get("screen")
+        self.do(wait, "go " + route, why)
+        self.await_screen(route, before)
+        return None
+
+    def await_screen(self, route, before, seconds=1.5):
+        """A jump's page is pushed a moment after the program has answered the jump: the run waits (at most
+        `seconds`) until the program is at the route or shows another screen than `before`, so that the screen
+        is counted as reached, not left by the next step before the run ever asked where it was."""
+        path = urllib.parse.unquote(urllib.parse.urlparse(route).path)
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            data = self.where()
+            if data is None:
+                return
+            at = urllib.parse.unquote(urllib.parse.urlparse(data.get("location", "")).path)
+            if at == path or data.get("screen") != before:
+                return
+            time.sleep(0.1)
 
     def pick_route(self):
         """A route to jump to: mostly one the run has not jumped to yet, so that a short run's few jumps reach
