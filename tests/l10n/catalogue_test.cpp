@@ -553,6 +553,20 @@ TEST(Catalogue, HelpAnswersQuoteTheirFixedLists)
         EXPECT_TRUE(catalogue(c.language)->text(c.key).contains(QString::fromUtf8(c.piece))) << c.language << " " << c.piece;
 }
 
+// The account screen of this build offers no Apple sign-in, so the help answer about accounts names only the
+// e-mail ways (password, or the code and link sent to the inbox), and still ends by sending the reader there.
+TEST(Catalogue, AccountHelpNamesOnlyTheSignInWaysOffered)
+{
+    for (const char *language : {"de", "en", "es", "fr", "id", "ja", "ko", "pt", "ru", "th", "vi", "zh"}) {
+        const QString answer = catalogue(language)->text(L10n::settingsFaqAccountAnswer);
+        EXPECT_FALSE(answer.contains(QStringLiteral("Apple"))) << language;
+        EXPECT_FALSE(answer.contains(QStringLiteral(",,")) || answer.contains(QStringLiteral(", ,"))) << language;
+    }
+    EXPECT_TRUE(catalogue("en")->text(L10n::settingsFaqAccountAnswer)
+                    .endsWith(QStringLiteral("Go to Settings > Account to sign in with an email and password, or with "
+                                             "a magic link sent to your inbox.")));
+}
+
 TEST(PortugueseCatalogue, NumbersLabelsAndKeptTexts)
 {
     // Brazilian separators for every region: "." groups, 999 has none
