@@ -46,12 +46,31 @@ Rectangle {
         duration: 1050
         onFinished: screen.notifyComplete()
     }
-    Component.onCompleted: {
+    // The run starts once the screen's first frame is drawn: a slow first frame (the software rasteriser, the
+    // window being set up) would otherwise swallow the start of the animation. The second frame's tick on the
+    // interface thread comes after the first frame (the swap itself may be signalled on the render thread).
+    property bool started: false
+    property int framesBegun: 0
+    function begin() {
+        if (started)
+            return
+        started = true
         if (UiSwitches.animationsDisabled) {
             progress = 1
-            Qt.callLater(screen.notifyComplete)
+            notifyComplete()
         } else {
             run.start()
+        }
+    }
+    Connections {
+        target: screen.Window.window
+        enabled: !screen.started
+        function onAfterAnimating() {
+            screen.framesBegun += 1
+            if (screen.framesBegun >= 2)
+                screen.begin()
+            else
+                screen.Window.window.update()
         }
     }
 

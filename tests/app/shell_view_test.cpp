@@ -770,8 +770,9 @@ TEST_F(ShellSingletons, QmlSeesTheScopesInstances)
     EXPECT_EQ(probe->property("whatsNew").value<QObject *>(), &WhatsNewSheet::instance());
 }
 
-// With animations disabled the launch screen shows its final picture at once: the curve under the mark drawn
-// to its end at (132, 148), and completion reported once, with no error on the way or on the screen's removal.
+// The launch screen starts after its first frame. With animations disabled it then shows its final picture at
+// once: the curve under the mark drawn to its end at (132, 148), and completion reported once, with no error on
+// the way or on the screen's removal.
 TEST_F(ShellSingletons, TheLaunchScreensFinalPictureDrawsTheWholeCurve)
 {
     UiSwitches::instance().setAnimationsDisabled(true);
@@ -782,9 +783,14 @@ TEST_F(ShellSingletons, TheLaunchScreensFinalPictureDrawsTheWholeCurve)
     ASSERT_TRUE(screen);
     QSignalSpy completed(screen, SIGNAL(completed()));
     screen->setParentItem(window.contentItem());
+    // Nothing moves and nothing is reported before the screen's first frame has been drawn.
+    QTest::qWait(300);
+    EXPECT_EQ(completed.size(), 0) << "reported before any frame";
+    EXPECT_EQ(screen->property("progress").toDouble(), 0.0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
     ASSERT_TRUE(waitUntil([&] { return completed.size() >= 1; }));
+    EXPECT_EQ(screen->property("progress").toDouble(), 1.0);
     QTest::qWait(100);
     EXPECT_EQ(completed.size(), 1);
     QObject *segment = screen->findChild<QObject *>(QStringLiteral("launchCurveSegment"));
