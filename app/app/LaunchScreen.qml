@@ -46,12 +46,31 @@ Rectangle {
         duration: 1050
         onFinished: screen.notifyComplete()
     }
-    Component.onCompleted: {
+    // The run starts once the screen's first frame is drawn: a slow first frame (the software rasteriser, the
+    // window being set up) would otherwise swallow the start of the animation. The second frame's tick on the
+    // interface thread comes after the first frame (the swap itself may be signalled on the render thread).
+    property bool started: false
+    property int framesBegun: 0
+    function begin() {
+        if (started)
+            return
+        started = true
         if (UiSwitches.animationsDisabled) {
             progress = 1
-            Qt.callLater(screen.notifyComplete)
+            notifyComplete()
         } else {
             run.start()
+        }
+    }
+    Connections {
+        target: screen.Window.window
+        enabled: !screen.started
+        function onAfterAnimating() {
+            screen.framesBegun += 1
+            if (screen.framesBegun >= 2)
+                screen.begin()
+            else
+                screen.Window.window.update()
         }
     }
 
@@ -90,13 +109,25 @@ Rectangle {
             color: screen.ink
             border.width: 0.5
             border.color: Qt.rgba(screen.accent.r, screen.accent.g, screen.accent.b, 0.18)
-            clip: true
+            // A plain clip cuts a square: the gradient below would fill the tile's corners. The mask keeps the
+            // face and what it holds inside the rounded shape.
+            layer.enabled: true
+            layer.smooth: true
+            layer.effect: OpacityMask {
+                maskSource: Rectangle {
+                    width: face.width
+                    height: face.height
+                    radius: face.radius
+                }
+            }
             RadialGradient {
                 anchors.fill: parent
                 anchors.margins: 1
                 verticalOffset: -0.2 * height / 2
-                horizontalRadius: 0.6 * width
-                verticalRadius: 0.6 * height
+                // The gradient's stop 0.5 lies at half the radius: twice 0.6 of the side puts the face colour
+                // 0.6 of the tile's side away from the centre.
+                horizontalRadius: 2 * 0.6 * width
+                verticalRadius: horizontalRadius
                 gradient: Gradient {
                     GradientStop { position: 0; color: screen.warm }
                     GradientStop { position: 0.5; color: screen.ink }
@@ -131,6 +162,7 @@ Rectangle {
                 visible: screen.curve > 0.001
                 anchors.fill: parent
                 ShapePath {
+                    id: arc
                     strokeColor: Qt.rgba(screen.accent.r, screen.accent.g, screen.accent.b, 0.55)
                     strokeWidth: 1.2
                     fillColor: "transparent"
@@ -140,11 +172,12 @@ Rectangle {
                     startX: 48
                     startY: 148
                     PathQuad {
+                        objectName: "launchCurveSegment"
                         // de Casteljau split of (48,148) (90,160) (132,148) at t.
-                        controlX: 48 + (90 - 48) * parent.t
-                        controlY: 148 + (160 - 148) * parent.t
-                        x: (1 - parent.t) * (1 - parent.t) * 48 + 2 * (1 - parent.t) * parent.t * 90 + parent.t * parent.t * 132
-                        y: (1 - parent.t) * (1 - parent.t) * 148 + 2 * (1 - parent.t) * parent.t * 160 + parent.t * parent.t * 148
+                        controlX: 48 + (90 - 48) * arc.t
+                        controlY: 148 + (160 - 148) * arc.t
+                        x: (1 - arc.t) * (1 - arc.t) * 48 + 2 * (1 - arc.t) * arc.t * 90 + arc.t * arc.t * 132
+                        y: (1 - arc.t) * (1 - arc.t) * 148 + 2 * (1 - arc.t) * arc.t * 160 + arc.t * arc.t * 148
                     }
                 }
             }

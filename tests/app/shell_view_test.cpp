@@ -66,6 +66,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -767,6 +768,38 @@ TEST_F(ShellSingletons, QmlSeesTheScopesInstances)
     EXPECT_EQ(probe->property("conductor").value<QObject *>(), &LifecycleConductor::instance());
     EXPECT_EQ(probe->property("language").value<QObject *>(), &AppLanguage::instance());
     EXPECT_EQ(probe->property("whatsNew").value<QObject *>(), &WhatsNewSheet::instance());
+}
+
+// The launch screen starts after its first frame. With animations disabled it then shows its final picture at
+// once: the curve under the mark drawn to its end at (132, 148), and completion reported once, with no error on
+// the way or on the screen's removal.
+TEST_F(ShellSingletons, TheLaunchScreensFinalPictureDrawsTheWholeCurve)
+{
+    UiSwitches::instance().setAnimationsDisabled(true);
+    QQuickWindow window;
+    window.resize(400, 400);
+    QObject *object = loadObject("import QtQuick\nimport Velmora.App\nLaunchScreen { width: 400; height: 400 }\n");
+    auto *screen = qobject_cast<QQuickItem *>(object);
+    ASSERT_TRUE(screen);
+    QSignalSpy completed(screen, SIGNAL(completed()));
+    screen->setParentItem(window.contentItem());
+    // Nothing moves and nothing is reported before the screen's first frame has been drawn.
+    QTest::qWait(300);
+    EXPECT_EQ(completed.size(), 0) << "reported before any frame";
+    EXPECT_EQ(screen->property("progress").toDouble(), 0.0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return completed.size() >= 1; }));
+    EXPECT_EQ(screen->property("progress").toDouble(), 1.0);
+    QTest::qWait(100);
+    EXPECT_EQ(completed.size(), 1);
+    QObject *segment = screen->findChild<QObject *>(QStringLiteral("launchCurveSegment"));
+    ASSERT_TRUE(segment);
+    EXPECT_DOUBLE_EQ(segment->property("x").toDouble(), 132.0);
+    EXPECT_DOUBLE_EQ(segment->property("y").toDouble(), 148.0);
+    EXPECT_DOUBLE_EQ(segment->property("controlX").toDouble(), 90.0);
+    EXPECT_DOUBLE_EQ(segment->property("controlY").toDouble(), 160.0);
+    UiSwitches::instance().setAnimationsDisabled(false);
 }
 
 // The areas' services that QML reaches through create(): a type C++ can also build without arguments would be
