@@ -234,6 +234,24 @@ TEST_F(DownloadsFixture, NotDownloadedYetListsTheGapsFromTheChapterBeingRead)
     // chapters are not downloads.
     EXPECT_EQ(model.savedChapters(), 87);
     EXPECT_EQ(model.savedNovels(), 4);
+    EXPECT_FALSE(model.nothingSaved());
+}
+
+// Cleared of its finished entries, the screen still has saved chapters: it does not say that nothing is saved.
+TEST_F(DownloadsFixture, SavedChaptersWithoutEntriesAreNotNothingSaved)
+{
+    DownloadsScreenModel empty(m_engine.get(), &db());
+    runTask(empty.load());
+    EXPECT_TRUE(empty.nothingSaved());
+    exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) VALUES ('n', 'T', 'A', 3, 0, 0)");
+    for (int i = 0; i < 3; ++i)
+        exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES ('n', ?, 'c', ?, 1, 0)",
+             {qint64(i), sqlText(QStringLiteral("n/%1.txt").arg(i))});
+    DownloadsScreenModel model(m_engine.get(), &db());
+    runTask(model.load());
+    EXPECT_TRUE(model.isEmpty()) << "no job and no gap: every list is empty";
+    EXPECT_EQ(model.savedChapters(), 3);
+    EXPECT_FALSE(model.nothingSaved());
 }
 
 // What a chosen range holds: the saved chapters it would take, and those still to fetch.

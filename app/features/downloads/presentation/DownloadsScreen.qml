@@ -138,9 +138,10 @@ Rectangle {
                 }
             }
 
-            // Nothing at all.
+            // Nothing at all: no entry in any list and no chapter saved.
             ColumnLayout {
-                visible: screen.model.loaded && screen.model.isEmpty
+                objectName: "downloadsNothingSaved"
+                visible: screen.model.loaded && screen.model.nothingSaved
                 Layout.fillWidth: true
                 Layout.topMargin: 48
                 spacing: 8

@@ -50,6 +50,7 @@ class DownloadsScreenModel : public QObject
     Q_PROPERTY(int savedChapters READ savedChapters NOTIFY changed)
     Q_PROPERTY(int savedNovels READ savedNovels NOTIFY changed)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
+    Q_PROPERTY(bool nothingSaved READ nothingSaved NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 public:
     // `engine` null: the application's download engine.
@@ -68,6 +69,9 @@ public:
         return m_downloading.isEmpty() && m_completed.isEmpty() && m_failed.isEmpty() && translating().isEmpty()
             && m_behind.isEmpty();
     }
+    // The screen's "nothing saved yet": no list has a row and no chapter is saved. Once the finished entries
+    // are cleared, the chapters they saved stay on the device and the header still counts them.
+    bool nothingSaved() const { return isEmpty() && m_savedChapters == 0; }
     bool loaded() const { return m_loaded; }
 
     Q_INVOKABLE void refresh();
