@@ -15,9 +15,21 @@ QtObject {
     readonly property Component fullPage: Component { FullPage {} }
     readonly property Component delay: Component { Timer { interval: 120 } }
 
+    // Each open popup with the item it was opened from: a sheet opened over another sheet lives in that one, and a
+    // page pushed above the top one has to put the whole pile aside (pushAbove).
+    property var openers: []
+    function openerOf(popup) {
+        const entry = openers.find(o => o.popup === popup)
+        return entry ? entry.context : null
+    }
+
     function openPopup(type, context, properties) {
         const popup = type.createObject(context, properties)
-        popup.finished.connect(() => popup.destroy())
+        openers = openers.concat([{ popup: popup, context: context }])
+        popup.finished.connect(() => {
+            openers = openers.filter(o => o.popup !== popup)
+            popup.destroy()
+        })
         popup.open()
         return popup
     }
@@ -134,20 +146,29 @@ QtObject {
     // story sheet, say). The sheet steps aside while the page is up and comes back with everything typed in it
     // once the page is closed and its opener shows again. Without a sheet, only the push.
     function pushAbove(item, location) {
-        const popup = popupOf(item)
+        // The sheet that shows `item` and each sheet it was opened over, innermost first.
+        const pile = []
+        for (let p = popupOf(item); p !== null && p.steppedAside !== undefined && pile.indexOf(p) < 0;
+             p = popupOf(openerOf(p)))
+            pile.push(p)
         const below = Navigation.currentLocation
-        const steps = popup !== null && popup.steppedAside !== undefined
-        // Aside before the push: the page the sheet came from may close what it shows as it is covered.
-        if (steps) {
-            popup.steppedAside = true
-            popup.close()
+        // Aside before the push: the page the sheets came from may close what it shows as it is covered, and a
+        // sheet closed for good would take the ones opened over it along.
+        for (const p of pile) {
+            p.steppedAside = true
+            p.close()
         }
         Navigation.pushOnRoot(location)
-        if (!steps)
+        if (pile.length === 0)
             return
+        // Outermost first, so the one the page was asked from is on top again.
         const comeBack = () => {
-            popup.steppedAside = false
-            popup.open()
+            for (let i = pile.length - 1; i >= 0; --i) {
+                if (!pile[i])
+                    continue
+                pile[i].steppedAside = false
+                pile[i].open()
+            }
         }
         if (Navigation.currentLocation === below) {
             comeBack()

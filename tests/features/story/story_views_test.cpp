@@ -29,6 +29,8 @@
 #include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -309,6 +311,20 @@ TEST_F(StoryViews, LastTimeCardWithoutThenWithARecap)
     EXPECT_EQ(model->mood(), "hello");
     EXPECT_TRUE(model->offersStory());
     EXPECT_FALSE(model->offersCatchUp());
+    // On the light page the mascot keeps its own colours over a halo in the text colour at 25 %; the round
+    // listen button names itself in a tooltip.
+    QQuickItem *mascot = nullptr;
+    for (QQuickItem *item : card->findChildren<QQuickItem *>())
+        if (item->inherits("OndrelMascotItem"))
+            mascot = item;
+    ASSERT_TRUE(mascot);
+    EXPECT_DOUBLE_EQ(mascot->opacity(), 1.0);
+    const QColor glow = mascot->property("glow").value<QColor>();
+    EXPECT_EQ(glow.rgb(), QColor("#3b2f20").rgb());
+    EXPECT_NEAR(glow.alphaF(), 0.25, 0.01);
+    QQuickItem *listen = findItemByName(card, "lastTimeListen");
+    ASSERT_TRUE(listen);
+    EXPECT_EQ(QQmlProperty::read(listen, "ToolTip.text", qmlContext(listen)).toString(), "Listen to the recap");
 
     // The next card finds the stored recap without asking again.
     LastTimeCardModel again;

@@ -4,7 +4,10 @@
 #include "story_views_fixture.h"
 
 #include "core/database/app_database_jobs.h"
+#include "core/database/sql_connection.h"
+#include "core/logging/log.h"
 #include <QCoro/QCoroTimer>
+#include <QPointer>
 #include "features/ai/data/ai_keys.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/story/ask/presentation/ask_ondrel_model.h"
@@ -149,6 +152,26 @@ TEST_F(AskViews, AFailureKeepsTheQuestionAndItsQuoteForTheRetry)
     EXPECT_EQ(m->send("And now?"), "sent");
     ASSERT_TRUE(waitUntil([&] { return m->canRetry(); }));
     EXPECT_EQ(m->errorText(), "Something went wrong. Please try again.");
+}
+
+// The tab may be gone before its question fails; the log line is the same: the error itself for the AI's own
+// failures, the name of the error's type for any other (here the store refusing the answer).
+TEST_F(AskViews, AFailureAfterTheTabHasGoneLogsTheErrorsType)
+{
+    QQuickWindow *window = openAsk(800);
+    ASSERT_TRUE(window);
+    QPointer<AskOndrelModel> m = modelOf(window);
+    ASSERT_TRUE(waitUntil([&] { return m->prepared(); }));
+    holdReplies = true;
+    EXPECT_EQ(m->send("Who is Mara?"), "sent");
+    ASSERT_TRUE(waitUntil([&] { return prompts.size() == 1; }));
+    findItemByName(sceneRootOf(window), "askOndrelView")->deleteLater();
+    ASSERT_TRUE(waitUntil([&] { return m.isNull(); }));
+    runTask(DatabaseService::instance().db().run([](SqlConnection &c) { c.execute("DROP TABLE story_questions"); }));
+    LogCapture log;
+    holdReplies = false;
+    ASSERT_TRUE(waitUntil([&] { return log.contains("[AskOndrel] failed: "); }));
+    EXPECT_TRUE(log.contains("[AskOndrel] failed: DatabaseError")) << log.lines().join("\n").toStdString();
 }
 
 TEST_F(AskViews, NoKeyOpensTheAiSettingsAndKeepsTheText)

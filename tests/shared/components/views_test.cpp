@@ -10,6 +10,7 @@
 #include "shared/components/notification_count.h"
 #include "shared/components/qml_opener.h"
 #include "shared/components/ui_switches.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/design_system_qml.h"
 #include "support/qml_fixture.h"
 #include "support/wait_until.h"
@@ -134,6 +135,53 @@ TEST_F(ViewsFixture, AnOpenerFindsTheViewAroundAnItemMadeInCode)
     const auto [host, found] = qmlSheetHost({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
     EXPECT_EQ(host, root);
     EXPECT_EQ(found, engine.get());
+}
+
+// A page pushed above a sheet that was opened over another sheet (the AI settings asked for from a profile over
+// the story sheet) puts the whole pile aside: the page under it may close what it shows while covered, and the
+// sheet on top lives in the one below. Once the page closes both come back as they were.
+TEST_F(ViewsFixture, APageAboveASheetOnASheetPutsBothAside)
+{
+    NavigationRequests &nav = NavigationRequests::instance();
+    nav.setCurrentLocation(QStringLiteral("/book/b1"));
+    QObject::connect(&nav, &NavigationRequests::pushOnRootRequested, &nav,
+                     [&](const QString &location) { nav.setCurrentLocation(location); });
+    auto *window = qobject_cast<QQuickWindow *>(loadObject(R"(
+import QtQuick
+import Velmora.Components
+Window {
+    id: w; width: 800; height: 700; visible: true
+    property var outer: null
+    property var inner: null
+    Component { id: body; Item { width: 400; height: 300 } }
+    Component { id: spot; Item { objectName: "innerSpot"; width: 10; height: 10 } }
+    function openBoth() {
+        outer = Sheets.showAdaptiveSheet(contentItem, body, {})
+        const host = spot.createObject(outer.contentItem)
+        inner = Sheets.showAdaptiveSheet(host, body, {})
+        const asking = spot.createObject(inner.contentItem)
+        Sheets.pushAbove(asking, "/settings/ai")
+    }
+}
+)"));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QMetaObject::invokeMethod(window, "openBoth");
+    QPointer<QObject> outer = window->property("outer").value<QObject *>();
+    QPointer<QObject> inner = window->property("inner").value<QObject *>();
+    ASSERT_TRUE(outer && inner);
+    EXPECT_EQ(nav.currentLocation(), "/settings/ai");
+    EXPECT_TRUE(outer->property("steppedAside").toBool()) << "the sheet underneath steps aside too";
+    EXPECT_TRUE(inner->property("steppedAside").toBool());
+    EXPECT_TRUE(waitUntil([&] { return !outer->property("visible").toBool() && !inner->property("visible").toBool(); }));
+
+    nav.setCurrentLocation(QStringLiteral("/book/b1")); // the settings page closed
+    ASSERT_TRUE(outer && inner) << "kept, not finished";
+    EXPECT_FALSE(outer->property("steppedAside").toBool());
+    EXPECT_FALSE(inner->property("steppedAside").toBool());
+    EXPECT_TRUE(waitUntil([&] { return outer->property("opened").toBool() && inner->property("opened").toBool(); }));
+    QObject::disconnect(&nav, &NavigationRequests::pushOnRootRequested, &nav, nullptr);
+    window->close();
 }
 
 TEST_F(ViewsFixture, BadgesBellsAndDisabledRows)

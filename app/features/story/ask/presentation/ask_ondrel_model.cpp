@@ -30,6 +30,21 @@ QString typeNameOf(const std::exception &e)
     return out;
 }
 
+// What the log line names of a failed question: the error itself for the AI's own failures, the error's type for
+// any other.
+QString failureLogText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AiException &e) {
+        return QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        return typeNameOf(e);
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
 } // namespace
 
 QList<AskSuggestion> askSuggestions(const QString &quote, const QStringList &people)
@@ -123,10 +138,9 @@ QString AskOndrelModel::send(const QString &raw)
             }
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
+            logLine(kTag, QStringLiteral("failed: ") + failureLogText(error));
             if (self && *alive)
                 self->fail(error, text, quote);
-            else
-                logLine(kTag, QStringLiteral("failed: ") + describeException(error));
         }
     };
     task(this, m_alive, m_familyKey, *m_horizon, text, quote);
@@ -135,20 +149,13 @@ QString AskOndrelModel::send(const QString &raw)
 
 void AskOndrelModel::fail(std::exception_ptr error, const QString &text, const QString &quote)
 {
-    QString logged;
-    QString shown;
     bool isAi = false;
     try {
         std::rethrow_exception(error);
-    } catch (const AiException &e) {
-        logged = QString::fromUtf8(e.what());
+    } catch (const AiException &) {
         isAi = true;
-    } catch (const std::exception &e) {
-        logged = typeNameOf(e);
     } catch (...) {
-        logged = QStringLiteral("unknown");
     }
-    logLine(kTag, QStringLiteral("failed: ") + logged);
     m_pending.reset();
     m_failed = text;
     m_quote = quote;

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -22,7 +23,13 @@ Item {
     property var dismiss: null
     property bool dismissed: false
     readonly property var c: colors
-    readonly property bool lightBackground: Qt.color(c.bg || "#ffffff").hslLightness > 0.5
+    // Light by the relative luminance of the background.
+    readonly property bool lightBackground: luminance(c.bg || "#ffffff") > 0.5
+    function luminance(color) {
+        const q = Qt.color(color)
+        const lin = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        return 0.2126 * lin(q.r) + 0.7152 * lin(q.g) + 0.0722 * lin(q.b)
+    }
     readonly property bool hasRecap: model.recapText !== ""
     function tr(key, ...args) { return AppLocalizations.of.tr(key, ...args) }
     function tint(color, alpha) { const q = Qt.color(color || "#000000"); return Qt.rgba(q.r, q.g, q.b, alpha) }
@@ -62,7 +69,8 @@ Item {
                 animate: true
                 mood: model.mood === "reading" ? OndrelMascotItem.Reading
                       : model.mood === "hello" ? OndrelMascotItem.Hello : OndrelMascotItem.Idle
-                opacity: card.lightBackground ? 0.25 : 1
+                // On a light page its halo is the text colour at 25 %; elsewhere it has none.
+                glow: card.lightBackground ? card.tint(card.c.text, 0.25) : "transparent"
             }
             Rectangle {
                 id: bubble
@@ -173,7 +181,11 @@ Item {
                                 size: 22
                                 color: card.c.bg
                             }
+                            HoverHandler { id: listenHover; cursorShape: Qt.PointingHandCursor }
                             TapHandler { onTapped: model.toggleListen() }
+                            ToolTip.visible: listenHover.hovered
+                            ToolTip.delay: 500
+                            ToolTip.text: card.tr(model.listening ? "storyStop" : "storyLastTimeListen")
                             Accessible.role: Accessible.Button
                             Accessible.name: card.tr(model.listening ? "storyStop" : "storyLastTimeListen")
                         }

@@ -16,7 +16,13 @@ Flickable {
     property color accent: AppColors.accent
     signal jumpRequested(int chapterIdx)
     readonly property var c: colors
-    readonly property bool lightSurface: Qt.color(c.bg || "#ffffff").hslLightness > 0.5
+    // Light by the relative luminance of the surface.
+    readonly property bool lightSurface: luminance(c.bg || "#ffffff") > 0.5
+    function luminance(color) {
+        const q = Qt.color(color)
+        const lin = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        return 0.2126 * lin(q.r) + 0.7152 * lin(q.g) + 0.0722 * lin(q.b)
+    }
     function tr(key, ...args) { return AppLocalizations.of.tr(key, ...args) }
     // Chapter nodes already shown during this run: each fades in once, as its digest arrives.
     property var shownWhileRunning: ({})
@@ -146,7 +152,8 @@ Flickable {
                 animate: true
                 mood: OndrelMascotItem.Reading
                 anchors.verticalCenter: parent.verticalCenter
-                opacity: view.lightSurface ? 0.25 : 1
+                // On a light surface its halo is the text colour at 25 %; elsewhere it has none.
+                glow: view.lightSurface ? Qt.alpha(Qt.color(view.c.text || "#000000"), 0.25) : "transparent"
             }
             Column {
                 width: parent.width - 34 - stopButton.width - 24
