@@ -748,7 +748,7 @@ Item {
                         flat: true
                         contentItem: Row {
                             spacing: 8
-                            Glyph { name: modelData.icon; size: 18; color: overlay.accentColor }
+                            Glyph { name: modelData.icon; size: 18; color: overlay.accentColor; anchors.verticalCenter: parent.verticalCenter }
                             Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.label); anchors.verticalCenter: parent.verticalCenter }
                         }
                         onClicked: {
