@@ -17,12 +17,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -1562,6 +1564,76 @@ TEST(SelectionOverlay, TheQuickTranslationCardSitsAtTheSelectionAndAQuickTapOuts
 
 // The selection's dialogs stand in the page's colours even under a dark app theme, their buttons read as the
 // catalogue writes them, and removing a colour is answered with the warning-red button.
+// The hold-action picker is the shared adaptive sheet on the page's surface: a tile closes it and stores and runs
+// that action; dismissing it stores nothing.
+TEST(SelectionOverlay, TheHoldPickerIsTheSharedSheetOnThePageAndStoresOnlyAChosenTile)
+{
+    TempDataDir data;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showOverlayWindow(engine, R"(
+        import QtQuick
+        import QtQuick.Controls.Material
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 700; height: 800; visible: true
+            Material.theme: Material.Dark
+            property alias scope: scope
+            ReaderSelectionRegistry { id: reg }
+            ReaderSelectionScope { id: scope; anchors.fill: parent; registry: reg }
+            SelectionOverlay {
+                objectName: "overlay"
+                anchors.fill: parent; scope: scope
+                paperColor: "#F4ECD8"; textColor: "#3B2F25"; accentColor: "#9C6B3B"
+            }
+        })", "HoldPicker.qml");
+    ASSERT_NE(root, nullptr);
+    auto *scope = root->property("scope").value<ReaderSelectionScope *>();
+    ASSERT_NE(scope, nullptr);
+    QObject *overlay = root->findChild<QObject *>(QStringLiteral("overlay"));
+    ASSERT_NE(overlay, nullptr);
+    QStringList stored;
+    ReaderSelectionActions actions;
+    actions.storeHoldAction = [&stored](const QString &key) { stored << key; };
+    scope->setActions(actions);
+
+    // What the scope's request opens: the popup, and the picker once its content is made.
+    const auto openPicker = [&](QObject **sheet) -> QObject * {
+        QVariant popup;
+        QMetaObject::invokeMethod(overlay, "openHoldPicker", Q_RETURN_ARG(QVariant, popup));
+        *sheet = popup.value<QObject *>();
+        if (!*sheet)
+            return nullptr;
+        QObject *picker = nullptr;
+        const bool made = waitUntil([&] { return (picker = (*sheet)->findChild<QObject *>(QStringLiteral("holdPicker"))); });
+        return made ? picker : nullptr;
+    };
+    QObject *sheet = nullptr;
+    QObject *picker = openPicker(&sheet);
+    ASSERT_NE(picker, nullptr) << "shown in the shared adaptive sheet, not a dialog of its own";
+    EXPECT_EQ(sheet->property("fillColor").value<QColor>(), QColor("#F4ECD8")) << "the page's paper, not the app's dark";
+    EXPECT_EQ(sheet->property("cornerRadius").toReal(), 16.0);
+    QPointer<QObject> closing(sheet);
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(waitUntil([&] { return !closing || !closing->property("visible").toBool(); }));
+    EXPECT_TRUE(stored.isEmpty()) << "dismissing stores nothing";
+
+    picker = openPicker(&sheet);
+    ASSERT_NE(picker, nullptr);
+    // A tile made by the picker's repeater: found in the picker's item tree.
+    const std::function<QQuickItem *(QQuickItem *)> tile = [&](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == QLatin1String("hold_off"))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = tile(child))
+                return found;
+        return nullptr;
+    };
+    QQuickItem *off = tile(qobject_cast<QQuickItem *>(picker));
+    ASSERT_NE(off, nullptr);
+    QMetaObject::invokeMethod(off, "clicked");
+    EXPECT_TRUE(waitUntil([&] { return stored == QStringList{QStringLiteral("off")}; }));
+}
+
 TEST(SelectionOverlay, DialogsTakeThePageColoursAndTheCatalogueCase)
 {
     TempDataDir data;

@@ -38,7 +38,8 @@ AdaptiveSheet {
             Item {
                 width: parent.inner
                 height: 28
-                Rectangle { anchors.centerIn: parent; width: 36; height: 4; radius: 2; color: AppColors.hairline }
+                // The grab handle only where the sheet can be dragged: none in a dialog.
+                Rectangle { anchors.centerIn: parent; width: 36; height: 4; radius: 2; color: AppColors.hairline; visible: !ComponentRules.isDialog(parent) }
                 Rectangle {
                     objectName: "adFreeBalance"
                     anchors.right: parent.right

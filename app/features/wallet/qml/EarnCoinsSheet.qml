@@ -24,7 +24,8 @@ AdaptiveSheet {
             bottomPadding: 24
             spacing: 10
             readonly property real inner: width - 40
-            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: AppColors.hairline }
+            // The grab handle only where the sheet can be dragged: none in a dialog.
+            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: AppColors.hairline; visible: !ComponentRules.isDialog(parent) }
             Item { width: 1; height: 10 }
             Text {
                 textFormat: Text.PlainText

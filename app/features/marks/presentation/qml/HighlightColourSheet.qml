@@ -21,10 +21,11 @@ Item {
 
     ColumnLayout {
         id: column
-        x: 20; y: 16
+        x: 20; y: 20
         width: sheet.width - 40
         spacing: 14
-        Rectangle { Layout.alignment: Qt.AlignHCenter; width: 36; height: 4; radius: 2; color: AppColors.border }
+        // Drawn only where the sheet can be dragged; in a dialog it takes no room (nor the column's spacing).
+        SheetHandleBox { Layout.alignment: Qt.AlignHCenter; handleWidth: 36; bottomMargin: 0; visible: !inDialog }
         Text {
             textFormat: Text.PlainText
             text: AppLocalizations.of.tr("readerChangeColourHeader")

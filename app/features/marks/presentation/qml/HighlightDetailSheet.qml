@@ -57,8 +57,10 @@ Item {
         id: column
         anchors.fill: parent
         spacing: 0
+        // No drag handle in a dialog: the header keeps the side margins' room above it as well.
         RowLayout {
             Layout.fillWidth: true
+            Layout.topMargin: 20
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.bottomMargin: 12
@@ -67,6 +69,8 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    // Grows with the column, so the colour dot stays at the row's end without a chapter title.
+                    Layout.fillWidth: true
                     text: sheet.tr("readerChapterLabelShort", (sheet.item.chapterIdx || 0) + 1)
                     color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
                     font: AppTheme.font(AppTheme.monoFamily, 11, 600, 0.6)

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.L10n
+import Velmora.Theme
 import Velmora.Components
 import Velmora.Desktop
 import Velmora.Reader.Surfaces
@@ -47,7 +48,7 @@ Item {
         function onNotePromptRequested(initialText) { notePrompt.ask(initialText) }
         function onRemoveSwatchRequested(key) { removeConfirmSlot.ask(key) }
         function onColorPickerRequested() { colourDialog.openFresh() }
-        function onHoldPickerRequested() { holdPicker.open() }
+        function onHoldPickerRequested() { overlay.openHoldPicker() }
         function onCopied() { copiedNotice.show() }
     }
 
@@ -721,45 +722,70 @@ Item {
     }
 
     // ---- choosing the hold action ----
-    PageDialog {
-        id: holdPicker
-        objectName: "holdPicker"
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(460, overlay.width - 32)
-        modal: true
-        title: AppLocalizations.of.tr("readerQuickActionPickerTitle")
-        contentItem: Column {
-            spacing: 10
-            Label {
-                textFormat: Text.PlainText
-                width: holdPicker.width - holdPicker.leftPadding - holdPicker.rightPadding
-                wrapMode: Text.Wrap
-                text: AppLocalizations.of.tr("readerQuickActionPickerBody")
-            }
-            Flow {
-                width: parent.width
-                spacing: 8
-                Repeater {
-                    model: holdPicker.visible && overlay.scope ? overlay.scope.holdOptions() : []
-                    delegate: Button {
-                        required property var modelData
-                        objectName: "hold_" + modelData.key
-                        width: (parent.width - 8) / 2
-                        flat: true
-                        contentItem: Row {
-                            spacing: 8
-                            Glyph { name: modelData.icon; size: 18; color: overlay.accentColor }
-                            Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.label); anchors.verticalCenter: parent.verticalCenter }
-                        }
-                        onClicked: {
-                            // Stored without waiting; the choice then runs on the selection as it is now.
-                            holdPicker.close()
-                            overlay.scope.runChosenHoldAction(modelData.key)
+    // The shared adaptive sheet (a centred dialog here) filled with the page's own surface, as every sheet over
+    // the reader; it closes with the chosen key, or with nothing when dismissed (then nothing is stored).
+    Component {
+        id: holdPickerSheet
+        Item {
+            id: picker
+            objectName: "holdPicker"
+            implicitHeight: pickerColumn.implicitHeight + 44
+            Column {
+                id: pickerColumn
+                x: 20; y: 20
+                width: picker.width - 40
+                spacing: 10
+                SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter; handleWidth: 36; visible: !inDialog; color: overlay.hairline }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("readerQuickActionPickerTitle")
+                    font.family: AppTheme.serifFamily
+                    font.pixelSize: 22
+                    color: overlay.textColor
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("readerQuickActionPickerBody")
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: 13
+                    color: overlay.secondary
+                }
+                Item { width: 1; height: 2 }
+                Flow {
+                    width: parent.width
+                    spacing: 8
+                    Repeater {
+                        model: overlay.scope ? overlay.scope.holdOptions() : []
+                        delegate: Button {
+                            required property var modelData
+                            objectName: "hold_" + modelData.key
+                            width: (parent.width - 8) / 2
+                            flat: true
+                            Material.foreground: overlay.textColor
+                            contentItem: Row {
+                                spacing: 8
+                                Glyph { name: modelData.icon; size: 18; color: overlay.accentColor; anchors.verticalCenter: parent.verticalCenter }
+                                Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.label); color: overlay.textColor; anchors.verticalCenter: parent.verticalCenter }
+                            }
+                            onClicked: Sheets.close(picker, modelData.key)
                         }
                     }
                 }
             }
         }
+    }
+    function openHoldPicker() {
+        const popup = Sheets.showAdaptiveSheet(overlay, holdPickerSheet, { backgroundColor: overlay.cardColor })
+        popup.finished.connect(key => {
+            // Stored without waiting; the choice then runs on the selection as it is now.
+            if (key && overlay.scope)
+                overlay.scope.runChosenHoldAction(key)
+        })
+        return popup
     }
 
     // ---- "Copied" ----

@@ -123,7 +123,8 @@ Item {
             width: flick.width - 40
             spacing: 10
             Rectangle {
-                visible: !sheet.inStrip
+                // The grab handle only where the sheet can be dragged: not in a strip panel, nor in a dialog.
+                visible: !sheet.inStrip && !ComponentRules.isDialog(sheet)
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 36; height: 4; radius: 2
                 color: Qt.rgba(sheet.ink.r, sheet.ink.g, sheet.ink.b, 0.18)
