@@ -15,6 +15,7 @@
 #include "l10n/gen/keys/ach.h"
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/settings.h"
+#include "l10n/localizations.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -62,6 +63,8 @@ std::array<HourDialSector, 24> hourDialSectors(const std::array<qint64, 24> &hou
 
 YearRecapModel::YearRecapModel(QObject *parent) : QObject(parent)
 {
+    // The card and the pages are worded when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &YearRecapModel::statsChanged);
     connect(&StatsHistorySource::instance(), &StatsHistorySource::historyChanged, this, &YearRecapModel::reload);
 }
 
