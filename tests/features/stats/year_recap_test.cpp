@@ -127,6 +127,26 @@ TEST(YearRecap, AYearNeedsAMinuteForItsPagesAndAnHourForItsCard)
     EXPECT_EQ(french, QStringLiteral("VOTRE ANNÉE 2025 EN LECTURE"));
 }
 
+// A recap whose figures could not be read says why, in the language chosen while it shows.
+TEST(YearRecap, AFailureIsWordedInTheLanguageOfTheMoment)
+{
+    YearRecapModel model;
+    model.statsOf = [](StatsTimeframe) -> QCoro::Task<TimeframeStats> {
+        throw std::runtime_error("disk gone");
+        co_return TimeframeStats{};
+    };
+    model.hoursOf = [](qint64, qint64) -> QCoro::Task<std::array<qint64, 24>> { co_return std::array<qint64, 24>{}; };
+    model.setYear(2025);
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+    EXPECT_TRUE(model.error().startsWith(QStringLiteral("Error: "))) << model.error().toStdString();
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString french = model.error();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_TRUE(french.startsWith(QStringLiteral("Erreur"))) << french.toStdString();
+    EXPECT_TRUE(french.contains(QStringLiteral("disk gone"))) << french.toStdString();
+}
+
 // A recap closed while its figures are still being read: when they come, nothing of the gone model is used (its
 // hours' reader is one of its members).
 TEST(YearRecap, ARecapClosedWhileItsFiguresAreReadTouchesNothingOfItsOwn)

@@ -61,6 +61,11 @@ std::array<HourDialSector, 24> hourDialSectors(const std::array<qint64, 24> &hou
     return out;
 }
 
+QString YearRecapModel::error() const
+{
+    return m_failure ? AppLocalizations::of().text(L10n::commonErrorWithDetail, *m_failure) : QString();
+}
+
 YearRecapModel::YearRecapModel(QObject *parent) : QObject(parent)
 {
     // The card and the pages are worded when read.
@@ -95,7 +100,7 @@ void YearRecapModel::reload()
     // and emptied an open recap every 30 seconds of reading or listening.
     if (!window || window != m_shownWindow) {
         m_stats.reset();
-        m_error.clear();
+        m_failure.reset();
         m_pages.clear();
         emit statsChanged();
     }
@@ -144,7 +149,7 @@ QCoro::Task<> YearRecapModel::load(quint64 generation, qint64 from, qint64 to)
     if (alive.expired() || generation != m_generation)
         co_return;
     if (!stats) {
-        m_error = AppLocalizations::of().text(L10n::commonErrorWithDetail, failure);
+        m_failure = failure;
     } else {
         m_stats = std::move(stats);
         m_hours = hours;
