@@ -9,6 +9,7 @@
 #include "l10n/gen/keys/library.h"
 #include "shared/utils/source_url.h"
 #include "shared/utils/text_utils.h"
+#include "l10n/localizations.h"
 
 #include <QPointer>
 #include <cmath>
@@ -41,6 +42,8 @@ QString statusName(BulkCheckStatus status)
 
 LibraryUpdateStatusModel::LibraryUpdateStatusModel(QObject *parent) : QObject(parent)
 {
+    // The progress, summary and rows are worded when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &LibraryUpdateStatusModel::changed);
     connect(&NovelsByStaleness::instance(), &NovelsByStaleness::changed, this, [this] {
         seedOnce();
         emit changed();

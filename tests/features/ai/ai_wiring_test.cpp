@@ -24,7 +24,7 @@ TEST(ProviderKeyStoreTest, TheKeyTestListsModelsThenSendsTheProbe)
     FakeAiProvider fake;
     fake.answer("/models", {FakeHttpReply::json(QJsonObject{{"data", QJsonArray{QJsonObject{{"id", "m"}}}}})});
     fake.answer("/chat/completions", {FakeAiProvider::chatText("ok")});
-    EXPECT_EQ(runTask(store.test("custom", "sk-1", fake.base(), "m")), QString());
+    EXPECT_FALSE(runTask(store.test("custom", "sk-1", fake.base(), "m"))) << "no failure to word";
     const QList<FakeHttpRequest> sent = fake.server.requests();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[0].path, "/models");
@@ -32,11 +32,14 @@ TEST(ProviderKeyStoreTest, TheKeyTestListsModelsThenSendsTheProbe)
     EXPECT_TRUE(sent[1].body.contains("Reply with the single word: ok"));
 
     fake.answer("/models", {FakeAiProvider::providerError(401, "bad key")});
-    const QString rejected = runTask(store.test("custom", "sk-1", fake.base(), "m"));
-    EXPECT_EQ(rejected, aiErrorMessage(CurrentLocalizations::instance().catalogue(), AiException(AiErrorKind::invalidKey), true));
+    const AiKeyStore::TestFailure rejected = runTask(store.test("custom", "sk-1", fake.base(), "m"));
+    ASSERT_TRUE(rejected);
+    EXPECT_EQ(rejected(), aiErrorMessage(CurrentLocalizations::instance().catalogue(), AiException(AiErrorKind::invalidKey), true));
     // No key: the no-key message, and nothing is sent.
     fake.server.clearRequests();
-    EXPECT_EQ(runTask(store.test("custom", " ", fake.base(), "m")),
+    const AiKeyStore::TestFailure keyless = runTask(store.test("custom", " ", fake.base(), "m"));
+    ASSERT_TRUE(keyless);
+    EXPECT_EQ(keyless(),
               aiErrorMessage(CurrentLocalizations::instance().catalogue(), AiException(AiErrorKind::noKey), true));
     EXPECT_EQ(fake.server.requestCount(), 0);
     runTask(store.clear("custom"));

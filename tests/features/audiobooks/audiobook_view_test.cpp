@@ -26,6 +26,7 @@
 #include "support/quick_items.h"
 #include "support/wait_until.h"
 
+#include <QSignalSpy>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -260,6 +261,18 @@ TEST_F(AudiobookView, OneChapterOnANarrowWindowAndTheLastChapter)
     EXPECT_EQ(findNamed(screen, "audiobookCover")->property("width").toDouble(), 340);
     EXPECT_FALSE(findNamed(screen, "audiobookNextChapter")->property("enabled").toBool());
     shoot(QStringLiteral("one-chapter"), 420, QStringLiteral("sepia"));
+    {
+        // A language chosen while the player stays in the stack: its labels are worded again.
+        QSignalSpy sleepText(model, &AudiobookPlayerModel::sleepTextChanged);
+        QSignalSpy chapters(model, &AudiobookPlayerModel::chaptersChanged);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString french = model->sleepLabel();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_GE(sleepText.count(), 1);
+        EXPECT_GE(chapters.count(), 1);
+        EXPECT_EQ(french, QStringLiteral("Minuteur"));
+    }
     // Keys: Right seeks 30 s on (to the end of this short book), Escape leaves. The seek lands in a later turn.
     QTest::keyClick(&m_window, Qt::Key_Right);
     AudiobookNotifier &notifier = AudiobookService::instance().notifier();

@@ -6,6 +6,7 @@
 #include "features/auth/presentation/account_views.h"
 #include "features/auth/presentation/auth_notifier.h"
 #include "l10n/gen/keys/common.h"
+#include "l10n/localizations.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
@@ -521,6 +522,16 @@ TEST_F(Notifier, ResetScreenValidatesOnSubmitWithoutSending)
     EXPECT_FALSE(model.submit("abcdef", "abcdef "));
     EXPECT_EQ(model.newPasswordError(), "");
     EXPECT_EQ(model.confirmError(), "Passwords don't match");
+    {
+        // The field errors of a submit are worded when read: a language chosen meanwhile shows at once.
+        QSignalSpy changed(&model, &ResetPasswordModel::changed);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString confirm = model.confirmError();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_EQ(confirm, QStringLiteral("Les mots de passe ne correspondent pas"));
+    }
     EXPECT_FALSE(model.busy());
     for (const FakeHttpRequest &request : hosted.requests())
         EXPECT_NE(request.path, "/auth/v1/user");

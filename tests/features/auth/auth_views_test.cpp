@@ -120,6 +120,15 @@ TEST_F(AuthViews, TheBannerShowsEachStepWhileItRunsAndTheOutcomeAfter)
         QPointer<QQuickItem> libraryRow = named("bannerStep0");
         ASSERT_TRUE(libraryRow);
         shoot("banner-running", width);
+        if (width == 420) {
+            // A language chosen while the card shows: its lines are worded again at once.
+            const QString was = CurrentLocalizations::instance().chosenLanguage();
+            CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+            const QString account = text("bannerAccountLine"), status = text("bannerStatusLine");
+            CurrentLocalizations::instance().setChosenLanguage(was);
+            EXPECT_EQ(account, QStringLiteral("Connecté en tant que reader@example.com"));
+            EXPECT_EQ(status, QStringLiteral("Transfert de votre bibliothèque…"));
+        }
 
         released = true;
         clock->advance(std::chrono::milliseconds(100));

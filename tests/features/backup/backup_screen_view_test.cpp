@@ -16,6 +16,7 @@
 #include "features/backup/presentation/cloud_backup_notifier.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
 #include "features/book_cloud/presentation/book_cloud_views.h"
+#include "l10n/localizations.h"
 #include "support/fake_book_cloud_service.h"
 #include "shared/components/ui_switches.h"
 #include "shared/navigation/navigation_requests.h"
@@ -387,6 +388,16 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
             ASSERT_TRUE(waitUntil([&] { return state.listState() == "files"; }));
             EXPECT_TRUE(state.sectionVisible());
             EXPECT_EQ(state.usageText(), QStringLiteral("Books in the cloud · 1.5 KB of 1.0 GB"));
+            if (width == 420 && mode == AppThemeModeNotifier::Light) {
+                // A language chosen while the section shows: it re-reads its line.
+                QSignalSpy changed(&state, &BookCloudViews::changed);
+                const QString was = CurrentLocalizations::instance().chosenLanguage();
+                CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+                const QString french = state.usageText();
+                CurrentLocalizations::instance().setChosenLanguage(was);
+                EXPECT_GE(changed.count(), 1);
+                EXPECT_TRUE(french.startsWith(QStringLiteral("Livres dans le cloud"))) << french.toStdString();
+            }
             auto *section = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "bookCloudSection"));
             ASSERT_TRUE(section);
             EXPECT_TRUE(section->isVisible());

@@ -376,6 +376,18 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     };
 
     EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 6 books"));
+    {
+        // The books tab stays alive under Settings: a language chosen there rewords its cards and chips.
+        QSignalSpy changed(&controller, &BooksTabController::changed);
+        QSignalSpy chips(controller.rail(), &BookCategoryRail::changed);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString french = controller.headerCounter();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_GE(chips.count(), 1);
+        EXPECT_EQ(french, QStringLiteral("IMPORTS · 6 livres"));
+    }
     controller.filters()->applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished")});
     ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1; }));
     EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 1 of 6 books")) << "filtered: shown of all";

@@ -130,6 +130,12 @@ TEST_F(CastViews, ACastScreenWithoutANovelIsEmptyNotLoading)
     CastScreenModel cast;
     EXPECT_FALSE(cast.loading());
     EXPECT_TRUE(cast.rows().isEmpty());
+    // A language chosen while the cast page stays in the stack: its rows are worded again.
+    QSignalSpy changed(&cast, &CastScreenModel::changed);
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_GE(changed.count(), 2);
 }
 
 // The empty cast's AI button turns speaker detection on and then goes: the screen hears the setting change.

@@ -8,6 +8,7 @@
 #include "features/community/moderation/blocked_users.h"
 #include "features/community/screens/social_screen_models.h"
 #include "features/settings/seams/settings_neighbours.h"
+#include "l10n/localizations.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/ui_switches.h"
 #include "shared/navigation/navigation_requests.h"
@@ -221,6 +222,18 @@ TEST_F(SocialViewsTest, APageOfBlockedAuthorsKeepsTheFooterAndPagesOn)
     // The older page was empty: nothing more to load, and the empty state shows.
     ASSERT_TRUE(waitUntil([&] { return shown(item(s, "postsEmpty")); }));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// A language chosen while the channel is open (kept in the stack): its type tag is worded again.
+TEST_F(SocialViewsTest, TheOpenChannelsTypeFollowsTheLanguage)
+{
+    InlineWindow s = InlineWindow::show(screenWindow("ChannelDetailScreen", "{ channelId: 'general' }"), 420, 780);
+    ASSERT_TRUE(waitUntil([&] { return item(s, "channelTypeLabel") && item(s, "channelTypeLabel")->property("text") == "TEXT"; }));
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString french = item(s, "channelTypeLabel")->property("text").toString();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_EQ(french, QStringLiteral("TEXTE"));
 }
 
 // Back to the top after a new post, from far down a list of posts of every height: the rows above are made as

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
+#include "l10n/localizations.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -238,6 +239,16 @@ TEST_F(WardrobeFixture, NothingWornHighlightsNone)
     EXPECT_TRUE(none.value("wearing").toBool());
     EXPECT_TRUE(none.value("selected").toBool());
     EXPECT_EQ(model->status(), QStringLiteral("Nothing worn"));
+    {
+        // A language chosen while the wardrobe stays in the stack: its status line is worded again.
+        QSignalSpy changed(model.get(), &WardrobeModel::changed);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString french = model->status();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_EQ(french, QStringLiteral("Rien de porté"));
+    }
     // Only frames the painter draws are offered.
     QStringList ids;
     for (const QVariant &t : tiles)

@@ -16,6 +16,7 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 #include "shared/components/app_notices.h"
+#include "l10n/localizations.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -253,6 +254,15 @@ TEST_F(FeedbackViews, ListRowsTellTimeHintAndRemoveWithUndo)
     repository.page = {unread, waiting, blank};
     MyFeedbackModel model;
     ASSERT_TRUE(waitFor([&] { return model.rowCount() == 3; }));
+    {
+        // A language chosen while the list stays in the stack: its rows ("2 h ago") are worded again.
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_GE(reset.count() + changed.count(), 2);
+    }
     model.remove(1);
     ASSERT_TRUE(waitFor([&] { return model.rowCount() == 2; }));
     EXPECT_TRUE(FeedbackIdsStore::hiddenIds(AppScope::instance().prefs()).load().contains("b"));

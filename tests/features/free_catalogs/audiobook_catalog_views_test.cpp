@@ -8,6 +8,7 @@
 #include "features/discover/catalogs/librivox_catalog.h"
 #include "features/discover/catalogs/views/audiobook_catalog_views.h"
 #include "features/discover/catalogs/views/catalog_library.h"
+#include "l10n/localizations.h"
 #include "support/find_named.h"
 #include "support/wait_until.h"
 
@@ -134,6 +135,16 @@ TEST_F(AudiobookCatalogViews, ResultsSheetAndAStreamingAdd)
     ASSERT_TRUE(waitUntil([&] { return namedIn(sheet, QStringLiteral("audiobookSheetMeta"))->property("text").toString().contains("sections"); }));
     EXPECT_EQ(namedIn(sheet, QStringLiteral("audiobookSheetMeta"))->property("text").toString(),
               QStringLiteral("Deutsch · 1h 6m · 2 sections · 4.8 MB"));
+    // A language chosen while the results and the sheet show: both re-read their words.
+    {
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString subtitle = search->property("items").toList().value(0).toMap().value("subtitle").toString();
+        const QString meta = namedIn(sheet, QStringLiteral("audiobookSheetMeta"))->property("text").toString();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_EQ(subtitle, QStringLiteral("Mara Ellison · 1 h 5 min"));
+        EXPECT_TRUE(meta.contains(QStringLiteral("1 h 6 min"))) << meta.toStdString();
+    }
     EXPECT_TRUE(namedIn(sheet, QStringLiteral("audiobookSheetSections"))->isVisible());
     shoot(QStringLiteral("audiobook-catalog-sheet"), 1400);
 

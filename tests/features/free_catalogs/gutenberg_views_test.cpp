@@ -7,6 +7,7 @@
 #include "support/books/book_fixtures.h"
 #include "support/find_named.h"
 #include "support/wait_until.h"
+#include "l10n/localizations.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroTimer>
@@ -225,6 +226,16 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
     QQuickItem *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = namedWith(m_window.contentItem(), QStringLiteral("catalogBookSheet"), "bookId", 1)) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return findNamed(sheet, "catalogSheetMeta")->property("text").toString().contains("4321"); }));
+    {
+        // The meta line is worded when read: a language chosen while the sheet shows rewords it.
+        const QString english = findNamed(sheet, "catalogSheetMeta")->property("text").toString();
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString french = findNamed(sheet, "catalogSheetMeta")->property("text").toString();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_NE(french, english);
+        EXPECT_TRUE(french.contains(QStringLiteral("téléchargements ce mois-ci"))) << french.toStdString();
+    }
     EXPECT_TRUE(findNamed(sheet, "catalogSheetOpen")->property("visible").toBool());
     EXPECT_FALSE(findNamed(sheet, "catalogSheetAdd")->property("visible").toBool());
     shoot(QStringLiteral("catalog-sheet-in-library"), 1400);

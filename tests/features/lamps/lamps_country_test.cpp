@@ -22,6 +22,7 @@
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
+#include "l10n/localizations.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -162,6 +163,16 @@ TEST_F(LampsCountryTest, TotalRankingOwnRegionAndFailures)
     EXPECT_EQ(model.name(), "Vietnam");
     EXPECT_EQ(*model.total(), 30);
     EXPECT_EQ(model.headline(), "30 lamps");
+    {
+        // A language chosen while the country page stays in the stack: its lines are worded again.
+        QSignalSpy changed(&model, &LampsCountryModel::changed);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString french = model.headline();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_EQ(french, QStringLiteral("30 lampes"));
+    }
     EXPECT_EQ(model.mapSemantics(), "World map of reading lamps, 30 lit today");
     EXPECT_TRUE(model.hasMap());
     EXPECT_EQ(model.unplacedText(), "1 lamp with no province, placed where people live.");

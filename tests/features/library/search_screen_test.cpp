@@ -5,7 +5,9 @@
 #include "features/library/presentation/screens/library_search_controller.h"
 #include "shared/navigation/reader_location.h"
 #include "support/wait_until.h"
+#include "l10n/localizations.h"
 
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -100,6 +102,14 @@ TEST_F(SearchScreenTest, TypingShowsTitlesAtOnceAndTheRestAfterTheDebounce)
     controller.textEdited("d");
     EXPECT_TRUE(controller.idle());
     EXPECT_EQ(kinds(controller).first(), QStringLiteral("intro"));
+    {
+        // A language chosen while the search page stays in the stack: its rows are worded again.
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString french = controller.rows().first().toMap().value("text").toString();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_TRUE(french.startsWith(QStringLiteral("Titres, auteurs"))) << french.toStdString();
+    }
     controller.textEdited("dr");
     EXPECT_FALSE(controller.idle());
     EXPECT_EQ(controller.entryMatches().size(), 1);

@@ -13,6 +13,7 @@
 #include "l10n/gen/keys/time.h"
 #include "library_fixture.h"
 #include "support/wait_until.h"
+#include "l10n/localizations.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,6 +124,17 @@ TEST_F(ShelfController, searchNarrowsAndSelectAllTakesOnlyTheMatches)
     addNovel("b", "Quiet River");
     auto c = open();
     EXPECT_EQ(c->headerTitle(), "Library · 2 titles");
+    {
+        // The library tab stays alive under Settings: a language chosen there rewords its header at once.
+        QSignalSpy changed(c.get(), &LibraryShelfController::changed);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString french = c->headerTitle();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_EQ(french, QStringLiteral("Bibliothèque · 2 titres"));
+        EXPECT_EQ(c->headerTitle(), "Library · 2 titles");
+    }
     c->filters()->toggleSearch();
     c->filters()->setSearchQuery("  HARBOR ");
     EXPECT_EQ(c->headerTitle(), "Library · 1 match");

@@ -15,7 +15,9 @@
 #include "support/quick_items.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
+#include "l10n/localizations.h"
 
+#include <QSignalSpy>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -159,6 +161,16 @@ TEST_F(UpdateStatusViewTest, RowsSelectionAndARunAtEveryWidthInBothPalettes)
                 emit m_checker->gate.opened();
                 ASSERT_TRUE(waitUntil([&] { return !model->running() && model->showsPanel(); }));
                 EXPECT_EQ(model->summaryText(), "2 with new chapters · 0 unchanged · 1 failed");
+                {
+                    // A language chosen while the page stays in the stack: the summary is worded again.
+                    QSignalSpy changed(model, &LibraryUpdateStatusModel::changed);
+                    const QString was = CurrentLocalizations::instance().chosenLanguage();
+                    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+                    const QString french = model->summaryText();
+                    CurrentLocalizations::instance().setChosenLanguage(was);
+                    EXPECT_GE(changed.count(), 1);
+                    EXPECT_TRUE(french.startsWith(QStringLiteral("2 avec de nouveaux chapitres"))) << french.toStdString();
+                }
                 EXPECT_EQ(model->needsAttentionCount(), 0);
                 QTest::qWait(150);
                 saveShot(*window, base + "-status-done.png");

@@ -13,6 +13,7 @@
 #include "features/reader/data/chapter_service.h"
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "support/wait_until.h"
+#include "l10n/localizations.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -263,6 +264,16 @@ TEST_F(ChapterListModelTest, HeaderFollowsTheNovel)
         EXPECT_EQ(model.statusText(), c.status);
         EXPECT_EQ(model.statusStale(), c.stale);
         EXPECT_EQ(model.statusTappable(), c.set.contains("is_byo_html"));
+        if (c.key == QLatin1String("e")) {
+            // The novel page stays in the stack under Settings: its status line follows a language chosen there.
+            QSignalSpy header(&model, &NovelChapterListModel::headerChanged);
+            const QString was = CurrentLocalizations::instance().chosenLanguage();
+            CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+            const QString french = model.statusText();
+            CurrentLocalizations::instance().setChosenLanguage(was);
+            EXPECT_GE(header.count(), 1);
+            EXPECT_TRUE(french.startsWith(QStringLiteral("Vérifier manuellement · "))) << french.toStdString();
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 #include "support/shared_client_setup.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
+#include "l10n/localizations.h"
 
 #include <QFont>
 #include <QJsonArray>
@@ -533,6 +534,17 @@ TEST_F(NovelPageViewTest, OpenedFromANewChapterNoticeScrollsTheListToItsEnd)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         ASSERT_TRUE(waitUntil([&] { return bool(window->findChild<QQuickItem *>("novelChapterList")); }));
         auto *list = window->findChild<QQuickItem *>("novelChapterList");
+        {
+            // A language chosen while the novel page stays in the stack: its status word is worded again.
+            QSignalSpy reread(state, &NovelDetailState::rowChanged);
+            const QString english = state->statusWord();
+            const QString was = CurrentLocalizations::instance().chosenLanguage();
+            CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+            const QString french = state->statusWord();
+            CurrentLocalizations::instance().setChosenLanguage(was);
+            EXPECT_GE(reread.count(), 1);
+            EXPECT_NE(french, english);
+        }
         EXPECT_TRUE(state->hadNewChapters());
         EXPECT_TRUE(waitUntil([&] { return list->property("scrolledToFirstNew").toBool(); }));
         EXPECT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); }));

@@ -24,6 +24,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 #include "features/reader_screen/fake_reader_session.h"
+#include "l10n/localizations.h"
 
 #include <QCoreApplication>
 #include "core/platform/signal_wait.h"
@@ -331,6 +332,18 @@ TEST_F(ReaderScreenControllerTest, GoToSeekAndReturnPlaces)
     ASSERT_EQ(c->places()->returnPlaces().size(), 1);
     EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.50);
     EXPECT_EQ(c->places()->returnChipText(), "Back to Title 0");
+    {
+        // A language chosen while the reader stays in the stack: its chips and metric are worded again.
+        QSignalSpy chips(c->places(), &ReaderScreenPlaces::changed);
+        QSignalSpy metric(c->readingClock(), &ReaderScreenReadingClock::metricChanged);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString french = c->places()->returnChipText();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_GE(chips.count(), 1);
+        EXPECT_GE(metric.count(), 1);
+        EXPECT_EQ(french, QStringLiteral("Retour à Title 0"));
+    }
     EXPECT_EQ(m_session->scrollJumps.last(), 0.56);
 
     for (int i = 0; i < 10; ++i)

@@ -538,6 +538,20 @@ TEST(ReaderRecordPages, TheAiLabelsFollowTheLanguageAndLeaveTheFields)
     EXPECT_GE(pageLabelNotified.count(), 1);
     EXPECT_GE(keyLabelNotified.count(), 1);
     EXPECT_EQ(refill.count(), 0) << "the fields are not refilled";
+
+    // The status line says what happened, worded when read: after a save it follows the language too.
+    ai.save(QStringLiteral("k-123"), QStringLiteral("gemini-2.5-flash"), QString());
+    ASSERT_TRUE(waitUntil([&] { return !ai.status().isEmpty(); }));
+    const QString english = ai.status();
+    QSignalSpy statusNotified(&ai, &AiSettings::statusChanged);
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString french = ai.status();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_GE(statusNotified.count(), 1);
+    EXPECT_EQ(french, english == QStringLiteral("Key saved")
+                          ? QStringLiteral("Clé enregistrée")
+                          : QStringLiteral("Aucun trousseau trouvé : ceci n’est conservé que jusqu’à la fermeture de Velmora."))
+        << english.toStdString();
 }
 
 // The hosted service is reached only through the reader's consent, asked once; declining changes nothing.

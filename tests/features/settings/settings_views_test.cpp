@@ -1597,12 +1597,12 @@ public:
     bool answered = false;
     int tests = 0;
     bool canTest() const override { return true; }
-    QCoro::Task<QString> test(QString, QString, QString, QString) override
+    QCoro::Task<TestFailure> test(QString, QString, QString, QString) override
     {
         ++tests;
         while (!answered)
             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-        co_return QString();
+        co_return TestFailure();
     }
 };
 

@@ -4,7 +4,9 @@
 #include "core/platform/signal_wait.h"
 #include "features/stats/presentation/year_recap.h"
 #include "support/wait_until.h"
+#include "l10n/localizations.h"
 
+#include <QSignalSpy>
 #include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -114,6 +116,35 @@ TEST(YearRecap, AYearNeedsAMinuteForItsPagesAndAnHourForItsCard)
     QMetaObject::invokeMethod(&StatsHistorySource::instance(), "historyChanged");
     ASSERT_TRUE(waitUntil([&] { return model.pages().value("cover").toMap().value("hours").toString() == "2"; }));
     EXPECT_FALSE(blanked);
+
+    // A language chosen while the recap stays in the stack: the card is worded again.
+    QSignalSpy reworded(&model, &YearRecapModel::statsChanged);
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString french = model.card().value("title").toString();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_GE(reworded.count(), 1);
+    EXPECT_EQ(french, QStringLiteral("VOTRE ANNÉE 2025 EN LECTURE"));
+}
+
+// A recap whose figures could not be read says why, in the language chosen while it shows.
+TEST(YearRecap, AFailureIsWordedInTheLanguageOfTheMoment)
+{
+    YearRecapModel model;
+    model.statsOf = [](StatsTimeframe) -> QCoro::Task<TimeframeStats> {
+        throw std::runtime_error("disk gone");
+        co_return TimeframeStats{};
+    };
+    model.hoursOf = [](qint64, qint64) -> QCoro::Task<std::array<qint64, 24>> { co_return std::array<qint64, 24>{}; };
+    model.setYear(2025);
+    ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
+    EXPECT_TRUE(model.error().startsWith(QStringLiteral("Error: "))) << model.error().toStdString();
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString french = model.error();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_TRUE(french.startsWith(QStringLiteral("Erreur"))) << french.toStdString();
+    EXPECT_TRUE(french.contains(QStringLiteral("disk gone"))) << french.toStdString();
 }
 
 // A recap closed while its figures are still being read: when they come, nothing of the gone model is used (its

@@ -14,6 +14,7 @@
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "features/reader/screen/reader_screen_seams.h"
 #include "features/settings/seams/settings_neighbours.h"
+#include "l10n/localizations.h"
 #include "support/theme_shots.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/tts/presentation/speech_service.h"
@@ -598,6 +599,12 @@ TEST_F(PlayerViewsTest, AnEngineThatFailsTwiceLeavesTheBarSayingWhichInPlainText
     EXPECT_EQ(text->property("text").toString(), QStringLiteral("flite could not read this passage aloud."));
     EXPECT_EQ(detail->property("text").toString(),
               QStringLiteral("No sound device could play the voice. Connect speakers or headphones, or check the sound settings."));
+    // A language chosen while the bar says so: its words are the new language's at once.
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString french = detail->property("text").toString();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_TRUE(french.startsWith(QStringLiteral("Aucun périphérique audio"))) << french.toStdString();
 }
 
 TEST_F(PlayerViewsTest, ALockedPlayerRefusesToCloseUntilTheLockIsHeld)

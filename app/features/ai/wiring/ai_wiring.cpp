@@ -224,7 +224,7 @@ QCoro::Task<> ProviderKeyStore::clear(QString providerId)
     emit changed();
 }
 
-QCoro::Task<QString> ProviderKeyStore::test(QString providerId, QString key, QString baseUrl, QString model)
+QCoro::Task<AiKeyStore::TestFailure> ProviderKeyStore::test(QString providerId, QString key, QString baseUrl, QString model)
 {
     try {
         ReaderPrefs prefs;
@@ -240,10 +240,17 @@ QCoro::Task<QString> ProviderKeyStore::test(QString providerId, QString key, QSt
         co_await listing;
         auto probing = service.generate(config.withTask(AiTask::probe), kProbePrompt);
         co_await probing;
-        co_return QString();
+        co_return TestFailure();
     } catch (const std::exception &e) {
         logLine(QStringLiteral("AiPrefs"), QStringLiteral("provider test failed: ") + QString::fromUtf8(e.what()));
-        co_return aiErrorMessage(CurrentLocalizations::instance().catalogue(), e, true);
+        co_return [failure = std::current_exception()] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception &shown) {
+                return aiErrorMessage(CurrentLocalizations::instance().catalogue(), shown, true);
+            }
+            return QString();
+        };
     }
 }
 

@@ -17,7 +17,7 @@ public:
     QCoro::Task<> save(QString providerId, QString key) override;
     QCoro::Task<> clear(QString providerId) override;
     bool canTest() const override { return true; }
-    QCoro::Task<QString> test(QString providerId, QString key, QString baseUrl, QString model) override;
+    QCoro::Task<TestFailure> test(QString providerId, QString key, QString baseUrl, QString model) override;
 };
 
 // Puts the AI area in the places that wait for it: the settings page's key store, the registry of open

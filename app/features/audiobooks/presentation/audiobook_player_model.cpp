@@ -23,6 +23,7 @@
 #include "l10n/gen/keys/tts.h"
 #include "shared/components/now_playing.h"
 #include "shared/components/ui_switches.h"
+#include "l10n/localizations.h"
 
 #include <QMetaMethod>
 #include <QUrl>
@@ -62,6 +63,15 @@ AudiobookPlayerModel::AudiobookPlayerModel(QObject *parent)
 AudiobookPlayerModel::AudiobookPlayerModel(AudiobookNotifier &notifier, AudiobookPartFetcher *fetcher, QObject *parent)
     : QObject(parent), m_notifier(notifier), m_fetcher(fetcher)
 {
+    // The page's labels are made when read, the chapter rows when rebuilt: a language chosen while the player
+    // stays in the stack re-reads both.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, [this] {
+        m_chaptersOf.clear();
+        rebuildChapters();
+        emit changed();
+        emit fetchChanged();
+        emit sleepTextChanged();
+    });
     connect(&m_notifier, &AudiobookNotifier::stateChanged, this, &AudiobookPlayerModel::stateChanged);
     connect(&m_notifier, &AudiobookNotifier::positionChanged, this, [this](qint64 ms) {
         if (!mine())

@@ -12,22 +12,41 @@
 #include "l10n/gen/keys/auth.h"
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/settings.h"
+#include "l10n/localizations.h"
 
 #include <QQmlEngine>
 
 #include <chrono>
 
-ResetPasswordModel::ResetPasswordModel(QObject *parent) : QObject(parent) {}
+namespace {
+bool tooShort(const QString &text) { return text.size() < 6; }
+// Compared exactly: a blank typed by mistake is a different password.
+bool mismatch(const QString &newPassword, const QString &confirmation) { return confirmation != newPassword; }
+} // namespace
+
+ResetPasswordModel::ResetPasswordModel(QObject *parent) : QObject(parent)
+{
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &ResetPasswordModel::changed);
+}
 
 QString ResetPasswordModel::validateNewPassword(const QString &text)
 {
-    return text.size() < 6 ? L10n::settingsAccountPasswordTooShort() : QString();
+    return tooShort(text) ? L10n::settingsAccountPasswordTooShort() : QString();
 }
 
 QString ResetPasswordModel::validateConfirmation(const QString &newPassword, const QString &confirmation)
 {
-    // Compared exactly: a blank typed by mistake is a different password.
-    return confirmation != newPassword ? L10n::authPasswordsDontMatch() : QString();
+    return mismatch(newPassword, confirmation) ? L10n::authPasswordsDontMatch() : QString();
+}
+
+QString ResetPasswordModel::newPasswordError() const
+{
+    return m_tooShort ? L10n::settingsAccountPasswordTooShort() : QString();
+}
+
+QString ResetPasswordModel::confirmError() const
+{
+    return m_mismatch ? L10n::authPasswordsDontMatch() : QString();
 }
 
 void ResetPasswordModel::toggleObscured()
@@ -48,9 +67,9 @@ bool ResetPasswordModel::submit(const QString &newPassword, const QString &confi
 {
     if (m_busy)
         return false;
-    m_newPasswordError = validateNewPassword(newPassword);
-    m_confirmError = validateConfirmation(newPassword, confirmation);
-    const bool valid = m_newPasswordError.isEmpty() && m_confirmError.isEmpty();
+    m_tooShort = tooShort(newPassword);
+    m_mismatch = mismatch(newPassword, confirmation);
+    const bool valid = !m_tooShort && !m_mismatch;
     m_busy = valid;
     emit changed();
     if (valid)
@@ -116,6 +135,8 @@ void registerAccountViewsQml()
 PostSignInBanner::PostSignInBanner()
 {
     connect(&PostSignInSync::instance(), &PostSignInSync::stateChanged, this, &PostSignInBanner::onSyncChanged);
+    // The card's lines are made when read: a language chosen while it shows re-reads them.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &PostSignInBanner::stateChanged);
 }
 
 PostSignInBanner::~PostSignInBanner() = default;

@@ -26,8 +26,9 @@ public:
 
     bool obscured() const { return m_obscured; }
     bool busy() const { return m_busy; }
-    QString newPasswordError() const { return m_newPasswordError; }
-    QString confirmError() const { return m_confirmError; }
+    // Worded when read, so a language chosen meanwhile shows at once.
+    QString newPasswordError() const;
+    QString confirmError() const;
 
     // Does nothing while busy.
     Q_INVOKABLE void toggleObscured();
@@ -51,8 +52,9 @@ private:
 
     bool m_obscured = true;
     bool m_busy = false;
-    QString m_newPasswordError;
-    QString m_confirmError;
+    // What the last submit found wrong; the words are made when read.
+    bool m_tooShort = false;
+    bool m_mismatch = false;
 };
 
 // The post-sign-in banner's state, following the post-sign-in sync: whether a banner is placed, what its card

@@ -19,6 +19,7 @@
 #include "shared/components/app_notices.h"
 #include "l10n/app_localizations_qml.h"
 #include "l10n/gen/keys/book.h"
+#include "l10n/localizations.h"
 
 #include <QPointer>
 
@@ -122,6 +123,8 @@ BookCloudViews::BookCloudViews()
     connect(&cloud, &BookCloud::listingChanged, this, &BookCloudViews::bump);
     connect(&cloud, &BookCloud::remoteBooksChanged, this, &BookCloudViews::bump);
     connect(&cloud, &BookCloud::progressChanged, this, &BookCloudViews::bump);
+    // The section's lines and the cards' status words are made when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &BookCloudViews::bump);
 }
 
 BookCloudViews::~BookCloudViews() = default;

@@ -8,6 +8,7 @@
 #include "features/cosmetics/painting/frame_painter.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/wardrobe.h"
+#include "l10n/localizations.h"
 
 #include <cmath>
 
@@ -31,6 +32,8 @@ bool wardrobeCanDraw(const QString &id, const CosmeticIds &ids)
 
 WardrobeModel::WardrobeModel(QObject *parent) : QObject(parent)
 {
+    // The names and the status line are made when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &WardrobeModel::changed);
     m_load = []() -> QCoro::Task<CosmeticsCatalog> {
         auto asking = CosmeticsRepository::instance().catalog();
         CosmeticsCatalog catalog = co_await asking;

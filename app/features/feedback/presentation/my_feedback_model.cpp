@@ -5,6 +5,7 @@
 #include "features/notifications/presentation/notification_feed.h"
 #include "l10n/gen/keys/feedback.h"
 #include "shared/components/app_notices.h"
+#include "l10n/localizations.h"
 
 #include <QPointer>
 
@@ -44,6 +45,8 @@ void MyFeedbackModel::useForTests(MyFeedbackList *list)
 
 MyFeedbackModel::MyFeedbackModel(QObject *parent) : QAbstractListModel(parent)
 {
+    // The rows' words ("2 h ago") are the language's own.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &MyFeedbackModel::rebuild);
     connect(&list(), &MyFeedbackList::changed, this, &MyFeedbackModel::rebuild);
     loadOnce(list());
     rebuild();

@@ -18,6 +18,8 @@ LampsCountryModel::LampsCountryModel(QObject *parent) : LampsCountryModel(LampsS
 
 LampsCountryModel::LampsCountryModel(LampsStore &store, QObject *parent) : QObject(parent), m_store(store)
 {
+    // The counts and region lines are worded when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &LampsCountryModel::changed);
     connect(&m_store, &LampsStore::regionCountsChanged, this, [this](const QString &code) {
         if (code != m_country)
             return;

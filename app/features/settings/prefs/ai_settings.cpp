@@ -56,6 +56,7 @@ AiSettings::AiSettings(QObject *parent) : QObject(parent)
     // does, and would drop a key being typed), so it has its own signal.
     connect(this, &AiSettings::prefsChanged, this, &AiSettings::labelsChanged);
     connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &AiSettings::labelsChanged);
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &AiSettings::statusChanged);
     reloadKey();
 }
 
@@ -118,9 +119,9 @@ bool AiSettings::canTest() const
     return AiKeyStore::instance().canTest();
 }
 
-void AiSettings::setStatus(const QString &text, bool failed)
+void AiSettings::setStatus(StatusWords words, bool failed)
 {
-    m_status = text;
+    m_status = std::move(words);
     m_failed = failed;
     emit statusChanged();
 }
@@ -237,7 +238,7 @@ QCoro::Task<bool> AiSettings::saveNow(QString key, QString model, QString baseUr
     const OwnerGuard owner(this);
     const bool custom = customBaseUrl();
     if (custom && !isAcceptableAiBaseUrl(baseUrl)) {
-        setStatus(L10n::discoverUrlInvalid(), true);
+        setStatus([] { return L10n::discoverUrlInvalid(); }, true);
         co_return false;
     }
     const QString provider = providerId();
@@ -253,7 +254,10 @@ QCoro::Task<bool> AiSettings::saveNow(QString key, QString model, QString baseUr
     m_keyStored = !key.trimmed().isEmpty();
     emit keyChanged();
     // Without a keyring "saved" would be untrue past this run: the page says where the key is kept.
-    setStatus(m_keyStored && keyKeptUntilQuit() ? L10n::settingsSecretsKeptUntilQuit() : L10n::aiApiKeySaved(), false);
+    if (m_keyStored && keyKeptUntilQuit())
+        setStatus([] { return L10n::settingsSecretsKeptUntilQuit(); }, false);
+    else
+        setStatus([] { return L10n::aiApiKeySaved(); }, false);
     co_return true;
 }
 
@@ -278,7 +282,7 @@ void AiSettings::test(const QString &key, const QString &model, const QString &b
     setStatus({}, false);
     [](AiSettings *self, QString key, QString model, QString baseUrl) -> QCoro::Task<> {
         const OwnerGuard owner(self);
-        QString error;
+        AiKeyStore::TestFailure error;
         try {
             auto saving = self->saveNow(key, model, baseUrl);
             const bool saved = co_await saving;
@@ -287,22 +291,22 @@ void AiSettings::test(const QString &key, const QString &model, const QString &b
             if (saved && owner && key.trimmed().isEmpty()) {
                 logLine(QStringLiteral("AiPrefs"),
                         QStringLiteral("provider test failed: ") + AiException(AiErrorKind::noKey).toString());
-                error = L10n::aiErrorNoKeyFor(aiProviderById(self->providerId()).label);
+                error = [label = aiProviderById(self->providerId()).label] { return L10n::aiErrorNoKeyFor(label); };
             } else if (saved && owner) {
                 auto testing = AiKeyStore::instance().test(self->providerId(), key.trimmed(), baseUrl.trimmed(), model.trimmed());
                 error = co_await testing;
             }
         } catch (const std::exception &e) {
             logLine(QStringLiteral("AiPrefs"), QStringLiteral("provider test failed: ") + QString::fromUtf8(e.what()));
-            error = L10n::aiErrorGeneric();
+            error = [] { return L10n::aiErrorGeneric(); };
         }
         if (!owner)
             co_return;
         if (!self->m_failed) {
-            if (error.isEmpty())
-                self->setStatus(L10n::aiApiKeyValid(), false);
+            if (!error)
+                self->setStatus([] { return L10n::aiApiKeyValid(); }, false);
             else
-                self->setStatus(error, true);
+                self->setStatus(std::move(error), true);
         }
         self->m_testing = false;
         emit self->statusChanged();

@@ -57,7 +57,7 @@ public:
     bool keyStored() const { return m_keyStored; }
     bool canTest() const;
     bool testing() const { return m_testing; }
-    QString status() const { return m_status; }
+    QString status() const { return m_status ? m_status() : QString(); }
     bool statusFailed() const { return m_failed; }
 
     // Switching provider stores its default model and, unless it is the custom server, an empty base address;
@@ -93,11 +93,13 @@ signals:
 
 private:
     QCoro::Task<bool> saveNow(QString key, QString model, QString baseUrl);
-    void setStatus(const QString &text, bool failed);
+    // The status line keeps what it says, not its words: they are made when read, in the language of the moment.
+    using StatusWords = std::function<QString()>;
+    void setStatus(StatusWords words, bool failed);
     bool m_keyStored = false;
     bool m_asking = false;
     bool m_agreed = false;
     bool m_testing = false;
-    QString m_status;
+    StatusWords m_status;
     bool m_failed = false;
 };

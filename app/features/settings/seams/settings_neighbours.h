@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -169,10 +170,13 @@ public:
     virtual QCoro::Task<> clear(QString providerId);
     // Whether a provider test can run (the AI clients are the AI area's); none here.
     virtual bool canTest() const { return false; }
-    // Lists the models and sends the probe prompt; answers an error text, or empty on success.
-    virtual QCoro::Task<QString> test(QString /*providerId*/, QString /*key*/, QString /*baseUrl*/, QString /*model*/)
+    // Why a provider test failed, worded when called (in the language of that moment): the page may show it
+    // across a language change. Empty on success.
+    using TestFailure = std::function<QString()>;
+    // Lists the models and sends the probe prompt.
+    virtual QCoro::Task<TestFailure> test(QString /*providerId*/, QString /*key*/, QString /*baseUrl*/, QString /*model*/)
     {
-        co_return QString();
+        co_return TestFailure();
     }
 
 signals:

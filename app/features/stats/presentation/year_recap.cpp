@@ -15,6 +15,7 @@
 #include "l10n/gen/keys/ach.h"
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/settings.h"
+#include "l10n/localizations.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -60,8 +61,15 @@ std::array<HourDialSector, 24> hourDialSectors(const std::array<qint64, 24> &hou
     return out;
 }
 
+QString YearRecapModel::error() const
+{
+    return m_failure ? AppLocalizations::of().text(L10n::commonErrorWithDetail, *m_failure) : QString();
+}
+
 YearRecapModel::YearRecapModel(QObject *parent) : QObject(parent)
 {
+    // The card and the pages are worded when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &YearRecapModel::statsChanged);
     connect(&StatsHistorySource::instance(), &StatsHistorySource::historyChanged, this, &YearRecapModel::reload);
 }
 
@@ -92,7 +100,7 @@ void YearRecapModel::reload()
     // and emptied an open recap every 30 seconds of reading or listening.
     if (!window || window != m_shownWindow) {
         m_stats.reset();
-        m_error.clear();
+        m_failure.reset();
         m_pages.clear();
         emit statsChanged();
     }
@@ -141,7 +149,7 @@ QCoro::Task<> YearRecapModel::load(quint64 generation, qint64 from, qint64 to)
     if (alive.expired() || generation != m_generation)
         co_return;
     if (!stats) {
-        m_error = AppLocalizations::of().text(L10n::commonErrorWithDetail, failure);
+        m_failure = failure;
     } else {
         m_stats = std::move(stats);
         m_hours = hours;

@@ -53,8 +53,9 @@ public:
     void setYear(int year);
     // For the card: the year of today's date, when it offers one.
     Q_INVOKABLE void offerForToday();
-    bool loading() const { return m_year > 0 && !m_stats && m_error.isEmpty(); }
-    QString error() const { return m_error; }
+    bool loading() const { return m_year > 0 && !m_stats && !m_failure; }
+    // Worded when read, so a language chosen while the recap shows rewords it.
+    QString error() const;
     bool hasPages() const { return m_stats && m_stats->seconds >= 60; }
     QVariantMap pages() const { return m_pages; }
     QVariantMap card() const;
@@ -78,7 +79,8 @@ private:
     // The window whose figures m_stats holds or is loading.
     std::optional<std::pair<qint64, qint64>> m_shownWindow;
     std::array<qint64, 24> m_hours{};
-    QString m_error;
+    // Why the figures could not be read (the detail as described), none while they load or stand.
+    std::optional<QString> m_failure;
     QVariantMap m_pages;
     quint64 m_generation = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

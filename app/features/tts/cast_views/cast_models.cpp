@@ -11,6 +11,7 @@
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/novel.h"
 #include "l10n/gen/keys/tts.h"
+#include "l10n/localizations.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ void openCastScreen(const QString &novelKey)
 
 CastScreenModel::CastScreenModel(QObject *parent) : QObject(parent), m_casting(CastingServices::instance())
 {
+    // The rows' lines are worded when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &CastScreenModel::changed);
     connect(&m_casting, &CastingServices::poolChanged, this, &CastScreenModel::changed);
     // The AI button of the empty cast follows the AI setting and whether AI can run.
     connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::prefsChanged, this, &CastScreenModel::changed);

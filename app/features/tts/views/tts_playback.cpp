@@ -12,6 +12,7 @@
 #include "features/tts/views/tts_player_rules.h"
 #include "features/reader/presentation/sheets/reader_settings_sheet_model.h"
 #include "l10n/gen/keys/tts.h"
+#include "l10n/localizations.h"
 #include "shared/utils/novel_utils.h"
 
 #include <QRegularExpression>
@@ -19,6 +20,9 @@
 
 TtsPlayback::TtsPlayback(TtsNotifier *notifier) : m_notifier(notifier)
 {
+    // The player's labels and the failure's words are made when read: the bar and sheets re-read them.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &TtsPlayback::changed);
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &TtsPlayback::failureChanged);
     if (!notifier)
         return;
     m_state = notifier->state();

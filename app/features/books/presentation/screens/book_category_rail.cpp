@@ -12,6 +12,7 @@
 #include "features/library/presentation/category_rail_chips.h"
 #include "features/library/presentation/providers/library_shelf_preferences.h"
 #include "l10n/gen/keys/library.h"
+#include "l10n/localizations.h"
 
 struct BookCategoryRail::Counts
 {
@@ -20,7 +21,11 @@ struct BookCategoryRail::Counts
     int uncategorized = 0;
 };
 
-BookCategoryRail::BookCategoryRail(QObject *parent) : QObject(parent), m_counts(std::make_unique<Counts>()) {}
+BookCategoryRail::BookCategoryRail(QObject *parent) : QObject(parent), m_counts(std::make_unique<Counts>())
+{
+    // The chips' names and spoken counts are made in rebuild(), in the language of the moment.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &BookCategoryRail::rebuild);
+}
 
 BookCategoryRail::~BookCategoryRail()
 {

@@ -32,6 +32,7 @@
 #include "l10n/gen/keys/comic.h"
 #include "l10n/gen/keys/reader.h"
 #include "features/books/data/book_formats.h"
+#include "l10n/localizations.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -60,6 +61,8 @@ BooksTabController::BooksTabController(QObject *parent)
     : QObject(parent), m_shelfModel(new ShelfCardsModel(this)), m_rail(new BookCategoryRail(this)),
       m_filtersPart(new BooksTabFilters(*this)), m_selectionPart(new BooksTabSelection(*this))
 {
+    // The cards' and rows' words are made in rebuild(), in the language of the moment.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &BooksTabController::rebuild);
     // Another view of the Books shelf, or the app leaving it, changes the same selection.
     m_selected = LibrarySelections::instance().books();
     connect(m_selected, &LibrarySelection::changed, this, &BooksTabController::rebuild);

@@ -114,9 +114,10 @@ Rectangle {
                         color: AppColors.text
                     }
                     Text {
+                        objectName: "channelTypeLabel"
                         textFormat: Text.PlainText
                         anchors.baseline: parent.children[0].baseline
-                        text: SocialText.channelTypeLabel(postsModel.channel.type || "")
+                        text: { AppLocalizations.of.localeName; return SocialText.channelTypeLabel(postsModel.channel.type || "") }
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 10
                         font.capitalization: Font.AllUppercase

@@ -114,7 +114,14 @@ Item {
                         radius: 15
                         color: chosen ? AppColors.accentDim : "transparent"
                         border.color: chosen ? AppColors.accent : AppColors.hairline
-                        Text { textFormat: Text.PlainText; id: chipText; anchors.centerIn: parent; text: SocialText.channelTypeOptionLabel(modelData); font.pixelSize: 13; color: parent.chosen ? AppColors.accentText : AppColors.text }
+                        Text {
+                            id: chipText
+                            textFormat: Text.PlainText
+                            anchors.centerIn: parent
+                            text: { AppLocalizations.of.localeName; return SocialText.channelTypeOptionLabel(modelData) }
+                            font.pixelSize: 13
+                            color: parent.chosen ? AppColors.accentText : AppColors.text
+                        }
                         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.type = modelData }
                     }
                 }
@@ -132,7 +139,7 @@ Item {
                     spacing: 8
                     Text {
                         textFormat: Text.PlainText
-                        text: SocialText.channelTypeOptionLabel(root.type)
+                        text: { AppLocalizations.of.localeName; return SocialText.channelTypeOptionLabel(root.type) }
                         font.pixelSize: 13
                         color: AppColors.text
                     }

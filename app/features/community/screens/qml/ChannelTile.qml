@@ -66,8 +66,11 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Repeater {
-                model: (tile.archived ? [AppLocalizations.of.tr("socialArchivedTag")] : [])
-                       .concat(tile.channel.type === "read-only" && !tile.archived ? [SocialText.channelTypeLabel("read-only")] : [])
+                model: {
+                    AppLocalizations.of.localeName
+                    return (tile.archived ? [AppLocalizations.of.tr("socialArchivedTag")] : [])
+                           .concat(tile.channel.type === "read-only" && !tile.archived ? [SocialText.channelTypeLabel("read-only")] : [])
+                }
                 delegate: Rectangle {
                     objectName: "channelTag"
                     property string label: modelData

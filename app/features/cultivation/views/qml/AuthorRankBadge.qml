@@ -1,6 +1,7 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.Cultivation
+import Velmora.L10n
 
 // A small pill with an author's rank name and level, in the viewer's style; nothing while ranks are not shown.
 Item {
@@ -16,7 +17,7 @@ Item {
     implicitWidth: shows ? gap + pill.width : 0
     implicitHeight: shows ? pill.height : 0
     Accessible.role: Accessible.StaticText
-    Accessible.name: shows ? ProgressModel.standing(rank, Math.max(1, level)) : ""
+    Accessible.name: { AppLocalizations.of.localeName; return shows ? ProgressModel.standing(rank, Math.max(1, level)) : "" }
     Rectangle {
         id: pill
         x: badge.gap
@@ -31,7 +32,7 @@ Item {
             textFormat: Text.PlainText
             id: label
             anchors.centerIn: parent
-            text: (ProgressModel.rankName(Math.max(1, badge.rank)) + " · " + Math.max(1, badge.level)).toUpperCase()
+            text: { AppLocalizations.of.localeName; return (ProgressModel.rankName(Math.max(1, badge.rank)) + " · " + Math.max(1, badge.level)).toUpperCase() }
             font.family: AppTheme.monoFamily
             font.weight: 500
             font.pixelSize: Math.max(1, Math.round(badge.fontSize))

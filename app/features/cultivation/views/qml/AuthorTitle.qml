@@ -1,6 +1,7 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.Cultivation
+import Velmora.L10n
 
 // An author's title in italics, in the viewer's style; nothing while ranks are not shown.
 Text {
@@ -11,7 +12,7 @@ Text {
     readonly property bool shows: rank >= 1 && ProgressModel.enabled
     readonly property var pal: ProgressModel.palette(Math.max(1, rank))
     visible: shows
-    text: shows ? ProgressModel.rankTitle(rank) : ""
+    text: { AppLocalizations.of.localeName; return shows ? ProgressModel.rankTitle(rank) : "" }
     font.family: AppTheme.serifFamily
     font.italic: true
     font.pixelSize: Math.max(1, Math.round(fontSize))

@@ -83,7 +83,7 @@ FloatingSubpageScaffold {
                         border.width: chosen ? 2 : 1
                         border.color: chosen ? ProgressModel.palette(n).base : AppColors.border
                         Accessible.role: Accessible.Button
-                        Accessible.name: ProgressModel.rankName(n)
+                        Accessible.name: { AppLocalizations.of.localeName; return ProgressModel.rankName(n) }
                         Accessible.checked: chosen
                         AppIcon { anchors.centerIn: parent; visible: chip.locked; name: "lock"; size: 18; color: AppColors.textSecondary }
                         ThemedRankOrb { anchors.centerIn: parent; visible: !chip.locked; width: 32; height: 32; rank: chip.n; style: ProgressModel.style }

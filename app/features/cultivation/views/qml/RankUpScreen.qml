@@ -83,7 +83,7 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     objectName: "rankUpKicker"
-                    text: ProgressModel.rankUpKicker().toUpperCase()
+                    text: { AppLocalizations.of.localeName; return ProgressModel.rankUpKicker().toUpperCase() }
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
                     font.letterSpacing: 3
@@ -115,7 +115,7 @@ Rectangle {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
-                        text: ProgressModel.rankName(page.rank)
+                        text: { AppLocalizations.of.localeName; return ProgressModel.rankName(page.rank) }
                         font.family: AppTheme.serifFamily
                         font.pixelSize: 48
                         font.weight: 500
@@ -132,7 +132,7 @@ Rectangle {
                     visible: page.rank >= 2
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: page.rank >= 2 ? ProgressModel.rankCompleted(page.rank - 1) : ""
+                    text: { AppLocalizations.of.localeName; return page.rank >= 2 ? ProgressModel.rankCompleted(page.rank - 1) : "" }
                     font.family: AppTheme.serifFamily
                     font.italic: true
                     font.pixelSize: 16
@@ -189,7 +189,7 @@ Rectangle {
                             width: parent.width - newTitle.implicitWidth - 12
                             horizontalAlignment: Text.AlignRight
                             elide: Text.ElideRight
-                            text: ProgressModel.rankTitle(page.rank)
+                            text: { AppLocalizations.of.localeName; return ProgressModel.rankTitle(page.rank) }
                             font.family: AppTheme.serifFamily
                             font.italic: true
                             font.pixelSize: 16

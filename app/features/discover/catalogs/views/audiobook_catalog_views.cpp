@@ -20,6 +20,7 @@
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/catalog.h"
 #include "l10n/gen/keys/downloads.h"
+#include "l10n/localizations.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/now_playing.h"
 
@@ -169,6 +170,8 @@ AudiobookCatalogHub::AudiobookCatalogHub()
     };
     connect(&AudiobookCatalogDownloads::instance(), &ImportDownloadRuns::progressChanged, this, bump);
     connect(&AudiobookService::instance().fetcher(), &AudiobookPartFetcher::stateChanged, this, bump);
+    // The download's status line is made when read, on each progress revision.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, bump);
 }
 
 AudiobookCatalogHub::~AudiobookCatalogHub() = default;
@@ -325,17 +328,10 @@ QCoro::Task<CatalogSearchPage> AudiobookSearchModel::fetchPage(QString language,
     const AudiobookCatalogPage page = co_await search;
     CatalogSearchPage out;
     for (const AudiobookCatalogItem &item : page.items) {
-        QStringList subtitle;
-        if (item.author)
-            subtitle << *item.author;
-        if (item.duration)
-            if (const QString time = audiobookRunningTime(*item.duration); !time.isEmpty())
-                subtitle << time;
         out.items << QVariantMap{{QStringLiteral("identifier"), item.identifier},
                                  {QStringLiteral("title"), item.title},
                                  {QStringLiteral("author"), item.author.value_or(QString())},
                                  {QStringLiteral("durationMs"), item.duration ? double(item.duration->count()) : -1.0},
-                                 {QStringLiteral("subtitle"), subtitle.join(QStringLiteral(" · "))},
                                  {QStringLiteral("pageUrl"), item.pageUrl(catalog.origin())},
                                  {QStringLiteral("thumbnailUrl"), item.thumbnailUrl(catalog.origin())}};
         out.ids << item.identifier;
@@ -344,7 +340,24 @@ QCoro::Task<CatalogSearchPage> AudiobookSearchModel::fetchPage(QString language,
     co_return out;
 }
 
-AudiobookCatalogSheetModel::AudiobookCatalogSheetModel(QObject *parent) : QObject(parent) {}
+QVariantMap AudiobookSearchModel::worded(QVariantMap item) const
+{
+    // Author and running time; the running time's units are the language's own.
+    QStringList subtitle;
+    if (const QString author = item.value(QStringLiteral("author")).toString(); !author.isEmpty())
+        subtitle << author;
+    if (const double ms = item.value(QStringLiteral("durationMs")).toDouble(); ms >= 0)
+        if (const QString time = audiobookRunningTime(std::chrono::milliseconds(qint64(ms))); !time.isEmpty())
+            subtitle << time;
+    item.insert(QStringLiteral("subtitle"), subtitle.join(QStringLiteral(" · ")));
+    return item;
+}
+
+AudiobookCatalogSheetModel::AudiobookCatalogSheetModel(QObject *parent) : QObject(parent)
+{
+    // The meta line is made when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &AudiobookCatalogSheetModel::changed);
+}
 
 AudiobookCatalogSheetModel::~AudiobookCatalogSheetModel()
 {

@@ -136,6 +136,7 @@ public:
 
 protected:
     QCoro::Task<CatalogSearchPage> fetchPage(QString language, QString query, int start) override;
+    QVariantMap worded(QVariantMap item) const override;
 };
 
 // One audiobook's sheet: its details (meta line, description, sections, whether it has audio).

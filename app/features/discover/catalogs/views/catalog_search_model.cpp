@@ -1,6 +1,7 @@
 #include "catalog_search_model.h"
 
 #include "core/logging/log.h"
+#include "l10n/localizations.h"
 
 #include <QSet>
 
@@ -20,10 +21,21 @@ CatalogSearchPage appendNewItems(CatalogSearchPage shown, const CatalogSearchPag
 
 CatalogSearchModel::CatalogSearchModel(QString tag, QObject *parent) : QObject(parent), m_tag(std::move(tag))
 {
+    // The items' words are made when read (worded()): a language chosen meanwhile re-reads them.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &CatalogSearchModel::changed);
     QMetaObject::invokeMethod(this, [this] {
         if (!m_started)
             start();
     }, Qt::QueuedConnection);
+}
+
+QVariantList CatalogSearchModel::items() const
+{
+    QVariantList out;
+    out.reserve(m_shown.items.size());
+    for (const QVariant &item : m_shown.items)
+        out << worded(item.toMap());
+    return out;
 }
 
 CatalogSearchModel::~CatalogSearchModel()

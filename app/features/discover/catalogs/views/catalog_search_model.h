@@ -40,7 +40,7 @@ public:
     // Kept trimmed.
     void setQuery(const QString &query);
     QString status() const { return m_status; }
-    QVariantList items() const { return m_shown.items; }
+    QVariantList items() const;
     bool hasMore() const { return m_shown.next.has_value(); }
     bool loadingMore() const { return m_loadingMore; }
     bool loadMoreFailed() const { return m_loadMoreFailed; }
@@ -59,6 +59,9 @@ protected:
     CatalogSearchModel(QString tag, QObject *parent);
     // The page that starts at `start` (the first page is 1).
     virtual QCoro::Task<CatalogSearchPage> fetchPage(QString language, QString query, int start) = 0;
+    // A fetched item as shown: the words a catalogue adds to its facts are made here, in the language of the
+    // moment, never kept in the fetched page.
+    virtual QVariantMap worded(QVariantMap item) const { return item; }
 
 private:
     void start();

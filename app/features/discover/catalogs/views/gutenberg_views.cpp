@@ -13,6 +13,7 @@
 #include "shared/components/app_notices.h"
 #include "shared/components/generated_book_cover.h"
 #include "shared/components/qml_opener.h"
+#include "l10n/localizations.h"
 
 #include <QLocale>
 #include <QUrl>
@@ -134,7 +135,22 @@ QCoro::Task<CatalogSearchPage> GutenbergSearchModel::fetchPage(QString language,
     co_return out;
 }
 
-CatalogBookSheetModel::CatalogBookSheetModel(QObject *parent) : QObject(parent) {}
+CatalogBookSheetModel::CatalogBookSheetModel(QObject *parent) : QObject(parent)
+{
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &CatalogBookSheetModel::changed);
+}
+
+QString CatalogBookSheetModel::metaLine() const
+{
+    QStringList meta;
+    for (const QString &code : m_languages)
+        meta << ttsLanguageDisplayName(code);
+    if (m_downloads)
+        meta << L10n::catalogDownloads(*m_downloads);
+    if (m_epubBytes)
+        meta << L10n::catalogSizeMb(QString::number(double(*m_epubBytes) / 1048576.0, 'f', 1));
+    return meta.join(QStringLiteral(" · "));
+}
 
 CatalogBookSheetModel::~CatalogBookSheetModel()
 {
@@ -158,7 +174,9 @@ void CatalogBookSheetModel::setBookId(int id)
     m_id = id;
     const int generation = ++*m_generation;
     m_status = QStringLiteral("loading");
-    m_metaLine.clear();
+    m_languages.clear();
+    m_downloads.reset();
+    m_epubBytes.reset();
     m_summary.clear();
     m_subjects.clear();
     m_hasEpub = true;
@@ -170,14 +188,9 @@ void CatalogBookSheetModel::setBookId(int id)
             const CatalogBookDetails d = co_await fetch;
             if (*current != generation)
                 co_return;
-            QStringList meta;
-            for (const QString &code : d.languages)
-                meta << ttsLanguageDisplayName(code);
-            if (d.downloads)
-                meta << L10n::catalogDownloads(*d.downloads);
-            if (d.epubBytes)
-                meta << L10n::catalogSizeMb(QString::number(double(*d.epubBytes) / 1048576.0, 'f', 1));
-            self->m_metaLine = meta.join(QStringLiteral(" · "));
+            self->m_languages = d.languages;
+            self->m_downloads = d.downloads;
+            self->m_epubBytes = d.epubBytes;
             self->m_summary = d.summary.value_or(QString());
             self->m_subjects = d.subjects.mid(0, 4).join(QStringLiteral(" · "));
             self->m_hasEpub = d.hasEpub;

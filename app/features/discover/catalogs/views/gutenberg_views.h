@@ -88,7 +88,8 @@ public:
     int bookId() const { return m_id; }
     void setBookId(int id);
     QString status() const { return m_status; }
-    QString metaLine() const { return m_metaLine; }
+    // Worded when read, from the details' facts.
+    QString metaLine() const;
     QString summary() const { return m_summary; }
     QString subjects() const { return m_subjects; }
     // While the details load or when they failed, the book counts as having one.
@@ -103,7 +104,9 @@ signals:
 private:
     int m_id = 0;
     QString m_status = QStringLiteral("loading");
-    QString m_metaLine;
+    QStringList m_languages;
+    std::optional<qint64> m_downloads;
+    std::optional<qint64> m_epubBytes;
     QString m_summary;
     QString m_subjects;
     bool m_hasEpub = true;

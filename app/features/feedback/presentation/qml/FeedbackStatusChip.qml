@@ -1,6 +1,7 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.Feedback
+import Velmora.L10n
 
 // A thread's status as a pill: neutral while new, the accent while in review, green once resolved, grey when
 // closed.
@@ -23,7 +24,7 @@ Rectangle {
         id: label
         objectName: "statusChipLabel"
         anchors.centerIn: parent
-        text: FeedbackLabels.status(chip.status).toUpperCase()
+        text: { AppLocalizations.of.localeName; return FeedbackLabels.status(chip.status).toUpperCase() }
         font.family: AppTheme.monoFamily
         font.pixelSize: 10
         font.weight: Font.Bold

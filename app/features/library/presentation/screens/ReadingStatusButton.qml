@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
 import Velmora.Library
+import Velmora.L10n
 
 // The pill that shows an item's reading status (or offers to set one); a tap asks for the status picker.
 AbstractButton {
@@ -54,7 +55,7 @@ AbstractButton {
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, Math.min(implicitWidth, root.width - root.chrome))
-            text: LibraryRules.statusButtonLabel(root.status)
+            text: { AppLocalizations.of.localeName; return LibraryRules.statusButtonLabel(root.status) }
             color: root.hasStatus ? AppColors.text : AppColors.textMuted
             font.weight: Font.Medium
             elide: Text.ElideRight

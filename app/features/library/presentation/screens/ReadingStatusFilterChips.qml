@@ -55,7 +55,7 @@ Flow {
                     textFormat: Text.PlainText
                     id: statusLabel
                     anchors.verticalCenter: parent.verticalCenter
-                    text: chip.modelData === "none" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(chip.modelData)
+                    text: { AppLocalizations.of.localeName; return chip.modelData === "none" ? AppLocalizations.of.tr("readingStatusNone") : LibraryRules.statusLabel(chip.modelData) }
                     font.pixelSize: 12
                     font.strikeout: !chip.on
                     color: chip.on ? AppColors.text : AppColors.textMuted

@@ -3,6 +3,7 @@ import Velmora.Theme
 import Velmora.Components
 import VelmoraComponentsImpl
 import Velmora.Library
+import Velmora.L10n
 
 // A reading status as the bookmark ribbon hanging from a cover's top edge: w wide, 1.6 w high, its bottom cut
 // by a notch at 78 % of the height, the status icon a little above the centre. Black with a white icon and no
@@ -16,7 +17,7 @@ Item {
     width: 20
     height: width * 1.6
     Accessible.role: Accessible.StaticText
-    Accessible.name: LibraryRules.statusLabel(status)
+    Accessible.name: { AppLocalizations.of.localeName; return LibraryRules.statusLabel(status) }
 
     // the shadow: the same outline in black, offset a little and faded
     Canvas {

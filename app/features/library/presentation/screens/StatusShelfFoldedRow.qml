@@ -2,6 +2,7 @@ import QtQuick
 import Velmora.Theme
 import Velmora.Components
 import Velmora.Library
+import Velmora.L10n
 
 // A status the reader is done with (finished, dropped, no status): one line that opens the status's own shelf.
 Item {
@@ -28,7 +29,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, parent.width - 11 - 30 - countText.implicitWidth - subtitleText.width)
             elide: Text.ElideRight
-            text: LibraryRules.statusFilterLabel(row.statusKey)
+            text: { AppLocalizations.of.localeName; return LibraryRules.statusFilterLabel(row.statusKey) }
             font.pixelSize: 14
             color: AppColors.text
         }

@@ -59,7 +59,7 @@ Item {
                 Text {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    text: LibraryRules.statusFilterLabel(page.status)
+                    text: { AppLocalizations.of.localeName; return LibraryRules.statusFilterLabel(page.status) }
                     font.family: AppTheme.serifFamily; font.pixelSize: 24
                     color: AppColors.text
                 }

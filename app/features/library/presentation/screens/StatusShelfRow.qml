@@ -33,7 +33,7 @@ Column {
                 id: headerLabel
                 textFormat: Text.PlainText
                 width: Math.min(implicitWidth, parent.width - 11 - 16 - countText.implicitWidth)
-                text: LibraryRules.statusLabel(row.status)
+                text: { AppLocalizations.of.localeName; return LibraryRules.statusLabel(row.status) }
                 elide: Text.ElideRight
                 font.family: AppTheme.serifFamily; font.pixelSize: 19
                 color: AppColors.text

@@ -13,6 +13,7 @@
 #include "l10n/gen/keys/story.h"
 #include "shared/navigation/reader_location.h"
 #include "shared/utils/novel_utils.h"
+#include "l10n/localizations.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -132,6 +133,8 @@ QStringList markedParts(const QString &text, std::optional<TextRange> range)
 LibrarySearchController::LibrarySearchController(AppDatabase &db, TermRulesLookup rulesFor, QObject *parent)
     : QObject(parent), m_db(db), m_service(db), m_rulesFor(std::move(rulesFor))
 {
+    // The rows' headings are made in rebuildRows(), in the language of the moment.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &LibrarySearchController::rebuildRows);
     rebuildRows();
 }
 

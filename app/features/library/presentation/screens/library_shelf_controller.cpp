@@ -43,6 +43,7 @@
 #include "l10n/gen/keys/shelf.h"
 #include "shared/utils/novel_utils.h"
 #include "shared/utils/source_url.h"
+#include "l10n/localizations.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -145,6 +146,8 @@ LibraryShelfController::LibraryShelfController(AppDatabase &db, LibraryService &
       m_sheetsPart(new LibraryShelfSheets(*this)),
       m_pickPart(new LibraryShelfPick(*this))
 {
+    // The shelf's headers, row titles and card lines are made in rebuild(), in the language of the moment.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &LibraryShelfController::rebuild);
     m_notifier = std::make_unique<LibraryNotifier>(service, *m_options, m_pending);
     m_shelfState = std::make_unique<LibraryShelfState>(service, *m_options);
     m_current = std::make_unique<CurrentReadWatch>(db, m_pending);

@@ -21,6 +21,7 @@
 #include "shared/navigation/reader_location.h"
 #include "l10n/gen/keys/library.h"
 #include "shared/utils/text_utils.h"
+#include "l10n/localizations.h"
 
 #include <QMetaMethod>
 
@@ -74,6 +75,11 @@ NovelChapterListModel::NovelChapterListModel(AppDatabase *db, ChapterSyncService
     if (!m_counts)
         m_counts = &ChapterWordCounts::instance();
     connect(m_counts, &ChapterWordCounts::countsAdded, this, &NovelChapterListModel::onCountsAdded);
+    // The rows' fallback titles and the status line are worded when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, [this] {
+        rebuild();
+        emit headerChanged();
+    });
     m_sortConnection = connect(&ChapterSortDescNotifier::instance(), &ChapterSortDescNotifier::stateChanged, this, [this] {
         rebuild();
         emit headerChanged();

@@ -31,6 +31,7 @@
 #include "shared/utils/novel_utils.h"
 #include "shared/utils/source_url.h"
 #include "shared/utils/text_utils.h"
+#include "l10n/localizations.h"
 
 #include <QTimer>
 
@@ -46,6 +47,8 @@ NovelDetailState::NovelDetailState(AppDatabase *db, ChapterListingService *listi
                                    ByoWebviewKeepAlive *keepAlive, QObject *parent)
     : QObject(parent), m_db(db), m_listing(listing), m_checker(checker), m_keepAlive(keepAlive)
 {
+    // The status word is made when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &NovelDetailState::rowChanged);
     connect(&LibraryShelfPreferences::instance(), &LibraryShelfPreferences::changed, this,
             &NovelDetailState::showRibbonsChanged);
 }

@@ -2,13 +2,18 @@
 
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/reader.h"
+#include "l10n/localizations.h"
 
 #include <QPointer>
 #include <cmath>
 
 using namespace ReaderScreenRules;
 
-ReaderScreenPlaces::ReaderScreenPlaces(Host host, QObject *parent) : QObject(parent), m_host(std::move(host)) {}
+ReaderScreenPlaces::ReaderScreenPlaces(Host host, QObject *parent) : QObject(parent), m_host(std::move(host))
+{
+    // The chips' words are made when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &ReaderScreenPlaces::changed);
+}
 
 QString ReaderScreenPlaces::returnChipText() const
 {

@@ -176,7 +176,7 @@ Item {
                     mono: true
                     icon: "bedtime"
                     iconFilled: secondsLeft > 0
-                    text: secondsLeft > 0 ? ReaderBars.sleepRemaining(secondsLeft) : ""
+                    text: { AppLocalizations.of.localeName; return secondsLeft > 0 ? ReaderBars.sleepRemaining(secondsLeft) : "" }
                     spoken: AppLocalizations.of.tr("readerSleepTimer")
                     hint: AppLocalizations.of.tr("readerSleepTimerHint")
                     tint: secondsLeft > 0 ? bar.colors.accent : bar.tinted(0.3)

@@ -6,12 +6,15 @@
 #include "features/reader/screen/reader_wpm.h"
 #include "l10n/gen/keys/reader.h"
 #include "shared/utils/text_utils.h"
+#include "l10n/localizations.h"
 
 #include <QPointer>
 
 ReaderScreenReadingClock::ReaderScreenReadingClock(Host host, QObject *parent)
     : QObject(parent), m_host(std::move(host))
 {
+    // The metric's words are made when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &ReaderScreenReadingClock::metricChanged);
 }
 
 // ---- keep-awake ----

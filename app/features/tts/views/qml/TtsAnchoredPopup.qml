@@ -109,7 +109,7 @@ Popup {
                     Text {
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
-                        text: TtsPlayback.sleepChaptersChoice(chip.modelData)
+                        text: { AppLocalizations.of.localeName; return TtsPlayback.sleepChaptersChoice(chip.modelData) }
                         color: chip.selected ? popup.colors.accent : popup.colors.text
                         font.pixelSize: 13
                         font.weight: chip.selected ? Font.Bold : Font.Normal
@@ -119,7 +119,7 @@ Popup {
                         onClicked: chip.selected ? TtsPlayback.cancelSleep() : TtsPlayback.setSleepAfterChapters(chip.modelData)
                     }
                     Accessible.role: Accessible.Button
-                    Accessible.name: TtsPlayback.sleepChaptersChoice(chip.modelData)
+                    Accessible.name: { AppLocalizations.of.localeName; return TtsPlayback.sleepChaptersChoice(chip.modelData) }
                     Accessible.checked: selected
                 }
             }

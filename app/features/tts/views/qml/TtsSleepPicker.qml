@@ -52,7 +52,7 @@ Item {
             delegate: Choice {
                 required property int modelData
                 glyph: "menu_book"
-                text: TtsPlayback.sleepChaptersChoice(modelData)
+                text: { AppLocalizations.of.localeName; return TtsPlayback.sleepChaptersChoice(modelData) }
                 onClicked: { TtsPlayback.setSleepAfterChapters(modelData); Sheets.close(picker) }
             }
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.Catalogs
+import Velmora.L10n
 
 // One chip per offered language (its own name), then one for every language; the chosen one drawn inverted.
 // A tap, on the chosen chip too, hands over the chip's code ("" for every language).
@@ -29,7 +30,7 @@ Flow {
                 textFormat: Text.PlainText
                 id: label
                 anchors.centerIn: parent
-                text: chip.modelData === "" ? rail.allLabel : GutenbergCatalogHub.languageName(chip.modelData)
+                text: { AppLocalizations.of.localeName; return chip.modelData === "" ? rail.allLabel : GutenbergCatalogHub.languageName(chip.modelData) }
                 color: chip.isSelected ? AppColors.background : AppColors.text
                 font: AppTheme.font(AppTheme.sansFamily, 14, chip.isSelected ? 600 : 500)
             }
