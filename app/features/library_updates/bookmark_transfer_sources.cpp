@@ -1,5 +1,7 @@
 #include "features/library_updates/bookmark_transfer_sources.h"
 
+#include "core/database/app_database.h"
+#include "core/database/database_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -47,15 +49,35 @@ QVariantList BookmarkTransferSources::sources(const QString &targetKey)
     return m_known.value(targetKey);
 }
 
+void BookmarkTransferSources::watchChanges()
+{
+    // A bookmark or a novel changed anywhere may add or take away a source: every list known is asked for again
+    // at its next read (a sheet opened again never offers a list from before the change).
+    AppDatabase *db = &DatabaseService::instance().db();
+    if (m_watched == db)
+        return;
+    if (m_watched)
+        disconnect(m_watched, nullptr, this, nullptr);
+    m_watched = db;
+    connect(db, &AppDatabase::tablesChanged, this, [this](const QSet<QString> &tables) {
+        if (tables.contains(QStringLiteral("bookmarks")) || tables.contains(QStringLiteral("novels"))) {
+            ++m_changes;
+            m_knownAtMs.clear();
+        }
+    });
+}
+
 void BookmarkTransferSources::load(const QString &targetKey)
 {
-    // The sheet reads the list at each change of its own lists: ask again only once the answer is a minute old.
+    watchChanges();
+    // The sheet reads the list at each change of its own lists: ask again only once the answer is a minute old
+    // or a bookmark or novel changed since.
     const auto known = m_knownAtMs.constFind(targetKey);
     if (m_loading.contains(targetKey)
         || (known != m_knownAtMs.constEnd() && AppScope::instance().clock().monotonicMs() - *known < 60000))
         return;
     m_loading.insert(targetKey);
-    [](QPointer<BookmarkTransferSources> self, QString key) -> QCoro::Task<> {
+    [](QPointer<BookmarkTransferSources> self, QString key, quint64 changes) -> QCoro::Task<> {
         // The alternates name the sources; without them in 3 s the titles alone decide.
         auto names = std::make_shared<QHash<QString, QString>>();
         auto arrival = std::make_shared<NamesArrival>();
@@ -91,12 +113,14 @@ void BookmarkTransferSources::load(const QString &targetKey)
         if (!self)
             co_return;
         self->m_loading.remove(key);
-        self->m_knownAtMs.insert(key, AppScope::instance().clock().monotonicMs());
+        // A change during the read may not be in this answer: the next read asks again.
+        if (self->m_changes == changes)
+            self->m_knownAtMs.insert(key, AppScope::instance().clock().monotonicMs());
         if (self->m_known.value(key) == list && self->m_known.contains(key))
             co_return;
         self->m_known.insert(key, list);
         emit BookmarkTransferSeam::instance().sourcesChanged(key);
-    }(QPointer<BookmarkTransferSources>(this), targetKey);
+    }(QPointer<BookmarkTransferSources>(this), targetKey, m_changes);
 }
 
 void BookmarkTransferSources::openPage(QObject *context, const QString &targetKey, const QVariantList &sources)

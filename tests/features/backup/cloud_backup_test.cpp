@@ -510,84 +510,67 @@ TEST(AutoBackupScheduler, WhenARunIsDue)
     EXPECT_EQ(defaults, (AutoBackupSettings{false, AutoBackupInterval::weekly, true, true}));
 }
 
-// An upload that broke off at part 3 keeps its archive beside the session; the next run with nothing read
-// since sends the same file from part 3 on, each part once. After a reading change the next run starts over
-// with a new archive and the kept one goes.
-TEST(AutoBackupScheduler, ABrokenOffUploadResumesWithTheSameArchive)
+// An upload that broke off at part 3 leaves no archive behind: the cloud copy is the only one kept. Its session
+// may stay, but the next run exports afresh (the library may have grown since, in ways the change test does not
+// see), so the session names no file of that run and the upload starts over from part 1 without a resume.
+TEST(AutoBackupScheduler, ABrokenOffUploadLeavesNoArchiveAndTheNextRunExportsAfresh)
 {
-    for (const bool readSince : {false, true}) {
-        SCOPED_TRACE(readSince ? "read since" : "nothing read since");
-        CloudSetup s;
-        fillLibrary(s.lib);
-        // A chapter that does not compress, so the archive takes several small parts.
-        QByteArray noise(200000, Qt::Uninitialized);
-        quint32 x = 7;
-        for (char &c : noise) {
-            x = x * 1103515245u + 12345u;
-            c = char(x >> 24);
-        }
-        s.lib.writeFile("chapters/royal_abc/1.txt", noise);
-        s.service.multipartFrom = 1;
-        s.service.partSize = 32 * 1024;
-        const QString jobs = s.lib.path("jobs");
-        int made = 0;
-        AutoBackupEnvironment env;
-        env.db = s.lib.db.get();
-        env.prefs = &s.prefs();
-        env.client = s.client.get();
-        env.appVersion = QStringLiteral("1.0+1");
-        env.makeJobDir = [&] {
-            const QString d = jobs + QStringLiteral("/run%1").arg(++made);
-            QDir().mkpath(d);
-            return d;
-        };
-        AutoBackupScheduler scheduler(env);
-        s.service.storageFilter = [](const FakeHttpRequest &request) -> std::optional<FakeHttpReply> {
-            if (request.path.endsWith(QLatin1String("/3")))
-                return FakeHttpReply::dropConnection();
-            return std::nullopt;
-        };
-        const auto first = s.drive(scheduler.runNow({}, {}, AutoBackupSettings{}));
-        ASSERT_TRUE(first.ok());
-        ASSERT_TRUE(std::holds_alternative<AutoBackupFailed>(*first.value));
-        const std::optional<CloudUploadSession> session = CloudUploadSessionStore::load(s.prefs());
-        ASSERT_TRUE(session);
-        EXPECT_EQ(session->etags.keys(), (QList<int>{1, 2}));
-        const QString kept = session->filePath;
-        EXPECT_TRUE(QFileInfo::exists(kept)) << "the archive waits beside its session: " << kept.toStdString() << " in " << QDir(jobs).entryList().join(" ").toStdString();
-        EXPECT_TRUE(kept.startsWith(jobs + "/run1/"));
-        const int parts = int((QFileInfo(kept).size() + s.service.partSize - 1) / s.service.partSize);
-        ASSERT_GT(parts, 3);
-
-        s.service.storageFilter = {};
-        s.service.partsReceived.clear();
-        if (readSince)
-            s.lib.exec("UPDATE reading_progress SET updated_at = ?", {sqlInt(QDateTime::currentSecsSinceEpoch() + 60)});
-        const auto second = s.drive(scheduler.runNow({}, {}, AutoBackupSettings{}));
-        ASSERT_TRUE(second.ok());
-        ASSERT_TRUE(std::holds_alternative<AutoBackupSucceeded>(*second.value));
-        QList<int> expected;
-        for (int n = readSince ? 1 : 3; n <= parts; ++n)
-            expected << n;
-        if (!readSince) {
-            EXPECT_EQ(s.service.initBodies.last().value("resume_backup_id").toString(), session->backupId);
-            EXPECT_EQ(made, 1) << "no new archive was made";
-            EXPECT_EQ(s.service.partsReceived, expected);
-        } else {
-            EXPECT_FALSE(s.service.initBodies.last().contains("resume_backup_id"));
-            EXPECT_EQ(made, 2);
-            EXPECT_EQ(s.service.partsReceived.first(), 1);
-        }
-        EXPECT_FALSE(QFileInfo::exists(kept));
-        EXPECT_TRUE(QDir(jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
-            << QDir(jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
-        EXPECT_FALSE(s.prefs().containsKey(CloudUploadSessionStore::kKey));
+    CloudSetup s;
+    fillLibrary(s.lib);
+    // A chapter that does not compress, so the archive takes several small parts.
+    QByteArray noise(200000, Qt::Uninitialized);
+    quint32 x = 7;
+    for (char &c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
     }
+    s.lib.writeFile("chapters/royal_abc/1.txt", noise);
+    s.service.multipartFrom = 1;
+    s.service.partSize = 32 * 1024;
+    const QString jobs = s.lib.path("jobs");
+    int made = 0;
+    AutoBackupEnvironment env;
+    env.db = s.lib.db.get();
+    env.prefs = &s.prefs();
+    env.client = s.client.get();
+    env.appVersion = QStringLiteral("1.0+1");
+    env.makeJobDir = [&] {
+        const QString d = jobs + QStringLiteral("/run%1").arg(++made);
+        QDir().mkpath(d);
+        return d;
+    };
+    const auto leftovers = [&] { return QDir(jobs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString(); };
+    AutoBackupScheduler scheduler(env);
+    s.service.storageFilter = [](const FakeHttpRequest &request) -> std::optional<FakeHttpReply> {
+        if (request.path.endsWith(QLatin1String("/3")))
+            return FakeHttpReply::dropConnection();
+        return std::nullopt;
+    };
+    const auto first = s.drive(scheduler.runNow({}, {}, AutoBackupSettings{}));
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(std::holds_alternative<AutoBackupFailed>(*first.value));
+    const std::optional<CloudUploadSession> session = CloudUploadSessionStore::load(s.prefs());
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->etags.keys(), (QList<int>{1, 2}));
+    EXPECT_FALSE(QFileInfo::exists(session->filePath)) << "the archive outlived its run: " << session->filePath.toStdString();
+    EXPECT_EQ(leftovers(), "");
+
+    s.service.storageFilter = {};
+    s.service.partsReceived.clear();
+    const auto second = s.drive(scheduler.runNow({}, {}, AutoBackupSettings{}));
+    ASSERT_TRUE(second.ok());
+    ASSERT_TRUE(std::holds_alternative<AutoBackupSucceeded>(*second.value));
+    EXPECT_EQ(made, 2) << "a new archive for the second run";
+    EXPECT_FALSE(s.service.initBodies.last().contains("resume_backup_id"));
+    ASSERT_FALSE(s.service.partsReceived.isEmpty());
+    EXPECT_EQ(s.service.partsReceived.first(), 1);
+    EXPECT_EQ(leftovers(), "");
+    EXPECT_FALSE(s.prefs().containsKey(CloudUploadSessionStore::kKey));
 }
 
-// The start-up sweep of job folders leaves the archive that waits beside a live upload session, and takes it
-// once the session has expired.
-TEST(BackupJobDirs, TheSweepKeepsTheArchiveOfAnUploadThatCanGoOn)
+// The start-up sweep of job folders takes every job of its data folder, also one that an earlier version left
+// beside a live upload session: no archive outlives its run.
+TEST(BackupJobDirs, TheSweepTakesEveryJobAlsoOneBesideAnUploadSession)
 {
     CloudSetup s;
     QTemporaryDir cache;
@@ -607,11 +590,8 @@ TEST(BackupJobDirs, TheSweepKeepsTheArchiveOfAnUploadThatCanGoOn)
                                                                 info.lastModified().toMSecsSinceEpoch(), 4, {{1, "e1"}},
                                                                 AppScope::instance().clock().now()});
     BackupJobDirs::sweepAbandoned();
-    EXPECT_TRUE(QFileInfo::exists(archive));
-    EXPECT_FALSE(QFileInfo::exists(abandoned));
-    s.clock->advance(std::chrono::hours(25));
-    BackupJobDirs::sweepAbandoned();
     EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
     if (previous.isNull())
         qunsetenv("XDG_CACHE_HOME");
     else

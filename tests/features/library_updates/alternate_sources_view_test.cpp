@@ -27,6 +27,7 @@
 #include "support/wait_until.h"
 
 #include <QJsonArray>
+#include <cmath>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
@@ -133,6 +134,31 @@ TEST_F(AlternateSourcesViewTest, TheSheetFollowsANewThemeWhileOpen)
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
     EXPECT_TRUE(waitUntil([&] { return page() != light && fill() == page(); })) << fill().name().toStdString();
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+}
+
+// The phone's sheet starts at 60 % of the height (dragged between 35 % and 92 %): here the centred dialog is
+// that high, whatever its rows, and nothing drags.
+TEST_F(AlternateSourcesViewTest, TheDialogIsSixtyPercentOfTheWindowHigh)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kAlternatesWindow, QUrl(QStringLiteral("qrc:/test/AlternatesWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->resize(1200, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    QVariant opened;
+    QMetaObject::invokeMethod(window, "open", Q_RETURN_ARG(QVariant, opened));
+    QObject *popup = opened.value<QObject *>();
+    ASSERT_TRUE(popup);
+    const qreal room = popup->property("roomHeight").toReal();
+    ASSERT_GT(room, 0);
+    settleUntil([&] { return std::abs(popup->property("height").toReal() - std::round(room * 0.6)) <= 1.5; });
+    EXPECT_NEAR(popup->property("height").toReal(), std::round(room * 0.6), 1.5);
+    QMetaObject::invokeMethod(popup, "close");
 }
 
 TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)

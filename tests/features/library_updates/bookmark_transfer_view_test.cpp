@@ -113,6 +113,25 @@ TEST_F(BookmarkTransferViewTest, TheSheetsSourcesArriveThroughTheSeam)
     EXPECT_EQ(sources.first().toMap().value("bookmarkCount"), 3);
 }
 
+// A source that gains its first bookmarks after the list was known is offered at the next read, within the
+// minute the list is otherwise kept: a sheet opened again never offers a list from before a bookmark changed.
+TEST_F(BookmarkTransferViewTest, ABookmarkMadeElsewhereRenewsTheSources)
+{
+    BookmarkTransferSources::install();
+    const auto sources = [] { return BookmarkTransferSeam::instance().sources("dst"); };
+    settleUntil([&] { return sources().size() == 1; });
+    ASSERT_EQ(sources().size(), 1);
+
+    QSignalSpy committed(&db(), &AppDatabase::tablesChanged);
+    addNovel("copy", "The Iron Tower!");
+    addBookmark("copy", 1, 0.3);
+    settleUntil([&] { return committed.count() >= 2; });
+    // The clock stands still: only the change can make the list be asked for again.
+    settleUntil([&] { return sources().size() == 2; });
+    ASSERT_EQ(sources().size(), 2);
+    EXPECT_EQ(sources().last().toMap().value("novelKey"), "copy");
+}
+
 // The page a second time in one session: it opened empty.
 TEST_F(BookmarkTransferViewTest, ThePageOpensAgain)
 {

@@ -40,16 +40,6 @@ void logAuto(const QString &message)
     logLine(QStringLiteral("AutoBackup"), message);
 }
 
-// A kept archive's file, and its folder once nothing else is left in it (never more than that: the path comes
-// from the stored session).
-void dropKeptArchive(const QString &archive)
-{
-    const QString folder = QFileInfo(archive).path();
-    QFile::remove(archive);
-    QDir(folder + QStringLiteral("/staging")).removeRecursively();
-    QDir().rmdir(folder);
-}
-
 std::optional<QDateTime> readTime(PreferenceStore &prefs, const QString &key)
 {
     const std::optional<QString> text = prefs.getString(key);
@@ -234,48 +224,14 @@ QCoro::Task<AutoBackupOutcome> AutoBackupScheduler::run(AutoBackupSettings setti
     const BackupCancelToken token = givenToken.value_or(BackupCancelToken());
     QString jobDir;
     QString archive;
-    bool reused = false;
     AutoBackupOutcome outcome = AutoBackupFailed{CloudBackupErrorKind::unknown};
     try {
-        // The archive of an upload that broke off waits beside its session: while the session lasts and
-        // nothing was read since the archive was made, the same file goes on from its first missing part.
-        if (const std::optional<CloudUploadSession> session = CloudUploadSessionStore::load(prefs)) {
-            std::optional<QDateTime> madeAt;
-            if (!session->isStale(AppScope::instance().clock().now()) && session->matches(session->filePath)) {
-                try {
-                    auto reading = manifestOf(session->filePath);
-                    const BackupManifest kept = co_await reading;
-                    madeAt = kept.createdAt;
-                } catch (const BackupException &error) {
-                    logAuto(QStringLiteral("kept archive unreadable: ") + error.toString());
-                }
-            }
-            bool unchanged = false;
-            if (madeAt && madeAt->isValid()) {
-                auto changed = hasChangedSince(*madeAt);
-                unchanged = !co_await changed;
-            }
-            if (unchanged) {
-                archive = session->filePath;
-                jobDir = QFileInfo(archive).path();
-                reused = true;
-                logAuto(QStringLiteral("resuming the upload of the kept archive"));
-            } else {
-                dropKeptArchive(session->filePath);
-                CloudUploadSessionStore::clear(prefs);
-            }
-        }
-    } catch (const std::exception &error) {
-        logAuto(QStringLiteral("kept archive check failed: ") + QString::fromUtf8(error.what()));
-    }
-    try {
-        if (!reused) {
-            // A run of its own directory: an export, a manual upload and a scheduled run on the same day never
-            // share an archive name or a staging folder.
-            jobDir = m_env.makeJobDir ? m_env.makeJobDir() : QString();
-            if (jobDir.isEmpty())
-                throw BackupException(BackupErrorKind::io, QStringLiteral("no working directory"));
-        }
+        // A run of its own directory: an export, a manual upload and a scheduled run on the same day never
+        // share an archive name or a staging folder. Every run exports afresh: an archive of an earlier run may
+        // lack novels and chapters added since.
+        jobDir = m_env.makeJobDir ? m_env.makeJobDir() : QString();
+        if (jobDir.isEmpty())
+            throw BackupException(BackupErrorKind::io, QStringLiteral("no working directory"));
         BackupExportRequest request;
         request.target = jobDir + QLatin1Char('/') + backupFileName(now);
         request.stagingDir = jobDir + QStringLiteral("/staging");
@@ -288,10 +244,8 @@ QCoro::Task<AutoBackupOutcome> AutoBackupScheduler::run(AutoBackupSettings setti
             request.selection = BackupSelection::noBooks();
         request.includeFonts = false;
         request.token = token;
-        if (!reused) {
-            auto exporting = BackupExportService::exportArchive(*m_env.db, request);
-            archive = co_await exporting;
-        }
+        auto exporting = BackupExportService::exportArchive(*m_env.db, request);
+        archive = co_await exporting;
         auto reading = manifestOf(archive);
         const BackupManifest manifest = co_await reading;
         const CloudBackupScope scope = manifest.skippedBooks.isEmpty() ? CloudBackupScope::full : CloudBackupScope::standard;
@@ -317,15 +271,9 @@ QCoro::Task<AutoBackupOutcome> AutoBackupScheduler::run(AutoBackupSettings setti
         } catch (...) {
         }
     }
-    // The cloud copy is the only one kept, except for an archive whose upload broke off part-way: it stays
-    // beside its session for the next run.
-    const std::optional<CloudUploadSession> pending = archive.isEmpty() ? std::nullopt : CloudUploadSessionStore::load(prefs);
-    if (!std::holds_alternative<AutoBackupSucceeded>(outcome) && pending && pending->filePath == archive) {
-        QDir(jobDir + QStringLiteral("/staging")).removeRecursively();
-    } else if (reused) {
-        dropKeptArchive(archive);
-    } else if (!jobDir.isEmpty() && !QDir(jobDir).removeRecursively()) {
+    // The cloud copy is the only one kept: the archive and its staging folder go whatever the outcome (an
+    // upload session that outlives a failed run names a file that no longer exists, so it is not resumed).
+    if (!jobDir.isEmpty() && !QDir(jobDir).removeRecursively())
         logAuto(QStringLiteral("could not clean up archive: ") + jobDir);
-    }
     co_return outcome;
 }

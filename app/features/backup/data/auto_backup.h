@@ -78,9 +78,8 @@ struct AutoBackupEnvironment
 
 // Decides whether a cloud backup is due and makes one: an archive of the whole library (books under the cap,
 // or none), its manifest read back, the upload, the outcome recorded. Never throws. A run's archive goes with
-// it, unless its multipart upload broke off: then it stays beside the upload session, and the next run
-// uploads that same file from its first missing part while the session lasts and nothing was read since the
-// archive was made (otherwise the kept file goes). One run at a time per scheduler.
+// it whatever the outcome: the cloud copy is the only one kept, and every run exports afresh. One run at a
+// time per scheduler.
 class AutoBackupScheduler
 {
 public:

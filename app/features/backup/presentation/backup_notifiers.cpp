@@ -162,18 +162,12 @@ QString BackupJobDirs::makeJobDir()
 
 void BackupJobDirs::sweepAbandoned()
 {
-    // Only at start-up, when no job of this run exists yet. The folder of an archive whose upload can still
-    // go on stays (the next cloud backup resumes it).
+    // Only at start-up, when no job of this run exists yet: whatever a job left behind goes, an archive
+    // beside an upload session too (no archive outlives its run).
     if (!QFileInfo(jobsBase()).isDir())
         return;
     const QDir base(root());
-    QString kept;
-    if (const std::optional<CloudUploadSession> session = CloudUploadSessionStore::load(AppScope::instance().prefs());
-        session && !session->isStale(AppScope::instance().clock().now()))
-        kept = QFileInfo(session->filePath).absolutePath();
     for (const QFileInfo &info : base.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (info.isDir() && !info.isSymLink() && info.absoluteFilePath() == kept)
-            continue;
         if (info.isDir() && !info.isSymLink())
             QDir(info.filePath()).removeRecursively();
         else
@@ -185,8 +179,7 @@ void BackupJobDirs::sweepAbandoned()
     for (const QFileInfo &info : shared.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         if (info.fileName().size() == kDataFolderTagLength || info.isSymLink())
             continue;
-        if (info.absoluteFilePath() != kept)
-            QDir(info.filePath()).removeRecursively();
+        QDir(info.filePath()).removeRecursively();
     }
 }
 

@@ -14,8 +14,8 @@ Item {
     readonly property var args: AlternateSourcesSheets.pending || ({})
     readonly property var win: Window.window
     width: parent ? parent.width : 420
-    implicitHeight: win ? Math.round(0.6 * ComponentRules.sheetDialogMaxHeight(win.height - UiSwitches.windowTopInset, true)) : 600
-    height: implicitHeight
+    // The dialog gives the sheet its height (60 % of the window, see AlternateSourcesSheets); the list scrolls.
+    implicitHeight: 600
 
     AlternateSourcesModel {
         id: model

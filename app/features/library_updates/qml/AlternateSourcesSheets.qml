@@ -14,12 +14,13 @@ QtObject {
     readonly property Component sheet: Qt.createComponent("AlternateSourcesSheet.qml", Component.PreferSynchronous, sheets)
     function show(context, args) {
         pending = args
-        // The centred sheet dialog of this desktop, like every adaptive sheet; the sheet takes 60 % of the room
-        // the dialog may fill.
+        // A phone's sheet starts at 60 % of the height (dragged between 35 % and 92 %): here the centred dialog
+        // is that high and nothing drags.
         // The fill follows a change of theme while the sheet is open (over the reader, a new reader theme).
         return Sheets.followFill(Sheets.showAdaptiveSheet(context, sheet, {
             isScrollControlled: true,
-            backgroundColor: AppColors.background
+            backgroundColor: AppColors.background,
+            dragSizes: { initial: 0.6, min: 0.35, max: 0.92 }
         }), () => AppColors.background)
     }
 }
