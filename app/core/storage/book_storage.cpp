@@ -515,7 +515,11 @@ QList<BookCoverSource> bookCoverSources(const std::optional<QString> &coverUrl, 
     QList<BookCoverSource> out;
     if (customCoverPath && !customCoverPath->isEmpty() && BookStorage::hasRoot()) {
         try {
-            out.append({BookCoverSource::File, BookStorage::resolve(*customCoverPath)});
+            // A custom cover whose file is gone (deleted, or a restore without it) is no cover: the stored one
+            // or the address shows instead of the painted placeholder.
+            const QString custom = BookStorage::resolve(*customCoverPath);
+            if (QFileInfo::exists(custom))
+                out.append({BookCoverSource::File, custom});
         } catch (const StorageError &) {
         }
     }

@@ -1291,6 +1291,8 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
     EXPECT_EQ(bar->property("label").toString(), QStringLiteral("Continue reading"));
     auto *sidePane = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailSidePane"));
     ASSERT_TRUE(sidePane);
+    auto *mainPane = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailMainPane"));
+    ASSERT_TRUE(mainPane);
     QTest::keyClick(&window, Qt::Key_Escape);
     QTest::qWait(300);
 
@@ -1307,13 +1309,17 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
             // The page's top stays in view while the header changes height (narrower, wider, the synopsis
             // opened and closed), as a page's would.
             EXPECT_EQ(screen->property("pageOffset").toReal(), 0) << size.width();
-            // The action bar spans the page in one pane; in two it lines up under the side pane on the right.
+            // The action bar spans the page in one pane; in two it lines up under the contents on the right,
+            // beside the header's pane of the layout's width on the left (0.48 of the page, at most 460).
             const QRectF barRect = bar->mapRectToItem(screen, QRectF(0, 0, bar->width(), bar->height()));
             EXPECT_DOUBLE_EQ(barRect.bottom(), size.height()) << size.width();
             EXPECT_DOUBLE_EQ(barRect.right(), size.width()) << size.width();
             if (screen->property("twoPanes").toBool()) {
+                const QRectF headerRect = mainPane->mapRectToItem(screen, QRectF(0, 0, mainPane->width(), mainPane->height()));
+                EXPECT_DOUBLE_EQ(headerRect.left(), 0) << size.width();
+                EXPECT_DOUBLE_EQ(headerRect.width(), 460) << size.width();
                 const QRectF paneRect = sidePane->mapRectToItem(screen, QRectF(0, 0, sidePane->width(), sidePane->height()));
-                EXPECT_DOUBLE_EQ(paneRect.width(), 460) << size.width();
+                EXPECT_GT(paneRect.width(), 460) << size.width();
                 EXPECT_DOUBLE_EQ(paneRect.right(), size.width()) << size.width();
                 EXPECT_DOUBLE_EQ(barRect.left(), paneRect.left()) << size.width();
                 EXPECT_DOUBLE_EQ(barRect.width(), paneRect.width()) << size.width();

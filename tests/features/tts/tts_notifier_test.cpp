@@ -274,6 +274,31 @@ TEST_F(NotifierFixture, AStopWhileTheNextChapterGetsReadyLetsTheAudioSessionGo)
     EXPECT_FALSE(TtsAudioSession::instance().claims().count(AudioClaim::tts));
 }
 
+// The listening place: the first change after a quiet spell is written at once, every change within the next two
+// seconds once when they end (a seek too), and what speech still holds when the controller goes is written before
+// the pending server push is sent.
+TEST_F(NotifierFixture, PlaceWritesComeAtOnceThenOnceAfterTwoSecondsAndLastAtTheEnd)
+{
+    autoFinish = false;
+    start(QStringLiteral("One.\nTwo.\nThree.\nFour.\nFive."));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().status == TtsStatus::playing && !progress.isEmpty(); }));
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_EQ(std::get<2>(progress.first()), 0);
+    runTask(notifier->jumpToParagraph(3));
+    settleEvents();
+    EXPECT_EQ(progress.size(), 1) << "a seek within two seconds of a write waits for the trailing write";
+    clock.advance(std::chrono::milliseconds(2000));
+    settleEvents();
+    ASSERT_EQ(progress.size(), 2);
+    EXPECT_EQ(std::get<2>(progress.last()), 3);
+    events.clear();
+    notifier.reset();
+    settleEvents();
+    ASSERT_EQ(progress.size(), 3) << "the place speech held is written when the controller goes";
+    EXPECT_EQ(std::get<2>(progress.last()), 3);
+    EXPECT_EQ(events, (QStringList{QStringLiteral("written 3"), QStringLiteral("flush")}));
+}
+
 TEST_F(NotifierFixture, AChapterIsSpokenParagraphByParagraphThenLeftPendingForTheNextOne)
 {
     readerPrefs.ttsAutoAdvance = false;
@@ -288,6 +313,8 @@ TEST_F(NotifierFixture, AChapterIsSpokenParagraphByParagraphThenLeftPendingForTh
     EXPECT_DOUBLE_EQ(s.progress(), 1.0);
     EXPECT_EQ(s.novelKey, QStringLiteral("novel-1"));
     EXPECT_FALSE(progress.isEmpty());
+    clock.advance(std::chrono::milliseconds(2000)); // the places of the chapter's last seconds, written once
+    settleEvents();
     EXPECT_EQ(std::get<2>(progress.last()), 4);
     // The chapter heard to its end counts as listened, over all its paragraphs (the heading too).
     EXPECT_EQ(credited, (QList<std::tuple<QString, int, int>>{{QStringLiteral("novel-1"), 3, 13}}));
@@ -660,7 +687,9 @@ TEST_F(NotifierFixture, OnlyTheFirstPlaceOfAChapterMovesTheLastReadTime)
 {
     start(QStringLiteral("One.\nTwo.\nThree."), 4);
     settleUntil([&] { return notifier->state().pendingAutoAdvanceFrom == 4; });
-    ASSERT_GE(touches.size(), 2) << "a place per paragraph";
+    clock.advance(std::chrono::milliseconds(2000)); // the places after the first, written once two seconds on
+    settleEvents();
+    ASSERT_GE(touches.size(), 2) << "the first place and the trailing one";
     EXPECT_TRUE(touches.first());
     EXPECT_EQ(touches.count(true), 1) << "later places of the chapter keep the time";
     touches.clear();

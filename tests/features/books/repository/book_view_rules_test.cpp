@@ -74,10 +74,18 @@ TEST(BookViewRules, CoverChainStaysInsideTheDataDirectory)
     EXPECT_EQ(coverSources(QStringLiteral("https://x/c.jpg"), std::nullopt, std::nullopt, data.path()),
               (QList<CS>{{CS::Network, QStringLiteral("https://x/c.jpg")}}));
     // The custom cover is tried first.
+    touch(root + QStringLiteral("/local-a/custom_cover_1.jpg"));
     EXPECT_EQ(coverSources(std::nullopt, QStringLiteral("local-a"), QStringLiteral("local-a/custom_cover_1.jpg"),
                            data.path())
                   .first(),
               (CS{CS::File, root + QStringLiteral("/local-a/custom_cover_1.jpg")}));
+    // A custom cover whose file was deleted is passed over: the stored cover, else the address, shows instead.
+    EXPECT_EQ(coverSources(QStringLiteral("https://x/c.jpg"), QStringLiteral("local-a"),
+                           QStringLiteral("local-a/custom_cover_gone.jpg"), data.path()),
+              (QList<CS>{{CS::File, root + QStringLiteral("/local-a/cover.jpg")}}));
+    EXPECT_EQ(coverSources(QStringLiteral("https://x/c.jpg"), std::nullopt, QStringLiteral("local-a/custom_cover_gone.jpg"),
+                           data.path()),
+              (QList<CS>{{CS::Network, QStringLiteral("https://x/c.jpg")}}));
     // File addresses and bare paths: only inside the data directory.
     EXPECT_EQ(coverSources(QUrl::fromLocalFile(inside).toString(), std::nullopt, std::nullopt, data.path()),
               (QList<CS>{{CS::File, inside}}));

@@ -354,8 +354,8 @@ Item {
         footer: Item { width: singleScroll.width; height: 156 }
     }
 
-    // Two panes: the header in the main pane on the left, the contents in the side pane on the right (the
-    // action bar lines up under it).
+    // Two panes: the header in the left pane of the layout's width (0.48 of the page, at most 460), the contents
+    // in the rest on the right (the action bar lines up under them).
     RowLayout {
         anchors.fill: parent
         visible: root.controller.found && root.twoPanes
@@ -363,7 +363,7 @@ Item {
         Flickable {
             id: mainScroll
             objectName: "bookDetailMainPane"
-            Layout.fillWidth: true
+            Layout.preferredWidth: root.layout.sidePaneWidth || 0
             Layout.fillHeight: true
             contentHeight: leftPane.implicitHeight + 104
             clip: true
@@ -379,7 +379,7 @@ Item {
         ListView {
             id: contentsScroll
             objectName: "bookDetailSidePane"
-            Layout.preferredWidth: root.layout.sidePaneWidth || 0
+            Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
             model: root.twoPanes && root.controller.found ? root.controller.sections : []
@@ -632,7 +632,7 @@ Item {
         objectName: "bookDetailActionBar"
         visible: root.controller.found
         anchors.bottom: parent.bottom
-        sidePaneWidth: root.twoPanes ? (root.layout.sidePaneWidth || 0) : 0
+        sidePaneWidth: root.twoPanes ? contentsScroll.width : 0
         label: root.controller.book.actionLabel || ""
         onPrimary: root.controller.openReader(-1)
     }

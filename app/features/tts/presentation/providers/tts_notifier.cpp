@@ -7,6 +7,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/within_limit.h"
 #include "core/state/owner_guard.h"
+#include "core/state/close_work.h"
 #include "features/tts/domain/speech_text.h"
 #include "features/tts/domain/word_timing.h"
 #include "features/tts/presentation/providers/tts_notifier_shared.h"
@@ -59,9 +60,30 @@ void TtsNotifier::wireAudioHandlerCallbacks()
 TtsNotifier::~TtsNotifier()
 {
     cancelSleepTimers();
-    ++m_progressGeneration;
+    handOverPlace();
     if (m_service)
         m_service->dispose();
+}
+
+void TtsNotifier::handOverPlace()
+{
+    ++m_progressGeneration;
+    m_progressTimerRunning = false;
+    // The place speech still owns (playing or preparing) is written as the controller goes, and only then is the
+    // push held back for the server sent. Paused, stopped or at a chapter's end it owns none (a pause already
+    // wrote its place): the reader's own later place is not written over with an older one.
+    const std::optional<PlaceSnapshot> place = m_state.playingOrPreparing() ? placeSnapshot() : std::nullopt;
+    if (place && m_deps.saveProgress) {
+        auto writing = writePlace(*place);
+        CloseWork::hold(QStringLiteral("listening place"),
+                        [](QCoro::Task<> write, std::function<void()> flush) -> QCoro::Task<> {
+                            co_await write;
+                            if (flush)
+                                flush();
+                        }(std::move(writing), m_deps.flushProgressPush));
+    } else if (m_deps.flushProgressPush) {
+        m_deps.flushProgressPush();
+    }
 }
 
 QCoro::Task<> TtsNotifier::whenSettingsLoaded()
@@ -507,18 +529,29 @@ void TtsNotifier::applyWordEventsWanted()
 
 // ---- listening progress ----
 
-void TtsNotifier::persistProgress(bool throttled)
+std::optional<TtsNotifier::PlaceSnapshot> TtsNotifier::placeSnapshot() const
 {
-    if (!m_deps.saveProgress || m_state.novelKey.isEmpty() || m_state.paragraphs.isEmpty())
+    if (m_state.novelKey.isEmpty() || m_state.paragraphs.isEmpty() || m_state.chapterIdx < 0)
+        return std::nullopt;
+    return PlaceSnapshot{m_state.novelKey, m_state.chapterIdx, m_state.paragraphIdx, int(m_state.paragraphs.size())};
+}
+
+QCoro::Task<> TtsNotifier::writePlace(const PlaceSnapshot &place)
+{
+    return m_deps.saveProgress(place.key, place.chapterIdx, place.paragraphIdx, place.paragraphCount,
+                               touchFor(place.key, place.chapterIdx));
+}
+
+void TtsNotifier::persistProgress()
+{
+    const std::optional<PlaceSnapshot> place = placeSnapshot();
+    if (!m_deps.saveProgress || !place)
         return;
-    if (throttled && m_progressTimerRunning)
-        return; // the running timer writes the latest place when it ends
-    m_deps.saveProgress(m_state.novelKey, m_state.chapterIdx, m_state.paragraphIdx, int(m_state.paragraphs.size()),
-                        touchFor(m_state.novelKey, m_state.chapterIdx));
-    if (throttled) {
-        m_progressTimerRunning = true;
-        trailingProgress(++m_progressGeneration);
-    }
+    if (m_progressTimerRunning)
+        return; // the running timer writes the place of its end
+    writePlace(*place);
+    m_progressTimerRunning = true;
+    trailingProgress(++m_progressGeneration);
 }
 
 QCoro::Task<> TtsNotifier::settleProgress()
@@ -528,9 +561,8 @@ QCoro::Task<> TtsNotifier::settleProgress()
     m_progressTimerRunning = false;
     // Nothing of the controller is touched after the write: it may be gone by then.
     const std::function<void()> flush = m_deps.flushProgressPush;
-    if (m_deps.saveProgress && !m_state.novelKey.isEmpty() && !m_state.paragraphs.isEmpty()) {
-        auto writing = m_deps.saveProgress(m_state.novelKey, m_state.chapterIdx, m_state.paragraphIdx,
-                                           int(m_state.paragraphs.size()), touchFor(m_state.novelKey, m_state.chapterIdx));
+    if (const std::optional<PlaceSnapshot> place = placeSnapshot(); place && m_deps.saveProgress) {
+        auto writing = writePlace(*place);
         co_await writing;
     }
     if (flush)
@@ -540,18 +572,14 @@ QCoro::Task<> TtsNotifier::settleProgress()
 QCoro::Task<> TtsNotifier::trailingProgress(int generation)
 {
     const OwnerGuard self(this);
-    const QString key = m_state.novelKey;
-    const int chapter = m_state.chapterIdx;
-    const int paragraph = m_state.paragraphIdx;
     auto wait = m_deps.clock->delay(kProgressEvery, this);
     co_await wait;
     if (!self || generation != m_progressGeneration)
         co_return;
     m_progressTimerRunning = false;
-    if (m_state.novelKey == key && (m_state.chapterIdx != chapter || m_state.paragraphIdx != paragraph)
-        && !m_state.paragraphs.isEmpty())
-        m_deps.saveProgress(key, m_state.chapterIdx, m_state.paragraphIdx, int(m_state.paragraphs.size()),
-                            touchFor(key, m_state.chapterIdx));
+    // After a stop the state holds no place: nothing is written.
+    if (const std::optional<PlaceSnapshot> place = placeSnapshot())
+        writePlace(*place);
 }
 
 bool TtsNotifier::touchFor(const QString &key, int chapterIdx)

@@ -298,7 +298,20 @@ private:
     void watchWordEvents();
     void onWordEvent(const TtsWordEvent &event);
     void clearWord();
-    void persistProgress(bool throttled);
+    // The listening place as it is written: none without a novel key, paragraphs or a chapter.
+    struct PlaceSnapshot {
+        QString key;
+        int chapterIdx = 0;
+        int paragraphIdx = 0;
+        int paragraphCount = 0;
+    };
+    std::optional<PlaceSnapshot> placeSnapshot() const;
+    QCoro::Task<> writePlace(const PlaceSnapshot &place);
+    // The first place after a quiet spell is written at once; the places of the next two seconds once, when they
+    // end, with the place of that moment (a chapter start and a seek alike).
+    void persistProgress();
+    // At the controller's end: the place speech still owns is written, then the held push is sent.
+    void handOverPlace();
     // A pause's place: written at once, and only then is a push held back for the server sent, so the push is
     // of the paused paragraph.
     QCoro::Task<> settleProgress();

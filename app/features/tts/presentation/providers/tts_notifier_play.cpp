@@ -160,7 +160,7 @@ QCoro::Task<> TtsNotifier::startChapter(StartArgs args)
     setState(std::move(playing));
     m_abortedParagraph = -1;
     m_pendingTitle = title;
-    persistProgress(false);
+    persistProgress();
     AnalyticsService::instance().logTtsStart(
         args.novelKey, args.chapterIdx, m_service ? QString::fromLatin1(m_service->metaObject()->className()) : QStringLiteral("unknown"),
         m_state.voiceName.isEmpty() ? std::nullopt : std::optional<QString>(m_state.voiceName), m_state.speed);
@@ -499,7 +499,7 @@ QCoro::Task<> TtsNotifier::playLoop()
                     TtsState next = m_state;
                     next.paragraphIdx = i + 1;
                     setState(std::move(next));
-                    persistProgress(true);
+                    persistProgress();
                     followsSpoken = true;
                 }
                 continue;
@@ -645,7 +645,7 @@ QCoro::Task<> TtsNotifier::chapterEnd()
     if (next.sleepChaptersLeft >= 2)
         --next.sleepChaptersLeft;
     setState(std::move(next));
-    persistProgress(false);
+    persistProgress();
     maybeAutoAdvanceChapter(m_state.chapterIdx);
 }
 
@@ -734,7 +734,7 @@ QCoro::Task<> TtsNotifier::seekToParagraph(int paragraphIdx, bool resume)
     TtsState next = m_state;
     next.paragraphIdx = std::clamp(paragraphIdx, 0, int(m_state.paragraphs.size()) - 1);
     setState(std::move(next));
-    persistProgress(false);
+    persistProgress();
     m_lastAdvancedFrom = -1;
     if (resume) {
         TtsState playing = m_state;
