@@ -9,6 +9,9 @@
 #include "features/library/domain/current_read.h"
 #include "support/wait_until.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +96,14 @@ TEST_F(NowReadingFeedTest, ABooksPillShowsItsStoredCoverAsAFile)
 
     const QString custom = BookStorage::relCustomCoverPathFor(key, 7, QStringLiteral("png"));
     read.customCoverPath = custom;
+    // A custom picture whose file is gone is passed over for the stored cover.
+    info = nowReadingInfo(read);
+    EXPECT_EQ(info.bookCustomCoverPath, stored);
+    QFile picture(BookStorage::resolve(custom));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(picture).absolutePath()));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("png");
+    picture.close();
     info = nowReadingInfo(read);
     EXPECT_EQ(info.bookCustomCoverPath, BookStorage::resolve(custom));
 
