@@ -12,6 +12,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/theme/theme_mode.h"
 #include "features/wallet/presentation/providers/wallet_notifier.h"
 #include "features/wallet/presentation/wallet_view.h"
 #include "l10n/localizations.h"
@@ -28,6 +29,8 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -355,6 +358,51 @@ TEST_F(WalletViewTest, ARewardEarnedAfterTheEarnSheetClosedPaysNothing)
     EXPECT_TRUE(s.window->findChildren<QObject *>("coinRewardPopup").isEmpty());
     ads.setProvider(nullptr);
     AdsConsentService::instance().setFacility(nullptr);
+}
+
+namespace {
+// The visible grab bars (a 36 to 40 wide, 4 high pill) at or below `item`.
+int visibleGrabBars(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return 0;
+    int found = QByteArray(item->metaObject()->className()).startsWith("QQuickRectangle") && qFuzzyCompare(item->height(), 4.0)
+                        && item->width() >= 36 && item->width() <= 40 && qFuzzyCompare(item->property("radius").toReal(), 2.0)
+                    ? 1
+                    : 0;
+    for (QQuickItem *child : item->childItems())
+        found += visibleGrabBars(child);
+    return found;
+}
+} // namespace
+
+// On the desktop a sheet is a centred dialog that nothing drags: the ad-free and earn-coins sheets show no grab bar,
+// and the earn sheet's ad tile badge is written in the accent's text colour in either palette.
+TEST_F(WalletViewTest, TheWalletSheetsShowNoGrabBarInTheirDialog)
+{
+    Shown s = show(1400, 900);
+    ASSERT_TRUE(s.opener);
+    for (const char *what : {"adFree", "earn"}) {
+        QMetaObject::invokeMethod(s.opener, what);
+        QTest::qWait(250);
+        auto *sheet = s.opener->property("shown").value<QObject *>();
+        ASSERT_TRUE(sheet) << what;
+        auto *content = sheet->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(content) << what;
+        EXPECT_EQ(visibleGrabBars(content), 0) << what;
+        if (QByteArray(what) == "earn") {
+            QObject *badge = findNamed(content, "watchAdBadgeText");
+            ASSERT_TRUE(badge);
+            for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+                AppThemeModeNotifier::instance().setMode(mode);
+                QTest::qWait(50);
+                QQmlExpression accentText(qmlContext(badge), badge, QStringLiteral("AppColors.accentText"));
+                EXPECT_EQ(badge->property("color").value<QColor>(), accentText.evaluate().value<QColor>()) << int(mode);
+            }
+        }
+        QMetaObject::invokeMethod(s.opener, "close");
+        QTest::qWait(150);
+    }
 }
 
 TEST_F(WalletViewTest, AnEmptyLedgerShowsItsHintUntilTheFirstClaimIsListedAtTheTop)

@@ -38,7 +38,7 @@ AdaptiveSheet {
             Item {
                 width: parent.inner
                 height: 28
-                Rectangle { anchors.centerIn: parent; width: 36; height: 4; radius: 2; color: AppColors.hairline }
+                SheetHandleBox { anchors.centerIn: parent; handleWidth: 36; bottomMargin: 0; color: AppColors.hairline }
                 Rectangle {
                     objectName: "adFreeBalance"
                     anchors.right: parent.right
