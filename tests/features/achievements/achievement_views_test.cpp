@@ -180,6 +180,10 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         auto *badge = qobject_cast<QQuickItem *>(findNamed(detail, "detailBadge"));
         ASSERT_TRUE(badge);
         EXPECT_DOUBLE_EQ(badge->mapToItem(qobject_cast<QQuickItem *>(detail), QPointF(0, 0)).y(), 4.0);
+        // And the buttons end 20 px above its bottom.
+        auto *done = qobject_cast<QQuickItem *>(findNamed(detail, "detailDone"));
+        ASSERT_TRUE(done);
+        EXPECT_DOUBLE_EQ(qobject_cast<QQuickItem *>(detail)->height() - done->mapToItem(qobject_cast<QQuickItem *>(detail), QPointF(0, done->height())).y(), 20.0);
         QMetaObject::invokeMethod(findNamed(detail, "detailDone"), "clicked");
         QTest::qWait(400);
         QMetaObject::invokeMethod(screen, "openDetail", Q_ARG(QVariant, QVariant(QStringLiteral("slow_burn"))));
