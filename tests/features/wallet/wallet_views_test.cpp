@@ -29,6 +29,7 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QEasingCurve>
 #include <QQmlContext>
 #include <QQmlExpression>
 #include <QQuickItem>
@@ -605,6 +606,23 @@ TEST_F(WalletViewTest, TheRewardPopupCountsItsCloseAndItsAmountFromItsFirstFrame
     ASSERT_TRUE(timer);
     EXPECT_TRUE(timer->property("running").toBool());
     ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+    // It comes in on the elastic-out curve (period 0.4) and leaves as it came, fading and shrinking back to 0.6
+    // over the same 420 ms on an ease-in cubic (the leaving is made when the popup closes).
+    QObject *enterScale = popup->findChild<QObject *>("rewardEnterScale");
+    ASSERT_TRUE(enterScale);
+    EXPECT_DOUBLE_EQ(enterScale->property("easing").value<QEasingCurve>().period(), 0.4);
     QMetaObject::invokeMethod(s.opener, "close");
+    QObject *leaveScale = nullptr, *leaveFade = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        leaveScale = popup->findChild<QObject *>("rewardLeaveScale");
+        leaveFade = popup->findChild<QObject *>("rewardLeaveFade");
+        return leaveScale && leaveFade;
+    }));
+    EXPECT_EQ(leaveScale->property("from").toReal(), 1.0);
+    EXPECT_EQ(leaveScale->property("to").toReal(), 0.6);
+    for (QObject *leave : {leaveScale, leaveFade}) {
+        EXPECT_EQ(leave->property("duration").toInt(), 420);
+        EXPECT_EQ(leave->property("easing").value<QEasingCurve>().type(), QEasingCurve::InCubic);
+    }
     UiSwitches::instance().setAnimationsDisabled(true);
 }
