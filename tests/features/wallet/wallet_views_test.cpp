@@ -247,6 +247,10 @@ TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
         EXPECT_EQ(rows.at(3).toMap().value("label").toString(), "Downloaded 30 chapters (ch. 3\u201332)");
         EXPECT_EQ(rows.at(3).toMap().value("novelTitle").toString(), "The Lantern Keeper of Veyl");
         EXPECT_EQ(text(s, "milestoneSubtitle"), "25 / 30 min \u2192 +10 coins");
+        // The streak pill grows on the same elastic-out curve as the reward popup (period 0.4).
+        QObject *flameGrow = findNamed(s.window->contentItem(), "flameGrow");
+        ASSERT_TRUE(flameGrow);
+        EXPECT_DOUBLE_EQ(flameGrow->property("easing").value<QEasingCurve>().period(), 0.4);
         saveThemeAndEinkShots(*s.window, m_dir, "wallet", "history", size.w);
 
         open(s, "adFree", "ad-free-sheet", size.w);
