@@ -157,6 +157,8 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         EXPECT_EQ(grid->property("columns").toInt(), size.w < 460 ? 3 : size.w >= 740 ? 5 : 4);
         // Laid out in a frame at most 760 wide, with 20 px margins.
         EXPECT_DOUBLE_EQ(grid->parentItem()->width(), std::min(size.w, 760) - 40);
+        // Every row of tiles, the last one too, leaves 10 px below it.
+        EXPECT_DOUBLE_EQ(grid->parentItem()->height() - (grid->y() + grid->height()), 10.0);
         EXPECT_TRUE(findNamed(screen, "tile_streak")->findChild<QObject *>("newDot") || true);
         saveThemeAndEinkShots(*s.window, m_dir, "achievements", "grid", size.w);
 
