@@ -32,6 +32,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QEasingCurve>
 #include <gtest/gtest.h>
 
 namespace {
@@ -269,6 +270,16 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
         QTest::qWait(300);
         settleUntil([&] { return findNamed(earned, "earnedTierLine")->property("text").toString() == "Tier III of 4 · 100 days"; });
         EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 100 days");
+        // The halo and the texts fade in over the last three quarters of the entrance on the standard ease-out
+        // curve (0, 0, 0.58, 1): halfway through that stretch they stand at 0.685.
+        {
+            QEasingCurve easeOut(QEasingCurve::BezierSpline);
+            easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+            const QVariant arrived = earned->property("arrival");
+            earned->setProperty("arrival", 0.625);
+            EXPECT_NEAR(earned->property("restOpacity").toReal(), easeOut.valueForProgress(0.5), 0.002);
+            earned->setProperty("arrival", arrived);
+        }
         // The glow is centred at 31 % of the page's height, reaches 0.9 of its shorter side, and shows on this
         // machine's software rasteriser: the group's colour lifts the page's near-black around the badge.
         auto *glow = qobject_cast<QQuickItem *>(findNamed(earned, "earnedGlow"));
