@@ -395,6 +395,15 @@ TEST_F(WalletViewTest, TheWalletSheetsShowNoGrabBarInTheirDialog)
         auto *content = sheet->property("contentItem").value<QQuickItem *>();
         ASSERT_TRUE(content) << what;
         EXPECT_EQ(visibleGrabBars(content), 0) << what;
+        if (QByteArray(what) == "adFree") {
+            // The chosen ticket grows to full size and the others shrink, over 140 ms on the standard ease-out
+            // curve (0, 0, 0.58, 1).
+            QObject *hour = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (hour = findNamed(sheet, "adFreeOption_1h")) != nullptr; }));
+            QObject *grow = findNamed(hour, "ticketGrow");
+            ASSERT_TRUE(grow);
+            EXPECT_NEAR(grow->property("easing").value<QEasingCurve>().valueForProgress(0.5), 0.6848, 0.002);
+        }
         if (QByteArray(what) == "earn") {
             QObject *badge = findNamed(content, "watchAdBadgeText");
             ASSERT_TRUE(badge);
