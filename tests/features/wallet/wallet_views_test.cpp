@@ -623,6 +623,12 @@ TEST_F(WalletViewTest, TheRewardPopupCountsItsCloseAndItsAmountFromItsFirstFrame
     // over the same 420 ms on an ease-in cubic (the leaving is made when the popup closes).
     QObject *enterScale = popup->findChild<QObject *>("rewardEnterScale");
     ASSERT_TRUE(enterScale);
+    // The coin breathes on the standard ease-in-out curve (0.42, 0, 0.58, 1), both ways.
+    for (const char *name : {"rewardPulseUp", "rewardPulseDown"}) {
+        QObject *pulse = popup->findChild<QObject *>(name);
+        ASSERT_TRUE(pulse) << name;
+        EXPECT_NEAR(pulse->property("easing").value<QEasingCurve>().valueForProgress(0.25), 0.1292, 0.002) << name;
+    }
     EXPECT_DOUBLE_EQ(enterScale->property("easing").value<QEasingCurve>().period(), 0.4);
     QMetaObject::invokeMethod(s.opener, "close");
     QObject *leaveScale = nullptr, *leaveFade = nullptr;

@@ -57,8 +57,8 @@ Popup {
         running: popup.visible && !popup.still
         Motion.governed: true
         loops: Animation.Infinite
-        NumberAnimation { from: 0; to: 1; duration: 900; easing.type: Easing.InOutSine }
-        NumberAnimation { from: 1; to: 0; duration: 900; easing.type: Easing.InOutSine }
+        NumberAnimation { objectName: "rewardPulseUp"; from: 0; to: 1; duration: 900; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+        NumberAnimation { objectName: "rewardPulseDown"; from: 1; to: 0; duration: 900; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
     }
     NumberAnimation on sparkle { from: 0; to: 1; duration: 1600; loops: Animation.Infinite; running: popup.visible && !popup.still; Motion.governed: true }
     property real shown: started ? amount : 0
