@@ -247,6 +247,12 @@ TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
         EXPECT_EQ(rows.at(3).toMap().value("label").toString(), "Downloaded 30 chapters (ch. 3\u201332)");
         EXPECT_EQ(rows.at(3).toMap().value("novelTitle").toString(), "The Lantern Keeper of Veyl");
         EXPECT_EQ(text(s, "milestoneSubtitle"), "25 / 30 min \u2192 +10 coins");
+        // The daily card's claimed line and claim button cross-fade on the standard ease-out curve (0, 0, 0.58, 1).
+        for (const char *name : {"dailyClaimedFade", "claimDailyFade"}) {
+            QObject *fade = findNamed(s.window->contentItem(), name);
+            ASSERT_TRUE(fade) << name;
+            EXPECT_NEAR(fade->property("easing").value<QEasingCurve>().valueForProgress(0.5), 0.6848, 0.002) << name;
+        }
         // The streak pill grows on the same elastic-out curve as the reward popup (period 0.4).
         QObject *flameGrow = findNamed(s.window->contentItem(), "flameGrow");
         ASSERT_TRUE(flameGrow);
