@@ -32,6 +32,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
+#include <QEasingCurve>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,6 +158,8 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         EXPECT_EQ(grid->property("columns").toInt(), size.w < 460 ? 3 : size.w >= 740 ? 5 : 4);
         // Laid out in a frame at most 760 wide, with 20 px margins.
         EXPECT_DOUBLE_EQ(grid->parentItem()->width(), std::min(size.w, 760) - 40);
+        // Every row of tiles, the last one too, leaves 10 px below it.
+        EXPECT_DOUBLE_EQ(grid->parentItem()->height() - (grid->y() + grid->height()), 10.0);
         EXPECT_TRUE(findNamed(screen, "tile_streak")->findChild<QObject *>("newDot") || true);
         saveThemeAndEinkShots(*s.window, m_dir, "achievements", "grid", size.w);
 
@@ -180,6 +183,10 @@ TEST_F(AchievementViewTest, TheCollectionAtThreeWidths)
         auto *badge = qobject_cast<QQuickItem *>(findNamed(detail, "detailBadge"));
         ASSERT_TRUE(badge);
         EXPECT_DOUBLE_EQ(badge->mapToItem(qobject_cast<QQuickItem *>(detail), QPointF(0, 0)).y(), 4.0);
+        // And the buttons end 20 px above its bottom.
+        auto *done = qobject_cast<QQuickItem *>(findNamed(detail, "detailDone"));
+        ASSERT_TRUE(done);
+        EXPECT_DOUBLE_EQ(qobject_cast<QQuickItem *>(detail)->height() - done->mapToItem(qobject_cast<QQuickItem *>(detail), QPointF(0, done->height())).y(), 20.0);
         QMetaObject::invokeMethod(findNamed(detail, "detailDone"), "clicked");
         QTest::qWait(400);
         QMetaObject::invokeMethod(screen, "openDetail", Q_ARG(QVariant, QVariant(QStringLiteral("slow_burn"))));
@@ -263,6 +270,16 @@ TEST_F(AchievementViewTest, TheShareCardAndTheEmptyCard)
         QTest::qWait(300);
         settleUntil([&] { return findNamed(earned, "earnedTierLine")->property("text").toString() == "Tier III of 4 · 100 days"; });
         EXPECT_EQ(findNamed(earned, "earnedTierLine")->property("text").toString(), "Tier III of 4 · 100 days");
+        // The halo and the texts fade in over the last three quarters of the entrance on the standard ease-out
+        // curve (0, 0, 0.58, 1): halfway through that stretch they stand at 0.685.
+        {
+            QEasingCurve easeOut(QEasingCurve::BezierSpline);
+            easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+            const QVariant arrived = earned->property("arrival");
+            earned->setProperty("arrival", 0.625);
+            EXPECT_NEAR(earned->property("restOpacity").toReal(), easeOut.valueForProgress(0.5), 0.002);
+            earned->setProperty("arrival", arrived);
+        }
         // The glow is centred at 31 % of the page's height, reaches 0.9 of its shorter side, and shows on this
         // machine's software rasteriser: the group's colour lifts the page's near-black around the badge.
         auto *glow = qobject_cast<QQuickItem *>(findNamed(earned, "earnedGlow"));

@@ -45,6 +45,7 @@
 #include <QQuickStyle>
 #include <QSignalSpy>
 #include <QTest>
+#include <QEasingCurve>
 #include <gtest/gtest.h>
 
 namespace {
@@ -387,6 +388,15 @@ TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
               EXPECT_TRUE(ink.isValid() && ink != QColor::fromRgbF(0.36f, 0.34f, 0.29f)) << qPrintable(ink.name(QColor::HexArgb));
               const QColor dot = xp->property("dot").value<QColor>();
               EXPECT_TRUE(dot == rankPalette(3).light || dot == rankPalette(3).base) << qPrintable(dot.name());
+              // The fade runs on the standard ease-out (0, 0, 0.58, 1) and ease-in (0.42, 0, 1, 1) curves: halfway
+              // through the fade-in, and halfway through the fade-out, the line stands at 0.685.
+              QEasingCurve easeOut(QEasingCurve::BezierSpline), easeIn(QEasingCurve::BezierSpline);
+              easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+              easeIn.addCubicBezierSegment(QPointF(0.42, 0), QPointF(1, 1), QPointF(1, 1));
+              xp->setProperty("t", 0.125);
+              EXPECT_NEAR(xp->property("opacity").toReal(), easeOut.valueForProgress(0.5), 0.002);
+              xp->setProperty("t", 0.75);
+              EXPECT_NEAR(xp->property("opacity").toReal(), 1 - easeIn.valueForProgress(0.5), 0.002);
           }, true);
 }
 

@@ -12,6 +12,7 @@
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/theme/theme_mode.h"
 #include "features/wallet/presentation/providers/wallet_notifier.h"
 #include "features/wallet/presentation/wallet_view.h"
 #include "l10n/localizations.h"
@@ -28,6 +29,9 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QEasingCurve>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -243,6 +247,16 @@ TEST_F(WalletViewTest, AWalletWithHistoryAndEachSheet)
         EXPECT_EQ(rows.at(3).toMap().value("label").toString(), "Downloaded 30 chapters (ch. 3\u201332)");
         EXPECT_EQ(rows.at(3).toMap().value("novelTitle").toString(), "The Lantern Keeper of Veyl");
         EXPECT_EQ(text(s, "milestoneSubtitle"), "25 / 30 min \u2192 +10 coins");
+        // The daily card's claimed line and claim button cross-fade on the standard ease-out curve (0, 0, 0.58, 1).
+        for (const char *name : {"dailyClaimedFade", "claimDailyFade"}) {
+            QObject *fade = findNamed(s.window->contentItem(), name);
+            ASSERT_TRUE(fade) << name;
+            EXPECT_NEAR(fade->property("easing").value<QEasingCurve>().valueForProgress(0.5), 0.6848, 0.002) << name;
+        }
+        // The streak pill grows on the same elastic-out curve as the reward popup (period 0.4).
+        QObject *flameGrow = findNamed(s.window->contentItem(), "flameGrow");
+        ASSERT_TRUE(flameGrow);
+        EXPECT_DOUBLE_EQ(flameGrow->property("easing").value<QEasingCurve>().period(), 0.4);
         saveThemeAndEinkShots(*s.window, m_dir, "wallet", "history", size.w);
 
         open(s, "adFree", "ad-free-sheet", size.w);
@@ -355,6 +369,60 @@ TEST_F(WalletViewTest, ARewardEarnedAfterTheEarnSheetClosedPaysNothing)
     EXPECT_TRUE(s.window->findChildren<QObject *>("coinRewardPopup").isEmpty());
     ads.setProvider(nullptr);
     AdsConsentService::instance().setFacility(nullptr);
+}
+
+namespace {
+// The visible grab bars (a 36 to 40 wide, 4 high pill) at or below `item`.
+int visibleGrabBars(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return 0;
+    int found = QByteArray(item->metaObject()->className()).startsWith("QQuickRectangle") && qFuzzyCompare(item->height(), 4.0)
+                        && item->width() >= 36 && item->width() <= 40 && qFuzzyCompare(item->property("radius").toReal(), 2.0)
+                    ? 1
+                    : 0;
+    for (QQuickItem *child : item->childItems())
+        found += visibleGrabBars(child);
+    return found;
+}
+} // namespace
+
+// On the desktop a sheet is a centred dialog that nothing drags: the ad-free and earn-coins sheets show no grab bar,
+// and the earn sheet's ad tile badge is written in the accent's text colour in either palette.
+TEST_F(WalletViewTest, TheWalletSheetsShowNoGrabBarInTheirDialog)
+{
+    Shown s = show(1400, 900);
+    ASSERT_TRUE(s.opener);
+    for (const char *what : {"adFree", "earn"}) {
+        QMetaObject::invokeMethod(s.opener, what);
+        QTest::qWait(250);
+        auto *sheet = s.opener->property("shown").value<QObject *>();
+        ASSERT_TRUE(sheet) << what;
+        auto *content = sheet->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(content) << what;
+        EXPECT_EQ(visibleGrabBars(content), 0) << what;
+        if (QByteArray(what) == "adFree") {
+            // The chosen ticket grows to full size and the others shrink, over 140 ms on the standard ease-out
+            // curve (0, 0, 0.58, 1).
+            QObject *hour = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (hour = findNamed(sheet, "adFreeOption_1h")) != nullptr; }));
+            QObject *grow = findNamed(hour, "ticketGrow");
+            ASSERT_TRUE(grow);
+            EXPECT_NEAR(grow->property("easing").value<QEasingCurve>().valueForProgress(0.5), 0.6848, 0.002);
+        }
+        if (QByteArray(what) == "earn") {
+            QObject *badge = findNamed(content, "watchAdBadgeText");
+            ASSERT_TRUE(badge);
+            for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+                AppThemeModeNotifier::instance().setMode(mode);
+                QTest::qWait(50);
+                QQmlExpression accentText(qmlContext(badge), badge, QStringLiteral("AppColors.accentText"));
+                EXPECT_EQ(badge->property("color").value<QColor>(), accentText.evaluate().value<QColor>()) << int(mode);
+            }
+        }
+        QMetaObject::invokeMethod(s.opener, "close");
+        QTest::qWait(150);
+    }
 }
 
 TEST_F(WalletViewTest, AnEmptyLedgerShowsItsHintUntilTheFirstClaimIsListedAtTheTop)
@@ -557,6 +625,29 @@ TEST_F(WalletViewTest, TheRewardPopupCountsItsCloseAndItsAmountFromItsFirstFrame
     ASSERT_TRUE(timer);
     EXPECT_TRUE(timer->property("running").toBool());
     ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+    // It comes in on the elastic-out curve (period 0.4) and leaves as it came, fading and shrinking back to 0.6
+    // over the same 420 ms on an ease-in cubic (the leaving is made when the popup closes).
+    QObject *enterScale = popup->findChild<QObject *>("rewardEnterScale");
+    ASSERT_TRUE(enterScale);
+    // The coin breathes on the standard ease-in-out curve (0.42, 0, 0.58, 1), both ways.
+    for (const char *name : {"rewardPulseUp", "rewardPulseDown"}) {
+        QObject *pulse = popup->findChild<QObject *>(name);
+        ASSERT_TRUE(pulse) << name;
+        EXPECT_NEAR(pulse->property("easing").value<QEasingCurve>().valueForProgress(0.25), 0.1292, 0.002) << name;
+    }
+    EXPECT_DOUBLE_EQ(enterScale->property("easing").value<QEasingCurve>().period(), 0.4);
     QMetaObject::invokeMethod(s.opener, "close");
+    QObject *leaveScale = nullptr, *leaveFade = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        leaveScale = popup->findChild<QObject *>("rewardLeaveScale");
+        leaveFade = popup->findChild<QObject *>("rewardLeaveFade");
+        return leaveScale && leaveFade;
+    }));
+    EXPECT_EQ(leaveScale->property("from").toReal(), 1.0);
+    EXPECT_EQ(leaveScale->property("to").toReal(), 0.6);
+    for (QObject *leave : {leaveScale, leaveFade}) {
+        EXPECT_EQ(leave->property("duration").toInt(), 420);
+        EXPECT_EQ(leave->property("easing").value<QEasingCurve>().type(), QEasingCurve::InCubic);
+    }
     UiSwitches::instance().setAnimationsDisabled(true);
 }

@@ -21,7 +21,8 @@ Rectangle {
     // The sheet's own surface follows the theme while it is open.
     color: AppColors.surface
     radius: 20
-    implicitHeight: ready ? content.implicitHeight + 20 : 320
+    // The column ends with its own 20 px below the buttons.
+    implicitHeight: ready ? content.implicitHeight : 320
 
     ColumnLayout {
         id: content

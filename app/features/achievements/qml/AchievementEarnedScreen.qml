@@ -25,10 +25,25 @@ Popup {
 
     function clamp01(v) { return Math.max(0, Math.min(1, v)) }
     function outBack(t) { const c1 = 1.70158, c3 = c1 + 1; return 1 + c3 * Math.pow(t - 1, 3) + c1 * Math.pow(t - 1, 2) }
-    function outCubic(t) { return 1 - Math.pow(1 - t, 3) }
+    // The standard ease-out curve, the cubic (0, 0, 0.58, 1): its parameter for x found by halving, then its y.
+    function easeOut(x) {
+        if (x <= 0)
+            return 0
+        if (x >= 1)
+            return 1
+        let lo = 0, hi = 1, u = x
+        for (let i = 0; i < 30; ++i) {
+            u = (lo + hi) / 2
+            if (3 * (1 - u) * u * u * 0.58 + u * u * u < x)
+                lo = u
+            else
+                hi = u
+        }
+        return 3 * (1 - u) * u * u + u * u * u
+    }
     readonly property real badgeScale: 0.55 + 0.45 * outBack(clamp01(arrival / 0.7))
     readonly property real badgeOpacity: clamp01(arrival / 0.35)
-    readonly property real restOpacity: outCubic(clamp01((arrival - 0.25) / 0.75))
+    readonly property real restOpacity: easeOut(clamp01((arrival - 0.25) / 0.75))
 
     parent: Overlay.overlay
     x: 0

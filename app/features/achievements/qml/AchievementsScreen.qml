@@ -176,6 +176,8 @@ Popup {
                                 }
                             }
                         }
+                        // The grid's spacing sits between rows; the last row keeps its 10 px below as well.
+                        Item { width: 1; height: 10 }
                     }
                 }
             }

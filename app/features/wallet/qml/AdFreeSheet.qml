@@ -38,8 +38,7 @@ AdaptiveSheet {
             Item {
                 width: parent.inner
                 height: 28
-                // The grab handle only where the sheet can be dragged: none in a dialog.
-                Rectangle { anchors.centerIn: parent; width: 36; height: 4; radius: 2; color: AppColors.hairline; visible: !ComponentRules.isDialog(parent) }
+                SheetHandleBox { anchors.centerIn: parent; handleWidth: 36; bottomMargin: 0; color: AppColors.hairline }
                 Rectangle {
                     objectName: "adFreeBalance"
                     anchors.right: parent.right

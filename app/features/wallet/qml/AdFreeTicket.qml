@@ -14,8 +14,22 @@ AbstractButton {
     readonly property bool selected: option.selected === true
     implicitHeight: 150
     objectName: "adFreeOption_" + (option.id || "")
-    scale: selected ? 1.0 : 0.97
-    Behavior on scale { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 140; easing.type: Easing.OutCubic } }
+    // The chosen ticket grows to full size and the others shrink, over 140 ms on the standard ease-out curve.
+    scale: 0.97
+    Component.onCompleted: scale = selected ? 1.0 : 0.97
+    onSelectedChanged: {
+        grow.to = selected ? 1.0 : 0.97
+        grow.restart()
+    }
+    NumberAnimation {
+        id: grow
+        objectName: "ticketGrow"
+        target: ticket
+        property: "scale"
+        duration: UiSwitches.animationsDisabled ? 0 : 140
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+    }
     Accessible.role: Accessible.Button
     Accessible.name: option.accessible || ""
     Accessible.checked: selected

@@ -29,10 +29,16 @@ Popup {
     enter: Transition {
         ParallelAnimation {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: popup.still ? 0 : 420 }
-            NumberAnimation { property: "scale"; from: 0.6; to: 1; duration: popup.still ? 0 : 420; easing.type: Easing.OutElastic; easing.amplitude: 1; easing.period: 0.6 }
+            NumberAnimation { objectName: "rewardEnterScale"; property: "scale"; from: 0.6; to: 1; duration: popup.still ? 0 : 420; easing.type: Easing.OutElastic; easing.amplitude: 1; easing.period: 0.4 }
         }
     }
-    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: popup.still ? 0 : 200; easing.type: Easing.InCubic } }
+    // It leaves the way it came, faded and shrunk back over the same 420 ms, on an ease-in cubic.
+    exit: Transition {
+        ParallelAnimation {
+            NumberAnimation { objectName: "rewardLeaveFade"; property: "opacity"; from: 1; to: 0; duration: popup.still ? 0 : 420; easing.type: Easing.InCubic }
+            NumberAnimation { objectName: "rewardLeaveScale"; property: "scale"; from: 1; to: 0.6; duration: popup.still ? 0 : 420; easing.type: Easing.InCubic }
+        }
+    }
     onAboutToShow: popup.started = false
     onClosed: popup.finished(true)
     // The 4 s count from the moment the popup appears, not from the end of its entrance.
@@ -51,8 +57,8 @@ Popup {
         running: popup.visible && !popup.still
         Motion.governed: true
         loops: Animation.Infinite
-        NumberAnimation { from: 0; to: 1; duration: 900; easing.type: Easing.InOutSine }
-        NumberAnimation { from: 1; to: 0; duration: 900; easing.type: Easing.InOutSine }
+        NumberAnimation { objectName: "rewardPulseUp"; from: 0; to: 1; duration: 900; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
+        NumberAnimation { objectName: "rewardPulseDown"; from: 1; to: 0; duration: 900; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
     }
     NumberAnimation on sparkle { from: 0; to: 1; duration: 1600; loops: Animation.Infinite; running: popup.visible && !popup.still; Motion.governed: true }
     property real shown: started ? amount : 0

@@ -64,9 +64,23 @@ Column {
             objectName: "dailyClaimed"
             width: parent.width
             spacing: 8
-            opacity: card.daily.claimed ? 1 : 0
+            // Cross-fades with the claim button over 220 ms on the standard ease-out curve when the day is claimed.
+            readonly property real shown: card.daily.claimed ? 1 : 0
+            Component.onCompleted: opacity = shown
+            onShownChanged: {
+                claimedFade.to = shown
+                claimedFade.restart()
+            }
+            NumberAnimation {
+                id: claimedFade
+                objectName: "dailyClaimedFade"
+                target: claimedContent
+                property: "opacity"
+                duration: UiSwitches.animationsDisabled ? 0 : 220
+                easing.type: Easing.Bezier
+                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+            }
             visible: opacity > 0
-            Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 220; easing.type: Easing.OutCubic } }
             Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
             Row {
                 spacing: 6
@@ -87,12 +101,26 @@ Column {
             }
         }
         WalletButton {
+            id: claimButton
             objectName: "claimDaily"
             width: parent.width
             height: 44
-            opacity: card.daily.claimed ? 0 : (enabled ? 1 : 0.45)
+            readonly property real shown: card.daily.claimed ? 0 : (enabled ? 1 : 0.45)
+            Component.onCompleted: opacity = shown
+            onShownChanged: {
+                claimFade.to = shown
+                claimFade.restart()
+            }
+            NumberAnimation {
+                id: claimFade
+                objectName: "claimDailyFade"
+                target: claimButton
+                property: "opacity"
+                duration: UiSwitches.animationsDisabled ? 0 : 220
+                easing.type: Easing.Bezier
+                easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+            }
             visible: opacity > 0
-            Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 220; easing.type: Easing.OutCubic } }
             text: card.daily.buttonText
             glyph: card.daily.weekly ? "redeem" : ""
             coin: !card.daily.weekly

@@ -24,9 +24,8 @@ AdaptiveSheet {
             bottomPadding: 24
             spacing: 10
             readonly property real inner: width - 40
-            // The grab handle only where the sheet can be dragged: none in a dialog.
-            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 40; height: 4; radius: 2; color: AppColors.hairline; visible: !ComponentRules.isDialog(parent) }
-            Item { width: 1; height: 10 }
+            // Nothing in the desktop's dialog, which no one drags; the column then skips it.
+            SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter; bottomMargin: 10; color: AppColors.hairline }
             Text {
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("coinsEarnSheetTitle")
@@ -103,16 +102,17 @@ AdaptiveSheet {
                                 anchors.centerIn: parent
                                 spacing: 3
                                 CoinIcon { size: 11; anchors.verticalCenter: parent.verticalCenter }
-                                Text { textFormat: Text.PlainText; text: adTile.tile.badge || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 700); color: WalletInk.ink; anchors.verticalCenter: parent.verticalCenter }
+                                Text { textFormat: Text.PlainText; objectName: "watchAdBadgeText"; text: adTile.tile.badge || ""; font: AppTheme.font(AppTheme.sansFamily, 12, 700); color: WalletInk.eink ? AppColors.text : AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
                     }
                 }
             }
-            Item { width: 1; height: 10 }
             Text {
                 textFormat: Text.PlainText
                 width: parent.inner
+                // 20 clear of the ad tile: the column's 10 and these 10.
+                topPadding: 10
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: AppLocalizations.of.tr("coinsEarnSheetDisclaimer")

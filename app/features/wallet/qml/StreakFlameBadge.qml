@@ -23,7 +23,7 @@ Item {
         border.width: 0.8
         border.color: WalletInk.line(0.35)
         transformOrigin: Item.Right
-        NumberAnimation on scale { id: grow; running: false; from: 1; to: 1.18; duration: 400; easing.type: Easing.OutElastic }
+        NumberAnimation on scale { id: grow; objectName: "flameGrow"; running: false; from: 1; to: 1.18; duration: 400; easing.type: Easing.OutElastic; easing.amplitude: 1; easing.period: 0.4 }
         Row {
             id: content
             anchors.centerIn: parent

@@ -48,8 +48,26 @@ Item {
         height: 18
         y: 12 + slot * 18 + (still ? 0 : (1 - easeOutCubic(t)) * 5)
         opacity: t < 0.25 ? easeOut(t / 0.25) : t <= 0.5 ? 1 : 1 - easeIn((t - 0.5) / 0.5)
-        function easeOut(x) { return 1 - (1 - x) * (1 - x) }
-        function easeIn(x) { return x * x }
+        // The standard ease-out (0, 0, 0.58, 1) and ease-in (0.42, 0, 1, 1) cubic curves.
+        function easeOut(x) { return cubic(0, 0, 0.58, 1, x) }
+        function easeIn(x) { return cubic(0.42, 0, 1, 1, x) }
+        function cubic(x1, y1, x2, y2, x) {
+            if (x <= 0)
+                return 0
+            if (x >= 1)
+                return 1
+            // The curve's parameter for this x, by halving (x grows with it), then the curve's y there.
+            let lo = 0, hi = 1, u = x
+            for (let i = 0; i < 30; ++i) {
+                u = (lo + hi) / 2
+                const bx = 3 * (1 - u) * (1 - u) * u * x1 + 3 * (1 - u) * u * u * x2 + u * u * u
+                if (bx < x)
+                    lo = u
+                else
+                    hi = u
+            }
+            return 3 * (1 - u) * (1 - u) * u * y1 + 3 * (1 - u) * u * u * y2 + u * u * u
+        }
         function easeOutCubic(x) { return 1 - Math.pow(1 - x, 3) }
         NumberAnimation on t { id: anim; running: false; from: 0; to: 1; onFinished: line.visible = false }
         Row {
