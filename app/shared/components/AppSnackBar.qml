@@ -11,6 +11,7 @@ Item {
     property int noticeId: 0
     property string message
     property string actionLabel
+    property bool accent: false
     readonly property bool showing: noticeId !== 0
     height: showing ? box.height : 0
 
@@ -20,6 +21,7 @@ Item {
             bar.noticeId = id
             bar.message = message
             bar.actionLabel = actionLabel
+            bar.accent = AppNotices.isAccent(id)
             timer.interval = durationMs > 0 ? durationMs : 4000
             timer.restart()
         }
@@ -39,13 +41,14 @@ Item {
 
     Rectangle {
         id: box
+        objectName: "appSnackBox"
         visible: bar.showing
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         width: Math.min(parent.width - 32, 520)
         height: Math.max(48, messageText.implicitHeight + 24)
         radius: 12
-        color: AppColors.text
+        color: bar.accent ? AppColors.accent : AppColors.text
         Text {
             textFormat: Text.PlainText
             id: messageText
@@ -57,7 +60,7 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
-            color: AppColors.background
+            color: bar.accent ? AppColors.onAccent : AppColors.background
             font.family: AppTheme.sansFamily
             font.pixelSize: 14
         }

@@ -55,6 +55,12 @@ void AppNotices::showText(const QString &message, int durationMs)
     show(message, QString(), std::chrono::milliseconds(durationMs), nullptr);
 }
 
+void AppNotices::showAccentText(const QString &message, int durationMs)
+{
+    m_accentId = m_lastId + 1;
+    show(message, QString(), std::chrono::milliseconds(durationMs), nullptr);
+}
+
 void AppNotices::runAction(int id)
 {
     if (id == 0 || id != m_current)

@@ -40,6 +40,10 @@ public:
               std::function<void()> onAction) override;
     // A notice without an action, from a view.
     Q_INVOKABLE void showText(const QString &message, int durationMs = 4000);
+    // The same drawn on the accent colour: good news a screen gives as it closes.
+    Q_INVOKABLE void showAccentText(const QString &message, int durationMs = 4000);
+    // Whether notice `id` is drawn on the accent colour.
+    Q_INVOKABLE bool isAccent(int id) const { return id != 0 && id == m_accentId; }
 
     // The bar's action was pressed for notice `id`; nothing when that notice has been replaced or hidden.
     Q_INVOKABLE void runAction(int id);
@@ -61,5 +65,6 @@ private:
 
     int m_current = 0;
     int m_lastId = 0;
+    int m_accentId = 0;
     std::function<void()> m_action;
 };

@@ -5,6 +5,7 @@
 
 #include "account_fixture.h"
 #include "core/theme/theme_mode.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/theme_qml.h"
 #include "features/auth/domain/post_sign_in_sync.h"
 #include "features/auth/presentation/account_lifecycle.h"
@@ -67,7 +68,7 @@ protected:
         QQmlComponent component(&m_engine);
         // The root view's look: the toolkit's controls take the application's colours.
         component.setData("import QtQuick\nimport QtQuick.Controls.Material\nimport Velmora.Theme\nimport Velmora.App\n"
-                          "import Velmora.Auth\nRectangle { anchors.fill: parent; color: AppColors.background\n"
+                          "import Velmora.Auth\nimport Velmora.Components\nRectangle { anchors.fill: parent; color: AppColors.background\n"
                           "Material.theme: AppTheme.materialTheme; Material.accent: AppColors.accent\n"
                           "Material.background: AppColors.background; Material.foreground: AppColors.text\n" + body + "\n}",
                           QUrl(QStringLiteral("qrc:/test/AuthViews.qml")));
@@ -210,6 +211,30 @@ TEST_F(AuthViews, TheResetScreenIsIdleThenBusyWhileTheUpdateRunsThenShowsItsFail
         EXPECT_FALSE(named("resetSpinner")->isVisible());
         shoot("reset-failed", width);
     }
+}
+
+// A new password that took says so on the accent colour, and the screen goes to the library.
+TEST_F(AuthViews, AnUpdatedPasswordIsAnnouncedOnTheAccentColour)
+{
+    startHosted();
+    auto made = std::make_unique<AuthNotifier>(&AccountTest::hostedAuth, [this]() -> HttpClient & { return dio(); },
+                                               AccountFollowUps{});
+    AuthNotifier &notifier = *made;
+    scoped.scope().set<AuthActions>(std::move(made));
+    runTask(notifier.build());
+    runTask(hostedAuth()->resetPasswordForEmail("reader@example.com", "quillnest://auth/reset-password"));
+    runTask(hostedAuth()->sessionFromLink(QUrl("quillnest://auth/reset-password?code=link-code")));
+    show("ResetPasswordScreen { anchors.fill: parent }\n"
+         "AppSnackBar { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom }",
+         800);
+    named("newPasswordFieldInput")->setProperty("text", "abcdefg");
+    named("confirmPasswordFieldInput")->setProperty("text", "abcdefg");
+    QMetaObject::invokeMethod(named("resetPasswordScreen"), "submit");
+    ASSERT_TRUE(waitUntil([&] { return named("appSnackBox") && named("appSnackBox")->isVisible(); }));
+    EXPECT_EQ(text("appSnackMessage"), "Password updated — you're signed in.");
+    EXPECT_EQ(named("appSnackBox")->property("color").value<QColor>(), AppColors::accent());
+    EXPECT_EQ(named("appSnackMessage")->property("color").value<QColor>(), QColor(AppInk::onAccent));
+    shoot("reset-updated", 800);
 }
 
 TEST_F(AuthViews, ALinkSignInIsAnnouncedInTheMessageBar)

@@ -17,9 +17,10 @@ Rectangle {
         id: model
         onSucceeded: (message) => {
             failureBar.visible = false
-            AppNotices.showText(message, 6000)
+            AppNotices.showAccentText(message, 6000)
         }
         onFailed: (message) => {
+            AppNotices.hideCurrent()
             failureBar.text = message
             failureBar.visible = true
         }
