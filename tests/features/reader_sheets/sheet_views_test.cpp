@@ -502,6 +502,27 @@ TEST_F(SheetViews, TheRuleEditorTakesANewReaderThemeWhileOpen)
         << sheetFillOf(editor).name().toStdString();
 }
 
+// Opened while the reader reads in an imported font, the sheet starts with that font selected (loaded or not),
+// and it follows later changes of the reader font.
+TEST_F(SheetViews, TheFontsSheetOpensOnTheActiveImportedFont)
+{
+    runTask(ReaderPrefsNotifier::instance().updatePrefs(
+        [](const ReaderPrefs &p) { return p.copyWith({.fontFamily = QStringLiteral("lf:abc")}); }));
+    QObject *window = loadSheetWindow();
+    ASSERT_TRUE(window);
+    auto *model = sheetIn(window)->property("model").value<ReaderSettingsSheetModel *>();
+    ASSERT_TRUE(model);
+    emit model->localFontPickerRequested();
+    LocalFontPickerModel *picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = window->findChild<LocalFontPickerModel *>()) != nullptr; }));
+    spin();
+    EXPECT_EQ(picker->selectedId(), QStringLiteral("abc"));
+    QSignalSpy changes(picker, &LocalFontPickerModel::changed);
+    runTask(ReaderPrefsNotifier::instance().updatePrefs(
+        [](const ReaderPrefs &p) { return p.copyWith({.fontFamily = QStringLiteral("newsreader")}); }));
+    EXPECT_TRUE(waitUntil([&] { return !changes.isEmpty(); })) << "a change of the reader font rebuilds the sheet";
+}
+
 // "Add font files" carries a plus; while an import runs a small progress indicator stands in its place and the
 // button cannot be pressed again.
 TEST_F(SheetViews, AddFontFilesShowsAPlusThenProgressWhileImporting)
