@@ -177,6 +177,37 @@ TEST_F(SheetViews, ANewCustomThemeStartsWithTheKeyboardInItsName)
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("Dusk"));
 }
 
+// A partial hex entry is put back to the colour's own form when the user clicks anywhere else in the dialog,
+// which also takes the keyboard away from the field.
+TEST_F(SheetViews, AClickOutsideTheHexFieldRestoresTheColoursForm)
+{
+    QObject *window = loadSheetWindow();
+    ASSERT_TRUE(window);
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+    ASSERT_TRUE(quickWindow);
+    quickWindow->requestActivate();
+    auto *model = sheetIn(window)->property("model").value<ReaderSettingsSheetModel *>();
+    ASSERT_TRUE(model);
+    emit model->customThemePickerRequested(QString());
+    QQuickItem *hex = nullptr;
+    QQuickItem *preview = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        hex = window->findChild<QQuickItem *>("themeHex");
+        preview = window->findChild<QQuickItem *>("themePreview");
+        return hex && preview && hex->isVisible() && preview->width() > 0;
+    }));
+    hex->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return hex->hasActiveFocus(); }));
+    QTest::keyClick(quickWindow, Qt::Key_A, Qt::ControlModifier);
+    for (const char letter : {'#', '1', '2'})
+        QTest::keyClick(quickWindow, letter);
+    ASSERT_EQ(hex->property("text").toString(), QStringLiteral("#12"));
+    const QPointF inPreview = preview->mapToScene(QPointF(preview->width() / 2, preview->height() / 2));
+    QTest::mouseClick(quickWindow, Qt::LeftButton, Qt::NoModifier, inPreview.toPoint());
+    EXPECT_TRUE(waitUntil([&] { return !hex->hasActiveFocus(); })) << "the click takes the keyboard away";
+    EXPECT_EQ(hex->property("text").toString(), QStringLiteral("#14110D"));
+}
+
 // A right click on a custom theme's swatch opens its menu, as a long press does.
 TEST_F(SheetViews, ARightClickOnACustomThemeOpensItsMenu)
 {
@@ -469,6 +500,27 @@ TEST_F(SheetViews, TheRuleEditorTakesANewReaderThemeWhileOpen)
     list->setProperty("pal", dark);
     EXPECT_TRUE(waitUntil([&] { return sheetFillOf(editor) == QColor(QStringLiteral("#17171A")); }))
         << sheetFillOf(editor).name().toStdString();
+}
+
+// Opened while the reader reads in an imported font, the sheet starts with that font selected (loaded or not),
+// and it follows later changes of the reader font.
+TEST_F(SheetViews, TheFontsSheetOpensOnTheActiveImportedFont)
+{
+    runTask(ReaderPrefsNotifier::instance().updatePrefs(
+        [](const ReaderPrefs &p) { return p.copyWith({.fontFamily = QStringLiteral("lf:abc")}); }));
+    QObject *window = loadSheetWindow();
+    ASSERT_TRUE(window);
+    auto *model = sheetIn(window)->property("model").value<ReaderSettingsSheetModel *>();
+    ASSERT_TRUE(model);
+    emit model->localFontPickerRequested();
+    LocalFontPickerModel *picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = window->findChild<LocalFontPickerModel *>()) != nullptr; }));
+    spin();
+    EXPECT_EQ(picker->selectedId(), QStringLiteral("abc"));
+    QSignalSpy changes(picker, &LocalFontPickerModel::changed);
+    runTask(ReaderPrefsNotifier::instance().updatePrefs(
+        [](const ReaderPrefs &p) { return p.copyWith({.fontFamily = QStringLiteral("newsreader")}); }));
+    EXPECT_TRUE(waitUntil([&] { return !changes.isEmpty(); })) << "a change of the reader font rebuilds the sheet";
 }
 
 // "Add font files" carries a plus; while an import runs a small progress indicator stands in its place and the

@@ -62,6 +62,12 @@ void LocalFontPickerModel::setNotifier(ReaderPrefsNotifier *notifier)
     refresh();
 }
 
+void LocalFontPickerModel::componentComplete()
+{
+    if (!m_notifier)
+        setNotifier(&ReaderPrefsNotifier::instance());
+}
+
 void LocalFontPickerModel::setLibrary(LocalFontLibrary *library)
 {
     if (m_library)
@@ -80,8 +86,6 @@ QString LocalFontPickerModel::activeId() const
 
 void LocalFontPickerModel::refresh()
 {
-    if (!m_notifier)
-        m_notifier = &ReaderPrefsNotifier::instance();
     autoLoad();
     emit changed();
 }

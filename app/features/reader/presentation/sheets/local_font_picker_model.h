@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 class ReaderPrefsNotifier;
@@ -17,9 +18,10 @@ QString localFontImportMessage(const LocalFontImportResult &result);
 // The imported-fonts sheet's state: the selected font, the busy flag of an import, and which fonts this
 // opening already asked the registry to load (fonts up to 3 MiB load when the sheet opens; a larger one only
 // once it is selected).
-class LocalFontPickerModel : public QObject
+class LocalFontPickerModel : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QVariantList fonts READ fonts NOTIFY changed)
     Q_PROPERTY(QVariantMap selected READ selected NOTIFY changed)
@@ -34,6 +36,11 @@ public:
 
     void setNotifier(ReaderPrefsNotifier *notifier);
     void setLibrary(LocalFontLibrary *library);
+
+    // Made by the sheet, it follows the app's reader settings: the active imported font is the one selected as
+    // the sheet opens, and a change of the reader font rebuilds it.
+    void classBegin() override {}
+    void componentComplete() override;
 
     QVariantList fonts() const;
     QVariantMap selected() const;

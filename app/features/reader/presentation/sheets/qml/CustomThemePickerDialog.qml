@@ -22,6 +22,16 @@ Column {
         id: picker
         onHexTextChanged: if (hexField.text !== hexText) hexField.text = hexText
     }
+    // A click anywhere in the dialog outside the hex field takes the keyboard from it, which puts a partial or
+    // lower-case entry back to the colour's own form. Controls that take the click themselves do the same.
+    function takeFocusFromFields() { root.forceActiveFocus() }
+    TapHandler {
+        onTapped: (eventPoint) => {
+            const inHex = hexField.mapFromItem(root, eventPoint.position)
+            if (!hexField.contains(inHex))
+                root.takeFocusFromFields()
+        }
+    }
     Component.onCompleted: {
         picker.start(themeId)
         nameField.text = picker.name
@@ -51,6 +61,7 @@ Column {
         onAccepted: root.save()
     }
     Rectangle {
+        objectName: "themePreview"
         width: root.width - 40
         height: previewText.implicitHeight + 24
         radius: 12
@@ -117,7 +128,7 @@ Column {
                         color: chip.active ? root.c.accent : root.c.textSecondary
                     }
                 }
-                MouseArea { anchors.fill: parent; onClicked: picker.selectTarget(chip.index) }
+                MouseArea { anchors.fill: parent; onClicked: { root.takeFocusFromFields(); picker.selectTarget(chip.index) } }
             }
         }
     }
@@ -128,7 +139,7 @@ Column {
         onTargetChanged: { active = false; active = true }
         sourceComponent: ColorWheel {
             color: picker.activeColor
-            onPicked: (value) => picker.wheelChanged(value)
+            onPicked: (value) => { root.takeFocusFromFields(); picker.wheelChanged(value) }
         }
     }
     Row {
@@ -143,6 +154,7 @@ Column {
         }
         TextField {
             id: hexField
+            objectName: "themeHex"
             width: 140
             maximumLength: 7
             placeholderText: "#RRGGBB"
