@@ -779,3 +779,32 @@ TEST_F(AddNovelReportTest, AFailedResolveIsReportedWithItsAddressAndError)
     ASSERT_TRUE(waitUntil([&] { return model.state() == "error"; }));
     EXPECT_EQ(model.errorTip(), "");
 }
+
+// The added view comes only from an add in this sheet and then stays for the sheet's life: a novel already in the
+// library is previewed with its add button like any other, and a removal elsewhere does not take the view back.
+TEST_F(AddNovelTest, TheAddedViewComesOnlyFromAnAddInThisSheet)
+{
+    m_resolveAnswer = [](const QString &) { return FakeHttpReply::json(QJsonObject{{"novel_key", "k1"}, {"title", "Lanterns"}}); };
+    answerChapters("k1", chapterList(2, 2));
+    {
+        AddNovelSheetModel first;
+        first.resolve("https://site.example/n/k1");
+        ASSERT_TRUE(waitUntil([&] { return first.state() == "success" && !first.chaptersLoading(); }));
+        first.addToLibrary();
+        ASSERT_TRUE(waitUntil([&] { return first.state() == "added"; }));
+    }
+    AddNovelSheetModel model;
+    model.resolve("https://site.example/n/k1");
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "success" && !model.chaptersLoading(); }));
+    settle();
+    QTest::qWait(100);
+    settle();
+    EXPECT_EQ(model.state(), "success");
+
+    model.addToLibrary();
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "added"; }));
+    runTask(DatabaseService::instance().db().execute(QStringLiteral("DELETE FROM novels WHERE novel_key = ?"), {QStringLiteral("k1")}));
+    QTest::qWait(100);
+    settle();
+    EXPECT_EQ(model.state(), "added");
+}

@@ -635,3 +635,27 @@ TEST_F(WebPagesOnScreen, TheShieldIsFilledWhileAdsAreBlockedAndOutlinedOtherwise
         model->toggleAdBlock();
     }
 }
+
+// On a chapter page the warning is an orange card along the bottom, 16 px in from each side, not a bare strip.
+TEST_F(WebPagesOnScreen, TheChapterPageWarningIsACardInsetFromBothSides)
+{
+    BrowserBackdrop backdrop(false);
+    m_site.route("GET", "/novel/the-long-road/chapter-3", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text("<html><body><h2>Chapter 3</h2></body></html>", 200, "text/html");
+    });
+    for (const int width : {800, 1100}) {
+        auto w = browserScreen(at("novel/the-long-road/chapter-3"), width);
+        ASSERT_TRUE(w->window);
+        auto *warning = w->find<QQuickItem>("browserChapterWarning");
+        ASSERT_TRUE(warning);
+        ASSERT_TRUE(waitUntil([&] { return warning->isVisible() && warning->height() > 0; }));
+        auto *card = w->find<QQuickItem>("browserChapterWarningCard");
+        ASSERT_TRUE(card) << width;
+        const QRectF onScreen = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        EXPECT_DOUBLE_EQ(onScreen.left(), 16.0) << width;
+        EXPECT_DOUBLE_EQ(onScreen.right(), width - 16.0) << width;
+        EXPECT_GT(card->property("radius").toReal(), 0.0) << width;
+        EXPECT_EQ(card->property("color").value<QColor>(), QColor(QStringLiteral("#F57C00"))) << width;
+        WebPageHost::grabWithPages(w->window.get()).save(shotDirectory() + QStringLiteral("/browser_chapter_warning_%1.png").arg(width));
+    }
+}

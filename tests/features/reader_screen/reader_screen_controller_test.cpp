@@ -849,6 +849,26 @@ TEST_F(ReaderScreenControllerTest, ANovelsChaptersCarryNoBookLinks)
     EXPECT_EQ(c->bookLinks()->chapterIdx(), -1);
 }
 
+// The speed the bar shows and the surface scrolls at follows the preferences when they arrive after the commit:
+// the committed speed is not left behind by the old one until something else changes.
+TEST_F(ReaderScreenControllerTest, ACommittedAutoScrollSpeedIsAnnouncedWhenThePreferencesArrive)
+{
+    ReaderPrefs prefs;
+    prefs.autoScrollSpeed = 30;
+    auto c = open({}, prefs);
+    c->autoScroll()->speedWriter = [](double) -> QCoro::Task<> { co_return; };
+    c->autoScroll()->pickSpeed(55);
+    c->autoScroll()->commitSpeed();
+    // The write is done and the pending speed cleared before the new preferences reach the screen.
+    ASSERT_TRUE(waitUntil([&] { return c->autoScroll()->speed() == 30; }));
+    int announced = 0;
+    QObject::connect(c->autoScroll(), &ReaderAutoScroll::changed, c.get(), [&] { ++announced; });
+    prefs.autoScrollSpeed = 55;
+    c->setPrefs(prefs);
+    EXPECT_EQ(c->autoScroll()->speed(), 55);
+    EXPECT_GE(announced, 1);
+}
+
 TEST_F(ReaderScreenControllerTest, AutoScrollSpeedAndSleepTimer)
 {
     ReaderPrefs prefs;

@@ -72,12 +72,6 @@ AddNovelSheetModel::AddNovelSheetModel(QObject *parent) : QObject(parent)
         startLogged(ResolveNotifier::instance().fetchCoverFromClientIfMissing(m_shown.cover, m_shown.key, m_shown.page));
     });
     connect(&ResolveNotifier::instance(), &ResolveNotifier::stateChanged, this, &AddNovelSheetModel::sync);
-    connect(&m_present, &NovelInLibrary::changed, this, [this] {
-        // Removed from the library elsewhere: the preview offers the add again.
-        if (m_present.known() && !m_present.inLibrary() && !m_adding)
-            m_added = false;
-        emit changed();
-    });
     connect(&ChaptersLoadingNovels::instance(), &NovelKeySet::changed, this, &AddNovelSheetModel::changed);
     connect(&CoverUploadingNovels::instance(), &NovelKeySet::changed, this, &AddNovelSheetModel::changed);
     connect(&ResolvedChapterCounts::instance(), &ResolvedChapterCounts::changed, this, &AddNovelSheetModel::changed);
@@ -99,12 +93,11 @@ bool AddNovelSheetModel::hasCategories() const
     return m_categories && m_categories->hasValue() && m_categories->value();
 }
 
+// Only an add made in this sheet leads to the added view, which then stays whatever the library does: a novel
+// that is already in the library is previewed with its add button like any other (adding it again writes nothing).
 bool AddNovelSheetModel::added() const
 {
-    if (m_added)
-        return true;
-    return !m_adding && std::holds_alternative<ResolveSuccess>(ResolveNotifier::instance().state())
-           && m_present.novelKey() == m_shown.key && m_present.inLibrary();
+    return m_added;
 }
 
 QString AddNovelSheetModel::state() const
@@ -144,8 +137,6 @@ void AddNovelSheetModel::sync()
         m_shown = Shown{p.novelKey(), p.title(), p.author(), p.coverUrl(), p.cdnCoverUrl().value_or(QString()),
                         p.synopsis().value_or(QString()), p.status(), p.sourceUrl(), int(p.chapterCount())};
         m_added = false;
-        if (DatabaseService::instance().isOpen())
-            m_present.setNovelKey(p.novelKey());
         m_rewarded = false;
         armCoverGrace();
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/database/novel_in_library.h"
 #include "core/database/query_watcher.h"
 
 #include <QCoro/QCoroTask>
@@ -134,7 +133,6 @@ private:
 
     Shown m_shown;
     bool m_adding = false;
-    NovelInLibrary m_present;
     bool m_added = false;
     bool m_rewarded = false;
     bool m_fromBrowser = false; // the browser handed over a page since the sheet opened

@@ -83,6 +83,9 @@ ReaderScreenController::ReaderScreenController(QObject *parent)
          }},
         this);
     connect(m_autoScroll, &ReaderAutoScroll::runningChanged, this, &ReaderScreenController::syncBusy);
+    // The speed falls back to the stored one once a committed pick is written; the stored one reaches the screen a
+    // turn later, and the bar and the surface must hear of it then.
+    connect(this, &ReaderScreenController::prefsChanged, m_autoScroll, &ReaderAutoScroll::changed);
     m_bars = new ReaderScreenBars({.clock = [this]() -> Clock & { return clock(); },
                                    .mounted = [this] { return mounted(); },
                                    .prefs = [this]() -> const ReaderPrefs & { return m_prefs; },

@@ -288,27 +288,37 @@ Rectangle {
             }
         }
 
-        // The chapter-page warning, under the page.
-        Rectangle {
+        // The chapter-page warning: an orange card at the bottom, 16 px in from each side. It stands under the
+        // page rather than over it, since nothing can lie over the page.
+        Item {
             id: warning
             objectName: "browserChapterWarning"
             visible: browser.chapterWarning
             width: parent.width
-            height: visible ? warningText.implicitHeight + 20 : 0
-            color: "#F57C00"
-            Row {
+            height: visible ? warningCard.height + 8 + 8 : 0
+            Rectangle {
+                id: warningCard
+                objectName: "browserChapterWarningCard"
                 x: 16
-                y: 10
-                spacing: 10
-                AppIcon { name: "warning"; size: 20; color: "white" }
-                Text {
-                    textFormat: Text.PlainText
-                    id: warningText
-                    width: screen.width - 62
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 13
-                    color: "white"
-                    text: screen.tr("discoverChapterPageHint")
+                y: 8
+                width: parent.width - 32
+                height: warningText.implicitHeight + 20
+                radius: 12
+                color: "#F57C00"
+                Row {
+                    x: 12
+                    y: 10
+                    spacing: 10
+                    AppIcon { name: "warning"; size: 20; color: "white" }
+                    Text {
+                        textFormat: Text.PlainText
+                        id: warningText
+                        width: warningCard.width - 24 - 30
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: "white"
+                        text: screen.tr("discoverChapterPageHint")
+                    }
                 }
             }
         }
