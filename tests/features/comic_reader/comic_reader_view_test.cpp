@@ -14,6 +14,7 @@
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
@@ -475,4 +476,27 @@ TEST_F(ComicReaderView, ArrowsTurnSpreadsAfterAClickOnThePageSlider)
     QTest::keyClick(&m_window, Qt::Key_Right);
     EXPECT_TRUE(waitUntil([&] { return c->sheetIndex() == jumped + 1; }))
         << "at spread " << c->sheetIndex() << ", jumped to " << jumped;
+}
+
+// The reader stays in the stack while Settings changes the language: a page's spoken name follows it.
+TEST_F(ComicReaderView, APageNameFollowsALanguageChosenWhileTheReaderStays)
+{
+    const std::unique_ptr<QObject> screen = show(800, m_session);
+    ComicReaderController *c = controller(screen.get());
+    ASSERT_TRUE(c->ready());
+    c->jumpTo(4);
+    QTest::qWait(300);
+    QList<QQuickItem *> views;
+    pageViewsOf(qobject_cast<QQuickItem *>(findNamed(screen.get(), "comicPager")), 4, views);
+    ASSERT_EQ(views.size(), 1);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(views.first());
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Page 5 of 12"));
+
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    QTest::qWait(50);
+    const QString french = spoken->text(QAccessible::Name);
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_EQ(french, QStringLiteral("Page 5 sur 12"));
 }

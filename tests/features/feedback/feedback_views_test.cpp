@@ -289,6 +289,17 @@ TEST_F(FeedbackViews, AThreadSendsWithAPendingRowAndSaysWhyItFailed)
     ASSERT_TRUE(waitFor([&] { return model.status() == "ready"; }));
     EXPECT_EQ(model.rowCount(), 1);
 
+    // A language chosen while the thread stays in the stack: its type is worded again.
+    {
+        QSignalSpy reworded(&model, &FeedbackThreadModel::stateChanged);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        const QString french = model.record().value("typeLabel").toString();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_GE(reworded.count(), 1);
+        EXPECT_EQ(french, QStringLiteral("Retour général"));
+    }
+
     // A refresh ends in its data or its error: a failed one shows the error, not the old thread as if current;
     // the next one that succeeds shows the thread again.
     repository.fetchFails = true;

@@ -5,7 +5,9 @@
 #include "features/stats/presentation/stats_share_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/books.h"
+#include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/settings.h"
+#include "l10n/localizations.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
@@ -126,6 +128,25 @@ TEST(StatsShareCards, TheModelOpensOnTheTitleAndLoadsItsFiguresOnce)
     EXPECT_TRUE(model.novelCard(0).isEmpty());
     EXPECT_TRUE(model.novelCard(3).isEmpty());
 
+    // A language chosen while the share screen stays in the stack: the recap and the loaded title's card are
+    // worded again from the same figures, without asking for them again.
+    QSignalSpy recapReworded(&model, &StatsShareModel::statsChanged);
+    QSignalSpy cardReworded(&model, &StatsShareModel::novelCardChanged);
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString frenchMostRead = AppLocalizations::of().text(L10n::settingsStatsShareMostRead).toUpper();
+    const QString frenchChapters = AppLocalizations::of().text(L10n::settingsStatsShareChaptersLabel);
+    const QString recapMostRead = model.recap().value("mostReadLabel").toString();
+    const QVariantList cardStats = model.novelCard(1).value("stats").toList();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_GE(recapReworded.count(), 1);
+    EXPECT_GE(cardReworded.count(), 1);
+    EXPECT_EQ(recapMostRead, frenchMostRead);
+    ASSERT_FALSE(cardStats.isEmpty());
+    EXPECT_EQ(cardStats.first().toMap().value("label").toString(), frenchChapters);
+    EXPECT_NE(frenchChapters, AppLocalizations::of().text(L10n::settingsStatsShareChaptersLabel));
+    EXPECT_EQ(asked.size(), 2);
+
     // A key not among the titles opens on the recap.
     model.open(20260301, 20260307, "Last 7 days", "", "gone");
     ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
@@ -143,4 +164,15 @@ TEST(StatsShareCards, FailedFiguresShowTheErrorText)
     ASSERT_TRUE(waitUntil([&] { return !model.loading(); }));
     EXPECT_EQ(model.error(), "Error: disk gone");
     EXPECT_EQ(model.pageCount(), 0);
+
+    // The failure is worded when read, so a language chosen while it shows rewords it.
+    QSignalSpy reworded(&model, &StatsShareModel::statsChanged);
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QString expected = AppLocalizations::of().text(L10n::commonErrorWithDetail, QStringLiteral("disk gone"));
+    const QString french = model.error();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_GE(reworded.count(), 1);
+    EXPECT_EQ(french, expected);
+    EXPECT_NE(french, QStringLiteral("Error: disk gone"));
 }

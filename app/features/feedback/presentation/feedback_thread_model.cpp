@@ -5,6 +5,7 @@
 #include "features/feedback/presentation/feedback_sheet_model.h"
 #include "features/feedback/presentation/my_feedback_model.h"
 #include "l10n/gen/keys/feedback.h"
+#include "l10n/localizations.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,7 +38,12 @@ QString feedbackLongTime(const QDateTime &time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-FeedbackThreadModel::FeedbackThreadModel(QObject *parent) : QAbstractListModel(parent) {}
+FeedbackThreadModel::FeedbackThreadModel(QObject *parent) : QAbstractListModel(parent)
+{
+    // The record's type is worded when read; the thread page stays in the stack while Settings changes the language.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this,
+            &FeedbackThreadModel::stateChanged);
+}
 
 void FeedbackThreadModel::setThreadId(const QString &id)
 {

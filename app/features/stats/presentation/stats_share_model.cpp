@@ -10,6 +10,7 @@
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/settings.h"
+#include "l10n/localizations.h"
 #include "shared/utils/novel_utils.h"
 
 #include <QUrl>
@@ -107,7 +108,26 @@ QVariantMap novelShareCardData(const TimeframeStats &bookStats, const BookReadIt
             {"timeLabel", l10n.text(hours ? L10n::settingsStatsShareHours : L10n::settingsStatsShareMin)}};
 }
 
-StatsShareModel::StatsShareModel(QObject *parent) : QObject(parent) {}
+StatsShareModel::StatsShareModel(QObject *parent) : QObject(parent)
+{
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, [this] {
+        emit statsChanged();
+        for (const auto &[page, figures] : m_novels) {
+            if (figures.stats)
+                emit novelCardChanged(page);
+        }
+    });
+}
+
+QString StatsShareModel::error() const
+{
+    return m_failure ? AppLocalizations::of().text(L10n::commonErrorWithDetail, *m_failure) : QString();
+}
+
+QVariantMap StatsShareModel::recap() const
+{
+    return m_stats ? statsShareCardData(*m_stats, m_label, m_handle, StatsFormat::of()) : QVariantMap();
+}
 
 StatsShareModel::~StatsShareModel()
 {
@@ -122,8 +142,7 @@ void StatsShareModel::open(qint64 fromDay, qint64 toDay, const QString &rangeLab
     m_handle = handle.isEmpty() ? std::nullopt : std::optional<QString>(handle);
     m_pendingKey = novelKey.isEmpty() ? std::nullopt : std::optional<QString>(novelKey);
     m_stats.reset();
-    m_error.clear();
-    m_recap.clear();
+    m_failure.reset();
     m_novels.clear();
     m_page = 0;
     emit statsChanged();
@@ -157,12 +176,11 @@ QCoro::Task<> StatsShareModel::load(quint64 generation, StatsTimeframe frame)
     if (alive.expired() || generation != m_generation)
         co_return;
     if (!stats) {
-        m_error = AppLocalizations::of().text(L10n::commonErrorWithDetail, failure);
+        m_failure = failure;
         emit statsChanged();
         co_return;
     }
     m_stats = std::move(stats);
-    m_recap = statsShareCardData(*m_stats, m_label, m_handle, StatsFormat::of());
     int page = m_page;
     if (m_pendingKey) {
         const int found = statsSharePageFor(m_stats->books, *std::exchange(m_pendingKey, std::nullopt));
@@ -215,12 +233,16 @@ QVariantMap StatsShareModel::novelCard(int page)
 {
     if (!m_stats || page < 1 || page > m_stats->books.size())
         return {};
-    if (const auto found = m_novels.find(page); found != m_novels.end())
-        return found->second;
-    m_novels[page] = QVariantMap{{"state", QStringLiteral("loading")}};
+    if (const auto found = m_novels.find(page); found != m_novels.end()) {
+        const NovelFigures &figures = found->second;
+        if (figures.stats)
+            return novelShareCardData(*figures.stats, figures.item, m_label, AppLocalizations::of());
+        return {{"state", figures.failed ? QStringLiteral("failed") : QStringLiteral("loading")}};
+    }
+    m_novels[page] = NovelFigures{};
     auto loading = loadNovel(m_generation, page, StatsTimeframe{m_from, m_to, m_stats->books[page - 1].key});
     Q_UNUSED(loading);
-    return m_novels[page];
+    return {{"state", QStringLiteral("loading")}};
 }
 
 QCoro::Task<> StatsShareModel::loadNovel(quint64 generation, int page, StatsTimeframe frame)
@@ -236,11 +258,11 @@ QCoro::Task<> StatsShareModel::loadNovel(quint64 generation, int page, StatsTime
     if (alive.expired() || generation != m_generation || !m_stats || page > m_stats->books.size())
         co_return;
     if (!stats) {
-        m_novels[page] = QVariantMap{{"state", QStringLiteral("failed")}};
+        m_novels[page] = NovelFigures{true, std::nullopt, {}};
     } else {
         // The title's own row when it has one, else the row of the whole library's list.
-        const BookReadItem item = stats->books.isEmpty() ? m_stats->books[page - 1] : stats->books.first();
-        m_novels[page] = novelShareCardData(*stats, item, m_label, AppLocalizations::of());
+        BookReadItem item = stats->books.isEmpty() ? m_stats->books[page - 1] : stats->books.first();
+        m_novels[page] = NovelFigures{false, std::move(stats), std::move(item)};
     }
     emit novelCardChanged(page);
 }

@@ -55,9 +55,9 @@ public:
                           const QString &novelKey);
 
     QString rangeLabel() const { return m_label; }
-    bool loading() const { return !m_stats && m_error.isEmpty(); }
-    QString error() const { return m_error; }
-    QVariantMap recap() const { return m_recap; }
+    bool loading() const { return !m_stats && !m_failure; }
+    QString error() const;
+    QVariantMap recap() const;
     QVariantList books() const;
     int pageCount() const { return m_stats ? int(m_stats->books.size()) + 1 : 0; }
     int currentPage() const { return m_page; }
@@ -88,10 +88,17 @@ private:
     std::optional<QString> m_handle;
     std::optional<QString> m_pendingKey;
     std::optional<TimeframeStats> m_stats;
-    QString m_error;
-    QVariantMap m_recap;
+    // The figures are kept and the cards worded when read, so a language chosen while the screen stays in the
+    // stack rewords them.
+    std::optional<QString> m_failure;
     int m_page = 0;
-    std::map<int, QVariantMap> m_novels;
+    struct NovelFigures
+    {
+        bool failed = false;
+        std::optional<TimeframeStats> stats; // none while loading or failed
+        BookReadItem item;
+    };
+    std::map<int, NovelFigures> m_novels;
     quint64 m_generation = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Velmora.Components
+import Velmora.L10n
 
 // One page image in its rectangle: decoded at the width it is shown (capped so the height stays within 8192
 // pixels), fitted inside; a page that cannot be decoded, or whose header reports too many pixels, is the
@@ -18,7 +19,11 @@ Image {
     readonly property string file: page >= 0 && !tooLarge ? controller.pageSource(page) : ""
     readonly property bool broken: tooLarge || (page >= 0 && file === "") || status === Image.Error
     Accessible.role: Accessible.Graphic
-    Accessible.name: page >= 0 ? controller.pageLabel(page) : ""
+    // Read again when the language changes: the reader stays in the stack while Settings changes it.
+    Accessible.name: {
+        AppLocalizations.of.localeName
+        return page >= 0 ? controller.pageLabel(page) : ""
+    }
 
     asynchronous: true
     cache: true
