@@ -32,6 +32,7 @@
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -44,6 +45,7 @@ struct ViewAi {
     QHash<int, QString> chapters;
     QStringList prompts;
     bool hold = false;
+    bool failRecap = false;
     int spoken = 0;
 };
 
@@ -54,6 +56,8 @@ QCoro::Task<QString> viewGenerate(std::shared_ptr<ViewAi> ai, AiTask task, QStri
         auto pause = QCoro::sleepFor(10ms);
         co_await pause;
     }
+    if (task == AiTask::recap && ai->failRecap)
+        throw std::runtime_error("network");
     if (task == AiTask::recap)
         co_return QStringLiteral("Mara slipped past the watch at Veyl and found the ledger, but Ilse saw her go. "
                                  "You stopped as the bells began.");
@@ -304,6 +308,19 @@ TEST_F(StoryViews, LastTimeCardWithoutThenWithARecap)
     EXPECT_TRUE(model->offersCatchUp());
     EXPECT_FALSE(model->offersStory()); // only beside a recap
     EXPECT_EQ(model->mood(), "idle");
+    {
+        // The reader page stays in the stack while the language is changed: the card's words follow.
+        QSignalSpy changed(model, &LastTimeCardModel::changed);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("vi"));
+        const QString stopped = model->stoppedText();
+        const QString cast = model->castText();
+        CurrentLocalizations::instance().setChosenLanguage(was);
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_NE(stopped, "You stopped in chapter 6.");
+        EXPECT_TRUE(stopped.contains("6")) << stopped.toStdString();
+        EXPECT_NE(cast, "With Mara, Ilse.");
+    }
 
     click(waitForShownItem(window, "lastTimeCatchUp"));
     ASSERT_TRUE(waitUntil([&] { return !model->recapText().isEmpty(); }));
@@ -337,6 +354,31 @@ TEST_F(StoryViews, LastTimeCardWithoutThenWithARecap)
 
     click(waitForShownItem(window, "lastTimeNotNow"));
     ASSERT_TRUE(waitUntil([&] { return !card->isVisible(); }));
+}
+
+// A recap that failed keeps its reason, not its words: a language chosen meanwhile rewords the line.
+TEST_F(StoryViews, TheFailureLineFollowsTheLanguage)
+{
+    readTo(6, 5, 0.0);
+    LastTimeCardModel::todayKeyOverride() = 20261219;
+    ai->failRecap = true;
+    LastTimeCardModel card;
+    card.setProperty("familyKey", kNovel);
+    card.setProperty("chapterIdx", 5);
+    card.load();
+    ASSERT_TRUE(waitUntil([&] { return card.shown(); }));
+    card.catchUp();
+    ASSERT_TRUE(waitUntil([&] { return !card.errorText().isEmpty(); }));
+    const QString english = card.errorText();
+    QSignalSpy changed(&card, &LastTimeCardModel::changed);
+    const QString was = CurrentLocalizations::instance().chosenLanguage();
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("vi"));
+    const QString vietnamese = card.errorText();
+    CurrentLocalizations::instance().setChosenLanguage(was);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_FALSE(vietnamese.isEmpty());
+    EXPECT_NE(vietnamese, english) << english.toStdString();
+    EXPECT_EQ(card.errorText(), english);
 }
 
 TEST_F(StoryViews, Screenshots)

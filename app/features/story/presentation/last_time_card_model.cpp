@@ -6,12 +6,15 @@
 #include "features/story/presentation/story_sheet_model.h"
 #include "features/story/presentation/story_ui_hooks.h"
 #include "l10n/gen/keys/story.h"
+#include "l10n/localizations.h"
 
 #include <QDate>
 
 LastTimeCardModel::LastTimeCardModel(QObject *parent) : QObject(parent)
 {
     connect(&m_speaker, &StoryRecapSpeaker::changed, this, &LastTimeCardModel::changed);
+    // The card's lines are worded when read; a language chosen while the reader stays open rewords them.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &LastTimeCardModel::changed);
 }
 
 int &LastTimeCardModel::todayKeyOverride()
@@ -85,6 +88,11 @@ QString LastTimeCardModel::mood() const
     return recapText().isEmpty() ? QStringLiteral("idle") : QStringLiteral("hello");
 }
 
+QString LastTimeCardModel::errorText() const
+{
+    return m_failure ? storyFailureText(m_failure) : QString();
+}
+
 QString LastTimeCardModel::progressText() const
 {
     return m_progress ? storyProgressText(m_progress->first, m_progress->second) : storyProgressText(0, 0);
@@ -143,7 +151,7 @@ QCoro::Task<> LastTimeCardModel::writeRecap()
 {
     const OwnerGuard self(this);
     m_running = true;
-    m_error.clear();
+    m_failure = nullptr;
     m_progress.reset();
     emit changed();
     const LastTimeView view = *m_view;
@@ -168,10 +176,10 @@ QCoro::Task<> LastTimeCardModel::writeRecap()
             m_freshLang = engine->lang();
         }
     } catch (...) {
-        const QString failure = storyFailureText(std::current_exception());
+        const std::exception_ptr failure = std::current_exception();
         if (!self)
             co_return;
-        m_error = failure;
+        m_failure = failure;
     }
     m_running = false;
     emit changed();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <exception>
 #include <optional>
 
 // The welcome-back card of a resumed chapter: the paragraphs last seen, the chapter, the newest highlight and
@@ -54,7 +55,7 @@ public:
     bool running() const { return m_running; }
     QString progressText() const;
     double progressValue() const;
-    QString errorText() const { return m_error; }
+    QString errorText() const;
     bool listening() const { return m_speaker.listening(); }
     bool canListen() const;
     bool offersCatchUp() const;
@@ -94,6 +95,7 @@ private:
     std::optional<QString> m_freshLang;
     std::optional<QPair<int, int>> m_progress;
     bool m_running = false;
-    QString m_error;
+    // The reason kept, not its words: they are made in the language in force when read.
+    std::exception_ptr m_failure;
     StoryRecapSpeaker m_speaker;
 };
