@@ -669,6 +669,23 @@ TEST_F(ShelfController, theSheetChangesNothingUntilDoneAndSavesOnce)
     EXPECT_EQ(c->filters()->sources(), QStringList{"one.com"});
 }
 
+// The sheet's source rows and counts follow the library while it is open: a novel saved from a third source
+// meanwhile gets its row, and the totals count it.
+TEST_F(ShelfController, theOpenSheetFollowsTheSourcesAsTheLibraryChanges)
+{
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta", 0, 0, "https://two.com/b");
+    auto c = open();
+    settleUntil([&] { return std::unique_ptr<SortFilterSheet>(c->sheets()->openSortSheet(nullptr))->sourceRows().size() == 2; });
+    std::unique_ptr<SortFilterSheet> sheet(c->sheets()->openSortSheet(nullptr));
+    ASSERT_EQ(sheet->sourceRows().size(), 2);
+    QSignalSpy changed(sheet.get(), &SortFilterSheet::changed);
+    addNovel("c", "Gamma", 0, 0, "https://three.com/c");
+    EXPECT_TRUE(waitUntil([&] { return sheet->sourceRows().size() == 3; }));
+    EXPECT_EQ(sheet->allSourcesCount(), 3);
+    EXPECT_GE(changed.size(), 1);
+}
+
 } // namespace
 
 #include "core/config/preference_store.h"
