@@ -246,7 +246,7 @@ AdaptiveSheet {
                                 OutlinedGlyph {
                                     objectName: "categoryHomeButton"
                                     name: "home"
-                                    filled: categoryRow.modelData.isDefault
+                                    filled: categoryRow.modelData.isDefault === true
                                     size: 18
                                     color: categoryRow.modelData.isDefault ? AppColors.accent : AppColors.textMuted
                                     opacity: categoryRow.modelData.isDefault ? 1 : 0.7
