@@ -12,6 +12,10 @@
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/time.h"
 #include "library_fixture.h"
+#include "core/storage/chapter_storage.h"
+#include "core/state/app_scope.h"
+#include "features/reader/data/chapter_service.h"
+#include "core/network/http_client.h"
 #include "support/wait_until.h"
 #include "l10n/localizations.h"
 
@@ -669,6 +673,45 @@ TEST_F(ShelfController, theSheetChangesNothingUntilDoneAndSavesOnce)
     EXPECT_EQ(c->filters()->sources(), QStringList{"one.com"});
 }
 
+// Resuming opens the reader only when the chapter's text is on the device: a listed chapter without its text, or
+// one whose file is gone, opens the novel page; the welcome novel (local) always opens the reader.
+TEST_F(ShelfController, resumeOpensTheReaderOnlyForAChapterWhoseTextIsStored)
+{
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta", 0, 0, "https://two.com/b");
+    addChapter("a", 0, false);
+    addChapter("b", 0, true, QStringLiteral("One"),
+               runTask(ChapterStorage::write(QStringLiteral("b"), 0, QStringLiteral("Stored body."))));
+    static HttpClient api; // outlives the test's scope, which owns the chapter store
+    AppScope::instance().set(std::make_unique<ChapterService>(api, &db()));
+    auto c = open();
+    settleUntil([&] { return itemKeys(*c).size() >= 2; });
+    QSignalSpy navigate(c.get(), &LibraryShelfController::navigate);
+    c->resumeNovel("a");
+    ASSERT_TRUE(waitUntil([&] { return navigate.size() == 1; }));
+    EXPECT_EQ(navigate.at(0).first().toString(), "/novel/a") << "a listed chapter without its text";
+    c->resumeNovel("b");
+    ASSERT_TRUE(waitUntil([&] { return navigate.size() == 2; }));
+    EXPECT_EQ(navigate.at(1).first().toString(), "/novel/b/reader/0");
+}
+
+// The sheet's source rows and counts follow the library while it is open: a novel saved from a third source
+// meanwhile gets its row, and the totals count it.
+TEST_F(ShelfController, theOpenSheetFollowsTheSourcesAsTheLibraryChanges)
+{
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    addNovel("b", "Beta", 0, 0, "https://two.com/b");
+    auto c = open();
+    settleUntil([&] { return std::unique_ptr<SortFilterSheet>(c->sheets()->openSortSheet(nullptr))->sourceRows().size() == 2; });
+    std::unique_ptr<SortFilterSheet> sheet(c->sheets()->openSortSheet(nullptr));
+    ASSERT_EQ(sheet->sourceRows().size(), 2);
+    QSignalSpy changed(sheet.get(), &SortFilterSheet::changed);
+    addNovel("c", "Gamma", 0, 0, "https://three.com/c");
+    EXPECT_TRUE(waitUntil([&] { return sheet->sourceRows().size() == 3; }));
+    EXPECT_EQ(sheet->allSourcesCount(), 3);
+    EXPECT_GE(changed.size(), 1);
+}
+
 } // namespace
 
 #include "core/config/preference_store.h"
@@ -959,6 +1002,9 @@ TEST(ShelfItemMenu, entriesInOrderWithTheirIconsAndTheDoorsThatExist)
         return QVariantMap();
     };
     EXPECT_EQ(byId("downloadAll").value("icon"), "cloud_download");
+    // The download entry's cloud is drawn in its outlined face; the others are filled faces or outline ligatures.
+    EXPECT_TRUE(byId("downloadAll").value("outlined").toBool());
+    EXPECT_FALSE(byId("epub").value("outlined").toBool());
     EXPECT_EQ(byId("downloadAll").value("labelKey"), "libraryDownloadAll");
     EXPECT_EQ(byId("epub").value("icon"), "book");
     EXPECT_EQ(byId("epub").value("labelKey"), "epubExportAction");

@@ -5,8 +5,8 @@ import Velmora.Components
 import Qt5Compat.GraphicalEffects
 
 // A compact context menu opened below an anchor rectangle (window coordinates). Entries are
-// {icon, label, action, trailing, checked, destructive, enabled} or anything else for a divider. The chosen
-// entry's action runs after the menu has closed; dismissing runs nothing.
+// {icon, label, action, trailing, checked, destructive, enabled, outlined (the icon's outlined face)} or anything
+// else for a divider. The chosen entry's action runs after the menu has closed; dismissing runs nothing.
 Menu {
     id: menu
     property var entries: []
@@ -98,7 +98,9 @@ Menu {
                     ToolTip.delay: 500
                     contentItem: Row {
                         spacing: 12
-                        AppIcon { id: leadIcon; name: modelData.icon || ""; size: 17; anchors.verticalCenter: parent.verticalCenter
+                        OutlinedGlyph { id: leadIcon; name: modelData.icon || ""; filled: !modelData.outlined; size: 17
+                                  width: name.length > 0 ? size : 0
+                                  anchors.verticalCenter: parent.verticalCenter
                                   color: modelData.destructive ? "#C97B6B" : AppColors.textSecondary }
                         Text { id: label; text: modelData.label; font: AppTheme.font(AppTheme.sansFamily, 13.5, Font.Normal)
                                textFormat: Text.PlainText

@@ -122,8 +122,12 @@ QVariantList LibraryRules::itemMenuEntries(const QString &status, bool canEdit, 
                      entry("select", "checklist", "commonSelect"),
                      entry("move", "open_with", "libraryArrangeMove"),
                      entry("markAllRead", "done_all", "libraryMarkAllRead")};
-    if (canDownload)
-        out << entry("downloadAll", "cloud_download", "libraryDownloadAll") << entry("epub", "book", "epubExportAction");
+    if (canDownload) {
+        // The cloud of "Download all" is drawn in its outlined face (the icon font holds only filled ones).
+        QVariantMap download = entry("downloadAll", "cloud_download", "libraryDownloadAll");
+        download.insert(QStringLiteral("outlined"), true);
+        out << download << entry("epub", "book", "epubExportAction");
+    }
     out << entry("category", "bookmark_border", "libraryAddToCategory");
     if (canEdit)
         out << entry("edit", "edit", "libraryEditNovel");

@@ -242,8 +242,11 @@ AdaptiveSheet {
                                 anchors.rightMargin: 10
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 14
-                                AppIcon {
+                                // Filled on the default category, outlined on the others.
+                                OutlinedGlyph {
+                                    objectName: "categoryHomeButton"
                                     name: "home"
+                                    filled: categoryRow.modelData.isDefault === true
                                     size: 18
                                     color: categoryRow.modelData.isDefault ? AppColors.accent : AppColors.textMuted
                                     opacity: categoryRow.modelData.isDefault ? 1 : 0.7

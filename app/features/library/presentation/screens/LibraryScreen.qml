@@ -100,8 +100,8 @@ Item {
                 continue
             }
             const id = e.id
-            entries.push({ icon: e.icon, label: AppLocalizations.of.tr(e.labelKey), trailing: e.trailing,
-                           destructive: e.destructive, action: () => screen.runItemMenu(id, item) })
+            entries.push({ icon: e.icon, outlined: e.outlined === true, label: AppLocalizations.of.tr(e.labelKey),
+                           trailing: e.trailing, destructive: e.destructive, action: () => screen.runItemMenu(id, item) })
         }
         itemMenu.entries = entries
         // At the press that asked for it, kept inside the window.

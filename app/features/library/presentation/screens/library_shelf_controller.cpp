@@ -1,5 +1,8 @@
 #include "features/library/presentation/screens/library_shelf_controller.h"
 
+#include "features/reader/data/chapter_service.h"
+#include "core/state/app_scope.h"
+
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 
 #include "core/database/app_database.h"
@@ -669,12 +672,9 @@ void LibraryShelfController::resumeNovel(const QString &key)
     if (!novel)
         return;
     const qint64 index = novel->progress ? novel->progress->chapterIdx : 0;
-    auto check = m_db.run([key, index](SqlConnection &conn) {
-        const SqlValue n = conn.selectValue(
-            QStringLiteral("SELECT COUNT(*) FROM chapters WHERE novel_key = ? AND idx = ?"),
-            {sqlText(key), sqlInt(index)});
-        return std::get<qint64>(n) > 0;
-    });
+    // The chapter store decides: a local novel, or a chapter whose text of the current variant is on the device
+    // (a listed chapter without it opens the novel page, which loads what it needs).
+    auto check = AppScope::instance().get<ChapterService>().hasLocalContent(key, int(index));
     [](QPointer<LibraryShelfController> self, QCoro::Task<bool> task, QString key, qint64 index) -> QCoro::Task<> {
         bool stored = false;
         try {

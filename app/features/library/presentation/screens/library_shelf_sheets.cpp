@@ -10,6 +10,7 @@
 #include "core/state/novel_key.h"
 #include "core/router/route_table.h"
 #include "features/library/data/library_service.h"
+#include "features/library/presentation/providers/library_shelf_state.h"
 #include "features/library/data/translated_titles_watch.h"
 #include "features/library/data/distinct_watch.h"
 #include "features/library/domain/shelf_facts.h"
@@ -73,6 +74,10 @@ SortFilterSheet *LibraryShelfSheets::openSortSheet(QObject *owner)
     auto *sheet = new SortFilterSheet(current, m_shelf.m_shelfState->sourceFacets(), m_shelf.m_shelfState->shelfFacets(),
                                       owner ? owner : this);
     connect(sheet, &SortFilterSheet::finished, this, &LibraryShelfSheets::applySortFilter);
+    // The source rows and counts are watched while the sheet is open, not read once at its opening.
+    LibraryShelfState *state = m_shelf.m_shelfState.get();
+    connect(state, &LibraryShelfState::changed, sheet,
+            [sheet, state] { sheet->setFacets(state->sourceFacets(), state->shelfFacets()); });
     return sheet;
 }
 

@@ -80,6 +80,13 @@ void SortFilterSheet::toggleStatus(const QString &status)
     });
 }
 
+void SortFilterSheet::setFacets(QList<LibrarySourceFacet> sourceFacets, QList<LibrarySourceFacet> shelfFacets)
+{
+    m_sourceFacets = std::move(sourceFacets);
+    m_shelfFacets = std::move(shelfFacets);
+    emit changed();
+}
+
 void SortFilterSheet::finish(bool arrange)
 {
     if (m_finished)

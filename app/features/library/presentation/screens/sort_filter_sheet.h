@@ -34,11 +34,11 @@ class SortFilterSheet : public QObject
     Q_PROPERTY(QStringList hiddenStatuses READ hiddenStatuses NOTIFY changed)
     Q_PROPERTY(bool showRibbons READ showRibbons NOTIFY changed)
     Q_PROPERTY(bool keepCurrentOnShelf READ keepCurrentOnShelf NOTIFY changed)
-    Q_PROPERTY(bool showsSourceSection READ showsSourceSection CONSTANT)
+    Q_PROPERTY(bool showsSourceSection READ showsSourceSection NOTIFY changed)
     // { name, label, count, ticked } per source, in the facets' order.
     Q_PROPERTY(QVariantList sourceRows READ sourceRows NOTIFY changed)
     Q_PROPERTY(int allSourcesCount READ allSourcesCount NOTIFY changed)
-    Q_PROPERTY(int downloadedTotal READ downloadedTotal CONSTANT)
+    Q_PROPERTY(int downloadedTotal READ downloadedTotal NOTIFY changed)
     Q_PROPERTY(QString buttonLabel READ buttonLabel NOTIFY changed)
 
 public:
@@ -71,6 +71,8 @@ public:
     Q_INVOKABLE void clearStatuses() { update([&] { m_value.hiddenStatuses.clear(); }); }
     Q_INVOKABLE void setShowRibbons(bool on) { update([&] { m_value.showRibbons = on; }); }
     Q_INVOKABLE void setKeepCurrentOnShelf(bool on) { update([&] { m_value.keepCurrentOnShelf = on; }); }
+    // The library's facts while the sheet is open: rows and counts follow them; the working values stay.
+    void setFacets(QList<LibrarySourceFacet> sourceFacets, QList<LibrarySourceFacet> shelfFacets);
     // Closes with the working values (the button, or the arrange row with `arrange`); only the first call counts.
     Q_INVOKABLE void finish(bool arrange = false);
 
