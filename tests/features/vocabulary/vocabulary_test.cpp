@@ -7,8 +7,10 @@
 #include "core/logging/log.h"
 #include "features/vocabulary/domain/vocab_review.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
+#include "l10n/localizations.h"
 #include "support/wait_until.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -226,6 +228,15 @@ TEST_F(ReviewModel, NoDueWordsGoesStraightToTheSummary)
     EXPECT_FALSE(model.hadCards());
     EXPECT_EQ(model.summaryTitle(), "Nothing due right now");
     EXPECT_FALSE(model.canUndo());
+    {
+        // A language chosen while the page stays in the stack rewords its summary.
+        QSignalSpy changed(&model, &FlashcardReviewModel::changed);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(model.summaryTitle(), QStringLiteral("Rien à réviser pour l'instant"));
+        CurrentLocalizations::instance().setChosenLanguage(was);
+    }
 }
 
 TEST_F(ReviewModel, TheListFiltersBySearchAndBandWithFixedCounts)
@@ -261,6 +272,15 @@ TEST_F(ReviewModel, TheListFiltersBySearchAndBandWithFixedCounts)
     EXPECT_FALSE(ember.value("progress").toString().contains("Next review"));
     const QVariantMap sing = model.words().last().toMap();
     EXPECT_FALSE(sing.value("expandable").toBool());
+    {
+        // A language chosen while the page stays in the stack rewords its chips and rows.
+        QSignalSpy changed(&model, &SavedWordsModel::changed);
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(model.chips().at(0).toMap().value("label").toString(), QStringLiteral("Tout"));
+        CurrentLocalizations::instance().setChosenLanguage(was);
+    }
 }
 
 #include "core/config/preference_store.h"

@@ -13,6 +13,7 @@
 #include "shared/components/app_notices.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n_format.h"
+#include "l10n/localizations.h"
 #include "l10n/gen/keys/settings.h"
 
 
@@ -66,6 +67,8 @@ SavedWordsModel::SavedWordsModel(QObject *parent) : QObject(parent)
     m_due = actions.watchDueCount(this);
     connect(m_list.get(), &QueryWatcherBase::updated, this, &SavedWordsModel::changed);
     connect(m_list.get(), &QueryWatcherBase::failed, this, &SavedWordsModel::changed);
+    // The chips and rows are worded when read: a language chosen while the page stays in the stack rewords them.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &SavedWordsModel::changed);
     connect(m_due.get(), &QueryWatcherBase::updated, this, &SavedWordsModel::dueChanged);
 }
 
@@ -177,6 +180,8 @@ FlashcardReviewModel::FlashcardReviewModel(QObject *parent) : QObject(parent)
 {
     m_swipe = AppScope::instance().prefs().getString(QString::fromLatin1(kModeKey)).value_or(QString()) == QLatin1String("swipe");
     checkHint();
+    // The card's back, its context line and the summary are worded when read.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &FlashcardReviewModel::changed);
     auto loading = load();
     Q_UNUSED(loading);
 }
