@@ -1,4 +1,5 @@
 #include "core/database/database_service.h"
+#include "core/router/app_router.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/theme/active_theme.h"
@@ -44,4 +45,31 @@ TEST(ReaderThemeScope, WhileReadingTheWindowTakesThePagesTheme)
     hooks.setReaderActive(false);
     EXPECT_EQ(ActiveTheme::instance().lentTheme(), nullptr);
     EXPECT_EQ(ActiveTheme::instance().theme().colors.background, appBackground);
+}
+
+// A page pushed over the reader (the voices page, the settings) is not opened over the page: it keeps the
+// application's theme, and the reader's comes back once it is popped.
+TEST(ReaderThemeScope, APagePushedOverTheReaderKeepsTheApplicationsTheme)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.whenLoaded());
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.setReaderActive(false);
+    ReaderThemeScope::instance().install();
+    AppRouter &router = AppRouter::instance();
+    router.go(QStringLiteral("/novel/n1/reader/1"));
+    ASSERT_EQ(router.path(), QStringLiteral("/novel/n1/reader/1"));
+    hooks.setReaderActive(true);
+    const AppTheme *lent = &readerAppTheme(ReaderTheme::sheetColorsForPrefs(prefs.state()));
+    EXPECT_EQ(ActiveTheme::instance().lentTheme(), lent);
+
+    router.push(QStringLiteral("/tts-voices"));
+    EXPECT_EQ(ActiveTheme::instance().lentTheme(), nullptr) << "the pushed page is in the application's theme";
+    router.pop();
+    EXPECT_EQ(ActiveTheme::instance().lentTheme(), lent) << "back on the reader, its theme again";
+    hooks.setReaderActive(false);
 }

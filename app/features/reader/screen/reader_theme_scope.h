@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class AppRouter;
 class ReaderPrefsNotifier;
 class ReaderScreenHooks;
 
@@ -10,7 +11,7 @@ class ReaderScreenHooks;
 // of the page (ReaderTheme::sheetColorsForPrefs), built once per colour set. Everything opened over the reader
 // then matches the page, not the application's theme: the link confirmation, the term list and the rule
 // editors, the theme sheets and pickers, the bars and the dialogs other areas raise. Leaving the reader gives
-// the application's theme back.
+// the application's theme back, and so does a page pushed over the reader until it is popped.
 class ReaderThemeScope : public QObject
 {
     Q_OBJECT
@@ -27,4 +28,5 @@ private:
     void follow(QPointer<Source> &held, Source &source, Signal signal);
     QPointer<ReaderScreenHooks> m_hooks;
     QPointer<ReaderPrefsNotifier> m_prefs;
+    QPointer<AppRouter> m_router;
 };
