@@ -64,6 +64,30 @@ TEST_F(EnginePlayer, OnePartOpensAtItsOffsetAndPlaysToTheEnd)
     EXPECT_EQ(completed.size(), 1);
 }
 
+// A paused book sent to its very end (forward 30 s in its last seconds) has finished, not failed: the engine
+// finds no audio left to play there, which is no playback error.
+TEST_F(EnginePlayer, ASeekToTheEndWhilePausedCompletesWithoutAnError)
+{
+    EngineAudiobookPlayer player;
+    const QString path = m_dir.filePath(QStringLiteral("end.mp3"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300:duration=3",
+                                            "-c:a", "libmp3lame", path});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+        << ffmpeg.readAllStandardError().toStdString();
+    const AudiobookPart part{path, 0, 3041, std::nullopt};
+    QSignalSpy completed(&player, &AudiobookPlayer::completed);
+    QSignalSpy errors(&player, &AudiobookPlayer::playbackError);
+    runTask(player.open({part}, 0));
+    player.seek(part.durationMs - 41);
+    QTest::qWait(400);
+    player.seek(part.durationMs);
+    settleUntil([&] { return !errors.isEmpty() || !completed.isEmpty(); });
+    QTest::qWait(300);
+    EXPECT_TRUE(errors.isEmpty()) << errors.value(0).value(0).toString().toStdString();
+    EXPECT_GE(completed.size(), 1);
+}
+
 // A book that played to its end starts again when asked: the engine has let go of its last source by then,
 // so a seek back must load it again rather than seek in nothing.
 TEST_F(EnginePlayer, AFinishedBookPlaysAgainFromWhereItIsSent)

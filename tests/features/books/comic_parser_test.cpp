@@ -204,6 +204,19 @@ TEST_F(ComicParse, OversizedComicInfoIsIgnored)
               QStringLiteral("Big"));
 }
 
+// The shallowest ComicInfo.xml is the metadata file even when it is too large to read: a smaller one deeper in
+// the archive does not stand in for it, in a ZIP and in a TAR alike.
+TEST_F(ComicParse, OversizedShallowComicInfoHidesADeeperOne)
+{
+    QByteArray big = "<ComicInfo><Title>Big</Title></ComicInfo>";
+    big += QByteArray(1048577 - big.size(), ' ');
+    const QByteArray deep = "<ComicInfo><Title>Deep</Title></ComicInfo>";
+    const QList<ComicEntry> entries = {pageEntry("1.png", kPng), pageEntry("extras/ComicInfo.xml", deep),
+                                       pageEntry("ComicInfo.xml", big)};
+    EXPECT_EQ(parse(buildCbz(entries)).title, QStringLiteral("Fallback"));
+    EXPECT_EQ(parse(buildCbt(entries)).title, QStringLiteral("Fallback"));
+}
+
 TEST_F(ComicParse, RefusalsAndLimits)
 {
     const auto malformed = [&](const QByteArray &bytes) {

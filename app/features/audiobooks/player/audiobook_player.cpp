@@ -21,6 +21,8 @@ enum Observed : quint64 { kTimePos = 1, kPause, kIdle, kCacheWait, kSeekReply };
 // About six frames of MPEG audio: how far before a paused place the engine reports it after a seek or a change
 // of speed (it restarts decoding a few frames early).
 constexpr double kSeekSlackSeconds = 0.15;
+// How near the end of the last source a seek counts as sending the book to its end.
+constexpr double kEndSlackMs = 500;
 
 bool isWebAddress(const QString &s)
 {
@@ -326,7 +328,18 @@ void EngineAudiobookPlayer::drainEvents()
             const auto *end = static_cast<mpv_event_end_file *>(event->data);
             if (m_passing)
                 break;
-            if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            // Sent to the very end of the last source (forward 30 s in a book's last seconds), the engine finds no
+            // audio left and says so as an error: the book has simply finished.
+            const bool lastSource = m_index == int(m_parts.size()) - 1;
+            const bool sentToEnd = lastSource && end->reason == MPV_END_FILE_REASON_ERROR
+                                   && end->error == MPV_ERROR_NOTHING_TO_PLAY && m_soughtSeconds >= 0
+                                   && m_soughtSeconds * 1000.0 >= double(m_parts.last().durationMs) - kEndSlackMs;
+            if (sentToEnd && m_loading) {
+                m_loading = false;
+                setBuffering(false);
+                emit sourceSettled(QString());
+            }
+            if (end->reason == MPV_END_FILE_REASON_ERROR && !sentToEnd) {
                 const QString message = QString::fromUtf8(m_engine->errorString(end->error));
                 if (m_loading) {
                     m_loading = false;
@@ -334,7 +347,7 @@ void EngineAudiobookPlayer::drainEvents()
                     emit sourceSettled(message);
                 }
                 emit playbackError(message);
-            } else if (end->reason == MPV_END_FILE_REASON_EOF && m_index == int(m_parts.size()) - 1) {
+            } else if ((end->reason == MPV_END_FILE_REASON_EOF && lastSource) || sentToEnd) {
                 m_timeSeconds = m_parts.isEmpty() ? 0 : m_parts.last().durationMs / 1000.0;
                 m_ended = true;
                 emit completed();

@@ -297,11 +297,20 @@ LocalComicResult parseStreamed(UnrarExtractor::Kind kind, const QString &path, c
         positionByName.insert(candidates[p].entry->name, p);
         positionByOrdinal.insert(candidates[p].ordinal, p);
     }
+    // A RAR leaves files too large to read out of the choice; a TAR, like a ZIP, chooses first and then reads
+    // the first entry of that name only when it is small enough, so an oversized top-level file means no metadata.
     QStringList infoNames;
     for (const ArchiveEntry &e : entries)
-        if (!e.isDirectory && e.isRegular && (password || !e.isEncrypted) && e.size <= kComicMaxInfoBytes)
+        if (!e.isDirectory && e.isRegular && (password || !e.isEncrypted) && (!rar || e.size <= kComicMaxInfoBytes))
             infoNames.append(e.name);
-    const std::optional<QString> infoName = shallowestComicInfo(infoNames);
+    std::optional<QString> infoName = shallowestComicInfo(infoNames);
+    if (infoName && !rar) {
+        const auto first = std::find_if(entries.cbegin(), entries.cend(), [&](const ArchiveEntry &e) {
+            return !e.isDirectory && e.isRegular && e.name == *infoName;
+        });
+        if (first == entries.cend() || first->size > kComicMaxInfoBytes)
+            infoName.reset();
+    }
 
     if (!QDir().mkpath(pagesDir))
         throw BookFileError(("cannot create " + pagesDir).toStdString());
