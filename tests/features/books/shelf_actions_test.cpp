@@ -29,6 +29,7 @@
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QJSValue>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -422,37 +423,45 @@ TEST_F(ShelfActionsTest, TheLibrarysBookMenuIsTheBooksTabs)
         QMetaObject::invokeMethod(actions, "openFor", Q_ARG(QVariant, card));
         return waitFor([&] { return menu->property("opened").toBool(); });
     };
-    const auto entry = [&](const QString &label) -> QObject * {
-        for (int i = 0; i < menu->property("count").toInt(); ++i) {
-            QQuickItem *item = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
-            if (item && item->property("text").toString() == label)
-                return item;
-        }
-        return nullptr;
+    // The shared desktop menu: its entries in order, a divider being anything without a label.
+    const auto entries = [&] { return menu->property("entries").toList(); };
+    const auto entry = [&](const QString &label) -> QVariantMap {
+        for (const QVariant &e : entries())
+            if (e.toMap().value(QStringLiteral("label")).toString() == label)
+                return e.toMap();
+        return {};
+    };
+    // Chooses an entry as a click does: the menu closes, then the entry's action runs.
+    const auto choose = [&](const QString &label) {
+        const QJSValue action = entry(label).value(QStringLiteral("action")).value<QJSValue>();
+        if (!action.isCallable())
+            return false;
+        QMetaObject::invokeMethod(menu, "close");
+        return !action.call().isError();
     };
     ASSERT_TRUE(open());
     QStringList labels;
-    for (const char *label : {"Bookmarks", "Notebook", "Status", "Select", "Move…", "Edit details",
-                              "Add to category", "Remove from library"})
-        if (entry(QString::fromUtf8(label)))
-            labels << QString::fromUtf8(label);
-    EXPECT_EQ(labels.size(), 8) << labels.join(", ").toStdString();
+    for (const QVariant &e : entries())
+        labels << e.toMap().value(QStringLiteral("label"), QStringLiteral("|")).toString();
+    EXPECT_EQ(labels.join(QLatin1Char(',')),
+              QStringLiteral("Bookmarks,Notebook,|,Status,Select,Move…,Edit details,Add to category,|,Remove from library"));
+    EXPECT_EQ(entry(QStringLiteral("Status")).value(QStringLiteral("trailing")).toString(), QStringLiteral("Reading"));
+    EXPECT_TRUE(entry(QStringLiteral("Remove from library")).value(QStringLiteral("destructive")).toBool());
+    const qreal width = menu->property("width").toReal();
+    EXPECT_TRUE(width >= 220 && width <= 320) << width;
 
     QSignalSpy selected(actions, SIGNAL(selectRequested(QString)));
     QSignalSpy moved(actions, SIGNAL(moveRequested(QString)));
-    ASSERT_TRUE(entry(QStringLiteral("Select")));
-    QMetaObject::invokeMethod(entry(QStringLiteral("Select")), "triggered");
+    ASSERT_TRUE(choose(QStringLiteral("Select")));
     ASSERT_EQ(selected.count(), 1);
     EXPECT_EQ(selected.first().first().toString(), QStringLiteral("local-1"));
     ASSERT_TRUE(open());
-    ASSERT_TRUE(entry(QStringLiteral("Move…")));
-    QMetaObject::invokeMethod(entry(QStringLiteral("Move…")), "triggered");
+    ASSERT_TRUE(choose(QStringLiteral("Move…")));
     ASSERT_EQ(moved.count(), 1);
     EXPECT_EQ(moved.first().first().toString(), QStringLiteral("local-1"));
 
     ASSERT_TRUE(open());
-    QMetaObject::invokeMethod(actions->findChild<QObject *>(QStringLiteral("booksItemMenuStatus")), "triggered");
+    ASSERT_TRUE(choose(QStringLiteral("Status")));
     QObject *statusSheet = nullptr;
     for (QObject *child : actions->findChildren<QObject *>())
         if (QByteArray(child->metaObject()->className()).startsWith("BookStatusSheet"))
@@ -462,7 +471,7 @@ TEST_F(ShelfActionsTest, TheLibrarysBookMenuIsTheBooksTabs)
     QMetaObject::invokeMethod(statusSheet, "close");
 
     ASSERT_TRUE(open());
-    QMetaObject::invokeMethod(entry(QStringLiteral("Remove from library")), "triggered");
+    ASSERT_TRUE(choose(QStringLiteral("Remove from library")));
     auto *remove = actions->findChild<QObject *>(QStringLiteral("libraryBookRemoveDialog"));
     ASSERT_TRUE(remove);
     ASSERT_TRUE(waitFor([&] { return remove->property("opened").toBool(); })) << "removing asks first";

@@ -37,6 +37,7 @@
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
+#include <QJSValue>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QCoreApplication>
@@ -1078,18 +1079,15 @@ TEST(LibraryShelfView, ABooksRightClickOpensItsMenuAndSelectsOnTheShelf)
     const QPoint at = card->mapToScene(QPointF(card->width() / 2, card->height() / 3)).toPoint();
     QTest::mouseClick(&window, Qt::RightButton, {}, at);
     ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); })) << "the book's menu, not only Select";
-    EXPECT_EQ(menu->property("count").toInt(), 10);  // eight entries and two separators
+    EXPECT_EQ(menu->property("entries").toList().size(), 10);  // eight entries and two dividers
     EXPECT_EQ(menu->property("book").toMap().value(QStringLiteral("statusLabel")).toString(), QStringLiteral("Reading"));
 
-    QQuickItem *select = nullptr;
-    for (int i = 0; i < menu->property("count").toInt(); ++i) {
-        QQuickItem *item = nullptr;
-        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
-        if (item && item->property("text").toString() == QLatin1String("Select"))
-            select = item;
-    }
-    ASSERT_TRUE(select);
-    QMetaObject::invokeMethod(select, "triggered");
+    QJSValue select;
+    for (const QVariant &entry : menu->property("entries").toList())
+        if (entry.toMap().value(QStringLiteral("label")).toString() == QLatin1String("Select"))
+            select = entry.toMap().value(QStringLiteral("action")).value<QJSValue>();
+    ASSERT_TRUE(select.isCallable());
+    select.call();
     LibrarySelection &books = *LibrarySelections::instance().books();
     EXPECT_EQ(books.keys(), QStringList{"local-1"});
     QMetaObject::invokeMethod(menu, "close");
