@@ -1,4 +1,8 @@
 #include "core/config/secure_store.h"
+#include "core/database/database_service.h"
+#include "core/storage/app_paths.h"
+#include "features/ai/data/novel_ai_settings_store.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "core/state/app_scope.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/presentation/ai_translation.h"
@@ -6,7 +10,9 @@
 #include "l10n/localizations.h"
 #include "support/fake_ai_providers.h"
 #include "support/run_task.h"
+#include "support/temp_data_dir.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 // The settings page's key test against a loopback provider: the model list, then the probe prompt; a failure
@@ -95,4 +101,30 @@ TEST(TranslationChipTest, WordsFollowTheRunAndTheLanguage)
         EXPECT_EQ(chip->arriving, c.arriving) << c.label->toStdString();
         EXPECT_EQ(chip->hasProgress, c.arriving) << c.label->toStdString();
     }
+}
+
+// The open reader draws a novel's translation in its layout (replaced or bilingual) with the text put first: a
+// change of either in the AI sheet redraws it at once; a change of anything else does not.
+TEST(TranslationViewTest, ALayoutChangeRedrawsTheOpenReader)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    installAiTranslation();
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    const std::shared_ptr<ReaderTranslationView> view = hooks.translationViewFor(QStringLiteral("n1"));
+    ASSERT_TRUE(view);
+    const std::shared_ptr<NovelAiSettingsNotifier> settings = NovelAiSettingsFamily::instance().acquire(QStringLiteral("n1"));
+    QSignalSpy redraws(&hooks, &ReaderScreenHooks::textViewsChanged);
+
+    runTask(settings->setLayout(TranslationLayout::bilingual));
+    EXPECT_TRUE(view->bilingualLayout());
+    EXPECT_GE(redraws.size(), 1) << "the new layout is drawn";
+    const qsizetype afterLayout = redraws.size();
+    runTask(settings->setInstructions(QStringLiteral("Keep the names.")));
+    EXPECT_EQ(redraws.size(), afterLayout) << "instructions change nothing on the page";
+    runTask(settings->setTranslationFirst(true));
+    EXPECT_TRUE(view->translationFirst());
+    EXPECT_GT(redraws.size(), afterLayout) << "the text put first is drawn first";
 }

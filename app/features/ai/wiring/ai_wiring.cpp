@@ -149,6 +149,17 @@ struct OpenViews {
                                  emit ReaderScreenHooks::instance().autoTranslateTurnedOn(familyKey);
                              wasOn = on;
                          });
+        // The layout (replace or bilingual) and which text stands first are read when the page is drawn: a
+        // change of either redraws the open reader at once.
+        QObject::connect(settings.get(), &NovelAiSettingsNotifier::changed, &ReaderScreenHooks::instance(),
+                         [raw = settings.get(), shown = std::pair{settings->value().layout,
+                                                                   settings->value().translationFirst}]() mutable {
+                             const std::pair now{raw->value().layout, raw->value().translationFirst};
+                             if (now == shown)
+                                 return;
+                             shown = now;
+                             emit ReaderScreenHooks::instance().textViewsChanged();
+                         });
         // Every change of what the reader shows redraws the open screens.
         QObject::connect(controller.get(), &AiTranslation::stateChanged, &ReaderScreenHooks::instance(),
                          &ReaderScreenHooks::textViewsChanged);
