@@ -4,8 +4,16 @@
 #include <QStringList>
 #include <QtGlobal>
 
+// The toolkit's animation timer says this when a window's animation driver is stopped twice (Qt 6.4, under
+// load): its own bookkeeping, nothing the views did.
+inline bool isToolkitTimerNoise(const QString &message)
+{
+    return message.startsWith(QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running"));
+}
+
 // Collects every warning, critical and fatal message Qt logs while it lives (the GL context notices of the
-// virtual display excepted), passing each on to the handler that was installed before it. One at a time.
+// virtual display and the timer's noise excepted), passing each on to the handler that was installed before it.
+// One at a time.
 class MessageCollector
 {
 public:
@@ -19,7 +27,8 @@ public:
 private:
     static void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context")))
+        if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context"))
+            && !isToolkitTimerNoise(message))
             s_messages << message;
         if (s_previous)
             s_previous(type, context, message);

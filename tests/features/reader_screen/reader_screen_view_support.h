@@ -12,6 +12,7 @@
 #include "features/reader/presentation/sheets/reader_sheets_qml.h"
 #include "features/reader/screen/reader_keep_awake.h"
 #include "features/reader/screen/reader_screen_qml.h"
+#include "support/message_collector.h"
 #include "features/reader/surfaces/reader_surfaces_qml.h"
 #include "features/reader_surfaces/reader_fonts.h"
 #include "l10n/localizations.h"
@@ -29,10 +30,7 @@ inline QtMessageHandler g_previous = nullptr;
 
 inline void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    // The toolkit's animation timer says this when a window's animation driver is stopped twice (Qt 6.4, under
-    // load): its own bookkeeping, nothing the views did.
-    if ((type == QtWarningMsg || type == QtCriticalMsg)
-        && !message.startsWith(QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running")))
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && !isToolkitTimerNoise(message))
         g_warnings << message;
     if (g_previous)
         g_previous(type, context, message);
