@@ -17,6 +17,7 @@
 #include "support/opens_twice.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
+#include "support/message_collector.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -35,7 +36,8 @@ QtMessageHandler g_previous = nullptr;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context")))
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context"))
+        && !isToolkitTimerNoise(message))
         g_messages << message;
     if (g_previous)
         g_previous(type, context, message);

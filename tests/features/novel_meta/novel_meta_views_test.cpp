@@ -11,6 +11,7 @@
 #include "support/opens_twice.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
+#include "support/message_collector.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -28,7 +29,8 @@ QtMessageHandler g_previous = nullptr;
 void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("GL context"))
-        && !message.contains(QLatin1String("Connection refused"))) // the cover whose addresses fail on purpose
+        && !message.contains(QLatin1String("Connection refused")) // the cover whose addresses fail on purpose
+        && !isToolkitTimerNoise(message))
         g_messages << message;
     if (g_previous)
         g_previous(type, context, message);

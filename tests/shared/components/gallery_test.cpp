@@ -11,6 +11,7 @@
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
+#include "support/message_collector.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +31,7 @@ QtMessageHandler g_previous = nullptr;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
+    if (type != QtDebugMsg && type != QtInfoMsg && !isToolkitTimerNoise(message))
         g_messages << message;
     if (g_previous)
         g_previous(type, context, message);
