@@ -1039,6 +1039,10 @@ class Exerciser:
         """What a file manager or a browser hands a second start: a book again, a link, a slow link, a file that
         is not there, a folder."""
         r = self.rng
+        if not self.books_in and self.pending("quits inside imports"):
+            # A book brought in now would leave nothing for the planned quit inside the imports to find running
+            # (the same file again is refused at once as a duplicate): a hand-over that brings none.
+            return self.do(wait, "handover " + json.dumps([os.path.join(self.work, "books", "missing.epub")]))
         choices = [[p] for p in self.books.values()] + [[self.links.base + "harbour.epub"],
                                                         [self.links.base + "slow/harbour.epub"],
                                                         [os.path.join(self.work, "books", "missing.epub")],
@@ -1108,6 +1112,14 @@ class Exerciser:
                     routes.append("/book/" + encoded + "?idx=1")
         return routes
 
+    def look_up_key(self, kind):
+        """The key of a book of the run once the program holds it ("" while it does not)."""
+        answer = self.answer("book-key " + self.books[kind]) or ""
+        key = answer[3:] if answer.startswith("ok ") else ""
+        self.keys[kind] = key if key and self.stored(key) else ""
+        if self.keys[kind]:
+            self.kind_of_key[key] = kind
+
     def stored(self, key):
         # Whether the program holds the book yet: "book-key" names the key a file gets, imported or not.
         return self.query("SELECT 1 FROM user_books WHERE book_key = ?", (key,)) is not None
@@ -1128,6 +1140,11 @@ class Exerciser:
         r = self.rng
         for kind in self.books:
             self.keys.setdefault(kind, "")
+        # What the folder holds already (a hand-over or an earlier session may have brought a book): only a book
+        # not stored is imported, and only a real import can be quit inside.
+        for kind in self.books:
+            if not self.keys[kind]:
+                self.look_up_key(kind)
         missing = [kind for kind in self.books if not self.keys[kind] and self.books[kind] not in given]
         quit_inside = bool(missing) and (self.pending("quits inside imports") or r.random() < 0.15)
         for kind in missing:
@@ -1140,7 +1157,7 @@ class Exerciser:
             else:
                 self.do(200, "open-file " + self.books[kind], kind)
         if self.program is not None and quit_inside:
-            if self.quit_inside_imports():
+            if self.quit_inside_imports(len(missing)):
                 return
         # Each import is its own wait for the file's worker; the keys name the routes to the books, once each
         # book is stored (a route to a book not yet there opens a reader with nothing to show).
@@ -1148,13 +1165,9 @@ class Exerciser:
         for kind in self.books:
             self.keys.setdefault(kind, "")
         while self.program and time.monotonic() < deadline and not all(self.keys.values()):
-            for kind, path in self.books.items():
+            for kind in self.books:
                 if not self.keys.get(kind):
-                    answer = self.answer("book-key " + path) or ""
-                    key = answer[3:] if answer.startswith("ok ") else ""
-                    self.keys[kind] = key if key and self.stored(key) else ""
-                    if self.keys[kind]:
-                        self.kind_of_key[key] = kind
+                    self.look_up_key(kind)
             if not self.check_alive(expect_quit=False):
                 return
             time.sleep(1)
@@ -1181,11 +1194,14 @@ class Exerciser:
             self.findings.append(f"session {self.session} ({self.sound} sound): a Listen was not told within 10 s "
                                  "that there is no sound output")
 
-    def quit_inside_imports(self):
-        """Quits at a seeded moment while the program says an import runs; True when it quit. Imports that all
-        end first leave it running (the road is tried again in a later session)."""
+    def quit_inside_imports(self, batch):
+        """Quits while the program says imports of the batch are still to end, at a seeded point of it: once no
+        more than a seeded number of them are left (running or waiting their turn); True when it quit. A point
+        chosen by how much is left, not by a time, holds on a machine of any speed, where a file takes tens of
+        milliseconds. Imports that all end first leave it running (the road is tried again in a later
+        session)."""
         r = self.rng
-        after = r.choice([0, 0, 0.02, 0.05, 0.1, 0.2])
+        left_at_quit = r.randint(1, max(1, batch))
         began = time.monotonic()
         seen_at = None
         while self.program is not None and time.monotonic() - began < 30:
@@ -1193,16 +1209,20 @@ class Exerciser:
             if state is None:
                 return False
             now = time.monotonic()
-            if state.get("importing"):
+            # A batch dropped at once runs one file after another: those still waiting their turn are inside the
+            # imports as much as the one running.
+            left = state.get("importing", 0) + state.get("queued", 0)
+            if left:
                 seen_at = seen_at or now
-                if now - seen_at >= after:
+                if left <= left_at_quit:
                     self.counts["quits inside imports"] += 1
                     self.do_now("quit " + r.choice(["ctrl+q", "sigterm"]),
-                                f"inside the imports ({state['importing']} running)")
+                                f"inside the imports ({state.get('importing', 0)} running, "
+                                f"{state.get('queued', 0)} waiting)")
                     return True
             elif (seen_at is not None and now - seen_at > 1) or (seen_at is None and now - began > 5):
                 break
-            time.sleep(0.01)
+            time.sleep(0.005)
         self.record(0, "pause", "the imports ended before the quit")
         return False
 
@@ -1314,7 +1334,9 @@ class Exerciser:
                 elif r.random() < 0.25:
                     how["nosound"] = r.choice(["none", "dead"])
             owed_args = self.pending("files on the first command line") and self.elapsed_share() > 0.2 and not early
-            if not self.books_in and (r.random() < 0.3 or owed_args):
+            # Books named on the command line are on their way before the first step: none while the run still
+            # owes a quit inside imports it starts itself.
+            if not self.books_in and not self.pending("quits inside imports") and (r.random() < 0.3 or owed_args):
                 how["args"] = r.sample(list(self.books.values()), r.randint(1, len(self.books)))
             elif r.random() < 0.08 or owed_args:
                 how["args"] = [self.links.base + "harbour.epub"]
@@ -1323,6 +1345,10 @@ class Exerciser:
             if self.program is None:
                 continue
             session_end = min(end, time.monotonic() + r.uniform(40, 150))
+            if self.books_in and self.pending("quits inside imports"):
+                # The imports ended before the planned quit: a short session, so the next new folder tries again
+                # while a short run still has time for it.
+                session_end = min(session_end, time.monotonic() + r.uniform(5, 15))
             listened = False
             while self.program is not None and time.monotonic() < session_end:
                 if self.books_in and self.sound == "ok" and not listened and self.pending("quits inside speech"):

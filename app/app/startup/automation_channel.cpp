@@ -230,9 +230,12 @@ QByteArray AutomationChannel::activityNow()
 {
     const TtsState &speech = SpeechService::instance().notifier().state();
     int importing = 0;
+    int queued = 0;
     const QList<LocalImportTask> tasks = LocalImportQueue::instance().tasks();
-    for (const LocalImportTask &task : tasks)
+    for (const LocalImportTask &task : tasks) {
         importing += task.status == LocalImportStatus::running ? 1 : 0;
+        queued += task.status == LocalImportStatus::queued ? 1 : 0;
+    }
     const QJsonObject answer{
         {QStringLiteral("speaking"), speech.status == TtsStatus::playing && !speech.paragraphs.isEmpty()},
         {QStringLiteral("speech"), QString::fromLatin1(speech.status == TtsStatus::playing     ? "playing"
@@ -240,6 +243,7 @@ QByteArray AutomationChannel::activityNow()
                                                        : speech.status == TtsStatus::paused    ? "paused"
                                                                                                : "idle")},
         {QStringLiteral("importing"), importing},
+        {QStringLiteral("queued"), queued},
     };
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }

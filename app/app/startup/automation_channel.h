@@ -47,7 +47,7 @@ public:
     static QByteArray whereNow(QQuickWindow *main);
     // The answer of "activity", as compact JSON: {"speaking": paragraphs are being spoken now, "speech": the
     // speech controller's status ("idle", "preparing", "playing", "paused"), "importing": the imports running
-    // now (queued ones not counted)}.
+    // now, "queued": those waiting their turn}.
     static QByteArray activityNow();
 
 private:
