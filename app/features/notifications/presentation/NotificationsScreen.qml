@@ -29,6 +29,8 @@ FloatingSubpageScaffold {
             onTapped: menu.open()
             Menu {
                 id: menu
+                // Under the header's trailing button, its right edge on the button's.
+                x: overflow.width - width
                 y: overflow.height
                 MenuItem {
                     objectName: "clear_read"

@@ -82,6 +82,8 @@ Item {
                 color: AppColors.surface
                 border.color: AppColors.hairline
             }
+            // Under the button (a row's trailing one), its right edge on the button's.
+            x: root.width - width
             y: root.height
             // At least 160, and as wide as its longest entry: "Block " and a long nickname is shown whole.
             width: Math.max(160, reportEntry.implicitWidth, blockEntry.implicitWidth, deleteEntry.implicitWidth)

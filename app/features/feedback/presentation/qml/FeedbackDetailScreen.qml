@@ -44,6 +44,8 @@ FloatingSubpageScaffold {
             onTapped: menu.open()
             Menu {
                 id: menu
+                // Under the header's trailing button, its right edge on the button's.
+                x: parent.width - width
                 y: parent.height
                 MenuItem {
                     id: removeEntry

@@ -41,6 +41,9 @@ ItemDelegate {
             onClicked: menu.open()
             Menu {
                 id: menu
+                // Under the row's trailing button, its right edge on the button's.
+                x: parent.width - width
+                y: parent.height
                 // Room for the icon and the longest entry ("Rename bookmark" and its translations).
                 width: 260
                 IconMenuItem {

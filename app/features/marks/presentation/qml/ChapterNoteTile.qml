@@ -57,6 +57,9 @@ SwipeDeleteRow {
                 onClicked: menu.open()
                 Menu {
                     id: menu
+                    // Under the row's trailing button, its right edge on the button's.
+                    x: parent.width - width
+                    y: parent.height
                     MenuItem { text: AppLocalizations.of.tr("readerEditNote"); onTriggered: tile.openRequested() }
                     MenuItem {
                         text: AppLocalizations.of.tr("readerChapterNoteGoToChapter")

@@ -81,6 +81,8 @@ Rectangle {
                 onClicked: exportMenu.open()
                 Menu {
                     id: exportMenu
+                    // Opened from the header's trailing button: under it, its right edge on the button's.
+                    x: exportButton.width - width
                     y: exportButton.height
                     MenuItem {
                         objectName: "exportMarkdown"

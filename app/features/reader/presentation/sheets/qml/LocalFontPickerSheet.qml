@@ -152,6 +152,9 @@ Item {
                     onClicked: rowMenu.open()
                     Menu {
                         id: rowMenu
+                        // Under the row's trailing button, its right edge on the button's.
+                        x: menuButton.width - width
+                        y: menuButton.height
                         MenuItem {
                             text: AppLocalizations.of.tr("libraryServerRename")
                             onTriggered: { renameDialog.fontId = row.modelData.id; renameField.text = row.modelData.name; renameDialog.open() }
