@@ -29,6 +29,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "source_browse_fake.h"
 
 void qml_register_types_Velmora_Discover();
@@ -493,6 +495,12 @@ TEST_F(SearchScreenTest, PickerListsStarsAndReRunsTheSearchAfterClosing)
         ASSERT_EQ(rows.size(), 3);
         EXPECT_EQ(rows[0].toMap().value("host").toString(), "quiet.example");
         EXPECT_TRUE(rows[0].toMap().value("unsupported").toBool());
+        // A sheet opening at 70 % of the screen: the centred dialog is 70 % of the window high however few
+        // rows it lists (never the height of its rows), and its rows scroll inside it.
+        const double room = sheet->property("roomHeight").toDouble();
+        ASSERT_GT(room, 0.0);
+        EXPECT_NEAR(sheet->property("height").toDouble(), std::round(room * 0.7), 1.0) << "width " << width;
+        EXPECT_TRUE(findNamed(sheet->property("contentItem").value<QObject *>(), "pickerList")) << "width " << width;
         shoot("picker", width);
 
         // Closing it runs the finished search again about 150 ms later.

@@ -40,7 +40,8 @@ Rectangle {
     property bool pickerShown: false
     function addSearchSource() {
         if (screen.sourcePicker) {
-            const popup = Sheets.showAdaptiveSheet(screen, screen.sourcePicker, { isScrollControlled: true })
+            const popup = Sheets.showAdaptiveSheet(screen, screen.sourcePicker,
+                                                    { isScrollControlled: true, dragSizes: { initial: 0.7, min: 0.4, max: 0.92 } })
             popup.finished.connect(() => screen.sourcesClosed())
         } else {
             screen.openSourcePicker()
