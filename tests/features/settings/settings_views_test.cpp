@@ -31,6 +31,7 @@
 #include <QFile>
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/settings/hub/settings_hub.h"
+#include "features/settings/prefs/ai_settings.h"
 #include "support/database_closer.h"
 #include "support/message_collector.h"
 #include "support/pull_refresh.h"
@@ -1684,4 +1685,33 @@ TEST(SettingsViews, TheKeyTestShowsItsRingAndEveryFailureIsLogged)
     EXPECT_TRUE(waitUntil([&] { return keyField->property("text").toString().isEmpty(); }))
         << keyField->property("text").toString().toStdString();
     EXPECT_FALSE(findShown(window.contentItem(), QStringLiteral("aiStatus")));
+}
+
+// A stored key shows in its field each time the page opens: read while the page is still being made, it was
+// lost to the page's own first filling of the fields, and a Save or a test then stored the empty field over it.
+TEST(SettingsViews, TheStoredKeyShowsInItsFieldOnEveryOpening)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 200));
+    AiSettings current;
+    runTask(AiKeyStore::instance().save(current.providerId(), QStringLiteral("sk-kept")));
+    for (int opening = 1; opening <= 2; ++opening) {
+        AppRouter::instance().go(QStringLiteral("/settings/ai"));
+        QQuickItem *keyField = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (keyField = findShown(root.window.contentItem(), QStringLiteral("keyField")));
+        })) << "opening " << opening;
+        EXPECT_TRUE(waitUntil([&] { return keyField->property("text").toString() == QStringLiteral("sk-kept"); }))
+            << "opening " << opening << ": " << keyField->property("text").toString().toStdString();
+        EXPECT_TRUE(findShown(root.window.contentItem(), QStringLiteral("removeKey")));
+        AppRouter::instance().go(QStringLiteral("/settings"));
+        QTest::qWait(100);
+    }
 }

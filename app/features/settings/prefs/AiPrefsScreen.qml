@@ -28,7 +28,8 @@ FloatingSubpageScaffold {
     property string syncedProvider: ""
     property bool keyHidden: true
     property bool manualModel: false
-    // The texts follow a change of provider, whoever made it.
+    // The texts follow a change of provider, whoever made it. The provider's stored key is read again once the
+    // field is cleared: one read while the page was still being made came before the page listened for it.
     function syncFields() {
         if (ai.providerId === syncedProvider)
             return
@@ -37,6 +38,7 @@ FloatingSubpageScaffold {
         modelField.text = ai.model
         baseField.text = ai.baseUrl
         manualModel = !ai.hasModelList
+        ai.reloadKey()
     }
     Component.onCompleted: syncFields()
 
