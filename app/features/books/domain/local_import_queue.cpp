@@ -319,7 +319,7 @@ QCoro::Task<int> LocalImportQueue::resumeKept()
     m_resuming = false;
     if (queued > 0)
         logLine(kQueueTag, QStringLiteral("%1 imports an earlier run left queued go on").arg(queued));
-    startLanes();
+    startPump();
     co_return queued;
 }
 
@@ -386,30 +386,27 @@ QString LocalImportQueue::enqueue(QString displayName, LocalImportKind kind, Wor
         m_tasks.append(task);
     m_work.insert(id, std::move(work));
     emit changed();
-    startLanes();
+    startPump();
     return id;
 }
 
-void LocalImportQueue::startLanes()
+void LocalImportQueue::startPump()
 {
     if (m_resuming)
         return;
-    for (int lane = 0; lane < 2; ++lane) {
-        if (!m_pumping[lane])
-            m_pumpTask[lane].emplace(pump(lane));
-    }
+    if (!m_pumping)
+        m_pumpTask.emplace(pump());
 }
 
-QCoro::Task<> LocalImportQueue::pump(int lane)
+QCoro::Task<> LocalImportQueue::pump()
 {
-    if (m_pumping[lane])
+    if (m_pumping)
         co_return;
-    m_pumping[lane] = true;
+    m_pumping = true;
     const std::shared_ptr<bool> alive = m_alive;
     for (;;) {
-        auto next = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [lane](const LocalImportTask &t) {
-            return t.status == LocalImportStatus::queued && laneOf(t) == lane;
-        });
+        auto next = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
+                                 [](const LocalImportTask &t) { return t.status == LocalImportStatus::queued; });
         if (next == m_tasks.cend())
             break;
         auto running = run(next->id);
@@ -417,7 +414,7 @@ QCoro::Task<> LocalImportQueue::pump(int lane)
         if (!*alive)
             co_return;
     }
-    m_pumping[lane] = false;
+    m_pumping = false;
 }
 
 QCoro::Task<> LocalImportQueue::run(QString id)

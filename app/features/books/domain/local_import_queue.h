@@ -72,8 +72,9 @@ using WebViewFallback = std::function<std::optional<QCoro::Task<QByteArray>>(con
 enum class ImportKeep { thisRun, untilImported };
 
 // The one place imports run: tasks are run one after another in queue order, with progress, cancel, retry and
-// dismiss. Link downloads take a lane of their own, so a slow link never holds the files queued after it; within
-// each lane the order is strict. Every visible change of the task list emits `changed`. UI thread only.
+// dismiss. At most one import runs at a time, links and files alike, strictly in the order they were queued: two
+// imports never race for the same book or the importer's files. Every visible change of the task list emits
+// `changed`. UI thread only.
 class LocalImportQueue : public QObject
 {
     Q_OBJECT
@@ -148,9 +149,8 @@ private:
                     int insertAt = -1);
     QString queueFile(ImportFile file, ImportKeep keep, int insertAt);
     // 0: files and everything else, 1: link downloads.
-    static int laneOf(const LocalImportTask &task) { return task.kind == LocalImportKind::url ? 1 : 0; }
-    void startLanes();
-    QCoro::Task<> pump(int lane);
+    void startPump();
+    QCoro::Task<> pump();
     struct KeptFile
     {
         QString path;
@@ -180,10 +180,10 @@ private:
     QSet<QString> m_cancelling;
     QSet<QString> m_waiting;  // ids with a pending waitFor
     QHash<QString, LocalImportTask> m_settledForWaiters;
-    bool m_pumping[2] = {false, false};
+    bool m_pumping = false;
     bool m_resuming = false;
     qint64 m_seq = 0;
-    std::optional<QCoro::Task<>> m_pumpTask[2];
+    std::optional<QCoro::Task<>> m_pumpTask;
     QHash<QString, QString> m_keptPaths;  // task id → the kept file's path
     QList<KeptFile> m_keptFiles;          // the kept-imports file's list, in order
     bool m_keptLoaded = false;

@@ -237,9 +237,9 @@ TEST_F(ImportQueueTest, AFailedLinkFallsBackToTheWebViewOnlyWhenOneIsGiven)
     EXPECT_TRUE(log.contains("— retry via WebView"));
 }
 
-// A link that downloads at a crawl takes a lane of its own: a file queued after it imports meanwhile, and files
-// among themselves still go one after another.
-TEST_F(ImportQueueTest, ASlowLinkDoesNotHoldTheFilesQueuedAfterIt)
+// Links and files share the one queue: a file queued behind a link that downloads at a crawl waits for it, and
+// each starts only when the one before it has settled, in the order they were queued.
+TEST_F(ImportQueueTest, ALinkAndTheFilesQueuedAfterItRunOneAfterAnother)
 {
     Gate link, file;
     const QString slow = m_queue.enqueueWork("slow.epub", LocalImportKind::url,
@@ -250,19 +250,23 @@ TEST_F(ImportQueueTest, ASlowLinkDoesNotHoldTheFilesQueuedAfterIt)
                                               [&](ImportOnProgress, ImportIsCancelled, CancelToken *) {
                                                   return waitThenBook(&file, "one");
                                               });
-    const QString second = m_queue.enqueueWork("two.epub", LocalImportKind::file,
+    const QString second = m_queue.enqueueWork("two.epub", LocalImportKind::url,
                                                [](ImportOnProgress, ImportIsCancelled, CancelToken *) -> QCoro::Task<Book> {
                                                    co_return bookNamed("two");
                                                });
     spin();
     EXPECT_EQ(m_queue.byId(slow)->status, LocalImportStatus::running);
+    EXPECT_EQ(m_queue.byId(first)->status, LocalImportStatus::queued);
+    EXPECT_EQ(m_queue.byId(first)->progress, 0.0);
+    EXPECT_EQ(m_queue.byId(second)->status, LocalImportStatus::queued);
+    link.open();
+    EXPECT_EQ(runTask(m_queue.waitFor(slow)).status, LocalImportStatus::done);
+    spin();
     EXPECT_EQ(m_queue.byId(first)->status, LocalImportStatus::running);
     EXPECT_EQ(m_queue.byId(second)->status, LocalImportStatus::queued);
     file.open();
+    EXPECT_EQ(runTask(m_queue.waitFor(first)).status, LocalImportStatus::done);
     EXPECT_EQ(runTask(m_queue.waitFor(second)).status, LocalImportStatus::done);
-    EXPECT_EQ(m_queue.byId(slow)->status, LocalImportStatus::running);
-    link.open();
-    EXPECT_EQ(runTask(m_queue.waitFor(slow)).status, LocalImportStatus::done);
 }
 
 namespace {
