@@ -168,7 +168,11 @@ LampsScreenModel::LampsScreenModel(LampsStore &store, LampsRepository &repositor
     connectStore();
 }
 
-LampsScreenModel::~LampsScreenModel() { *m_alive = false; }
+LampsScreenModel::~LampsScreenModel()
+{
+    *m_alive = false;
+    m_store.release(m_dayKey);
+}
 
 void LampsScreenModel::connectStore()
 {
@@ -176,7 +180,7 @@ void LampsScreenModel::connectStore()
         if (day == m_dayKey)
             emit changed();
     });
-    m_store.snapshot(m_dayKey);
+    m_store.hold(m_dayKey);
 }
 
 void LampsScreenModel::readToday()
