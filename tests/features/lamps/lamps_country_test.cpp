@@ -240,6 +240,31 @@ TEST_F(LampsCountryTest, TotalRankingOwnRegionAndFailures)
     EXPECT_EQ(nothing.unplacedText(), QString());
 }
 
+// The counts belong to the views that show them: a country opened again after its last view closed is asked
+// for afresh, and a failure then shows as one, not behind the counts of the earlier visit. A view still open
+// keeps them.
+TEST_F(LampsCountryTest, CountsAreAskedAfreshOnceNoViewHoldsThem)
+{
+    auto first = std::make_unique<LampsCountryModel>();
+    first->setCountry("VN");
+    ASSERT_TRUE(waitUntil([&] { return first->regionCounts() != nullptr; }));
+    const int whileOpen = regionAsks;
+    LampsCountryModel beside;
+    beside.setCountry("VN");
+    QTest::qWait(100);
+    EXPECT_EQ(regionAsks, whileOpen) << "shared while a view holds them";
+    EXPECT_NE(beside.regionCounts(), nullptr);
+    first.reset();
+    beside.setCountry("TH");
+    const int asked = regionAsks;
+    failRegions = true;
+    LampsCountryModel again;
+    again.setCountry("VN");
+    ASSERT_TRUE(waitUntil([&] { return regionAsks > asked; }));
+    ASSERT_TRUE(waitUntil([&] { return !LampsStore::instance().regionCounts("VN").loading; }));
+    EXPECT_EQ(again.regionCounts(), nullptr) << "no counts left from the earlier visit";
+}
+
 TEST_F(LampsCountryTest, ScreenMapGlowReuseAndPictures)
 {
     InlineWindow s = InlineWindow::show(kCountryWindow, 800, 900);

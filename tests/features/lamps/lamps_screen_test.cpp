@@ -9,7 +9,10 @@
 #include "core/remote_config/remote_config_manager.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
+#include "features/auth/domain/account_state.h"
+#include "features/circles/presentation/providers/circles_providers.h"
 #include "features/downloads/data/download_seams.h"
+#include "features/lamps/data/lamps_prefs.h"
 #include "features/lamps/glyphs/lamps_night.h"
 #include "features/lamps/presentation/providers/lamps_providers.h"
 #include "features/lamps/screens/lamps_screen_model.h"
@@ -17,6 +20,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/await_task.h"
 #include "support/catalogue_case.h"
+#include "support/fake_circle_service.h"
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
@@ -399,6 +403,59 @@ TEST_F(LampsScreenTest, AFailedLoadOffersRetryWhichLoadsAgain)
     QSignalSpy read(&LampsStore::instance(), &LampsStore::snapshotChanged);
     LampsStore::instance().setUserId(QString());
     ASSERT_TRUE(read.wait(kPatienceMs));
+}
+
+// A reader in a circle lights the lamp and leaves a line in the leave sheet: once the line has gone to the circle
+// the day is answered, so the composer under the lamp card does not ask again; when the line could not be sent
+// the composer offers it.
+TEST_F(LampsScreenTest, TheComposerAsksForTheLineOnlyWhenTheSheetsLineWasNotSent)
+{
+    FakeCircleService circles(server);
+    circles.addCircle("a", "Alpha");
+    HttpClient circlesHttp(BaseOptions{server.origin()});
+    scope.scope().set<Circles>(std::make_unique<Circles>(circlesHttp));
+    AppAuthState reader;
+    reader.loaded = true;
+    reader.isGuest = false;
+    reader.userId = QStringLiteral("me");
+    AccountStateSource::instance().setState(reader);
+    refuse = false;
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the line refused" : "the line sent");
+        AppScope::instance().prefs().remove(QStringLiteral("lamps_line_day"));
+        circles.fault = [refused](const FakeHttpRequest &r) -> std::optional<FakeHttpReply> {
+            if (refused && r.path == QLatin1String("/circles/lines"))
+                return FakeHttpReply::json(QJsonObject{{"detail", "bad_word"}}, 400);
+            return std::nullopt;
+        };
+        InlineWindow s = InlineWindow::show(kWindow, 800, 900);
+        ASSERT_TRUE(s.window);
+        QQuickItem *root = s.window->contentItem();
+        QObject *screen = findNamed(root, "screen");
+        auto *model = screen->findChild<LampsScreenModel *>();
+        ASSERT_TRUE(waitUntil([&] { return model->hasSnapshot() && !model->mine(); }));
+        model->setToday(LampsToday{0, {}});
+        QMetaObject::invokeMethod(screen, "lightNow");
+        ASSERT_TRUE(waitUntil([&] { return screen->property("phase").toString() == QStringLiteral("ask"); }))
+            << screen->property("phase").toString().toStdString();
+        QObject *field = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (field = findNamed(root, "leaveLine")) && field->property("visible").toBool(); }));
+        field->setProperty("text", QStringLiteral(" A quiet night "));
+        QMetaObject::invokeMethod(findNamed(root, "leaveDone"), "clicked");
+        ASSERT_TRUE(waitUntil([&] { return screen->property("phase").toString() == QStringLiteral("done"); }));
+        QTest::qWait(300);
+        EXPECT_EQ(lampLineDoneToday(AppScope::instance().prefs()), !refused);
+        QObject *leave = findNamed(root, "lineLeave");
+        const bool offered = leave && leave->property("visible").toBool();
+        EXPECT_EQ(offered, refused);
+        // The next round starts from a lamp not lit yet.
+        lit = false;
+        QSignalSpy refetched(&LampsStore::instance(), &LampsStore::snapshotChanged);
+        LampsStore::instance().invalidate(lampsTodayKey());
+        ASSERT_TRUE(waitUntil([&] { return refetched.count() > 0; }));
+        QTest::qWait(100);
+    }
+    AccountStateSource::instance().setState(AppAuthState{});
 }
 
 // Declared with the flag, or handed it just after the page is made, as the page host hands a route's arguments.

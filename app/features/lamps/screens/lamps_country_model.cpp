@@ -36,14 +36,28 @@ LampsCountryModel::LampsCountryModel(LampsStore &store, QObject *parent) : QObje
     });
 }
 
+LampsCountryModel::~LampsCountryModel()
+{
+    if (!m_country.isEmpty())
+        m_store.releaseRegions(m_country);
+    if (m_heldDay)
+        m_store.release(*m_heldDay);
+}
+
 void LampsCountryModel::setCountry(const QString &code)
 {
     if (code == m_country)
         return;
+    if (!m_country.isEmpty())
+        m_store.releaseRegions(m_country);
     m_country = code;
     m_counts.reset();
     if (!m_country.isEmpty()) {
-        m_store.snapshot(lampsTodayKey());
+        if (!m_heldDay) {
+            m_heldDay = lampsTodayKey();
+            m_store.hold(*m_heldDay);
+        }
+        m_store.holdRegions(m_country);
         readCounts();
     }
     emit countryChanged();

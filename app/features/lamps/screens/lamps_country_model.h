@@ -42,6 +42,7 @@ class LampsCountryModel : public QObject
 public:
     explicit LampsCountryModel(QObject *parent = nullptr);
     LampsCountryModel(LampsStore &store, QObject *parent = nullptr);
+    ~LampsCountryModel() override;
 
     QString country() const { return m_country; }
     void setCountry(const QString &code);
@@ -89,6 +90,8 @@ private:
 
     LampsStore &m_store;
     QString m_country;
+    // Today's snapshot, held from the first country on (its own lamp names the user's region).
+    std::optional<qint64> m_heldDay;
     std::shared_ptr<const RegionCounts> m_counts;
     bool m_refreshing = false;
 };

@@ -168,7 +168,11 @@ LampsScreenModel::LampsScreenModel(LampsStore &store, LampsRepository &repositor
     connectStore();
 }
 
-LampsScreenModel::~LampsScreenModel() { *m_alive = false; }
+LampsScreenModel::~LampsScreenModel()
+{
+    *m_alive = false;
+    m_store.release(m_dayKey);
+}
 
 void LampsScreenModel::connectStore()
 {
@@ -176,7 +180,7 @@ void LampsScreenModel::connectStore()
         if (day == m_dayKey)
             emit changed();
     });
-    m_store.snapshot(m_dayKey);
+    m_store.hold(m_dayKey);
 }
 
 void LampsScreenModel::readToday()
@@ -480,26 +484,37 @@ bool LampsScreenModel::applyLeave(bool answered, const QString &line, const QVar
                                   const QVariant &offeredBook, const QVariant &shareBefore,
                                   const QStringList &circleIds)
 {
-    const QString text = answered ? line.trimmed() : QString();
-    if (!text.isEmpty()) {
-        startLoggedTask(sendLine(circleIds, text), QStringLiteral("Lamps"), QStringLiteral("line: "));
-    } else if (answered) {
-        markLampLineDone(AppScope::instance().prefs(), m_dayKey);
-    }
     if (answered && !book.isNull() && book.isValid())
         lampsPrefs().setBook(m_dayKey, book.toString());
+    const QString text = answered ? line.trimmed() : QString();
+    if (!text.isEmpty()) {
+        // The rest waits for the line: the day counts as answered only once the circles have it, and the
+        // composer under the lamp card, made when the leave step is over, reads that mark.
+        startLoggedTask(sendLineThenFinish(circleIds, text, show, book, offeredBook, shareBefore),
+                        QStringLiteral("Lamps"), QStringLiteral("line: "));
+        return false;
+    }
+    if (answered)
+        markLampLineDone(AppScope::instance().prefs(), m_dayKey);
+    return finishLeave(answered, show, book, offeredBook, shareBefore);
+}
+
+bool LampsScreenModel::finishLeave(bool answered, const QVariant &show, const QVariant &book,
+                                   const QVariant &offeredBook, const QVariant &shareBefore)
+{
     if (answered && show.isValid() && !show.isNull())
         lampsPrefs().setShareTitle(show.toBool());
     const QVariant title = (answered && book.isValid() && !book.isNull()) ? book : offeredBook;
     const QVariant choice = (answered && show.isValid() && !show.isNull()) ? show : shareBefore;
-    if (title.isValid() && !title.isNull() && choice.isValid() && !choice.isNull() && choice.toBool()) {
+    const bool titled = title.isValid() && !title.isNull() && choice.isValid() && !choice.isNull() && choice.toBool();
+    emit leaveApplied();
+    if (titled)
         leaveTitle(title.toString());
-        return true;
-    }
-    return false;
+    return titled;
 }
 
-QCoro::Task<> LampsScreenModel::sendLine(QStringList ids, QString line)
+QCoro::Task<> LampsScreenModel::sendLineThenFinish(QStringList ids, QString line, QVariant show, QVariant book,
+                                                   QVariant offeredBook, QVariant shareBefore)
 {
     std::shared_ptr<bool> alive = m_alive;
     try {
@@ -510,6 +525,8 @@ QCoro::Task<> LampsScreenModel::sendLine(QStringList ids, QString line)
         if (*alive)
             AppNotices::instance().showText(circleErrorText(std::current_exception()));
     }
+    if (*alive)
+        finishLeave(true, show, book, offeredBook, shareBefore);
 }
 
 QVariantMap LampsScreenModel::settings() const

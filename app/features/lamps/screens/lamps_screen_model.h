@@ -148,8 +148,9 @@ public:
     Q_INVOKABLE void retry();
     // What the leave step asks after landing: book (or null), share (true/false/null), offerLine, titles.
     Q_INVOKABLE QVariantMap leaveQuestions() const;
-    // Stores and sends what the leave sheet returned (a dismissed sheet: `answered` false). Returns whether a
-    // title goes with the lamp (then `leaveTitle` runs).
+    // Stores and sends what the leave sheet returned (a dismissed sheet: `answered` false). A line goes to the
+    // circles first and the rest follows its answer; `leaveApplied` tells when the leave step is over. Returns
+    // whether a title goes with the lamp at once (then `leaveTitle` runs).
     Q_INVOKABLE bool applyLeave(bool answered, const QString &line, const QVariant &show, const QVariant &book,
                                 const QVariant &offeredBook, const QVariant &shareBefore,
                                 const QStringList &circleIds);
@@ -164,6 +165,8 @@ signals:
     void shareSaved(const QString &path);
     // The service took a change of today's lit lamp from the settings.
     void lampChanged();
+    // What the leave sheet returned is stored (and its line answered by the circles).
+    void leaveApplied();
 
 private:
     QCoro::Task<> run(QPointer<LampGlobeController> globe, bool still);
@@ -173,7 +176,10 @@ private:
     QCoro::Task<> saving(QPointer<QQuickItem> card);
     bool m_saving = false;
     QCoro::Task<> pushing(LampsRepository::LightOptions options);
-    QCoro::Task<> sendLine(QStringList ids, QString line);
+    bool finishLeave(bool answered, const QVariant &show, const QVariant &book, const QVariant &offeredBook,
+                     const QVariant &shareBefore);
+    QCoro::Task<> sendLineThenFinish(QStringList ids, QString line, QVariant show, QVariant book,
+                                     QVariant offeredBook, QVariant shareBefore);
     std::optional<QString> preferredCountry() const;
     // The country whose provinces the settings offer: the chosen one, today's lamp's, the one of the
     // service's region guess, the locale's.

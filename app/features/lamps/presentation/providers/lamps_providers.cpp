@@ -166,7 +166,7 @@ void LampsStore::invalidate(qint64 dayKey)
     entry.cell.loading = true;
     std::function<QCoro::Task<LampsSnapshot>()> fetch = [this, dayKey] { return m_repository().fetch(dayKey); };
     std::function<void(const qint64 &)> changed = [this](const qint64 &day) { emit snapshotChanged(day); };
-    startLoggedTask(load(m_snapshots, dayKey, ++entry.generation, fetch, changed), QStringLiteral("Lamps"),
+    startLoggedTask(load(m_snapshots, dayKey, entry.generation = ++m_generations, fetch, changed), QStringLiteral("Lamps"),
                     QStringLiteral("snapshot: "));
 }
 
@@ -186,8 +186,34 @@ void LampsStore::invalidateRegions(const QString &code)
     entry.cell.loading = true;
     std::function<QCoro::Task<RegionCounts>()> fetch = [this, code] { return m_repository().regions(code); };
     std::function<void(const QString &)> changed = [this](const QString &c) { emit regionCountsChanged(c); };
-    startLoggedTask(load(m_regions, code, ++entry.generation, fetch, changed), QStringLiteral("Lamps"),
+    startLoggedTask(load(m_regions, code, entry.generation = ++m_generations, fetch, changed), QStringLiteral("Lamps"),
                     QStringLiteral("regions: "));
+}
+
+void LampsStore::hold(qint64 dayKey)
+{
+    snapshot(dayKey);
+    ++m_snapshots[dayKey].holders;
+}
+
+void LampsStore::release(qint64 dayKey)
+{
+    auto found = m_snapshots.find(dayKey);
+    if (found != m_snapshots.end() && --found->holders <= 0)
+        m_snapshots.erase(found);
+}
+
+void LampsStore::holdRegions(const QString &code)
+{
+    regionCounts(code);
+    ++m_regions[code].holders;
+}
+
+void LampsStore::releaseRegions(const QString &code)
+{
+    auto found = m_regions.find(code);
+    if (found != m_regions.end() && --found->holders <= 0)
+        m_regions.erase(found);
 }
 
 QString LampsStore::userIdOf(const AppAuthState &state) { return state.loaded ? state.userId : QString(); }

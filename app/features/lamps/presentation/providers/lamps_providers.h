@@ -90,6 +90,12 @@ public:
     void invalidate(qint64 dayKey);
     const LampsCell<RegionCounts> &regionCounts(const QString &code);
     void invalidateRegions(const QString &code);
+    // A view that shows a day's lamps or a country's counts holds them while it lives. Once the last holder lets
+    // go they are dropped (a reply still on its way is ignored), so the next view fetches them afresh.
+    void hold(qint64 dayKey);
+    void release(qint64 dayKey);
+    void holdRegions(const QString &code);
+    void releaseRegions(const QString &code);
     // The account's user id (empty for none); a change fetches every kept day again.
     void setUserId(const QString &userId);
     // The user id today's lamps follow: the loaded account's, a device guest's included (a change of guest
@@ -106,6 +112,7 @@ private:
     struct Entry {
         LampsCell<T> cell;
         int generation = 0;
+        int holders = 0;
     };
     // Fetches one key's value and stores it unless a newer request for the key was started meanwhile.
     template<typename Key, typename T>
@@ -116,4 +123,6 @@ private:
     QHash<qint64, Entry<LampsSnapshot>> m_snapshots;
     QHash<QString, Entry<RegionCounts>> m_regions;
     QString m_userId;
+    // Shared by every entry, so a reply for a dropped entry never passes for one of its successor.
+    int m_generations = 0;
 };

@@ -39,6 +39,7 @@ LampsNightScaffold {
         onFaced: code => page.startFlight(code)
         onLit: { page.answered = true; if (!page.flightRunning) page.land() }
         onFailed: text => page.fail(text)
+        onLeaveApplied: if (page.phase === "ask") page.phase = "done"
     }
     MyCirclesModel { id: mine }
     LampGlobeController { id: globeController }
@@ -186,7 +187,6 @@ LampsNightScaffold {
         const answered = result !== null && result !== undefined
         model.applyLeave(answered, answered ? result.line : "", answered ? result.show : null, answered ? result.book : null,
                          leave.offered === undefined ? null : leave.offered, leave.shareBefore === undefined ? null : leave.shareBefore, ids)
-        phase = "done"
     }
 
     actions: [
@@ -486,11 +486,13 @@ LampsNightScaffold {
                     }
                 }
                 Item { width: 1; height: myCard.visible ? 12 : 0 }
-                Item {
-                    visible: page.phase === "done" && model.mine
+                // Made once the ritual is over, so it reads whether today's line was already answered then.
+                Loader {
+                    active: page.phase === "done" && model.mine
+                    visible: active
                     width: parent.width
-                    height: visible ? composer.implicitHeight : 0
-                    LampLineComposer { id: composer; width: parent.width }
+                    height: item ? item.implicitHeight : 0
+                    sourceComponent: LampLineComposer { width: parent.width }
                 }
                 // With circles switched off the section and its gaps take no space.
                 Item { objectName: "circlesGapAbove"; width: 1; height: circlesSection.visible ? 16 : 0 }
