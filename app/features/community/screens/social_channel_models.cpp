@@ -127,8 +127,7 @@ void ChannelsScreenModel::refresh()
     [](QPointer<ChannelsScreenModel> self, ChannelsList *list) -> QCoro::Task<> {
         // Started again as on a first watch: a cached list ends the pull at once, with the service asked behind
         // it; without one the pull lasts until the service answers.
-        list->dispose();
-        auto refreshing = list->build();
+        auto refreshing = list->restart();
         try {
             co_await refreshing;
         } catch (const std::exception &e) {
