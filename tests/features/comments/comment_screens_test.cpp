@@ -1,4 +1,5 @@
 #include "core/theme/theme_mode.h"
+#include "core/theme/theme_qml.h"
 #include "comments_fixture.h"
 
 #include "features/auth/domain/account_state.h"
@@ -751,4 +752,37 @@ TEST_F(CommentScreens, EveryNovelCommentShowsItsChapterChip)
     ASSERT_TRUE(waitFor([&] { return shownNamed(page.window->contentItem(), "commentAuthor") != nullptr; }));
     EXPECT_TRUE(waitFor([&] { return shownChips().size() == 3; })) << shownChips().join(", ").toStdString();
     EXPECT_EQ(shownChips(), (QStringList{"Ch. 5", "Ch. 3", "Ch. 1"}));
+}
+
+// A tile answers the pointer only where a tap does something: the novel's page opens the reader at the comment's
+// chapter, so its tiles light up in a faint accent under the pointer; the feed's tiles take no tap and stay plain.
+TEST_F(CommentScreens, OnlyATileThatOpensSomethingLightsUpUnderThePointer)
+{
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", sampleComments()}}); });
+    const auto litUnderThePointer = [&](const char *screen, const QVariantMap &args) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        Shown s = show(engine, screen, args, 960);
+        QQuickItem *text = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (text = shownNamed(s.window->contentItem(), "commentBody")) != nullptr; }));
+        if (!text)
+            return QColor();
+        QQuickItem *tile = text;
+        while (tile && !findNamed(tile, "commentTileHighlight"))
+            tile = tile->parentItem();
+        auto *highlight = tile ? qobject_cast<QQuickItem *>(findNamed(tile, "commentTileHighlight")) : nullptr;
+        EXPECT_TRUE(highlight);
+        if (!highlight)
+            return QColor();
+        QTest::mouseMove(s.window, text->mapToScene(QPointF(text->width() / 2, text->height() / 2)).toPoint());
+        QTest::qWait(100);
+        return highlight->property("color").value<QColor>();
+    };
+    const QColor novelPage = litUnderThePointer("NovelCommentsScreen", novelCommentsArgs());
+    const QColor accent = AppColorsQml().accent();
+    EXPECT_GT(novelPage.alphaF(), 0.0);
+    EXPECT_LT(novelPage.alphaF(), 0.2);
+    EXPECT_EQ(novelPage.rgb(), accent.rgb());
+    const QColor feed = litUnderThePointer("CommunityFeedScreen", {});
+    EXPECT_EQ(feed.alpha(), 0);
 }

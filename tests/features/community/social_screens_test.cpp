@@ -497,3 +497,51 @@ TEST_F(SocialScreensTest, AnswersThatComeAfterTheScreenHasGone)
     EXPECT_THROW(std::rethrow_exception(detail->error()), SocialNotFoundException);
 }
 
+
+// The pull-down starts the list again: with channels in the cache it ends as soon as the cached list is shown, and
+// the service's answer replaces it behind it; a refused answer leaves the cached list and shows nothing.
+TEST_F(SocialScreensTest, ThePullDownEndsWithTheCachedListAndTheServiceFollows)
+{
+    setAdmin(false);
+    const auto asked = [&] { return m_fakes.channels->calls.count(QStringLiteral("list")); };
+    m_fakes.channels->channels = {channel("general")};
+    ChannelsScreenModel list;
+    ASSERT_TRUE(waitUntil([&] { return list.status() == "ready"; }));
+    ASSERT_TRUE(waitUntil([&] { return m_fakes.channels->settled(); }));
+    m_fakes.channels->channels = {channel("general"), channel("news")};
+    QSignalSpy refreshed(&list, &ChannelsScreenModel::refreshed);
+    int shownWhenEnded = -1;
+    QObject::connect(&list, &ChannelsScreenModel::refreshed, &list,
+                     [&] { shownWhenEnded = int(SocialChannels::list(false).channels()->size()); });
+    // The shown list never goes away meanwhile: a two-pane view would otherwise lose its selected channel.
+    int emptied = 0;
+    QObject::connect(&SocialChannels::list(false), &ChannelsList::changed, &list,
+                     [&] { emptied += SocialChannels::list(false).channels() ? 0 : 1; });
+    const int before = asked();
+    list.refresh();
+    ASSERT_TRUE(waitUntil([&] { return refreshed.count() == 1; }));
+    EXPECT_EQ(emptied, 0);
+    EXPECT_EQ(shownWhenEnded, 1) << "the pull ends with the cached list";
+    ASSERT_TRUE(waitUntil([&] { return SocialChannels::list(false).channels()->size() == 2; })) << "the service follows";
+    EXPECT_EQ(asked(), before + 1);
+
+    m_fakes.channels->failNext("list", std::make_exception_ptr(std::runtime_error("offline")));
+    list.refresh();
+    ASSERT_TRUE(waitUntil([&] { return refreshed.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return m_fakes.channels->settled(); }));
+    EXPECT_EQ(list.status(), "ready");
+    EXPECT_EQ(SocialChannels::list(false).channels()->size(), 2);
+}
+
+// Retry on a list that failed first shows the ring while the service is asked again, then the channels.
+TEST_F(SocialScreensTest, RetryAfterAFailedFirstListShowsTheRingThenTheChannels)
+{
+    setAdmin(false);
+    m_fakes.channels->failNext("list", std::make_exception_ptr(std::runtime_error("offline")));
+    ChannelsScreenModel list;
+    ASSERT_TRUE(waitUntil([&] { return list.status() == "error"; }));
+    m_fakes.channels->channels = {channel("general")};
+    list.refresh();
+    EXPECT_EQ(list.status(), "loading");
+    ASSERT_TRUE(waitUntil([&] { return list.status() == "ready"; }));
+}

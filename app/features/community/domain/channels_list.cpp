@@ -91,6 +91,18 @@ void ChannelsList::schedulePrefetch(const QList<SocialChannel> &channels)
     });
 }
 
+QCoro::Task<void> ChannelsList::restart()
+{
+    ++m_generation;
+    m_building = false;
+    if (!m_channels && m_error) {
+        // A failed list has nothing to keep on screen: it shows the ring while it is asked again.
+        m_error = nullptr;
+        emit changed();
+    }
+    return build();
+}
+
 void ChannelsList::dispose()
 {
     ++m_generation;

@@ -28,6 +28,9 @@ public:
     // No screen shows the list any more: it forgets what it held, and answers still on their way publish nothing,
     // so the next screen starts it afresh (from the cache, then the service).
     void dispose();
+    // Starts the list again as a new watch would (from the cache, then the service), while what is shown stays
+    // until the new start publishes; answers of the earlier start publish nothing.
+    QCoro::Task<void> restart();
 
     const std::optional<QList<SocialChannel>> &channels() const { return m_channels; }
     std::exception_ptr error() const { return m_error; }

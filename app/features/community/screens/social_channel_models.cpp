@@ -125,7 +125,9 @@ QString ChannelsScreenModel::resolveSelected(const QString &selected) const
 void ChannelsScreenModel::refresh()
 {
     [](QPointer<ChannelsScreenModel> self, ChannelsList *list) -> QCoro::Task<> {
-        auto refreshing = list->channels() ? list->revalidate() : list->build();
+        // Started again as on a first watch: a cached list ends the pull at once, with the service asked behind
+        // it; without one the pull lasts until the service answers.
+        auto refreshing = list->restart();
         try {
             co_await refreshing;
         } catch (const std::exception &e) {

@@ -102,7 +102,8 @@ Item {
                 author: model.author
                 hasThread: model.hasThread
                 reactions: model.reactions
-                onTapped: if (root.tappable) root.commentTapped(index)
+                tappable: root.tappable
+                onTapped: root.commentTapped(index)
                 onDeleteRequested: root.confirmDelete(index, model.mine)
                 onReactionToggled: emoji => root.comments.toggleReaction(index, emoji)
             }

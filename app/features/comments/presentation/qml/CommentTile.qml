@@ -38,6 +38,8 @@ Item {
     property Component moderationMenu: defaultMenu
     // A hairline above the tile, between consecutive tiles of a list.
     property bool divider: false
+    // Whether a tap on the tile does something (`tapped` is then sent); a tile without one takes no taps.
+    property bool tappable: false
     signal tapped()
     signal deleteRequested()
     signal reactionToggled(string emoji)
@@ -59,14 +61,19 @@ Item {
     implicitHeight: (novelShown ? slip.height + 10 : 0) + column.implicitHeight + 24
     width: parent ? parent.width : 400
 
+    // Lit in a faint accent under the pointer and deeper while pressed, only where a tap opens something: a tile
+    // of a list without a tap action stays plain, so it does not look like it could be clicked.
     Rectangle {
+        objectName: "commentTileHighlight"
         anchors.fill: parent
-        color: hover.hovered ? AppColors.hairline : "transparent"
+        color: !tile.tappable ? "transparent"
+             : tap.pressed ? Qt.alpha(AppColors.accent, 0.12)
+             : hover.hovered ? Qt.alpha(AppColors.accent, 0.06) : "transparent"
         radius: 12
     }
     Rectangle { visible: tile.divider; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
-    HoverHandler { id: hover }
-    TapHandler { onTapped: tile.tapped() }
+    HoverHandler { id: hover; enabled: tile.tappable; cursorShape: Qt.PointingHandCursor }
+    TapHandler { id: tap; enabled: tile.tappable; onTapped: tile.tapped() }
 
     // The feed's card of the commented novel: its cover, title and chapter, and the way to its own site. Made
     // only for a tile that shows it (a list's tiles mostly do not, and the card's button is costly to make).
