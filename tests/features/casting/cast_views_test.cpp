@@ -495,6 +495,75 @@ TEST_F(CastViews, SheetsOpenedFromARowOutliveTheListAndEachOther)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+// "Someone new…" answers the who-said-this sheet: the sheet goes and the name is asked over the player. A name
+// cancelled or left empty leaves neither sheet nor change behind; a name adds the character and gives it the quote.
+TEST_F(CastViews, SomeoneNewClosesTheSheetBeforeTheNameIsAsked)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    MessageCollector messages;
+    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    auto plan = std::make_shared<ChapterVoicePlan>();
+    plan->sourceHash = QStringLiteral("h");
+    VoicePlanHub::instance().setCurrentPlan(plan);
+    VoicePlanHub::instance().setSpeaker(TtsSpeaker{QStringLiteral("mei"), QStringLiteral("Mei"), 2, std::nullopt, true});
+    auto *chip = qobject_cast<SpeakerChipModel *>(findNamed(window->contentItem(), "chip")->property("model").value<QObject *>());
+    ASSERT_TRUE(chip);
+    const auto nameDialog = [&]() -> QObject * {
+        QObject *dialog = findNamed(window, "castNameDialog");
+        return dialog && dialog->property("opened").toBool() ? dialog : nullptr;
+    };
+    const auto askNew = [&] {
+        chip->loadChoices();
+        QObject *row = nullptr;
+        if (!waitUntil([&] { return (row = findNamed(window, "whoSaidNew")) != nullptr; }))
+            return false;
+        QMetaObject::invokeMethod(row, "clicked");
+        return waitUntil([&] { return nameDialog() != nullptr; });
+    };
+    const auto sheetGone = [&] {
+        return waitUntil([&] { return findNamed(window, "whoSaidThisSheet") == nullptr; });
+    };
+
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "empty name");
+        ASSERT_TRUE(askNew());
+        EXPECT_TRUE(sheetGone());
+        QObject *field = findNamed(nameDialog(), "castNameField");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->property("text").toString(), QString());
+        field->setProperty("text", QStringLiteral("   "));
+        QMetaObject::invokeMethod(nameDialog(), cancel ? "reject" : "accept");
+        ASSERT_TRUE(waitUntil([&] { return nameDialog() == nullptr; }));
+        QTest::qWait(100);
+        EXPECT_EQ(findNamed(window, "whoSaidThisSheet"), nullptr);
+    }
+    EXPECT_TRUE(runTask(repo().overrides(kNovel, 3, QStringLiteral("h"))).isEmpty());
+
+    ASSERT_TRUE(askNew());
+    EXPECT_TRUE(sheetGone());
+    QObject *field = findNamed(nameDialog(), "castNameField");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), QString());
+    field->setProperty("text", QStringLiteral(" Old Gull "));
+    QMetaObject::invokeMethod(nameDialog(), "accept");
+    ASSERT_TRUE(waitUntil([&] { return !runTask(repo().overrides(kNovel, 3, QStringLiteral("h"))).isEmpty(); }));
+    EXPECT_EQ(runTask(repo().overrides(kNovel, 3, QStringLiteral("h"))), (QMap<int, QString>{{2, QStringLiteral("old_gull")}}));
+    bool named = false;
+    for (const NovelCastMemberLocal &m : runTask(repo().cast(kNovel)))
+        named = named || (m.characterId == u"old_gull" && m.name == u"Old Gull");
+    EXPECT_TRUE(named);
+    VoicePlanHub::instance().setSpeaker(std::nullopt);
+    window->close();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
 // A voice pool that could not be listed: the voice sheet does not stay open claiming there is a single voice.
 TEST_F(CastViews, WithoutAVoicePoolTheVoiceSheetDoesNotStay)
 {

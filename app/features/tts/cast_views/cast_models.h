@@ -303,10 +303,13 @@ public:
     Q_INVOKABLE void choose(const QString &speakerId);
     Q_INVOKABLE void chooseNew(const QString &name);
     Q_INVOKABLE void openCast();
+    // "Someone new…" was the sheet's answer: the chip asks for the name once the sheet has gone.
+    Q_INVOKABLE void askName() { emit nameWanted(); }
 
 signals:
     void changed();
     void choicesReady();
+    void nameWanted();
     void done();
 
 private:
