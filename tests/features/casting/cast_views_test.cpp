@@ -630,6 +630,55 @@ TEST_F(CastViews, AFilterThatLeavesNoVoiceSaysSoInBothVoiceSheets)
     window->close();
 }
 
+// A voice tagged in the gender sheet recasts the novel when the sheet closes over the cast screen; when the
+// cast screen itself goes while the sheet is open (the sheet goes with it), nothing is recast.
+TEST_F(CastViews, TheGenderSheetRecastsOnlyWhileItsScreenIsThere)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    int refreshed = 0;
+    CastingServices::instance().refreshVoices = [&refreshed]() -> QCoro::Task<> {
+        ++refreshed;
+        co_return;
+    };
+    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(castListing(*window, 1));
+    const auto openAndTag = [&](const QString &gender) -> QObject * {
+        QVariant popup;
+        QMetaObject::invokeMethod(window, "openGenders", Q_RETURN_ARG(QVariant, popup));
+        if (!waitUntil([&] { return findNamed(window, "voiceGenderSheet") != nullptr; }))
+            return nullptr;
+        auto *genders = qobject_cast<VoiceGenderSheetModel *>(findNamed(window, "voiceGenderSheet")->property("model").value<QObject *>());
+        if (!genders)
+            return nullptr;
+        genders->tag(QStringLiteral("Brian|en-US"), gender);
+        return popup.value<QObject *>();
+    };
+
+    QObject *popup = openAndTag(QStringLiteral("f"));
+    ASSERT_TRUE(popup);
+    QMetaObject::invokeMethod(popup, "done", Q_ARG(QVariant, QVariant()));
+    EXPECT_TRUE(waitUntil([&] { return refreshed == 1; }));
+
+    ASSERT_TRUE(openAndTag(QStringLiteral("m")));
+    QTest::qWait(300);
+    ASSERT_EQ(refreshed, 1);
+    QVariant screen;
+    QMetaObject::invokeMethod(window, "screen", Q_RETURN_ARG(QVariant, screen));
+    ASSERT_TRUE(screen.value<QObject *>());
+    delete screen.value<QObject *>();
+    ASSERT_TRUE(waitUntil([&] { return findNamed(window, "voiceGenderSheet") == nullptr; }));
+    QTest::qWait(300);
+    EXPECT_EQ(refreshed, 1);
+    window->close();
+}
+
 // Putting a pack to use switches speech to the offline engine when it was on the system's voices, and makes the
 // pack's model the active one.
 TEST_F(CastViews, UsingAPackMovesSpeechToItsOfflineModel)

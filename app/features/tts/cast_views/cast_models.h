@@ -253,8 +253,9 @@ public:
     Q_INVOKABLE void toggleRegion(const QString &code);
     Q_INVOKABLE void tag(const QString &voiceId, const QString &gender);
     Q_INVOKABLE void preview(const QString &voiceId);
-    // The sheet closed: previews stop, and after any tag the novel is recast.
-    Q_INVOKABLE void finish();
+    // The sheet went: previews stop, and after any tag the novel is recast when the sheet was closed over the
+    // view that opened it (not when that view itself went and took the sheet with it).
+    Q_INVOKABLE void finish(bool closedOverItsView = true);
 
 signals:
     void changed();
