@@ -564,6 +564,40 @@ TEST_F(CastViews, SomeoneNewClosesTheSheetBeforeTheNameIsAsked)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+// A character renamed in its actions sheet: the sheet's header (avatar letter and name) shows the new name, as
+// the list does.
+TEST_F(CastViews, TheActionsHeaderFollowsARename)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    MessageCollector messages;
+    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    CastScreenModel *cast = castListing(*window, 1);
+    ASSERT_TRUE(cast);
+    QVariant popup;
+    QMetaObject::invokeMethod(window, "openActions", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QStringLiteral("mei")));
+    ASSERT_TRUE(waitUntil([&] { return findNamed(window, "castActionsAvatar") != nullptr; }));
+    EXPECT_EQ(findNamed(window, "castActionsAvatar")->property("initial").toString(), QStringLiteral("M"));
+    findNamed(window, "castActionsSheet")->setProperty("editing", true);
+    QObject *field = findNamed(window, "castRenameField");
+    ASSERT_TRUE(field);
+    field->setProperty("text", QStringLiteral(" lin "));
+    QMetaObject::invokeMethod(field, "accepted");
+    ASSERT_TRUE(waitUntil([&] { return cast->rows().size() == 1 && cast->rows()[0].toMap().value("name").toString() == u"lin"; }));
+    EXPECT_TRUE(waitUntil([&] { return findNamed(window, "castActionsAvatar")->property("initial").toString() == u"L"; }));
+    EXPECT_EQ(findNamed(window, "castActionsAvatar")->property("name").toString(), QStringLiteral("lin"));
+    EXPECT_EQ(findNamed(window, "castActionsName")->property("text").toString(), QStringLiteral("lin"));
+    QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
+    window->close();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
 // A voice pool that could not be listed: the voice sheet does not stay open claiming there is a single voice.
 TEST_F(CastViews, WithoutAVoicePoolTheVoiceSheetDoesNotStay)
 {
