@@ -495,6 +495,109 @@ TEST_F(CastViews, SheetsOpenedFromARowOutliveTheListAndEachOther)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
 }
 
+// "Someone new…" answers the who-said-this sheet: the sheet goes and the name is asked over the player. A name
+// cancelled or left empty leaves neither sheet nor change behind; a name adds the character and gives it the quote.
+TEST_F(CastViews, SomeoneNewClosesTheSheetBeforeTheNameIsAsked)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    MessageCollector messages;
+    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    auto plan = std::make_shared<ChapterVoicePlan>();
+    plan->sourceHash = QStringLiteral("h");
+    VoicePlanHub::instance().setCurrentPlan(plan);
+    VoicePlanHub::instance().setSpeaker(TtsSpeaker{QStringLiteral("mei"), QStringLiteral("Mei"), 2, std::nullopt, true});
+    auto *chip = qobject_cast<SpeakerChipModel *>(findNamed(window->contentItem(), "chip")->property("model").value<QObject *>());
+    ASSERT_TRUE(chip);
+    const auto nameDialog = [&]() -> QObject * {
+        QObject *dialog = findNamed(window, "castNameDialog");
+        return dialog && dialog->property("opened").toBool() ? dialog : nullptr;
+    };
+    const auto askNew = [&] {
+        chip->loadChoices();
+        QObject *row = nullptr;
+        if (!waitUntil([&] { return (row = findNamed(window, "whoSaidNew")) != nullptr; }))
+            return false;
+        QMetaObject::invokeMethod(row, "clicked");
+        return waitUntil([&] { return nameDialog() != nullptr; });
+    };
+    const auto sheetGone = [&] {
+        return waitUntil([&] { return findNamed(window, "whoSaidThisSheet") == nullptr; });
+    };
+
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "empty name");
+        ASSERT_TRUE(askNew());
+        EXPECT_TRUE(sheetGone());
+        QObject *field = findNamed(nameDialog(), "castNameField");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->property("text").toString(), QString());
+        field->setProperty("text", QStringLiteral("   "));
+        QMetaObject::invokeMethod(nameDialog(), cancel ? "reject" : "accept");
+        ASSERT_TRUE(waitUntil([&] { return nameDialog() == nullptr; }));
+        QTest::qWait(100);
+        EXPECT_EQ(findNamed(window, "whoSaidThisSheet"), nullptr);
+    }
+    EXPECT_TRUE(runTask(repo().overrides(kNovel, 3, QStringLiteral("h"))).isEmpty());
+
+    ASSERT_TRUE(askNew());
+    EXPECT_TRUE(sheetGone());
+    QObject *field = findNamed(nameDialog(), "castNameField");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), QString());
+    field->setProperty("text", QStringLiteral(" Old Gull "));
+    QMetaObject::invokeMethod(nameDialog(), "accept");
+    ASSERT_TRUE(waitUntil([&] { return !runTask(repo().overrides(kNovel, 3, QStringLiteral("h"))).isEmpty(); }));
+    EXPECT_EQ(runTask(repo().overrides(kNovel, 3, QStringLiteral("h"))), (QMap<int, QString>{{2, QStringLiteral("old_gull")}}));
+    bool named = false;
+    for (const NovelCastMemberLocal &m : runTask(repo().cast(kNovel)))
+        named = named || (m.characterId == u"old_gull" && m.name == u"Old Gull");
+    EXPECT_TRUE(named);
+    VoicePlanHub::instance().setSpeaker(std::nullopt);
+    window->close();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// A character renamed in its actions sheet: the sheet's header (avatar letter and name) shows the new name, as
+// the list does.
+TEST_F(CastViews, TheActionsHeaderFollowsARename)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    MessageCollector messages;
+    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    CastScreenModel *cast = castListing(*window, 1);
+    ASSERT_TRUE(cast);
+    QVariant popup;
+    QMetaObject::invokeMethod(window, "openActions", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, QStringLiteral("mei")));
+    ASSERT_TRUE(waitUntil([&] { return findNamed(window, "castActionsAvatar") != nullptr; }));
+    EXPECT_EQ(findNamed(window, "castActionsAvatar")->property("initial").toString(), QStringLiteral("M"));
+    findNamed(window, "castActionsSheet")->setProperty("editing", true);
+    QObject *field = findNamed(window, "castRenameField");
+    ASSERT_TRUE(field);
+    field->setProperty("text", QStringLiteral(" lin "));
+    QMetaObject::invokeMethod(field, "accepted");
+    ASSERT_TRUE(waitUntil([&] { return cast->rows().size() == 1 && cast->rows()[0].toMap().value("name").toString() == u"lin"; }));
+    EXPECT_TRUE(waitUntil([&] { return findNamed(window, "castActionsAvatar")->property("initial").toString() == u"L"; }));
+    EXPECT_EQ(findNamed(window, "castActionsAvatar")->property("name").toString(), QStringLiteral("lin"));
+    EXPECT_EQ(findNamed(window, "castActionsName")->property("text").toString(), QStringLiteral("lin"));
+    QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
+    window->close();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
 // A voice pool that could not be listed: the voice sheet does not stay open claiming there is a single voice.
 TEST_F(CastViews, WithoutAVoicePoolTheVoiceSheetDoesNotStay)
 {
@@ -558,6 +661,55 @@ TEST_F(CastViews, AFilterThatLeavesNoVoiceSaysSoInBothVoiceSheets)
         QMetaObject::invokeMethod(popup.value<QObject *>(), "done", Q_ARG(QVariant, QVariant()));
         QTest::qWait(80);
     }
+    window->close();
+}
+
+// A voice tagged in the gender sheet recasts the novel when the sheet closes over the cast screen; when the
+// cast screen itself goes while the sheet is open (the sheet goes with it), nothing is recast.
+TEST_F(CastViews, TheGenderSheetRecastsOnlyWhileItsScreenIsThere)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    int refreshed = 0;
+    CastingServices::instance().refreshVoices = [&refreshed]() -> QCoro::Task<> {
+        ++refreshed;
+        co_return;
+    };
+    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(castListing(*window, 1));
+    const auto openAndTag = [&](const QString &gender) -> QObject * {
+        QVariant popup;
+        QMetaObject::invokeMethod(window, "openGenders", Q_RETURN_ARG(QVariant, popup));
+        if (!waitUntil([&] { return findNamed(window, "voiceGenderSheet") != nullptr; }))
+            return nullptr;
+        auto *genders = qobject_cast<VoiceGenderSheetModel *>(findNamed(window, "voiceGenderSheet")->property("model").value<QObject *>());
+        if (!genders)
+            return nullptr;
+        genders->tag(QStringLiteral("Brian|en-US"), gender);
+        return popup.value<QObject *>();
+    };
+
+    QObject *popup = openAndTag(QStringLiteral("f"));
+    ASSERT_TRUE(popup);
+    QMetaObject::invokeMethod(popup, "done", Q_ARG(QVariant, QVariant()));
+    EXPECT_TRUE(waitUntil([&] { return refreshed == 1; }));
+
+    ASSERT_TRUE(openAndTag(QStringLiteral("m")));
+    QTest::qWait(300);
+    ASSERT_EQ(refreshed, 1);
+    QVariant screen;
+    QMetaObject::invokeMethod(window, "screen", Q_RETURN_ARG(QVariant, screen));
+    ASSERT_TRUE(screen.value<QObject *>());
+    delete screen.value<QObject *>();
+    ASSERT_TRUE(waitUntil([&] { return findNamed(window, "voiceGenderSheet") == nullptr; }));
+    QTest::qWait(300);
+    EXPECT_EQ(refreshed, 1);
     window->close();
 }
 

@@ -253,8 +253,9 @@ public:
     Q_INVOKABLE void toggleRegion(const QString &code);
     Q_INVOKABLE void tag(const QString &voiceId, const QString &gender);
     Q_INVOKABLE void preview(const QString &voiceId);
-    // The sheet closed: previews stop, and after any tag the novel is recast.
-    Q_INVOKABLE void finish();
+    // The sheet went: previews stop, and after any tag the novel is recast when the sheet was closed over the
+    // view that opened it (not when that view itself went and took the sheet with it).
+    Q_INVOKABLE void finish(bool closedOverItsView = true);
 
 signals:
     void changed();
@@ -303,10 +304,13 @@ public:
     Q_INVOKABLE void choose(const QString &speakerId);
     Q_INVOKABLE void chooseNew(const QString &name);
     Q_INVOKABLE void openCast();
+    // "Someone new…" was the sheet's answer: the chip asks for the name once the sheet has gone.
+    Q_INVOKABLE void askName() { emit nameWanted(); }
 
 signals:
     void changed();
     void choicesReady();
+    void nameWanted();
     void done();
 
 private:

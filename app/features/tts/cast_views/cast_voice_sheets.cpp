@@ -510,12 +510,12 @@ void VoiceGenderSheetModel::preview(const QString &voiceId)
     Q_UNUSED(run);
 }
 
-void VoiceGenderSheetModel::finish()
+void VoiceGenderSheetModel::finish(bool closedOverItsView)
 {
     ++m_previewSeq;
     auto stopping = speech().stopPreview();
     Q_UNUSED(stopping);
-    if (m_casting.genderTags().revision() == m_startRevision || m_novelKey.isEmpty())
+    if (!closedOverItsView || m_casting.genderTags().revision() == m_startRevision || m_novelKey.isEmpty())
         return;
     m_startRevision = m_casting.genderTags().revision();
     auto run = [](QString key) -> QCoro::Task<> {

@@ -12,7 +12,13 @@ Item {
     objectName: "castActionsSheet"
     readonly property var cast: CastSheets.pending.model
     readonly property string characterId: CastSheets.pending.characterId
-    property var info: cast ? cast.actionsFor(characterId) : ({})
+    // Read again whenever the cast list changes, so that the header shows a rename (letter and name) at once.
+    property var info: {
+        if (!cast)
+            return ({})
+        cast.rows
+        return cast.actionsFor(characterId)
+    }
     property bool editing: false
     // The name as last entered here: the sheet stays open after a rename and shows it.
     property string enteredName: ""
@@ -96,6 +102,7 @@ Item {
             height: 76
             CastAvatar {
                 id: face
+                objectName: "castActionsAvatar"
                 anchors.verticalCenter: parent.verticalCenter
                 radius: 28
                 name: sheet.info.title || ""

@@ -22,6 +22,33 @@ Item {
     SpeakerChipModel {
         id: speaker
         onChoicesReady: CastSheets.whoSaidThis(chip, speaker)
+        onNameWanted: nameDialog.open()
+    }
+
+    // The cast screen's name dialog, asked for "Someone new…" after the who-said-this sheet has closed.
+    Dialog {
+        id: nameDialog
+        objectName: "castNameDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(380, (parent ? parent.width : 380) - 32)
+        modal: true
+        onOpened: { field.text = ""; field.forceActiveFocus() }
+        contentItem: TextField {
+            id: field
+            objectName: "castNameField"
+            placeholderText: AppLocalizations.of.tr("characterNoteNameHint")
+            onAccepted: nameDialog.accept()
+        }
+        footer: DialogButtonBox {
+            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            AccentButton { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonSave"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: {
+            const name = field.text.trim()
+            if (name !== "")
+                speaker.chooseNew(name)
+        }
     }
 
     Rectangle {

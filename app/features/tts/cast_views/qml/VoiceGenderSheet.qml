@@ -17,7 +17,12 @@ Item {
     Material.accent: AppColors.accent
 
     VoiceGenderSheetModel { id: genders; novelKey: CastSheets.pending.novelKey || "" }
-    Component.onDestruction: genders.finish()
+    // A sheet closed by the user is let go by its closed dialog, still inside it; one taken down with the view
+    // that opened it has left its dialog by then, and nothing is recast.
+    Component.onDestruction: {
+        const popup = Sheets.popupOf(sheet)
+        genders.finish(popup !== null && popup.contentLive === false)
+    }
 
     Column {
         id: column

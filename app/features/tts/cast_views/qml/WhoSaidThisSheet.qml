@@ -53,7 +53,8 @@ Item {
                     objectName: "whoSaidNew"
                     iconName: "person_add"
                     label: AppLocalizations.of.tr("ttsWhoSaidNewCharacter")
-                    onClicked: nameDialog.open()
+                    // The sheet answers first; the name is asked over the player, and no name leaves nothing open.
+                    onClicked: { const c = sheet.chip; sheet.close(); c.askName() }
                 }
                 FooterRow {
                     objectName: "whoSaidCast"
@@ -82,32 +83,6 @@ Item {
                     }
                     AppIcon { visible: modelData.checked; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: AppColors.accent }
                 }
-            }
-        }
-    }
-
-    Dialog {
-        id: nameDialog
-        objectName: "castNameDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(380, (parent ? parent.width : 380) - 32)
-        modal: true
-        onOpened: { field.text = ""; field.forceActiveFocus() }
-        contentItem: TextField {
-            id: field
-            placeholderText: AppLocalizations.of.tr("characterNoteNameHint")
-            onAccepted: nameDialog.accept()
-        }
-        footer: DialogButtonBox {
-            Button { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonCancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            AccentButton { font.capitalization: Font.MixedCase; text: AppLocalizations.of.tr("commonSave"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
-        }
-        onAccepted: {
-            const name = field.text.trim()
-            if (name !== "") {
-                sheet.chip.chooseNew(name)
-                sheet.close()
             }
         }
     }
