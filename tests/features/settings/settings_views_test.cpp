@@ -258,6 +258,47 @@ TEST(SettingsViews, EveryRegisteredScreenLoads)
     }
 }
 
+// The speech page's segment rows light only a stored value they offer: a speed between the steps, or a follow
+// position another device or an old backup stored, selects no segment rather than the first one.
+TEST(SettingsViews, TheSpeechRowsSelectOnlyAStoredValueTheyOffer)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(800);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 200));
+    QQuickItem *content = root.window.contentItem();
+    AppRouter::instance().go(QStringLiteral("/settings/tts-prefs"));
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("followRow")); }));
+    const struct {
+        double speed;
+        const char *follow;
+        int speedIndex;
+        int followIndex;
+    } cases[] = {{1.0, "center", 1, 0}, {1.005, "top", 1, 1}, {1.25, "middle", -1, -1}, {3.0, "", 5, -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.follow);
+        runTask(ReaderPrefsNotifier::instance().updatePrefs([&c](const ReaderPrefs &p) {
+            ReaderPrefs next = p;
+            next.ttsSpeed = c.speed;
+            next.ttsFollowAlignment = QLatin1String(c.follow);
+            return next;
+        }));
+        EXPECT_TRUE(waitUntil([&] {
+            return findShown(content, QStringLiteral("speedRow"))->property("selectedIndex").toInt() == c.speedIndex;
+        }));
+        EXPECT_TRUE(waitUntil([&] {
+            return findShown(content, QStringLiteral("followRow"))->property("selectedIndex").toInt() == c.followIndex;
+        }));
+    }
+    AppRouter::instance().go(QStringLiteral("/"));
+    QTest::qWait(200);
+}
+
 TEST(SettingsViews, ATabPickMovesTheMarksAndTheSwapsTagOfBothSlots)
 {
     sharedDataDir();

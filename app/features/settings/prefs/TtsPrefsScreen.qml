@@ -238,7 +238,8 @@ FloatingSubpageScaffold {
             SettingsSegmentedRow {
                 objectName: "followRow"
                 labels: [AppLocalizations.of.tr("settingsTtsFollowPositionCenter"), AppLocalizations.of.tr("readerStatusOverlayTop")]
-                selectedIndex: screen.prefs.ttsFollowAlignment === "top" ? 1 : 0
+                // Only a value the row offers is lit: another device may have stored one it does not know.
+                selectedIndex: ["center", "top"].indexOf(screen.prefs.ttsFollowAlignment)
                 onChosen: (index) => ReaderPrefsNotifier.update({ ttsFollowAlignment: index === 1 ? "top" : "center" })
             }
             Caption { text: AppLocalizations.of.tr("settingsTtsFollowPositionSubtitle") }
