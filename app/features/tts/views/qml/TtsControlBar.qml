@@ -33,7 +33,9 @@ Item {
     // Speech that starts on this reader opens the player when the reader asks for it.
     Connections {
         target: TtsPlayback
-        property string lastStatus: TtsPlayback.status
+        // Taken once, then set by each change: a binding would move on before the change reached the handler.
+        property string lastStatus: ""
+        Component.onCompleted: lastStatus = TtsPlayback.status
         function onChanged() {
             const was = lastStatus
             lastStatus = TtsPlayback.status
