@@ -454,8 +454,10 @@ TEST_F(PlayerViewsTest, TheFirstPreparingOfARunShowsTheLoadingDialog)
     EXPECT_TRUE(waitUntil([&] { QObject *d = findNamed(gate, "ttsLoadingDialog"); return !d || !d->property("visible").toBool(); }));
 }
 
-// With "Open player on Listen" on, the first start of a run opens the player, as a later one does.
-TEST_F(PlayerViewsTest, TheFirstStartOfARunOpensThePlayerWhenTheReaderAsks)
+// The bar opens the player when the reader asks for it (the user started speech with "Open player on Listen"
+// on), the first time of a run as later; speech that merely goes from idle to playing (the next chapter coming
+// by itself) opens nothing.
+TEST_F(PlayerViewsTest, TheBarOpensThePlayerWhenTheReaderAsksAndOnlyThen)
 {
     usePlayerQml();
     QQmlEngine engine;
@@ -466,21 +468,25 @@ import Velmora.Tts
 ApplicationWindow {
     id: window
     visible: true
+    QtObject { id: listening; objectName: "listening"; signal playerWanted() }
     property var controller: ({ colors: { bg: Qt.color("#fbf7f0"), text: Qt.color("#2b2622"), textSecondary: Qt.color("#6b6259"),
                                           surface: Qt.color("#f1ebe1"), divider: Qt.color("#e0d6c8"), accent: Qt.color("#a8672f") },
                                 prefs: { ttsOpenPlayerOnStart: true }, surfaces: { typography: { fontSize: 19, lineHeight: 1.6 } },
-                                screenReader: false, chapterCount: 12, navigation: { goToChapter: function(i) {} } })
+                                screenReader: false, chapterCount: 12, listening: listening,
+                                navigation: { goToChapter: function(i) {} } })
     TtsControlBar { objectName: "bar"; anchors.bottom: parent.bottom; width: parent.width; controller: window.controller }
 }
 )", QSize(800, 600));
     ASSERT_TRUE(root);
     auto *window = qobject_cast<QQuickWindow *>(root.get());
-    ASSERT_EQ(notifier().state().status, TtsStatus::idle);
     TtsState state;
     state.novelKey = QStringLiteral("local:night-city");
     state.paragraphs = kParagraphs;
     state.status = TtsStatus::playing;
     playback->showStateForTests(state);
+    QTest::qWait(300);
+    EXPECT_EQ(findNamed(window, "ttsPlayerScreen"), nullptr) << "speech that starts by itself opened the player";
+    QMetaObject::invokeMethod(findNamed(window, "listening"), "playerWanted");
     EXPECT_TRUE(waitUntil([&] { return findNamed(window, "ttsPlayerScreen") != nullptr; }, 2000));
     if (QObject *player = findNamed(window, "ttsPlayerScreen"))
         QMetaObject::invokeMethod(player, "close");

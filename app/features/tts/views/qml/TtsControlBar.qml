@@ -30,19 +30,12 @@ Item {
     function openPlayer() { TtsScreens.openPlayer(bar, bar.controller, bar.coverAddress) }
     function openSettings() { TtsScreens.showSettings(bar, bar.controller) }
 
-    // Speech that starts on this reader opens the player when the reader asks for it.
+    // Speech the user starts on this reader opens the player when the reader asks for it ("Open player on
+    // Listen"); speech that moves on to the next chapter by itself leaves a closed player closed.
     Connections {
-        target: TtsPlayback
-        // Taken once, then set by each change: a binding would move on before the change reached the handler.
-        property string lastStatus: ""
-        Component.onCompleted: lastStatus = TtsPlayback.status
-        function onChanged() {
-            const was = lastStatus
-            lastStatus = TtsPlayback.status
-            if (was === "idle" && TtsPlayback.status !== "idle" && bar.controller
-                    && bar.controller.prefs.ttsOpenPlayerOnStart === true)
-                bar.openPlayer()
-        }
+        target: bar.controller && bar.controller.listening ? bar.controller.listening : null
+        ignoreUnknownSignals: true
+        function onPlayerWanted() { bar.openPlayer() }
     }
 
     // Opaque: the page's lines must not show through under the buttons.
