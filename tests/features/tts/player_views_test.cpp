@@ -454,6 +454,36 @@ TEST_F(PlayerViewsTest, TheFirstPreparingOfARunShowsTheLoadingDialog)
     EXPECT_TRUE(waitUntil([&] { QObject *d = findNamed(gate, "ttsLoadingDialog"); return !d || !d->property("visible").toBool(); }));
 }
 
+// The bar's sleep-timer button is an outlined moon while no timer runs and a filled one while one does; the
+// picker's time options carry the outlined moon.
+TEST_F(PlayerViewsTest, TheSleepMoonIsOutlinedUntilATimerRuns)
+{
+    usePlayerQml();
+    start(kParagraphs);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900), {{"dark", false}});
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QObject *button = findNamed(window->contentItem(), "ttsBarSleep");
+    ASSERT_TRUE(button);
+    const auto outlined = [](QObject *in) {
+        QObject *outline = findNamed(in, "glyphOutlined");
+        return outline && outline->property("visible").toBool();
+    };
+    EXPECT_TRUE(outlined(button)) << "no timer: an outlined moon";
+    QVariant picker;
+    QMetaObject::invokeMethod(window, "openSleep", Q_RETURN_ARG(QVariant, picker));
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = findNamed(picker.value<QObject *>(), "ttsSleepPicker")) != nullptr; }));
+    QTest::qWait(100);
+    EXPECT_TRUE(outlined(findNamed(sheet, "ttsSleep15"))) << "the time options carry the outlined moon";
+    notifier().setSleepTimer(std::chrono::minutes(10));
+    EXPECT_TRUE(waitUntil([&] { return !outlined(button); })) << "a timer runs: a filled moon";
+    notifier().setSleepTimer(std::nullopt);
+    QMetaObject::invokeMethod(picker.value<QObject *>(), "close");
+    QTest::qWait(80);
+}
+
 // The bar opens the player when the reader asks for it (the user started speech with "Open player on Listen"
 // on), the first time of a run as later; speech that merely goes from idle to playing (the next chapter coming
 // by itself) opens nothing.

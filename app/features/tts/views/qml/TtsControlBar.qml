@@ -125,7 +125,8 @@ Item {
                     scale: implicitWidth > 0 ? Math.min(1, parent.width / implicitWidth) : 1
                     TtsIconButton {
                         objectName: "ttsBarSleep"
-                        icon: TtsPlayback.hasSleepTimer ? "bedtime" : "nightlight"; iconSize: 22; size: 40
+                        // An outlined moon until a timer runs, then a filled one.
+                        icon: "bedtime"; outlined: !TtsPlayback.hasSleepTimer; iconSize: 22; size: 40
                         color: TtsPlayback.hasSleepTimer ? bar.colors.text : bar.faded(bar.colors.text, 0.7)
                         label: AppLocalizations.of.tr(TtsPlayback.hasSleepTimer ? "ttsSleepCancel" : "ttsSleepTimer")
                         onTapped: TtsScreens.showSleepPicker(bar, () => bar.colors)
