@@ -130,6 +130,30 @@ TEST_F(AmbienceViews, TheSheetOpensOnItsBedAndForwardsTheUsersActions)
     EXPECT_FALSE(findItemByName(sceneRootOf(window), "resetVolume_ambient")->isVisible());
 }
 
+// In a low window only the track list scrolls: the bed's card with its name, switch and volume stays in place
+// above it.
+TEST_F(AmbienceViews, TheTrackListScrollsUnderTheBedsCard)
+{
+    QQuickWindow *window = show(800, {}, 480);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QString()), Q_ARG(QVariant, true));
+    QQuickItem *card = waitForShownItem(window, "bedCard_ambient");
+    QQuickItem *last = waitForShownItem(window, "track_cave");
+    ASSERT_TRUE(card && last);
+    QTest::qWait(250);
+    QQuickItem *list = last->parentItem();
+    while (list && !list->inherits("QQuickFlickable"))
+        list = list->parentItem();
+    ASSERT_TRUE(list);
+    const qreal room = list->property("contentHeight").toReal() - list->height();
+    ASSERT_GT(room, 0) << "the tracks fit: the window is not low enough to scroll";
+    const QPointF before = card->mapToScene(QPointF(0, 0));
+    list->setProperty("contentY", room);
+    QTest::qWait(50);
+    EXPECT_EQ(card->mapToScene(QPointF(0, 0)), before);
+    EXPECT_GE(last->mapToScene(QPointF(0, last->height())).y(), card->mapToScene(QPointF(0, card->height())).y());
+}
+
 // Opened from the settings in the application's colours, the sheet keeps them under the licence sheet it opens
 // (and after it closes); the dialog is in its colours with round corners; "Done" reads as the catalogue writes
 // it.

@@ -110,6 +110,18 @@ TEST(BookCloudClient, UploadsInNumberedPartsWithoutTheAccountToken)
             EXPECT_EQ(request.header("x-amz-meta-book"), QByteArray("1"));
         }
         EXPECT_EQ(rig.service.api().requests().first().header("authorization"), QByteArray("Bearer account-token"));
+        // The bodies carry their members in the order the service reads them.
+        int completes = 0;
+        for (const FakeHttpRequest &request : rig.service.api().requests()) {
+            if (request.path.endsWith(QLatin1String("/upload-init")))
+                EXPECT_TRUE(request.body.startsWith(R"({"book_key":"local-1","bytes":10000000,"content_sha":"sha","text_rev":"rev"})"))
+                    << request.body.toStdString();
+            if (request.path.endsWith(QLatin1String("/upload-complete"))) {
+                ++completes;
+                EXPECT_TRUE(request.body.startsWith(R"({"book_key":"local-1","parts":[{"n":1,"etag":)")) << request.body.toStdString();
+            }
+        }
+        EXPECT_EQ(completes, 1);
     }
 }
 

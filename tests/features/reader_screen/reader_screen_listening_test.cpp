@@ -163,3 +163,29 @@ TEST(ReaderScreenListeningTest, SpeakPausesAndResumesThisChaptersSpeech)
     f.listening.speak();
     EXPECT_EQ(f.speech.state().status, S::paused);
 }
+
+// With "Open player on Listen" on, the player is asked for when the user starts speech: Listen from idle or on
+// another chapter, or a paragraph picked while speech was idle; not when Listen pauses or resumes this chapter,
+// nor when a paragraph is picked while speech runs. Off, it is never asked for.
+TEST(ReaderScreenListeningTest, StartingSpeechAsksForThePlayerWhenTheReaderWantsIt)
+{
+    ListeningFixture f;
+    f.show(4);
+    QSignalSpy wanted(&f.listening, &ReaderScreenListening::playerWanted);
+    f.listening.speak();
+    EXPECT_EQ(wanted.size(), 0) << "the preference is off";
+    f.speech.setState({});
+    f.prefs.ttsOpenPlayerOnStart = true;
+    f.listening.speak();
+    EXPECT_EQ(wanted.size(), 1) << "Listen from idle";
+    f.listening.speak();
+    EXPECT_EQ(wanted.size(), 1) << "Listen that pauses this chapter";
+    f.listening.readFromSurfaceParagraph(4, 2);
+    EXPECT_EQ(wanted.size(), 1) << "a paragraph picked while speech runs";
+    f.speech.setState({ReaderSpeechState::Status::playing, QStringLiteral("n1"), 3, 0});
+    f.listening.speak();
+    EXPECT_EQ(wanted.size(), 2) << "Listen on another chapter than the spoken one";
+    f.speech.setState({});
+    f.listening.readFromSurfaceParagraph(4, 1);
+    EXPECT_EQ(wanted.size(), 3) << "a paragraph picked while speech was idle";
+}

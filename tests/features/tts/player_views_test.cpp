@@ -431,6 +431,147 @@ ApplicationWindow {
 )";
 
 // The loading gate, the bar and the no-voice prompt over states the test shows.
+// The very first preparing of a run shows the dialog as every later one does (the gate takes the status it
+// starts from once, not as a binding that would move on before it heard of the change).
+TEST_F(PlayerViewsTest, TheFirstPreparingOfARunShowsTheLoadingDialog)
+{
+    usePlayerQml();
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kGateWindow, QSize(800, 600));
+    ASSERT_TRUE(root);
+    QObject *gate = findNamed(qobject_cast<QQuickWindow *>(root.get())->contentItem(), "gate");
+    ASSERT_TRUE(gate);
+    TtsState state;
+    state.novelKey = QStringLiteral("local:night-city");
+    state.status = TtsStatus::preparing;
+    playback->showStateForTests(state);
+    EXPECT_TRUE(waitUntil([&] {
+        QObject *dialog = findNamed(gate, "ttsLoadingDialog");
+        return dialog && dialog->property("visible").toBool();
+    }, 2000));
+    state.status = TtsStatus::playing;
+    playback->showStateForTests(state);
+    EXPECT_TRUE(waitUntil([&] { QObject *d = findNamed(gate, "ttsLoadingDialog"); return !d || !d->property("visible").toBool(); }));
+}
+
+// The bar's sleep-timer button is an outlined moon while no timer runs and a filled one while one does; the
+// picker's time options carry the outlined moon.
+TEST_F(PlayerViewsTest, TheSleepMoonIsOutlinedUntilATimerRuns)
+{
+    usePlayerQml();
+    start(kParagraphs);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900), {{"dark", false}});
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QObject *button = findNamed(window->contentItem(), "ttsBarSleep");
+    ASSERT_TRUE(button);
+    const auto outlined = [](QObject *in) {
+        QObject *outline = findNamed(in, "glyphOutlined");
+        return outline && outline->property("visible").toBool();
+    };
+    EXPECT_TRUE(outlined(button)) << "no timer: an outlined moon";
+    QVariant picker;
+    QMetaObject::invokeMethod(window, "openSleep", Q_RETURN_ARG(QVariant, picker));
+    QObject *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = findNamed(picker.value<QObject *>(), "ttsSleepPicker")) != nullptr; }));
+    QTest::qWait(100);
+    EXPECT_TRUE(outlined(findNamed(sheet, "ttsSleep15"))) << "the time options carry the outlined moon";
+    notifier().setSleepTimer(std::chrono::minutes(10));
+    EXPECT_TRUE(waitUntil([&] { return !outlined(button); })) << "a timer runs: a filled moon";
+    notifier().setSleepTimer(std::nullopt);
+    QMetaObject::invokeMethod(picker.value<QObject *>(), "close");
+    QTest::qWait(80);
+}
+
+// The bar opens the player when the reader asks for it (the user started speech with "Open player on Listen"
+// on), the first time of a run as later; speech that merely goes from idle to playing (the next chapter coming
+// by itself) opens nothing.
+TEST_F(PlayerViewsTest, TheBarOpensThePlayerWhenTheReaderAsksAndOnlyThen)
+{
+    usePlayerQml();
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Tts
+ApplicationWindow {
+    id: window
+    visible: true
+    QtObject { id: listening; objectName: "listening"; signal playerWanted() }
+    property var controller: ({ colors: { bg: Qt.color("#fbf7f0"), text: Qt.color("#2b2622"), textSecondary: Qt.color("#6b6259"),
+                                          surface: Qt.color("#f1ebe1"), divider: Qt.color("#e0d6c8"), accent: Qt.color("#a8672f") },
+                                prefs: { ttsOpenPlayerOnStart: true }, surfaces: { typography: { fontSize: 19, lineHeight: 1.6 } },
+                                screenReader: false, chapterCount: 12, listening: listening,
+                                navigation: { goToChapter: function(i) {} } })
+    TtsControlBar { objectName: "bar"; anchors.bottom: parent.bottom; width: parent.width; controller: window.controller }
+}
+)", QSize(800, 600));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    TtsState state;
+    state.novelKey = QStringLiteral("local:night-city");
+    state.paragraphs = kParagraphs;
+    state.status = TtsStatus::playing;
+    playback->showStateForTests(state);
+    QTest::qWait(300);
+    EXPECT_EQ(findNamed(window, "ttsPlayerScreen"), nullptr) << "speech that starts by itself opened the player";
+    QMetaObject::invokeMethod(findNamed(window, "listening"), "playerWanted");
+    EXPECT_TRUE(waitUntil([&] { return findNamed(window, "ttsPlayerScreen") != nullptr; }, 2000));
+    if (QObject *player = findNamed(window, "ttsPlayerScreen"))
+        QMetaObject::invokeMethod(player, "close");
+    QTest::qWait(80);
+}
+
+// A new tip cross-fades over the one before: halfway through both show, the new one coming in and the old one
+// going; once done only the new one shows. With animations off it takes the old one's place at once.
+TEST_F(PlayerViewsTest, ANewLoadingTipCrossFadesOverTheLast)
+{
+    usePlayerQml();
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kGateWindow, QSize(800, 600));
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    QObject *gate = findNamed(window->contentItem(), "gate");
+    TtsState state;
+    state.novelKey = QStringLiteral("local:night-city");
+    state.status = TtsStatus::preparing;
+    playback->showStateForTests(state);
+    QObject *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = findNamed(gate, "ttsLoadingDialog")) && dialog->property("visible").toBool(); }));
+    const auto opacityOf = [&](const char *name) {
+        QObject *text = findNamed(dialog, name);
+        return text && text->property("visible").toBool() ? text->property("opacity").toDouble() : 0.0;
+    };
+    const auto textOf = [&](const char *name) {
+        QObject *text = findNamed(dialog, name);
+        return text ? text->property("text").toString() : QString();
+    };
+    for (const bool animations : {true, false}) {
+        SCOPED_TRACE(animations);
+        UiSwitches::instance().setAnimationsDisabled(!animations);
+        const int before = dialog->property("tip").toInt();
+        const QString old = textOf("ttsLoadingTip");
+        dialog->setProperty("tip", (before + 1) % 24);
+        if (animations) {
+            QTest::qWait(140);
+            EXPECT_EQ(textOf("ttsLoadingTipLeaving"), old);
+            const double coming = opacityOf("ttsLoadingTip");
+            const double going = opacityOf("ttsLoadingTipLeaving");
+            EXPECT_GT(coming, 0.05);
+            EXPECT_LT(coming, 0.99);
+            EXPECT_GT(going, 0.05) << "the old tip had gone before the new one came";
+            QTest::qWait(250);
+        }
+        EXPECT_NE(textOf("ttsLoadingTip"), old);
+        EXPECT_DOUBLE_EQ(opacityOf("ttsLoadingTip"), 1.0);
+        EXPECT_DOUBLE_EQ(opacityOf("ttsLoadingTipLeaving"), 0.0);
+    }
+    state.status = TtsStatus::playing;
+    playback->showStateForTests(state);
+    EXPECT_TRUE(waitUntil([&] { return !findNamed(gate, "ttsLoadingDialog") || !findNamed(gate, "ttsLoadingDialog")->property("visible").toBool(); }));
+}
+
 TEST_F(PlayerViewsTest, TheLoadingDialogWaitsTwoHundredMillisecondsAndLeavesLaterPopupsAlone)
 {
     usePlayerQml();
@@ -993,6 +1134,45 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
     }
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// Inside each group of the speech settings a hairline parts each two rows that show, and no line stands above a
+// group's first row or for a row that is hidden: six between the seven playback rows of the system engine, five
+// once the offline engine drops the pitch.
+TEST_F(PlayerViewsTest, TheSettingsGroupsPartTheirRowsWithHairlines)
+{
+    registerSettingsSheetQml();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    start(kParagraphs);
+    SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("device"));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showWindow(engine, kPlayerWindow, QSize(700, 900), {{"dark", false}});
+    ASSERT_TRUE(root);
+    QObject *content = openSettingsSheet(qobject_cast<QQuickWindow *>(root.get()));
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
+    const auto shownLines = [&] {
+        int shown = 0;
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            if (item->objectName() == QLatin1String("ttsGroupDivider") && item->isVisible()) {
+                EXPECT_GT(item->y(), 0) << "a line above a group's first row";
+                ++shown;
+            }
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(qobject_cast<QQuickItem *>(content));
+        return shown;
+    };
+    EXPECT_EQ(shownLines(), 6);
+    SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("offline"));
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return !findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
+    EXPECT_EQ(shownLines(), 5);
+    SpeechSettingsSource::instance().choosePreferredEngine(QStringLiteral("device"));
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return findNamed(content, "ttsPitchRow")->property("visible").toBool(); }));
+    EXPECT_EQ(shownLines(), 6);
+    // The engine choice is written, and the engine rebuilt, before the fixture goes.
+    QTest::qWait(150);
 }
 
 // The wheel over the speech settings, taller than the window lets the sheet be, scrolls them down to the

@@ -7,8 +7,8 @@ import Velmora.L10n
 import Velmora.Ambience
 
 // One bed's page: a card with the chosen track and the switch, the volume with its reset, the last error; then
-// the bed's tracks.
-Flickable {
+// the bed's tracks in a list of their own that scrolls under the card (the card stays in place).
+Item {
     id: tab
     property var c
     property string bed
@@ -16,9 +16,6 @@ Flickable {
     readonly property var bedState: model.revision >= 0 ? model.bed(bed) : ({})
     readonly property var rows: model.revision >= 0 ? model.tracks(bed) : []
     readonly property real defaultVolume: bed === "music" ? 0.15 : 0.25
-    contentHeight: column.implicitHeight + 24
-    clip: true
-    boundsBehavior: Flickable.StopAtBounds
 
     component Divider: Rectangle {
         Layout.fillWidth: true
@@ -32,6 +29,7 @@ Flickable {
         x: 16
         y: 12
         width: tab.width - 32
+        height: tab.height - 12
         spacing: 14
 
         Rectangle {
@@ -134,34 +132,44 @@ Flickable {
             }
         }
 
-        Rectangle {
+        Flickable {
+            id: trackList
+            objectName: "trackList_" + tab.bed
             Layout.fillWidth: true
-            implicitHeight: list.implicitHeight
-            radius: 16
-            color: tab.c.surface
+            Layout.fillHeight: true
+            contentHeight: listCard.height + 12
             clip: true
-            Column {
-                id: list
-                width: parent.width
-                Repeater {
-                    model: tab.rows
-                    Column {
-                        required property var modelData
-                        required property int index
-                        width: list.width
-                        Rectangle {
-                            visible: index > 0
-                            x: 16
-                            width: parent.width - 16
-                            height: 1
-                            color: tab.c.divider
-                        }
-                        AmbienceTrackRow {
-                            objectName: "track_" + modelData.id
-                            width: parent.width
-                            c: tab.c
-                            track: modelData
-                            onClicked: tab.model.selectTrack(tab.bed, modelData.id)
+            boundsBehavior: Flickable.StopAtBounds
+            Rectangle {
+                id: listCard
+                width: trackList.width
+                height: list.implicitHeight
+                radius: 16
+                color: tab.c.surface
+                clip: true
+                Column {
+                    id: list
+                    width: parent.width
+                    Repeater {
+                        model: tab.rows
+                        Column {
+                            required property var modelData
+                            required property int index
+                            width: list.width
+                            Rectangle {
+                                visible: index > 0
+                                x: 16
+                                width: parent.width - 16
+                                height: 1
+                                color: tab.c.divider
+                            }
+                            AmbienceTrackRow {
+                                objectName: "track_" + modelData.id
+                                width: parent.width
+                                c: tab.c
+                                track: modelData
+                                onClicked: tab.model.selectTrack(tab.bed, modelData.id)
+                            }
                         }
                     }
                 }

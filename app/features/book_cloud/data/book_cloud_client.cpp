@@ -1,5 +1,6 @@
 #include "features/book_cloud/data/book_cloud_client.h"
 
+#include "core/config/ordered_json.h"
 #include "core/network/http_client.h"
 
 #include <QFileInfo>
@@ -51,6 +52,11 @@ QCoro::Task<QJsonObject> BookCloudClient::api(QString method, QString path, QJso
     options.method = method;
     options.path = path;
     options.data = body;
+    // Sent with the members in the order the service reads them (a part is its number, then its ETag).
+    if (body.isObject())
+        options.rawBody = OrderedJson::write(body, {QStringLiteral("book_key"), QStringLiteral("bytes"),
+                                                    QStringLiteral("content_sha"), QStringLiteral("text_rev"),
+                                                    QStringLiteral("parts"), QStringLiteral("n"), QStringLiteral("etag")});
     try {
         auto request = m_api.fetch(options);
         const HttpResponse response = co_await std::move(request);

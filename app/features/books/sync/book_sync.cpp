@@ -5,6 +5,7 @@
 #include "core/database/tables/generated/book_progresses_table.h"
 #include "core/database/tables/generated/pending_book_removals_table.h"
 #include "core/database/tables/generated/remote_books_table.h"
+#include "core/config/ordered_json.h"
 #include "core/database/tables/generated/user_books_table.h"
 #include "core/logging/log.h"
 #include "core/network/http_client.h"
@@ -31,6 +32,20 @@ const QString kSyncTag = QStringLiteral("BookSync");
 const QString kSyncPath = QStringLiteral("/library/sync");
 const QString kShelfKey = QStringLiteral("book_upserts");
 const QString kPlacesKey = QStringLiteral("book_progress_upserts");
+
+// The members of a place, and those of a shelf entry (a removal's three keep the entry's order).
+QStringList memberOrder(const QString &listKey)
+{
+    if (listKey == kPlacesKey)
+        return {QStringLiteral("book_key"), QStringLiteral("section_idx"), QStringLiteral("scroll_pct"),
+                QStringLiteral("tts_word_offset"), QStringLiteral("text_rev"), QStringLiteral("content_sha"),
+                QStringLiteral("client_updated_at")};
+    return {QStringLiteral("book_key"),    QStringLiteral("title"),       QStringLiteral("author"),
+            QStringLiteral("format"),      QStringLiteral("section_count"), QStringLiteral("origin"),
+            QStringLiteral("source_url"),  QStringLiteral("file_size"),   QStringLiteral("content_sha"),
+            QStringLiteral("text_rev"),    QStringLiteral("added_at"),    QStringLiteral("last_read_at"),
+            QStringLiteral("client_updated_at"), QStringLiteral("deleted")};
+}
 const QString kLocalBooks = QStringLiteral("SELECT * FROM user_books WHERE source = 'local'");
 constexpr qint64 kMaxSection = 1'073'741'824;
 
@@ -331,7 +346,11 @@ QCoro::Task<bool> LiveBookSync::postAll(HttpClient &api, QString key, QJsonArray
             window.append(list.at(i));
         HttpResponse response;
         try {
-            auto posting = api.post(kSyncPath, QJsonObject{{key, window}});
+            // Sent with each object's members in the order the service reads them.
+            const QJsonObject body{{key, window}};
+            RequestOptions options;
+            options.rawBody = OrderedJson::write(body, memberOrder(key));
+            auto posting = api.post(kSyncPath, body, std::move(options));
             response = co_await posting;
         } catch (const HttpRequestError &error) {
             logLine(kSyncTag, QStringLiteral("POST ") + key + QStringLiteral(" failed status=") + SyncWire::statusOf(error)

@@ -352,3 +352,44 @@ TEST_F(BookSyncTest, AnImportTakesOverTheCloudEntryOfItsKeyAndSchedulesTheShelf)
     apply(QJsonObject{{"books", QJsonArray()}});
     EXPECT_EQ(count("remote_books"), 0);
 }
+
+// The objects go out with their members in the order the service reads them: a removal, an entry and a place.
+TEST_F(BookSyncTest, PushedObjectsKeepTheirMemberOrder)
+{
+    addBook("a");
+    exec("UPDATE user_books SET text_rev = 'r', content_sha = 's'");
+    exec("INSERT INTO pending_book_removals (book_key, client_updated_at) VALUES ('gone', ?)", {secs()});
+    exec("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, tts_word_offset, updated_at, client_updated_at) "
+         "VALUES ('a', 3, 0.5, 2, 0, ?)", {secs()});
+    EXPECT_TRUE(runTask(sync->pushShelf(*api)));
+    EXPECT_TRUE(runTask(sync->pushProgress(*api)));
+    // The member names of each object of the posted list, in the order the body carries them.
+    const auto objectKeys = [&](const QString &member) {
+        QList<QStringList> out;
+        for (const FakeHttpRequest &request : library.requests()) {
+            const QString body = QString::fromUtf8(request.body);
+            const qsizetype list = body.indexOf(QLatin1Char('"') + member + QStringLiteral("\":["));
+            if (request.method != "POST" || list < 0)
+                continue;
+            static const QRegularExpression object(QStringLiteral("\\{([^{}]*)\\}"));
+            static const QRegularExpression name(QStringLiteral("\"([a-z_]+)\":"));
+            for (auto it = object.globalMatch(body, list); it.hasNext();) {
+                QStringList keys;
+                for (auto k = name.globalMatch(it.next().captured(1)); k.hasNext();)
+                    keys << k.next().captured(1);
+                out << keys;
+            }
+        }
+        return out;
+    };
+    const QList<QStringList> shelf = objectKeys(QStringLiteral("book_upserts"));
+    ASSERT_EQ(shelf.size(), 2);
+    EXPECT_EQ(shelf[0], (QStringList{"book_key", "client_updated_at", "deleted"}));
+    EXPECT_EQ(shelf[1], (QStringList{"book_key", "title", "author", "format", "section_count", "origin", "source_url",
+                                     "file_size", "content_sha", "text_rev", "added_at", "last_read_at",
+                                     "client_updated_at", "deleted"}));
+    const QList<QStringList> places = objectKeys(QStringLiteral("book_progress_upserts"));
+    ASSERT_EQ(places.size(), 1);
+    EXPECT_EQ(places[0], (QStringList{"book_key", "section_idx", "scroll_pct", "tts_word_offset", "text_rev",
+                                      "content_sha", "client_updated_at"}));
+}

@@ -163,6 +163,8 @@ void ReaderScreenListening::speak()
     const int shown = m_host.shownParagraph ? std::max(0, m_host.shownParagraph()) : 0;
     const int start = displayed ? displayed->paragraphMap.toMono(shown) : shown;
     speech_->startChapter(speechRequest(*s, text, displayed ? displayed->viewed.chapterTitle : QString(), start));
+    if (m_host.prefs().ttsOpenPlayerOnStart)
+        emit playerWanted();
     auto hint = maybeShowTapToJumpHint(this);
     Q_UNUSED(hint);
 }
@@ -188,9 +190,13 @@ void ReaderScreenListening::readFromParagraph(int paragraphIdx)
     ReaderSpeech *speech = m_host.speech();
     if (!s || !speech || paragraphIdx < 0)
         return;
+    // Only a start from silence brings the player up; a paragraph picked while speech runs just moves it.
+    const bool wasIdle = speech->state().idle();
     ReaderSpeech::StartRequest request = speechRequest(*s, s->content, s->chapterTitle, paragraphIdx);
     request.chosenParagraph = true;
     speech->startChapter(std::move(request));
+    if (wasIdle && m_host.prefs().ttsOpenPlayerOnStart)
+        emit playerWanted();
 }
 
 void ReaderScreenListening::readFromSurfaceParagraph(int chapterIdx, int paragraphIdx)

@@ -105,6 +105,9 @@ signals:
     void speechActiveChanged();
     // The one-time hint that tapping a paragraph moves speech there: a floating message for 5 seconds.
     void tapToJumpHintShown(const QString &text);
+    // The user started speech and the reader asks for the player on Listen: the speech bar opens it. Speech
+    // that moves on by itself (the next chapter) never asks.
+    void playerWanted();
 
 private:
     void onSpeechChanged(const ReaderSpeechState &previous, const ReaderSpeechState &next);

@@ -30,17 +30,12 @@ Item {
     function openPlayer() { TtsScreens.openPlayer(bar, bar.controller, bar.coverAddress) }
     function openSettings() { TtsScreens.showSettings(bar, bar.controller) }
 
-    // Speech that starts on this reader opens the player when the reader asks for it.
+    // Speech the user starts on this reader opens the player when the reader asks for it ("Open player on
+    // Listen"); speech that moves on to the next chapter by itself leaves a closed player closed.
     Connections {
-        target: TtsPlayback
-        property string lastStatus: TtsPlayback.status
-        function onChanged() {
-            const was = lastStatus
-            lastStatus = TtsPlayback.status
-            if (was === "idle" && TtsPlayback.status !== "idle" && bar.controller
-                    && bar.controller.prefs.ttsOpenPlayerOnStart === true)
-                bar.openPlayer()
-        }
+        target: bar.controller && bar.controller.listening ? bar.controller.listening : null
+        ignoreUnknownSignals: true
+        function onPlayerWanted() { bar.openPlayer() }
     }
 
     // Opaque: the page's lines must not show through under the buttons.
@@ -130,7 +125,8 @@ Item {
                     scale: implicitWidth > 0 ? Math.min(1, parent.width / implicitWidth) : 1
                     TtsIconButton {
                         objectName: "ttsBarSleep"
-                        icon: TtsPlayback.hasSleepTimer ? "bedtime" : "nightlight"; iconSize: 22; size: 40
+                        // An outlined moon until a timer runs, then a filled one.
+                        icon: "bedtime"; outlined: !TtsPlayback.hasSleepTimer; iconSize: 22; size: 40
                         color: TtsPlayback.hasSleepTimer ? bar.colors.text : bar.faded(bar.colors.text, 0.7)
                         label: AppLocalizations.of.tr(TtsPlayback.hasSleepTimer ? "ttsSleepCancel" : "ttsSleepTimer")
                         onTapped: TtsScreens.showSleepPicker(bar, () => bar.colors)

@@ -8,6 +8,8 @@ Item {
     id: root
     property string icon
     property real iconSize: 24
+    // The icon's outlined face, where the icon set has one.
+    property bool outlined: false
     property real size: 48
     property color color: "black"
     property string label
@@ -30,9 +32,10 @@ Item {
         border.color: Qt.rgba(root.color.r, root.color.g, root.color.b, 0.5)
     }
 
-    AppIcon {
+    OutlinedGlyph {
         anchors.centerIn: parent
         name: root.icon
+        filled: !root.outlined
         size: root.iconSize
         color: root.color
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Tts
@@ -20,6 +21,8 @@ Popup {
     padding: 20
     readonly property var tips: TtsPlayback.loadingTips()
     property int tip: Math.floor(Math.random() * 24)
+    // E-ink (the reader's theme or the application's mode) or animations switched off: no cross-fade.
+    readonly property bool reducedMotion: UiSwitches.animationsDisabled || AppColors.eink || TtsScreens.palette.eink
     Timer {
         interval: 2500
         repeat: true
@@ -52,23 +55,54 @@ Popup {
                 color: dialog.colors ? dialog.colors.text : dialog.Material.foreground
             }
         }
-        Text {
-            textFormat: Text.PlainText
-            objectName: "ttsLoadingTip"
+        // The tip: a new one cross-fades over the last (280 ms, ease-out coming in, ease-in going); with
+        // reduced motion it simply takes its place.
+        Item {
+            id: tipBox
+            objectName: "ttsLoadingTipBox"
             width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: dialog.tips[dialog.tip] || ""
-            font.pixelSize: 12
-            color: dialog.colors ? dialog.colors.textSecondary : dialog.Material.secondaryTextColor
-            Behavior on text {
-                SequentialAnimation {
-                    NumberAnimation { target: tipText; property: "opacity"; to: 0; duration: 140; easing.type: Easing.InQuad }
-                    PropertyAction {}
-                    NumberAnimation { target: tipText; property: "opacity"; to: 1; duration: 140; easing.type: Easing.OutQuad }
+            height: Math.max(tipText.implicitHeight, leavingTip.implicitHeight)
+            property string shown: dialog.tips[dialog.tip] || ""
+            onShownChanged: {
+                crossFade.stop()
+                leavingTip.text = tipText.text
+                tipText.text = shown
+                if (dialog.reducedMotion) {
+                    tipText.opacity = 1
+                    leavingTip.opacity = 0
+                    return
                 }
+                tipText.opacity = 0
+                leavingTip.opacity = 1
+                crossFade.start()
             }
-            id: tipText
+            Text {
+                id: leavingTip
+                objectName: "ttsLoadingTipLeaving"
+                textFormat: Text.PlainText
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                opacity: 0
+                font.pixelSize: 12
+                color: tipText.color
+            }
+            Text {
+                id: tipText
+                objectName: "ttsLoadingTip"
+                textFormat: Text.PlainText
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: dialog.tips[dialog.tip] || ""
+                font.pixelSize: 12
+                color: dialog.colors ? dialog.colors.textSecondary : dialog.Material.secondaryTextColor
+            }
+            ParallelAnimation {
+                id: crossFade
+                NumberAnimation { target: tipText; property: "opacity"; to: 1; duration: 280; easing.type: Easing.OutQuad }
+                NumberAnimation { target: leavingTip; property: "opacity"; to: 0; duration: 280; easing.type: Easing.InQuad }
+            }
         }
         Button {
             font.capitalization: Font.MixedCase

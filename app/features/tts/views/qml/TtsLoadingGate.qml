@@ -10,7 +10,10 @@ Item {
     id: gate
     objectName: "ttsLoadingGate"
     property var dialog: null
-    property string lastStatus: TtsPlayback.status
+    // The status last heard of: taken once here, then set by each change. A binding to the status would move on
+    // before the change reached the handler below, which then saw no change at all.
+    property string lastStatus: ""
+    Component.onCompleted: lastStatus = TtsPlayback.status
 
     Timer {
         id: showTimer

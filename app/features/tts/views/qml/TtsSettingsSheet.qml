@@ -47,11 +47,40 @@ Item {
     }
     component Group: Rectangle {
         default property alias rows: groupColumn.children
+        readonly property Item rowColumn: groupColumn
         width: body.width
         height: groupColumn.implicitHeight
         radius: 12
         color: Qt.rgba(sheet.colors.text.r, sheet.colors.text.g, sheet.colors.text.b, 0.05)
         Column { id: groupColumn; width: parent.width }
+        // A hairline over each shown row but the first, so that every two rows are parted by one. Rows come and
+        // go with the engine and the switches; a row takes room while it shows.
+        Repeater {
+            model: groupColumn.children.length
+            Rectangle {
+                required property int index
+                // The group (this line's parent) and its rows; none while the sheet is taken down.
+                readonly property var rowsShown: {
+                    const column = parent ? parent.rowColumn : null
+                    if (!column)
+                        return []
+                    const out = []
+                    for (let i = 0; i < column.children.length; ++i) {
+                        const r = column.children[i]
+                        out.push(!!r && r.visible && r.height > 0)
+                    }
+                    return out
+                }
+                readonly property Item row: parent && parent.rowColumn ? parent.rowColumn.children[index] || null : null
+                objectName: "ttsGroupDivider"
+                visible: rowsShown[index] === true && rowsShown.slice(0, index).indexOf(true) >= 0
+                x: 12
+                y: row ? row.y : 0
+                width: parent ? parent.width - 24 : 0
+                height: 1
+                color: sheet.colors.divider
+            }
+        }
     }
     component SwitchRow: Item {
         id: row

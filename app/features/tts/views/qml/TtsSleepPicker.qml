@@ -23,7 +23,7 @@ Item {
         contentItem: Row {
             spacing: 16
             leftPadding: 8
-            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: choice.glyph; size: 22; color: choice.tint }
+            OutlinedGlyph { anchors.verticalCenter: parent.verticalCenter; name: choice.glyph; filled: false; size: 22; color: choice.tint }
             Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: choice.text; color: choice.tint; font.pixelSize: 15 }
         }
     }
@@ -42,7 +42,8 @@ Item {
             model: [15, 30, 60]
             delegate: Choice {
                 required property int modelData
-                glyph: "nightlight"
+                objectName: "ttsSleep" + modelData
+                glyph: "bedtime"
                 text: AppLocalizations.of.tr("libraryChapterReadTime", modelData)
                 onClicked: { TtsPlayback.setSleepMinutes(modelData); Sheets.close(picker) }
             }
