@@ -2,6 +2,7 @@
 // classic mode (answer shown), the swipe mode mid-drag and its summary, at three widths in both palettes; fails on
 // any QML warning. Pictures go to $VELMORA_VOCABULARY_SHOTS (else "vocabulary_shots" beside the test program).
 
+#include <functional>
 #include "vocab_fixture.h"
 
 #include "app/qml_modules.h"
@@ -58,7 +59,9 @@ protected:
         exec("INSERT INTO saved_words (word, lang, phonetic, part_of_speech, definition, entries_json, novel_key, context_sentence, "
              "created_at, box, due_at, review_count, correct_count, uuid) VALUES ('lantern', 'en', '/\u02c8l\u00e6nt\u0259rn/', "
              "'noun', 'A lamp with a transparent case protecting the flame.', "
-             "'[{\"partOfSpeech\":\"noun\",\"senses\":[{\"definition\":\"A lamp with a transparent case.\",\"examples\":[\"She lit the lantern.\"]}]}]', "
+             "'[{\"partOfSpeech\":\"noun\",\"senses\":[{\"definition\":\"A lamp with a transparent case.\",\"tags\":[\"archaic\",\"<i>rare</i>\"],"
+             "\"examples\":[\"She lit the lantern.\"],\"quotes\":[{\"text\":\"The lantern swung.\",\"reference\":\"Old Tale, 1850\"},"
+             "{\"text\":\"No source.\",\"reference\":\"\"}]}]}]', "
              "'n1', 'The lantern flickered as she stepped into the hall.', ?, 2, ?, 3, 1, 'u1')",
              {sqlInt(now - 100), sqlInt(now - 60)});
         addWord("ember", 0, std::nullopt, now - 200, "A small piece of burning wood in a dying fire.", "Only embers were left.");
@@ -144,6 +147,28 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         EXPECT_DOUBLE_EQ(context->property("lineHeight").toDouble(), 1.45);
         EXPECT_TRUE(context->property("font").value<QFont>().italic());
         EXPECT_EQ(context->property("font").value<QFont>().pixelSize(), 15);
+        {
+            // The sense: its tags first, in their own small accent italics (the dictionary's words escaped), then
+            // the numbered definition; under it the example, then each quotation with its reference when it has one.
+            QObject *sense = findNamed(first, "entryLine_sense");
+            ASSERT_TRUE(sense);
+            const QString text = sense->property("text").toString();
+            EXPECT_EQ(sense->property("textFormat").toInt(), int(Qt::RichText));
+            EXPECT_TRUE(text.contains(QStringLiteral("font-style:italic; font-weight:600; font-size:12px"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("archaic, &lt;i&gt;rare&lt;/i&gt;</span>&nbsp;&nbsp;1. A lamp with a transparent case."))) << text.toStdString();
+            EXPECT_DOUBLE_EQ(sense->property("lineHeight").toDouble(), 1.4);
+            QStringList examples;
+            const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+                if (item->objectName() == QLatin1String("entryLine_example"))
+                    examples << item->property("text").toString();
+                for (QQuickItem *child : item->childItems())
+                    collect(child);
+            };
+            collect(first);
+            EXPECT_EQ(examples, (QStringList{QStringLiteral("\u201cShe lit the lantern.\u201d"),
+                                             QStringLiteral("\u201cThe lantern swung.\u201d \u2014 Old Tale, 1850"),
+                                             QStringLiteral("\u201cNo source.\u201d")}));
+        }
         saveThemeShots(*s.window, m_dir, "vocabulary", "words", size.w);
         expectCatalogueCase(s.root.get());
         {
