@@ -301,6 +301,36 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(VocabularyViewTest, AMasteryChipsFillAndOutlineChangeTogether)
+{
+    // Choosing a band: the chip's fill and its outline both move over 200 ms, neither jumps.
+    addWords();
+    Shown s = show(kSizes[1].w, kSizes[1].h);
+    ASSERT_TRUE(s.window);
+    auto *words = qobject_cast<SavedWordsModel *>(findNamed(s.window->contentItem(), "savedWordsModel"));
+    ASSERT_TRUE(words);
+    QQuickItem *chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (chip = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "masteryChip_1"))); }));
+    QTest::qWait(250);
+    const QColor hairline = chip->property("border").value<QObject *>()->property("color").value<QColor>();
+    const qreal thin = chip->property("border").value<QObject *>()->property("width").toReal();
+    words->tapChip(1);
+    QTest::qWait(70);
+    // The same chip, not one made anew for the new selection.
+    ASSERT_EQ(findNamed(s.window->contentItem(), "masteryChip_1"), chip);
+    QObject *border = chip->property("border").value<QObject *>();
+    const QColor midway = border->property("color").value<QColor>();
+    const qreal midWidth = border->property("width").toReal();
+    QTest::qWait(300);
+    const QColor accent = border->property("color").value<QColor>();
+    EXPECT_NE(accent, hairline);
+    EXPECT_NE(midway, hairline);
+    EXPECT_NE(midway, accent);
+    EXPECT_EQ(border->property("width").toReal(), 1.0);
+    EXPECT_GT(midWidth, thin);
+    EXPECT_LT(midWidth, 1.0);
+}
+
 TEST_F(VocabularyViewTest, TheRemoveDialogAsksThenRemoves)
 {
     // Opening and laying out the confirmation logs nothing (its size once fed back into its own width); Cancel

@@ -153,9 +153,13 @@ FloatingSubpageScaffold {
                     y: 4
                     spacing: 8
                     Repeater {
-                        model: words.chips
+                        // One chip per place, kept while the counts and the selection change (a list model would
+                        // make the chips anew on each change, and their fill and outline could not move).
+                        model: words.chips.length
                         delegate: Rectangle {
-                            required property var modelData
+                            required property int index
+                            readonly property var modelData: words.chips[index]
+                            objectName: "masteryChip_" + modelData.band
                             width: chipText.implicitWidth + (modelData.band >= 0 ? 36 : 24)
                             height: 32
                             radius: 16
