@@ -226,6 +226,15 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
             auto *textSizeAction = qobject_cast<QQuickItem *>(findNamed(review, "textSizeAction"));
             ASSERT_TRUE(toggle && textSizeAction);
             EXPECT_LT(toggle->mapToScene({0, 0}).x(), textSizeAction->mapToScene({0, 0}).x());
+            // The progress header: the count under the bar, at its right end.
+            auto *bar = qobject_cast<QQuickItem *>(findNamed(review, "progressBar"));
+            auto *count = qobject_cast<QQuickItem *>(findNamed(review, "progressCount"));
+            ASSERT_TRUE(bar && count);
+            EXPECT_EQ(count->property("text").toString(), QStringLiteral("0 / 3"));
+            const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+            const QRectF countBox = count->mapRectToScene(QRectF(0, 0, count->width(), count->height()));
+            EXPECT_GE(countBox.top(), barBox.bottom());
+            EXPECT_NEAR(countBox.right(), barBox.right(), 1.0);
         }
         model->setSwipeMode(false);
         model->reveal();
