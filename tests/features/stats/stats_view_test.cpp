@@ -167,6 +167,27 @@ TEST_F(StatsViewTest, AnEmptyHistoryReadsAsNoReadingYet)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+// Choosing a timeframe: the chip's accent fill comes in and its hairline border goes over the same 150 ms, the
+// border fading rather than vanishing at the first frame.
+TEST_F(StatsViewTest, ATimeframeChipChangesItsWholeLookGradually)
+{
+    Shown s = show(kSizes[1].w, kSizes[1].h);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(settle(s.model));
+    auto *month = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "timeframeChip1"));
+    ASSERT_TRUE(month);
+    QObject *border = month->property("border").value<QObject *>();
+    ASSERT_TRUE(border);
+    EXPECT_EQ(border->property("width").toReal(), 1.0);
+    QTest::mouseClick(s.window, Qt::LeftButton, {}, month->mapToScene({month->width() / 2, month->height() / 2}).toPoint());
+    QTest::qWait(50);
+    const qreal midway = border->property("width").toReal();
+    EXPECT_GT(midway, 0.0);
+    EXPECT_LT(midway, 1.0);
+    QTest::qWait(250);
+    EXPECT_EQ(border->property("width").toReal(), 0.0);
+}
+
 // A page kept in the stack while the language changes reads in the new language when it shows again.
 TEST_F(StatsViewTest, TheOpenPageFollowsTheLanguage)
 {

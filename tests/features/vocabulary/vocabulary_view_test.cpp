@@ -2,6 +2,7 @@
 // classic mode (answer shown), the swipe mode mid-drag and its summary, at three widths in both palettes; fails on
 // any QML warning. Pictures go to $VELMORA_VOCABULARY_SHOTS (else "vocabulary_shots" beside the test program).
 
+#include <functional>
 #include "vocab_fixture.h"
 
 #include "app/qml_modules.h"
@@ -58,7 +59,9 @@ protected:
         exec("INSERT INTO saved_words (word, lang, phonetic, part_of_speech, definition, entries_json, novel_key, context_sentence, "
              "created_at, box, due_at, review_count, correct_count, uuid) VALUES ('lantern', 'en', '/\u02c8l\u00e6nt\u0259rn/', "
              "'noun', 'A lamp with a transparent case protecting the flame.', "
-             "'[{\"partOfSpeech\":\"noun\",\"senses\":[{\"definition\":\"A lamp with a transparent case.\",\"examples\":[\"She lit the lantern.\"]}]}]', "
+             "'[{\"partOfSpeech\":\"noun\",\"senses\":[{\"definition\":\"A lamp with a transparent case.\",\"tags\":[\"archaic\",\"<i>rare</i>\"],"
+             "\"examples\":[\"She lit the lantern.\"],\"quotes\":[{\"text\":\"The lantern swung.\",\"reference\":\"Old Tale, 1850\"},"
+             "{\"text\":\"No source.\",\"reference\":\"\"}]}]}]', "
              "'n1', 'The lantern flickered as she stepped into the hall.', ?, 2, ?, 3, 1, 'u1')",
              {sqlInt(now - 100), sqlInt(now - 60)});
         addWord("ember", 0, std::nullopt, now - 200, "A small piece of burning wood in a dying fire.", "Only embers were left.");
@@ -144,6 +147,28 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         EXPECT_DOUBLE_EQ(context->property("lineHeight").toDouble(), 1.45);
         EXPECT_TRUE(context->property("font").value<QFont>().italic());
         EXPECT_EQ(context->property("font").value<QFont>().pixelSize(), 15);
+        {
+            // The sense: its tags first, in their own small accent italics (the dictionary's words escaped), then
+            // the numbered definition; under it the example, then each quotation with its reference when it has one.
+            QObject *sense = findNamed(first, "entryLine_sense");
+            ASSERT_TRUE(sense);
+            const QString text = sense->property("text").toString();
+            EXPECT_EQ(sense->property("textFormat").toInt(), int(Qt::RichText));
+            EXPECT_TRUE(text.contains(QStringLiteral("font-style:italic; font-weight:600; font-size:12px"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("archaic, &lt;i&gt;rare&lt;/i&gt;</span>&nbsp;&nbsp;1. A lamp with a transparent case."))) << text.toStdString();
+            EXPECT_DOUBLE_EQ(sense->property("lineHeight").toDouble(), 1.4);
+            QStringList examples;
+            const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+                if (item->objectName() == QLatin1String("entryLine_example"))
+                    examples << item->property("text").toString();
+                for (QQuickItem *child : item->childItems())
+                    collect(child);
+            };
+            collect(first);
+            EXPECT_EQ(examples, (QStringList{QStringLiteral("\u201cShe lit the lantern.\u201d"),
+                                             QStringLiteral("\u201cThe lantern swung.\u201d \u2014 Old Tale, 1850"),
+                                             QStringLiteral("\u201cNo source.\u201d")}));
+        }
         saveThemeShots(*s.window, m_dir, "vocabulary", "words", size.w);
         expectCatalogueCase(s.root.get());
         {
@@ -201,6 +226,15 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
             auto *textSizeAction = qobject_cast<QQuickItem *>(findNamed(review, "textSizeAction"));
             ASSERT_TRUE(toggle && textSizeAction);
             EXPECT_LT(toggle->mapToScene({0, 0}).x(), textSizeAction->mapToScene({0, 0}).x());
+            // The progress header: the count under the bar, at its right end.
+            auto *bar = qobject_cast<QQuickItem *>(findNamed(review, "progressBar"));
+            auto *count = qobject_cast<QQuickItem *>(findNamed(review, "progressCount"));
+            ASSERT_TRUE(bar && count);
+            EXPECT_EQ(count->property("text").toString(), QStringLiteral("0 / 3"));
+            const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+            const QRectF countBox = count->mapRectToScene(QRectF(0, 0, count->width(), count->height()));
+            EXPECT_GE(countBox.top(), barBox.bottom());
+            EXPECT_NEAR(countBox.right(), barBox.right(), 1.0);
         }
         model->setSwipeMode(false);
         model->reveal();
@@ -274,6 +308,36 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         QTest::qWait(300); // the grades given still reach the database after the review closes
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+TEST_F(VocabularyViewTest, AMasteryChipsFillAndOutlineChangeTogether)
+{
+    // Choosing a band: the chip's fill and its outline both move over 200 ms, neither jumps.
+    addWords();
+    Shown s = show(kSizes[1].w, kSizes[1].h);
+    ASSERT_TRUE(s.window);
+    auto *words = qobject_cast<SavedWordsModel *>(findNamed(s.window->contentItem(), "savedWordsModel"));
+    ASSERT_TRUE(words);
+    QQuickItem *chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (chip = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "masteryChip_1"))); }));
+    QTest::qWait(250);
+    const QColor hairline = chip->property("border").value<QObject *>()->property("color").value<QColor>();
+    const qreal thin = chip->property("border").value<QObject *>()->property("width").toReal();
+    words->tapChip(1);
+    QTest::qWait(70);
+    // The same chip, not one made anew for the new selection.
+    ASSERT_EQ(findNamed(s.window->contentItem(), "masteryChip_1"), chip);
+    QObject *border = chip->property("border").value<QObject *>();
+    const QColor midway = border->property("color").value<QColor>();
+    const qreal midWidth = border->property("width").toReal();
+    QTest::qWait(300);
+    const QColor accent = border->property("color").value<QColor>();
+    EXPECT_NE(accent, hairline);
+    EXPECT_NE(midway, hairline);
+    EXPECT_NE(midway, accent);
+    EXPECT_EQ(border->property("width").toReal(), 1.0);
+    EXPECT_GT(midWidth, thin);
+    EXPECT_LT(midWidth, 1.0);
 }
 
 TEST_F(VocabularyViewTest, TheRemoveDialogAsksThenRemoves)

@@ -16,6 +16,8 @@ Rectangle {
     border.width: selected ? 0 : 1
     border.color: AppColors.hairline
     Behavior on color { ColorAnimation { duration: 150 } }
+    // The border goes with the fill, not at the first frame of it.
+    Behavior on border.width { NumberAnimation { duration: 150 } }
     Accessible.role: Accessible.Button
     Accessible.name: label.text
     Accessible.checked: selected

@@ -32,8 +32,9 @@ QString masteryLabel(VocabMastery m)
 }
 
 // The dictionary senses of a saved entry as lines: the part of speech, then the numbered definitions with their
-// examples; at most `maxSenses` senses of each entry and `maxExamples` examples of each sense when given.
-QVariantList entryLines(const SavedWordItem &w, int maxSenses = -1, int maxExamples = -1)
+// examples; at most `maxSenses` senses of each entry and `maxExamples` examples of each sense when given. With
+// `quotes`, each sense's quotations follow its examples, with their reference when they have one.
+QVariantList entryLines(const SavedWordItem &w, int maxSenses = -1, int maxExamples = -1, bool quotes = false)
 {
     QVariantList out;
     const DictionaryResult result = DictionaryResult::fromEntriesJson(w.word, w.entriesJson);
@@ -52,6 +53,14 @@ QVariantList entryLines(const SavedWordItem &w, int maxSenses = -1, int maxExamp
                 if (maxExamples >= 0 && examples++ >= maxExamples)
                     break;
                 out << QVariantMap{{"kind", "example"}, {"text", QStringLiteral("\u201c") + example + QStringLiteral("\u201d")}};
+            }
+            if (!quotes)
+                continue;
+            for (const Quote &quote : sense.quotes) {
+                QString text = QStringLiteral("\u201c") + quote.text + QStringLiteral("\u201d");
+                if (!quote.reference.isEmpty())
+                    text += QStringLiteral(" \u2014 ") + quote.reference;
+                out << QVariantMap{{"kind", "example"}, {"text", text}};
             }
         }
     }
@@ -136,7 +145,7 @@ QVariantList SavedWordsModel::words() const
         for (const QString &part : {w.phonetic, w.partOfSpeech})
             if (!part.isEmpty())
                 meta << part;
-        const QVariantList lines = entryLines(w);
+        const QVariantList lines = entryLines(w, -1, -1, true);
         QStringList progress;
         if (w.reviewCount > 0)
             progress << t.text(L10n::settingsVocabReviewStats, qint64(w.reviewCount), qint64(vocabAccuracy(w.correctCount, w.reviewCount)));

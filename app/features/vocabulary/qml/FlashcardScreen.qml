@@ -165,16 +165,20 @@ Rectangle {
                 visible: !!parent.r && parent.r.loaded && !parent.r.finished
                 spacing: 14
 
-                // Progress header.
-                RowLayout {
+                // Progress header: the bar, and under it at the right the count.
+                ColumnLayout {
                     Layout.fillWidth: true
                     Layout.maximumWidth: 560
                     Layout.alignment: Qt.AlignHCenter
+                    spacing: 4
                     ProgressBar {
+                        objectName: "progressBar"
                         Layout.fillWidth: true
                         value: page.review && page.review.total > 0 ? Math.min(1, page.review.reviewed / page.review.total) : 0
                     }
                     Text {
+                        objectName: "progressCount"
+                        Layout.alignment: Qt.AlignRight
                         textFormat: Text.PlainText
                         text: page.review ? page.review.reviewed + " / " + page.review.total : ""
                         font: AppTheme.font(AppTheme.monoFamily, 12 * VocabTextScale.factor, 400)

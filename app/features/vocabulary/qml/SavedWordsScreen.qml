@@ -153,9 +153,13 @@ FloatingSubpageScaffold {
                     y: 4
                     spacing: 8
                     Repeater {
-                        model: words.chips
+                        // One chip per place, kept while the counts and the selection change (a list model would
+                        // make the chips anew on each change, and their fill and outline could not move).
+                        model: words.chips.length
                         delegate: Rectangle {
-                            required property var modelData
+                            required property int index
+                            readonly property var modelData: words.chips[index]
+                            objectName: "masteryChip_" + modelData.band
                             width: chipText.implicitWidth + (modelData.band >= 0 ? 36 : 24)
                             height: 32
                             radius: 16
@@ -163,6 +167,8 @@ FloatingSubpageScaffold {
                             border.width: modelData.selected ? 1 : 0.5
                             border.color: modelData.selected ? AppColors.accent : AppColors.hairline
                             Behavior on color { ColorAnimation { duration: 200 } }
+                            Behavior on border.color { ColorAnimation { duration: 200 } }
+                            Behavior on border.width { NumberAnimation { duration: 200 } }
                             Row {
                                 anchors.centerIn: parent
                                 spacing: 6
@@ -280,10 +286,18 @@ FloatingSubpageScaffold {
                                 model: card.expanded ? card.modelData.lines : []
                                 delegate: Text {
                                     required property var modelData
+                                    readonly property bool tagged: (modelData.tags || "") !== ""
+                                    objectName: "entryLine_" + modelData.kind
                                     width: body.width - (modelData.kind === "example" ? 14 : 0)
                                     x: modelData.kind === "example" ? 14 : 0
-                                    text: (modelData.tags ? modelData.tags + "  " : "") + modelData.text
-                                    textFormat: Text.PlainText
+                                    // A sense's tags lead its paragraph in their own small accent italics; the
+                                    // dictionary's words are escaped, so only this markup is read.
+                                    text: tagged ? "<span style=\"font-family:'" + AppTheme.sansFamily + "'; font-style:italic; font-weight:600; font-size:"
+                                                   + Math.round(12 * VocabTextScale.factor) + "px; color:" + AppColors.accentInk + ";\">"
+                                                   + ComponentRules.escaped(modelData.tags) + "</span>&nbsp;&nbsp;" + ComponentRules.escaped(modelData.text)
+                                                 : modelData.text
+                                    textFormat: tagged ? Text.RichText : Text.PlainText
+                                    lineHeight: modelData.kind === "sense" ? 1.4 : modelData.kind === "example" ? 1.45 : 1
                                     wrapMode: Text.WordWrap
                                     font.family: modelData.kind === "pos" ? AppTheme.sansFamily : AppTheme.serifFamily
                                     font.pixelSize: (modelData.kind === "pos" ? 12 : 15) * VocabTextScale.factor
