@@ -303,6 +303,41 @@ TEST_F(CircleScreens, FormDefaultsAndEntryLine)
     CurrentLocalizations::instance().setChosenLanguage(before);
 }
 
+// Every view of the user's circles shows one value: one request however many watch, one again after an
+// invalidation, and a fresh one once the last view is gone.
+TEST_F(CircleScreens, TheUsersCirclesAreAskedForOnceForAllTheirViews)
+{
+    service.circles.clear();
+    service.order.clear();
+    service.addCircle("a", "A", 3, 1);
+    const auto asked = [&] {
+        int n = 0;
+        for (const FakeHttpRequest &r : server.requests())
+            n += r.method == "GET" && r.path == "/circles" ? 1 : 0;
+        return n;
+    };
+    const int before = asked();
+    {
+        MyCirclesModel first;
+        MyCirclesModel second;
+        ASSERT_TRUE(waitFor([&] { return first.count() == 1 && second.count() == 1; }));
+        MyCirclesModel third;
+        EXPECT_EQ(third.count(), 1) << "a view made later shows the value at once";
+        QTest::qWait(100);
+        EXPECT_EQ(asked() - before, 1);
+
+        service.addCircle("b", "B", 4, 2);
+        Circles::instance().invalidateMyCircles();
+        ASSERT_TRUE(waitFor([&] { return first.count() == 2 && third.count() == 2; }));
+        QTest::qWait(100);
+        EXPECT_EQ(asked() - before, 2) << "one request for the three views";
+    }
+    MyCirclesModel later;
+    EXPECT_FALSE(later.loaded()) << "the last view took the value with it";
+    ASSERT_TRUE(waitFor([&] { return later.count() == 2; }));
+    EXPECT_EQ(asked() - before, 3);
+}
+
 TEST_F(CircleScreens, Screenshots)
 {
     roomyCircle();

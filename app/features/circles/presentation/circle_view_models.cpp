@@ -124,19 +124,121 @@ QString circleMemberMeta(const CircleMember &m)
 
 // ---- the user's circles
 
+namespace {
+
+// The one value behind every MyCirclesModel: each view says when it starts and stops watching.
+class SharedMyCircles
+{
+public:
+    static SharedMyCircles &instance()
+    {
+        static SharedMyCircles shared;
+        return shared;
+    }
+
+    const std::optional<MyCircles> &value() const { return m_value; }
+
+    void watch(MyCirclesModel *view)
+    {
+        m_views.append(view);
+        listen();
+        if (m_views.size() == 1)
+            reload();
+    }
+
+    void unwatch(MyCirclesModel *view)
+    {
+        m_views.removeAll(view);
+        if (!m_views.isEmpty())
+            return;
+        // Nobody shows them any more: the next view asks the service again; an answer on its way is dropped.
+        ++m_generation;
+        m_value.reset();
+    }
+
+    void reload()
+    {
+        if (m_views.isEmpty())
+            return;
+        auto task = fetch(++m_generation);
+        Q_UNUSED(task);
+    }
+
+private:
+    // The circles' shared state belongs to the app's scope: a new scope's is listened to afresh.
+    void listen()
+    {
+        Circles &circles = Circles::instance();
+        if (m_listeningTo == &circles)
+            return;
+        m_listeningTo = &circles;
+        QObject::connect(&circles, &Circles::myCirclesInvalidated, &circles, [this] { reload(); });
+        QObject::connect(&circles, &Circles::availabilityChanged, &circles, [this] {
+            if (m_views.isEmpty())
+                return;
+            if (Circles::instance().userId() != m_userId || !m_value)
+                reload();
+            else
+                tell();
+        });
+        // The heading and entry line are made when read; a language chosen meanwhile only has to say so.
+        QObject::connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, &circles,
+                         [this] { tell(); });
+    }
+
+    void tell()
+    {
+        const QList<QPointer<MyCirclesModel>> views = m_views;
+        for (const QPointer<MyCirclesModel> &view : views)
+            if (view)
+                emit view->changed();
+    }
+
+    QCoro::Task<> fetch(int generation)
+    {
+        Circles &circles = Circles::instance();
+        m_userId = circles.userId();
+        if (!circles.signedIn()) {
+            m_value = MyCircles{};
+            tell();
+            co_return;
+        }
+        try {
+            auto asking = circles.repository().mine();
+            MyCircles mine = co_await asking;
+            if (generation != m_generation)
+                co_return;
+            m_value = std::move(mine);
+        } catch (...) {
+            if (generation != m_generation)
+                co_return;
+            m_value.reset();
+        }
+        tell();
+    }
+
+    QList<QPointer<MyCirclesModel>> m_views;
+    std::optional<MyCircles> m_value;
+    int m_generation = 0;
+    QString m_userId;
+    QPointer<Circles> m_listeningTo;
+};
+
+} // namespace
+
 MyCirclesModel::MyCirclesModel(QObject *parent) : QObject(parent)
 {
-    Circles &circles = Circles::instance();
-    // The heading and entry line are made when read; a language chosen meanwhile only has to say so.
-    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &MyCirclesModel::changed);
-    connect(&circles, &Circles::myCirclesInvalidated, this, &MyCirclesModel::reload);
-    connect(&circles, &Circles::availabilityChanged, this, [this] {
-        if (Circles::instance().userId() != m_userId || !m_value)
-            reload();
-        else
-            emit changed();
-    });
-    reload();
+    SharedMyCircles::instance().watch(this);
+}
+
+MyCirclesModel::~MyCirclesModel()
+{
+    SharedMyCircles::instance().unwatch(this);
+}
+
+const std::optional<MyCircles> &MyCirclesModel::value() const
+{
+    return SharedMyCircles::instance().value();
 }
 
 bool MyCirclesModel::enabled() const
@@ -146,39 +248,14 @@ bool MyCirclesModel::enabled() const
 
 void MyCirclesModel::reload()
 {
-    auto task = fetch(++m_generation);
-    Q_UNUSED(task);
-}
-
-QCoro::Task<> MyCirclesModel::fetch(int generation)
-{
-    Circles &circles = Circles::instance();
-    m_userId = circles.userId();
-    if (!circles.signedIn()) {
-        m_value = MyCircles{};
-        emit changed();
-        co_return;
-    }
-    const OwnerGuard owner(this);
-    try {
-        auto asking = circles.repository().mine();
-        MyCircles mine = co_await asking;
-        if (!owner || generation != m_generation)
-            co_return;
-        m_value = std::move(mine);
-    } catch (...) {
-        if (!owner || generation != m_generation)
-            co_return;
-        m_value.reset();
-    }
-    emit changed();
+    SharedMyCircles::instance().reload();
 }
 
 QVariantList MyCirclesModel::circles() const
 {
     QVariantList out;
-    if (m_value)
-        for (const CircleSummary &c : m_value->circles) {
+    if (const std::optional<MyCircles> &mine = value())
+        for (const CircleSummary &c : mine->circles) {
             QVariantMap row = summaryMap(c);
             row.insert("lamps", boolList(circleMiniLamps(c.members, c.lit)));
             out.append(row);
@@ -189,8 +266,8 @@ QVariantList MyCirclesModel::circles() const
 QStringList MyCirclesModel::ids() const
 {
     QStringList out;
-    if (m_value)
-        for (const CircleSummary &c : m_value->circles)
+    if (const std::optional<MyCircles> &mine = value())
+        for (const CircleSummary &c : mine->circles)
             out.append(c.id);
     return out;
 }
@@ -205,7 +282,7 @@ QString MyCirclesModel::entryLine() const
     if (count() == 0)
         return L10n::circlesEntrySub();
     qint64 lit = 0;
-    for (const CircleSummary &c : m_value->circles)
+    for (const CircleSummary &c : value()->circles)
         lit += c.lit;
     return L10n::circlesEntryMine(count(), lit);
 }

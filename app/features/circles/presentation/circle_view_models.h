@@ -36,8 +36,10 @@ public:
     static Circles *create(QQmlEngine *, QJSEngine *);
 };
 
-// The user's circles, fetched when made and again after every invalidation; without an account it holds no
-// circles and a limit of 10, without a request. Failures leave it empty and say nothing.
+// The user's circles, one value for every view that shows them: fetched when the first of them is made and
+// again after every invalidation, one request however many views watch, and dropped when the last one goes (the
+// next view fetches afresh). Without an account it holds no circles and a limit of 10, without a request.
+// Failures leave it empty and say nothing.
 class MyCirclesModel : public QObject
 {
     Q_OBJECT
@@ -51,28 +53,23 @@ class MyCirclesModel : public QObject
     Q_PROPERTY(QString entryLine READ entryLine NOTIFY changed)
 public:
     explicit MyCirclesModel(QObject *parent = nullptr);
+    ~MyCirclesModel() override;
 
     bool enabled() const;
-    bool loaded() const { return m_value.has_value(); }
+    bool loaded() const { return value().has_value(); }
     QVariantList circles() const;
-    int count() const { return m_value ? int(m_value->circles.size()) : 0; }
-    int max() const { return m_value ? int(m_value->max) : 10; }
+    int count() const { return value() ? int(value()->circles.size()) : 0; }
+    int max() const { return value() ? int(value()->max) : 10; }
     QString heading() const;
     QString entryLine() const;
-    const std::optional<MyCircles> &value() const { return m_value; }
+    const std::optional<MyCircles> &value() const;
     QStringList ids() const;
 
+    // Fetches the user's circles again for every view that shows them.
     Q_INVOKABLE void reload();
 
 signals:
     void changed();
-
-private:
-    QCoro::Task<> fetch(int generation);
-
-    std::optional<MyCircles> m_value;
-    int m_generation = 0;
-    QString m_userId;
 };
 
 // One circle's room as its members see it tonight: the detail (kept through reloads and failed reloads), the
