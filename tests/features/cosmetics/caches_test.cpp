@@ -32,7 +32,9 @@ TEST(FrameSpriteSteps, StepsFollowTheTickRate)
     for (auto [fps, steps] : std::initializer_list<std::pair<int, int>>{
              {-5, 0}, {0, 0}, {1, 3}, {15, 48}, {20, 64}, {30, 64}, {60, 64}})
         EXPECT_EQ(FrameSpriteCache::stepsFor(fps), steps) << fps;
-    EXPECT_EQ(FrameSpriteCache::keyFor(QStringLiteral("frame_ivy"), true, 96, 64), QStringLiteral("frame_ivy|1|96|64"));
+    // The same text the frame painter asks the cache under: the dark flag written out as a word.
+    EXPECT_EQ(FrameSpriteCache::keyFor(QStringLiteral("frame_ivy"), true, 96, 64), QStringLiteral("frame_ivy|true|96|64"));
+    EXPECT_EQ(FrameSpriteCache::keyFor(QStringLiteral("frame_ivy"), false, 96, 48), QStringLiteral("frame_ivy|false|96|48"));
 }
 
 TEST_F(CacheFixture, ASpriteSetIsAdmittedUpToAThirdOfTheBudget)

@@ -1,3 +1,4 @@
+#include "features/cosmetics/caches/recency_image_cache.h"
 #include "features/cosmetics/painting/frame_painter.h"
 #include "frame_test_support.h"
 #include "memory_pictures.h"
@@ -246,6 +247,7 @@ TEST(CosmeticFramePainter, SpriteStepsDrawOneImage)
     }
     // 200 device pixels with a 24-pixel pad on each edge; the step is rendered once and reused.
     EXPECT_EQ(sprites.keys.back(), "frame_pro_ember|false|200|64#32");
+    EXPECT_EQ(sprites.keys.back(), FrameSpriteCache::keyFor("frame_pro_ember", false, 200, 64) + "#32");
     EXPECT_EQ(sprites.lastSide, 248);
     EXPECT_EQ(sprites.recorded, 1);
     ASSERT_EQ(device.ops().size(), 2u);

@@ -153,7 +153,7 @@ int FrameSpriteCache::stepsFor(int fps)
 
 QString FrameSpriteCache::keyFor(const QString &frameId, bool dark, int side, int steps)
 {
-    return frameId + QLatin1Char('|') + (dark ? QLatin1Char('1') : QLatin1Char('0')) + QLatin1Char('|')
+    return frameId + QLatin1Char('|') + (dark ? QStringLiteral("true") : QStringLiteral("false")) + QLatin1Char('|')
         + QString::number(side) + QLatin1Char('|') + QString::number(steps);
 }
 

@@ -1,5 +1,6 @@
 #include "features/cosmetics/painting/frame_painter.h"
 
+#include "features/cosmetics/caches/recency_image_cache.h"
 #include "features/cosmetics/painting/paint_support.h"
 
 #include <QPainter>
@@ -151,10 +152,7 @@ bool CosmeticFramePainter::_paintSprite(QPainter &canvas, int step, double s)
         return false;
     const int pad = static_cast<int>(std::ceil(0.12 * px));
     const int side = px + 2 * pad;
-    const QString key = QStringLiteral("%1|%2|%3|%4")
-                            .arg(m_frameId, m_dark ? QStringLiteral("true") : QStringLiteral("false"))
-                            .arg(px)
-                            .arg(m_spriteSteps);
+    const QString key = FrameSpriteCache::keyFor(m_frameId, m_dark, px, m_spriteSteps);
     const int steps = m_spriteSteps;
     const QImage image = source->sprite(key, step, steps, side, [this, pad, px, s, step, steps](QPainter &p) {
         p.translate(pad, pad);
