@@ -36,6 +36,13 @@ TEST(StoryRecords, StoredDigestsReadStrictly)
         {R"({"s":"x","e":{}})", false},
         {R"({"s":"x","e":[{"k":"place","n":4}]})", false},
         {R"({"s":"x","e":[{"k":"place","n":"A","a":"B"}]})", false},
+        // A null is a value of the wrong type, not an absent field.
+        {R"({"s":null,"e":[]})", false},
+        {R"({"s":"x","e":null})", false},
+        {R"({"s":"x","e":[{"k":null,"n":"A"}]})", false},
+        {R"({"s":"x","e":[{"k":"place","n":null}]})", false},
+        {R"({"s":"x","e":[{"k":"place","n":"A","a":null}]})", false},
+        {R"({"s":"x","e":[{"k":"place","n":"A","b":null}]})", false},
         {R"(["s"])", false},
         {"not json", false},
     };

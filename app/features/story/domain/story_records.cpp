@@ -32,11 +32,11 @@ QJsonObject DigestEntity::toJson() const
 
 namespace {
 
-// A present field must be text; absent reads as empty.
+// A present field must be text (a null is a present value of another type); absent reads as empty.
 bool recordText(const QJsonObject &o, const char *key, QString *out)
 {
     const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull()) {
+    if (v.isUndefined()) {
         out->clear();
         return true;
     }
@@ -87,7 +87,7 @@ std::optional<DigestEntity> DigestEntity::fromJson(const QJsonValue &value, bool
         return std::nullopt;
     }
     const QJsonValue a = o.value(QStringLiteral("a"));
-    if (!a.isUndefined() && !a.isNull() && !a.isArray()) {
+    if (!a.isUndefined() && !a.isArray()) {
         if (wrongType)
             *wrongType = true;
         return std::nullopt;
@@ -130,7 +130,7 @@ std::optional<ChapterDigest> ChapterDigest::decode(const QString &stored)
     if (summary.isEmpty())
         return std::nullopt;
     const QJsonValue e = o.value(QStringLiteral("e"));
-    if (!e.isUndefined() && !e.isNull() && !e.isArray())
+    if (!e.isUndefined() && !e.isArray())
         return std::nullopt;
     ChapterDigest digest;
     digest.summary = summary;
