@@ -197,6 +197,41 @@ TEST_F(Notifier, AMagicLinkSignsInWithThePostSignInSync)
     EXPECT_TRUE(log.contains("r***@example.com"));
 }
 
+namespace {
+// A keyring that refuses to store the API token once it is locked.
+class LockableStore : public SecureStore
+{
+public:
+    LockableStore() : SecureStore(Backend::Memory) {}
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        if (locked && key == QLatin1String("jwt"))
+            throw std::runtime_error("keyring locked");
+        auto writing = SecureStore::write(std::move(key), std::move(value));
+        co_await writing;
+    }
+    bool locked = false;
+};
+} // namespace
+
+TEST_F(Notifier, AFailedLinkSignInIsLoggedWithWhereItWasThrown)
+{
+    auto lockable = std::make_unique<LockableStore>();
+    LockableStore *store = lockable.get();
+    scoped.scope().set<SecureStore>(std::move(lockable));
+    startHosted();
+    AuthNotifier &notifier = restored();
+    ASSERT_TRUE(notifier.value()->isGuest);
+    runTask(hostedAuth()->signInWithOtp("reader@example.com", "quillnest://auth/magic-link"));
+    store->locked = true;
+    runTask(hostedAuth()->sessionFromLink(QUrl("quillnest://auth/magic-link?code=link-code")));
+    spinUntil([&] { return !log.lines().filter("[AuthNotifier] _handleExternalSignIn failed: ").isEmpty(); });
+    const QStringList failed = log.lines().filter("[AuthNotifier] _handleExternalSignIn failed: ");
+    ASSERT_EQ(failed.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(failed.first().contains("keyring locked\n#0 ")) << failed.first().toStdString();
+    EXPECT_TRUE(notifier.value()->isGuest); // the state is left as it was
+}
+
 TEST_F(Notifier, ARecoveryLinkStoresTokensButLeavesTheGuest)
 {
     startHosted();
@@ -424,7 +459,11 @@ TEST_F(Notifier, PostSignInStepsRunOnAfterAFailureAndAHang)
     EXPECT_EQ(finished.steps[1].second, PostSignInStepStatus::failed);
     EXPECT_EQ(finished.steps[2].second, PostSignInStepStatus::failed);
     EXPECT_TRUE(log.contains("[PostSignInSync] upload failed: "));
-    EXPECT_TRUE(log.contains("[PostSignInSync] wallet failed: "));
+    // A failed step's line: the error, then a line break and where it was thrown.
+    const QStringList walletFailed = log.lines().filter("[PostSignInSync] wallet failed: no wallet\n");
+    ASSERT_EQ(walletFailed.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(walletFailed.first().contains("\n#0 ") && !walletFailed.first().contains("(no stack trace)"))
+        << walletFailed.first().toStdString();
     EXPECT_EQ(progressSeen.first(), 0.0);
     EXPECT_EQ(progressSeen.last(), 1.0);
     sync.dismiss();

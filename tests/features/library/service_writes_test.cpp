@@ -164,6 +164,10 @@ TEST_F(ServiceWritesTest, FailedRemovalLeavesEveryRowAndFileInPlace)
     LogCapture logs;
     EXPECT_THROW(runTask(service().removeNovels({"site:1"}, true)), std::exception);
     EXPECT_TRUE(logs.contains("[LibraryService] removeNovels() error: "));
+    // The error line ends with where the failure was thrown, not a placeholder.
+    const QStringList failed = logs.lines().filter("[LibraryService] removeNovels() error: ");
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().contains("\n#0 ") && !failed.first().contains("no stack trace")) << failed.first().toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM chapters"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM pending_library_removals"), 0);

@@ -1,3 +1,4 @@
+#include "core/logging/log.h"
 #include "features/byo/domain/client_fetch.h"
 #include "features/novel/meta/data/cover_refresh.h"
 #include "features/novel/meta/domain/cover_rules.h"
@@ -250,6 +251,7 @@ TEST_F(CoverTest, PullPathWritesOnlyNonEmptyAddresses)
 
 TEST_F(CoverTest, UploadPathChecksAddressAndBytes)
 {
+    LogCapture log;
     addNovel("k", [](NovelsCompanion &n) { n.coverUrl = QStringLiteral("https://site/c.jpg"); });
     struct Case {
         const char *name;
@@ -283,6 +285,11 @@ TEST_F(CoverTest, UploadPathChecksAddressAndBytes)
     }
     EXPECT_EQ(cell("SELECT cdn_cover_url FROM novels"), "https://cdn.example/c/k.jpg");
     EXPECT_EQ(cell("SELECT cover_url FROM novels"), "https://site/c.jpg");
+    // Each failed upload's line ends with where the failure was thrown.
+    const QStringList failed = log.lines().filter("[_refreshNovelCover] BYO upload failed totalMs=");
+    ASSERT_FALSE(failed.isEmpty());
+    for (const QString &line : failed)
+        EXPECT_TRUE(line.contains("\n#0 ") && !line.contains("(no stack trace)")) << line.toStdString();
 }
 
 TEST_F(CoverTest, StoredCoverNameIsResolvedOnlyInsideTheStore)

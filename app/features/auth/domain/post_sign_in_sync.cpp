@@ -1,6 +1,7 @@
 #include "features/auth/domain/post_sign_in_sync.h"
 
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
 #include "features/auth/domain/time_limit.h"
@@ -118,9 +119,11 @@ QCoro::Task<> PostSignInSync::run(QString email, Steps steps)
             auto action = steps[i].second();
             auto limited = TimeLimit::within(std::move(action), std::chrono::seconds(45));
             if (!co_await limited)
-                failure = QStringLiteral("timed out after 45 s");
+                failure = QStringLiteral("timed out after 45 s\n") + thrownStackTrace(nullptr);
         } catch (...) {
-            failure = describeException(std::current_exception());
+            // The error, then a line break and where it was thrown.
+            failure = describeException(std::current_exception()) + QLatin1Char('\n') +
+                      thrownStackTrace(std::current_exception());
         }
         if (failure.isEmpty()) {
             mark(i, PostSignInStepStatus::done);

@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/supabase_service.h"
 #include "core/state/app_scope.h"
 #include "core/state/owner_guard.h"
@@ -294,7 +295,8 @@ QCoro::Task<> AuthNotifier::handleExternalSignIn(SupabaseSession session)
     if (!self)
         co_return;
     if (failure) {
-        logRaw(QStringLiteral("[AuthNotifier] _handleExternalSignIn failed: ") + describeException(failure));
+        logRaw(QStringLiteral("[AuthNotifier] _handleExternalSignIn failed: ") + describeException(failure)
+               + QLatin1Char('\n') + thrownStackTrace(failure));
         co_return;
     }
     setData(state, LibrarySync::follows);

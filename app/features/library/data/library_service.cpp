@@ -13,6 +13,7 @@
 #include "core/database/tables/generated/pending_library_removals_table.h"
 #include "core/database/tables/generated/user_books_table.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/dio_client.h"
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
@@ -44,10 +45,10 @@ QString setText(const QSet<QString> &set)
     return u'{' + items.join(QStringLiteral(", ")) + u'}';
 }
 
-// An error line with the error and, on the next line, where it came from (no stack trace is kept in C++).
+// An error line with the error and, on the next line, where it was thrown.
 void logError(const QString &what, std::exception_ptr error)
 {
-    log(what + QStringLiteral(" error: ") + describeException(error) + QStringLiteral("\n<no stack trace>"));
+    log(what + QStringLiteral(" error: ") + describeException(error) + QLatin1Char('\n') + thrownStackTrace(error));
 }
 
 QList<SqlValue> textArgs(const QStringList &keys)

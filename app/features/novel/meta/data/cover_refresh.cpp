@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/logging/log.h"
+#include "core/logging/throw_trace.h"
 #include "core/network/http_client.h"
 #include "core/network/supabase_service.h"
 #include "core/state/app_scope.h"
@@ -197,6 +198,8 @@ QCoro::Task<CoverRefreshResult> CoverRefresh::upload(QString novelKey, QString c
     } catch (...) {
         failure = std::current_exception();
     }
-    logLine(kTag, QStringLiteral("BYO upload failed totalMs=%1 error=%2").arg(clock.elapsed()).arg(what(failure)));
+    logLine(kTag, QStringLiteral("BYO upload failed totalMs=%1 error=%2\n%3")
+                      .arg(clock.elapsed())
+                      .arg(what(failure), thrownStackTrace(failure)));
     co_return CoverRefreshResult::UploadFailed;
 }
