@@ -123,6 +123,11 @@ QString adFreeUntilLabel(const QDateTime &until, const QDateTime &now, const QLo
     return locale.toString(local.date(), QStringLiteral("MMM d")) + QLatin1Char(' ') + time;
 }
 
+QString adFreeUntilLabel(const QDateTime &until, const QDateTime &now)
+{
+    return adFreeUntilLabel(until, now, QLocale(AppLocalizations::of().localeName()));
+}
+
 namespace {
 
 QCoro::Task<bool> showRewardedAd()

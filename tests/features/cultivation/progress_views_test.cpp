@@ -10,6 +10,7 @@
 #include "features/cultivation/views/progress_terms.h"
 #include "features/cultivation/views/rank_orb.h"
 #include "features/stats/data/stats_repository.h"
+#include "l10n/localizations.h"
 #include "shared/components/app_notices.h"
 #include "../stats/stats_fixture.h"
 
@@ -648,4 +649,18 @@ TEST_F(ProgressFlowTest, ACreditShowsItsGainWhenWantedAndTheRankUpWhenTheReaderI
     model.creditShown(credit(1450, 1600), true);
     EXPECT_TRUE(waitFor([&] { return !pushed.isEmpty(); }));
     EXPECT_EQ(pushed, QStringList{"/progress/rank-up/2"});
+}
+
+// The share card's date is written in the program's language, in its medium form, whatever the system's locale.
+TEST_F(ProgressFlowTest, TheShareCardsDateIsInTheProgramsLanguage)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QDate today = AppScope::instance().clock().now().date();
+    const QString month = QLocale(QLocale::French).toString(today, QStringLiteral("MMM")).toUpper();
+    const QString expected = QStringLiteral("%1 %2 %3").arg(today.day()).arg(month).arg(today.year());
+    EXPECT_EQ(ProgressModel::instance().shareCard(1).value("date").toString().toStdString(), expected.toStdString());
+    CurrentLocalizations::instance().setChosenLanguage(QString());
+    QLocale::setDefault(before);
 }

@@ -550,3 +550,17 @@ TEST_F(LampsCountryTest, TheOwnRegionRowOpensTheSettingsWithTheStoredChoices)
     EXPECT_TRUE(waitUntil([&] { return region->property("visible").toBool(); }));
     EXPECT_EQ(region->property("value").toString(), "Hanoi");
 }
+
+// The lamps' place names and counts stand in texts of the program's language, so they follow that language and
+// not the system's locale: with the program in French on an English system the counts are grouped the French way.
+TEST(LampsLanguage, FollowsTheProgramsLanguageNotTheSystems)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(lampUiLanguage().toStdString(), "fr");
+    EXPECT_EQ(lampGrouped(1234567), QLocale(QLocale::French).toString(qint64(1234567)));
+    EXPECT_NE(lampGrouped(1234567), QStringLiteral("1,234,567"));
+    CurrentLocalizations::instance().setChosenLanguage(QString());
+    QLocale::setDefault(before);
+}

@@ -303,6 +303,14 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     // The globe in full screen.
     auto *globeView = qobject_cast<QQuickItem *>(findNamed(root, "lampsGlobe"));
     ASSERT_TRUE(globeView);
+    {
+        // The globe names the countries in the program's language, not in the system's.
+        const QString was = CurrentLocalizations::instance().chosenLanguage();
+        CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("ja"));
+        QTest::qWait(50);
+        EXPECT_EQ(globeView->property("language").toString(), QStringLiteral("ja"));
+        CurrentLocalizations::instance().setChosenLanguage(was);
+    }
     auto *globe = globeView->property("globe").value<LampGlobe *>();
     ASSERT_TRUE(globe);
     globe->openFullByClick();

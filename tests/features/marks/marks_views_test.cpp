@@ -809,3 +809,17 @@ TEST_F(MarksViews, ANotebookWaitsForItsOwnersMarksAndForgetsTheLastOwner)
     EXPECT_FALSE(waitFor(window, QStringLiteral("nb-hl-1"), 50));
     EXPECT_TRUE(waitUntil([&] { return shownWithText(window->contentItem(), QStringLiteral("No highlights yet")) != nullptr; }));
 }
+
+// A highlight's time is written in the language the program speaks, not in the system's: with the program in
+// French on an English system the month is French.
+TEST(MarksTimes, FollowTheProgramsLanguageNotTheSystems)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CurrentLocalizations &current = CurrentLocalizations::instance();
+    current.setChosenLanguage(QStringLiteral("fr"));
+    const QDateTime at(QDate(2027, 1, 3), QTime(9, 5));
+    EXPECT_EQ(MarksNav::highlightTime(at).toStdString(), "janv. 3, 2027 \u00B7 09:05");
+    current.setChosenLanguage(QString());
+    QLocale::setDefault(before);
+}

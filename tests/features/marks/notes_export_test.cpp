@@ -91,6 +91,38 @@ TEST(NotesExport, LabelsKeepTheLanguageTheyWereMadeIn)
     EXPECT_EQ(notesExportLabels().chapter(7), QStringLiteral("Chương 7"));
 }
 
+// The subtitle's date is written in the medium date form of the document's own language, whatever the
+// system's locale: a Japanese document must not carry an English month.
+TEST(NotesExport, SubtitleDateFollowsTheDocumentsLanguage)
+{
+    ScopedAppScope scope;
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDate today = QDate::currentDate();
+    const int y = today.year(), m = today.month(), d = today.day();
+    const QStringList frMonths{"janv.", "févr.", "mars", "avr.", "mai", "juin",
+                               "juil.", "août", "sept.", "oct.", "nov.", "déc."};
+    const QStringList idMonths{"Jan", "Feb", "Mar", "Apr", "Mei", "Jun", "Jul", "Agu", "Sep", "Okt", "Nov", "Des"};
+    const struct
+    {
+        const char *language;
+        QString date;
+    } cases[] = {
+        {"ja", QStringLiteral("%1年%2月%3日").arg(y).arg(m).arg(d)},
+        {"fr", QStringLiteral("%1 %2 %3").arg(d).arg(frMonths.at(m - 1)).arg(y)},
+        {"id", QStringLiteral("%1 %2 %3").arg(d).arg(idMonths.at(m - 1)).arg(y)},
+    };
+    CurrentLocalizations &current = CurrentLocalizations::instance();
+    for (const auto &c : cases) {
+        current.setChosenLanguage(c.language);
+        const auto catalogue = lookupAppLocalizations(L10nLocale::fromString(c.language));
+        EXPECT_EQ(notesExportLabels().subtitle.toStdString(),
+                  catalogue->text(L10n::marksExportSubtitle, c.date).toStdString());
+    }
+    current.setChosenLanguage(QString());
+    QLocale::setDefault(before);
+}
+
 TEST(NotesExport, ChaptersAndWriters)
 {
     const QList<MarkHighlightItem> hs{

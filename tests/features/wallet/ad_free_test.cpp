@@ -6,6 +6,8 @@
 #include "core/network/http_types.h"
 #include "features/wallet/data/ad_free_repository.h"
 #include "features/wallet/presentation/providers/ad_free_notifier.h"
+#include "core/ads/interstitial_flow.h"
+#include "l10n/localizations.h"
 #include "support/wait_until.h"
 
 #include <QJsonArray>
@@ -201,4 +203,19 @@ TEST_F(WalletTest, TheWindowEndsOnTheClockAndOnResume)
     EXPECT_FALSE(notifier.window().active);
     EXPECT_FALSE(notifier.window().until.has_value());
     EXPECT_FALSE(notifier.expiryPending());
+}
+
+// The end of the ad-free time stands inside a text of the program's language, so its month is written in that
+// language whatever the system's locale is.
+TEST(AdFreeOptionsRules, TheEndTimeIsWrittenInTheProgramsLanguage)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    const QDateTime now(QDate(2027, 1, 3), QTime(8, 0));
+    const QDateTime until(QDate(2027, 2, 4), QTime(10, 30));
+    EXPECT_EQ(adFreeUntilLabel(until, now).toStdString(), "févr. 4 10:30");
+    EXPECT_EQ(adFreeUntilLabel(QDateTime(now.date(), QTime(21, 5)), now).toStdString(), "21:05");
+    CurrentLocalizations::instance().setChosenLanguage(QString());
+    QLocale::setDefault(before);
 }

@@ -447,6 +447,24 @@ TEST_F(WalletViewTest, AnEmptyLedgerShowsItsHintUntilTheFirstClaimIsListedAtTheT
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+// A ledger row's date is written in the program's language (its month name), whatever the system's locale.
+TEST_F(WalletViewTest, ALedgerRowsDateIsWrittenInTheProgramsLanguage)
+{
+    exec("UPDATE coin_wallet SET wallet_opened_bonus_claimed = 1 WHERE id = 1");
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    WalletView::instance().claimDaily();
+    ASSERT_TRUE(waitUntil([] { return WalletView::instance().transactions().size() == 1; }));
+    const QString date = WalletView::instance().transactions().first().toMap().value("date").toString();
+    QStringList frenchMonths;
+    for (int m = 1; m <= 12; ++m)
+        frenchMonths << QLocale(QLocale::French).toString(QDate(2027, m, 1), QStringLiteral("MMM"));
+    EXPECT_TRUE(frenchMonths.contains(date.section(QLatin1Char(' '), 0, 0))) << date.toStdString();
+    CurrentLocalizations::instance().setChosenLanguage(QString());
+    QLocale::setDefault(before);
+}
+
 // Popups closing in one turn of the event loop (two wallet pages, each with its popup; a popup that reports its
 // close twice): each wait for a popup ends once, with its own answer, and no later turn resumes a wait that has
 // already ended (a call left posted reached the freed frame of a finished wait: a segfault after OK).

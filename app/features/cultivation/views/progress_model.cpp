@@ -22,6 +22,7 @@
 #include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/lamps.h"
 #include "l10n/gen/keys/progress.h"
+#include "l10n/l10n_format.h"
 #include "l10n/localizations.h"
 
 #include <QLocale>
@@ -423,7 +424,7 @@ QVariantMap ProgressModel::shareCard(int rank) const
             {"chapters", ProgressTerms::number(m_chapters)},
             {"words", compactCount(m_words)},
             {"activeDays", QString::number(view ? view->activeDays : 0)},
-            {"date", QLocale().toString(AppScope::instance().clock().now().date(), QStringLiteral("MMM d, yyyy")).toUpper()},
+            {"date", l10nDate(AppLocalizations::of().localeName(), AppScope::instance().clock().now().date(), "yMMMd").toUpper()},
             {"productHost", QUrl(StatsCardShareService::productWebAddress()).host()}};
 }
 

@@ -123,9 +123,12 @@ std::optional<int> lampCountryRank(const LampCounts &counts, const QString &code
     return std::nullopt;
 }
 
-QString lampUiLanguage() { return QLocale().name().left(2); }
+// Place names, counts and dates stand in the program's texts, so they follow its language, not the system's.
+static QLocale lampLocale() { return QLocale(AppLocalizations::of().localeName()); }
 
-QString lampGrouped(qint64 n) { return QLocale().toString(n); }
+QString lampUiLanguage() { return AppLocalizations::of().localeName().left(2); }
+
+QString lampGrouped(qint64 n) { return lampLocale().toString(n); }
 
 namespace {
 QString uiLanguage() { return lampUiLanguage(); }
@@ -707,7 +710,7 @@ QVariantMap LampsScreenModel::shareCard() const
     if (s)
         for (const auto &[code, n] : s->globeCountries())
             counts.insert(code, n);
-    return {{"date", QLocale().toString(when.date(), QStringLiteral("dddd, MMMM d")).toUpper()},
+    return {{"date", lampLocale().toString(when.date(), QStringLiteral("dddd, MMMM d")).toUpper()},
             {"line", L10n::lampsShareLine(total, grouped(total))},
             {"title", s && s->mine ? s->mine->title.value_or(QString()) : QString()},
             {"home", s && s->mine ? s->mine->country : QString()},

@@ -7,11 +7,11 @@
 #include "features/marks/data/notes_pdf_renderer.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/gen/keys/marks.h"
+#include "l10n/l10n_format.h"
 #include "l10n/localizations.h"
 
 #include <QDate>
 #include <QFile>
-#include <QLocale>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -23,7 +23,9 @@ NotesExportLabels notesExportLabels()
     // The chapter headings are written after the chapter texts have been read; they keep the catalogue the
     // other labels came from, so a language switched meanwhile cannot mix two languages in one document.
     const std::shared_ptr<const AppLocalizations> catalogue = appLocalizations();
-    const QString date = QLocale().toString(QDate::currentDate(), QStringLiteral("MMM d, yyyy"));
+    // The date is part of the document's text, so it takes the medium form of the catalogue's language, not
+    // the system's locale.
+    const QString date = l10nDate(catalogue->localeName(), QDate::currentDate(), "yMMMd");
     return {catalogue->text(L10n::marksExportSubtitle, date),
             [catalogue](int n) { return catalogue->text(L10n::libraryChapterNumber, n); },
             catalogue->text(L10n::marksExportChapterNote), catalogue->text(L10n::marksExportTextUnavailable)};

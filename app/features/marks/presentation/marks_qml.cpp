@@ -20,6 +20,7 @@
 #include "l10n/gen/keys/export.h"
 #include "l10n/gen/keys/marks.h"
 #include "l10n/gen/keys/reader.h"
+#include "l10n/app_localizations.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/link_segments.h"
 #include "shared/components/qml_opener.h"
@@ -131,6 +132,13 @@ QString coverUrlOf(const MarkOwner &owner)
     return owner.coverUrl;
 }
 
+// Dates shown beside a mark are words of the program's language (month names), so they take that language's
+// locale rather than the system's.
+QLocale programLocale()
+{
+    return QLocale(AppLocalizations::of().localeName());
+}
+
 } // namespace
 
 namespace MarksMaps {
@@ -176,7 +184,7 @@ QVariantMap item(const BookmarkItem &b)
             {QStringLiteral("scrollPercent"), b.scrollPercent},
             {QStringLiteral("label"), b.label},
             {QStringLiteral("createdAt"), b.createdAt},
-            {QStringLiteral("dateText"), QLocale().toString(b.createdAt.toLocalTime().date(), QStringLiteral("MMM d, yyyy"))}};
+            {QStringLiteral("dateText"), programLocale().toString(b.createdAt.toLocalTime().date(), QStringLiteral("MMM d, yyyy"))}};
 }
 
 QVariantMap item(const ChapterNoteItem &n)
@@ -857,7 +865,7 @@ QColor MarksNav::accentInk(const QColor &accentText, bool dark)
 
 QString MarksNav::highlightTime(const QDateTime &at)
 {
-    return QLocale().toString(at.toLocalTime(), QStringLiteral("MMM d, yyyy \u00B7 HH:mm"));
+    return programLocale().toString(at.toLocalTime(), QStringLiteral("MMM d, yyyy \u00B7 HH:mm"));
 }
 
 BookmarkTransferSeam &BookmarkTransferSeam::instance()

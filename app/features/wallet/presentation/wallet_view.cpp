@@ -287,7 +287,8 @@ QVariantList WalletView::transactions() const
 {
     ensureTransactions();
     QVariantList rows;
-    const QLocale locale;
+    // The month name is a word of the program's language, not of the system's.
+    const QLocale locale(AppLocalizations::of().localeName());
     for (const CoinTransactionLocal &row : m_transactions->value()) {
         const TransactionLook look = transactionLook(row.reason, row.refId);
         const bool gain = row.delta > 0;

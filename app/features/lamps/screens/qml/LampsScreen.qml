@@ -315,7 +315,7 @@ LampsNightScaffold {
                     visible: !(!model.hasSnapshot && model.snapshotFailed) && model.worldLoaded
                     width: parent.width
                     height: globeView.height + 28
-                    Accessible.name: AppLocalizations.of.tr("lampsReadersSemantics", Math.max(0, model.readers).toLocaleString(Qt.locale(), "f", 0))
+                    Accessible.name: AppLocalizations.of.tr("lampsReadersSemantics", Math.max(0, model.readers).toLocaleString(Qt.locale(AppLocalizations.localeName), "f", 0))
                     LampGlobeView {
                         id: globeView
                         objectName: "lampsGlobe"
@@ -330,7 +330,7 @@ LampsNightScaffold {
                         labels: page.atRest
                         ignitions: true
                         night: false
-                        language: Qt.locale().name.substring(0, 2)
+                        language: AppLocalizations.localeName
                         interactive: true
                         tappable: page.atRest
                         onCountryTapped: code => page.openCountry(code)
