@@ -455,7 +455,7 @@ TEST_F(PlayerViewsTest, TheFirstPreparingOfARunShowsTheLoadingDialog)
 }
 
 // The bar's sleep-timer button is an outlined moon while no timer runs and a filled one while one does; the
-// picker's time options carry the outlined moon.
+// picker's time options carry the outlined moon and its chapter options the outlined book.
 TEST_F(PlayerViewsTest, TheSleepMoonIsOutlinedUntilATimerRuns)
 {
     usePlayerQml();
@@ -476,7 +476,10 @@ TEST_F(PlayerViewsTest, TheSleepMoonIsOutlinedUntilATimerRuns)
     QObject *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = findNamed(picker.value<QObject *>(), "ttsSleepPicker")) != nullptr; }));
     QTest::qWait(100);
-    EXPECT_TRUE(outlined(findNamed(sheet, "ttsSleep15"))) << "the time options carry the outlined moon";
+    for (const char *option : {"ttsSleep15", "ttsSleep30", "ttsSleep60"})
+        EXPECT_TRUE(outlined(findNamed(sheet, option))) << option << ": the time options carry the outlined moon";
+    for (const char *option : {"ttsSleepChapters1", "ttsSleepChapters2", "ttsSleepChapters3", "ttsSleepChapters5"})
+        EXPECT_TRUE(outlined(findNamed(sheet, option))) << option << ": the chapter options carry the outlined book";
     notifier().setSleepTimer(std::chrono::minutes(10));
     EXPECT_TRUE(waitUntil([&] { return !outlined(button); })) << "a timer runs: a filled moon";
     notifier().setSleepTimer(std::nullopt);
