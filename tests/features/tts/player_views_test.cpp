@@ -387,6 +387,20 @@ TEST_F(PlayerViewsTest, TheControlsSheetLabelsItsSlidersAndWhatRemains)
     EXPECT_EQ(valueOf("ttsControlsSpeed"), QStringLiteral("1.25\u00D7"));
     EXPECT_EQ(valueOf("ttsControlsSleep"), QStringLiteral("30m"));
     EXPECT_EQ(remaining(), QStringLiteral("Remaining 30:00"));
+    // Both sliders: a track 4 high, a thumb of radius 9 and a touch overlay of radius 18 around it.
+    for (const char *section : {"ttsControlsSpeed", "ttsControlsSleep"}) {
+        QObject *slider = findNamed(findNamed(content, section), "sliderSectionSlider");
+        ASSERT_TRUE(slider) << section;
+        auto *thumb = slider->property("handle").value<QQuickItem *>();
+        auto *track = slider->property("background").value<QQuickItem *>();
+        ASSERT_TRUE(thumb && track) << section;
+        EXPECT_EQ(track->height(), 4) << section;
+        EXPECT_EQ(thumb->width(), 18) << section;
+        EXPECT_EQ(thumb->height(), 18) << section;
+        auto *overlay = qobject_cast<QQuickItem *>(findNamed(thumb, "sliderTouchOverlay"));
+        ASSERT_TRUE(overlay) << section << ": no touch overlay";
+        EXPECT_EQ(overlay->width(), 36) << section;
+    }
     // A chapter count leaves the minutes slider at Off while the line names the chapter.
     notifier().setSleepAfterChapters(1);
     EXPECT_TRUE(waitUntil([&] { return valueOf("ttsControlsSleep") == QStringLiteral("Off"); })) << valueOf("ttsControlsSleep").toStdString();
