@@ -1096,6 +1096,11 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
             QQuickItem *glyph = findItemByName(findItemByName(card, QStringLiteral("remoteBadge")), QStringLiteral("remoteBadgeIcon"));
             ASSERT_TRUE(glyph) << expected.key;
             EXPECT_EQ(glyph->property("name").toString(), QLatin1String(expected.icon)) << expected.key;
+            // The waiting cloud is an outline in the icon font itself; the others need their outlined face.
+            if (QLatin1String(expected.icon) != QLatin1String("cloud_queue")) {
+                QQuickItem *outline = findItemByName(glyph, QStringLiteral("glyphOutlined"));
+                EXPECT_TRUE(outline && outline->isVisible()) << expected.key << ": the badge's icon is outlined";
+            }
         }
     }
     const QString outDir = shotDirectory();
