@@ -1096,11 +1096,37 @@ TEST_F(BooksTabViewTest, PlacesTheAccountsOtherBooksAmongItsOwn)
             QQuickItem *glyph = findItemByName(findItemByName(card, QStringLiteral("remoteBadge")), QStringLiteral("remoteBadgeIcon"));
             ASSERT_TRUE(glyph) << expected.key;
             EXPECT_EQ(glyph->property("name").toString(), QLatin1String(expected.icon)) << expected.key;
+            // The waiting cloud is an outline in the icon font itself; the others need their outlined face.
+            if (QLatin1String(expected.icon) != QLatin1String("cloud_queue")) {
+                QQuickItem *outline = findItemByName(glyph, QStringLiteral("glyphOutlined"));
+                EXPECT_TRUE(outline && outline->isVisible()) << expected.key << ": the badge's icon is outlined";
+            }
         }
     }
     const QString outDir = shotDirectory();
     QObject *sheets = screen->findChild<QObject *>(QStringLiteral("remoteBookSheets"));
     ASSERT_TRUE(sheets);
+    // The actions of a book ready in the cloud: the download row's cloud is drawn in its outlined face.
+    {
+        QVariantMap ready;
+        for (const QVariant &slot : controller.shelf())
+            if (slot.toMap().value(QStringLiteral("key")).toString() == QLatin1String("local-r2"))
+                ready = slot.toMap();
+        ASSERT_FALSE(ready.isEmpty());
+        QMetaObject::invokeMethod(sheets, "showMenu", Q_ARG(QVariant, ready));
+        QObject *shown = sheets->findChild<QObject *>(QStringLiteral("remoteBookSheet"));
+        ASSERT_TRUE(shown);
+        QQuickItem *downloadRow = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            auto *content = shown->property("contentItem").value<QQuickItem *>();
+            downloadRow = content ? findItemByName(content, QStringLiteral("remoteAction_download")) : nullptr;
+            return downloadRow && downloadRow->isVisible();
+        }));
+        QQuickItem *downloadGlyph = findItemByName(downloadRow, QStringLiteral("glyphOutlined"));
+        EXPECT_TRUE(downloadGlyph && downloadGlyph->isVisible()) << "the download action's cloud is outlined";
+        QMetaObject::invokeMethod(shown, "close");
+        QTest::qWait(200);
+    }
     for (const auto &[action, icon] : {std::pair{"download", "cloud_download"}, {"importFile", "file_open"}, {"remove", "delete_outline"}}) {
         QVariant glyph;
         ASSERT_TRUE(QMetaObject::invokeMethod(sheets, "iconOf", Q_RETURN_ARG(QVariant, glyph), Q_ARG(QVariant, QString::fromLatin1(action))));

@@ -387,6 +387,20 @@ TEST_F(PlayerViewsTest, TheControlsSheetLabelsItsSlidersAndWhatRemains)
     EXPECT_EQ(valueOf("ttsControlsSpeed"), QStringLiteral("1.25\u00D7"));
     EXPECT_EQ(valueOf("ttsControlsSleep"), QStringLiteral("30m"));
     EXPECT_EQ(remaining(), QStringLiteral("Remaining 30:00"));
+    // Both sliders: a track 4 high, a thumb of radius 9 and a touch overlay of radius 18 around it.
+    for (const char *section : {"ttsControlsSpeed", "ttsControlsSleep"}) {
+        QObject *slider = findNamed(findNamed(content, section), "sliderSectionSlider");
+        ASSERT_TRUE(slider) << section;
+        auto *thumb = slider->property("handle").value<QQuickItem *>();
+        auto *track = slider->property("background").value<QQuickItem *>();
+        ASSERT_TRUE(thumb && track) << section;
+        EXPECT_EQ(track->height(), 4) << section;
+        EXPECT_EQ(thumb->width(), 18) << section;
+        EXPECT_EQ(thumb->height(), 18) << section;
+        auto *overlay = qobject_cast<QQuickItem *>(findNamed(thumb, "sliderTouchOverlay"));
+        ASSERT_TRUE(overlay) << section << ": no touch overlay";
+        EXPECT_EQ(overlay->width(), 36) << section;
+    }
     // A chapter count leaves the minutes slider at Off while the line names the chapter.
     notifier().setSleepAfterChapters(1);
     EXPECT_TRUE(waitUntil([&] { return valueOf("ttsControlsSleep") == QStringLiteral("Off"); })) << valueOf("ttsControlsSleep").toStdString();
@@ -455,7 +469,7 @@ TEST_F(PlayerViewsTest, TheFirstPreparingOfARunShowsTheLoadingDialog)
 }
 
 // The bar's sleep-timer button is an outlined moon while no timer runs and a filled one while one does; the
-// picker's time options carry the outlined moon.
+// picker's time options carry the outlined moon and its chapter options the outlined book.
 TEST_F(PlayerViewsTest, TheSleepMoonIsOutlinedUntilATimerRuns)
 {
     usePlayerQml();
@@ -476,7 +490,10 @@ TEST_F(PlayerViewsTest, TheSleepMoonIsOutlinedUntilATimerRuns)
     QObject *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = findNamed(picker.value<QObject *>(), "ttsSleepPicker")) != nullptr; }));
     QTest::qWait(100);
-    EXPECT_TRUE(outlined(findNamed(sheet, "ttsSleep15"))) << "the time options carry the outlined moon";
+    for (const char *option : {"ttsSleep15", "ttsSleep30", "ttsSleep60"})
+        EXPECT_TRUE(outlined(findNamed(sheet, option))) << option << ": the time options carry the outlined moon";
+    for (const char *option : {"ttsSleepChapters1", "ttsSleepChapters2", "ttsSleepChapters3", "ttsSleepChapters5"})
+        EXPECT_TRUE(outlined(findNamed(sheet, option))) << option << ": the chapter options carry the outlined book";
     notifier().setSleepTimer(std::chrono::minutes(10));
     EXPECT_TRUE(waitUntil([&] { return !outlined(button); })) << "a timer runs: a filled moon";
     notifier().setSleepTimer(std::nullopt);

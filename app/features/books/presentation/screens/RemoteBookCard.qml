@@ -58,13 +58,15 @@ Item {
                 duration: 1100
             }
         }
-        AppIcon {
+        OutlinedGlyph {
             objectName: "remoteBadgeIcon"
             visible: !badge.ring
             anchors.centerIn: parent
             size: badge.diameter * 0.6
             color: AppColors.accentText
-            // Outline glyphs where the icon font has one (the waiting cloud); the others exist only filled.
+            // The states' outlined faces: the waiting cloud is an outline in the icon font itself, the free and
+            // ready ones are drawn from their outlines; the still downloading icon stays as the font has it.
+            filled: card.facts.state === "downloading"
             name: card.facts.state === "downloading" ? "downloading"
                 : card.facts.state === "free" ? "download"
                 : card.facts.state === "ready" ? "cloud_download" : "cloud_queue"

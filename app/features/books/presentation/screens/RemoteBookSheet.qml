@@ -133,7 +133,8 @@ Item {
                         leftPadding: 20
                         contentItem: RowLayout {
                             spacing: 14
-                            AppIcon { name: sheets.iconOf(modelData); size: 20; color: AppColors.textSecondary }
+                            // Outlined faces: the download cloud from its outline, the others as the icon font draws them.
+                            OutlinedGlyph { name: sheets.iconOf(modelData); filled: false; size: 20; color: AppColors.textSecondary }
                             Text {
                                 textFormat: Text.PlainText
                                 Layout.fillWidth: true

@@ -55,12 +55,32 @@ Item {
             }
         }
         Slider {
+            id: sectionSlider
+            objectName: "sliderSectionSlider"
             width: parent.width
             from: section.from
             to: section.to
             value: section.value
             onMoved: section.moved(value)
             Accessible.name: section.title
+            // The style's track (4 high) stays; the thumb is larger than the style's, with a touch overlay of
+            // twice its radius while it is pressed or hovered.
+            handle: Item {
+                x: sectionSlider.leftPadding + sectionSlider.visualPosition * (sectionSlider.availableWidth - width)
+                y: sectionSlider.topPadding + (sectionSlider.availableHeight - height) / 2
+                width: 18
+                height: 18
+                Rectangle {
+                    objectName: "sliderTouchOverlay"
+                    anchors.centerIn: parent
+                    width: 36
+                    height: 36
+                    radius: 18
+                    visible: sectionSlider.pressed || sectionSlider.hovered
+                    color: Qt.rgba(sheet.colors.accent.r, sheet.colors.accent.g, sheet.colors.accent.b, 0.12)
+                }
+                Rectangle { anchors.fill: parent; radius: 9; color: sheet.colors.accent }
+            }
         }
         Item {
             width: parent.width - 24

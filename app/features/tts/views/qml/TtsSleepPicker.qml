@@ -52,6 +52,7 @@ Item {
             model: [1, 2, 3, 5]
             delegate: Choice {
                 required property int modelData
+                objectName: "ttsSleepChapters" + modelData
                 glyph: "menu_book"
                 text: { AppLocalizations.of.localeName; return TtsPlayback.sleepChaptersChoice(modelData) }
                 onClicked: { TtsPlayback.setSleepAfterChapters(modelData); Sheets.close(picker) }
