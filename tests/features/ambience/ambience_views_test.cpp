@@ -237,6 +237,12 @@ TEST_F(AmbienceViews, QuickRowsSwitchBedsAndTheLicenceListNamesEveryTrack)
     EXPECT_EQ(findItemByName(sceneRootOf(window), "quickTitle_ambient")->property("color").value<QColor>(), QColor("#102030"));
     click(waitForShownItem(window, "quickSwitch_ambient"));
     ASSERT_TRUE(waitUntil([&] { return controller().state().ambient.enabled; }));
+    // A built-in track leads its row in its outlined face.
+    runTask(controller().selectTrack(AmbienceBed::ambient, QStringLiteral("rain")));
+    QQuickItem *icon = findItemByName(sceneRootOf(window), "quickIcon_ambient");
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(waitUntil([&] { return icon->property("name").toString() == QStringLiteral("water_drop"); }));
+    EXPECT_TRUE(icon->property("drawnOutlined").toBool());
     QMetaObject::invokeMethod(window, "openLicense");
     ASSERT_TRUE(waitForShownItem(window, "ambienceLicenseSheet"));
     AmbienceModel model;

@@ -43,8 +43,11 @@ Column {
             Accessible.name: title.text + ", " + subtitle.text
             contentItem: RowLayout {
                 spacing: 16
-                AppIcon {
-                    name: row.bed.icon
+                // A track's icon is its outlined face (the eco leaf has none here and stays filled).
+                OutlinedGlyph {
+                    objectName: "quickIcon_" + row.modelData
+                    name: row.bed.icon || ""
+                    filled: false
                     size: 24
                     color: row.bed.enabled ? rows.accentColor : rows.iconColor
                 }

@@ -17,7 +17,7 @@ ItemDelegate {
     contentItem: RowLayout {
         spacing: 14
         Item { Layout.preferredWidth: 2 }
-        AppIcon { name: row.track.icon; size: 22; color: row.c.accent }
+        OutlinedGlyph { objectName: "trackIcon"; name: row.track.icon || ""; filled: false; size: 22; color: row.c.accent }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
