@@ -6,6 +6,7 @@
 #include "app/lifecycle_conductor.h"
 #include "app/qml_modules.h"
 #include "app/root_shell.h"
+#include "core/router/nav_prefs.h"
 #include "app/root_view.h"
 #include "app/splash_gate.h"
 #include "app/startup/app_main.h"
@@ -273,6 +274,23 @@ TEST(ShellView, OnlyTheLayoutShownBuildsTheNowPlayingBar)
     EXPECT_TRUE(desktopBar.isNull()) << "the layout left lets its bar go";
     EXPECT_EQ(bars(), 1) << "the docked layout's bar alone";
     NowPlayingHub::instance().setAudiobook(false, QString());
+}
+
+// A narrow window changes between the floating dock and the classic bar the moment the style is chosen, not at
+// the next resize.
+TEST(ShellView, TheNarrowLayoutFollowsTheChosenStyleAtOnce)
+{
+    LibraryRootView root;
+    ASSERT_TRUE(showRootView(root.window, *root.view, 500));
+    QQuickItem *shell = findByType(root.view->rootItem(), "RootShellView");
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->property("layout").toString(), QStringLiteral("docked"));
+    auto classic = NavStyleNotifier::instance().setStyle(NavStyle::classic);
+    settleUntil([&] { return shell->property("layout").toString() == QLatin1String("classic"); });
+    EXPECT_EQ(shell->property("layout").toString(), QStringLiteral("classic")) << "with no resize";
+    auto floating = NavStyleNotifier::instance().setStyle(NavStyle::floating);
+    settleUntil([&] { return shell->property("layout").toString() == QLatin1String("docked"); });
+    EXPECT_EQ(shell->property("layout").toString(), QStringLiteral("docked"));
 }
 
 // Beside the sidebar the pill of what was read last stands centred at the foot of the content pane, at a tab root
