@@ -23,17 +23,20 @@ Rectangle {
         anchors.fill: parent
         Repeater {
             model: bar.tabs
-            Item {
+            TabCellAccess {
                 id: cell
                 required property var modelData
                 required property int index
-                readonly property bool selected: index === bar.activeSlot
+                selected: index === bar.activeSlot
                 readonly property color tint: selected ? AppColors.accent : AppColors.textMuted
                 width: bar.width / Math.max(1, bar.tabs.length)
                 height: bar.height
-                Accessible.role: Accessible.Button
-                Accessible.name: modelData.label
-                Accessible.checked: selected
+                label: modelData.label
+                offersSearch: !!modelData.discover
+                offersChange: !!modelData.changeable
+                onActivated: RootShell.tap(cell.index)
+                onSearchRequested: RootShell.openSearch()
+                onChangeRequested: RootShell.changeTab(cell.index)
                 Column {
                     anchors.centerIn: parent
                     spacing: 3

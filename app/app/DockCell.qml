@@ -5,11 +5,10 @@ import Velmora.Components
 import Velmora.App
 
 // One tab of the floating dock: the icon, and the label while selected and expanded.
-Item {
+TabCellAccess {
     id: cell
     property var tab: ({})
     property int position: 0
-    property bool selected: false
     property bool collapsed: false
     property real labelMaxWidth: 0
     property int motion: 320
@@ -29,10 +28,21 @@ Item {
     }
     Behavior on opacity { NumberAnimation { duration: 140 } }
 
-    Accessible.role: Accessible.Button
-    Accessible.name: tab.label || ""
-    Accessible.checked: selected
-    Accessible.ignored: hiddenCell
+    // Screen readers meet the cell through TabCellAccess: its label, selected state, press and custom actions.
+    label: tab.label || ""
+    offersSearch: !!tab.discover
+    offersChange: !!tab.changeable
+    onActivated: cell.activate()
+    onSearchRequested: RootShell.openSearch()
+    onChangeRequested: RootShell.changeTab(cell.position)
+    function activate() {
+        if (cell.collapsed) {
+            RootShell.setCollapsed(false)
+            return
+        }
+        RootShell.setCollapsed(false)
+        RootShell.tap(cell.position)
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -70,14 +80,7 @@ Item {
         anchors.fill: parent
         enabled: !cell.hiddenCell
         cursorShape: Qt.PointingHandCursor
-        onClicked: {
-            if (cell.collapsed) {
-                RootShell.setCollapsed(false)
-                return
-            }
-            RootShell.setCollapsed(false)
-            RootShell.tap(cell.position)
-        }
+        onClicked: cell.activate()
         onPressAndHold: {
             if (!cell.collapsed && cell.tab.changeable)
                 RootShell.changeTab(cell.position)

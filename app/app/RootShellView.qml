@@ -15,7 +15,7 @@ Rectangle {
     id: shell
     color: AppColors.background
 
-    readonly property string layout: RootShell.layoutFor(width)
+    readonly property string layout: RootShell.layoutFor(width, RootShell.classic)
     // The pane key (F6 by default) moves the keyboard between the sidebar and the page.
     Keys.onPressed: (event) => {
         if (shell.layout === "desktop" && RootShell.switchPane(event.key, event.modifiers, sidebar, contentPane))

@@ -206,9 +206,9 @@ QString RootShell::changeTabActionText() const
     return AppLocalizations::of().text(L10n::settingsTabBarChangeAction);
 }
 
-QString RootShell::layoutFor(double windowWidth) const
+QString RootShell::layoutFor(double windowWidth, bool classic) const
 {
-    switch (shellLayoutFor(windowWidth, NavStyleNotifier::instance().state())) {
+    switch (shellLayoutFor(windowWidth, classic ? NavStyle::classic : NavStyle::floating)) {
     case ShellLayout::desktop: return QStringLiteral("desktop");
     case ShellLayout::classic: return QStringLiteral("classic");
     case ShellLayout::docked: return QStringLiteral("docked");

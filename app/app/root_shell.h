@@ -72,8 +72,9 @@ public:
     QString searchActionText() const;
     QString changeTabActionText() const;
 
-    // "desktop", "classic" or "docked".
-    Q_INVOKABLE QString layoutFor(double windowWidth) const;
+    // "desktop", "classic" or "docked". The style is passed in (views give `classic`) so that a binding follows
+    // a newly chosen style as well as the width.
+    Q_INVOKABLE QString layoutFor(double windowWidth, bool classic) const;
     // The sidebar shows icons only: below the width that has room for labels, or by the stored choice. The choice
     // is passed in (views give `sidebarPreferenceCollapsed`) so that a binding follows it as well as the width.
     Q_INVOKABLE bool sidebarCollapsed(double windowWidth, bool preferenceCollapsed) const;

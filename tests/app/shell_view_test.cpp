@@ -6,6 +6,11 @@
 #include "app/lifecycle_conductor.h"
 #include "app/qml_modules.h"
 #include "app/root_shell.h"
+#include "core/router/nav_prefs.h"
+#include "app/tab_cell_access.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include "app/root_view.h"
 #include "app/splash_gate.h"
 #include "app/startup/app_main.h"
@@ -273,6 +278,77 @@ TEST(ShellView, OnlyTheLayoutShownBuildsTheNowPlayingBar)
     EXPECT_TRUE(desktopBar.isNull()) << "the layout left lets its bar go";
     EXPECT_EQ(bars(), 1) << "the docked layout's bar alone";
     NowPlayingHub::instance().setAudiobook(false, QString());
+}
+
+// A narrow window changes between the floating dock and the classic bar the moment the style is chosen, not at
+// the next resize.
+TEST(ShellView, TheNarrowLayoutFollowsTheChosenStyleAtOnce)
+{
+    LibraryRootView root;
+    ASSERT_TRUE(showRootView(root.window, *root.view, 500));
+    QQuickItem *shell = findByType(root.view->rootItem(), "RootShellView");
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->property("layout").toString(), QStringLiteral("docked"));
+    auto classic = NavStyleNotifier::instance().setStyle(NavStyle::classic);
+    settleUntil([&] { return shell->property("layout").toString() == QLatin1String("classic"); });
+    EXPECT_EQ(shell->property("layout").toString(), QStringLiteral("classic")) << "with no resize";
+    auto floating = NavStyleNotifier::instance().setStyle(NavStyle::floating);
+    settleUntil([&] { return shell->property("layout").toString() == QLatin1String("docked"); });
+    EXPECT_EQ(shell->property("layout").toString(), QStringLiteral("docked"));
+}
+
+// Screen readers meet each tab of the dock and of the classic bar as one button with the tab's label: only the
+// discover tab offers "Search novels", only the two customisable slots offer "Change this tab", and the library
+// and settings tabs offer nothing beyond the press.
+TEST(ShellView, TabCellsOfferTheirCustomActionsToScreenReaders)
+{
+    LibraryRootView root;
+    ASSERT_TRUE(showRootView(root.window, *root.view, 500));
+    for (NavStyle style : {NavStyle::floating, NavStyle::classic}) {
+        SCOPED_TRACE(navStyleId(style).toStdString());
+        auto chosen = NavStyleNotifier::instance().setStyle(style);
+        const auto cells = [&] {
+            QList<TabCellAccess *> shown;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (auto *cell = qobject_cast<TabCellAccess *>(item); cell && cell->isVisible())
+                    shown << cell;
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(root.view->rootItem());
+            return shown;
+        };
+        settleUntil([&] { return cells().size() == 4; });
+        ASSERT_EQ(cells().size(), 4);
+        QHash<QString, QStringList> offered;
+        for (TabCellAccess *cell : cells()) {
+            QAccessibleInterface *access = QAccessible::queryAccessibleInterface(cell);
+            ASSERT_TRUE(access);
+            EXPECT_EQ(access->role(), QAccessible::Button);
+            ASSERT_TRUE(access->actionInterface());
+            QStringList names;
+            for (const QString &action : access->actionInterface()->actionNames())
+                if (action != QAccessibleActionInterface::pressAction())
+                    names << access->actionInterface()->localizedActionName(action);
+            offered.insert(access->text(QAccessible::Name), names);
+        }
+        EXPECT_EQ(offered.value(QStringLiteral("Library")), QStringList());
+        EXPECT_EQ(offered.value(QStringLiteral("Settings")), QStringList());
+        EXPECT_EQ(offered.value(QStringLiteral("Discover")),
+                  (QStringList{QStringLiteral("Search novels"), QStringLiteral("Change this tab")}));
+        EXPECT_EQ(offered.value(QStringLiteral("Stats")), QStringList{QStringLiteral("Change this tab")});
+
+        for (TabCellAccess *cell : cells()) {
+            QAccessibleInterface *access = QAccessible::queryAccessibleInterface(cell);
+            if (access->text(QAccessible::Name) == QLatin1String("Discover"))
+                access->actionInterface()->doAction(TabCellAccess::searchAction());
+        }
+        settleUntil([&] { return AppRouter::instance().location() == QLatin1String("/discover/search"); });
+        EXPECT_EQ(AppRouter::instance().location(), QStringLiteral("/discover/search")) << "the search action opens it";
+        AppRouter::instance().go(QStringLiteral("/"));
+        settleUntil([&] { return AppRouter::instance().location() == QLatin1String("/"); });
+    }
+    auto floating = NavStyleNotifier::instance().setStyle(NavStyle::floating);
 }
 
 // Beside the sidebar the pill of what was read last stands centred at the foot of the content pane, at a tab root
