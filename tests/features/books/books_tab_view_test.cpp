@@ -35,6 +35,7 @@
 #include "shared/components/shelf_cards_model.h"
 #include "core/router/app_router.h"
 #include "l10n/gen/keys/books.h"
+#include "l10n/app_localizations_qml.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
@@ -1288,6 +1289,14 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
     QQuickItem *screen = page->screen;
     BookDetailController &controller = page->controller;
     EXPECT_EQ(controller.book().value(QStringLiteral("progressLine")).toString(), QStringLiteral("18% · section 4 of 20"));
+    EXPECT_EQ(controller.book().value(QStringLiteral("actionLabel")).toString(), QStringLiteral("Continue reading"));
+    // The page stays in the stack while Settings changes the language: its lines follow at once.
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("ru"));
+    EXPECT_EQ(controller.book().value(QStringLiteral("actionLabel")).toString(),
+              AppLocalizationsQml::text(QStringLiteral("booksDetailContinue"), {}));
+    EXPECT_EQ(controller.book().value(QStringLiteral("progressLine")).toString(),
+              AppLocalizationsQml::text(QStringLiteral("booksDetailProgress"), {18, 4, 20}));
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("en"));
     EXPECT_EQ(controller.book().value(QStringLiteral("actionLabel")).toString(), QStringLiteral("Continue reading"));
     EXPECT_EQ(controller.readerRoute(7), QStringLiteral("/book/local-1?idx=7"));
     EXPECT_TRUE(controller.showSectionSearch());

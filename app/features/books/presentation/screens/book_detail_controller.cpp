@@ -12,6 +12,7 @@
 #include "features/books/data/book_formats.h"
 #include "features/books/domain/book_view_rules.h"
 #include "l10n/app_localizations_qml.h"
+#include "l10n/localizations.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -105,7 +106,13 @@ const BookDetailController::Snapshot *BookDetailController::shown() const
     return m_preloaded ? &*m_preloaded : nullptr;
 }
 
-BookDetailController::BookDetailController(QObject *parent) : QObject(parent) {}
+BookDetailController::BookDetailController(QObject *parent) : QObject(parent)
+{
+    // The progress line and the action label are built from the catalogue: the page stays in the stack while
+    // Settings changes the language, so they are built again then.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this,
+            &BookDetailController::rebuild);
+}
 
 BookDetailController::~BookDetailController() { *m_alive = false; }
 
