@@ -700,6 +700,9 @@ ApplicationWindow {
             QObject *picker = object->property("picker").value<QObject *>();
             QMetaObject::invokeMethod(picker, "open");
             QTest::qWait(400);
+            // The picker opens three quarters of the window high, whatever its content, and scrolls inside.
+            EXPECT_NEAR(picker->property("height").toDouble(), 0.75 * picker->property("roomHeight").toDouble(), 1.0)
+                << width;
             saveShot(*window, QStringLiteral("%1/picker-%2-%3.png")
                                   .arg(dir)
                                   .arg(width)
