@@ -238,10 +238,18 @@ TEST(CustomSourcesForm, HostsNamesAndTheStoredList)
     TempDataDir data;
     ScopedAppScope scope;
     PreferenceStore &prefs = scope.scope().prefs();
+    // One element that is not a custom source makes the whole stored text unreadable: the empty list.
+    for (const char *bad : {R"([{"url": "https://a.example/"}, {"url": 5}])", R"([{"url": "https://a.example/"}, "junk"])",
+                            R"([{"url": "https://a.example/", "displayName": 3}])", R"({"url": "https://a.example/"})"}) {
+        prefs.setString(CustomSources::kPrefKey, QString::fromUtf8(bad));
+        EXPECT_TRUE(CustomSources::read(prefs).isEmpty()) << bad;
+        EXPECT_EQ(*prefs.getString(CustomSources::kPrefKey), QString::fromUtf8(bad)); // reading leaves it as it was
+    }
     prefs.setString(CustomSources::kPrefKey,
-                    R"([{"url": "https://a.example/"}, {"url": 5}, "junk", {"url": "https://b.example/", "displayName": "B"}])");
+                    R"([{"url": "https://a.example/", "displayName": null}, {"url": "https://b.example/", "displayName": "B"}])");
     const QList<CustomSource> read = CustomSources::read(prefs);
-    ASSERT_EQ(read.size(), 2); // the unreadable elements are skipped, not the whole list
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_FALSE(read[0].displayName);
     EXPECT_EQ(read[1].displayName, "B");
     CustomSources::write(prefs, read);
     const QJsonArray written = QJsonDocument::fromJson(prefs.getString(CustomSources::kPrefKey)->toUtf8()).array();

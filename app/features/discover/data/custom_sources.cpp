@@ -45,13 +45,17 @@ QList<CustomSource> CustomSources::read(PreferenceStore &prefs)
     if (text.isEmpty())
         return {};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isArray())
+        return {};
+    // The list is read whole or not at all: one element that is not a custom source makes it the empty list
+    // (the stored text stays as it is until the next add or remove writes a new list over it).
     QList<CustomSource> out;
     for (const QJsonValue &value : doc.array()) {
         const QJsonObject object = value.toObject();
         const QJsonValue url = object.value(QStringLiteral("url"));
         const QJsonValue name = object.value(QStringLiteral("displayName"));
         if (!value.isObject() || !url.isString() || !(name.isString() || name.isNull() || name.isUndefined()))
-            continue;
+            return {};
         out << CustomSource{url.toString(), name.isString() ? std::optional<QString>(name.toString()) : std::nullopt};
     }
     return out;
