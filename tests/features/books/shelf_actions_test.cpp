@@ -1,6 +1,7 @@
 // The Books shelf's actions: reading status with undo (one book, the selection), the per-status counts, the
 // random pick's candidates, and the menus, sheets and overlay rendered at 420 and 1400 in both themes
 // (pictures in $VELMORA_SHELL_DIR, default books-tab/ beside the binary).
+#include "shared/components/app_notices.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_jobs.h"
 #include "core/network/http_client.h"
@@ -135,11 +136,17 @@ TEST_F(ShelfActionsTest, StatusChangesOfferAnUndoThatRestoresEveryBook)
     QTest::qWait(100);
     EXPECT_TRUE(snacks.isEmpty());
 
+    // The notice goes to the application's bar, above every page and clear of the shell's bottom pill, and its
+    // Undo restores the status from there.
+    QSignalSpy notices(&AppNotices::instance(), &AppNotices::shown);
     c->setStatusWithUndo({QStringLiteral("local-1")}, QStringLiteral("finished"));
     ASSERT_TRUE(waitFor([&] { return !snacks.isEmpty(); }));
     EXPECT_EQ(snacks.takeFirst().value(0).toString(), QStringLiteral("The Lantern Keeper marked Finished"));
     EXPECT_EQ(status(QStringLiteral("local-1")), QStringLiteral("finished"));
-    c->snackAction();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().value(1).toString(), QStringLiteral("The Lantern Keeper marked Finished"));
+    EXPECT_EQ(notices.first().value(2).toString(), QStringLiteral("Undo"));
+    AppNotices::instance().runAction(notices.first().value(0).toInt());
     ASSERT_TRUE(waitFor([&] { return status(QStringLiteral("local-1")) == QStringLiteral("reading"); }));
 
     // The selection: counted per status (none under ""), cleared before the write, each restored by undo.

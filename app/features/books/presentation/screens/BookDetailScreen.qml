@@ -565,7 +565,6 @@ Item {
             BookStatusSheet { id: statusSheet; controller: root.actions }
             BookCustomizeSheet { id: customizeSheet }
             BookShelfSheets { id: shelfSheets; controller: root.actions }
-            BooksSnackBar { controller: root.actions; anchors.bottomMargin: 88 }
         }
     }
     Popup {

@@ -77,5 +77,4 @@ FloatingSubpageScaffold {
             }
         }
     }
-    BooksSnackBar { controller: root.controller; anchors.bottomMargin: 16 }
 }

@@ -254,12 +254,6 @@ Item {
         removeDialog.open()
     }
 
-    // What just changed, with its undo.
-    BooksSnackBar {
-        controller: root.controller
-        anchors.bottomMargin: root.controller.selection.active ? selectionBar.implicitHeight : 16
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

@@ -74,5 +74,4 @@ Item {
             actions.controller.removeBooks(keys)
         }
     }
-    BooksSnackBar { controller: actions.controller }
 }

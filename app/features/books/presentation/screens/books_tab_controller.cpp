@@ -1,4 +1,7 @@
 #include "features/books/presentation/screens/books_tab_controller.h"
+#include "shared/components/app_notices.h"
+
+#include <QPointer>
 #include "features/library/presentation/providers/library_shelf_preferences.h"
 
 #include "core/state/close_work.h"
@@ -63,6 +66,15 @@ BooksTabController::BooksTabController(QObject *parent)
 {
     // The cards' and rows' words are made in rebuild(), in the language of the moment.
     connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &BooksTabController::rebuild);
+    // What just changed, with its undo, goes to the application's one bar: a bar of the page's own sat at the
+    // page's bottom, under the shell's now-reading pill, where its Undo could be neither read nor pressed.
+    connect(this, &BooksTabController::snack, this, [this](const QString &message, const QString &actionLabel) {
+        const QPointer<BooksTabController> self(this);
+        AppNotices::instance().show(message, actionLabel, std::chrono::milliseconds(4000), [self] {
+            if (self)
+                self->snackAction();
+        });
+    });
     // Another view of the Books shelf, or the app leaving it, changes the same selection.
     m_selected = LibrarySelections::instance().books();
     connect(m_selected, &LibrarySelection::changed, this, &BooksTabController::rebuild);
