@@ -146,8 +146,13 @@ TEST_F(ShelfActionsTest, StatusChangesOfferAnUndoThatRestoresEveryBook)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.first().value(1).toString(), QStringLiteral("The Lantern Keeper marked Finished"));
     EXPECT_EQ(notices.first().value(2).toString(), QStringLiteral("Undo"));
-    AppNotices::instance().runAction(notices.first().value(0).toInt());
+    // The undo is the notice's own: the menu or page that made the change may be gone when it is pressed.
+    const int firstNotice = notices.first().value(0).toInt();
+    c.reset();
+    AppNotices::instance().runAction(firstNotice);
     ASSERT_TRUE(waitFor([&] { return status(QStringLiteral("local-1")) == QStringLiteral("reading"); }));
+    c = controller();
+    QSignalSpy moreSnacks(c.get(), &BooksTabController::snack);
 
     // The selection: counted per status (none under ""), cleared before the write, each restored by undo.
     for (const char *key : {"local-1", "local-2", "local-3"})
@@ -161,21 +166,21 @@ TEST_F(ShelfActionsTest, StatusChangesOfferAnUndoThatRestoresEveryBook)
     EXPECT_EQ(counts.value(QString()).toInt(), 1);
     c->selection()->setStatus(QStringLiteral("dropped"));
     EXPECT_FALSE(c->selection()->active());
-    ASSERT_TRUE(waitFor([&] { return !snacks.isEmpty(); }));
-    EXPECT_EQ(snacks.takeFirst().value(0).toString(), QStringLiteral("3 novels marked Dropped"));
+    ASSERT_TRUE(waitFor([&] { return !moreSnacks.isEmpty(); }));
+    EXPECT_EQ(moreSnacks.takeFirst().value(0).toString(), QStringLiteral("3 novels marked Dropped"));
     for (const char *key : {"local-1", "local-2", "local-3"})
         EXPECT_EQ(status(QString::fromLatin1(key)), QStringLiteral("dropped"));
-    c->snackAction();
+    AppNotices::instance().runAction(AppNotices::instance().current());
     ASSERT_TRUE(waitFor([&] { return status(QStringLiteral("local-2")) == QStringLiteral("<none>"); }));
     EXPECT_EQ(status(QStringLiteral("local-1")), QStringLiteral("reading"));
     EXPECT_EQ(status(QStringLiteral("local-3")), QStringLiteral("finished"));
 
     // A dismissed snack forgets its undo.
     c->setStatusWithUndo({QStringLiteral("local-3")}, QString());
-    ASSERT_TRUE(waitFor([&] { return !snacks.isEmpty(); }));
-    EXPECT_EQ(snacks.takeFirst().value(0).toString(), QStringLiteral("Status removed from Salt and Iron"));
-    c->dismissSnack();
-    c->snackAction();
+    ASSERT_TRUE(waitFor([&] { return !moreSnacks.isEmpty(); }));
+    EXPECT_EQ(moreSnacks.takeFirst().value(0).toString(), QStringLiteral("Status removed from Salt and Iron"));
+    AppNotices::instance().expired(AppNotices::instance().current());
+    AppNotices::instance().runAction(AppNotices::instance().current());
     QTest::qWait(100);
     settleUntil([&] { return status(QStringLiteral("local-3")) == QStringLiteral("<none>"); });
     EXPECT_EQ(status(QStringLiteral("local-3")), QStringLiteral("<none>"));

@@ -68,12 +68,11 @@ BooksTabController::BooksTabController(QObject *parent)
     connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &BooksTabController::rebuild);
     // What just changed, with its undo, goes to the application's one bar: a bar of the page's own sat at the
     // page's bottom, under the shell's now-reading pill, where its Undo could be neither read nor pressed.
+    // The undo goes with the notice: the menu or page that changed the status may be gone (a book's menu goes as
+    // soon as its choice is made) when Undo is pressed.
     connect(this, &BooksTabController::snack, this, [this](const QString &message, const QString &actionLabel) {
-        const QPointer<BooksTabController> self(this);
-        AppNotices::instance().show(message, actionLabel, std::chrono::milliseconds(4000), [self] {
-            if (self)
-                self->snackAction();
-        });
+        std::function<void()> undo = actionLabel.isEmpty() ? nullptr : std::exchange(m_snackAction, nullptr);
+        AppNotices::instance().show(message, actionLabel, std::chrono::milliseconds(4000), std::move(undo));
     });
     // Another view of the Books shelf, or the app leaving it, changes the same selection.
     m_selected = LibrarySelections::instance().books();
