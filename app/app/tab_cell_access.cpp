@@ -3,35 +3,18 @@
 #include "l10n/gen/keys/discover.h"
 #include "l10n/gen/keys/settings.h"
 #include "l10n/localizations.h"
-
-#include <QAccessible>
-#include <QAccessibleActionInterface>
-#include <QAccessibleObject>
-#include <QQuickWindow>
+#include "shared/components/leaf_button_accessible.h"
 
 namespace {
 
 // A leaf button; its inner content (icon, label) is not read separately.
-class TabCellAccessible : public QAccessibleObject, public QAccessibleActionInterface
+class TabCellAccessible : public LeafButtonAccessible
 {
 public:
-    explicit TabCellAccessible(TabCellAccess *cell) : QAccessibleObject(cell) {}
+    explicit TabCellAccessible(TabCellAccess *cell) : LeafButtonAccessible(cell) {}
 
     TabCellAccess *cell() const { return static_cast<TabCellAccess *>(object()); }
 
-    QWindow *window() const override { return cell()->window(); }
-    QAccessibleInterface *parent() const override
-    {
-        for (QQuickItem *up = cell()->parentItem(); up && up->parentItem(); up = up->parentItem())
-            if (QAccessibleInterface *found = QAccessible::queryAccessibleInterface(up))
-                return found;
-        return cell()->window() ? QAccessible::queryAccessibleInterface(cell()->window()) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override
     {
         QAccessible::State state;
@@ -44,18 +27,6 @@ public:
     {
         return kind == QAccessible::Name ? cell()->label() : QString();
     }
-    QRect rect() const override
-    {
-        QQuickWindow *win = cell()->window();
-        if (!win)
-            return {};
-        const QRectF inScene = cell()->mapRectToScene(QRectF(0, 0, cell()->width(), cell()->height()));
-        return QRect(win->mapToGlobal(inScene.topLeft().toPoint()), inScene.size().toSize());
-    }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
-    }
 
     QStringList actionNames() const override { return cell()->actions(); }
     QString localizedActionName(const QString &name) const override
@@ -67,9 +38,7 @@ public:
             return l10n.text(L10n::settingsTabBarChangeAction);
         return QAccessibleActionInterface::localizedActionName(name);
     }
-    QString localizedActionDescription(const QString &name) const override { return localizedActionName(name); }
     void doAction(const QString &name) override { cell()->run(name); }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 };
 
 QAccessibleInterface *tabCellFactory(const QString &className, QObject *object)

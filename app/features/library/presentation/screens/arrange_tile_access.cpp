@@ -1,36 +1,18 @@
 #include "features/library/presentation/screens/arrange_tile_access.h"
 
 #include "l10n/gen/keys/library.h"
-
-#include <QAccessible>
-#include <QAccessibleActionInterface>
-#include <QAccessibleObject>
-#include <QQuickWindow>
+#include "shared/components/leaf_button_accessible.h"
 
 namespace {
 
 // The interface of one tile: a leaf button whose actions move it.
-class ArrangeTileAccessible : public QAccessibleObject, public QAccessibleActionInterface
+class ArrangeTileAccessible : public LeafButtonAccessible
 {
 public:
-    explicit ArrangeTileAccessible(ArrangeTileAccess *tile) : QAccessibleObject(tile) {}
+    explicit ArrangeTileAccessible(ArrangeTileAccess *tile) : LeafButtonAccessible(tile) {}
 
     ArrangeTileAccess *tile() const { return static_cast<ArrangeTileAccess *>(object()); }
 
-    QWindow *window() const override { return tile()->window(); }
-    QAccessibleInterface *parent() const override
-    {
-        // The nearest enclosing item that screen readers see, else the window.
-        for (QQuickItem *up = tile()->parentItem(); up && up->parentItem(); up = up->parentItem())
-            if (QAccessibleInterface *found = QAccessible::queryAccessibleInterface(up))
-                return found;
-        return tile()->window() ? QAccessible::queryAccessibleInterface(tile()->window()) : nullptr;
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override
     {
         QAccessible::State state;
@@ -46,18 +28,6 @@ public:
         if (kind == QAccessible::Value || kind == QAccessible::Description)
             return tile()->place();
         return {};
-    }
-    QRect rect() const override
-    {
-        QQuickWindow *win = tile()->window();
-        if (!win)
-            return {};
-        const QRectF inScene = tile()->mapRectToScene(QRectF(0, 0, tile()->width(), tile()->height()));
-        return QRect(win->mapToGlobal(inScene.topLeft().toPoint()), inScene.size().toSize());
-    }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
     }
 
     QStringList actionNames() const override { return QStringList{pressAction()} + tile()->actions(); }
@@ -75,9 +45,7 @@ public:
             return L10n::libraryArrangeMoveToEnd();
         return {};
     }
-    QString localizedActionDescription(const QString &name) const override { return localizedActionName(name); }
     void doAction(const QString &name) override { tile()->run(name); }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
 };
 
 QAccessibleInterface *arrangeTileFactory(const QString &className, QObject *object)
