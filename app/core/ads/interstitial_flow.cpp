@@ -10,6 +10,7 @@
 #include "l10n/gen/keys/coins.h"
 #include "l10n/gen/keys/reader.h"
 #include "l10n/gen/keys/tts.h"
+#include "l10n/l10n_format.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
@@ -114,18 +115,19 @@ QCoro::Task<PreAdChoice> PrePromptHost::showPreAdSheet(PreAdSheetOffer)
     co_return PreAdChoice::continueAd;
 }
 
-QString adFreeUntilLabel(const QDateTime &until, const QDateTime &now, const QLocale &locale)
+QString adFreeUntilLabel(const QDateTime &until, const QDateTime &now, const QString &localeName)
 {
+    // Skeletons, not fixed patterns: each language orders the month and the day its own way ("4 févr." in French).
     const QDateTime local = until.toLocalTime();
-    const QString time = locale.toString(local.time(), QStringLiteral("HH:mm"));
+    const QString time = l10nTime(localeName, local.time(), "Hm");
     if (local.date() == now.toLocalTime().date())
         return time;
-    return locale.toString(local.date(), QStringLiteral("MMM d")) + QLatin1Char(' ') + time;
+    return l10nDate(localeName, local.date(), "MMMd") + QLatin1Char(' ') + time;
 }
 
 QString adFreeUntilLabel(const QDateTime &until, const QDateTime &now)
 {
-    return adFreeUntilLabel(until, now, QLocale(AppLocalizations::of().localeName()));
+    return adFreeUntilLabel(until, now, AppLocalizations::of().localeName());
 }
 
 namespace {

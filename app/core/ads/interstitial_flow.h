@@ -124,5 +124,5 @@ QCoro::Task<> runInterstitialWithPrePrompt(std::shared_ptr<PrePromptHost> host, 
 
 // The end of ad-free time as the messages show it: hour and minute today, else the day and the time. Without a
 // locale it is written in the program's language, since it stands inside that language's texts.
-QString adFreeUntilLabel(const QDateTime &until, const QDateTime &now, const QLocale &locale);
+QString adFreeUntilLabel(const QDateTime &until, const QDateTime &now, const QString &localeName);
 QString adFreeUntilLabel(const QDateTime &until, const QDateTime &now);

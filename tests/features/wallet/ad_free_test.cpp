@@ -214,8 +214,10 @@ TEST(AdFreeOptionsRules, TheEndTimeIsWrittenInTheProgramsLanguage)
     CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
     const QDateTime now(QDate(2027, 1, 3), QTime(8, 0));
     const QDateTime until(QDate(2027, 2, 4), QTime(10, 30));
-    EXPECT_EQ(adFreeUntilLabel(until, now).toStdString(), "févr. 4 10:30");
+    EXPECT_EQ(adFreeUntilLabel(until, now).toStdString(), "4 févr. 10:30");
     EXPECT_EQ(adFreeUntilLabel(QDateTime(now.date(), QTime(21, 5)), now).toStdString(), "21:05");
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("en"));
+    EXPECT_EQ(adFreeUntilLabel(until, now).toStdString(), "Feb 4 10:30");
     CurrentLocalizations::instance().setChosenLanguage(QString());
     QLocale::setDefault(before);
 }
