@@ -7,6 +7,7 @@
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
+#include "l10n/localizations.h"
 #include "support/run_task.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
@@ -79,6 +80,13 @@ TEST_F(ChapterDrawerTest, GroupsOfAHundredWithTheCurrentOneOpen)
     m.setReadOverrides({{0, false}, {100, true}});
     EXPECT_FALSE(m.rowAt(1).value("read").toBool());
     EXPECT_TRUE(m.rowAt(m.currentRow()).value("read").toBool());
+
+    // A change of the program's language rewords the headers and the numbered titles of a list already shown.
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("de"));
+    EXPECT_EQ(m.rowAt(0).value("title").toString(), "Kap. 1 \u2013 100");
+    EXPECT_EQ(m.rowAt(4).value("title").toString(), "Kapitel 4");
+    CurrentLocalizations::instance().setChosenLanguage(QString());
+    EXPECT_EQ(m.rowAt(4).value("title").toString(), "Chapter 4");
 }
 
 // The drawer shows the work's stored marks as they change: a chapter a jump went over is marked unread there, so

@@ -10,6 +10,7 @@
 #include "features/reader/screen/displayed_text.h"
 #include "features/reader/screen/reader_screen_rules.h"
 #include "features/reader/screen/reader_screen_seams.h"
+#include "l10n/localizations.h"
 #include "l10n/gen/keys/library.h"
 
 #include <QPointer>
@@ -25,6 +26,8 @@ ChapterDrawerModel::ChapterDrawerModel(QObject *parent) : QAbstractListModel(par
             runLoadNotes();
     });
     connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::textViewsChanged, this, &ChapterDrawerModel::retitle);
+    // The group headers and the numbered titles of untitled chapters are the program's words.
+    connect(&CurrentLocalizations::instance(), &CurrentLocalizations::languageChanged, this, &ChapterDrawerModel::rebuild);
 }
 
 void ChapterDrawerModel::retitle()
