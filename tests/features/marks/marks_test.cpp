@@ -199,3 +199,26 @@ TEST(HighlightFilter, ChapterColourNoteAndOrder)
     EXPECT_EQ(highlightChapters(all), (QList<int>{0, 2}));
     EXPECT_EQ(highlightColorKeys(all), (QStringList{"gold", "blue", "Gold"}));
 }
+
+// One novel's highlight list (notebook, bookmark sheet, export) names a chapter by its stored title; only the
+// library-wide marks list and the chapter notes take the user's own chapter title.
+TEST_F(MarksDb, ANovelsHighlightsKeepTheStoredChapterTitleWhereTheLibraryListTakesTheRenamedOne)
+{
+    exec(QStringLiteral("INSERT INTO novels (novel_key, title, cover_url, author, added_at, last_read_at) VALUES "
+                        "('moon', 'Moon', '', '', 0, 0)"));
+    exec(QStringLiteral("INSERT INTO chapters (novel_key, idx, title, custom_title, cached_at) VALUES "
+                        "('moon', 0, 'Stored', ' Renamed ', 0)"));
+    exec(QStringLiteral("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, created_at, "
+                        "snippet, uuid) VALUES ('moon', 0, 0, 4, 'gold', 100, 'tide', 'u1')"));
+    exec(QStringLiteral("INSERT INTO chapter_notes (novel_key, chapter_idx, body, created_at) VALUES ('moon', 0, 'x', 100)"));
+
+    const auto mine = read([](SqlConnection &c) { return MarksQueries::highlightsOf(c, QStringLiteral("moon")); });
+    ASSERT_EQ(mine.size(), 1);
+    EXPECT_EQ(mine[0].chapterTitle, QStringLiteral("Stored"));
+    const auto all = read([](SqlConnection &c) { return MarksQueries::allHighlights(c); });
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].item.chapterTitle, QStringLiteral("Renamed"));
+    const auto notes = read([](SqlConnection &c) { return MarksQueries::chapterNotesOf(c, QStringLiteral("moon")); });
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].chapterTitle, QStringLiteral("Renamed"));
+}

@@ -146,6 +146,16 @@ protected:
     static const char *marksTab() { return "MarksScreen { anchors.fill: parent }"; }
 };
 
+// True when `item` is shown in the shared adaptive sheet (an ancestor names its sheet popup), not in a dialog of
+// its own.
+static bool inSharedSheet(QQuickItem *item)
+{
+    for (QQuickItem *p = item; p; p = p->parentItem())
+        if (p->property("sheetPopup").value<QObject *>())
+            return true;
+    return false;
+}
+
 TEST_F(MarksViews, RowsShowTheSnippetOnOneLineOrTheStoredChapterText)
 {
     QQuickWindow *window = show(marksTab());
@@ -523,7 +533,11 @@ TEST_F(MarksViews, BookmarkSheetFiltersHighlightsByColourAndNote)
     click(waitFor(window, QStringLiteral("clearFilters")));
     click(waitFor(window, QStringLiteral("colourPill")));
     QTest::qWait(400); // the picker's opening transition
-    click(waitFor(window, QStringLiteral("filterColour-blue")));
+    QQuickItem *blue = waitFor(window, QStringLiteral("filterColour-blue"));
+    ASSERT_TRUE(blue);
+    EXPECT_TRUE(inSharedSheet(blue)) << "the colour choice is the shared sheet, not a popup of its own";
+    EXPECT_EQ(blue->property("color").value<QColor>().rgba(), 0x607FA8D4u) << "filled with the key's colour as stored";
+    click(blue);
     EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 1; }));
     QTest::qWait(400); // the picker's closing transition, while it still takes the pointer
     // A tap on a row shows its detail.
@@ -618,6 +632,7 @@ TEST_F(MarksViews, TheReaderSheetRefreshesTheReadersHighlightsOnceClosed)
         EXPECT_EQ(pill->property("label").toString(), "All chapters") << "every opening starts unfiltered";
         click(pill);
         QTest::qWait(300);
+        EXPECT_TRUE(inSharedSheet(waitFor(window, QStringLiteral("chapterChoice2"))));
         click(waitFor(window, QStringLiteral("chapterChoice2")));
         EXPECT_TRUE(waitUntil([&] { return pill->property("label").toString() == "Chapter 3"; }))
             << pill->property("label").toString().toStdString();
@@ -656,6 +671,7 @@ TEST_F(MarksViews, NotebookEntriesInviteANoteAndTellAMarkNotFoundInThisCopy)
     click(chip);
     QQuickItem *all = waitFor(window, QStringLiteral("chapterChoice-1"));
     ASSERT_TRUE(all);
+    EXPECT_TRUE(inSharedSheet(all)) << "the chapter choice is the shared sheet, not a popup of its own";
     EXPECT_TRUE(findItemByName(all, QStringLiteral("check"))->isVisible());
     click(waitFor(window, QStringLiteral("chapterChoice2")));
     EXPECT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("nb-hl-1"), 200); }));

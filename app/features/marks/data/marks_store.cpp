@@ -231,7 +231,9 @@ std::optional<ChapterNoteItem> chapterNoteOf(SqlConnection &conn, const QString 
 QList<MarkHighlightItem> highlightsOf(SqlConnection &conn, const QString &ownerKey)
 {
     QList<MarkHighlightItem> out;
-    const QString sql = QStringLiteral("SELECT m.*, c.title AS ch_title, c.custom_title AS ch_custom_title, s.title AS "
+    // One book's own list names a chapter by its stored title; the user's renamed title is for the library-wide
+    // list and the chapter notes.
+    const QString sql = QStringLiteral("SELECT m.*, c.title AS ch_title, NULL AS ch_custom_title, s.title AS "
                                        "sec_title FROM highlights m"
                                        " LEFT JOIN chapters c ON c.novel_key = m.novel_key AND c.idx = m.chapter_idx"
                                        " LEFT JOIN book_sections s ON 'book:' || s.book_key = m.novel_key AND "

@@ -682,7 +682,10 @@ QVariantList BookmarkSheetModel::highlightColorList() const
     if (m_lists->highlights)
         for (const QString &key : highlightColorKeys(m_lists->highlights->value()))
             out << QVariantMap{{QStringLiteral("key"), key},
-                               {QStringLiteral("color"), MarksNav::highlightColor(key, QColor())}};
+                               // As stored: the built-in colours are translucent; a key naming none is neutral.
+                               {QStringLiteral("color"), resolveHighlightColor(key)
+                                                             ? QColor::fromRgba(*resolveHighlightColor(key))
+                                                             : QColor(Qt::transparent)}};
     return out;
 }
 

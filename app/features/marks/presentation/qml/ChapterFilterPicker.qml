@@ -4,27 +4,33 @@ import QtQuick.Layouts
 import Velmora.Components
 import Velmora.L10n
 import Velmora.Theme
+import Velmora.Marks
 
-// The chapter filter's choice, as a dialog over the window: "All chapters", then every chapter that has marks,
-// the current one checked in the accent. A choice closes it and is handed to `chosen`; closing it otherwise
-// changes nothing.
-Popup {
+// The chapter filter's choice, shown in the shared sheet (MarksSheets.pickChapter): "All chapters", then every
+// chapter that has marks, the current one checked in the accent. A choice closes the sheet with its index (-1 for
+// all chapters); closing it otherwise changes nothing.
+Item {
     id: picker
     objectName: "chapterPicker"
     // Chapter indexes, ascending; `current` is -1 for all chapters.
     property var chapters: []
     property int current: -1
-    signal chosen(int chapterIdx)
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    padding: 8
-    width: Math.min(360, (parent ? parent.width : 400) - 48)
-    background: Rectangle { radius: 16; color: AppColors.surface }
-    contentItem: ListView {
+    implicitHeight: list.implicitHeight + 16
+
+    Component.onCompleted: {
+        const a = MarksSheets.pending
+        chapters = a.chapters || []
+        current = a.current === undefined || a.current === null ? -1 : a.current
+    }
+
+    ListView {
         id: list
+        x: 8; y: 8
+        width: picker.width - 16
+        height: implicitHeight
         clip: true
-        implicitHeight: Math.min(contentHeight, (picker.parent ? picker.parent.height : 600) * 0.6)
+        // At most 60 % of the window high; longer lists scroll inside.
+        implicitHeight: Math.min(contentHeight, (picker.Window.window ? picker.Window.window.height : 600) * 0.6)
         boundsBehavior: Flickable.StopAtBounds
         model: {
             const out = [-1]
@@ -64,11 +70,7 @@ Popup {
                     color: AppColors.accentText
                 }
             }
-            onClicked: {
-                const idx = modelData
-                picker.close()
-                picker.chosen(idx)
-            }
+            onClicked: Sheets.close(picker, entry.modelData)
         }
     }
 }

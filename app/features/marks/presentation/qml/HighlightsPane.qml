@@ -46,7 +46,8 @@ ColumnLayout {
                     icon: "menu_book"
                     selected: pane.marks.chapterFilter !== -1
                     label: selected ? pane.tr("readerFilterChapter", pane.marks.chapterFilter + 1) : pane.tr("readerFilterAllChapters")
-                    onTapped: chapterPicker.open()
+                    onTapped: MarksSheets.pickChapter(pane, pane.marks.highlightChapters, pane.marks.chapterFilter,
+                                                      chapterIdx => pane.marks.chapterFilter = chapterIdx)
                 }
                 FilterPill {
                     objectName: "colourPill"
@@ -54,7 +55,8 @@ ColumnLayout {
                     selected: pane.marks.colorFilter !== ""
                     iconColor: selected ? MarksNav.highlightColor(pane.marks.colorFilter, "transparent") : "transparent"
                     label: pane.tr(selected ? "readerFilterColor" : "readerFilterAllColors")
-                    onTapped: colourPicker.open()
+                    onTapped: MarksSheets.pickFilterColour(pane, pane.marks.highlightColors, pane.marks.colorFilter,
+                                                           key => pane.marks.colorFilter = key)
                 }
                 FilterPill {
                     objectName: "notePill"
@@ -150,69 +152,5 @@ ColumnLayout {
 
     function openDetail(item) {
         MarksSheets.showHighlightDetail(pane, item, pane.openMark)
-    }
-
-    // The chapter picker: every chapter with highlights, or all.
-    ChapterFilterPicker {
-        id: chapterPicker
-        chapters: pane.marks.highlightChapters
-        current: pane.marks.chapterFilter
-        onChosen: chapterIdx => pane.marks.chapterFilter = chapterIdx
-    }
-
-    // The colour picker: all, then every colour the highlights use.
-    Popup {
-        id: colourPicker
-        objectName: "colourPicker"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        padding: 20
-        background: Rectangle { radius: 16; color: AppColors.surface }
-        contentItem: ColumnLayout {
-            spacing: 12
-            Text {
-                textFormat: Text.PlainText
-                text: pane.tr("readerFilterByColor")
-                color: AppColors.textMuted
-                font: AppTheme.font(AppTheme.monoFamily, 11, 600, 0.8)
-            }
-            Flow {
-                Layout.preferredWidth: Math.min(320, (colourPicker.parent ? colourPicker.parent.width : 360) - 80)
-                spacing: 12
-                Repeater {
-                    model: [{ key: "", color: "transparent" }].concat(pane.marks.highlightColors)
-                    Rectangle {
-                        id: choice
-                        required property var modelData
-                        readonly property bool chosen: modelData.key === pane.marks.colorFilter
-                        readonly property bool neutral: modelData.key === "" || !modelData.color || modelData.color.a === 0
-                        objectName: "filterColour-" + modelData.key
-                        width: 44; height: 44; radius: 22
-                        color: neutral ? AppColors.surfaceRaised : modelData.color
-                        border.color: chosen ? AppColors.accent : AppColors.border
-                        border.width: chosen ? 2 : 0.8
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.centerIn: parent
-                            visible: choice.modelData.key === ""
-                            text: pane.tr("readerFilterColorAll")
-                            color: AppColors.text
-                            font: AppTheme.font(AppTheme.sansFamily, 11)
-                        }
-                        AppIcon {
-                            anchors.centerIn: parent
-                            visible: choice.chosen && choice.modelData.key !== ""
-                            name: "check"; size: 18; color: "white"
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: { pane.marks.colorFilter = choice.modelData.key; colourPicker.close() }
-                        }
-                    }
-                }
-            }
-        }
     }
 }

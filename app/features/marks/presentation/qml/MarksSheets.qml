@@ -18,6 +18,8 @@ QtObject {
     property Component colourSheet: null
     property Component deleteDialog: null
     property Component shareScreen: null
+    property Component chapterPicker: null
+    property Component filterColourSheet: null
     function sheetComponent(name) {
         const component = Qt.createComponent(Qt.resolvedUrl(name + ".qml"), Component.PreferSynchronous, sheets)
         if (component.status === Component.Error)
@@ -93,6 +95,26 @@ QtObject {
         colourSheet = made("HighlightColourSheet", colourSheet)
         const popup = Sheets.showAdaptiveSheet(context, colourSheet, {})
         popup.finished.connect(result => then(result))
+        return popup
+    }
+
+    // The chapter filter's choice among `chapters` (indexes, ascending), `current` checked (-1: all chapters);
+    // `then(index)` with the chosen index, -1 for all chapters; nothing when the sheet is dismissed.
+    function pickChapter(context, chapters, current, then) {
+        pending = { chapters: chapters, current: current }
+        chapterPicker = made("ChapterFilterPicker", chapterPicker)
+        const popup = Sheets.showAdaptiveSheet(context, chapterPicker, { isScrollControlled: true })
+        popup.finished.connect(result => { if (result !== null && result !== undefined) then(result) })
+        return popup
+    }
+
+    // The colour filter's choice among `colours` ([{ key, color }]), `current` checked (empty: all colours);
+    // `then(key)` with the chosen key, the empty text for all; nothing when the sheet is dismissed.
+    function pickFilterColour(context, colours, current, then) {
+        pending = { colours: colours, current: current }
+        filterColourSheet = made("HighlightFilterColourSheet", filterColourSheet)
+        const popup = Sheets.showAdaptiveSheet(context, filterColourSheet, {})
+        popup.finished.connect(result => { if (result !== null && result !== undefined) then(result) })
         return popup
     }
 

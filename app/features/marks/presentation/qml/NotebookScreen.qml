@@ -154,13 +154,8 @@ Rectangle {
                                     font: AppTheme.font(AppTheme.sansFamily, 13)
                                 }
                             }
-                            onClicked: chapterPicker.open()
-                            ChapterFilterPicker {
-                                id: chapterPicker
-                                chapters: screen.model.chapterIndexes
-                                current: screen.model.chapter
-                                onChosen: chapterIdx => screen.model.chapter = chapterIdx
-                            }
+                            onClicked: MarksSheets.pickChapter(screen, screen.model.chapterIndexes, screen.model.chapter,
+                                                               chapterIdx => screen.model.chapter = chapterIdx)
                         }
                         Item { Layout.fillWidth: true }
                         Text {
