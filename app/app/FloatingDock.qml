@@ -11,6 +11,8 @@ Item {
     property int activeSlot: -1
     property bool collapsed: false
     property real labelMaxWidth: 0
+    // What the dock floats over (the branch content); its glass blurs it.
+    property Item backdrop: null
     readonly property int motion: collapsed ? 240 : 320
     readonly property var motionCurve: collapsed ? [0.215, 0.61, 0.355, 1, 1, 1] : [0.34, 1.25, 0.64, 1.0, 1, 1]
 
@@ -18,6 +20,7 @@ Item {
     height: 60
 
     GlassSurface {
+        backdrop: dock.backdrop
         id: surface
         radius: height / 2
         elevated: true

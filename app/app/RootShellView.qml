@@ -157,6 +157,8 @@ Rectangle {
     }
     NowReadingPill {
         objectName: "desktopPill"
+        // The pill's glass frosts the content it floats over.
+        backdrop: contentPane
         readonly property real paneWidth: shell.width - sidebar.width
         visible: shell.layout === "desktop" && shell.pillKind !== NowPlayingModel.None
         opacity: shell.desktopPillShown ? 1 : 0
@@ -241,6 +243,7 @@ Rectangle {
         }
         NowReadingPill {
             objectName: "dockedPill"
+            backdrop: contentPane
             visible: shell.pillKind !== NowPlayingModel.None
             opacity: shell.pillShown ? 1 : 0
             enabled: shell.pillShown
@@ -264,6 +267,7 @@ Rectangle {
             Behavior on opacity { NumberAnimation { duration: 140 } }
         }
         FloatingDock {
+            backdrop: contentPane
             x: 16
             y: parent.height - shell.geometry.dockBottom - 60 + (shell.dockShown ? 0 : 24)
             opacity: shell.dockShown ? 1 : 0

@@ -376,6 +376,11 @@ TEST(ShellView, TheDesktopLayoutShowsTheReadingPillAtATabRoot)
     EXPECT_DOUBLE_EQ(pill->width(), std::min(pane - 32, 480.0));
     EXPECT_DOUBLE_EQ(pill->height(), 56);
     EXPECT_DOUBLE_EQ(pill->x() + pill->width() / 2, sidebar->width() + pane / 2) << "centred in the pane";
+    // Its glass frosts the pages it floats over: the content pane, which does not hold the pill.
+    auto *backdrop = pill->property("backdrop").value<QQuickItem *>();
+    ASSERT_TRUE(backdrop) << "the pill's glass is given what lies under it";
+    EXPECT_EQ(backdrop, findItemByName(view.rootItem(), QStringLiteral("desktop-content")));
+    EXPECT_FALSE(backdrop->isAncestorOf(pill));
     EXPECT_DOUBLE_EQ(shell->property("desktopReserved").toDouble(), 56 + 12 + 4 + 12);
 
     BranchSheetCount::instance().add(1);

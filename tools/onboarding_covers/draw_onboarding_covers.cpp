@@ -1,6 +1,6 @@
-// Draws the demo covers of the onboarding scenes in the library's generated-cover style (the tone picked from
-// the title, the thin gold frame, the cream serif title and the gold rule), so the demonstrations show books
-// as the shelf would draw them. Every demo book is in the public domain. Usage: draw_onboarding_covers
+// Draws the demo covers of the onboarding scenes and of the welcome slide's drifting wall in the library's
+// generated-cover style (the tone picked from the title, the thin gold frame, the cream serif title and the gold
+// rule), so the demonstrations show books as the shelf would draw them. Every demo book is in the public domain. Usage: draw_onboarding_covers
 // <assets/onboarding/covers folder>. Run by tools/onboarding_covers/draw.sh; the WebP files are committed with
 // this source.
 #include "core/theme/interface_fonts.h"
@@ -20,13 +20,33 @@ struct DemoBook {
     const char *author;
 };
 
-// The ids the scenes ask for: "19" and "22" also appear on the notification slide's lock screen.
+// The twenty-four covers of the welcome slide's drifting wall, "00" to "23". The scenes ask for some of them
+// too: "19" and "22" also appear on the notification slide's lock screen.
 constexpr DemoBook kBooks[] = {
+    {"00", "Pride and Prejudice", "Jane Austen"},
+    {"01", "Moby-Dick", "Herman Melville"},
+    {"02", "Little Women", "Louisa May Alcott"},
+    {"03", "The Time Machine", "H. G. Wells"},
+    {"04", "Treasure Island", "Robert Louis Stevenson"},
+    {"05", "Jane Eyre", "Charlotte Brontë"},
     {"06", "The Scarlet Car", "Richard Harding Davis"},
+    {"07", "Frankenstein", "Mary Shelley"},
     {"08", "A Life of William Shakespeare", "Sidney Lee"},
     {"09", "Tales from Shakespeare", "Charles and Mary Lamb"},
+    {"10", "The Wind in the Willows", "Kenneth Grahame"},
+    {"11", "Great Expectations", "Charles Dickens"},
+    {"12", "The Secret Garden", "Frances Hodgson Burnett"},
+    {"13", "Wuthering Heights", "Emily Brontë"},
+    {"14", "Dracula", "Bram Stoker"},
+    {"15", "Emma", "Jane Austen"},
+    {"16", "The Jungle Book", "Rudyard Kipling"},
+    {"17", "Middlemarch", "George Eliot"},
+    {"18", "Around the World in Eighty Days", "Jules Verne"},
     {"19", "Ozma of Oz", "L. Frank Baum"},
+    {"20", "The Count of Monte Cristo", "Alexandre Dumas"},
+    {"21", "Anne of Green Gables", "L. M. Montgomery"},
     {"22", "Reynard the Fox", "Anonymous"},
+    {"23", "The Odyssey", "Homer"},
 };
 
 } // namespace

@@ -15,6 +15,7 @@ Item {
     property string backTooltip: qsTr("Back")
     // False where the page has nothing to go back to.
     property bool backVisible: true
+    // What the chrome floats over (the page's content, never an item holding the chrome): its glass blurs it.
     property Item backdropSource: null
     readonly property SideStripScope strip: ComponentRules.sideStrip(root)
     readonly property bool inStrip: strip !== null
@@ -108,10 +109,15 @@ Item {
 
     // The actions are moved, not bound: a binding on `children` does not take items declared in another list,
     // so they never showed.
+    // An action on glass that was given nothing to frost frosts the chrome's backdrop, like the back button.
     function placeActions() {
         const target = root.inStrip ? stripActions : trailing
-        for (let i = 0; i < root.actions.length; ++i)
-            root.actions[i].parent = target
+        for (let i = 0; i < root.actions.length; ++i) {
+            const action = root.actions[i]
+            action.parent = target
+            if (action.backdrop === null)
+                action.backdrop = Qt.binding(() => root.backdropSource)
+        }
     }
     onActionsChanged: placeActions()
     onInStripChanged: placeActions()

@@ -1516,6 +1516,19 @@ TEST_F(BooksTabViewTest, TheBookPageMakesOnlyTheSectionRowsInView)
 
     auto *capsule = screen->findChild<QQuickItem *>(QStringLiteral("bookDetailCapsule"));
     ASSERT_TRUE(capsule);
+    // Each glass surface of the chrome frosts the page scrolling under it: it is given the page's content (which
+    // holds the list, never the chrome itself) to blur.
+    for (QQuickItem *button : {more, capsule}) {
+        QQuickItem *surface = nullptr;
+        for (QQuickItem *child : button->childItems())
+            if (QString::fromLatin1(child->metaObject()->className()).startsWith(QLatin1String("GlassSurface")))
+                surface = child;
+        ASSERT_TRUE(surface);
+        auto *backdrop = surface->property("backdrop").value<QQuickItem *>();
+        ASSERT_TRUE(backdrop) << qPrintable(button->objectName());
+        EXPECT_TRUE(backdrop->isAncestorOf(list));
+        EXPECT_FALSE(backdrop->isAncestorOf(chrome));
+    }
     ASSERT_TRUE(waitFor([&] { return capsule->isVisible(); })) << "the capsule shows once the header is gone";
     QTest::mouseClick(&window, Qt::LeftButton, {}, capsule->mapToScene(QPointF(capsule->width() / 2, 20)).toPoint());
     // The first rows are taller than those in view at the end, so the list's first guess of its top is short.

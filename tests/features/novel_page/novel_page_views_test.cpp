@@ -555,3 +555,45 @@ TEST_F(NovelPageViewTest, OpenedFromANewChapterNoticeScrollsTheListToItsEnd)
 }
 
 } // namespace
+
+namespace {
+
+void collectGlass(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("GlassSurface")))
+        out << item;
+    for (QQuickItem *child : item->childItems())
+        collectGlass(child, out);
+}
+
+bool isAncestorOf(const QQuickItem *ancestor, const QQuickItem *item)
+{
+    for (; item; item = item->parentItem())
+        if (item == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The chrome's glass floats over the page; each surface frosts what scrolls under it, so it is given the page's
+// content (never an item holding the chrome itself) to blur, in one pane and in two.
+TEST_F(NovelPageViewTest, TheChromeGlassBlursThePageUnderIt)
+{
+    for (const QSize size : {QSize(420, 820), QSize(1200, 800)}) {
+        Shown shown;
+        showPage("novel-1", size.width(), size.height(), shown);
+        auto *chrome = shown.window->findChild<QQuickItem *>("novelTopChrome");
+        auto *list = shown.window->findChild<QQuickItem *>("novelChapterList");
+        ASSERT_TRUE(chrome && list);
+        QList<QQuickItem *> glass;
+        collectGlass(chrome, glass);
+        ASSERT_GE(glass.size(), 4) << "back, actions and the title capsule";
+        for (QQuickItem *surface : glass) {
+            auto *backdrop = surface->property("backdrop").value<QQuickItem *>();
+            ASSERT_TRUE(backdrop) << "no backdrop at " << size.width();
+            EXPECT_TRUE(isAncestorOf(backdrop, list)) << "the backdrop holds the chapters";
+            EXPECT_FALSE(isAncestorOf(backdrop, surface)) << "a surface never blurs itself";
+        }
+    }
+}

@@ -24,6 +24,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -433,4 +434,17 @@ TEST(OnboardingLayout, WideTestSpacingAndItalicSecondLine)
     for (const char *locale : {"ja", "ko_KR", "zh_Hant", "th"})
         EXPECT_EQ(runs("Read novels\nyour way", locale), std::pair(QString("Read novels\nyour way"), QString())) << locale;
     EXPECT_EQ(OnboardingLayout::titleMarkup("A & B\nyour <way>", "en"), "A &amp; B<br><i>your &lt;way&gt;</i>");
+}
+
+// The welcome slide's drifting wall shows covers 00 to 23; a missing one is drawn as a blank tile, so every one
+// of them must be bundled and decodable.
+TEST(OnboardingCovers, EveryCoverOfTheDriftingWallIsBundled)
+{
+    QStringList missing;
+    for (int index = 0; index < 24; ++index) {
+        const QString path = QStringLiteral(":/assets/onboarding/covers/%1.webp").arg(index, 2, 10, QLatin1Char('0'));
+        if (QImage(path).isNull())
+            missing << path;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
 }

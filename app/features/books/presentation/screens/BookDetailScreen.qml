@@ -328,73 +328,79 @@ Item {
         }
     }
 
-    // One column. Rows are made as they scroll into view: a book can have hundreds of sections.
-    ListView {
-        id: singleScroll
-        objectName: "bookDetailList"
+    // Everything the floating chrome stands over; its glass frosts this.
+    Item {
+        id: pageContent
         anchors.fill: parent
-        visible: root.controller.found && !root.twoPanes
-        clip: true
-        model: visible ? root.controller.sections : []
-        // Coming back from the two panes, the page starts at its top again.
-        header: ListHead {
-            view: singleScroll
-            height: single.implicitHeight + 64
-            Column {
-                id: single
-                x: 20
-                y: 64
-                width: parent.width - 40
-                spacing: 24
-                Header { width: single.width }
-                ContentsHead { width: single.width }
-            }
-        }
-        delegate: SectionRow { x: 20; width: singleScroll.width - 40 }
-        footer: Item { width: singleScroll.width; height: 156 }
-    }
 
-    // Two panes: the header in the left pane of the layout's width (0.48 of the page, at most 460), the contents
-    // in the rest on the right (the action bar lines up under them).
-    RowLayout {
-        anchors.fill: parent
-        visible: root.controller.found && root.twoPanes
-        spacing: 0
-        Flickable {
-            id: mainScroll
-            objectName: "bookDetailMainPane"
-            Layout.preferredWidth: root.layout.sidePaneWidth || 0
-            Layout.fillHeight: true
-            contentHeight: leftPane.implicitHeight + 104
-            clip: true
-            Header {
-                id: leftPane
-                x: 24
-                y: 64
-                width: parent.width - 48
-            }
-        }
-        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 0.5; color: AppColors.hairline }
-        // Scrolling the contents alone leaves the page's chrome as it is.
+        // One column. Rows are made as they scroll into view: a book can have hundreds of sections.
         ListView {
-            id: contentsScroll
-            objectName: "bookDetailSidePane"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            id: singleScroll
+            objectName: "bookDetailList"
+            anchors.fill: parent
+            visible: root.controller.found && !root.twoPanes
             clip: true
-            model: root.twoPanes && root.controller.found ? root.controller.sections : []
+            model: visible ? root.controller.sections : []
+            // Coming back from the two panes, the page starts at its top again.
             header: ListHead {
-                view: contentsScroll
-                height: rightPane.implicitHeight + 64
-                ContentsHead {
-                    id: rightPane
+                view: singleScroll
+                height: single.implicitHeight + 64
+                Column {
+                    id: single
+                    x: 20
+                    y: 64
+                    width: parent.width - 40
+                    spacing: 24
+                    Header { width: single.width }
+                    ContentsHead { width: single.width }
+                }
+            }
+            delegate: SectionRow { x: 20; width: singleScroll.width - 40 }
+            footer: Item { width: singleScroll.width; height: 156 }
+        }
+
+        // Two panes: the header in the left pane of the layout's width (0.48 of the page, at most 460), the contents
+        // in the rest on the right (the action bar lines up under them).
+        RowLayout {
+            anchors.fill: parent
+            visible: root.controller.found && root.twoPanes
+            spacing: 0
+            Flickable {
+                id: mainScroll
+                objectName: "bookDetailMainPane"
+                Layout.preferredWidth: root.layout.sidePaneWidth || 0
+                Layout.fillHeight: true
+                contentHeight: leftPane.implicitHeight + 104
+                clip: true
+                Header {
+                    id: leftPane
                     x: 24
-                    y: 64  // below the more-actions button
+                    y: 64
                     width: parent.width - 48
                 }
             }
-            delegate: SectionRow { x: 24; width: contentsScroll.width - 48 }
-            footer: Item { width: contentsScroll.width; height: actionBar.endInset + 36 }
+            Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 0.5; color: AppColors.hairline }
+            // Scrolling the contents alone leaves the page's chrome as it is.
+            ListView {
+                id: contentsScroll
+                objectName: "bookDetailSidePane"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: root.twoPanes && root.controller.found ? root.controller.sections : []
+                header: ListHead {
+                    view: contentsScroll
+                    height: rightPane.implicitHeight + 64
+                    ContentsHead {
+                        id: rightPane
+                        x: 24
+                        y: 64  // below the more-actions button
+                        width: parent.width - 48
+                    }
+                }
+                delegate: SectionRow { x: 24; width: contentsScroll.width - 48 }
+                footer: Item { width: contentsScroll.width; height: actionBar.endInset + 36 }
+            }
         }
     }
 
@@ -412,6 +418,7 @@ Item {
         objectName: "bookDetailChrome"
         scroll: chromeScroll
         backVisible: root.canGoBack
+        backdropSource: pageContent
         backTooltip: AppLocalizations.of.tr("readerBack")
         title: Component {
             Item {
@@ -421,6 +428,7 @@ Item {
                 DetailTitleCapsule {
                     id: capsule
                     objectName: "bookDetailCapsule"
+                    backdrop: chromeBar.backdropSource
                     anchors.fill: parent
                     visible: root.controller.found
                     title: root.controller.book.title || ""

@@ -62,67 +62,73 @@ Item {
         }
     }
 
-    // One pane: the chapter list carries the sections as its header.
-    Loader {
-        id: singleLoader
+    // Everything the floating chrome stands over; its glass frosts this.
+    Item {
+        id: pageContent
         anchors.fill: parent
-        active: !page.twoPane
-        sourceComponent: NovelChapterListView {
-            id: singleList
-            objectName: "novelChapterList"
-            novelKey: page.pageState.novelKey
-            scrollToFirstNew: page.scrollToFirstNew
-            hadNewChapters: page.pageState.hadNewChapters
-            titleSource: page.translation
-            header: Loader {
-                width: singleList.width
-                sourceComponent: topSections
-            }
-            footer: Item { width: 1; height: actionBar.endInset }
-        }
-    }
 
-    // Two panes, each scrolling on its own.
-    Loader {
-        id: leftLoader
-        width: page.leftWidth
-        height: page.height
-        active: page.twoPane
-        sourceComponent: Flickable {
-            objectName: "novelLeftPane"
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            contentWidth: width
-            contentHeight: leftColumn.height + actionBar.endInset
-            Loader {
-                id: leftColumn
-                width: parent.width
-                sourceComponent: topSections
+        // One pane: the chapter list carries the sections as its header.
+        Loader {
+            id: singleLoader
+            anchors.fill: parent
+            active: !page.twoPane
+            sourceComponent: NovelChapterListView {
+                id: singleList
+                objectName: "novelChapterList"
+                novelKey: page.pageState.novelKey
+                scrollToFirstNew: page.scrollToFirstNew
+                hadNewChapters: page.pageState.hadNewChapters
+                titleSource: page.translation
+                header: Loader {
+                    width: singleList.width
+                    sourceComponent: topSections
+                }
+                footer: Item { width: 1; height: actionBar.endInset }
             }
-            ScrollBar.vertical: ScrollBar {}
         }
-    }
-    Rectangle {
-        visible: page.twoPane
-        x: page.leftWidth
-        width: 1
-        height: page.height
-        color: AppColors.hairline
-    }
-    Loader {
-        id: rightLoader
-        x: page.leftWidth + 1
-        width: page.width - x
-        height: page.height
-        active: page.twoPane
-        sourceComponent: NovelChapterListView {
-            objectName: "novelChapterList"
-            novelKey: page.pageState.novelKey
-            scrollToFirstNew: page.scrollToFirstNew
-            hadNewChapters: page.pageState.hadNewChapters
-            titleSource: page.translation
-            header: Item { width: 1; height: page.topInset + 68 }
-            footer: Item { width: 1; height: actionBar.endInset }
+
+        // Two panes, each scrolling on its own.
+        Loader {
+            id: leftLoader
+            width: page.leftWidth
+            height: page.height
+            active: page.twoPane
+            sourceComponent: Flickable {
+                objectName: "novelLeftPane"
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                contentWidth: width
+                contentHeight: leftColumn.height + actionBar.endInset
+                Loader {
+                    id: leftColumn
+                    width: parent.width
+                    sourceComponent: topSections
+                }
+                ScrollBar.vertical: ScrollBar {}
+            }
+        }
+        Rectangle {
+            visible: page.twoPane
+            x: page.leftWidth
+            width: 1
+            height: page.height
+            color: AppColors.hairline
+        }
+        Loader {
+            id: rightLoader
+            x: page.leftWidth + 1
+            width: page.width - x
+            height: page.height
+            active: page.twoPane
+            sourceComponent: NovelChapterListView {
+                objectName: "novelChapterList"
+                novelKey: page.pageState.novelKey
+                scrollToFirstNew: page.scrollToFirstNew
+                hadNewChapters: page.pageState.hadNewChapters
+                titleSource: page.translation
+                header: Item { width: 1; height: page.topInset + 68 }
+                footer: Item { width: 1; height: actionBar.endInset }
+            }
         }
     }
 
@@ -131,6 +137,7 @@ Item {
         objectName: "novelTopChrome"
         scroll: chromeScroll
         topInset: page.topInset
+        backdropSource: pageContent
         backTooltip: AppLocalizations.of.tr("readerBack")
         title: Component {
             Item {
@@ -141,6 +148,7 @@ Item {
                     id: capsule
                     anchors.fill: parent
                     objectName: "novelTitleCapsule"
+                    backdrop: chromeBar.backdropSource
                     title: page.shownTitle
                     subtitle: page.pageState.capsuleSubtitle
                     thumbnail: Component {
