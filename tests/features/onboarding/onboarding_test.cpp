@@ -298,7 +298,7 @@ TEST_F(OnboardingTest, AChapterRestoredBeforeTheSeedIsTakenOverByIt)
 TEST_F(OnboardingTest, RestoreAnswersOnlyForTheGuideWithinItsChapters)
 {
     runTask(seeder().seedIfNeeded());
-    exec("UPDATE chapters SET is_downloaded = 0, content_path = '' WHERE idx = 2");
+    exec("UPDATE chapters SET is_downloaded = 0, content_path = '', title = 'Chapter 3' WHERE idx = 2");
     const qint64 before = count("SELECT COUNT(*) FROM chapters");
     EXPECT_FALSE(runTask(seeder().restoreChapter("local:other", 0)));
     EXPECT_FALSE(runTask(seeder().restoreChapter("local:welcome", -1)));
@@ -312,6 +312,8 @@ TEST_F(OnboardingTest, RestoreAnswersOnlyForTheGuideWithinItsChapters)
     EXPECT_TRUE(restored->content.startsWith("The third room"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM chapters"), before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM chapters WHERE idx = 2 AND is_downloaded = 1 AND content_path = 'local_welcome/2.txt'"), 1);
+    // The restored row takes the guide's title again, as a fresh row would.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chapters WHERE idx = 2 AND title = 'Chapter 3: The Voice in the Reading Room'"), 1);
 }
 
 // A seeder that goes while it seeds (with its scope, at exit) records nothing and touches nothing of itself

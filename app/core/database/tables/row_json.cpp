@@ -9,6 +9,13 @@
 
 namespace {
 
+// A JSON number that is a whole 64-bit integer. Numbers past that range arrive as doubles; read as an
+// integer they would quietly become 0 (or 1970 for a time) instead of being refused.
+bool isWholeInt64(double d)
+{
+    return std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+}
+
 // Compact text of one JSON value (Qt only serialises documents, so wrap it in an array and strip the brackets).
 QByteArray jsonValueText(const QJsonValue &value)
 {
@@ -98,7 +105,10 @@ QDateTime ValueSerializer::dateTimeFromJson(const QJsonValue &value) const
         const double d = value.toDouble();
         if (!std::isfinite(d) || d != std::trunc(d))
             throw JsonReadError(QStringLiteral("date-time is not whole milliseconds: %1").arg(d));
-        return QDateTime::fromMSecsSinceEpoch(value.toInteger(), Qt::UTC).toLocalTime();
+        const QDateTime instant = isWholeInt64(d) ? QDateTime::fromMSecsSinceEpoch(value.toInteger(), Qt::UTC) : QDateTime();
+        if (!instant.isValid())
+            throw JsonReadError(QStringLiteral("date-time milliseconds out of range: %1").arg(d, 0, 'g', 17));
+        return instant.toLocalTime();
     }
     if (value.isString()) {
         // The local time of an instant asks the C library's time-zone code each time, and the rows of one table
@@ -165,6 +175,8 @@ std::optional<qint64> JsonFieldReader::optInteger(const char *key) const
     const double d = v.toDouble();
     if (!std::isfinite(d) || d != std::trunc(d))
         fail(key, QStringLiteral("is not an integer"));
+    if (!isWholeInt64(d))
+        fail(key, QStringLiteral("is out of range"));
     return v.toInteger();
 }
 

@@ -379,6 +379,7 @@ QCoro::Task<std::optional<WelcomeNovelSeeder::Chapter>> WelcomeNovelSeeder::rest
         row.contentPath = path;
         row.isDownloaded = true;
         ChaptersCompanion onConflict;
+        onConflict.title = title;
         onConflict.contentPath = path;
         onConflict.isDownloaded = true;
         onConflict.cachedAt = now;

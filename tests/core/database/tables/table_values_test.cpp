@@ -215,6 +215,9 @@ TEST(JsonForm, FromJsonFillsMissingScalarsAndRefusesMissingDatesAndLists)
         {"tags not an array", QJsonObject{{"addedAt", 0}, {"lastReadAt", 0}, {"tags", "[]"}}},
         {"bad date text", QJsonObject{{"addedAt", "yesterday"}, {"lastReadAt", 0}, {"tags", QJsonArray{}}}},
         {"title not text", QJsonObject{{"addedAt", 0}, {"lastReadAt", 0}, {"tags", QJsonArray{}}, {"title", 5}}},
+        // Whole numbers past the 64-bit range are no millisecond count and no integer (not 1970, not 0).
+        {"addedAt past every date-time", QJsonObject{{"addedAt", 1e20}, {"lastReadAt", 0}, {"tags", QJsonArray{}}}},
+        {"chapterCount past 64 bits", QJsonObject{{"addedAt", 0}, {"lastReadAt", 0}, {"tags", QJsonArray{}}, {"chapterCount", -1e19}}},
     };
     for (const auto &[what, json] : failing)
         EXPECT_THROW(NovelLocal::fromJson(json), JsonReadError) << what;
