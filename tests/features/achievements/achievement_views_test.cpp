@@ -385,6 +385,51 @@ TEST_F(AchievementViewTest, CelebrationsShowOncePagesAreFreeAndMarkOnlyWhatWasSh
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+// The pages cover the window below its caption strip and leave the strip as it is: no dimming over the caption
+// while the collection, the share page, the earned page or the introduction is open.
+TEST_F(AchievementViewTest, ThePagesLeaveTheCaptionStripUndimmed)
+{
+    UiSwitches::instance().setWindowTopInset(32);
+    unlock("streak_1", 1, false, false);
+    AchievementCelebrations &c = AchievementCelebrations::instance();
+    Shown s = show(800, 860);
+    const QColor strip = s.window->grabWindow().pixelColor(400, 16);
+    const auto stripUnchanged = [&](const char *page) {
+        QTest::qWait(150);
+        EXPECT_EQ(s.window->grabWindow().pixelColor(400, 16).name().toStdString(), strip.name().toStdString()) << page;
+    };
+
+    c.openCollection();
+    QObject *screen = popupOf(s.window, "achievementsScreen");
+    ASSERT_TRUE(waitUntil([screen] { return isOpen(screen); }));
+    stripUnchanged("collection");
+    QMetaObject::invokeMethod(screen, "shareRequested", Q_ARG(QString, QStringLiteral("streak")));
+    QObject *share = popupOf(s.window, "achievementShareScreen");
+    ASSERT_TRUE(waitUntil([share] { return isOpen(share); }));
+    stripUnchanged("share");
+    QMetaObject::invokeMethod(share, "close");
+    QMetaObject::invokeMethod(screen, "close");
+    ASSERT_TRUE(waitUntil([screen, share] { return !isOpen(screen) && !isOpen(share); }));
+
+    QObject *earned = popupOf(s.window, "achievementEarnedScreen");
+    auto slot = c.openLaunchSlot();
+    ASSERT_TRUE(waitUntil([earned] { return isOpen(earned); }));
+    stripUnchanged("earned");
+    QMetaObject::invokeMethod(findNamed(earned, "earnedContinue"), "clicked");
+    runTask(slot);
+
+    exec("UPDATE achievement_counters SET value = 3 WHERE key = 'retro_done'");
+    exec("INSERT INTO achievement_counters (key, value) VALUES ('retro_intro', 1)");
+    unlock("imports_1", 0, false, false);
+    QObject *intro = popupOf(s.window, "achievementsIntroScreen");
+    auto introPass = c.maybeRun();
+    ASSERT_TRUE(waitUntil([intro] { return isOpen(intro); }));
+    stripUnchanged("intro");
+    QMetaObject::invokeMethod(findNamed(intro, "introLater"), "clicked");
+    runTask(introPass);
+    UiSwitches::instance().setWindowTopInset(0);
+}
+
 // A pass that fails ends with one log line: the failure, a line break and the stack where it was thrown.
 TEST_F(AchievementViewTest, AFailedPassIsLoggedWithTheStackWhereItWasThrown)
 {

@@ -425,6 +425,36 @@ TEST_F(WalletViewTest, TheWalletSheetsShowNoGrabBarInTheirDialog)
     }
 }
 
+// The streak's rewards (done or today), the flame pill and the welcome tile's chip are written in the accent's
+// text colour in both palettes, whatever the accent; only the ad-free views keep their own fixed light ink.
+TEST_F(WalletViewTest, TheStreakAndWelcomeTextsTakeTheAccentsTextColour)
+{
+    fillWallet();
+    exec("UPDATE coin_wallet SET wallet_opened_bonus_claimed = 1, signup_bonus_claimed = 0 WHERE id = 1");
+    Shown s = show(800, 860);
+    ASSERT_TRUE(s.opener);
+    QQuickItem *content = s.window->contentItem();
+    QObject *stop1 = findNamed(content, "streakStop_1");
+    QObject *stop6 = findNamed(content, "streakStop_6");
+    ASSERT_TRUE(stop1 && stop6);
+    QObject *doneReward = findNamed(stop1, "streakReward");
+    QObject *laterReward = findNamed(stop6, "streakReward");
+    QObject *flame = findNamed(content, "streakFlameText");
+    QObject *upTo = findNamed(content, "welcomeBonusUpTo");
+    ASSERT_TRUE(doneReward && laterReward && flame && upTo);
+    for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
+        AppThemeModeNotifier::instance().setMode(mode);
+        QTest::qWait(50);
+        QQmlExpression accentText(qmlContext(flame), flame, QStringLiteral("AppColors.accentText"));
+        const QColor expected = accentText.evaluate().value<QColor>();
+        for (QObject *item : {doneReward, flame, upTo})
+            EXPECT_EQ(item->property("color").value<QColor>().name(QColor::HexArgb).toStdString(), expected.name(QColor::HexArgb).toStdString())
+                << item->objectName().toStdString() << " " << int(mode);
+        QQmlExpression faint(qmlContext(flame), flame, QStringLiteral("AppColors.textMuted"));
+        EXPECT_EQ(laterReward->property("color").value<QColor>(), faint.evaluate().value<QColor>()) << int(mode);
+    }
+}
+
 TEST_F(WalletViewTest, AnEmptyLedgerShowsItsHintUntilTheFirstClaimIsListedAtTheTop)
 {
     exec("UPDATE coin_wallet SET wallet_opened_bonus_claimed = 1 WHERE id = 1");

@@ -25,6 +25,8 @@ Popup {
     // It fills the window: the views under it hold their motion.
     Motion.cover: true
     modal: true
+    // A page, not a dialog: nothing dims the caption strip above it.
+    dim: false
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape

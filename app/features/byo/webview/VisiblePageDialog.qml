@@ -21,6 +21,8 @@ Popup {
     // It fills the window: the views under it hold their motion.
     Motion.cover: true
     modal: true
+    // A page, not a dialog: nothing dims the caption strip above it.
+    dim: false
     closePolicy: Popup.NoAutoClose
     // Opened over the window itself, not inside the root view: the look is set here.
     Material.theme: AppTheme.materialTheme

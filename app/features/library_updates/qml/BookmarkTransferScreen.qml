@@ -23,6 +23,8 @@ Popup {
     width: parent ? parent.width : 800
     height: parent ? parent.height - y : 600
     modal: true
+    // A page, not a dialog: nothing dims the caption strip above it.
+    dim: false
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape

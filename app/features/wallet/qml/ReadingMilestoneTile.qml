@@ -68,7 +68,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         text: tile.milestones.upTo || ""
                         font: AppTheme.font(AppTheme.sansFamily, 11, 600)
-                        color: WalletInk.ink
+                        color: WalletInk.accentText
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }

@@ -65,13 +65,14 @@ Item {
             }
             Text {
                 textFormat: Text.PlainText
+                objectName: "streakReward"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 34
                 text: "+" + modelData.coins
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 11
                 font.weight: modelData.isToday ? Font.Bold : Font.Medium
-                color: modelData.done || modelData.isToday ? WalletInk.ink : AppColors.textMuted
+                color: modelData.done || modelData.isToday ? WalletInk.accentText : AppColors.textMuted
             }
         }
     }

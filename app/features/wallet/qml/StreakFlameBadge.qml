@@ -31,9 +31,10 @@ Item {
             AppIcon { name: "local_fire_department"; size: 14; color: WalletInk.accent; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 textFormat: Text.PlainText
+                objectName: "streakFlameText"
                 text: badge.text
                 font: AppTheme.font(AppTheme.sansFamily, 11, 600)
-                color: WalletInk.ink
+                color: WalletInk.accentText
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -7,8 +7,10 @@ import Velmora.Theme
 QtObject {
     readonly property bool eink: AppColors.eink
     readonly property color accent: eink ? AppColors.text : AppColors.accent
-    // The accent as text on the page.
+    // The ad-free views' accent ink: a fixed brown on the light palette, the accent's text colour on the dark.
     readonly property color ink: eink ? AppColors.text : AppColors.dark ? AppColors.accentText : "#8A5A2B"
+    // The accent's text colour, made readable on either palette: the streak, its pill and the wallet's chips.
+    readonly property color accentText: eink ? AppColors.text : AppColors.accentText
     // Text and glyphs on a filled accent.
     readonly property color filledInk: eink ? AppColors.background : "#1A1714"
     readonly property color dim: eink ? "transparent" : AppColors.accentDim

@@ -59,7 +59,7 @@ AbstractButtonCard {
                 anchors.centerIn: parent
                 spacing: 4
                 CoinIcon { size: 11; anchors.verticalCenter: parent.verticalCenter }
-                Text { textFormat: Text.PlainText; text: tile.info.upTo || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 600); color: WalletInk.ink; anchors.verticalCenter: parent.verticalCenter }
+                Text { textFormat: Text.PlainText; objectName: "welcomeBonusUpTo"; text: tile.info.upTo || ""; font: AppTheme.font(AppTheme.sansFamily, 11, 600); color: WalletInk.accentText; anchors.verticalCenter: parent.verticalCenter }
             }
         }
         AppIcon { name: "chevron_right"; size: 18; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
