@@ -1,5 +1,7 @@
 #include "core/notifications/dbus_notification_facility.h"
 
+#include "core/platform/signal_wait.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -64,6 +66,22 @@ void DbusNotificationFacility::onCapabilities(const QStringList &capabilities)
 
 void DbusNotificationFacility::show(const Notice &notice)
 {
+    send(notice);
+}
+
+QCoro::Task<> DbusNotificationFacility::showAndWait(const Notice &notice)
+{
+    const QDBusPendingCall call = send(notice);
+    auto *watcher = new QDBusPendingCallWatcher(call, this);
+    auto answered = nextSignal(watcher, &QDBusPendingCallWatcher::finished);
+    co_await answered;
+    watcher->deleteLater();
+    if (call.isError())
+        throw std::runtime_error(call.error().message().toStdString());
+}
+
+QDBusPendingCall DbusNotificationFacility::send(const Notice &notice)
+{
     if (!m_connection.isConnected())
         throw std::runtime_error("no session bus");
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
@@ -75,7 +93,8 @@ void DbusNotificationFacility::show(const Notice &notice)
          << QStringList{QStringLiteral("default"), QString()} << hintsFor(notice.channel) << qint32(-1);
     m_payloads.insert(notice.id, notice.payloadText);
     const int id = notice.id;
-    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    const QDBusPendingCall pending = m_connection.asyncCall(call);
+    auto *watcher = new QDBusPendingCallWatcher(pending, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<uint> reply = *w;
         w->deleteLater();
@@ -89,6 +108,7 @@ void DbusNotificationFacility::show(const Notice &notice)
         m_serverIds.insert(id, serverId);
         m_ourIds.insert(serverId, id);
     });
+    return pending;
 }
 
 void DbusNotificationFacility::cancel(int id)

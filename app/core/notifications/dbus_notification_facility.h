@@ -3,6 +3,7 @@
 #include "core/notifications/notification_service.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QHash>
 
 // Notices through org.freedesktop.Notifications on a session bus: Notify with the application's name and icon,
@@ -16,6 +17,7 @@ public:
     explicit DbusNotificationFacility(const QDBusConnection &connection = QDBusConnection::sessionBus());
 
     void show(const Notice &notice) override;
+    QCoro::Task<> showAndWait(const Notice &notice) override;
     void cancel(int id) override;
 
     // The hints sent for a channel: "urgency" (byte 0..2) and "category".
@@ -28,6 +30,8 @@ private slots:
 
 private:
     void forgetServerId(uint serverId);
+    // Sends Notify; the reply maps the ids (or reports the server unavailable).
+    QDBusPendingCall send(const Notice &notice);
 
     QDBusConnection m_connection;
     bool m_bodyMarkup = true; // until the server says otherwise, escape

@@ -71,6 +71,20 @@ void NotificationService::show(const QString &title, const QString &body, Notifi
     raise({id, title, body, channel, payload.encode()});
 }
 
+QCoro::Task<> NotificationFacility::showAndWait(const Notice &notice)
+{
+    show(notice);
+    co_return;
+}
+
+QCoro::Task<> NotificationService::showAndWait(QString title, QString body, NotificationChannel channel, int id,
+                                               NotificationPayload payload)
+{
+    init();
+    auto showing = m_facility->showAndWait({id, title, body, channel, payload.encode()});
+    co_await showing;
+}
+
 void NotificationService::schedule(const QString &title, const QString &body, NotificationChannel channel, int id,
                                    const NotificationPayload &payload, const QDateTime &when, bool repeatDaily)
 {

@@ -3,6 +3,7 @@
 #include "core/notifications/notification_ids.h"
 #include "core/notifications/notification_payload.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -27,6 +28,9 @@ public:
     };
     // Shows (or replaces) the notice with that id. Throws when no notification server can be reached.
     virtual void show(const Notice &notice) = 0;
+    // The same, ending once the server has taken the notice; throws when it did not (for a caller that
+    // remembers having shown it). A facility that cannot tell ends when show() returns.
+    virtual QCoro::Task<> showAndWait(const Notice &notice);
     virtual void cancel(int id) = 0;
 
 signals:
@@ -56,6 +60,8 @@ public:
 
     void show(const QString &title, const QString &body, NotificationChannel channel, int id,
               const NotificationPayload &payload);
+    // Shows the notice now and ends once the desktop has taken it; throws what kept it from showing it.
+    QCoro::Task<> showAndWait(QString title, QString body, NotificationChannel channel, int id, NotificationPayload payload);
     // Raises the notice at `when` (local time). A one-off time in the past becomes now + 5 s; `repeatDaily`
     // keeps the time and raises it again every day while the program runs.
     void schedule(const QString &title, const QString &body, NotificationChannel channel, int id,

@@ -129,12 +129,21 @@ void AlternateSourcesModel::refresh()
     m_refreshing = true;
     emit changed();
     [](QPointer<AlternateSourcesModel> self, QString key, NovelAlternates current) -> QCoro::Task<> {
-        auto refreshing = AlternatesService::instance().refreshStale(key, current);
-        NovelAlternates refreshed = co_await refreshing;
+        std::optional<NovelAlternates> refreshed;
+        try {
+            auto refreshing = AlternatesService::instance().refreshStale(key, current);
+            refreshed = co_await refreshing;
+        } catch (...) {
+            // An answer that cannot be read refreshes nothing: the counts shown stay, and the sheet offers the
+            // refresh again rather than waiting on it for good.
+            logLine(QStringLiteral("AlternateSources"), QStringLiteral("refresh failed — ") + describeException(std::current_exception()));
+        }
         if (!self)
             co_return;
-        self->m_answer = std::move(refreshed);
-        self->watchInLibrary();
+        if (refreshed) {
+            self->m_answer = std::move(*refreshed);
+            self->watchInLibrary();
+        }
         self->m_refreshing = false;
         emit self->changed();
     }(QPointer<AlternateSourcesModel>(this), m_novelKey, *m_answer);

@@ -1,6 +1,7 @@
 #include "core/notifications/dbus_notification_facility.h"
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
+#include "support/run_task.h"
 #include "support/wait_until.h"
 
 #include <QDBusConnection>
@@ -135,6 +136,15 @@ TEST(DbusNotifications, WithoutAServerShowingLogsOneLine)
     settleUntil([&] { return log.lines().size() == 1; });
     EXPECT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("[NotificationService] desktop notifications unavailable")));
+
+    // A caller that waits for the server learns that nobody took its notice.
+    bool refused = false;
+    try {
+        runTask(service.showAndWait(QStringLiteral("a"), QStringLiteral("b"), NotificationChannel::Downloads, 3, {}));
+    } catch (const std::runtime_error &) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
 }
 
 #include "dbus_facility_test.moc"

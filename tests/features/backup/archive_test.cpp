@@ -1,5 +1,6 @@
 #include "backup_fixture.h"
 
+#include "core/logging/log.h"
 #include "features/backup/data/backup_reminder.h"
 #include "features/backup/data/backup_writer.h"
 #include "core/config/preference_store.h"
@@ -807,4 +808,24 @@ TEST(BackupReminder, WhenItIsShown)
             EXPECT_EQ(prefs.getString("backup_reminder_last_nudge_at"), now.addDays(-31).toString(Qt::ISODateWithMs));
         }
     }
+
+    // A notice the desktop could not show is no nudge: it is logged as skipped and the next start tries again.
+    struct Refusing : NotificationFacility
+    {
+        void show(const Notice &) override { throw std::runtime_error("no session bus"); }
+        void cancel(int) override {}
+    };
+    ScopedAppScope scope;
+    NotificationService::instance().setFacility(std::make_unique<Refusing>());
+    BackupInstall lib;
+    for (int i = 0; i < 5; ++i)
+        lib.exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES (?, 0, 't', 'p', 1, 1)",
+                 {sqlText(QStringLiteral("n%1").arg(i))});
+    PreferenceStore prefs(lib.path("prefs.ini"));
+    prefs.setBool("backup_reminder_enabled", true);
+    prefs.setString("backup_reminder_last_nudge_at", now.addDays(-31).toString(Qt::ISODateWithMs));
+    LogCapture log;
+    runTask(BackupReminderService::checkOnLaunch(*lib.db, prefs, now));
+    EXPECT_TRUE(log.contains("[BackupReminder] skipped: no session bus")) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(prefs.getString("backup_reminder_last_nudge_at"), now.addDays(-31).toString(Qt::ISODateWithMs));
 }

@@ -161,6 +161,25 @@ TEST_F(AlternateSourcesViewTest, TheDialogIsSixtyPercentOfTheWindowHigh)
     QMetaObject::invokeMethod(popup, "close");
 }
 
+// A refresh whose answer cannot be read ends like any other: the indicator goes, the counts shown stay and the
+// refresh is offered again.
+TEST_F(AlternateSourcesViewTest, AFailedRefreshEndsItsIndicatorAndKeepsTheCounts)
+{
+    m_api.replace("POST", "/novels/check-updates", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"results", QJsonArray{QJsonObject{{"novel_key", 5}}}}});
+    });
+    AlternateSourcesModel model;
+    model.setProperty("chapterCount", 100);
+    model.setNovelKey("n");
+    ASSERT_TRUE(waitUntil([&] { return model.hasAnswer(); }));
+    model.refresh();
+    EXPECT_TRUE(model.refreshing());
+    EXPECT_TRUE(waitUntil([&] { return !model.refreshing(); }));
+    ASSERT_FALSE(model.rows().isEmpty());
+    EXPECT_EQ(model.rows().at(0).toMap().value("countText").toString(), "~120 chapters");
+    EXPECT_TRUE(model.canRefresh());
+}
+
 TEST_F(AlternateSourcesViewTest, RowsRefreshAndSwitchAtEveryWidthInBothPalettes)
 {
     MessageCollector messages;

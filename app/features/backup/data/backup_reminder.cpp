@@ -65,9 +65,12 @@ QCoro::Task<> BackupReminderService::checkOnLaunch(AppDatabase &db, PreferenceSt
         const SqlValue n = rows.isEmpty() ? SqlValue{} : rows.first().value(u"n");
         if (!std::get_if<qint64>(&n) || std::get<qint64>(n) < kMinNovels)
             co_return;
-        NotificationService::instance().show(L10n::backupReminderTitle(), L10n::backupReminderBody(),
-                                             NotificationChannel::ReadingReminder, NotificationIds::backupReminder,
-                                             NotificationPayload::plain(NotificationRoute::Backup));
+        // Remembered as shown only once the desktop took it: a notice that could not be shown is tried again on
+        // the next start.
+        auto showing = NotificationService::instance().showAndWait(
+            L10n::backupReminderTitle(), L10n::backupReminderBody(), NotificationChannel::ReadingReminder,
+            NotificationIds::backupReminder, NotificationPayload::plain(NotificationRoute::Backup));
+        co_await showing;
         prefs.setString(kLastNudge, now.toString(Qt::ISODateWithMs));
     } catch (const std::exception &error) {
         logLine(QStringLiteral("BackupReminder"), QStringLiteral("skipped: ") + QString::fromUtf8(error.what()));
