@@ -669,3 +669,40 @@ TEST_F(WalletViewTest, TheRewardPopupCountsItsCloseAndItsAmountFromItsFirstFrame
     }
     UiSwitches::instance().setAnimationsDisabled(true);
 }
+
+// A whole-page reader ad: a native ad fills the page above the ad-free link and its 8 px gap; a banner sits
+// centred at its platform size.
+TEST_F(WalletViewTest, AReaderPageAdLeavesRoomForTheAdFreeLink)
+{
+    const QByteArray page = R"(
+import QtQuick
+import Velmora.Ads
+import Velmora.Wallet
+Window {
+    Component { id: link; AdFreeInlineCta {} }
+    ReaderPageAdView { objectName: "native"; width: 400; height: 700; ad: ({ native: true }); ctaComponent: link }
+    ReaderPageAdView { objectName: "banner"; x: 400; width: 400; height: 700; ad: ({ bannerWidth: 320, bannerHeight: 50 }); ctaComponent: link }
+}
+)";
+    InlineWindow s = InlineWindow::show(page, 800, 700);
+    ASSERT_TRUE(s.window);
+    QQuickItem *native = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "native"));
+    QQuickItem *banner = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "banner"));
+    ASSERT_TRUE(native && banner);
+    const auto part = [](QQuickItem *view, const char *name) { return qobject_cast<QQuickItem *>(findNamed(view, name)); };
+    QQuickItem *cta = part(native, "pageAdCta");
+    ASSERT_TRUE(cta);
+    EXPECT_TRUE(cta->isVisible());
+    EXPECT_GT(cta->height(), 0);
+    QObject *link = cta->property("item").value<QObject *>();
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->property("source").toString(), "page_ad");
+    const QRectF area = part(native, "pageAdArea")->mapRectToItem(native, part(native, "pageAdArea")->boundingRect());
+    EXPECT_EQ(area, QRectF(0, 0, 400, 700 - cta->height() - 8));
+    EXPECT_EQ(cta->y(), 700 - cta->height() - 8);
+
+    QQuickItem *bannerArea = part(banner, "pageAdArea");
+    const QRectF b = bannerArea->mapRectToItem(banner, bannerArea->boundingRect());
+    EXPECT_EQ(b.size(), QSizeF(320, 50));
+    EXPECT_EQ(b.center(), QPointF(200, (700 - cta->height() - 8) / 2));
+}

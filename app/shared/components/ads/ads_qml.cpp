@@ -11,3 +11,9 @@ bool AdsSwitches::rewardedAdsDisabled() const
 {
     return ::rewardedAdsDisabled();
 }
+
+bool AdsSwitches::adFreeCtaShown() const
+{
+    const AdsConfig config = currentAdsConfig();
+    return config.adFreeCoinsEnabled && config.adFreeCtaInlineEnabled;
+}
