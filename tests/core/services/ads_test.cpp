@@ -281,6 +281,7 @@ TEST_F(AdsFixture, ConsentFormErrorsAreLoggedAndTheStateStillRefreshes)
 #include "core/ads/app_open_ads.h"
 #include "core/ads/interstitial_flow.h"
 #include "core/ads/reader_page_ads.h"
+#include "core/ads/inline_ad_loaders.h"
 #include "core/analytics/analytics_service.h"
 #include "core/analytics/att_service.h"
 
@@ -414,6 +415,67 @@ TEST_F(AdsFixture, APageAdIsStyledWithTheReaderColoursAndABannerTakesItsPlatform
     EXPECT_FALSE(loader.isLoading());
     EXPECT_FALSE(loader.take());
     EXPECT_EQ(ready, 2);
+}
+
+TEST_F(AdsFixture, InlineBannersAndNativeCardsLoadOnlyWhenAllowedAndKeepTheirPlatformSize)
+{
+    PageAdProvider provider;
+    InlineBannerLoader banner([] {});
+    banner.setProvider(&provider);
+    NativeCardLoader card([] {});
+    card.setProvider(&provider);
+
+    // The switch turned on while the views could not yet load (before the SDK mark): the card asks for nothing.
+    {
+        const ConsentAllowed allowed;
+        bool switchOn = false;
+        NativeCardLoader late([] {});
+        late.setProvider(&provider);
+        late.load([&] { return switchOn; }, AdsConfig(), 0xff202020);
+        switchOn = true;
+        AdsManager::instance().markSdkReady();
+        EXPECT_TRUE(provider.formats.isEmpty());
+        EXPECT_FALSE(late.isLoaded());
+    }
+
+    // The user switch on (always so here): nothing is asked for.
+    banner.load(InlineBannerLoader::Orientation::portrait, 390.7, true, AdsConfig());
+    card.load([] { return true; }, AdsConfig(), 0xff202020);
+    EXPECT_TRUE(provider.formats.isEmpty());
+
+    const ConsentAllowed allowed;
+    // A banner at the whole screen width, kept at the size the platform gives it.
+    provider.size = QSize(390, 61);
+    banner.load(InlineBannerLoader::Orientation::portrait, 390.7, false, AdsConfig());
+    ASSERT_EQ(provider.formats, QList<AdProvider::Format>{AdProvider::Format::Banner});
+    EXPECT_EQ(provider.options.last().adaptiveBannerWidth, 390);
+    EXPECT_TRUE(banner.isLoaded());
+    EXPECT_EQ(banner.adSize(), QSize(390, 61));
+
+    // A new orientation: the old banner goes before the new one; one without a platform size is released too.
+    LogCapture log;
+    provider.size.reset();
+    banner.load(InlineBannerLoader::Orientation::landscape, 844, false, AdsConfig());
+    EXPECT_EQ(provider.released.size(), 2);
+    EXPECT_FALSE(banner.isLoaded());
+    EXPECT_TRUE(log.contains(QStringLiteral("[ReaderInlineBannerWidget] ")));
+    provider.failures = {QStringLiteral("no fill")};
+    banner.load(InlineBannerLoader::Orientation::landscape, 844, false, AdsConfig());
+    EXPECT_TRUE(log.contains(QStringLiteral("[ReaderInlineBannerWidget] Load failed: no fill")));
+    EXPECT_FALSE(banner.isLoading());
+
+    // The native card in the medium template on the theme's surface colour; released when it goes.
+    {
+        NativeCardLoader shown([] {});
+        shown.setProvider(&provider);
+        shown.load([] { return false; }, AdsConfig(), 0xff202020);
+        EXPECT_EQ(provider.formats.last(), AdProvider::Format::Native);
+        EXPECT_EQ(provider.options.last().nativeCustomOptions.value("mainBackgroundColor").toLongLong(), 0xff202020);
+        EXPECT_TRUE(shown.isLoaded());
+        provider.released.clear();
+    }
+    EXPECT_EQ(provider.released.size(), 1);
+
 }
 
 TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterval)

@@ -706,3 +706,47 @@ Window {
     EXPECT_EQ(b.size(), QSizeF(320, 50));
     EXPECT_EQ(b.center(), QPointF(200, (700 - cta->height() - 8) / 2));
 }
+
+// The inline banner and the native card with ads off for the user (always so here): even with an ad provider,
+// consent and the SDK ready, they ask for nothing and take no space.
+TEST_F(WalletViewTest, InlineAdViewsStayEmptyWhileAdsAreOffForTheUser)
+{
+    class CountingAd : public WatchedAd
+    {
+    public:
+        int loads = 0;
+        void load(Format f, const QString &u, std::function<void(AdId)> l, std::function<void(const QString &)> e) override
+        {
+            ++loads;
+            WatchedAd::load(f, u, std::move(l), std::move(e));
+        }
+    } provider;
+    AllowingConsent consent;
+    AdsConsentService::instance().setFacility(&consent);
+    AdsConsentService::instance().refreshState();
+    AdsManager::instance().setProvider(&provider);
+    AdsManager::instance().markSdkReady();
+    const QByteArray page = R"(
+import QtQuick
+import Velmora.Ads
+Window {
+    Column {
+        width: 400
+        ReaderInlineBannerWidget { objectName: "banner"; key: "rsvp-ad-3" }
+        NativeAdWidget { objectName: "card" }
+    }
+}
+)";
+    InlineWindow s = InlineWindow::show(page, 400, 600);
+    ASSERT_TRUE(s.window);
+    QTest::qWait(100);
+    for (const char *name : {"banner", "card"}) {
+        QQuickItem *view = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), name));
+        ASSERT_TRUE(view) << name;
+        EXPECT_EQ(view->implicitHeight(), 0) << name;
+        EXPECT_FALSE(view->isVisible()) << name;
+    }
+    EXPECT_EQ(provider.loads, 0);
+    AdsManager::instance().setProvider(nullptr);
+    AdsConsentService::instance().setFacility(nullptr);
+}
