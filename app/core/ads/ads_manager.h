@@ -31,6 +31,7 @@ public:
     bool viewAdsAllowed() const;
 
     void setProvider(AdProvider *provider) { m_provider = provider; }
+    AdProvider *provider() const { return m_provider; }
     void setAdsDisabled(bool value);
     void setRewardedDisabled(bool value);
 

@@ -110,6 +110,41 @@ QCoro::Task<AdFreePurchase> AdFreePurchases::buy(AdFreeOption, AdFreeOptions, QS
     co_return AdFreePurchase{};
 }
 
+QString adFreeOptionLabel(const AppLocalizations &l10n, const AdFreeOption &option)
+{
+    if (option.hours < 24 || option.hours % 24 != 0)
+        return l10n.text(L10n::adFreeOptionHours, option.hours);
+    return l10n.text(L10n::adFreeOptionDays, option.hours / 24);
+}
+
+QVariantMap preAdSheetOfferMap(const PreAdSheetOffer &offer, const AppLocalizations &l10n)
+{
+    QVariantMap map{{QStringLiteral("balance"), offer.balance},
+                    {QStringLiteral("countdownSeconds"), std::max(offer.countdownSeconds, 0)},
+                    {QStringLiteral("skipMinutes"), offer.skipMinutes},
+                    {QStringLiteral("skipOffered"), offer.skipOffered}};
+    if (offer.coinsPerAd)
+        map.insert(QStringLiteral("coinsPerAd"), *offer.coinsPerAd);
+    if (offer.adFreeOption) {
+        map.insert(QStringLiteral("optionPrice"), offer.adFreeOption->coins);
+        map.insert(QStringLiteral("optionLength"), adFreeOptionLabel(l10n, *offer.adFreeOption));
+    }
+    return map;
+}
+
+PreAdChoice preAdChoiceFromName(const QString &name)
+{
+    if (name == QLatin1String("continueAd"))
+        return PreAdChoice::continueAd;
+    if (name == QLatin1String("watchRewarded"))
+        return PreAdChoice::watchRewarded;
+    if (name == QLatin1String("earnCoins"))
+        return PreAdChoice::earnCoins;
+    if (name == QLatin1String("spendCoins"))
+        return PreAdChoice::spendCoins;
+    return PreAdChoice::dismissed;
+}
+
 QCoro::Task<PreAdChoice> PrePromptHost::showPreAdSheet(PreAdSheetOffer)
 {
     co_return PreAdChoice::continueAd;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantMap>
+
 #include "core/ads/ads_config.h"
 
 #include <QCoro/QCoroTask>
@@ -97,6 +99,16 @@ struct PreAdSheetOffer {
     std::optional<AdFreeOption> adFreeOption;
 };
 enum class PreAdChoice { continueAd, earnCoins, spendCoins, watchRewarded, dismissed };
+
+class AppLocalizations;
+// The option's length as its buttons name it: hours below a day or off whole days, else days.
+QString adFreeOptionLabel(const AppLocalizations &l10n, const AdFreeOption &option);
+// What the heads-up sheet shows, as its view reads it: balance, countdownSeconds (never negative), skipMinutes,
+// skipOffered, and when given coinsPerAd, optionPrice and optionLength.
+QVariantMap preAdSheetOfferMap(const PreAdSheetOffer &offer, const AppLocalizations &l10n);
+// The sheet's answer by name ("continueAd", "watchRewarded", "earnCoins", "spendCoins"); anything else, a sheet
+// closed by other means.
+PreAdChoice preAdChoiceFromName(const QString &name);
 
 // The screen that runs the flow (the reader): whether it is still shown, its switches, its heads-up sheet, its
 // messages and its speech. The defaults are a screen without a sheet, messages or speech.

@@ -4,9 +4,30 @@
 #include "core/ads/ads_manager.h"
 #include "core/logging/log.h"
 
-void ReaderPageAdLoader::preload(int width, const AdsConfig &config, bool mediaEnabled, bool allowNative)
+void LoadedReaderPageAd::dispose(AdProvider *provider) const
 {
-    Q_UNUSED(mediaEnabled);
+    if (!provider)
+        return;
+    if (nativeAd)
+        provider->release(*nativeAd);
+    else if (bannerAd)
+        provider->release(*bannerAd);
+}
+
+QVariantMap readerPageAdOptions(const ReaderPageAdColors &colors, bool mediaEnabled)
+{
+    const auto argb = [](const QColor &c) { return QVariant::fromValue(qint64(c.rgba())); };
+    return {{QStringLiteral("bg"), argb(colors.bg)},
+            {QStringLiteral("text"), argb(colors.text)},
+            {QStringLiteral("textSecondary"), argb(colors.textSecondary)},
+            {QStringLiteral("accent"), argb(colors.accent)},
+            {QStringLiteral("divider"), argb(colors.divider)},
+            {QStringLiteral("mediaEnabled"), mediaEnabled}};
+}
+
+void ReaderPageAdLoader::preload(int width, const ReaderPageAdColors &colors, const AdsConfig &config,
+                                 bool mediaEnabled, bool allowNative)
+{
     if (m_disposed || m_loading || m_loaded)
         return;
     AdsFrequencyGuard &guard = AdsFrequencyGuard::instance();
@@ -14,13 +35,14 @@ void ReaderPageAdLoader::preload(int width, const AdsConfig &config, bool mediaE
         return;
     m_loading = true;
     // The views' permission is asked once the SDK-ready mark is given; a loader gone by then asks nothing.
-    AdsManager::instance().whenSdkReady([alive = std::weak_ptr<bool>(m_alive), this, width, config, allowNative] {
+    AdsManager::instance().whenSdkReady([alive = std::weak_ptr<bool>(m_alive), this, width, config, allowNative,
+                                         options = readerPageAdOptions(colors, mediaEnabled)] {
         if (!alive.expired())
-            startLoad(width, config, allowNative);
+            startLoad(width, options, config, allowNative);
     });
 }
 
-void ReaderPageAdLoader::startLoad(int width, const AdsConfig &config, bool allowNative)
+void ReaderPageAdLoader::startLoad(int width, const QVariantMap &options, const AdsConfig &config, bool allowNative)
 {
     if (m_disposed)
         return;
@@ -31,8 +53,13 @@ void ReaderPageAdLoader::startLoad(int width, const AdsConfig &config, bool allo
     AdsFrequencyGuard &guard = AdsFrequencyGuard::instance();
     if (!allowNative || !guard.canShowNative(config))
         return loadBanner(width, config);
-    m_provider->load(
-        AdProvider::Format::Native, config.nativeReaderPageUnitId(),
+    AdProvider::LoadOptions native;
+    native.nativeFactoryId = QStringLiteral("readerPage");
+    native.nativeCustomOptions = options;
+    native.anyMediaAspectRatio = true;
+    native.videoStartsMuted = true;
+    m_provider->loadWithOptions(
+        AdProvider::Format::Native, config.nativeReaderPageUnitId(), native,
         [this](AdProvider::AdId ad) {
             if (m_disposed) {
                 m_provider->release(ad);
@@ -45,6 +72,7 @@ void ReaderPageAdLoader::startLoad(int width, const AdsConfig &config, bool allo
         },
         [this, width, config](const QString &message) {
             logLine(QStringLiteral("ReaderPageAdLoader"), QStringLiteral("native failed: %1").arg(message));
+            // The SDK's failed native ad has no handle here: nothing of it is kept to release.
             if (m_disposed)
                 return;
             if (AdsFrequencyGuard::instance().canShowBanner(config))
@@ -56,18 +84,30 @@ void ReaderPageAdLoader::startLoad(int width, const AdsConfig &config, bool allo
 
 void ReaderPageAdLoader::loadBanner(int width, const AdsConfig &config)
 {
-    m_provider->load(
-        AdProvider::Format::Banner, config.bannerUnitId(),
-        [this, width](AdProvider::AdId ad) {
+    AdProvider::LoadOptions banner;
+    banner.adaptiveBannerWidth = width;
+    m_provider->loadWithOptions(
+        AdProvider::Format::Banner, config.bannerUnitId(), banner,
+        [this, alive = std::weak_ptr<bool>(m_alive)](AdProvider::AdId ad) {
             if (m_disposed) {
                 m_provider->release(ad);
                 return;
             }
-            m_loading = false;
-            // The inline adaptive banner at the page width; its height is the platform's.
-            m_loaded = LoadedReaderPageAd{std::nullopt, ad, width, 0};
-            if (m_onReady)
-                m_onReady();
+            // The page shows the banner at exactly the size the platform gives it.
+            m_provider->platformSize(ad, [this, alive, ad](std::optional<QSize> size) {
+                if (alive.expired())
+                    return;
+                if (m_disposed || !size) {
+                    m_provider->release(ad);
+                    if (!m_disposed)
+                        m_loading = false;
+                    return;
+                }
+                m_loading = false;
+                m_loaded = LoadedReaderPageAd{std::nullopt, ad, size->width(), size->height()};
+                if (m_onReady)
+                    m_onReady();
+            });
         },
         [this](const QString &message) {
             logLine(QStringLiteral("ReaderPageAdLoader"), QStringLiteral("banner failed: %1").arg(message));
@@ -84,12 +124,7 @@ std::optional<LoadedReaderPageAd> ReaderPageAdLoader::take()
 
 void ReaderPageAdLoader::release(const LoadedReaderPageAd &ad)
 {
-    if (!m_provider)
-        return;
-    if (ad.nativeAd)
-        m_provider->release(*ad.nativeAd);
-    else if (ad.bannerAd)
-        m_provider->release(*ad.bannerAd);
+    ad.dispose(m_provider);
 }
 
 void ReaderPageAdLoader::dispose()

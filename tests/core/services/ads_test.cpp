@@ -281,6 +281,7 @@ TEST_F(AdsFixture, ConsentFormErrorsAreLoggedAndTheStateStillRefreshes)
 #include "core/ads/app_open_ads.h"
 #include "core/ads/interstitial_flow.h"
 #include "core/ads/reader_page_ads.h"
+#include "core/ads/inline_ad_loaders.h"
 #include "core/analytics/analytics_service.h"
 #include "core/analytics/att_service.h"
 
@@ -312,7 +313,7 @@ TEST_F(AdsFixture, SwitchedOffFlowsFinishAtOnceAndLoadNothing)
     ScriptedProvider provider;
     ReaderPageAdLoader loader([] {});
     loader.setProvider(&provider);
-    loader.preload(400, AdsConfig(), true, true);
+    loader.preload(400, ReaderPageAdColors{}, AdsConfig(), true, true);
     EXPECT_TRUE(loader.isLoading()) << "waits for the SDK mark";
     AdsManager::instance().markSdkReady();
     EXPECT_FALSE(loader.isLoading());
@@ -329,11 +330,11 @@ TEST_F(AdsFixture, LoadsAskedForBeforeTheSdkMarkRunWhenItComes)
     ads.preloadInterstitial();
     ReaderPageAdLoader loader([] {});
     loader.setProvider(&provider);
-    loader.preload(400, AdsConfig(), true, true);
+    loader.preload(400, ReaderPageAdColors{}, AdsConfig(), true, true);
     {
         ReaderPageAdLoader gone([] {});
         gone.setProvider(&provider);
-        gone.preload(400, AdsConfig(), true, true);
+        gone.preload(400, ReaderPageAdColors{}, AdsConfig(), true, true);
     }
     EXPECT_EQ(provider.loads, 0);
     ads.markSdkReady();
@@ -341,6 +342,140 @@ TEST_F(AdsFixture, LoadsAskedForBeforeTheSdkMarkRunWhenItComes)
     EXPECT_TRUE(ads.isInterstitialReady());
     EXPECT_TRUE(loader.take());
     ads.setProvider(nullptr);
+}
+
+namespace {
+// Answers page-ad loads from a script and remembers how each was asked for; banner sizes come from `size`.
+class PageAdProvider : public ScriptedProvider
+{
+public:
+    QList<Format> formats;
+    QList<LoadOptions> options;
+    std::optional<QSize> size;
+    void loadWithOptions(Format format, const QString &unitId, const LoadOptions &with, std::function<void(AdId)> loaded,
+                         std::function<void(const QString &)> failed) override
+    {
+        formats.append(format);
+        options.append(with);
+        load(format, unitId, std::move(loaded), std::move(failed));
+    }
+    void platformSize(AdId, std::function<void(std::optional<QSize>)> done) override { done(size); }
+};
+} // namespace
+
+TEST_F(AdsFixture, APageAdIsStyledWithTheReaderColoursAndABannerTakesItsPlatformSize)
+{
+    const ConsentAllowed allowed;
+    AdsManager::instance().markSdkReady();
+    const ReaderPageAdColors colors{QColor(0xff102030), QColor(0xfff0f0f0), QColor::fromRgba(0x80a0a0a0), QColor(0xffd08040),
+                                    QColor(0xff303030)};
+
+    // A native ad drawn by the "readerPage" factory with the colours as ARGB and the media switch.
+    PageAdProvider provider;
+    int ready = 0;
+    ReaderPageAdLoader loader([&] { ++ready; });
+    loader.setProvider(&provider);
+    loader.preload(412, colors, AdsConfig(), false, true);
+    ASSERT_EQ(provider.options.size(), 1);
+    EXPECT_EQ(provider.formats.first(), AdProvider::Format::Native);
+    const AdProvider::LoadOptions native = provider.options.first();
+    EXPECT_EQ(native.nativeFactoryId, QStringLiteral("readerPage"));
+    EXPECT_TRUE(native.anyMediaAspectRatio);
+    EXPECT_TRUE(native.videoStartsMuted);
+    const QVariantMap expected{{QStringLiteral("bg"), qint64(0xff102030)},
+                               {QStringLiteral("text"), qint64(0xfff0f0f0)},
+                               {QStringLiteral("textSecondary"), qint64(0x80a0a0a0)},
+                               {QStringLiteral("accent"), qint64(0xffd08040)},
+                               {QStringLiteral("divider"), qint64(0xff303030)},
+                               {QStringLiteral("mediaEnabled"), false}};
+    EXPECT_EQ(native.nativeCustomOptions, expected);
+    EXPECT_EQ(ready, 1);
+    const std::optional<LoadedReaderPageAd> taken = loader.take();
+    ASSERT_TRUE(taken && taken->nativeAd);
+    taken->dispose(&provider);
+    EXPECT_EQ(provider.released, QList<AdProvider::AdId>{*taken->nativeAd});
+
+    // A failed native ad falls back to an inline adaptive banner at the page width, kept at its platform size.
+    provider.failures = {QStringLiteral("no fill")};
+    provider.size = QSize(412, 64);
+    loader.preload(412, colors, AdsConfig(), true, true);
+    ASSERT_EQ(provider.formats.size(), 3);
+    EXPECT_EQ(provider.formats.last(), AdProvider::Format::Banner);
+    EXPECT_EQ(provider.options.last().adaptiveBannerWidth, 412);
+    const std::optional<LoadedReaderPageAd> banner = loader.take();
+    ASSERT_TRUE(banner && banner->bannerAd);
+    EXPECT_EQ(QSize(banner->bannerWidth, banner->bannerHeight), QSize(412, 64));
+
+    // Natives not allowed, and a banner whose size the platform cannot tell: released, nothing waits, idle.
+    provider.size.reset();
+    provider.released.clear();
+    loader.preload(412, colors, AdsConfig(), true, false);
+    EXPECT_EQ(provider.formats.last(), AdProvider::Format::Banner);
+    EXPECT_EQ(provider.released.size(), 1);
+    EXPECT_FALSE(loader.isLoading());
+    EXPECT_FALSE(loader.take());
+    EXPECT_EQ(ready, 2);
+}
+
+TEST_F(AdsFixture, InlineBannersAndNativeCardsLoadOnlyWhenAllowedAndKeepTheirPlatformSize)
+{
+    PageAdProvider provider;
+    InlineBannerLoader banner([] {});
+    banner.setProvider(&provider);
+    NativeCardLoader card([] {});
+    card.setProvider(&provider);
+
+    // The switch turned on while the views could not yet load (before the SDK mark): the card asks for nothing.
+    {
+        const ConsentAllowed allowed;
+        bool switchOn = false;
+        NativeCardLoader late([] {});
+        late.setProvider(&provider);
+        late.load([&] { return switchOn; }, AdsConfig(), 0xff202020);
+        switchOn = true;
+        AdsManager::instance().markSdkReady();
+        EXPECT_TRUE(provider.formats.isEmpty());
+        EXPECT_FALSE(late.isLoaded());
+    }
+
+    // The user switch on (always so here): nothing is asked for.
+    banner.load(InlineBannerLoader::Orientation::portrait, 390.7, true, AdsConfig());
+    card.load([] { return true; }, AdsConfig(), 0xff202020);
+    EXPECT_TRUE(provider.formats.isEmpty());
+
+    const ConsentAllowed allowed;
+    // A banner at the whole screen width, kept at the size the platform gives it.
+    provider.size = QSize(390, 61);
+    banner.load(InlineBannerLoader::Orientation::portrait, 390.7, false, AdsConfig());
+    ASSERT_EQ(provider.formats, QList<AdProvider::Format>{AdProvider::Format::Banner});
+    EXPECT_EQ(provider.options.last().adaptiveBannerWidth, 390);
+    EXPECT_TRUE(banner.isLoaded());
+    EXPECT_EQ(banner.adSize(), QSize(390, 61));
+
+    // A new orientation: the old banner goes before the new one; one without a platform size is released too.
+    LogCapture log;
+    provider.size.reset();
+    banner.load(InlineBannerLoader::Orientation::landscape, 844, false, AdsConfig());
+    EXPECT_EQ(provider.released.size(), 2);
+    EXPECT_FALSE(banner.isLoaded());
+    EXPECT_TRUE(log.contains(QStringLiteral("[ReaderInlineBannerWidget] ")));
+    provider.failures = {QStringLiteral("no fill")};
+    banner.load(InlineBannerLoader::Orientation::landscape, 844, false, AdsConfig());
+    EXPECT_TRUE(log.contains(QStringLiteral("[ReaderInlineBannerWidget] Load failed: no fill")));
+    EXPECT_FALSE(banner.isLoading());
+
+    // The native card in the medium template on the theme's surface colour; released when it goes.
+    {
+        NativeCardLoader shown([] {});
+        shown.setProvider(&provider);
+        shown.load([] { return false; }, AdsConfig(), 0xff202020);
+        EXPECT_EQ(provider.formats.last(), AdProvider::Format::Native);
+        EXPECT_EQ(provider.options.last().nativeCustomOptions.value("mainBackgroundColor").toLongLong(), 0xff202020);
+        EXPECT_TRUE(shown.isLoaded());
+        provider.released.clear();
+    }
+    EXPECT_EQ(provider.released.size(), 1);
+
 }
 
 TEST_F(AdsFixture, AppOpenResumesAfterThirtySecondsAndAFailedShowKeepsTheInterval)

@@ -699,3 +699,84 @@ TEST_F(WalletViewTest, TheRewardPopupCountsItsCloseAndItsAmountFromItsFirstFrame
     }
     UiSwitches::instance().setAnimationsDisabled(true);
 }
+
+// A whole-page reader ad: a native ad fills the page above the ad-free link and its 8 px gap; a banner sits
+// centred at its platform size.
+TEST_F(WalletViewTest, AReaderPageAdLeavesRoomForTheAdFreeLink)
+{
+    const QByteArray page = R"(
+import QtQuick
+import Velmora.Ads
+import Velmora.Wallet
+Window {
+    Component { id: link; AdFreeInlineCta {} }
+    ReaderPageAdView { objectName: "native"; width: 400; height: 700; ad: ({ native: true }); ctaComponent: link }
+    ReaderPageAdView { objectName: "banner"; x: 400; width: 400; height: 700; ad: ({ bannerWidth: 320, bannerHeight: 50 }); ctaComponent: link }
+}
+)";
+    InlineWindow s = InlineWindow::show(page, 800, 700);
+    ASSERT_TRUE(s.window);
+    QQuickItem *native = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "native"));
+    QQuickItem *banner = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "banner"));
+    ASSERT_TRUE(native && banner);
+    const auto part = [](QQuickItem *view, const char *name) { return qobject_cast<QQuickItem *>(findNamed(view, name)); };
+    QQuickItem *cta = part(native, "pageAdCta");
+    ASSERT_TRUE(cta);
+    EXPECT_TRUE(cta->isVisible());
+    EXPECT_GT(cta->height(), 0);
+    QObject *link = cta->property("item").value<QObject *>();
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->property("source").toString(), "page_ad");
+    const QRectF area = part(native, "pageAdArea")->mapRectToItem(native, part(native, "pageAdArea")->boundingRect());
+    EXPECT_EQ(area, QRectF(0, 0, 400, 700 - cta->height() - 8));
+    EXPECT_EQ(cta->y(), 700 - cta->height() - 8);
+
+    QQuickItem *bannerArea = part(banner, "pageAdArea");
+    const QRectF b = bannerArea->mapRectToItem(banner, bannerArea->boundingRect());
+    EXPECT_EQ(b.size(), QSizeF(320, 50));
+    EXPECT_EQ(b.center(), QPointF(200, (700 - cta->height() - 8) / 2));
+}
+
+// The inline banner and the native card with ads off for the user (always so here): even with an ad provider,
+// consent and the SDK ready, they ask for nothing and take no space.
+TEST_F(WalletViewTest, InlineAdViewsStayEmptyWhileAdsAreOffForTheUser)
+{
+    class CountingAd : public WatchedAd
+    {
+    public:
+        int loads = 0;
+        void load(Format f, const QString &u, std::function<void(AdId)> l, std::function<void(const QString &)> e) override
+        {
+            ++loads;
+            WatchedAd::load(f, u, std::move(l), std::move(e));
+        }
+    } provider;
+    AllowingConsent consent;
+    AdsConsentService::instance().setFacility(&consent);
+    AdsConsentService::instance().refreshState();
+    AdsManager::instance().setProvider(&provider);
+    AdsManager::instance().markSdkReady();
+    const QByteArray page = R"(
+import QtQuick
+import Velmora.Ads
+Window {
+    Column {
+        width: 400
+        ReaderInlineBannerWidget { objectName: "banner"; key: "rsvp-ad-3" }
+        NativeAdWidget { objectName: "card" }
+    }
+}
+)";
+    InlineWindow s = InlineWindow::show(page, 400, 600);
+    ASSERT_TRUE(s.window);
+    QTest::qWait(100);
+    for (const char *name : {"banner", "card"}) {
+        QQuickItem *view = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), name));
+        ASSERT_TRUE(view) << name;
+        EXPECT_EQ(view->implicitHeight(), 0) << name;
+        EXPECT_FALSE(view->isVisible()) << name;
+    }
+    EXPECT_EQ(provider.loads, 0);
+    AdsManager::instance().setProvider(nullptr);
+    AdsConsentService::instance().setFacility(nullptr);
+}

@@ -31,7 +31,9 @@
 #include "features/reader/data/downloaded_chapter_source.h"
 #include "features/reader/domain/reader_background.h"
 #include "shared/utils/text_utils.h"
+#include "core/platform/signal_wait.h"
 #include "l10n/gen/keys/reader.h"
+#include "l10n/localizations.h"
 #include "l10n/gen/keys/wtr.h"
 #include "features/byo/data/byo_keep_alive.h"
 
@@ -751,6 +753,18 @@ public:
     {
         if (ReaderSpeech *speech = m_screen ? m_screen->speech() : nullptr)
             speech->resume();
+    }
+    // The screen opens the sheet in the reader's colours and answers when a button or the countdown ends it; a
+    // screen that goes meanwhile counts as a sheet closed by other means.
+    QCoro::Task<PreAdChoice> showPreAdSheet(PreAdSheetOffer offer) override
+    {
+        if (!mounted())
+            co_return PreAdChoice::dismissed;
+        ReaderScreenController *screen = m_screen;
+        auto answer = nextSignalValueOrGone<QString>(screen, &ReaderScreenController::preAdSheetAnswered);
+        emit screen->preAdSheetRequested(preAdSheetOfferMap(offer, CurrentLocalizations::instance().catalogue()));
+        const std::optional<QString> choice = co_await answer;
+        co_return choice ? preAdChoiceFromName(*choice) : PreAdChoice::dismissed;
     }
 
 private:

@@ -189,6 +189,8 @@ public:
     // Lifecycle.
     Q_INVOKABLE void start();
     Q_INVOKABLE void end();
+    // The heads-up sheet before a full-screen ad answers with the user's choice by name (see preAdChoiceFromName).
+    Q_INVOKABLE void answerPreAdSheet(const QString &choice) { emit preAdSheetAnswered(choice); }
     // Ends every reader still open (the application's shut-down, while the database is still open).
     static void endAll();
     // The application state: "resumed", "inactive", "hidden" or "paused".
@@ -266,6 +268,9 @@ signals:
     void goToChapterDialogRequested(int current, int count);
     void snackRequested(const QString &text);
     void adShowingChanged();
+    // The interstitial flow asks for the heads-up sheet (preAdSheetOfferMap) and waits for its answer.
+    void preAdSheetRequested(const QVariantMap &offer);
+    void preAdSheetAnswered(const QString &choice);
 
 private:
     ReaderScreenSession *session() const { return m_session.get(); }

@@ -59,13 +59,6 @@ std::optional<AdFreeOption> adFreeDefaultOption(const AdFreeOptions &options, qi
     return std::nullopt;
 }
 
-QString adFreeOptionLabel(const AppLocalizations &l10n, const AdFreeOption &option)
-{
-    if (option.hours < 24 || option.hours % 24 != 0)
-        return l10n.text(L10n::adFreeOptionHours, option.hours);
-    return l10n.text(L10n::adFreeOptionDays, option.hours / 24);
-}
-
 QString adFreeRemainingLabel(const AppLocalizations &l10n, qint64 seconds)
 {
     const qint64 days = seconds / 86400;

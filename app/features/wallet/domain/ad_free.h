@@ -47,6 +47,6 @@ int adFreeDiscountPercent(const AdFreeOption &option, const AdFreeOptions &optio
 // The option a sheet starts on: "24h" when the balance covers it, else the cheapest, else the first.
 std::optional<AdFreeOption> adFreeDefaultOption(const AdFreeOptions &options, qint64 balance);
 // "12 hours" below a day or for hours that are no whole number of days, else "2 days".
-QString adFreeOptionLabel(const AppLocalizations &l10n, const AdFreeOption &option);
+// adFreeOptionLabel (the option's length as text) is declared with AdFreeOption, in core/ads/interstitial_flow.h.
 // Days and hours from one day up, hours and minutes below.
 QString adFreeRemainingLabel(const AppLocalizations &l10n, qint64 seconds);

@@ -127,6 +127,7 @@ FocusScope {
         function onGoToChapterDialogRequested(current, count) { goToSlot.openAt(current, count) }
         function onNavCommand(command) { surface.navCommand(command) }
         function onSnackRequested(text) { screen.showSnack(text, 4000) }
+        function onPreAdSheetRequested(offer) { screen.openPreAdSheet(offer) }
     }
     Connections {
         target: screen.controller.listening
@@ -545,6 +546,38 @@ FocusScope {
                 item.colors = Qt.binding(() => screen.colors)
             }
         }
+    }
+    // The heads-up before a full-screen ad: only its buttons or its countdown end it, each answering the flow once.
+    Component {
+        id: preAdSheet
+        PreAdSheet {
+            colors: screen.colors
+            // The offer of this showing, taken once when the sheet is made.
+            Component.onCompleted: offer = screen.pendingPreAdOffer
+            onChosen: choice => {
+                screen.preAdAnswered = true
+                Sheets.close(this)
+                screen.controller.answerPreAdSheet(choice)
+            }
+        }
+    }
+    property var pendingPreAdOffer: ({})
+    property bool preAdAnswered: false
+    function openPreAdSheet(offer) {
+        screen.pendingPreAdOffer = offer
+        screen.preAdAnswered = false
+        const c = screen.colors
+        const blend = Qt.tint(c.bg, Qt.rgba(c.surface.r, c.surface.g, c.surface.b, c.surface.a))
+        const popup = Sheets.showAdaptiveSheet(screen, preAdSheet, {
+            backgroundColor: blend,
+            isDismissible: false,
+            isScrollControlled: true,
+            cornerRadius: 20
+        })
+        // Closed by other means (the reader closing its panels): the flow hears that no choice was made.
+        if (popup && popup.closed !== undefined)
+            popup.closed.connect(() => { if (!screen.preAdAnswered) { screen.preAdAnswered = true; screen.controller.answerPreAdSheet("") } })
+        return trackPanel(popup)
     }
     function openSleepTimer() {
         return trackPanel(screen.inSheetColours(Sheets.showAdaptiveSheet(screen, sleepSheet, {
