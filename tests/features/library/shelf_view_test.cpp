@@ -14,6 +14,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
+#include "core/storage/cover_storage.h"
 #include "core/theme/theme_mode.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
 #include "features/book_cloud/presentation/book_cloud_views.h"
@@ -42,6 +43,8 @@
 #include <QAccessibleActionInterface>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QQmlComponent>
 #include <QSignalSpy>
 #include <QQmlEngine>
@@ -816,6 +819,68 @@ TEST(LibraryShelfView, AGroupBadgeOpensTheGroupSheetWithoutOpeningTheNovel)
         QMetaObject::invokeMethod(group, "close");
         ASSERT_TRUE(waitUntil([&] { return !group->property("visible").toBool() && popupsAtRest(&window); }));
     }
+}
+
+// A novel's own cover (its file in the cover folder) is its cover wherever the library shows it: on the featured
+// card, in its series group sheet and in the library pane beside its page.
+TEST(LibraryShelfView, ANovelsOwnCoverShowsOnTheFeaturedCardTheGroupSheetAndThePane)
+{
+    ShownLibrary shown;
+    shown.window.resize(1400, 900);
+    AppDatabase &db = shown.library.db();
+    QTemporaryDir covers;
+    NovelCoverStorage::setRootForTests(covers.path());
+    const QString own = covers.path() + QStringLiteral("/own.png");
+    QImage picture(20, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(own));
+    const QString remote = QStringLiteral("https://covers.example/lantern.jpg");
+    runTask(db.execute(QStringLiteral("UPDATE novels SET custom_cover_path = 'own.png', cover_url = ? WHERE novel_key = 'lantern'"),
+                       {sqlText(remote)}));
+    // A second source of the featured novel, so that it has a group sheet.
+    runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, source_url, chapter_count, status, added_at, "
+                                      "last_read_at) VALUES ('lantern-b', 'The Lantern Keeper', 'Mira Sol', "
+                                      "'https://other.example/l', 30, 'ongoing', 1, 10)")));
+    LibraryViewOptions::shared(db).setGroupSeries(true);
+    QObject *group = shown.showWith(QStringLiteral("libraryGroupSheet"));
+    ASSERT_TRUE(group);
+    QQuickWindow &window = shown.window;
+    // The file each shown cover view of the novel draws from, by where it stands.
+    const std::function<void(QQuickItem *, QStringList &)> ownPaths = [&](QQuickItem *item, QStringList &paths) {
+        if (item->isVisible() && item->property("coverUrl").toString() == remote && item->property("localPath").isValid())
+            paths << item->property("localPath").toString();
+        for (QQuickItem *child : item->childItems())
+            ownPaths(child, paths);
+    };
+    const auto shownPaths = [&] {
+        QStringList paths;
+        ownPaths(window.contentItem(), paths);
+        return paths;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !shownPaths().isEmpty() && popupsAtRest(&window); }));
+    EXPECT_EQ(shownPaths(), QStringList{own}) << "the featured card";
+
+    QMetaObject::invokeMethod(shown.screen, "openGroup", Q_ARG(QVariant, QStringLiteral("lantern")));
+    ASSERT_TRUE(waitUntil([&] { return group->property("opened").toBool(); }));
+    EXPECT_EQ(shownPaths(), (QStringList{own, own})) << "the featured card and the group sheet";
+    QMetaObject::invokeMethod(group, "close");
+    ASSERT_TRUE(waitUntil([&] { return !group->property("visible").toBool() && popupsAtRest(&window); }));
+
+    AppRouter::instance().go(QStringLiteral("/novel/lantern"));
+    QQuickItem *pane = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        pane = findItemByName(shown.view->rootItem(), QStringLiteral("desktopLibraryPane"));
+        if (!pane || !pane->isVisible())
+            return false;
+        QStringList paths;
+        ownPaths(pane, paths);
+        return !paths.isEmpty();
+    }));
+    QStringList inPane;
+    ownPaths(pane, inPane);
+    EXPECT_EQ(inPane, QStringList{own}) << "the library pane";
+    AppRouter::instance().go(QStringLiteral("/"));
+    NovelCoverStorage::setRootForTests(QString());
 }
 
 // The first-novel invitation above the shelf stays away once a novel from a source is on the shelf, and shows

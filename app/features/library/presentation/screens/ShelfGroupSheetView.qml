@@ -42,6 +42,7 @@ Popup {
                             anchors.fill: parent
                             coverUrl: popup.sheet ? popup.sheet.cover.coverUrl : ""
                             cdnCoverUrl: popup.sheet ? popup.sheet.cover.cdnCoverUrl : ""
+                            localPath: popup.sheet ? popup.sheet.cover.coverPath || "" : ""
                             title: popup.sheet ? popup.sheet.cover.title : ""
                             author: popup.sheet ? popup.sheet.cover.author : ""
                         }
