@@ -41,7 +41,9 @@
 #include <QJSValue>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -628,6 +630,45 @@ TEST(LibraryShelfView, TheAddPanelHandsATypedLinkToTheNovelDoorAndStartsEmptyEac
     QMetaObject::invokeMethod(screen, "openAddPanel");
     ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool() && linkField() && linkField()->isVisible(); }));
     EXPECT_EQ(linkField()->property("text").toString(), QString()) << "a new opening starts with an empty link field";
+}
+
+// Paste takes the clipboard's plain text, trimmed, into the link field and submits it; an empty clipboard
+// does nothing, so a link typed meanwhile stays in the field.
+TEST(LibraryShelfView, TheAddPanelsPasteSubmitsTheClipboardAndAnEmptyOneLeavesTheField)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    window.requestActivate();
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QObject *panel = screen->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
+    ASSERT_TRUE(panel);
+    const auto named = [&](const char *name) -> QQuickItem * {
+        for (QQuickItem *item : panel->findChildren<QQuickItem *>(QLatin1String(name)))
+            if (item->isVisible())
+                return item;
+        return nullptr;
+    };
+    QMetaObject::invokeMethod(screen, "openAddPanel");
+    ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool() && named("libraryAddLink") && popupsAtRest(&window); }));
+    QGuiApplication::clipboard()->clear();
+    named("libraryAddLink")->setProperty("text", QStringLiteral("https://www.example.com/nov"));
+    QMetaObject::invokeMethod(named("libraryAddPaste"), "clicked");
+    QTest::qWait(50);
+    EXPECT_EQ(named("libraryAddLink")->property("text").toString(), QStringLiteral("https://www.example.com/nov"));
+    EXPECT_EQ(panel->property("door").toString(), QString());
+
+    const QString address = QStringLiteral("https://www.example.com/novel/the-long-road");
+    QGuiApplication::clipboard()->setText(QStringLiteral("  ") + address + QStringLiteral("\n"));
+    QMetaObject::invokeMethod(named("libraryAddPaste"), "clicked");
+    ASSERT_TRUE(waitUntil([&] { return panel->property("door").toString() == QLatin1String("novel") && named("addNovelAddress"); }));
+    EXPECT_EQ(named("addNovelAddress")->property("text").toString(), address);
+    QGuiApplication::clipboard()->clear();
+    QMetaObject::invokeMethod(panel, "close");
+    ASSERT_TRUE(waitUntil([&] { return !panel->property("visible").toBool(); }));
 }
 
 TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
