@@ -87,6 +87,18 @@ TEST_F(ShelfController, aCardsOwnCoverIsItsFileInTheCoverFolder)
     EXPECT_EQ(paths.value("a"), NovelCoverStorage::root() + QStringLiteral("/a_1.png"));
     EXPECT_EQ(paths.value("b"), QString());
     EXPECT_EQ(paths.value("c"), QString());
+    // The shelf pick's ring shows the same covers.
+    int ownInRing = 0;
+    for (const QVariant &slot : c->pick()->pickRandom().value("ring").toList()) {
+        const QVariantMap cover = slot.toMap();
+        if (cover.value("title") == QStringLiteral("Alpha")) {
+            EXPECT_EQ(cover.value("coverPath").toString(), NovelCoverStorage::root() + QStringLiteral("/a_1.png"));
+            ++ownInRing;
+        } else {
+            EXPECT_EQ(cover.value("coverPath").toString(), QString());
+        }
+    }
+    EXPECT_GT(ownInRing, 0);
     NovelCoverStorage::setRootForTests(QString());
 }
 
