@@ -99,6 +99,12 @@ TEST_F(ShelfController, aCardsOwnCoverIsItsFileInTheCoverFolder)
         }
     }
     EXPECT_GT(ownInRing, 0);
+    // And so do the arrange popup's tiles.
+    std::unique_ptr<ShelfArrangeModel> arrange(c->sheets()->openArrange(nullptr));
+    ASSERT_TRUE(waitUntil([&] { return arrange->tiles().size() == 3; }));
+    for (const QVariant &tile : arrange->tiles())
+        EXPECT_EQ(tile.toMap().value("coverPath").toString(), paths.value(tile.toMap().value("key").toString()))
+            << tile.toMap().value("key").toString().toStdString();
     NovelCoverStorage::setRootForTests(QString());
 }
 
