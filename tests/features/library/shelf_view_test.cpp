@@ -721,6 +721,43 @@ TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
     EXPECT_TRUE(waitUntil([&] { return live() == 1; }));
 }
 
+// A category's colour dot opens the recolour sheet with the eight swatches to click, the present colour marked;
+// a click stores the swatch's colour and closes the sheet.
+TEST(LibraryShelfView, TheCategoryManagersColourDotOffersTheSwatchesAndStoresTheOnePicked)
+{
+    ShownLibrary shown;
+    QObject *manage = shown.showWith(QStringLiteral("libraryManageSheet"));
+    ASSERT_TRUE(manage);
+    QQuickWindow &window = shown.window;
+    QMetaObject::invokeMethod(shown.screen, "openCategoryManager");
+    QQuickItem *dot = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dot = findItemByName(window.contentItem(), QStringLiteral("categoryColourDot"));
+        return manage->property("opened").toBool() && dot && dot->isVisible() && popupsAtRest(&window);
+    }));
+    QObject *sheet = shown.screen->findChild<QObject *>(QStringLiteral("categoryRecolourSheet"));
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, dot->mapToScene(QPointF(dot->width() / 2, dot->height() / 2)).toPoint());
+    QQuickItem *palette = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        palette = findItemByName(window.contentItem(), QStringLiteral("categoryRecolourPalette"));
+        return sheet->property("opened").toBool() && palette && popupsAtRest(&window);
+    }));
+    settleForShot(100);
+    saveShot(window, shotDirectory() + QStringLiteral("/category-recolour-sheet.png"));
+    EXPECT_EQ(palette->property("selected").toString(), QStringLiteral("#D4A574")) << "the present colour is marked";
+    // The swatches stand in the sheet, each a 32 wide circle, all eight within the visible row.
+    ASSERT_GE(palette->height(), 32.0);
+    const QPointF third = palette->mapToScene(QPointF(2 * (32 + 12) + 16, palette->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, third.toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); })) << "a click on a swatch closes the sheet";
+    EXPECT_TRUE(waitUntil([&] {
+        return std::get<QString>(runTask(shown.library.db().run([](SqlConnection &conn) {
+                   return conn.selectValue(QStringLiteral("SELECT color FROM library_categories WHERE uuid = 'first'"));
+               }))) == QStringLiteral("#7FB77E");
+    })) << "the third swatch's colour is stored";
+}
+
 // The manager opens ready for a new category's name, in the proposed colour, the second time as the first:
 // typed letters and Enter create it.
 TEST(LibraryShelfView, TheCategoryManagerOpensWithTheKeyboardInTheNewNameField)
