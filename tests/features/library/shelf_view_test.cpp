@@ -961,6 +961,46 @@ TEST(LibraryShelfView, ANovelsOwnCoverShowsOnTheFeaturedCardTheGroupSheetAndTheP
     NovelCoverStorage::setRootForTests(QString());
 }
 
+// In the group sheet the pin of the default copy is filled in the accent, the others' pins outlined in the
+// secondary text colour; pinning a copy fills its pin.
+TEST(LibraryShelfView, TheGroupSheetsPinIsOutlinedUntilItsCopyIsTheDefault)
+{
+    ShownLibrary shown;
+    AppDatabase &db = shown.library.db();
+    runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, source_url, chapter_count, status, added_at, "
+                                      "last_read_at) VALUES ('lantern-b', 'The Lantern Keeper', 'Mira Sol', "
+                                      "'https://other.example/l', 30, 'ongoing', 1, 10)")));
+    LibraryViewOptions::shared(db).setGroupSeries(true);
+    QObject *group = shown.showWith(QStringLiteral("libraryGroupSheet"));
+    ASSERT_TRUE(group);
+    QQuickWindow &window = shown.window;
+    ASSERT_TRUE(waitUntil([&] { return popupsAtRest(&window); }));
+    QMetaObject::invokeMethod(shown.screen, "openGroup", Q_ARG(QVariant, QStringLiteral("lantern")));
+    QList<QQuickItem *> pins;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("groupRowPin") && item->isVisible())
+            pins << item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    const auto collect = [&] {
+        pins.clear();
+        walk(window.contentItem());
+        return pins.size() == 2;
+    };
+    ASSERT_TRUE(waitUntil([&] { return group->property("opened").toBool() && collect(); }));
+    for (QQuickItem *pin : pins)
+        EXPECT_TRUE(pin->property("drawnOutlined").toBool()) << "nothing pinned yet: every pin is outlined";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, pins.last()->mapToScene(QPointF(9, 9)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return collect() && !pins.last()->property("drawnOutlined").toBool(); }))
+        << "the pinned copy's pin is filled";
+    EXPECT_TRUE(pins.first()->property("drawnOutlined").toBool());
+    EXPECT_NE(pins.first()->property("color").value<QColor>(), pins.last()->property("color").value<QColor>())
+        << "the default's pin stands in the accent";
+    QMetaObject::invokeMethod(group, "close");
+    ASSERT_TRUE(waitUntil([&] { return !group->property("visible").toBool() && popupsAtRest(&window); }));
+}
+
 // The first-novel invitation above the shelf stays away once a novel from a source is on the shelf, and shows
 // while every novel there is a local one.
 TEST(LibraryShelfView, TheFirstNovelInvitationLeavesOnceASourceNovelIsOnTheShelf)
