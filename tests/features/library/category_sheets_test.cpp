@@ -1,3 +1,4 @@
+#include "core/logging/log.h"
 #include "features/library/data/category_queries.h"
 #include "features/library/presentation/providers/library_shelf_preferences.h"
 #include "features/library/presentation/providers/library_view_options.h"
@@ -93,9 +94,11 @@ TEST_F(CategorySheets, managerWritesAndReorders)
 {
     CategoryManager manager(db());
     QSignalSpy changed(&manager, &CategoryManager::changed);
-    // Beside the categories stands the Uncategorized row.
+    // Beside the categories stands the Uncategorized row. The sheet hands the service the trimmed name.
+    LogCapture log;
     manager.create("  Cosy ", "#7FB77E");
     ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 2; }));
+    EXPECT_TRUE(log.contains("[CategoryService] created category \"Cosy\" uuid=")) << log.lines().join('\n').toStdString();
     manager.create("Epic", "#D4A574");
     ASSERT_TRUE(waitUntil([&] { return manager.rows().size() == 3; }));
     // Row 0 is Uncategorized (no place stored yet): the categories follow it.

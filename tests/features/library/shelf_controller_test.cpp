@@ -87,6 +87,24 @@ TEST_F(ShelfController, aCardsOwnCoverIsItsFileInTheCoverFolder)
     EXPECT_EQ(paths.value("a"), NovelCoverStorage::root() + QStringLiteral("/a_1.png"));
     EXPECT_EQ(paths.value("b"), QString());
     EXPECT_EQ(paths.value("c"), QString());
+    // The shelf pick's ring shows the same covers.
+    int ownInRing = 0;
+    for (const QVariant &slot : c->pick()->pickRandom().value("ring").toList()) {
+        const QVariantMap cover = slot.toMap();
+        if (cover.value("title") == QStringLiteral("Alpha")) {
+            EXPECT_EQ(cover.value("coverPath").toString(), NovelCoverStorage::root() + QStringLiteral("/a_1.png"));
+            ++ownInRing;
+        } else {
+            EXPECT_EQ(cover.value("coverPath").toString(), QString());
+        }
+    }
+    EXPECT_GT(ownInRing, 0);
+    // And so do the arrange popup's tiles.
+    std::unique_ptr<ShelfArrangeModel> arrange(c->sheets()->openArrange(nullptr));
+    ASSERT_TRUE(waitUntil([&] { return arrange->tiles().size() == 3; }));
+    for (const QVariant &tile : arrange->tiles())
+        EXPECT_EQ(tile.toMap().value("coverPath").toString(), paths.value(tile.toMap().value("key").toString()))
+            << tile.toMap().value("key").toString().toStdString();
     NovelCoverStorage::setRootForTests(QString());
 }
 

@@ -14,6 +14,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
+#include "core/storage/cover_storage.h"
 #include "core/theme/theme_mode.h"
 #include "features/book_cloud/presentation/book_cloud_service.h"
 #include "features/book_cloud/presentation/book_cloud_views.h"
@@ -40,8 +41,12 @@
 #include <QJSValue>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QQmlComponent>
 #include <QSignalSpy>
 #include <QQmlEngine>
@@ -627,6 +632,45 @@ TEST(LibraryShelfView, TheAddPanelHandsATypedLinkToTheNovelDoorAndStartsEmptyEac
     EXPECT_EQ(linkField()->property("text").toString(), QString()) << "a new opening starts with an empty link field";
 }
 
+// Paste takes the clipboard's plain text, trimmed, into the link field and submits it; an empty clipboard
+// does nothing, so a link typed meanwhile stays in the field.
+TEST(LibraryShelfView, TheAddPanelsPasteSubmitsTheClipboardAndAnEmptyOneLeavesTheField)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    window.requestActivate();
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QObject *panel = screen->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
+    ASSERT_TRUE(panel);
+    const auto named = [&](const char *name) -> QQuickItem * {
+        for (QQuickItem *item : panel->findChildren<QQuickItem *>(QLatin1String(name)))
+            if (item->isVisible())
+                return item;
+        return nullptr;
+    };
+    QMetaObject::invokeMethod(screen, "openAddPanel");
+    ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool() && named("libraryAddLink") && popupsAtRest(&window); }));
+    QGuiApplication::clipboard()->clear();
+    named("libraryAddLink")->setProperty("text", QStringLiteral("https://www.example.com/nov"));
+    QMetaObject::invokeMethod(named("libraryAddPaste"), "clicked");
+    QTest::qWait(50);
+    EXPECT_EQ(named("libraryAddLink")->property("text").toString(), QStringLiteral("https://www.example.com/nov"));
+    EXPECT_EQ(panel->property("door").toString(), QString());
+
+    const QString address = QStringLiteral("https://www.example.com/novel/the-long-road");
+    QGuiApplication::clipboard()->setText(QStringLiteral("  ") + address + QStringLiteral("\n"));
+    QMetaObject::invokeMethod(named("libraryAddPaste"), "clicked");
+    ASSERT_TRUE(waitUntil([&] { return panel->property("door").toString() == QLatin1String("novel") && named("addNovelAddress"); }));
+    EXPECT_EQ(named("addNovelAddress")->property("text").toString(), address);
+    QGuiApplication::clipboard()->clear();
+    QMetaObject::invokeMethod(panel, "close");
+    ASSERT_TRUE(waitUntil([&] { return !panel->property("visible").toBool(); }));
+}
+
 TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
 {
     CategorisedLibrary library;
@@ -675,6 +719,43 @@ TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
     ASSERT_TRUE(yes);
     clickOn(yes);
     EXPECT_TRUE(waitUntil([&] { return live() == 1; }));
+}
+
+// A category's colour dot opens the recolour sheet with the eight swatches to click, the present colour marked;
+// a click stores the swatch's colour and closes the sheet.
+TEST(LibraryShelfView, TheCategoryManagersColourDotOffersTheSwatchesAndStoresTheOnePicked)
+{
+    ShownLibrary shown;
+    QObject *manage = shown.showWith(QStringLiteral("libraryManageSheet"));
+    ASSERT_TRUE(manage);
+    QQuickWindow &window = shown.window;
+    QMetaObject::invokeMethod(shown.screen, "openCategoryManager");
+    QQuickItem *dot = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dot = findItemByName(window.contentItem(), QStringLiteral("categoryColourDot"));
+        return manage->property("opened").toBool() && dot && dot->isVisible() && popupsAtRest(&window);
+    }));
+    QObject *sheet = shown.screen->findChild<QObject *>(QStringLiteral("categoryRecolourSheet"));
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, dot->mapToScene(QPointF(dot->width() / 2, dot->height() / 2)).toPoint());
+    QQuickItem *palette = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        palette = findItemByName(window.contentItem(), QStringLiteral("categoryRecolourPalette"));
+        return sheet->property("opened").toBool() && palette && popupsAtRest(&window);
+    }));
+    settleForShot(100);
+    saveShot(window, shotDirectory() + QStringLiteral("/category-recolour-sheet.png"));
+    EXPECT_EQ(palette->property("selected").toString(), QStringLiteral("#D4A574")) << "the present colour is marked";
+    // The swatches stand in the sheet, each a 32 wide circle, all eight within the visible row.
+    ASSERT_GE(palette->height(), 32.0);
+    const QPointF third = palette->mapToScene(QPointF(2 * (32 + 12) + 16, palette->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, third.toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); })) << "a click on a swatch closes the sheet";
+    EXPECT_TRUE(waitUntil([&] {
+        return std::get<QString>(runTask(shown.library.db().run([](SqlConnection &conn) {
+                   return conn.selectValue(QStringLiteral("SELECT color FROM library_categories WHERE uuid = 'first'"));
+               }))) == QStringLiteral("#7FB77E");
+    })) << "the third swatch's colour is stored";
 }
 
 // The manager opens ready for a new category's name, in the proposed colour, the second time as the first:
@@ -816,6 +897,108 @@ TEST(LibraryShelfView, AGroupBadgeOpensTheGroupSheetWithoutOpeningTheNovel)
         QMetaObject::invokeMethod(group, "close");
         ASSERT_TRUE(waitUntil([&] { return !group->property("visible").toBool() && popupsAtRest(&window); }));
     }
+}
+
+// A novel's own cover (its file in the cover folder) is its cover wherever the library shows it: on the featured
+// card, in its series group sheet and in the library pane beside its page.
+TEST(LibraryShelfView, ANovelsOwnCoverShowsOnTheFeaturedCardTheGroupSheetAndThePane)
+{
+    ShownLibrary shown;
+    shown.window.resize(1400, 900);
+    AppDatabase &db = shown.library.db();
+    QTemporaryDir covers;
+    NovelCoverStorage::setRootForTests(covers.path());
+    const QString own = covers.path() + QStringLiteral("/own.png");
+    QImage picture(20, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(own));
+    const QString remote = QStringLiteral("https://covers.example/lantern.jpg");
+    runTask(db.execute(QStringLiteral("UPDATE novels SET custom_cover_path = 'own.png', cover_url = ? WHERE novel_key = 'lantern'"),
+                       {sqlText(remote)}));
+    // A second source of the featured novel, so that it has a group sheet.
+    runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, source_url, chapter_count, status, added_at, "
+                                      "last_read_at) VALUES ('lantern-b', 'The Lantern Keeper', 'Mira Sol', "
+                                      "'https://other.example/l', 30, 'ongoing', 1, 10)")));
+    LibraryViewOptions::shared(db).setGroupSeries(true);
+    QObject *group = shown.showWith(QStringLiteral("libraryGroupSheet"));
+    ASSERT_TRUE(group);
+    QQuickWindow &window = shown.window;
+    // The file each shown cover view of the novel draws from, by where it stands.
+    const std::function<void(QQuickItem *, QStringList &)> ownPaths = [&](QQuickItem *item, QStringList &paths) {
+        if (item->isVisible() && item->property("coverUrl").toString() == remote && item->property("localPath").isValid())
+            paths << item->property("localPath").toString();
+        for (QQuickItem *child : item->childItems())
+            ownPaths(child, paths);
+    };
+    const auto shownPaths = [&] {
+        QStringList paths;
+        ownPaths(window.contentItem(), paths);
+        return paths;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !shownPaths().isEmpty() && popupsAtRest(&window); }));
+    EXPECT_EQ(shownPaths(), QStringList{own}) << "the featured card";
+
+    QMetaObject::invokeMethod(shown.screen, "openGroup", Q_ARG(QVariant, QStringLiteral("lantern")));
+    ASSERT_TRUE(waitUntil([&] { return group->property("opened").toBool(); }));
+    EXPECT_EQ(shownPaths(), (QStringList{own, own})) << "the featured card and the group sheet";
+    QMetaObject::invokeMethod(group, "close");
+    ASSERT_TRUE(waitUntil([&] { return !group->property("visible").toBool() && popupsAtRest(&window); }));
+
+    AppRouter::instance().go(QStringLiteral("/novel/lantern"));
+    QQuickItem *pane = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        pane = findItemByName(shown.view->rootItem(), QStringLiteral("desktopLibraryPane"));
+        if (!pane || !pane->isVisible())
+            return false;
+        QStringList paths;
+        ownPaths(pane, paths);
+        return !paths.isEmpty();
+    }));
+    QStringList inPane;
+    ownPaths(pane, inPane);
+    EXPECT_EQ(inPane, QStringList{own}) << "the library pane";
+    AppRouter::instance().go(QStringLiteral("/"));
+    NovelCoverStorage::setRootForTests(QString());
+}
+
+// In the group sheet the pin of the default copy is filled in the accent, the others' pins outlined in the
+// secondary text colour; pinning a copy fills its pin.
+TEST(LibraryShelfView, TheGroupSheetsPinIsOutlinedUntilItsCopyIsTheDefault)
+{
+    ShownLibrary shown;
+    AppDatabase &db = shown.library.db();
+    runTask(db.execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, source_url, chapter_count, status, added_at, "
+                                      "last_read_at) VALUES ('lantern-b', 'The Lantern Keeper', 'Mira Sol', "
+                                      "'https://other.example/l', 30, 'ongoing', 1, 10)")));
+    LibraryViewOptions::shared(db).setGroupSeries(true);
+    QObject *group = shown.showWith(QStringLiteral("libraryGroupSheet"));
+    ASSERT_TRUE(group);
+    QQuickWindow &window = shown.window;
+    ASSERT_TRUE(waitUntil([&] { return popupsAtRest(&window); }));
+    QMetaObject::invokeMethod(shown.screen, "openGroup", Q_ARG(QVariant, QStringLiteral("lantern")));
+    QList<QQuickItem *> pins;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("groupRowPin") && item->isVisible())
+            pins << item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    const auto collect = [&] {
+        pins.clear();
+        walk(window.contentItem());
+        return pins.size() == 2;
+    };
+    ASSERT_TRUE(waitUntil([&] { return group->property("opened").toBool() && collect(); }));
+    for (QQuickItem *pin : pins)
+        EXPECT_TRUE(pin->property("drawnOutlined").toBool()) << "nothing pinned yet: every pin is outlined";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, pins.last()->mapToScene(QPointF(9, 9)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return collect() && !pins.last()->property("drawnOutlined").toBool(); }))
+        << "the pinned copy's pin is filled";
+    EXPECT_TRUE(pins.first()->property("drawnOutlined").toBool());
+    EXPECT_NE(pins.first()->property("color").value<QColor>(), pins.last()->property("color").value<QColor>())
+        << "the default's pin stands in the accent";
+    QMetaObject::invokeMethod(group, "close");
+    ASSERT_TRUE(waitUntil([&] { return !group->property("visible").toBool() && popupsAtRest(&window); }));
 }
 
 // The first-novel invitation above the shelf stays away once a novel from a source is on the shelf, and shows

@@ -192,6 +192,7 @@ AdaptiveSheet {
                                     name: "inbox"; size: 16; color: AppColors.textSecondary
                                 }
                                 Rectangle {
+                                    objectName: categoryRow.loose ? "" : "categoryColourDot"
                                     visible: !categoryRow.loose
                                     width: 14; height: 14; radius: 7
                                     anchors.verticalCenter: parent.verticalCenter
@@ -309,6 +310,9 @@ AdaptiveSheet {
         signal picked(string hex)
         width: parent ? parent.width : 0
         height: 36
+        // Its own size, for a popup that sizes itself by its content (the recolour sheet).
+        implicitWidth: colours.length * 32 + Math.max(0, colours.length - 1) * 12
+        implicitHeight: 36
         orientation: ListView.Horizontal
         spacing: 12
         clip: true
@@ -463,6 +467,7 @@ AdaptiveSheet {
         width: Math.min(popup.width, 8 * 32 + 7 * 12 + 32)
         background: Rectangle { radius: 18; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
         contentItem: PaletteRow {
+            objectName: "categoryRecolourPalette"
             colours: popup.manager ? popup.manager.palette() : []
             selected: recolourSheet.current
             onPicked: hex => {

@@ -63,6 +63,7 @@ Rectangle {
                     anchors.fill: parent
                     coverUrl: row.modelData.coverUrl || ""
                     cdnCoverUrl: row.modelData.cdnCoverUrl || ""
+                    localPath: row.modelData.coverPath || ""
                     cacheWidth: 102
                 }
             }

@@ -80,6 +80,7 @@ Rectangle {
                             anchors.fill: parent
                             coverUrl: card.item.coverUrl || ""
                             cdnCoverUrl: card.item.cdnCoverUrl || ""
+                            localPath: card.item.coverPath || ""
                             title: card.item.title || ""
                             author: card.item.author || ""
                         }

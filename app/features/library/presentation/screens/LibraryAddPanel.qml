@@ -130,13 +130,13 @@ Popup {
                         color: AppColors.accentText
                     }
                     Accessible.name: pasteLabel.text
+                    // An empty clipboard leaves the field as it is.
                     onClicked: {
-                        linkField.clear()
-                        linkField.paste()
-                        const link = linkField.text.trim()
+                        const link = LibraryAddPanelDoors.clipboardText()
+                        if (link.length === 0)
+                            return
                         linkField.text = link
-                        if (link.length > 0)
-                            panel.submitLink(link)
+                        panel.submitLink(link)
                     }
                 }
             }

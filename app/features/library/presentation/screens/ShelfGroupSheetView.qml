@@ -42,6 +42,7 @@ Popup {
                             anchors.fill: parent
                             coverUrl: popup.sheet ? popup.sheet.cover.coverUrl : ""
                             cdnCoverUrl: popup.sheet ? popup.sheet.cover.cdnCoverUrl : ""
+                            localPath: popup.sheet ? popup.sheet.cover.coverPath || "" : ""
                             title: popup.sheet ? popup.sheet.cover.title : ""
                             author: popup.sheet ? popup.sheet.cover.author : ""
                         }
@@ -111,13 +112,16 @@ Popup {
                                 }
                             }
                         }
-                        AppIcon {
+                        // Filled in the accent on the pinned copy, outlined on the others.
+                        OutlinedGlyph {
+                            objectName: "groupRowPin"
                             visible: popup.sheet !== null && popup.sheet.canPin
                             anchors.right: parent.right; anchors.rightMargin: 36
                             anchors.verticalCenter: parent.verticalCenter
                             name: "push_pin"
+                            filled: modelData.pinned === true
                             size: 18
-                            color: modelData.pinned ? AppColors.accent : AppColors.textMuted
+                            color: modelData.pinned ? AppColors.accent : AppColors.textSecondary
                             ToolTip.visible: pinHover.hovered
                             ToolTip.text: AppLocalizations.of.tr(modelData.pinned ? "libraryGroupClearDefault" : "libraryGroupSetDefault")
                             HoverHandler { id: pinHover }

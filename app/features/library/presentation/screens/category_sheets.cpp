@@ -305,21 +305,24 @@ QCoro::Task<> CategoryManager::run(QCoro::Task<> write)
 
 void CategoryManager::create(const QString &name, const QString &color)
 {
-    if (name.trimmed().isEmpty())
+    // The service is handed the name as it is stored (and as its log line shows it).
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
         return;
     auto write = [](CategoryService *service, QString n, QString c) -> QCoro::Task<> {
         auto task = service->createCategory(n, c);
         co_await task;
-    }(m_service.get(), name, color);
+    }(m_service.get(), trimmed, color);
     QCoro::Task<> running = run(std::move(write));
     Q_UNUSED(running);
 }
 
 void CategoryManager::rename(const QString &uuid, const QString &name)
 {
-    if (name.trimmed().isEmpty())
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
         return;
-    QCoro::Task<> running = run(m_service->renameCategory(uuid, name));
+    QCoro::Task<> running = run(m_service->renameCategory(uuid, trimmed));
     Q_UNUSED(running);
 }
 

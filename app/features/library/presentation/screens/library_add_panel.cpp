@@ -3,6 +3,9 @@
 #include "core/state/app_scope.h"
 #include "shared/layout/sheet_geometry.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 LibraryAddPanelDoors &LibraryAddPanelDoors::instance()
 {
     return AppScope::instance().get<LibraryAddPanelDoors>();
@@ -69,6 +72,12 @@ QVariantMap LibraryAddPanelDoors::itemIn(int index)
     // The dock panels' own entrance, so the add panel's rows arrive as every panel's do.
     const Interval in = dockPanelItemIn(index);
     return {{QStringLiteral("begin"), in.begin}, {QStringLiteral("end"), in.end}};
+}
+
+QString LibraryAddPanelDoors::clipboardText()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text().trimmed() : QString();
 }
 
 LibraryUpdateStatus &LibraryUpdateStatus::instance()

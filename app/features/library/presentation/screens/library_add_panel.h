@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE static QVariantMap submitLink(const QString &text);
     // The staggered entrance of dock panel item i over the panel's 340 ms opening: { begin, end } in 0..1.
     Q_INVOKABLE static QVariantMap itemIn(int index);
+    // The clipboard's plain text, trimmed ("" when it holds none).
+    Q_INVOKABLE static QString clipboardText();
 
 signals:
     void changed();

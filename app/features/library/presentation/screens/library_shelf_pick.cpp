@@ -125,6 +125,7 @@ QVariantMap LibraryShelfPick::pickRandom()
         const NovelLocal &novel = member.novel().novel;
         ring << QVariantMap{{QStringLiteral("coverUrl"), novel.coverUrl},
                             {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
+                            {QStringLiteral("coverPath"), customCoverAbsPathOf(novel, coverStorageAccess()).value_or(QString())},
                             {QStringLiteral("title"), NovelDisplay::displayTitle(novel)},
                             {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)}};
     }

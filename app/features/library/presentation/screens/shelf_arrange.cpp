@@ -51,7 +51,8 @@ QList<ShelfArrangeRow> ShelfArrangeModel::novelRows(const QList<NovelWithProgres
                                NovelDisplay::displayTitle(row.novel),
                                NovelDisplay::displayAuthor(row.novel),
                                row.novel.coverUrl,
-                               row.novel.cdnCoverUrl.value_or(QString())};
+                               row.novel.cdnCoverUrl.value_or(QString()),
+                               customCoverAbsPathOf(row.novel, coverStorageAccess()).value_or(QString())};
     }
     return out;
 }

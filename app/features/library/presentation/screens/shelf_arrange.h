@@ -25,7 +25,7 @@ struct ShelfArrangeRow {
     QString author;
     QString coverUrl;
     QString cdnCoverUrl;
-    // A stored cover file (books).
+    // The item's own cover file (a novel's custom cover, a book's stored cover), or empty.
     QString coverPath;
     // On the mixed shelf: a book, whose place is kept in the books table.
     bool book = false;

@@ -31,6 +31,8 @@ QVariantMap ShelfGroupSheet::cover() const
     const NovelLocal &novel = m_entry.novel;
     return {{QStringLiteral("coverUrl"), novel.coverUrl},
             {QStringLiteral("cdnCoverUrl"), novel.cdnCoverUrl.value_or(QString())},
+            // The user's own cover: its file in the cover folder, while it is there.
+            {QStringLiteral("coverPath"), customCoverAbsPathOf(novel, coverStorageAccess()).value_or(QString())},
             {QStringLiteral("title"), NovelDisplay::displayTitle(novel)},
             {QStringLiteral("author"), NovelDisplay::displayAuthor(novel)}};
 }

@@ -14,7 +14,7 @@ class ShelfGroupSheet : public QObject
     Q_OBJECT
     // The head's title as the shelf shows it (translated when a translation is known).
     Q_PROPERTY(QString title READ title CONSTANT)
-    // The head's cover: { coverUrl, cdnCoverUrl, title, author }.
+    // The head's cover: { coverUrl, cdnCoverUrl, coverPath (its own cover file, or empty), title, author }.
     Q_PROPERTY(QVariantMap cover READ cover CONSTANT)
     Q_PROPERTY(int count READ count CONSTANT)
     // Pins need a group key (a syncable novel whose title slug is longer than 3 characters).
