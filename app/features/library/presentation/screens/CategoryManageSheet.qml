@@ -154,7 +154,6 @@ AdaptiveSheet {
                                 visible: categoryRow.lift > 0
                                 lift: categoryRow.lift
                                 gap: 0
-                                radius: 10
                             }
                             Row {
                                 x: 10

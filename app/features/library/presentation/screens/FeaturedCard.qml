@@ -97,7 +97,7 @@ Rectangle {
             Column {
                 width: body.width - 84 - 14
                 height: Math.max(126, implicitHeight)
-                spacing: 4
+                spacing: 0
                 Row {
                     spacing: 8
                     Text {
@@ -131,6 +131,7 @@ Rectangle {
                         MouseArea { anchors.fill: parent; onClicked: card.groupTapped() }
                     }
                 }
+                Item { width: 1; height: 4 }
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
@@ -139,6 +140,7 @@ Rectangle {
                     wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                     color: AppColors.text
                 }
+                Item { width: 1; height: 2 }
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width
@@ -147,7 +149,7 @@ Rectangle {
                     elide: Text.ElideRight
                     color: AppColors.textSecondary
                 }
-                Item { width: 1; height: 8 }
+                Item { width: 1; height: 12 }
                 Row {
                     spacing: 8
                     Rectangle {
@@ -168,7 +170,7 @@ Rectangle {
                         color: AppColors.textMuted
                     }
                 }
-                Item { width: 1; height: 4 }
+                Item { width: 1; height: 8 }
                 AbstractButton {
                     id: resume
                     height: 32

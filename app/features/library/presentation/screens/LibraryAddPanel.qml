@@ -126,7 +126,7 @@ Popup {
                         textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("discoverPaste")
                         horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter
-                        font.pixelSize: 13; font.weight: Font.DemiBold
+                        font: AppTheme.font(AppTheme.sansFamily, 12.5, Font.DemiBold)
                         color: AppColors.accentText
                     }
                     Accessible.name: pasteLabel.text
