@@ -82,6 +82,11 @@ TEST(ProgressTerms, RanksLevelsAndAmountsInBothVocabularies)
     EXPECT_EQ(rankPalette(12).deep, QColor("#5B3FB0"));
     EXPECT_EQ(rankGlyph(ProgressStyle::cultivation, 3), QString::fromUtf8("丹"));
     EXPECT_EQ(rankGlyph(ProgressStyle::journey, 8), "VIII");
+
+    // Amounts are grouped as the program's language groups digits (a comma reads as a decimal point in French).
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(ProgressTerms::number(12345), QString::fromUtf8("12\u202F345"));
+    CurrentLocalizations::instance().setChosenLanguage(QString());
 }
 
 TEST(RankOrbGeometry, CoreRingsSweepAndTheGlowBar)

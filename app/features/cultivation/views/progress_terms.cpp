@@ -4,6 +4,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/progress.h"
+#include "l10n/l10n_format.h"
 
 #include <algorithm>
 #include <array>
@@ -46,7 +47,9 @@ ProgressTerms::ProgressTerms(ProgressStyle style) : ProgressTerms(AppLocalizatio
 
 QString ProgressTerms::number(qint64 value)
 {
-    return groupedCount(value);
+    // Grouped as the program's language groups digits (12,345 in English, 12 345 in French): a comma inside a
+    // French text reads as a decimal point.
+    return l10nGrouped(AppLocalizations::of().localeName(), value);
 }
 
 QString ProgressTerms::compact(qint64 value)
