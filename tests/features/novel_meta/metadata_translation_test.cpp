@@ -52,9 +52,15 @@ public:
         config.apiKey = *k;
         return config;
     }
-    QCoro::Task<NovelTextTranslation> cachedNovelText(QString lang, QString, QString, QString) override
+    // As the translator's cache: a blank source finds nothing.
+    QCoro::Task<NovelTextTranslation> cachedNovelText(QString lang, QString, QString synopsis, QString title) override
     {
-        co_return cachedText.value(lang);
+        NovelTextTranslation found = cachedText.value(lang);
+        if (title.trimmed().isEmpty())
+            found.title.reset();
+        if (synopsis.trimmed().isEmpty())
+            found.synopsis.reset();
+        co_return found;
     }
     QCoro::Task<QHash<int, QString>> cachedChapterTitles(QList<int> indices, QString lang, QString,
                                                          QHash<int, QString>) override
@@ -222,6 +228,25 @@ TEST_F(TranslationTest, ShowOriginalHidesButKeepsTranslations)
     EXPECT_TRUE(t.shownTitle().isEmpty());
     EXPECT_EQ(t.chapterTitleFor(3, "Chapter"), "Chapter");
     EXPECT_TRUE(t.hasAnyTranslation());
+}
+
+// Without a key nothing is asked of the AI, but what the cache holds for the texts the page hands in shows at
+// once; a custom title handed in later (an empty text) takes the former title's translation away.
+TEST_F(TranslationTest, WithoutAKeyTheCachedTextsOfTheHandedInSourcesShow)
+{
+    ai.novelSettings.translateMetadata = true;
+    ai.key.reset();
+    ai.cachedText.insert("de", NovelTextTranslation{QString("Titel"), QString("Inhalt")});
+    NovelMetadataTranslation t("k", ai);
+    settle(t); // the first recompute ran before the page handed anything in
+    runTask(t.ensureNovelText("Title", "Synopsis"));
+    EXPECT_FALSE(t.aiReady());
+    EXPECT_EQ(t.shownTitle(), "Titel");
+    EXPECT_EQ(t.shownSynopsis(), "Inhalt");
+    runTask(t.ensureNovelText("", "Synopsis"));
+    EXPECT_TRUE(t.shownTitle().isEmpty());
+    EXPECT_EQ(t.shownSynopsis(), "Inhalt");
+    EXPECT_EQ(ai.novelTextRequests + ai.titleRequests, 0);
 }
 
 TEST_F(TranslationTest, SwitchingOffClearsWhatIsShown)

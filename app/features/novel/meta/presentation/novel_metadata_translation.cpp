@@ -205,8 +205,15 @@ QCoro::Task<> NovelMetadataTranslation::ensureNovelText(QString title, QString s
     const bool changed = title != m_sourceTitle || synopsis != m_sourceSynopsis;
     m_sourceTitle = title;
     m_sourceSynopsis = synopsis;
-    if (!m_aiReady)
+    if (!m_aiReady) {
+        // Nothing new can be asked for, but the page hands its texts in after the first recompute has read the
+        // cache for none: what the cache holds for these texts shows now (and a former text's translation goes).
+        if (changed && m_optedIn) {
+            auto refreshing = refreshFromCache();
+            co_await refreshing;
+        }
         co_return;
+    }
     if (changed) {
         m_title.reset();
         m_synopsis.reset();
