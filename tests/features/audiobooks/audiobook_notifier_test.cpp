@@ -433,7 +433,7 @@ TEST_F(NotifierFixture, AStreamErrorPausesAndThePlayAfterItReloads)
     runTask(m_notifier->open(kA));
     runTask(m_notifier->play());
     player().playTo(320000);
-    emit player().playbackError(QStringLiteral("unreachable"));
+    emit player().playbackError(QStringLiteral("unreachable"), 0);
     EXPECT_TRUE(waitUntil([&] { return !active().playing; }));
     EXPECT_EQ(active().streamFailures, 1);
     // The first part arrived meanwhile: the reload plays it from its file, at the last place.

@@ -1618,6 +1618,15 @@ TEST_F(BooksTabViewTest, AComicPageListsItsChapterMarks)
     EXPECT_TRUE(second.value(QStringLiteral("current")).toBool());
     EXPECT_EQ(controller.readerRoute(10), QStringLiteral("/book/local-c?idx=10"));
     EXPECT_TRUE(controller.layoutFor(900, 1400, 900).value(QStringLiteral("twoPanes")).toBool());
+    // The contents search narrows a comic's marks as it narrows a book's sections.
+    controller.setQuery(QStringLiteral("  NIGHT "));
+    ASSERT_EQ(controller.sections().size(), 1);
+    EXPECT_EQ(controller.sections().value(0).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Night Market"));
+    EXPECT_TRUE(controller.sections().value(0).toMap().value(QStringLiteral("current")).toBool());
+    controller.setQuery(QStringLiteral("zzz"));
+    EXPECT_TRUE(controller.sections().isEmpty());
+    controller.setQuery(QString());
+    EXPECT_EQ(controller.sections().size(), 2);
 
     // On the tab, the comic in progress counts pages, not sections.
     HttpClient client;

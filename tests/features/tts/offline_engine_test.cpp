@@ -31,11 +31,14 @@ public:
     QList<int> sampleCounts;
     bool hold = false;
     std::function<void(int)> onOpen; // told the index of each opened clip
+    int refuseOpenAt = -1, failPlayAt = -1; // the clip the engine refuses to open, or fails while playing
 
     QCoro::Task<> open(QList<AudiobookPart> parts, qint64) override
     {
         const QString path = parts.first().path;
         opened << path;
+        if (opened.size() - 1 == refuseOpenAt)
+            throw MediaEngineError(-13, QStringLiteral("unreadable clip"));
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error("no clip");
@@ -52,6 +55,10 @@ public:
     {
         if (hold)
             return;
+        if (opened.size() - 1 == failPlayAt) {
+            QTimer::singleShot(0, this, [this] { emit playbackError(QStringLiteral("broken audio"), -2); });
+            return;
+        }
         m_timer.setInterval(5);
         m_timer.disconnect();
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -129,6 +136,8 @@ protected:
             auto p = std::make_unique<FakePlayer>();
             player = p.get();
             p->hold = holdPlayer;
+            p->refuseOpenAt = refuseOpenAt;
+            p->failPlayAt = failPlayAt;
             p->onOpen = [this](int i) {
                 if (onOpen)
                     onOpen(i);
@@ -188,6 +197,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<OfflineTtsEngine> engine;
     FakePlayer *player = nullptr;
+    int refuseOpenAt = -1, failPlayAt = -1; // handed to the player the engine makes
     bool holdPlayer = false;
     bool foreground = true;
     QStringList touched;
@@ -335,6 +345,18 @@ TEST_F(OfflineEngine, FailedChunksAreSkippedAndADeadWorkerIsReplaced)
     ASSERT_TRUE(speak(QStringLiteral("Still here.")));
     EXPECT_EQ(player->opened.size(), 3);
     EXPECT_NE(engine->workerProcessId(), first);
+}
+
+TEST_F(OfflineEngine, AClipThePlayerRefusesIsLoggedWithTheEngineCodeAndSkipped)
+{
+    refuseOpenAt = 0;
+    failPlayAt = 1;
+    make();
+    LogCapture log;
+    ASSERT_TRUE(speak(three));
+    EXPECT_EQ(player->opened.size(), 3);
+    EXPECT_TRUE(log.contains(QStringLiteral("[OfflineTtsEngine] chunk skipped: -13 unreadable clip")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[OfflineTtsEngine] chunk skipped: -2 broken audio")));
 }
 
 TEST_F(OfflineEngine, AVoiceThatCannotLoadFailsEachSpeakAndTriesAgain)

@@ -148,7 +148,7 @@ QCoro::Task<> EngineAudiobookPlayer::open(QList<AudiobookPart> parts, qint64 sta
     if (!error || !self)
         throw std::runtime_error("the player was released");
     if (!error->isEmpty())
-        throw std::runtime_error(error->toStdString());
+        throw MediaEngineError(m_settledCode, *error);
 }
 
 void EngineAudiobookPlayer::goTo(int index, qint64 offsetMs)
@@ -172,7 +172,7 @@ void EngineAudiobookPlayer::goTo(int index, qint64 offsetMs)
     const auto load = [this](int i, const char *mode) {
         const char *args[] = {"loadfile", m_sources[i].constData(), mode, nullptr};
         if (const int rc = m_engine->command(m_mpv, args); rc < 0)
-            throw std::runtime_error(m_engine->errorString(rc));
+            throw MediaEngineError(rc, QString::fromUtf8(m_engine->errorString(rc)));
         int64_t count = 0;
         m_engine->getProperty(m_mpv, "playlist-count", MPV_FORMAT_INT64, &count);
         int64_t id = -1;
@@ -344,9 +344,10 @@ void EngineAudiobookPlayer::drainEvents()
                 if (m_loading) {
                     m_loading = false;
                     setBuffering(false);
+                    m_settledCode = end->error;
                     emit sourceSettled(message);
                 }
-                emit playbackError(message);
+                emit playbackError(message, end->error);
             } else if ((end->reason == MPV_END_FILE_REASON_EOF && lastSource) || sentToEnd) {
                 m_timeSeconds = m_parts.isEmpty() ? 0 : m_parts.last().durationMs / 1000.0;
                 m_ended = true;

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <stdexcept>
 
 struct mpv_handle;
 struct MediaEngineLibrary;
@@ -14,6 +15,17 @@ struct MediaEngineLibrary;
 // The engine's volume (0..100) for a linear amplitude 0..1: its scale is cubic, so it is 100 times the cube
 // root of the amplitude.
 double engineVolumeForGain(double gain);
+
+// A refusal of the media engine, with the engine's own error code beside its message.
+class MediaEngineError : public std::runtime_error
+{
+public:
+    MediaEngineError(int code, const QString &message) : std::runtime_error(message.toStdString()), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
 
 // Plays one opened audiobook's parts as one timeline. Positions are book milliseconds; the engine's own
 // addressing (a source and a place in it) stays inside. Every signal arrives on the UI thread, in book time.
@@ -41,7 +53,8 @@ signals:
     void bufferingChanged(bool buffering);
     // The last part played to its end.
     void completed();
-    void playbackError(const QString &message);
+    // `code` is the engine's error code (0 when it gave none).
+    void playbackError(const QString &message, int code);
 };
 
 // The player on libmpv: one engine handle per opened book, audio only. The engine reads no configuration,
@@ -99,6 +112,7 @@ private:
     int m_seeksInFlight = 0;
     bool m_paused = true;
     bool m_loading = false;
+    int m_settledCode = 0;  // the engine's code of the last failed open
     bool m_passing = false;  // the engine started a source other than the one asked for
     bool m_cacheWait = false;
     bool m_buffering = false;

@@ -264,18 +264,22 @@ void BookDetailController::rebuild()
         m_sectionCount = int(snap.sections.size());
         const QString q = m_query.trimmed().toLower();
         if (comic) {
-            // A comic lists its chapter marks (each opens at its first page), none when it has none.
+            // A comic lists its chapter marks (each opens at its first page), none when it has none; the search
+            // narrows them as it narrows a book's sections.
             loadComicMarks();
             const QList<std::pair<QString, int>> marks = m_comicMarks.value_or(QList<std::pair<QString, int>>());
             m_sectionCount = int(marks.size());
             int current = -1;
             for (int i = 0; i < marks.size() && marks[i].second <= item.currentSection; ++i)
                 current = i;
-            for (int i = 0; i < marks.size(); ++i)
+            for (int i = 0; i < marks.size(); ++i) {
+                if (!q.isEmpty() && !marks[i].first.toLower().contains(q))
+                    continue;
                 m_sections.append(QVariantMap{{QStringLiteral("index"), marks[i].second},
                                               {QStringLiteral("title"), marks[i].first},
                                               {QStringLiteral("stored"), true},
                                               {QStringLiteral("current"), item.started && current == i}});
+            }
         }
         for (int i = 0; !comic && i < snap.sections.size(); ++i) {
             const auto &[title, stored] = snap.sections[i];

@@ -29,6 +29,13 @@ QString errorText(const std::exception &e) { return QString::fromUtf8(e.what());
 // The error being handled, a line break and the stack where it was thrown; only inside its catch.
 QString errorWithStack(const std::exception &e) { return errorText(e) + QLatin1Char('\n') + thrownStackTrace(std::current_exception()); }
 
+// A player's refusal as the log names it: the engine's code, a blank and its message.
+QString playerErrorText(const std::exception &e)
+{
+    const auto *engine = dynamic_cast<const MediaEngineError *>(&e);
+    return QString::number(engine ? engine->code() : 0) + u' ' + errorText(e);
+}
+
 } // namespace
 
 const QStringList &kokoroVoiceOrder(const QString &modelId)
@@ -226,8 +233,8 @@ QCoro::Task<OfflineTtsEngine::ClipEnd> OfflineTtsEngine::playClip(PreparedChunk 
     m_clipEnd = end;
     QList<QMetaObject::Connection> links;
     links << connect(player, &AudiobookPlayer::completed, this, [end]() mutable { end.complete(ClipEnd::completed); });
-    links << connect(player, &AudiobookPlayer::playbackError, this, [end](const QString &message) mutable {
-        logLine(kTag, QStringLiteral("chunk skipped: ") + message);
+    links << connect(player, &AudiobookPlayer::playbackError, this, [end](const QString &message, int code) mutable {
+        logLine(kTag, QStringLiteral("chunk skipped: ") + QString::number(code) + u' ' + message);
         end.complete(ClipEnd::failed);
     });
     auto finish = [&](ClipEnd how) {
@@ -246,7 +253,7 @@ QCoro::Task<OfflineTtsEngine::ClipEnd> OfflineTtsEngine::playClip(PreparedChunk 
     } catch (const std::exception &e) {
         if (!owner)
             co_return ClipEnd::stopped;
-        logLine(kTag, QStringLiteral("chunk skipped: ") + errorText(e));
+        logLine(kTag, QStringLiteral("chunk skipped: ") + playerErrorText(e));
         co_return finish(ClipEnd::failed);
     }
     if (!owner)
