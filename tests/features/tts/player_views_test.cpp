@@ -908,8 +908,8 @@ TEST_F(PlayerViewsTest, EachParagraphIsOneStopThatSpeaksFromThereAndTheAppsEinkM
 }
 
 // The player stays open while speech ends a chapter and goes on in the next one, keeping the cover it opened
-// with; only a stop closes it.
-TEST_F(PlayerViewsTest, ThePlayerStaysOpenAcrossAChapterMoveAndClosesOnAStop)
+// with, and when a sleep timer runs out and stops speech it stays where it is, idle and still locked.
+TEST_F(PlayerViewsTest, ThePlayerStaysOpenAcrossAChapterMoveAndWhenASleepTimerStopsSpeech)
 {
     usePlayerQml();
     QQmlEngine qml;
@@ -941,12 +941,18 @@ TEST_F(PlayerViewsTest, ThePlayerStaysOpenAcrossAChapterMoveAndClosesOnAStop)
     EXPECT_TRUE(player->property("opened").toBool());
     EXPECT_EQ(cover->property("address").toString(), QStringLiteral("asset://assets/covers/first.jpg"));
 
-    runTask(notifier().stop());
-    EXPECT_TRUE(waitUntil([&] { return !player || !player->property("opened").toBool(); }));
+    player->setProperty("locked", true);
+    runTask(notifier().setSleepTimer(std::chrono::seconds(2)));
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return notifier().state().status == TtsStatus::idle; }));
+    settleEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(player) << "a stop is no way out of the player";
+    EXPECT_TRUE(player->property("opened").toBool());
+    EXPECT_TRUE(player->property("locked").toBool());
 }
 
 // A page opened from the player (the system voices from its settings sheet) shows above it: the player steps
-// aside while the page is up, comes back when the reader shows again, and a stop meanwhile ends it for good.
+// aside while the page is up and comes back when the reader shows again, also after speech stopped meanwhile.
 TEST_F(PlayerViewsTest, ThePlayerStepsAsideForAPageOpenedFromItAndComesBack)
 {
     usePlayerQml();
@@ -969,10 +975,11 @@ TEST_F(PlayerViewsTest, ThePlayerStepsAsideForAPageOpenedFromItAndComesBack)
     nav.setCurrentLocation(QStringLiteral("/tts-system-voices"));
     ASSERT_TRUE(waitUntil([&] { return !player || !player->property("visible").toBool(); }));
     runTask(notifier().stop());
-    EXPECT_TRUE(waitUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !player;
-    })) << "a stop while aside ends the player";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(player) << "kept while aside after a stop";
+    nav.setCurrentLocation(QStringLiteral("/book/local-night-city"));
+    EXPECT_TRUE(waitUntil([&] { return player && player->property("opened").toBool(); })) << "back after a stop";
+    QMetaObject::invokeMethod(player, "close");
     nav.setCurrentLocation(QString());
 }
 

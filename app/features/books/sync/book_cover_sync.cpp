@@ -212,7 +212,7 @@ QCoro::Task<int> BookCoverSync::runUpload(HttpClient &api)
                     continue;
                 }
                 logLine(kCoverTag, QStringLiteral("PUT cover stopped status=") + statusText(error));
-                break;
+                co_return uploaded; // the run ends here, without its closing line
             }
             ++uploaded;
             const qint64 now = AppScope::instance().clock().nowUtc().toSecsSinceEpoch();
@@ -226,7 +226,7 @@ QCoro::Task<int> BookCoverSync::runUpload(HttpClient &api)
                 co_await deleting;
             } catch (const HttpRequestError &error) {
                 logLine(kCoverTag, QStringLiteral("DELETE cover stopped status=") + statusText(error));
-                break;
+                co_return uploaded;
             }
             auto clearing = db.runInTransaction([key](SqlConnection &conn) {
                 conn.execute(QStringLiteral("UPDATE user_books SET cover_uploaded_at = NULL WHERE book_key = ?"), {key});

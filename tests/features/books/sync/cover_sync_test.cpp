@@ -1,5 +1,6 @@
 #include "book_sync_fixture.h"
 
+#include "core/logging/log.h"
 #include "features/books/data/book_repository.h"
 
 #include <QRandomGenerator>
@@ -92,6 +93,32 @@ TEST_F(BookSyncTest, UploadRunSkipsRefusesAndStopsByTheServersAnswer)
     EXPECT_EQ(library.count("PUT", "/library/books/b413"), 0); // refused until restart
     EXPECT_EQ(value("SELECT cover_uploaded_at FROM user_books WHERE book_key = 'd'"), QString::number(secs()));
     EXPECT_EQ(library.requests().first().header("content-type"), "image/jpeg");
+}
+
+// A server failure ends the run at once: the count of covers sent so far is returned, and the run's closing
+// line is not written.
+TEST_F(BookSyncTest, AServerFailureEndsTheUploadRunWithoutItsClosingLine)
+{
+    BookCoverSync::thumbnailer = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return QByteArray("jpeg"); };
+    for (const QString key : {"a", "c500", "d"}) {
+        addSyncedBook(key);
+        exec("UPDATE user_books SET custom_cover_path = ? WHERE book_key = ?", {key + "/c.png", key});
+        QDir().mkpath(BookStorage::dirFor(key));
+        QFile file(BookStorage::dirFor(key) + "/c.png");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    library.filter = [](const FakeHttpRequest &request) -> std::optional<FakeHttpReply> {
+        if (request.path.contains(QStringLiteral("c500")))
+            return FakeHttpReply::json(QJsonObject{}, 500);
+        return std::nullopt;
+    };
+    LogCapture log;
+    BookCoverSync covers(*database);
+    EXPECT_EQ(runTask(covers.uploadPending(*api)), 1);
+    EXPECT_EQ(library.count("PUT", "/library/books/d"), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("[BookCoverSync] PUT cover stopped status=500")));
+    EXPECT_FALSE(log.contains(QStringLiteral("thumbnails ×"))) << log.lines().join('\n').toStdString();
 }
 
 TEST_F(BookSyncTest, AGoneCoverIsDeletedAndA404StopsTheRun)

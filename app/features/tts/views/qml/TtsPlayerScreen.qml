@@ -66,22 +66,8 @@ Popup {
         TtsPlayback.setWordFollower(false)
         player.destroy()
     }
-    function dispose() {
-        steppedAside = false
-        TtsPlayback.setWordFollower(false)
-        player.destroy()
-    }
-    // Speech stopped for good closes the player; a chapter spoken to its end, and the move to the next one, keep
-    // it open.
-    Connections {
-        target: TtsPlayback
-        function onStopped() {
-            if (player.steppedAside)
-                player.dispose()
-            else if (player.opened)
-                player.close()
-        }
-    }
+    // Speech that stops (a sleep timer running out, say) leaves the player where it is, idle and as locked as it
+    // was: only its close button, a downward fling or the controls sheet's Stop close it.
     // A page opened from the player (the system voices, the offline voices, the cast) comes above it: the player
     // steps aside while that page is up and comes back as it was once the reader shows again.
     property bool steppedAside: false
