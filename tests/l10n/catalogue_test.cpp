@@ -553,6 +553,45 @@ TEST(Catalogue, HelpAnswersQuoteTheirFixedLists)
         EXPECT_TRUE(catalogue(c.language)->text(c.key).contains(QString::fromUtf8(c.piece))) << c.language << " " << c.piece;
 }
 
+// A help answer walks the settings by the labels the screens show: each step is the label of its row, and a
+// Portuguese path starts from the settings screen's own title, "Preferências" (storage and feedback start from
+// "Configurações").
+TEST(Catalogue, HelpAnswersWalkTheSettingsByTheirLabels)
+{
+    const struct { const char *language; L10nKey<> key; const char *path; } cases[] = {
+        {"pt", L10n::settingsFaqAccountAnswer, "Preferências > Conta"},
+        {"pt", L10n::settingsFaqAiTranslateAnswer, "Preferências > Leitura > Recursos de IA"},
+        {"pt", L10n::settingsFaqAmbienceAnswer, "Preferências > Leitura > Experiência de áudio"},
+        {"pt", L10n::settingsFaqAppearanceAnswer, "Preferências > Leitura > Preferências do leitor"},
+        {"pt", L10n::settingsFaqAppearanceAnswer, "Preferências > Aparência > Tema do app"},
+        {"pt", L10n::settingsFaqCoinsAnswer, "Preferências > Moedas e recompensas"},
+        {"pt", L10n::settingsFaqDeleteAccountAnswer, "Preferências > Conta"},
+        {"pt", L10n::settingsFaqDictionaryAnswer, "Preferências > Leitura > Vocabulário"},
+        {"pt", L10n::settingsFaqDownloadsAnswer, "Preferências > Downloads"},
+        {"pt", L10n::settingsFaqEinkAnswer, "Preferências > Aparência"},
+        {"pt", L10n::settingsFaqFeedbackAnswer, "Configurações > Suporte > Feedback"},
+        {"pt", L10n::settingsFaqLanguageAnswer, "Preferências > Idioma"},
+        {"pt", L10n::settingsFaqStorageAnswer, "Configurações > Dados > Armazenamento"},
+        {"pt", L10n::settingsFaqTtsAnswer, "Preferências > Leitura > Preferências de TTS"},
+        {"ru", L10n::settingsFaqAmbienceAnswer, "«Настройки > Чтение > Звуковая атмосфера»"},
+        {"ru", L10n::settingsFaqFeedbackAnswer, "«Настройки > Поддержка > Отзывы»"},
+        {"ko", L10n::settingsFaqAmbienceAnswer, "설정 > 읽기 > 사운드 환경"},
+        {"ko", L10n::settingsFaqFeedbackAnswer, "설정 > 지원 > 피드백"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(catalogue(c.language)->text(c.key).contains(QString::fromUtf8(c.path)))
+            << c.language << " " << c.path << " in " << catalogue(c.language)->text(c.key).toStdString();
+
+    // the rows the paths end at carry the same words
+    const struct { const char *language; L10nKey<> key; const char *label; } rows[] = {
+        {"pt", L10n::settingsTitle, "Preferências"},  {"pt", L10n::ambienceTitle, "Experiência de áudio"},
+        {"ru", L10n::ambienceTitle, "Звуковая атмосфера"}, {"ru", L10n::settingsFeedbackTitle, "Отзывы"},
+        {"ko", L10n::ambienceTitle, "사운드 환경"},     {"ko", L10n::settingsFeedbackTitle, "피드백"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(catalogue(r.language)->text(r.key), QString::fromUtf8(r.label)) << r.language;
+}
+
 // The account screen of this build offers no Apple sign-in, so the help answer about accounts names only the
 // e-mail ways (password, or the code and link sent to the inbox), and still ends by sending the reader there.
 TEST(Catalogue, AccountHelpNamesOnlyTheSignInWaysOffered)
