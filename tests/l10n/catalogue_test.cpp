@@ -592,6 +592,47 @@ TEST(Catalogue, HelpAnswersWalkTheSettingsByTheirLabels)
         EXPECT_EQ(catalogue(r.language)->text(r.key), QString::fromUtf8(r.label)) << r.language;
 }
 
+// Texts worded here rather than given use the words each feature area settles on for its things, so the same
+// feature reads the same on its button, its sheet and its help.
+TEST(Catalogue, FeatureTermsReadTheSameInEveryText)
+{
+    const struct { const char *language; L10nKey<> key; const char *text; } cases[] = {
+        {"ru", L10n::readerActionSpeedRead, "Быстрое чтение"},
+        {"ru", L10n::rsvpSettingsTitle, "Быстрое чтение"},
+        {"ru", L10n::shortcutSpeedRead, "Быстрое чтение"},
+        {"ru", L10n::rsvpClose, "Закрыть быстрое чтение"},
+        {"ru", L10n::storyTabPeople, "Персонажи и места"},
+        {"ru", L10n::characterNoteOpenPeople, "Открыть в «Персонажи и места»"},
+        {"ru", L10n::storySoFarTitle, "Ранее в сюжете"},
+        {"ru", L10n::rulePackPostBadge, "Набор правил"},
+        {"ru", L10n::readerLinkFootnote, "Примечание"},
+        {"ru", L10n::readerFootnoteTitle, "Примечание"},
+        {"ru", L10n::ttsCastPitch, "Высота тона"},
+        {"ru", L10n::ttsVoicesSubtitle, "Премиальные нейросетевые голоса для вашей читалки."},
+        {"ru", L10n::progressBoardTitle, "Рейтинг"},
+        {"ru", L10n::coinsHistoryEmpty, "Транзакций пока нет"},
+        {"ru", L10n::adFreeBenefitRewarded, "Реклама за награду остаётся, чтобы вы могли зарабатывать монеты"},
+        {"pt", L10n::aiSheetAutoPolish, "Polir automaticamente"},
+        {"pt", L10n::aiPolishedLabel, "Polido"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(catalogue(c.language)->text(c.key), QString::fromUtf8(c.text)) << c.language << " " << c.text;
+
+    // and no other text of the catalogue keeps the word it replaced
+    const struct { const char *language; const char *word; } gone[] = {
+        {"ru", "корочтени"}, {"ru", "Люди и места"}, {"ru", "нейронн"}, {"ru", "лидеров"}, {"ru", "с наградой"},
+        {"ru", "сноск"}, {"ru", "Сноск"},
+    };
+    for (const auto &g : gone) {
+        const QJsonObject texts =
+            readJson(QStringLiteral(VELMORA_L10N_DATA_DIR "/") + QString::fromLatin1(g.language) + QStringLiteral(".json"))
+                .object();
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            EXPECT_FALSE(it.value().toString().contains(QString::fromUtf8(g.word)))
+                << g.language << " " << it.key().toStdString();
+    }
+}
+
 // The account screen of this build offers no Apple sign-in, so the help answer about accounts names only the
 // e-mail ways (password, or the code and link sent to the inbox), and still ends by sending the reader there.
 TEST(Catalogue, AccountHelpNamesOnlyTheSignInWaysOffered)
