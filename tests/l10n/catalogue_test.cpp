@@ -612,6 +612,11 @@ TEST(Catalogue, FeatureTermsReadTheSameInEveryText)
         {"ru", L10n::progressBoardTitle, "Рейтинг"},
         {"ru", L10n::coinsHistoryEmpty, "Транзакций пока нет"},
         {"ru", L10n::adFreeBenefitRewarded, "Реклама за награду остаётся, чтобы вы могли зарабатывать монеты"},
+        {"ru", L10n::shortcutToggleFullScreen, "Полноэкранный режим"},
+        {"ru", L10n::notifCommunityReplyOwnTopicTitle1, "Новый ответ на вашу публикацию"},
+        {"ru", L10n::libraryChapterMarkRead, "Отметить как прочитанную"},
+        {"ru", L10n::circlesLineTitle, "Строчка у вашей лампы?"},
+        {"ru", L10n::circlesLinePosted, "У вашей лампы этой ночью"},
         {"pt", L10n::aiSheetAutoPolish, "Polir automaticamente"},
         {"pt", L10n::aiPolishedLabel, "Polido"},
     };
@@ -621,7 +626,7 @@ TEST(Catalogue, FeatureTermsReadTheSameInEveryText)
     // and no other text of the catalogue keeps the word it replaced
     const struct { const char *language; const char *word; } gone[] = {
         {"ru", "корочтени"}, {"ru", "Люди и места"}, {"ru", "нейронн"}, {"ru", "лидеров"}, {"ru", "с наградой"},
-        {"ru", "сноск"}, {"ru", "Сноск"},
+        {"ru", "сноск"}, {"ru", "Сноск"}, {"ru", "ваш пост"},
     };
     for (const auto &g : gone) {
         const QJsonObject texts =
