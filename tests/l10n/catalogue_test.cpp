@@ -617,6 +617,8 @@ TEST(Catalogue, FeatureTermsReadTheSameInEveryText)
         {"ru", L10n::libraryChapterMarkRead, "Отметить как прочитанную"},
         {"ru", L10n::circlesLineTitle, "Строчка у вашей лампы?"},
         {"ru", L10n::circlesLinePosted, "У вашей лампы этой ночью"},
+        {"pt", L10n::discoverAddFavoriteSourceSubtitle,
+         "Salve este site como fonte personalizada e fixe-o nos seus favoritos."},
         {"pt", L10n::aiSheetAutoPolish, "Polir automaticamente"},
         {"pt", L10n::aiPolishedLabel, "Polido"},
     };

@@ -1391,7 +1391,7 @@ const char16_t pool[] =
     u"Cole a URL de qualquer site de novels para navegar"
     u"Adicionar uma fonte personalizada"
     u"Adicionar às fontes favoritas"
-    u"Salve este site como fonte personalizada e fixe-o nas suas favoritas."
+    u"Salve este site como fonte personalizada e fixe-o nos seus favoritos."
     u"Adicionar fonte"
     u"Adicione uma fonte para ampliar sua busca."
     u"Adicionando fontes…"
