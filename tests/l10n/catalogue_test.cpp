@@ -625,6 +625,13 @@ TEST(Catalogue, FeatureTermsReadTheSameInEveryText)
     for (const auto &c : cases)
         EXPECT_EQ(catalogue(c.language)->text(c.key), QString::fromUtf8(c.text)) << c.language << " " << c.text;
 
+    // the waiting tips call a web novel a romance in Portuguese; Russian also says роман
+    EXPECT_TRUE(catalogue("pt")->text(L10n::aiWaitTipBulkTranslate, QStringLiteral("X")).contains(QStringLiteral("um romance inteiro")));
+    EXPECT_TRUE(catalogue("pt")->text(L10n::aiWaitTipMetadata, QStringLiteral("X")).contains(QStringLiteral("do romance")));
+    EXPECT_EQ(catalogue("pt")->text(L10n::aiWaitTipReplacements),
+              QStringLiteral("As substituições corrigem um nome em todo um romance, na página e quando ele é lido em voz alta."));
+    EXPECT_TRUE(catalogue("ru")->text(L10n::aiInstructionsSubtitle).startsWith(QStringLiteral("Ваша заметка для этого романа:")));
+
     // and no other text of the catalogue keeps the word it replaced
     const struct { const char *language; const char *word; } gone[] = {
         {"ru", "корочтени"}, {"ru", "Люди и места"}, {"ru", "нейронн"}, {"ru", "лидеров"}, {"ru", "с наградой"},
