@@ -647,6 +647,39 @@ TEST(Catalogue, FeatureTermsReadTheSameInEveryText)
     }
 }
 
+// Texts the areas quote inside their descriptions (a closing sentence shared by three texts, a prefix before an
+// example address, a verdict, a status in the reader's own voice) read exactly as quoted.
+TEST(Catalogue, QuotedPiecesReadAsQuoted)
+{
+    const struct { const char *language; L10nKey<> key; const char *text; } exact[] = {
+        {"ru", L10n::ttsCastAppliesNext, "Изменения вступят в силу со следующей реплики."},
+        {"ru", L10n::libraryUpdateStatusNever, "не проверялось"},
+        {"ru", L10n::libraryGroupDefaultBadge, "По умолчанию"},
+        {"ru", L10n::discoverSectionFavorites, "Избранное"},
+        {"ru", L10n::discoverUrlInvalid, "Введите корректную ссылку (напр. https://example.com)"},
+        {"ru", L10n::achRuleHighlights, "Выделенные отрывки."},
+        {"ru", L10n::readingStatusMarinating, "Коплю"},
+    };
+    for (const auto &c : exact)
+        EXPECT_EQ(catalogue(c.language)->text(c.key), QString::fromUtf8(c.text)) << c.language << " " << c.text;
+
+    const struct { const char *language; L10nKey<> key; const char *start; const char *end; } around[] = {
+        {"ru", L10n::ttsCastIntro, "", " Изменения вступят в силу со следующей реплики."},
+        {"ru", L10n::ttsCastEveryoneNote, "", " Изменения вступят в силу со следующей реплики."},
+        {"ru", L10n::libraryServerAddressExamples, "напр. ", "/opds"},
+        {"ko", L10n::libraryServerAddressExamples, "예: ", "/opds"},
+        {"pt", L10n::libraryServerAddressExamples, "ex.: ", "/opds"},
+        {"ko", L10n::onboardingReviewQuote1, "", " 최고."},
+        {"pt", L10n::onboardingReviewQuote1, "", " Nível máximo."},
+        {"ru", L10n::onboardingReviewQuote1, "", " Вершина."},
+    };
+    for (const auto &c : around) {
+        const QString text = catalogue(c.language)->text(c.key);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.start)) && text.endsWith(QString::fromUtf8(c.end)))
+            << c.language << " " << text.toStdString();
+    }
+}
+
 // The account screen of this build offers no Apple sign-in, so the help answer about accounts names only the
 // e-mail ways (password, or the code and link sent to the inbox), and still ends by sending the reader there.
 TEST(Catalogue, AccountHelpNamesOnlyTheSignInWaysOffered)
