@@ -619,6 +619,7 @@ TEST(Catalogue, FeatureTermsReadTheSameInEveryText)
         {"ru", L10n::circlesLinePosted, "У вашей лампы этой ночью"},
         {"pt", L10n::discoverAddFavoriteSourceSubtitle,
          "Salve este site como fonte personalizada e fixe-o nos seus favoritos."},
+        {"pt", L10n::booksComicPasswordTitle, "HQ protegida por senha"},
         {"pt", L10n::aiSheetAutoPolish, "Polir automaticamente"},
         {"pt", L10n::aiPolishedLabel, "Polido"},
     };
