@@ -553,6 +553,134 @@ TEST(Catalogue, HelpAnswersQuoteTheirFixedLists)
         EXPECT_TRUE(catalogue(c.language)->text(c.key).contains(QString::fromUtf8(c.piece))) << c.language << " " << c.piece;
 }
 
+// A help answer walks the settings by the labels the screens show: each step is the label of its row, and a
+// Portuguese path starts from the settings screen's own title, "Preferências" (storage and feedback start from
+// "Configurações").
+TEST(Catalogue, HelpAnswersWalkTheSettingsByTheirLabels)
+{
+    const struct { const char *language; L10nKey<> key; const char *path; } cases[] = {
+        {"pt", L10n::settingsFaqAccountAnswer, "Preferências > Conta"},
+        {"pt", L10n::settingsFaqAiTranslateAnswer, "Preferências > Leitura > Recursos de IA"},
+        {"pt", L10n::settingsFaqAmbienceAnswer, "Preferências > Leitura > Experiência de áudio"},
+        {"pt", L10n::settingsFaqAppearanceAnswer, "Preferências > Leitura > Preferências do leitor"},
+        {"pt", L10n::settingsFaqAppearanceAnswer, "Preferências > Aparência > Tema do app"},
+        {"pt", L10n::settingsFaqCoinsAnswer, "Preferências > Moedas e recompensas"},
+        {"pt", L10n::settingsFaqDeleteAccountAnswer, "Preferências > Conta"},
+        {"pt", L10n::settingsFaqDictionaryAnswer, "Preferências > Leitura > Vocabulário"},
+        {"pt", L10n::settingsFaqDownloadsAnswer, "Preferências > Downloads"},
+        {"pt", L10n::settingsFaqEinkAnswer, "Preferências > Aparência"},
+        {"pt", L10n::settingsFaqFeedbackAnswer, "Configurações > Suporte > Feedback"},
+        {"pt", L10n::settingsFaqLanguageAnswer, "Preferências > Idioma"},
+        {"pt", L10n::settingsFaqStorageAnswer, "Configurações > Dados > Armazenamento"},
+        {"pt", L10n::settingsFaqTtsAnswer, "Preferências > Leitura > Preferências de TTS"},
+        {"ru", L10n::settingsFaqAmbienceAnswer, "«Настройки > Чтение > Звуковая атмосфера»"},
+        {"ru", L10n::settingsFaqFeedbackAnswer, "«Настройки > Поддержка > Отзывы»"},
+        {"ko", L10n::settingsFaqAmbienceAnswer, "설정 > 읽기 > 사운드 환경"},
+        {"ko", L10n::settingsFaqFeedbackAnswer, "설정 > 지원 > 피드백"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(catalogue(c.language)->text(c.key).contains(QString::fromUtf8(c.path)))
+            << c.language << " " << c.path << " in " << catalogue(c.language)->text(c.key).toStdString();
+
+    // the rows the paths end at carry the same words
+    const struct { const char *language; L10nKey<> key; const char *label; } rows[] = {
+        {"pt", L10n::settingsTitle, "Preferências"},  {"pt", L10n::ambienceTitle, "Experiência de áudio"},
+        {"ru", L10n::ambienceTitle, "Звуковая атмосфера"}, {"ru", L10n::settingsFeedbackTitle, "Отзывы"},
+        {"ko", L10n::ambienceTitle, "사운드 환경"},     {"ko", L10n::settingsFeedbackTitle, "피드백"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(catalogue(r.language)->text(r.key), QString::fromUtf8(r.label)) << r.language;
+}
+
+// Texts worded here rather than given use the words each feature area settles on for its things, so the same
+// feature reads the same on its button, its sheet and its help.
+TEST(Catalogue, FeatureTermsReadTheSameInEveryText)
+{
+    const struct { const char *language; L10nKey<> key; const char *text; } cases[] = {
+        {"ru", L10n::readerActionSpeedRead, "Быстрое чтение"},
+        {"ru", L10n::rsvpSettingsTitle, "Быстрое чтение"},
+        {"ru", L10n::shortcutSpeedRead, "Быстрое чтение"},
+        {"ru", L10n::rsvpClose, "Закрыть быстрое чтение"},
+        {"ru", L10n::storyTabPeople, "Персонажи и места"},
+        {"ru", L10n::characterNoteOpenPeople, "Открыть в «Персонажи и места»"},
+        {"ru", L10n::storySoFarTitle, "Ранее в сюжете"},
+        {"ru", L10n::rulePackPostBadge, "Набор правил"},
+        {"ru", L10n::readerLinkFootnote, "Примечание"},
+        {"ru", L10n::readerFootnoteTitle, "Примечание"},
+        {"ru", L10n::ttsCastPitch, "Высота тона"},
+        {"ru", L10n::ttsVoicesSubtitle, "Премиальные нейросетевые голоса для вашей читалки."},
+        {"ru", L10n::progressBoardTitle, "Рейтинг"},
+        {"ru", L10n::coinsHistoryEmpty, "Транзакций пока нет"},
+        {"ru", L10n::adFreeBenefitRewarded, "Реклама за награду остаётся, чтобы вы могли зарабатывать монеты"},
+        {"ru", L10n::shortcutToggleFullScreen, "Полноэкранный режим"},
+        {"ru", L10n::notifCommunityReplyOwnTopicTitle1, "Новый ответ на вашу публикацию"},
+        {"ru", L10n::libraryChapterMarkRead, "Отметить как прочитанную"},
+        {"ru", L10n::circlesLineTitle, "Строчка у вашей лампы?"},
+        {"ru", L10n::circlesLinePosted, "У вашей лампы этой ночью"},
+        {"pt", L10n::discoverAddFavoriteSourceSubtitle,
+         "Salve este site como fonte personalizada e fixe-o nos seus favoritos."},
+        {"pt", L10n::booksComicPasswordTitle, "HQ protegida por senha"},
+        {"pt", L10n::aiSheetAutoPolish, "Polir automaticamente"},
+        {"pt", L10n::aiPolishedLabel, "Polido"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(catalogue(c.language)->text(c.key), QString::fromUtf8(c.text)) << c.language << " " << c.text;
+
+    // the waiting tips call a web novel a romance in Portuguese; Russian also says роман
+    EXPECT_TRUE(catalogue("pt")->text(L10n::aiWaitTipBulkTranslate, QStringLiteral("X")).contains(QStringLiteral("um romance inteiro")));
+    EXPECT_TRUE(catalogue("pt")->text(L10n::aiWaitTipMetadata, QStringLiteral("X")).contains(QStringLiteral("do romance")));
+    EXPECT_EQ(catalogue("pt")->text(L10n::aiWaitTipReplacements),
+              QStringLiteral("As substituições corrigem um nome em todo um romance, na página e quando ele é lido em voz alta."));
+    EXPECT_TRUE(catalogue("ru")->text(L10n::aiInstructionsSubtitle).startsWith(QStringLiteral("Ваша заметка для этого романа:")));
+
+    // and no other text of the catalogue keeps the word it replaced
+    const struct { const char *language; const char *word; } gone[] = {
+        {"ru", "корочтени"}, {"ru", "Люди и места"}, {"ru", "нейронн"}, {"ru", "лидеров"}, {"ru", "с наградой"},
+        {"ru", "сноск"}, {"ru", "Сноск"}, {"ru", "ваш пост"},
+    };
+    for (const auto &g : gone) {
+        const QJsonObject texts =
+            readJson(QStringLiteral(VELMORA_L10N_DATA_DIR "/") + QString::fromLatin1(g.language) + QStringLiteral(".json"))
+                .object();
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            EXPECT_FALSE(it.value().toString().contains(QString::fromUtf8(g.word)))
+                << g.language << " " << it.key().toStdString();
+    }
+}
+
+// Texts the areas quote inside their descriptions (a closing sentence shared by three texts, a prefix before an
+// example address, a verdict, a status in the reader's own voice) read exactly as quoted.
+TEST(Catalogue, QuotedPiecesReadAsQuoted)
+{
+    const struct { const char *language; L10nKey<> key; const char *text; } exact[] = {
+        {"ru", L10n::ttsCastAppliesNext, "Изменения вступят в силу со следующей реплики."},
+        {"ru", L10n::libraryUpdateStatusNever, "не проверялось"},
+        {"ru", L10n::libraryGroupDefaultBadge, "По умолчанию"},
+        {"ru", L10n::discoverSectionFavorites, "Избранное"},
+        {"ru", L10n::discoverUrlInvalid, "Введите корректную ссылку (напр. https://example.com)"},
+        {"ru", L10n::achRuleHighlights, "Выделенные отрывки."},
+        {"ru", L10n::readingStatusMarinating, "Коплю"},
+    };
+    for (const auto &c : exact)
+        EXPECT_EQ(catalogue(c.language)->text(c.key), QString::fromUtf8(c.text)) << c.language << " " << c.text;
+
+    const struct { const char *language; L10nKey<> key; const char *start; const char *end; } around[] = {
+        {"ru", L10n::ttsCastIntro, "", " Изменения вступят в силу со следующей реплики."},
+        {"ru", L10n::ttsCastEveryoneNote, "", " Изменения вступят в силу со следующей реплики."},
+        {"ru", L10n::libraryServerAddressExamples, "напр. ", "/opds"},
+        {"ko", L10n::libraryServerAddressExamples, "예: ", "/opds"},
+        {"pt", L10n::libraryServerAddressExamples, "ex.: ", "/opds"},
+        {"ko", L10n::onboardingReviewQuote1, "", " 최고."},
+        {"pt", L10n::onboardingReviewQuote1, "", " Nível máximo."},
+        {"ru", L10n::onboardingReviewQuote1, "", " Вершина."},
+    };
+    for (const auto &c : around) {
+        const QString text = catalogue(c.language)->text(c.key);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.start)) && text.endsWith(QString::fromUtf8(c.end)))
+            << c.language << " " << text.toStdString();
+    }
+}
+
 // The account screen of this build offers no Apple sign-in, so the help answer about accounts names only the
 // e-mail ways (password, or the code and link sent to the inbox), and still ends by sending the reader there.
 TEST(Catalogue, AccountHelpNamesOnlyTheSignInWaysOffered)
