@@ -657,12 +657,15 @@ TEST(FaqPage, AnswersQuoteTheLabelsOfTheControlsTheyName)
                 << code.toStdString() << ": " << answer.toStdString() << "\n  quotes none of: "
                 << shown.join(QStringLiteral(" | ")).toStdString();
         }
-        // A path through the settings starts at the navigation entry that opens them, by the label it shows.
-        const QString start = l10n->text(L10n::navSettings) + QStringLiteral(" > ");
+        // A path through the settings starts where the user finds them, by a label shown there: the navigation
+        // entry that opens them or the title of the page it opens (two words in some languages).
+        const QStringList starts{l10n->text(L10n::navSettings) + QStringLiteral(" > "),
+                                 l10n->text(L10n::settingsTitle) + QStringLiteral(" > ")};
         for (const FaqItem &item : faqItems(*l10n))
             if (item.answer.contains(QStringLiteral(" > ")))
-                EXPECT_TRUE(item.answer.contains(start)) << code.toStdString() << ": " << item.answer.toStdString()
-                                                        << "\n  does not start its path at: " << start.toStdString();
+                EXPECT_TRUE(item.answer.contains(starts.first()) || item.answer.contains(starts.last()))
+                    << code.toStdString() << ": " << item.answer.toStdString()
+                    << "\n  does not start its path at: " << starts.join(QStringLiteral(" or ")).toStdString();
     }
 }
 
