@@ -184,6 +184,28 @@ TEST_F(CommentComposing, NovelCommentGoesToThePickedChapterAndOnlyIntoOpenLists)
     EXPECT_TRUE(composer.sending()); // the sheet closes on `posted`
 }
 
+TEST_F(CommentComposing, ANovelCommentAnsweredAfterItsSheetClosedStillReachesTheListButJoinsNoThreads)
+{
+    server.route("GET", "/novels/k/comments", [](const FakeHttpRequest &) { return FakeHttpReply::json(page({"old"})); });
+    acceptPosts("/chapters/k/1/comments");
+    CommentsList::Handle novel = CommentsList::watch(QString("k"), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return novel->state().has_value(); }));
+    ASSERT_FALSE(CommentReplyWatchStore::isParticipating());
+
+    auto *composer = new CommentComposerModel;
+    composer->setKind("novel");
+    composer->setProperty("novelKey", "k");
+    composer->setChapterCount(3);
+    composer->setText("Posted, then closed");
+    composer->submit();
+    delete composer; // the sheet is dismissed while the post is on its way
+    ASSERT_TRUE(waitFor([&] { return ids(*novel).size() == 2; }));
+    EXPECT_EQ(ids(*novel), (QStringList{"new1", "old"}));
+    QTest::qWait(20);
+    // Only a sheet still shown counts its author as taking part in comment threads.
+    EXPECT_FALSE(CommentReplyWatchStore::isParticipating());
+}
+
 TEST_F(CommentComposing, ReplyRaisesTheCountEverywhereAndJoinsTheCompleteThread)
 {
     QJsonObject parent = comment("c1", "k", 5, {{"reply_count", 0}});

@@ -283,6 +283,47 @@ ApplicationWindow {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+TEST_F(SocialViewsTest, TheComposersSendButtonsAreDrawnTheirFullHeight)
+{
+    MessageCollector messages;
+    for (const char *composer : {"PostComposerSheet { anchors.fill: parent; channelId: 'general' }",
+                                 "ReplyComposerSheet { anchors.fill: parent; postId: 'p1' }"}) {
+        SCOPED_TRACE(composer);
+        InlineWindow s = InlineWindow::show(QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Community.Screens
+ApplicationWindow {
+    color: AppColors.background
+    )") + composer + "\n}\n", 560, 520);
+        const char *sendName = QByteArray(composer).startsWith("Post") ? "postSend" : "replySend";
+        ASSERT_TRUE(waitUntil([&] { return shown(item(s, sendName)); }));
+        QQuickItem *send = item(s, sendName);
+        // The style's button keeps bands above and below its fill; the fill itself is the 36 the row gives.
+        auto *fill = send->property("background").value<QQuickItem *>();
+        ASSERT_TRUE(fill);
+        EXPECT_DOUBLE_EQ(fill->height(), 36.0);
+        EXPECT_DOUBLE_EQ(send->height(), 36.0);
+    }
+    // While a post is being sent its button shows a small white ring in place of its label.
+    InlineWindow post = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Community.Screens
+ApplicationWindow {
+    color: AppColors.background
+    PostComposerSheet { anchors.fill: parent; channelId: "general" }
+}
+)", 560, 520);
+    ASSERT_TRUE(waitUntil([&] { return shown(item(post, "postSend")); }));
+    QQuickItem *ring = item(post, "postSendRing");
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->property("color").value<QColor>(), QColor(Qt::white));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(SocialViewsTest, ComposerFieldsCountCharactersAsTheUserSeesThem)
 {
     MessageCollector messages;

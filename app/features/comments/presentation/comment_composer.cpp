@@ -178,7 +178,10 @@ QCoro::Task<> CommentComposerModel::postComment(QString text)
         novelList->prepend(comment);
     if (chapterList)
         chapterList->prepend(comment);
-    CommentReplyWatchStore::markParticipating();
+    // The chapter's inline composer counts its author as taking part at once; the novel's sheet only while it
+    // is still shown.
+    if (!novel || self)
+        CommentReplyWatchStore::markParticipating();
     if (!self)
         co_return;
     if (!novel) {

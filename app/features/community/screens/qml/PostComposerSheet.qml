@@ -117,11 +117,14 @@ Item {
                 objectName: "postSend"
                 anchors.right: parent.right
                 height: 36
+                // The style keeps bands above and below a button's fill; this button's fill is the row's 36.
+                topInset: 0
+                bottomInset: 0
                 // The flags are read first so the binding follows them: a refused send must enable the button again.
                 enabled: !composer.busy && !composer.coolingDown && composer.canSubmit(body.text)
                 text: composer.busy ? "" : AppLocalizations.of.tr("socialPostSubmitAction")
                 onClicked: composer.submitPost(title.text, body.text)
-                BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; running: composer.busy; visible: running }
+                AccentSpinner { objectName: "postSendRing"; anchors.centerIn: parent; width: 18; height: 18; strokeWidth: 2; color: "white"; visible: composer.busy }
             }
         }
     }

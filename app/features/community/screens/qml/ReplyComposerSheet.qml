@@ -100,6 +100,9 @@ Item {
                 objectName: "replySend"
                 anchors.right: parent.right
                 height: 36
+                // The style keeps bands above and below a button's fill; this button's fill is the row's 36.
+                topInset: 0
+                bottomInset: 0
                 // The flags are read first so the binding follows them: a refused send must enable the button again.
                 enabled: !composer.busy && !composer.coolingDown && composer.canSubmit(field.text)
                 text: composer.busy ? "" : AppLocalizations.of.tr("socialReplyAction")
