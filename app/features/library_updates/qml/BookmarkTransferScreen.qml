@@ -263,6 +263,7 @@ Popup {
                 objectName: "copyBookmarks"
                 width: Math.min(parent.width, 760) - 28
                 height: parent.height - 28
+                topInset: 0; bottomInset: 0 // the fill takes the whole height given
                 anchors.centerIn: parent
                 enabled: !model.copying && model.tickedCount > 0
                 text: AppLocalizations.of.tr("bookmarkTransferAction", model.tickedCount)

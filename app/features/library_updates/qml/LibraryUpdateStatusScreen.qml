@@ -318,6 +318,7 @@ FloatingSubpageScaffold {
                     x: 16
                     width: parent.width - 32
                     height: 44
+                    topInset: 0; bottomInset: 0 // the fill takes the whole height given
                     enabled: status.running || status.selectedCount > 0
                     text: status.running ? AppLocalizations.of.tr("commonCancel")
                                          : AppLocalizations.of.tr("libraryUpdateStatusCheckSelected", status.selectedCount)

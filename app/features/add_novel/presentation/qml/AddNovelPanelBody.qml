@@ -682,6 +682,7 @@ Item {
             visible: root.viewState === "success"
             Layout.fillWidth: true
             implicitHeight: 44
+            topInset: 0; bottomInset: 0 // the fill takes the whole height given
             enabled: !root.model.adding
             text: root.model.adding ? root.tr("addNovelAdding") : root.tr("discoverAddToLibrary")
             contentItem: Item {

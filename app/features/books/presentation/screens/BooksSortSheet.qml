@@ -275,6 +275,7 @@ Popup {
             Layout.fillWidth: true
             Layout.margins: 16
             Layout.minimumHeight: 46
+            topInset: 0; bottomInset: 0 // the fill takes the whole height given
             highlighted: true
             text: sheet.controller.filters.sortSheetButtonLabel(sheet.formats, sheet.hidden)
             onClicked: sheet.apply(false)

@@ -253,6 +253,7 @@ Flickable {
                 objectName: "characterNoteSave"
                 Layout.minimumWidth: 112
                 Layout.minimumHeight: 46
+                topInset: 0; bottomInset: 0 // the fill takes the whole height given
                 fill: root.c.accent
                 enabled: m.canSave
                 text: root.tr("commonSave")
