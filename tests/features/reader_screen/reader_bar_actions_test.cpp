@@ -652,6 +652,60 @@ TEST(ReaderBarActions, ATooltipNamesItsKeyAndGoesAwayOnAPress)
     screen.closePanels();
 }
 
+// The bars come up as the pointer enters an edge zone, or at a tap on the text, and a click that follows at once,
+// before their slide has run, lands on the control that has come up: the display panel opens from the bottom
+// bar, search from the top bar, and the page beneath neither turns nor scrolls nor changes chapter.
+TEST(ReaderBarActions, AClickAsTheBarsComeUpActsOnTheControl)
+{
+    Stage stage;
+    using A = ReaderAction;
+    for (const QString mode : {"paginated", "continuous"}) {
+        Screen screen(stage, mode, {A::bookmark, A::display});
+        ASSERT_TRUE(screen.root) << stage.component.errorString().toStdString();
+        screen.session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+        ASSERT_TRUE(waitUntil([&] { return screen.controller->hasChapter(); }));
+        QQuickItem *search = findItemByName(screen.item, QStringLiteral("readerSearchButton"));
+        ASSERT_NE(search, nullptr);
+        const QPoint centre(500, 410);
+        for (const bool byTap : {false, true})
+            for (const bool top : {false, true}) {
+                const std::string what = mode.toStdString() + (byTap ? " after a tap" : " by hover")
+                                         + (top ? ", top bar" : ", bottom bar");
+                // Where the control stands while the bars are up.
+                screen.closePanels();
+                screen.controller->bars()->show();
+                QTest::qWait(300);
+                QQuickItem *control = top ? search : Screen::look(screen.slot(QStringLiteral("display")));
+                ASSERT_NE(control, nullptr) << what;
+                const QPoint at = control->mapToScene({control->width() / 2, control->height() / 2}).toPoint();
+                // The bars slid away, the pointer resting over the middle of the page.
+                QTest::mouseMove(&screen.window, centre);
+                screen.controller->bars()->toggle();
+                ASSERT_FALSE(screen.controller->bars()->visible()) << what;
+                QTest::qWait(300);
+                ASSERT_FALSE(QRectF(QPointF(0, 0), screen.window.size()).contains(control->mapToScene({0, 0}))) << what;
+                stage.ran.clear();
+                const double progress = screen.controller->chapterProgress();
+
+                if (byTap) {
+                    QTest::mouseClick(&screen.window, Qt::LeftButton, {}, centre);
+                    ASSERT_TRUE(screen.controller->bars()->visible()) << what;
+                }
+                QTest::mouseMove(&screen.window, at);
+                QTest::mouseClick(&screen.window, Qt::LeftButton, {}, at);
+                if (top)
+                    EXPECT_TRUE(waitUntil([&] { return stage.ran.size() == 1 && stage.ran.first().first == "search"; }))
+                        << what;
+                else
+                    EXPECT_TRUE(settingsShown(screen.root.get())) << what;
+                QTest::qWait(300);
+                EXPECT_EQ(screen.controller->chapterIdx(), 2) << what;
+                EXPECT_DOUBLE_EQ(screen.controller->chapterProgress(), progress) << what;
+            }
+        screen.closePanels();
+    }
+}
+
 // The two-finger tap set to bookmark stores the place the reader is at, with no sheet, and says so briefly.
 TEST(ReaderBarActions, TheTwoFingerBookmarkStoresThePlaceAtOnce)
 {

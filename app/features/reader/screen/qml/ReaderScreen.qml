@@ -374,8 +374,9 @@ FocusScope {
         id: topBar
         width: parent.width
         opacity: screen.covered ? 0 : 1
-        y: screen.controller.bars.topBarY
-        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        readonly property real placeY: screen.controller.bars.topBarY
+        y: placeY
+        Behavior on y { enabled: !screen.settlingBars; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
         contentWidth: screen.barContentWidth
         HoverHandler { id: topBarHover }
@@ -391,8 +392,9 @@ FocusScope {
         inputs: chipInputs
         colors: screen.colors
         x: (screen.width - width) / 2
-        y: screen.controller.bars.shown || chipInputs.arriving === true ? 58 : -60
-        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        readonly property real placeY: screen.controller.bars.shown || chipInputs.arriving === true ? 58 : -60
+        y: placeY
+        Behavior on y { enabled: !screen.settlingBars; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         onTapped: screen.controller.viewOriginal()
     }
 
@@ -400,8 +402,9 @@ FocusScope {
         id: bottomBar
         width: parent.width
         opacity: screen.covered ? 0 : 1
-        y: screen.height - height - screen.controller.bars.bottomBarY
-        Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        readonly property real placeY: screen.height - height - screen.controller.bars.bottomBarY
+        y: placeY
+        Behavior on y { enabled: !screen.settlingBars; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         controller: screen.controller
         contentWidth: screen.barContentWidth
         visible: screen.controller.hasChapter
@@ -411,6 +414,23 @@ FocusScope {
         onEditAllRequested: whenClosed => screen.openReaderActionsSheet(whenClosed)
         HoverHandler { id: bottomBarHover; enabled: bottomBar.visible }
     }
+
+    // A press that comes while the bars slide in finds them in their place: the slide is cut short before the
+    // press is delivered. Else a click on a control that has just come up (the pointer entered an edge zone, a
+    // tap on the text showed them) lands where the bar has not yet arrived, on the page beneath: it does not
+    // reach the control, and turns the page or scrolls (at a chapter's end, into the next chapter) instead.
+    // Bars sliding away are left to go.
+    property bool settlingBars: false
+    function settleBars() {
+        if (!controller.bars.shown)
+            return
+        settlingBars = true
+        for (const layer of [topBar, bottomBar, translationChip])
+            if (layer.y !== layer.placeY)
+                layer.y = Qt.binding(() => layer.placeY)
+        settlingBars = false
+    }
+    ReaderPressWatch { onPressed: screen.settleBars() }
 
     // Inside the side strip (at the window's right edge) the reader's buttons stand in a column across the
     // strip's width, over a fade that lets the page run out under them. Both come and go with the bars; hidden,
