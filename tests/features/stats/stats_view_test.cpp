@@ -11,6 +11,7 @@
 #include "shared/navigation/navigation_requests.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/theme_mode.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/settings_neighbours.h"
@@ -43,6 +44,10 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <qcorotimer.h>
+
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -627,6 +632,82 @@ TEST_F(StatsViewTest, AMemberSeesTheDevicesCardSheetAndMenu)
     }
     AccountStateSource::instance().setState(AppAuthState{});
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// The devices sheet's own spacing: a thin ring with 40 above and below while it loads, 16 between the preview
+// and the confirm button, and a small white ring on the accent button while the combination runs.
+TEST_F(StatsViewTest, TheDevicesSheetLoadsAndCombinesWithItsOwnRings)
+{
+    fillHistory();
+    AppAuthState member;
+    member.loaded = true;
+    member.isGuest = false;
+    member.userId = "u1";
+    AccountStateSource::instance().setState(member);
+    Shown s = show(kSizes[2].w, kSizes[2].h);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(settle(s.model));
+    auto *devices = qobject_cast<CrossDeviceModel *>(findNamed(s.window->contentItem(), "crossDevices"));
+    ASSERT_TRUE(devices);
+    auto released = std::make_shared<bool>(false);
+    const auto hold = [released]() -> QCoro::Task<> {
+        while (!*released)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    };
+    devices->thisDeviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("me"); };
+    devices->fetchDevices = [hold](std::optional<QStringList> ids) -> QCoro::Task<StatsDevices> {
+        co_await hold();
+        StatsDevices answer;
+        StatsDevice me;
+        me.deviceId = "me";
+        me.chapters = 12;
+        me.seconds = 7200;
+        StatsDevice tab = me;
+        tab.deviceId = "tab";
+        answer.devices = {me, tab};
+        if (ids)
+            answer.preview = CombinePreview{24, 14400, 0, 1, 2};
+        co_return answer;
+    };
+    devices->combine = [hold](bool, QStringList) -> QCoro::Task<> { co_await hold(); };
+    devices->knownDevices = [] { return QSet<QString>(); };
+    devices->setKnownDevices = [](QStringList) {};
+
+    QObject *sheet = findNamed(s.window->contentItem(), "crossDeviceSheet");
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "open");
+    QQuickItem *loading = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        loading = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "crossDeviceLoading"));
+        return loading && loading->isVisible();
+    }));
+    EXPECT_DOUBLE_EQ(loading->property("strokeWidth").toReal(), 1.5);
+    EXPECT_EQ(loading->property("color").value<QColor>(), AppColors::accent());
+    EXPECT_DOUBLE_EQ(loading->y(), 40);
+    EXPECT_DOUBLE_EQ(loading->parentItem()->height(), loading->height() + 80);
+
+    *released = true;
+    ASSERT_TRUE(waitUntil([&] { return !devices->sheetLoading() && !devices->preview().isEmpty(); }));
+    QTest::qWait(100);
+    QQuickItem *preview = item(s.window, "crossDevicePreview");
+    QQuickItem *confirm = item(s.window, "crossDeviceConfirm");
+    ASSERT_TRUE(preview && confirm);
+    EXPECT_DOUBLE_EQ(confirm->mapToScene(QPointF(0, 0)).y() - preview->mapToScene(QPointF(0, preview->height())).y(), 16);
+
+    *released = false;
+    devices->confirm();
+    QQuickItem *busy = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        busy = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "crossDeviceBusy"));
+        return busy && busy->isVisible();
+    }));
+    EXPECT_EQ(busy->property("color").value<QColor>(), QColor(Qt::white));
+    EXPECT_DOUBLE_EQ(busy->property("strokeWidth").toReal(), 2);
+    EXPECT_DOUBLE_EQ(busy->width(), 18);
+    EXPECT_DOUBLE_EQ(busy->height(), 18);
+    *released = true;
+    ASSERT_TRUE(waitUntil([&] { return !devices->sheetBusy(); }));
+    AccountStateSource::instance().setState(AppAuthState{});
 }
 
 // The words-saved card opens the vocabulary over the statistics, whichever tab they are on (the root stack): a
