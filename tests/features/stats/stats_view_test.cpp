@@ -44,6 +44,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <qcorotimer.h>
 
@@ -708,6 +710,53 @@ TEST_F(StatsViewTest, TheDevicesSheetLoadsAndCombinesWithItsOwnRings)
     *released = true;
     ASSERT_TRUE(waitUntil([&] { return !devices->sheetBusy(); }));
     AccountStateSource::instance().setState(AppAuthState{});
+}
+
+// The title sheet's covers: "All novels" carries the chart, a title without a cover the book, and a cover still
+// on its way (a server that never answers) the plain raised box; the page waits on a thin accent ring.
+TEST_F(StatsViewTest, TheTitleSheetShowsAPlainBoxWhileACoverLoads)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *c = silent.nextPendingConnection())
+            held.append(c);
+    });
+    const QString slowCover = QString("http://127.0.0.1:%1/cover.png").arg(silent.serverPort());
+    const qint64 today = 20260307;
+    for (const auto &[key, cover] : {std::pair{QString("slow"), slowCover}, std::pair{QString("bare"), QString()}}) {
+        exec("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, new_chapter_count, status, "
+             "added_at, last_read_at, tags, synopsis, is_byo_html) VALUES (?, ?, 'A', ?, '', 10, 0, 'ongoing', 0, 0, '[]', '', 0)",
+             {key, "Title " + key, cover});
+        exec("INSERT INTO daily_stats (device_id, day_key, novel_key, chapters_read, seconds_read, words_read, listen_seconds, dirty) "
+             "VALUES ('', ?, ?, 2, 900, 3000, 0, 0)",
+             {sqlInt(today), key});
+    }
+    Shown s = show(kSizes[2].w, kSizes[2].h);
+    ASSERT_TRUE(s.model);
+    auto *ring = item(s.window, "statsLoading");
+    ASSERT_TRUE(ring);
+    EXPECT_DOUBLE_EQ(ring->property("strokeWidth").toReal(), 1.5);
+    EXPECT_EQ(ring->property("color").value<QColor>(), AppColors::accent());
+    ASSERT_TRUE(settle(s.model));
+    ASSERT_TRUE(waitUntil([&] { return s.model->novelOptions().size() == 2; }));
+    QObject *sheet = findNamed(s.window->contentItem(), "novelSheet");
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "open");
+    const auto mark = [&](const char *tile) -> QQuickItem * {
+        QObject *row = findNamed(s.window->contentItem(), tile);
+        return row ? qobject_cast<QQuickItem *>(findNamed(row, "novelTileMark")) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return mark("novelTile_all") && mark("novelTile_bare") && mark("novelTile_slow"); }));
+    ASSERT_TRUE(waitUntil([&] { return !held.isEmpty(); })); // the cover was asked for and hangs
+    QTest::qWait(100);
+    EXPECT_TRUE(mark("novelTile_all")->isVisible());
+    EXPECT_EQ(mark("novelTile_all")->property("name").toString(), "insights");
+    EXPECT_TRUE(mark("novelTile_bare")->isVisible());
+    EXPECT_EQ(mark("novelTile_bare")->property("name").toString(), "menu_book");
+    EXPECT_FALSE(mark("novelTile_slow")->isVisible());
+    QMetaObject::invokeMethod(sheet, "close");
 }
 
 // The words-saved card opens the vocabulary over the statistics, whichever tab they are on (the root stack): a
