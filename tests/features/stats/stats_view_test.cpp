@@ -423,6 +423,10 @@ TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheSho
         EXPECT_EQ(share->recap().value("header").toString(), "@ada_reads");
         QTest::qWait(300);
         saveThemeShots(*s.window, m_dir, "stats", "share-recap", size.w);
+        // The ring shown while the card is prepared stands out on the accent button, in its label's colour.
+        QQuickItem *preparing = item(s.window, "sharePreparingRing");
+        ASSERT_TRUE(preparing);
+        EXPECT_EQ(preparing->property("color").value<QColor>(), QColor("#1A1510"));
         // The page the screen opens on, the recap, is sent as it is.
         const qsizetype first = saved.size();
         click(s.window, item(s.window, "shareImageButton"));
