@@ -317,6 +317,10 @@ TEST_F(StatsViewTest, NewReadingTimeUpdatesTheOpenPageInPlace)
     ASSERT_TRUE(settle(s.model));
 }
 
+namespace {
+QQuickItem *item(QQuickWindow *window, const char *name);
+}
+
 TEST_F(StatsViewTest, TheGoalSheetStoresEachChoiceAndTheRangePickerSetsACustomWindow)
 {
     fillHistory();
@@ -338,6 +342,25 @@ TEST_F(StatsViewTest, TheGoalSheetStoresEachChoiceAndTheRangePickerSetsACustomWi
         QTest::qWait(100);
         s.model->chooseGoalKind("dailyMinutes");
         ASSERT_TRUE(waitUntil([&] { return s.model->goal().value("kind").toString() == "dailyMinutes"; }));
+        // The chip's ring: a circle 2.5 inside its 20 square (7.5 across the middle of the stroke), 3 wide, the
+        // progress with round ends.
+        QQuickItem *ring = item(s.window, "goalRing");
+        ASSERT_TRUE(ring);
+        EXPECT_DOUBLE_EQ(ring->width(), 20);
+        EXPECT_DOUBLE_EQ(ring->property("strokeWidth").toReal(), 3);
+        int arcs = 0;
+        int rounded = 0;
+        for (QObject *part : ring->findChildren<QObject *>()) {
+            if (QByteArray(part->metaObject()->className()).contains("PathAngleArc")) {
+                ++arcs;
+                EXPECT_DOUBLE_EQ(part->property("radiusX").toReal(), 7.5);
+            }
+            if (QByteArray(part->metaObject()->className()).contains("ShapePath") &&
+                part->property("capStyle").toInt() == int(Qt::RoundCap))
+                ++rounded;
+        }
+        EXPECT_EQ(arcs, 2);
+        EXPECT_GE(rounded, 1);
 
         QObject *range = s.root->findChild<QObject *>("rangeSheet");
         ASSERT_TRUE(range);
