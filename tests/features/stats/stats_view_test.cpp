@@ -786,6 +786,32 @@ TEST_F(StatsViewTest, TheTitleSheetShowsAPlainBoxWhileACoverLoads)
     QMetaObject::invokeMethod(sheet, "close");
 }
 
+// Another metric regrows the activity bars over 300 ms rather than redrawing them at once.
+TEST_F(StatsViewTest, TheActivityBarsEaseToANewMetric)
+{
+    fillHistory();
+    Shown s = show(kSizes[2].w, kSizes[2].h);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(settle(s.model));
+    s.model->setMetric(0); // chapters
+    QTest::qWait(400);
+    QQuickItem *bar = item(s.window, "activityBar3"); // four days ago
+    ASSERT_TRUE(bar);
+    const qreal before = bar->height();
+    const qreal end = s.model->activity().value("heights").toList().value(3).toReal();
+    s.model->setMetric(1); // minutes
+    const qreal target = s.model->activity().value("heights").toList().value(3).toReal();
+    ASSERT_NE(before, target);
+    EXPECT_EQ(end, before);
+    QTest::qWait(100);
+    const qreal midway = bar->height();
+    EXPECT_GT(std::abs(midway - before), 0.0);
+    EXPECT_LT(std::abs(midway - before), std::abs(target - before));
+    QTest::qWait(400);
+    EXPECT_DOUBLE_EQ(bar->height(), target);
+    EXPECT_DOUBLE_EQ(bar->property("radius").toReal(), 2.5);
+}
+
 // The words-saved card opens the vocabulary over the statistics, whichever tab they are on (the root stack): a
 // plain push would land it on the settings tab its address names, and going back would leave the statistics.
 TEST_F(StatsViewTest, TheWordsSavedCardOpensTheVocabularyOverTheStatistics)
