@@ -784,6 +784,16 @@ TEST_F(StatsViewTest, TheTitleSheetShowsAPlainBoxWhileACoverLoads)
     EXPECT_EQ(mark("novelTile_bare")->property("name").toString(), "menu_book");
     EXPECT_FALSE(mark("novelTile_slow")->isVisible());
     QMetaObject::invokeMethod(sheet, "close");
+
+    // The body's book rows follow the same rule.
+    const auto rowMark = [&](const char *cover) -> QQuickItem * {
+        QObject *box = findNamed(s.window->contentItem(), cover);
+        return box ? qobject_cast<QQuickItem *>(findNamed(box, "bookRowMark")) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return rowMark("bookRowCover_slow") && rowMark("bookRowCover_bare"); }));
+    EXPECT_FALSE(rowMark("bookRowCover_slow")->isVisible());
+    EXPECT_TRUE(rowMark("bookRowCover_bare")->isVisible());
+    EXPECT_EQ(rowMark("bookRowCover_bare")->property("name").toString(), "menu_book");
 }
 
 // Another metric regrows the activity bars over 300 ms rather than redrawing them at once.
