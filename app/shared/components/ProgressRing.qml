@@ -10,6 +10,9 @@ Shape {
     property real strokeWidth: 2
     property color trackColor: AppColors.hairline
     property color progressColor: AppColors.textMuted
+    // How far the stroke's middle line sits inside the item; by default the stroke touches the edge.
+    property real inset: strokeWidth / 2
+    property int capStyle: ShapePath.SquareCap
     antialiasing: true
     layer.enabled: true
     layer.samples: 4
@@ -20,8 +23,8 @@ Shape {
         PathAngleArc {
             centerX: root.width / 2
             centerY: root.height / 2
-            radiusX: root.width / 2 - root.strokeWidth / 2
-            radiusY: root.height / 2 - root.strokeWidth / 2
+            radiusX: root.width / 2 - root.inset
+            radiusY: root.height / 2 - root.inset
             startAngle: 0
             sweepAngle: 360
         }
@@ -30,11 +33,12 @@ Shape {
         fillColor: "transparent"
         strokeColor: root.value > 0 ? root.progressColor : "transparent"
         strokeWidth: root.strokeWidth
+        capStyle: root.capStyle
         PathAngleArc {
             centerX: root.width / 2
             centerY: root.height / 2
-            radiusX: root.width / 2 - root.strokeWidth / 2
-            radiusY: root.height / 2 - root.strokeWidth / 2
+            radiusX: root.width / 2 - root.inset
+            radiusY: root.height / 2 - root.inset
             startAngle: -90
             sweepAngle: 360 * Math.max(0, Math.min(1, root.value))
         }

@@ -11,6 +11,7 @@
 #include "shared/navigation/navigation_requests.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/theme_mode.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/settings_neighbours.h"
@@ -43,6 +44,12 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <qcorotimer.h>
+
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -310,6 +317,10 @@ TEST_F(StatsViewTest, NewReadingTimeUpdatesTheOpenPageInPlace)
     ASSERT_TRUE(settle(s.model));
 }
 
+namespace {
+QQuickItem *item(QQuickWindow *window, const char *name);
+}
+
 TEST_F(StatsViewTest, TheGoalSheetStoresEachChoiceAndTheRangePickerSetsACustomWindow)
 {
     fillHistory();
@@ -331,6 +342,25 @@ TEST_F(StatsViewTest, TheGoalSheetStoresEachChoiceAndTheRangePickerSetsACustomWi
         QTest::qWait(100);
         s.model->chooseGoalKind("dailyMinutes");
         ASSERT_TRUE(waitUntil([&] { return s.model->goal().value("kind").toString() == "dailyMinutes"; }));
+        // The chip's ring: a circle 2.5 inside its 20 square (7.5 across the middle of the stroke), 3 wide, the
+        // progress with round ends.
+        QQuickItem *ring = item(s.window, "goalRing");
+        ASSERT_TRUE(ring);
+        EXPECT_DOUBLE_EQ(ring->width(), 20);
+        EXPECT_DOUBLE_EQ(ring->property("strokeWidth").toReal(), 3);
+        int arcs = 0;
+        int rounded = 0;
+        for (QObject *part : ring->findChildren<QObject *>()) {
+            if (QByteArray(part->metaObject()->className()).contains("PathAngleArc")) {
+                ++arcs;
+                EXPECT_DOUBLE_EQ(part->property("radiusX").toReal(), 7.5);
+            }
+            if (QByteArray(part->metaObject()->className()).contains("ShapePath") &&
+                part->property("capStyle").toInt() == int(Qt::RoundCap))
+                ++rounded;
+        }
+        EXPECT_EQ(arcs, 2);
+        EXPECT_GE(rounded, 1);
 
         QObject *range = s.root->findChild<QObject *>("rangeSheet");
         ASSERT_TRUE(range);
@@ -416,6 +446,10 @@ TEST_F(StatsViewTest, TheShareScreenHasTheRecapThenOneCardPerTitleAndSendsTheSho
         EXPECT_EQ(share->recap().value("header").toString(), "@ada_reads");
         QTest::qWait(300);
         saveThemeShots(*s.window, m_dir, "stats", "share-recap", size.w);
+        // The ring shown while the card is prepared stands out on the accent button, in its label's colour.
+        QQuickItem *preparing = item(s.window, "sharePreparingRing");
+        ASSERT_TRUE(preparing);
+        EXPECT_EQ(preparing->property("color").value<QColor>(), QColor("#1A1510"));
         // The page the screen opens on, the recap, is sent as it is.
         const qsizetype first = saved.size();
         click(s.window, item(s.window, "shareImageButton"));
@@ -627,6 +661,165 @@ TEST_F(StatsViewTest, AMemberSeesTheDevicesCardSheetAndMenu)
     }
     AccountStateSource::instance().setState(AppAuthState{});
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// The devices sheet's own spacing: a thin ring with 40 above and below while it loads, 16 between the preview
+// and the confirm button, and a small white ring on the accent button while the combination runs.
+TEST_F(StatsViewTest, TheDevicesSheetLoadsAndCombinesWithItsOwnRings)
+{
+    fillHistory();
+    AppAuthState member;
+    member.loaded = true;
+    member.isGuest = false;
+    member.userId = "u1";
+    AccountStateSource::instance().setState(member);
+    Shown s = show(kSizes[2].w, kSizes[2].h);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(settle(s.model));
+    auto *devices = qobject_cast<CrossDeviceModel *>(findNamed(s.window->contentItem(), "crossDevices"));
+    ASSERT_TRUE(devices);
+    auto released = std::make_shared<bool>(false);
+    const auto hold = [released]() -> QCoro::Task<> {
+        while (!*released)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    };
+    devices->thisDeviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("me"); };
+    devices->fetchDevices = [hold](std::optional<QStringList> ids) -> QCoro::Task<StatsDevices> {
+        co_await hold();
+        StatsDevices answer;
+        StatsDevice me;
+        me.deviceId = "me";
+        me.chapters = 12;
+        me.seconds = 7200;
+        StatsDevice tab = me;
+        tab.deviceId = "tab";
+        answer.devices = {me, tab};
+        if (ids)
+            answer.preview = CombinePreview{24, 14400, 0, 1, 2};
+        co_return answer;
+    };
+    devices->combine = [hold](bool, QStringList) -> QCoro::Task<> { co_await hold(); };
+    devices->knownDevices = [] { return QSet<QString>(); };
+    devices->setKnownDevices = [](QStringList) {};
+
+    QObject *sheet = findNamed(s.window->contentItem(), "crossDeviceSheet");
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "open");
+    QQuickItem *loading = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        loading = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "crossDeviceLoading"));
+        return loading && loading->isVisible();
+    }));
+    EXPECT_DOUBLE_EQ(loading->property("strokeWidth").toReal(), 1.5);
+    EXPECT_EQ(loading->property("color").value<QColor>(), AppColors::accent());
+    EXPECT_DOUBLE_EQ(loading->y(), 40);
+    EXPECT_DOUBLE_EQ(loading->parentItem()->height(), loading->height() + 80);
+
+    *released = true;
+    ASSERT_TRUE(waitUntil([&] { return !devices->sheetLoading() && !devices->preview().isEmpty(); }));
+    QTest::qWait(100);
+    QQuickItem *preview = item(s.window, "crossDevicePreview");
+    QQuickItem *confirm = item(s.window, "crossDeviceConfirm");
+    ASSERT_TRUE(preview && confirm);
+    EXPECT_DOUBLE_EQ(confirm->mapToScene(QPointF(0, 0)).y() - preview->mapToScene(QPointF(0, preview->height())).y(), 16);
+
+    *released = false;
+    devices->confirm();
+    QQuickItem *busy = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        busy = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "crossDeviceBusy"));
+        return busy && busy->isVisible();
+    }));
+    EXPECT_EQ(busy->property("color").value<QColor>(), QColor(Qt::white));
+    EXPECT_DOUBLE_EQ(busy->property("strokeWidth").toReal(), 2);
+    EXPECT_DOUBLE_EQ(busy->width(), 18);
+    EXPECT_DOUBLE_EQ(busy->height(), 18);
+    *released = true;
+    ASSERT_TRUE(waitUntil([&] { return !devices->sheetBusy(); }));
+    AccountStateSource::instance().setState(AppAuthState{});
+}
+
+// The title sheet's covers: "All novels" carries the chart, a title without a cover the book, and a cover still
+// on its way (a server that never answers) the plain raised box; the page waits on a thin accent ring.
+TEST_F(StatsViewTest, TheTitleSheetShowsAPlainBoxWhileACoverLoads)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *c = silent.nextPendingConnection())
+            held.append(c);
+    });
+    const QString slowCover = QString("http://127.0.0.1:%1/cover.png").arg(silent.serverPort());
+    const qint64 today = 20260307;
+    for (const auto &[key, cover] : {std::pair{QString("slow"), slowCover}, std::pair{QString("bare"), QString()}}) {
+        exec("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, new_chapter_count, status, "
+             "added_at, last_read_at, tags, synopsis, is_byo_html) VALUES (?, ?, 'A', ?, '', 10, 0, 'ongoing', 0, 0, '[]', '', 0)",
+             {key, "Title " + key, cover});
+        exec("INSERT INTO daily_stats (device_id, day_key, novel_key, chapters_read, seconds_read, words_read, listen_seconds, dirty) "
+             "VALUES ('', ?, ?, 2, 900, 3000, 0, 0)",
+             {sqlInt(today), key});
+    }
+    Shown s = show(kSizes[2].w, kSizes[2].h);
+    ASSERT_TRUE(s.model);
+    auto *ring = item(s.window, "statsLoading");
+    ASSERT_TRUE(ring);
+    EXPECT_DOUBLE_EQ(ring->property("strokeWidth").toReal(), 1.5);
+    EXPECT_EQ(ring->property("color").value<QColor>(), AppColors::accent());
+    ASSERT_TRUE(settle(s.model));
+    ASSERT_TRUE(waitUntil([&] { return s.model->novelOptions().size() == 2; }));
+    QObject *sheet = findNamed(s.window->contentItem(), "novelSheet");
+    ASSERT_TRUE(sheet);
+    QMetaObject::invokeMethod(sheet, "open");
+    const auto mark = [&](const char *tile) -> QQuickItem * {
+        QObject *row = findNamed(s.window->contentItem(), tile);
+        return row ? qobject_cast<QQuickItem *>(findNamed(row, "novelTileMark")) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return mark("novelTile_all") && mark("novelTile_bare") && mark("novelTile_slow"); }));
+    ASSERT_TRUE(waitUntil([&] { return !held.isEmpty(); })); // the cover was asked for and hangs
+    QTest::qWait(100);
+    EXPECT_TRUE(mark("novelTile_all")->isVisible());
+    EXPECT_EQ(mark("novelTile_all")->property("name").toString(), "insights");
+    EXPECT_TRUE(mark("novelTile_bare")->isVisible());
+    EXPECT_EQ(mark("novelTile_bare")->property("name").toString(), "menu_book");
+    EXPECT_FALSE(mark("novelTile_slow")->isVisible());
+    QMetaObject::invokeMethod(sheet, "close");
+
+    // The body's book rows follow the same rule.
+    const auto rowMark = [&](const char *cover) -> QQuickItem * {
+        QObject *box = findNamed(s.window->contentItem(), cover);
+        return box ? qobject_cast<QQuickItem *>(findNamed(box, "bookRowMark")) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return rowMark("bookRowCover_slow") && rowMark("bookRowCover_bare"); }));
+    EXPECT_FALSE(rowMark("bookRowCover_slow")->isVisible());
+    EXPECT_TRUE(rowMark("bookRowCover_bare")->isVisible());
+    EXPECT_EQ(rowMark("bookRowCover_bare")->property("name").toString(), "menu_book");
+}
+
+// Another metric regrows the activity bars over 300 ms rather than redrawing them at once.
+TEST_F(StatsViewTest, TheActivityBarsEaseToANewMetric)
+{
+    fillHistory();
+    Shown s = show(kSizes[2].w, kSizes[2].h);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(settle(s.model));
+    s.model->setMetric(0); // chapters
+    QTest::qWait(400);
+    QQuickItem *bar = item(s.window, "activityBar3"); // four days ago
+    ASSERT_TRUE(bar);
+    const qreal before = bar->height();
+    const qreal end = s.model->activity().value("heights").toList().value(3).toReal();
+    s.model->setMetric(1); // minutes
+    const qreal target = s.model->activity().value("heights").toList().value(3).toReal();
+    ASSERT_NE(before, target);
+    EXPECT_EQ(end, before);
+    QTest::qWait(100);
+    const qreal midway = bar->height();
+    EXPECT_GT(std::abs(midway - before), 0.0);
+    EXPECT_LT(std::abs(midway - before), std::abs(target - before));
+    QTest::qWait(400);
+    EXPECT_DOUBLE_EQ(bar->height(), target);
+    EXPECT_DOUBLE_EQ(bar->property("radius").toReal(), 2.5);
 }
 
 // The words-saved card opens the vocabulary over the statistics, whichever tab they are on (the root stack): a

@@ -472,8 +472,14 @@ QVariantMap StatsScreenModel::activity() const
         }
         return QString();
     };
-    QVariantList values, labels, currents;
+    constexpr double kActivityBarsHeight = 96; // the bars' row
+    QVariantList values, labels, currents, heights;
     qint64 total = 0;
+    qint64 maximum = 0;
+    for (const ActivityBar &b : bars)
+        maximum = std::max(maximum, b.value);
+    for (const ActivityBar &b : bars)
+        heights << activityBarHeight(b.value, maximum, kActivityBarsHeight);
     int currentIndex = -1;
     for (int i = 0; i < bars.size(); ++i) {
         const ActivityBar &b = bars[i];
@@ -503,6 +509,7 @@ QVariantMap StatsScreenModel::activity() const
     if (best && best->totals.seconds >= 60)
         line = f.sentences({line, QStringLiteral("·"), t.text(L10n::settingsStatsBestDay, f.monthDay(DayKey::dateOf(best->dayKey)))});
     return QVariantMap{{"values", values},
+                       {"heights", heights},
                        {"labels", labels},
                        {"current", currentIndex},
                        {"selected", m_selectedBar < bars.size() ? m_selectedBar : -1},

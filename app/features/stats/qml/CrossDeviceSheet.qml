@@ -44,11 +44,20 @@ AdaptiveSheet {
                 font: AppTheme.font(AppTheme.sansFamily, 13)
                 color: AppColors.textSecondary
             }
+            // The thin ring, 40 clear above and below it.
             Item {
                 visible: sheet.devices.sheetLoading
                 width: parent.inner
-                height: 100
-                BusyIndicator { anchors.centerIn: parent; running: parent.visible }
+                height: loadingRing.height + 80
+                AccentSpinner {
+                    id: loadingRing
+                    objectName: "crossDeviceLoading"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 40
+                    width: 24
+                    height: 24
+                    strokeWidth: 1.5
+                }
             }
             Text {
                 textFormat: Text.PlainText
@@ -99,6 +108,7 @@ AdaptiveSheet {
             }
             // What combining would give.
             Rectangle {
+                id: previewBlock
                 objectName: "crossDevicePreview"
                 visible: !sheet.devices.sheetFailed && (sheet.devices.preview.totals || "") !== ""
                 width: parent.inner
@@ -144,24 +154,38 @@ AdaptiveSheet {
                     }
                 }
             }
-            Button {
-                id: confirmButton
-                objectName: "crossDeviceConfirm"
+            // 16 under the preview (the column's 12 and 4 more); without a preview, the tiles' 12 and that 16.
+            Item {
                 visible: !sheet.devices.sheetLoading && !sheet.devices.sheetFailed && sheet.devices.sheetDevices.length > 0
                 width: parent.inner
-                height: 48
-                enabled: !sheet.devices.sheetBusy
-                onClicked: sheet.devices.confirm()
-                background: Rectangle { radius: 12; color: AppColors.accent; opacity: confirmButton.enabled ? 1 : 0.6 }
-                contentItem: Item {
-                    BusyIndicator { anchors.centerIn: parent; width: 18; height: 18; visible: sheet.devices.sheetBusy; running: visible }
-                    Text {
-                        textFormat: Text.PlainText
-                        anchors.centerIn: parent
-                        visible: !sheet.devices.sheetBusy
-                        text: sheet.devices.confirmLabel
-                        font: AppTheme.font(AppTheme.sansFamily, 15, 600)
-                        color: AppColors.onAccent
+                height: confirmButton.y + confirmButton.height
+                Button {
+                    id: confirmButton
+                    objectName: "crossDeviceConfirm"
+                    y: previewBlock.visible ? 4 : 16
+                    width: parent.width
+                    height: 48
+                    enabled: !sheet.devices.sheetBusy
+                    onClicked: sheet.devices.confirm()
+                    background: Rectangle { radius: 12; color: AppColors.accent; opacity: confirmButton.enabled ? 1 : 0.6 }
+                    contentItem: Item {
+                        AccentSpinner {
+                            objectName: "crossDeviceBusy"
+                            anchors.centerIn: parent
+                            width: 18
+                            height: 18
+                            strokeWidth: 2
+                            color: "white"
+                            visible: sheet.devices.sheetBusy
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.centerIn: parent
+                            visible: !sheet.devices.sheetBusy
+                            text: sheet.devices.confirmLabel
+                            font: AppTheme.font(AppTheme.sansFamily, 15, 600)
+                            color: AppColors.onAccent
+                        }
                     }
                 }
             }

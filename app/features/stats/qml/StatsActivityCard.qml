@@ -75,17 +75,37 @@ Column {
                 font: AppTheme.font(AppTheme.monoFamily, 12, 400)
                 color: AppColors.text
             }
-            StatsActivityBars {
+            // One bar per value on the bottom edge; a change of height or colour (another metric, a selection,
+            // new reading) eases over 300 ms.
+            Item {
                 id: bars
                 objectName: "activityBars"
                 width: parent.width
                 height: 96
-                values: card.a.values || []
-                currentIndex: card.a.current !== undefined ? card.a.current : -1
-                selectedIndex: card.a.selected !== undefined ? card.a.selected : -1
-                accent: AppColors.accent
-                ink: AppColors.text
-                hairline: AppColors.hairline
+                readonly property var values: card.a.values || []
+                readonly property real gap: card.a.gap || 4
+                Row {
+                    anchors.fill: parent
+                    spacing: bars.gap
+                    Repeater {
+                        model: bars.values.length
+                        delegate: Rectangle {
+                            required property int index
+                            readonly property real value: bars.values[index] || 0
+                            objectName: "activityBar" + index
+                            width: (bars.width - bars.gap * (bars.values.length - 1)) / Math.max(1, bars.values.length)
+                            height: (card.a.heights || [])[index] || 3
+                            y: bars.height - height
+                            radius: 2.5
+                            color: value === 0 ? AppColors.hairline
+                                   : index === card.a.selected ? AppColors.text
+                                   : index === card.a.current ? AppColors.accent
+                                   : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.4 * AppColors.accent.a)
+                            Behavior on height { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+                            Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.OutCubic } }
+                        }
+                    }
+                }
                 MouseArea {
                     anchors.fill: parent
                     onClicked: (mouse) => {

@@ -23,12 +23,22 @@ Column {
                 anchors.fill: parent
                 spacing: 12
                 Rectangle {
+                    objectName: "bookRowCover_" + row.modelData.key
                     Layout.preferredWidth: 42
                     Layout.preferredHeight: 60
                     radius: 6
                     clip: true
                     color: AppColors.surfaceRaised
-                    AppIcon { anchors.centerIn: parent; visible: cover.status !== Image.Ready; name: "menu_book"; size: 20; color: AppColors.textMuted }
+                    // No cover: the book. A cover on its way: the plain raised box. A failed address: the broken
+                    // image (a failed local file falls back to the book).
+                    AppIcon {
+                        objectName: "bookRowMark"
+                        anchors.centerIn: parent
+                        visible: cover.status === Image.Null || cover.status === Image.Error
+                        name: cover.status === Image.Error && !row.modelData.coverPath ? "broken_image" : "menu_book"
+                        size: 20
+                        color: AppColors.textMuted
+                    }
                     Image {
                         id: cover
                         anchors.fill: parent

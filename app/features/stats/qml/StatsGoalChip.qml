@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -38,9 +39,13 @@ Item {
             id: row
             anchors.centerIn: parent
             spacing: 6
+            // The circle 2.5 inside its 20 square, a 3-wide stroke with round ends.
             ProgressRing {
+                objectName: "goalRing"
                 width: 20
                 height: 20
+                inset: 2.5
+                capStyle: ShapePath.RoundCap
                 anchors.verticalCenter: parent.verticalCenter
                 value: chip.g.fraction || 0
                 strokeWidth: 3

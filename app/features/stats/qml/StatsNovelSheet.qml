@@ -7,6 +7,7 @@ import Velmora.Components
 // Limits the page to one title, or to all of them.
 AdaptiveSheet {
     id: sheet
+    objectName: "novelSheet"
     property var model
     signal picked(string key)
     isScrollControlled: true
@@ -24,6 +25,7 @@ AdaptiveSheet {
                     .concat(sheet.model ? sheet.model.novelOptions : [])
                 delegate: Item {
                     id: tile
+                    objectName: "novelTile_" + (modelData.all ? "all" : modelData.key)
                     required property var modelData
                     readonly property bool chosen: sheet.model && sheet.model.novelKey === modelData.key
                     width: parent.width
@@ -39,9 +41,12 @@ AdaptiveSheet {
                             radius: 4
                             clip: true
                             color: AppColors.surfaceRaised
+                            // A chart for "All novels", a book where there is no cover or it failed; a cover
+                            // still on its way leaves the plain raised box.
                             AppIcon {
+                                objectName: "novelTileMark"
                                 anchors.centerIn: parent
-                                visible: img.status !== Image.Ready
+                                visible: img.status === Image.Null || img.status === Image.Error
                                 name: tile.modelData.all ? "insights" : "menu_book"
                                 size: 16
                                 color: AppColors.textMuted

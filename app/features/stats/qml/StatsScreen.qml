@@ -165,10 +165,10 @@ FloatingSubpageScaffold {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
-                BusyIndicator {
+                AccentSpinner {
+                    objectName: "statsLoading"
                     anchors.centerIn: parent
                     visible: stats.loading
-                    running: visible
                     width: 28
                     height: 28
                 }

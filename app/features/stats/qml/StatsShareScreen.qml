@@ -223,7 +223,15 @@ Popup {
             contentItem: RowLayout {
                 spacing: 10
                 Item { Layout.fillWidth: true }
-                BusyIndicator { visible: screen.busy; running: visible; Layout.preferredWidth: 20; Layout.preferredHeight: 20 }
+                // In the label's dark colour: an accent ring would vanish on the accent button.
+                AccentSpinner {
+                    objectName: "sharePreparingRing"
+                    visible: screen.busy
+                    color: "#1A1510"
+                    strokeWidth: 2
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 20
+                }
                 AppIcon { visible: !screen.busy; name: "share"; size: 20; color: "#1A1510" }
                 Text {
                     textFormat: Text.PlainText
