@@ -28,6 +28,8 @@
 #include "core/storage/chapter_storage.h"
 #include <functional>
 #include <QDir>
+#include <QQmlProperty>
+#include <QQmlContext>
 #include <QFile>
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/settings/hub/settings_hub.h"
@@ -765,6 +767,40 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
                 EXPECT_EQ(name->property("color").value<QColor>(),
                           QLatin1String(key) == QLatin1String("sepia") ? colours.accent : colours.textSecondary)
                     << key;
+            }
+            if (checkCase) {
+                // The chosen swatch's ring grows into place over 150 ms rather than jumping.
+                const auto setReader = [](const QString &theme, bool follow) {
+                    runTask(ReaderPrefsNotifier::instance().updatePrefs([&](const ReaderPrefs &p) {
+                        ReaderPrefs next = p;
+                        next.theme = theme;
+                        next.themeFollowSystem = follow;
+                        return next;
+                    }));
+                };
+                QQuickItem *light = nullptr;
+                setReader(QStringLiteral("light"), false);
+                ASSERT_TRUE(waitUntil([&] {
+                    light = findShown(content, QStringLiteral("swatch_light"));
+                    return light && light->property("selected").toBool();
+                }));
+                EXPECT_LT(QQmlProperty::read(light, QStringLiteral("border.width")).toDouble(), 1.4);
+                EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(light, QStringLiteral("border.width")).toDouble() == 1.5; }));
+
+                // Following the device, each slot pill tells a screen reader which mode it serves.
+                setReader(QStringLiteral("sepia"), true);
+                QQuickItem *day = nullptr;
+                QQuickItem *night = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    return (day = findShown(content, QStringLiteral("followDay")))
+                        && (night = findShown(content, QStringLiteral("followNight")));
+                }));
+                EXPECT_EQ(QQmlProperty(day, QStringLiteral("Accessible.name"), qmlContext(day)).read().toString(),
+                          QStringLiteral("Theme in light mode: Sepia"));
+                EXPECT_EQ(QQmlProperty(night, QStringLiteral("Accessible.name"), qmlContext(night)).read().toString(),
+                          QStringLiteral("Theme in dark mode: Dark"));
+                setReader(QStringLiteral("sepia"), false);
+                ASSERT_TRUE(waitUntil([&] { return !findShown(content, QStringLiteral("followDay")); }));
             }
             if (QQuickItem *list = findShown(content, QStringLiteral("readerPrefsList"))) {
                 if (shotsWanted()) {
