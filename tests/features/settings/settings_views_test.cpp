@@ -528,6 +528,16 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                     const QString french = row->property("subtitle").toString();
                     CurrentLocalizations::instance().setChosenLanguage(was);
                     EXPECT_EQ(french, QStringLiteral("Automatique"));
+
+                    // A newly chosen theme button's outline grows in with its fill rather than jumping.
+                    QQuickItem *dark = findShown(window.contentItem(), QStringLiteral("themeOption2"));
+                    ASSERT_TRUE(dark);
+                    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+                    ASSERT_TRUE(waitUntil([&] { return dark->property("selected").toBool(); }));
+                    EXPECT_LT(QQmlProperty::read(dark, QStringLiteral("border.width")).toDouble(), 0.95);
+                    EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(dark, QStringLiteral("border.width")).toDouble() == 1.0; }));
+                    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+                    QTest::qWait(300);
                 }
                 if (QLatin1String(page) == QLatin1String("app-icon")) {
                     // Under the grid, the note on how the switch is announced.
