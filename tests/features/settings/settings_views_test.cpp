@@ -539,6 +539,39 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
                     QTest::qWait(300);
                 }
+                if (QLatin1String(page) == QLatin1String("download-prefs") && width == 1400) {
+                    // The new-chapters row reads its second line in the secondary colour, the plain switch rows
+                    // in the tertiary one; the last row keeps its hairline above.
+                    QQuickItem *autoNew = findShown(window.contentItem(), QStringLiteral("autoNew"));
+                    QQuickItem *wifi = findShown(window.contentItem(), QStringLiteral("wifiOnly"));
+                    QQuickItem *open = findShown(window.contentItem(), QStringLiteral("openAfterImport"));
+                    ASSERT_TRUE(autoNew && wifi && open);
+                    const auto subtitleOf = [](QQuickItem *row) {
+                        QQuickItem *text = findShown(row, QStringLiteral("toggleSubtitle"));
+                        return text ? text->property("color").value<QColor>() : QColor();
+                    };
+                    EXPECT_EQ(subtitleOf(autoNew).alpha(), 0x9E) << "secondary text, 62 %";
+                    EXPECT_EQ(subtitleOf(wifi).alpha(), 0x61) << "tertiary text, 38 %";
+                    EXPECT_TRUE(open->property("topHairline").toBool());
+                    // A chip's outline changes with its fill over 150 ms.
+                    QQuickItem *ahead = findShown(window.contentItem(), QStringLiteral("aheadChoices"));
+                    QQuickItem *five = ahead ? findShown(ahead, QStringLiteral("chip_5")) : nullptr;
+                    ASSERT_TRUE(five);
+                    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                        ReaderPrefs next = p;
+                        next.autoDownloadAhead = 5;
+                        return next;
+                    }));
+                    ASSERT_TRUE(waitUntil([&] { return five->property("isSelected").toBool(); }));
+                    EXPECT_LT(QQmlProperty::read(five, QStringLiteral("border.width")).toDouble(), 0.95);
+                    EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(five, QStringLiteral("border.width")).toDouble() == 1.0; }));
+                    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                        ReaderPrefs next = p;
+                        next.autoDownloadAhead = 0;
+                        return next;
+                    }));
+                    QTest::qWait(250);
+                }
                 if (QLatin1String(page) == QLatin1String("app-icon")) {
                     // Under the grid, the note on how the switch is announced.
                     QQuickItem *note = findShown(window.contentItem(), QStringLiteral("appIconNote"));
