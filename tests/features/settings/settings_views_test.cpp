@@ -572,6 +572,33 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                     }));
                     QTest::qWait(250);
                 }
+                if (QLatin1String(page) == QLatin1String("tts-prefs") && width == 1400) {
+                    // A newly chosen speed segment's outline changes with its fill over 120 ms.
+                    QQuickItem *speeds = findShown(window.contentItem(), QStringLiteral("speedRow"));
+                    ASSERT_TRUE(speeds);
+                    QQuickItem *fast = nullptr;
+                    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                        ReaderPrefs next = p;
+                        next.ttsSpeed = 2.0;
+                        return next;
+                    }));
+                    ASSERT_TRUE(waitUntil([&] {
+                        for (int i = 0; i < 6 && !fast; ++i) {
+                            QQuickItem *segment = findShown(speeds, QStringLiteral("segment_%1").arg(i));
+                            if (segment && segment->property("isSelected").toBool() && i > 2)
+                                fast = segment;
+                        }
+                        return fast != nullptr;
+                    }));
+                    EXPECT_LT(QQmlProperty::read(fast, QStringLiteral("border.width")).toDouble(), 0.95);
+                    EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(fast, QStringLiteral("border.width")).toDouble() == 1.0; }));
+                    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                        ReaderPrefs next = p;
+                        next.ttsSpeed = 1.0;
+                        return next;
+                    }));
+                    QTest::qWait(200);
+                }
                 if (QLatin1String(page) == QLatin1String("app-icon")) {
                     // Under the grid, the note on how the switch is announced.
                     QQuickItem *note = findShown(window.contentItem(), QStringLiteral("appIconNote"));
@@ -829,6 +856,26 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
                 }));
                 EXPECT_LT(QQmlProperty::read(light, QStringLiteral("border.width")).toDouble(), 1.4);
                 EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(light, QStringLiteral("border.width")).toDouble() == 1.5; }));
+
+                // A font tile chosen elsewhere keeps its place in the strip and grows its outline over 150 ms.
+                runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                    ReaderPrefs next = p;
+                    next.fontFamily = QStringLiteral("lora");
+                    return next;
+                }));
+                QQuickItem *lora = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    lora = findShown(content, QStringLiteral("fontTile_lora"));
+                    return lora && lora->property("selected").toBool();
+                }));
+                EXPECT_LT(QQmlProperty::read(lora, QStringLiteral("border.width")).toDouble(), 0.95);
+                EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(lora, QStringLiteral("border.width")).toDouble() == 1.0; }));
+                runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                    ReaderPrefs next = p;
+                    next.fontFamily = QStringLiteral("newsreader");
+                    return next;
+                }));
+                QTest::qWait(200);
 
                 // Following the device, each slot pill tells a screen reader which mode it serves.
                 setReader(QStringLiteral("sepia"), true);

@@ -111,6 +111,8 @@ FloatingSubpageScaffold {
         border.width: selected ? 1 : 0.5
         border.color: selected ? AppColors.accent : AppColors.hairline
         Behavior on color { enabled: !AppColors.eink; ColorAnimation { duration: 150 } }
+        Behavior on border.color { enabled: !AppColors.eink; ColorAnimation { duration: 150 } }
+        Behavior on border.width { enabled: !AppColors.eink; NumberAnimation { duration: 150 } }
         Accessible.role: Accessible.Button
         Accessible.name: label
         Accessible.checked: selected
@@ -284,9 +286,14 @@ FloatingSubpageScaffold {
                 orientation: ListView.Horizontal
                 spacing: 8
                 clip: true
-                model: screen.t.chips.concat([{ kind: "more" }, { kind: "yours" }])
+                readonly property var entries: screen.t.chips.concat([{ kind: "more" }, { kind: "yours" }])
+                // Counted, not the list itself: a new list on every change would rebuild the tiles, cut their
+                // outline's growth short and scroll the strip back to its start.
+                model: entries.length
                 delegate: FontTile {
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: ListView.view.entries[index]
+                    objectName: "fontTile_" + (modelData.key || modelData.kind)
                     label: modelData.kind === "more" ? AppLocalizations.of.tr("readerFontBrowseMore")
                          : modelData.kind === "yours" ? AppLocalizations.of.tr("readerLocalFontTitle") : modelData.label
                     icon: modelData.kind === "more" ? "add" : (modelData.kind === "yours" ? "folder" : "")
