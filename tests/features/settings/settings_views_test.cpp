@@ -1345,6 +1345,14 @@ TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingD
     clickInView(root.window, opener);
     QQuickItem *field = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (field = findShown(content, QStringLiteral("deleteConfirmField"))); }));
+    // What is lost reads in 12.5 with lines 1.4 apart.
+    for (int i = 0; i < 4; ++i) {
+        QQuickItem *loss = findShown(content, QStringLiteral("lossText%1").arg(i));
+        ASSERT_TRUE(loss) << i;
+        // Whole pixels only: 12.5 is drawn as the theme draws every half size, rounded up.
+        EXPECT_EQ(loss->property("font").value<QFont>().pixelSize(), 13) << i;
+        EXPECT_DOUBLE_EQ(loss->property("lineHeight").toDouble(), 1.4) << i;
+    }
     field->setProperty("text", QStringLiteral("LIN@example.com "));
     QQuickItem *button = nullptr;
     ASSERT_TRUE(waitUntil([&] {
