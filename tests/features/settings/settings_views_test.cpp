@@ -28,6 +28,8 @@
 #include "core/storage/chapter_storage.h"
 #include <functional>
 #include <QDir>
+#include <QQmlProperty>
+#include <QQmlContext>
 #include <QFile>
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/settings/hub/settings_hub.h"
@@ -526,6 +528,76 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                     const QString french = row->property("subtitle").toString();
                     CurrentLocalizations::instance().setChosenLanguage(was);
                     EXPECT_EQ(french, QStringLiteral("Automatique"));
+
+                    // A newly chosen theme button's outline grows in with its fill rather than jumping.
+                    QQuickItem *dark = findShown(window.contentItem(), QStringLiteral("themeOption2"));
+                    ASSERT_TRUE(dark);
+                    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+                    ASSERT_TRUE(waitUntil([&] { return dark->property("selected").toBool(); }));
+                    EXPECT_LT(QQmlProperty::read(dark, QStringLiteral("border.width")).toDouble(), 0.95);
+                    EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(dark, QStringLiteral("border.width")).toDouble() == 1.0; }));
+                    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+                    QTest::qWait(300);
+                }
+                if (QLatin1String(page) == QLatin1String("download-prefs") && width == 1400) {
+                    // The new-chapters row reads its second line in the secondary colour, the plain switch rows
+                    // in the tertiary one; the last row keeps its hairline above.
+                    QQuickItem *autoNew = findShown(window.contentItem(), QStringLiteral("autoNew"));
+                    QQuickItem *wifi = findShown(window.contentItem(), QStringLiteral("wifiOnly"));
+                    QQuickItem *open = findShown(window.contentItem(), QStringLiteral("openAfterImport"));
+                    ASSERT_TRUE(autoNew && wifi && open);
+                    const auto subtitleOf = [](QQuickItem *row) {
+                        QQuickItem *text = findShown(row, QStringLiteral("toggleSubtitle"));
+                        return text ? text->property("color").value<QColor>() : QColor();
+                    };
+                    EXPECT_EQ(subtitleOf(autoNew).alpha(), 0x9E) << "secondary text, 62 %";
+                    EXPECT_EQ(subtitleOf(wifi).alpha(), 0x61) << "tertiary text, 38 %";
+                    EXPECT_TRUE(open->property("topHairline").toBool());
+                    // A chip's outline changes with its fill over 150 ms.
+                    QQuickItem *ahead = findShown(window.contentItem(), QStringLiteral("aheadChoices"));
+                    QQuickItem *five = ahead ? findShown(ahead, QStringLiteral("chip_5")) : nullptr;
+                    ASSERT_TRUE(five);
+                    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                        ReaderPrefs next = p;
+                        next.autoDownloadAhead = 5;
+                        return next;
+                    }));
+                    ASSERT_TRUE(waitUntil([&] { return five->property("isSelected").toBool(); }));
+                    EXPECT_LT(QQmlProperty::read(five, QStringLiteral("border.width")).toDouble(), 0.95);
+                    EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(five, QStringLiteral("border.width")).toDouble() == 1.0; }));
+                    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                        ReaderPrefs next = p;
+                        next.autoDownloadAhead = 0;
+                        return next;
+                    }));
+                    QTest::qWait(250);
+                }
+                if (QLatin1String(page) == QLatin1String("tts-prefs") && width == 1400) {
+                    // A newly chosen speed segment's outline changes with its fill over 120 ms.
+                    QQuickItem *speeds = findShown(window.contentItem(), QStringLiteral("speedRow"));
+                    ASSERT_TRUE(speeds);
+                    QQuickItem *fast = nullptr;
+                    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                        ReaderPrefs next = p;
+                        next.ttsSpeed = 2.0;
+                        return next;
+                    }));
+                    ASSERT_TRUE(waitUntil([&] {
+                        for (int i = 0; i < 6 && !fast; ++i) {
+                            QQuickItem *segment = findShown(speeds, QStringLiteral("segment_%1").arg(i));
+                            if (segment && segment->property("isSelected").toBool() && i > 2)
+                                fast = segment;
+                        }
+                        return fast != nullptr;
+                    }));
+                    EXPECT_LT(QQmlProperty::read(fast, QStringLiteral("border.width")).toDouble(), 0.95);
+                    EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(fast, QStringLiteral("border.width")).toDouble() == 1.0; }));
+                    runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                        ReaderPrefs next = p;
+                        next.ttsSpeed = 1.0;
+                        return next;
+                    }));
+                    QTest::qWait(200);
                 }
                 if (QLatin1String(page) == QLatin1String("app-icon")) {
                     // Under the grid, the note on how the switch is announced.
@@ -765,6 +837,60 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
                 EXPECT_EQ(name->property("color").value<QColor>(),
                           QLatin1String(key) == QLatin1String("sepia") ? colours.accent : colours.textSecondary)
                     << key;
+            }
+            if (checkCase) {
+                // The chosen swatch's ring grows into place over 150 ms rather than jumping.
+                const auto setReader = [](const QString &theme, bool follow) {
+                    runTask(ReaderPrefsNotifier::instance().updatePrefs([&](const ReaderPrefs &p) {
+                        ReaderPrefs next = p;
+                        next.theme = theme;
+                        next.themeFollowSystem = follow;
+                        return next;
+                    }));
+                };
+                QQuickItem *light = nullptr;
+                setReader(QStringLiteral("light"), false);
+                ASSERT_TRUE(waitUntil([&] {
+                    light = findShown(content, QStringLiteral("swatch_light"));
+                    return light && light->property("selected").toBool();
+                }));
+                EXPECT_LT(QQmlProperty::read(light, QStringLiteral("border.width")).toDouble(), 1.4);
+                EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(light, QStringLiteral("border.width")).toDouble() == 1.5; }));
+
+                // A font tile chosen elsewhere keeps its place in the strip and grows its outline over 150 ms.
+                runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                    ReaderPrefs next = p;
+                    next.fontFamily = QStringLiteral("lora");
+                    return next;
+                }));
+                QQuickItem *lora = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    lora = findShown(content, QStringLiteral("fontTile_lora"));
+                    return lora && lora->property("selected").toBool();
+                }));
+                EXPECT_LT(QQmlProperty::read(lora, QStringLiteral("border.width")).toDouble(), 0.95);
+                EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(lora, QStringLiteral("border.width")).toDouble() == 1.0; }));
+                runTask(ReaderPrefsNotifier::instance().updatePrefs([](const ReaderPrefs &p) {
+                    ReaderPrefs next = p;
+                    next.fontFamily = QStringLiteral("newsreader");
+                    return next;
+                }));
+                QTest::qWait(200);
+
+                // Following the device, each slot pill tells a screen reader which mode it serves.
+                setReader(QStringLiteral("sepia"), true);
+                QQuickItem *day = nullptr;
+                QQuickItem *night = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    return (day = findShown(content, QStringLiteral("followDay")))
+                        && (night = findShown(content, QStringLiteral("followNight")));
+                }));
+                EXPECT_EQ(QQmlProperty(day, QStringLiteral("Accessible.name"), qmlContext(day)).read().toString(),
+                          QStringLiteral("Theme in light mode: Sepia"));
+                EXPECT_EQ(QQmlProperty(night, QStringLiteral("Accessible.name"), qmlContext(night)).read().toString(),
+                          QStringLiteral("Theme in dark mode: Dark"));
+                setReader(QStringLiteral("sepia"), false);
+                ASSERT_TRUE(waitUntil([&] { return !findShown(content, QStringLiteral("followDay")); }));
             }
             if (QQuickItem *list = findShown(content, QStringLiteral("readerPrefsList"))) {
                 if (shotsWanted()) {
@@ -1219,6 +1345,14 @@ TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingD
     clickInView(root.window, opener);
     QQuickItem *field = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (field = findShown(content, QStringLiteral("deleteConfirmField"))); }));
+    // What is lost reads in 12.5 with lines 1.4 apart.
+    for (int i = 0; i < 4; ++i) {
+        QQuickItem *loss = findShown(content, QStringLiteral("lossText%1").arg(i));
+        ASSERT_TRUE(loss) << i;
+        // Whole pixels only: 12.5 is drawn as the theme draws every half size, rounded up.
+        EXPECT_EQ(loss->property("font").value<QFont>().pixelSize(), 13) << i;
+        EXPECT_DOUBLE_EQ(loss->property("lineHeight").toDouble(), 1.4) << i;
+    }
     field->setProperty("text", QStringLiteral("LIN@example.com "));
     QQuickItem *button = nullptr;
     ASSERT_TRUE(waitUntil([&] {

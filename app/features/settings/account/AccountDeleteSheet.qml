@@ -72,7 +72,8 @@ AdaptiveSheet {
             }
             Rectangle {
                 width: content.width - 48
-                height: losses.implicitHeight + 28
+                // The last loss keeps 2 under it, inside the card's own 14.
+                height: losses.implicitHeight + 28 + 2
                 radius: 12
                 color: AppColors.surface
                 border.width: 0.6
@@ -95,13 +96,18 @@ AdaptiveSheet {
                                 ["toll", "settingsAccountLossCoins"], ["timer_off", "settingsAccountLossIrreversible"]]
                         Row {
                             required property var modelData
+                            required property int index
+                            width: losses.width
                             spacing: 10
-                            AppIcon { name: modelData[0]; size: 15; color: "#C97B6B"; opacity: 0.85 }
+                            AppIcon { id: lossIcon; name: modelData[0]; size: 15; color: "#C97B6B"; opacity: 0.85 }
                             Text {
                                 textFormat: Text.PlainText
+                                objectName: "lossText" + index
+                                width: parent.width - lossIcon.width - 10
+                                wrapMode: Text.Wrap
                                 text: AppLocalizations.of.tr(modelData[1])
-                                font.family: AppTheme.sansFamily
-                                font.pixelSize: 12
+                                font: AppTheme.font(AppTheme.sansFamily, 12.5)
+                                lineHeight: 1.4
                                 color: AppColors.text
                             }
                         }

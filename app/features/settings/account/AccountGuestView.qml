@@ -305,10 +305,11 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    // Styled text folds runs of blanks into one: the gaps round the dot are spelled out.
                     textFormat: Text.StyledText
                     linkColor: AppColors.accentInk
                     text: AppLocalizations.of.tr("settingsAccountTermsPrefix") + "<a href=\"terms\">"
-                          + AppLocalizations.of.tr("settingsAccountTermsLink") + "</a>  ·  <a href=\"privacy\">"
+                          + AppLocalizations.of.tr("settingsAccountTermsLink") + "</a>&nbsp;&nbsp;·&nbsp;&nbsp;<a href=\"privacy\">"
                           + AppLocalizations.of.tr("settingsAccountPrivacyLink") + "</a>."
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 11

@@ -15,6 +15,9 @@ Item {
     property bool toggleEnabled: true
     // The hub's rows have a hairline below only.
     property bool topHairline: true
+    // The download page's new-chapters row sits tighter and reads its second line a shade darker.
+    property real verticalPadding: 4
+    property color subtitleColor: AppColors.textMuted
     signal toggled(bool value)
 
     function request() {
@@ -23,7 +26,7 @@ Item {
     }
 
     width: parent ? parent.width : 0
-    implicitHeight: Math.max(56, texts.implicitHeight + 8 + 16)
+    implicitHeight: Math.max(56, texts.implicitHeight + 2 * verticalPadding + 16)
     Accessible.role: Accessible.CheckBox
     Accessible.name: title
     Accessible.description: subtitle
@@ -65,13 +68,14 @@ Item {
         Text {
             textFormat: Text.PlainText
             width: parent.width
+            objectName: "toggleSubtitle"
             text: tile.subtitle.length > 0 ? tile.subtitle : " "
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
             font.family: AppTheme.sansFamily
             font.pixelSize: 12
-            color: AppColors.textMuted
+            color: tile.subtitleColor
         }
     }
     TapHandler {

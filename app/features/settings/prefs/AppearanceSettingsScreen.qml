@@ -73,6 +73,8 @@ FloatingSubpageScaffold {
                                 border.width: selected ? 1 : 0.5
                                 border.color: selected ? AppColors.accent : AppColors.hairline
                                 Behavior on color { ColorAnimation { duration: 150 } }
+                                Behavior on border.color { ColorAnimation { duration: 150 } }
+                                Behavior on border.width { NumberAnimation { duration: 150 } }
                                 Accessible.role: Accessible.RadioButton
                                 Accessible.name: optionLabel.text
                                 Accessible.checked: selected

@@ -58,6 +58,8 @@ FloatingSubpageScaffold {
             SettingsToggleTile {
                 objectName: "autoNew"
                 topHairline: false
+                verticalPadding: 2
+                subtitleColor: AppColors.textSecondary
                 icon: "new_releases"
                 title: AppLocalizations.of.tr("settingsAutoNewTitle")
                 subtitle: AppLocalizations.of.tr("settingsAutoNewSubtitle")
@@ -66,7 +68,6 @@ FloatingSubpageScaffold {
             }
             SettingsToggleTile {
                 objectName: "openAfterImport"
-                topHairline: false
                 icon: "auto_stories"
                 title: AppLocalizations.of.tr("settingsOpenAfterImportTitle")
                 subtitle: AppLocalizations.of.tr("settingsOpenAfterImportSubtitle")

@@ -111,6 +111,8 @@ FloatingSubpageScaffold {
         border.width: selected ? 1 : 0.5
         border.color: selected ? AppColors.accent : AppColors.hairline
         Behavior on color { enabled: !AppColors.eink; ColorAnimation { duration: 150 } }
+        Behavior on border.color { enabled: !AppColors.eink; ColorAnimation { duration: 150 } }
+        Behavior on border.width { enabled: !AppColors.eink; NumberAnimation { duration: 150 } }
         Accessible.role: Accessible.Button
         Accessible.name: label
         Accessible.checked: selected
@@ -284,9 +286,14 @@ FloatingSubpageScaffold {
                 orientation: ListView.Horizontal
                 spacing: 8
                 clip: true
-                model: screen.t.chips.concat([{ kind: "more" }, { kind: "yours" }])
+                readonly property var entries: screen.t.chips.concat([{ kind: "more" }, { kind: "yours" }])
+                // Counted, not the list itself: a new list on every change would rebuild the tiles, cut their
+                // outline's growth short and scroll the strip back to its start.
+                model: entries.length
                 delegate: FontTile {
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: ListView.view.entries[index]
+                    objectName: "fontTile_" + (modelData.key || modelData.kind)
                     label: modelData.kind === "more" ? AppLocalizations.of.tr("readerFontBrowseMore")
                          : modelData.kind === "yours" ? AppLocalizations.of.tr("readerLocalFontTitle") : modelData.label
                     icon: modelData.kind === "more" ? "add" : (modelData.kind === "yours" ? "folder" : "")
@@ -311,11 +318,15 @@ FloatingSubpageScaffold {
                 x: 16
                 width: parent.width - 32
                 spacing: 6
+                id: swatchRow
                 readonly property var presets: screen.look.themes.filter((th) => !th.custom)
+                // Counted, not the list itself: a new list on every change would rebuild the swatches and
+                // cut their ring's growth short.
                 Repeater {
-                    model: parent.presets
+                    model: swatchRow.presets.length
                     Rectangle {
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: swatchRow.presets[index]
                         objectName: "swatch_" + modelData.key
                         property bool selected: modelData.selected
                         width: (parent.width - 6 * 6) / 7
@@ -324,6 +335,8 @@ FloatingSubpageScaffold {
                         color: modelData.bg
                         border.width: selected ? 1.5 : 0.5
                         border.color: selected ? AppColors.accent : AppColors.hairline
+                        Behavior on border.width { enabled: !AppColors.eink; NumberAnimation { duration: 150 } }
+                        Behavior on border.color { enabled: !AppColors.eink; ColorAnimation { duration: 150 } }
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.label
                         Accessible.checked: selected
@@ -349,18 +362,23 @@ FloatingSubpageScaffold {
                     onRowTapped: rs.setFollowDevice(!screen.look.following)
                 }
                 Row {
+                    id: followRow
                     visible: screen.look.following
                     width: parent.width
                     spacing: 6
                     Repeater {
-                        model: screen.look.followOptions
+                        model: screen.look.followOptions.length
                         PillOption {
-                            required property var modelData
+                            required property int index
+                            readonly property var modelData: screen.look.followOptions[index]
                             c: screen.c
                             width: (parent.width - 6) / 2
                             icon: modelData.icon
                             label: modelData.label
+                            objectName: modelData.dark ? "followNight" : "followDay"
                             selected: modelData.selected
+                            // A screen reader hears which mode the slot serves, not only its theme's name.
+                            Accessible.name: modelData.semantics
                             onTapped: rs.editFollowSlot(modelData.dark)
                         }
                     }

@@ -72,6 +72,8 @@ Item {
                     border.width: isSelected ? 1 : 0.5
                     border.color: isSelected ? AppColors.accent : AppColors.hairline
                     Behavior on color { ColorAnimation { duration: 150 } }
+                    Behavior on border.color { ColorAnimation { duration: 150 } }
+                    Behavior on border.width { NumberAnimation { duration: 150 } }
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: label.text
                     Accessible.checked: isSelected
@@ -88,6 +90,7 @@ Item {
                         font.pixelSize: 12
                         font.weight: chip.isSelected ? Font.DemiBold : Font.Normal
                         color: chip.isSelected ? AppColors.accentText : AppColors.textMuted
+                        Behavior on color { ColorAnimation { duration: 150 } }
                     }
                     TapHandler { onTapped: tile.chosen(chip.modelData) }
                 }

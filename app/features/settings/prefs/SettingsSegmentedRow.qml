@@ -33,6 +33,8 @@ Item {
                 border.width: isSelected ? 1 : 0.5
                 border.color: isSelected ? AppColors.accent : AppColors.hairline
                 Behavior on color { ColorAnimation { duration: 120 } }
+                Behavior on border.color { ColorAnimation { duration: 120 } }
+                Behavior on border.width { NumberAnimation { duration: 120 } }
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData
                 Accessible.checked: isSelected
