@@ -556,6 +556,13 @@ TEST_F(ServerScreenShots, TheServersListEmptyAndLinked)
         ASSERT_TRUE(calibre);
         EXPECT_TRUE(calibre->isVisible());
         EXPECT_EQ(findAllNamed(s.page, "serverCard").size(), 0);
+        // The add button leads with a drawn plus icon, its label the catalogue's text alone.
+        QQuickItem *add = named(s.page, "addServerButton");
+        ASSERT_TRUE(add);
+        EXPECT_EQ(add->property("text").toString(), QStringLiteral("Add a server"));
+        QQuickItem *plus = named(add, "addServerIcon");
+        ASSERT_TRUE(plus);
+        EXPECT_EQ(plus->property("name").toString(), QStringLiteral("add"));
         shoot(s, "list-empty", width);
         if (servers().servers().isEmpty()) {
             linkServer("s1", "Calibre", "opds");
