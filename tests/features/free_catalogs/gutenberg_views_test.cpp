@@ -191,6 +191,20 @@ TEST_F(GutenbergViews, CoverPlaceholderShowsTheTitlesWholeFirstCharacter)
     }
 }
 
+TEST_F(GutenbergViews, TheLoadingSpinnerIsASmallThinTurningRing)
+{
+    // The control style's busy indicator pads itself to a much smaller, thicker ring in its own colour.
+    QQuickItem *spinner = showScreen("CatalogSpinner", 200, 200);
+    EXPECT_EQ(spinner->implicitHeight(), 22 + 2 * 28);
+    auto *ring = qobject_cast<QQuickItem *>(findNamed(spinner, "catalogSpinnerRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->width(), 22);
+    EXPECT_EQ(ring->height(), 22);
+    EXPECT_EQ(ring->property("strokeWidth").toReal(), 1.5);
+    const qreal first = ring->rotation();
+    EXPECT_TRUE(waitUntil([&] { return ring->rotation() != first; }));
+}
+
 TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
 {
     epubDelayMs = 600;
