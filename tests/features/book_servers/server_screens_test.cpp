@@ -690,6 +690,14 @@ TEST_F(ServerScreenShots, BrowseFoldersGridAndEntrySheet)
             auto *browse = qobject_cast<ServerBrowseModel *>(findNamed(s.page, "browseModel"));
             ASSERT_TRUE(waitUntil([&] { return browse->feedLoaded(); }));
             EXPECT_TRUE(named(s.page, "folderList")->isVisible());
+            // The further-page indicator under the list is an 18-wide ring (the control style pads its own
+            // indicator inward, which drew it 12 wide).
+            QQuickItem *more = named(s.page, "moreSpinner");
+            ASSERT_TRUE(more);
+            auto *ring = more->property("contentItem").value<QQuickItem *>();
+            ASSERT_TRUE(ring);
+            EXPECT_EQ(ring->width(), 18);
+            EXPECT_EQ(ring->height(), 18);
             QTest::qWait(50);
             shoot(s, "browse-folders", width);
         }
