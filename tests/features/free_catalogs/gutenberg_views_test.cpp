@@ -241,6 +241,15 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
     ASSERT_TRUE(waitUntil([&] { return (sheet = namedWith(m_window.contentItem(), QStringLiteral("catalogBookSheet"), "bookId", 1)) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return findNamed(sheet, "catalogSheetMeta")->property("text").toString().contains("4321"); }));
     {
+        // The details' small spinner is a 20-wide ring, not the control style's ring padded inward to 8.
+        auto *spinner = qobject_cast<QQuickItem *>(findNamed(sheet, "catalogSheetDetailsSpinner"));
+        ASSERT_TRUE(spinner);
+        auto *ring = spinner->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(ring);
+        EXPECT_EQ(ring->width(), 20);
+        EXPECT_EQ(ring->height(), 20);
+    }
+    {
         // The meta line is worded when read: a language chosen while the sheet shows rewords it.
         const QString english = findNamed(sheet, "catalogSheetMeta")->property("text").toString();
         const QString was = CurrentLocalizations::instance().chosenLanguage();
