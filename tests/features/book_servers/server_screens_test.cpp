@@ -556,6 +556,13 @@ TEST_F(ServerScreenShots, TheServersListEmptyAndLinked)
         ASSERT_TRUE(calibre);
         EXPECT_TRUE(calibre->isVisible());
         EXPECT_EQ(findAllNamed(s.page, "serverCard").size(), 0);
+        // The add button leads with a drawn plus icon, its label the catalogue's text alone.
+        QQuickItem *add = named(s.page, "addServerButton");
+        ASSERT_TRUE(add);
+        EXPECT_EQ(add->property("text").toString(), QStringLiteral("Add a server"));
+        QQuickItem *plus = named(add, "addServerIcon");
+        ASSERT_TRUE(plus);
+        EXPECT_EQ(plus->property("name").toString(), QStringLiteral("add"));
         shoot(s, "list-empty", width);
         if (servers().servers().isEmpty()) {
             linkServer("s1", "Calibre", "opds");
@@ -683,6 +690,14 @@ TEST_F(ServerScreenShots, BrowseFoldersGridAndEntrySheet)
             auto *browse = qobject_cast<ServerBrowseModel *>(findNamed(s.page, "browseModel"));
             ASSERT_TRUE(waitUntil([&] { return browse->feedLoaded(); }));
             EXPECT_TRUE(named(s.page, "folderList")->isVisible());
+            // The further-page indicator under the list is an 18-wide ring (the control style pads its own
+            // indicator inward, which drew it 12 wide).
+            QQuickItem *more = named(s.page, "moreSpinner");
+            ASSERT_TRUE(more);
+            auto *ring = more->property("contentItem").value<QQuickItem *>();
+            ASSERT_TRUE(ring);
+            EXPECT_EQ(ring->width(), 18);
+            EXPECT_EQ(ring->height(), 18);
             QTest::qWait(50);
             shoot(s, "browse-folders", width);
         }

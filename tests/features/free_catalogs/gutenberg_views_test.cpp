@@ -191,6 +191,20 @@ TEST_F(GutenbergViews, CoverPlaceholderShowsTheTitlesWholeFirstCharacter)
     }
 }
 
+TEST_F(GutenbergViews, TheLoadingSpinnerIsASmallThinTurningRing)
+{
+    // The control style's busy indicator pads itself to a much smaller, thicker ring in its own colour.
+    QQuickItem *spinner = showScreen("CatalogSpinner", 200, 200);
+    EXPECT_EQ(spinner->implicitHeight(), 22 + 2 * 28);
+    auto *ring = qobject_cast<QQuickItem *>(findNamed(spinner, "catalogSpinnerRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->width(), 22);
+    EXPECT_EQ(ring->height(), 22);
+    EXPECT_EQ(ring->property("strokeWidth").toReal(), 1.5);
+    const qreal first = ring->rotation();
+    EXPECT_TRUE(waitUntil([&] { return ring->rotation() != first; }));
+}
+
 TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
 {
     epubDelayMs = 600;
@@ -226,6 +240,15 @@ TEST_F(GutenbergViews, AddingABookShowsItsProgressThenOpensFromTheSheet)
     QQuickItem *sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (sheet = namedWith(m_window.contentItem(), QStringLiteral("catalogBookSheet"), "bookId", 1)) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return findNamed(sheet, "catalogSheetMeta")->property("text").toString().contains("4321"); }));
+    {
+        // The details' small spinner is a 20-wide ring, not the control style's ring padded inward to 8.
+        auto *spinner = qobject_cast<QQuickItem *>(findNamed(sheet, "catalogSheetDetailsSpinner"));
+        ASSERT_TRUE(spinner);
+        auto *ring = spinner->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(ring);
+        EXPECT_EQ(ring->width(), 20);
+        EXPECT_EQ(ring->height(), 20);
+    }
     {
         // The meta line is worded when read: a language chosen while the sheet shows rewords it.
         const QString english = findNamed(sheet, "catalogSheetMeta")->property("text").toString();

@@ -126,12 +126,13 @@ FloatingSubpageScaffold {
             }
 
             Button {
+                id: addServerButton
                 objectName: "addServerButton"
                 Layout.alignment: Qt.AlignLeft
                 flat: false
                 highlighted: false
                 icon.source: ""
-                text: "+  " + AppLocalizations.of.tr("libraryServerAdd")
+                text: AppLocalizations.of.tr("libraryServerAdd")
                 font: AppTheme.font(AppTheme.sansFamily, 14, 500)
                 Component.onCompleted: font.capitalization = Font.MixedCase
                 background: Rectangle {
@@ -141,15 +142,24 @@ FloatingSubpageScaffold {
                     border.width: 1
                     border.color: AppColors.border
                 }
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    text: parent.text
-                    font: parent.font
-                    color: AppColors.text
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+                contentItem: Row {
                     leftPadding: 8
                     rightPadding: 8
+                    spacing: 8
+                    AppIcon {
+                        objectName: "addServerIcon"
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "add"
+                        size: 18
+                        color: AppColors.text
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: addServerButton.text
+                        font: addServerButton.font
+                        color: AppColors.text
+                    }
                 }
                 onClicked: Navigation.push("/books/servers/add")
             }

@@ -99,10 +99,13 @@ FloatingSubpageScaffold {
                 onClicked: browse.load(true)
             }
             BusyIndicator {
+                objectName: "moreSpinner"
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: 12
-                width: 24
-                height: 24
+                y: 15
+                // The ring itself 18 across: the control style would pad it inward to 12.
+                padding: 0
+                width: 18
+                height: 18
                 visible: !browse.moreFailed && browse.loading && browse.feedLoaded
                 running: visible
             }

@@ -145,8 +145,11 @@ Rectangle {
                 color: AppColors.text
             }
             BusyIndicator {
+                objectName: "catalogSheetDetailsSpinner"
                 visible: details.status === "loading"
                 running: visible
+                // The ring itself 20 across: the control style would pad it inward to 8.
+                padding: 0
                 width: 20
                 height: 20
             }
