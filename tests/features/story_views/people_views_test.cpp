@@ -205,6 +205,10 @@ TEST_F(PeopleViews, UpdatesPastThirtyChaptersFailuresAndNoteOnlyEntries)
     EXPECT_TRUE(p->offerWrite());
     EXPECT_EQ(waitForShownItem(window, "codexWrite")->property("text").toString(), "Ask Ondrel for a profile");
     EXPECT_EQ(waitForShownItem(window, "codexNoteText")->property("text").toString(), "Met at the gate.");
+    EXPECT_DOUBLE_EQ(textSizeOf(findItemByName(sceneRootOf(window), "codexNoteText")), 16.5);
+    // The sheet's avatar has radius 42: its initial stands at 0.85 of it.
+    EXPECT_NEAR(textSizeOf(findItemByName(findItemByName(sceneRootOf(window), "codexProfileSheet"), "codexInitial")),
+                42 * 0.85, 1e-9);
     // The note deleted elsewhere: the card goes and "Add a note" comes back.
     runTask(CharacterNotesRepository().remove(kNovel, "vell"));
     ASSERT_TRUE(waitUntil([&] { return p->liveNoteMap().isEmpty(); }));

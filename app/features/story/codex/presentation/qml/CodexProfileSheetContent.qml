@@ -186,7 +186,7 @@ Flickable {
                     lineHeight: 1.5
                     color: root.c.text
                     font.family: AppTheme.serifFamily
-                    font.pixelSize: 16
+                    font.pointSize: 16.5 * 0.75 // 16.5 logical pixels at 96 dpi
                 }
             }
         }
