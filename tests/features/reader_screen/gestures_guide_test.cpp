@@ -9,6 +9,7 @@
 #include "support/wait_until.h"
 
 #include <QDir>
+#include <QFont>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -122,6 +123,11 @@ TEST(ReaderGesturesView, TheGuideFollowsTheSettings)
         EXPECT_NE(findItemByName(item, QStringLiteral("zone-readerGesturesZoneMenuDouble")), nullptr);
         EXPECT_NE(findItemByName(item, QStringLiteral("zone-readerGesturesZoneBack")), nullptr);
         EXPECT_TRUE(findItemByName(item, QStringLiteral("zoneFinger"))->isVisible());
+        // The zone's label is drawn at 11.5 logical pixels (a point size at 96 dpi).
+        const QQuickItem *label = findItemByName(findItemByName(item, QStringLiteral("zone-readerGesturesZoneBack")),
+                                                 QStringLiteral("zoneLabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_DOUBLE_EQ(label->property("font").value<QFont>().pointSizeF() / 0.75, 11.5);
         QString chip;
         for (QQuickItem *c : item->findChildren<QQuickItem *>(QStringLiteral("gestureChip")))
             if (c->isVisible() && c->parentItem()->parentItem()->objectName() == QLatin1String("twoTapRow"))

@@ -139,6 +139,7 @@ TEST_F(AskViews, AFailureKeepsTheQuestionAndItsQuoteForTheRetry)
     EXPECT_FALSE(m->errorText().isEmpty());
     EXPECT_EQ(m->quote(), "the tower gate");
     EXPECT_FALSE(m->hasHistory());
+    EXPECT_DOUBLE_EQ(textSizeOf(waitForShownItem(window, "askError")), 12.5);
 
     failWith.reset();
     click(waitForShownItem(window, "askRetry"));

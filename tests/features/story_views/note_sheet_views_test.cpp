@@ -53,6 +53,10 @@ TEST_F(NoteSheetViews, ANameWithANoteEditsItAndTheSaveButtonAnswersItsKey)
     ASSERT_TRUE(waitUntil([&] { return name->property("text").toString() == "Mara"; }));
     EXPECT_EQ(findItemByName(sceneRootOf(window), "characterNoteText")->property("text").toString(), "Runs the docks.");
     EXPECT_TRUE(findItemByName(sceneRootOf(window), "characterNoteDelete")->isVisible());
+    QQuickItem *notedIn = waitForShownItem(window, "characterNoteNotedIn");
+    ASSERT_TRUE(notedIn);
+    EXPECT_EQ(notedIn->property("text").toString(), "Noted in ch. 3");
+    EXPECT_DOUBLE_EQ(textSizeOf(notedIn), 11.5);
 
     // A rename keeps the first chapter; the sheet answers the new key.
     type(name, "Mara Venn");

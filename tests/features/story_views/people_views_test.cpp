@@ -133,6 +133,17 @@ TEST_F(PeopleViews, AProfileIsWrittenQuietlyOnceAndKept)
     EXPECT_EQ(rows[0].nameKey, "mara venn");
     EXPECT_FALSE(p->offerWrite());
     EXPECT_EQ(p->oftenWith(), QStringList({"Ilse", "Salt Key"}));
+    // The half-pixel sizes are drawn as given: the aliases and the "as of" pill on the sheet, the chapter range
+    // of the rows behind it.
+    QQuickItem *sheet = findItemByName(sceneRootOf(window), "codexProfileSheet");
+    for (const auto &[name, size] : {std::pair{"codexAliases", 12.5}, std::pair{"codexAsOf", 11.5}}) {
+        const QQuickItem *text = findItemByName(sheet, name);
+        ASSERT_TRUE(text) << name;
+        EXPECT_DOUBLE_EQ(textSizeOf(text), size) << name;
+    }
+    const QQuickItem *range = findItemByName(sceneRootOf(window), "codexRange");
+    ASSERT_TRUE(range);
+    EXPECT_DOUBLE_EQ(textSizeOf(range), 11.5);
 
     // Every scene closes the sheet and searches the name.
     click(waitForShownItem(window, "codexEveryScene"));
@@ -176,6 +187,7 @@ TEST_F(PeopleViews, UpdatesPastThirtyChaptersFailuresAndNoteOnlyEntries)
     click(write);
     ASSERT_TRUE(waitUntil([&] { return !p->errorText().isEmpty() && !p->writing(); }));
     EXPECT_EQ(p->profileText(), "Ilse is the captain."); // what was shown stays
+    EXPECT_DOUBLE_EQ(textSizeOf(waitForShownItem(window, "codexProfileError")), 12.5);
     EXPECT_TRUE(p->offerWrite());
     failWith.reset();
     reply = "Ilse holds the gate.";
@@ -205,6 +217,10 @@ TEST_F(PeopleViews, UpdatesPastThirtyChaptersFailuresAndNoteOnlyEntries)
     EXPECT_TRUE(p->offerWrite());
     EXPECT_EQ(waitForShownItem(window, "codexWrite")->property("text").toString(), "Ask Ondrel for a profile");
     EXPECT_EQ(waitForShownItem(window, "codexNoteText")->property("text").toString(), "Met at the gate.");
+    EXPECT_DOUBLE_EQ(textSizeOf(findItemByName(sceneRootOf(window), "codexNoteText")), 16.5);
+    // The sheet's avatar has radius 42: its initial stands at 0.85 of it.
+    EXPECT_NEAR(textSizeOf(findItemByName(findItemByName(sceneRootOf(window), "codexProfileSheet"), "codexInitial")),
+                42 * 0.85, 1e-9);
     // The note deleted elsewhere: the card goes and "Add a note" comes back.
     runTask(CharacterNotesRepository().remove(kNovel, "vell"));
     ASSERT_TRUE(waitUntil([&] { return p->liveNoteMap().isEmpty(); }));

@@ -20,6 +20,7 @@
 #include "support/wait_until.h"
 
 #include <QCoro/QCoroTimer>
+#include <QFont>
 #include <QQuickWindow>
 #include <QTest>
 #include <functional>
@@ -171,3 +172,10 @@ protected:
         ::saveShot(*window, QStringLiteral("%1/story-%2-%3-%4.png").arg(dir, name).arg(window->width()).arg(look));
     }
 };
+
+// The size a text is drawn at, in logical pixels (a pixel size, or a point size at 96 dpi).
+inline double textSizeOf(const QQuickItem *text)
+{
+    const QFont font = text->property("font").value<QFont>();
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() / 0.75;
+}

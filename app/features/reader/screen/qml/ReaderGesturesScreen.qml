@@ -330,12 +330,13 @@ FloatingSubpageScaffold {
                                 color: AppColors.accent
                             }
                             Text {
+                                objectName: "zoneLabel"
                                 textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: Math.min(implicitWidth, board.width * (modelData.right - modelData.left) - 40)
                                 text: AppLocalizations.of.tr(modelData.labelKey)
                                 color: AppColors.text
-                                font.pointSize: 8.5
+                                font.pointSize: 11.5 * 0.75 // 11.5 logical pixels at 96 dpi
                                 font.weight: Font.DemiBold
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap

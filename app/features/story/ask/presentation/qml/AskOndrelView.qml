@@ -205,7 +205,7 @@ Item {
                         wrapMode: Text.Wrap
                         color: root.c.textSecondary
                         font.family: AppTheme.sansFamily
-                        font.pixelSize: 13
+                        font.pointSize: 12.5 * 0.75 // 12.5 logical pixels at 96 dpi
                     }
                     Button {
                         objectName: "askRetry"

@@ -27,6 +27,7 @@ Item {
         color: Qt.tint(root.colors.bg || "white", Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.16))
         Text {
             textFormat: Text.PlainText
+            objectName: "codexInitial"
             anchors.centerIn: parent
             visible: portrait.status !== Image.Ready
             text: root.initialOf(root.entry.name)
@@ -34,7 +35,7 @@ Item {
             font.family: AppTheme.serifFamily
             font.italic: true
             font.weight: Font.Medium
-            font.pixelSize: Math.max(1, Math.round(root.radius * 0.85))
+            font.pointSize: Math.max(0.75, root.radius * 0.85 * 0.75) // 0.85 r logical pixels at 96 dpi
         }
     }
     Image {

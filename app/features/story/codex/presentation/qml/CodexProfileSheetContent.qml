@@ -115,6 +115,7 @@ Flickable {
         Text {
             Layout.fillWidth: true
             Layout.leftMargin: 20; Layout.rightMargin: 20
+            objectName: "codexAliases"
             visible: (p.entry.aliases || []).length > 0
             horizontalAlignment: Text.AlignHCenter
             text: (p.entry.aliases || []).join(" \u00b7 ")
@@ -122,7 +123,7 @@ Flickable {
             wrapMode: Text.Wrap
             color: root.c.textSecondary
             font.family: AppTheme.sansFamily
-            font.pixelSize: 13
+            font.pointSize: 12.5 * 0.75 // 12.5 logical pixels at 96 dpi
         }
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
@@ -133,11 +134,12 @@ Flickable {
             Text {
                 textFormat: Text.PlainText
                 id: asOf
+                objectName: "codexAsOf"
                 anchors.centerIn: parent
                 text: root.tr("storyCodexAsOf", p.horizonChapter)
                 color: root.accent
                 font.family: AppTheme.monoFamily
-                font.pixelSize: 12
+                font.pointSize: 11.5 * 0.75 // 11.5 logical pixels at 96 dpi
             }
         }
 
@@ -186,7 +188,7 @@ Flickable {
                     lineHeight: 1.5
                     color: root.c.text
                     font.family: AppTheme.serifFamily
-                    font.pixelSize: 16
+                    font.pointSize: 16.5 * 0.75 // 16.5 logical pixels at 96 dpi
                 }
             }
         }
@@ -239,7 +241,7 @@ Flickable {
             wrapMode: Text.Wrap
             color: root.c.textSecondary
             font.family: AppTheme.sansFamily
-            font.pixelSize: 13
+            font.pointSize: 12.5 * 0.75 // 12.5 logical pixels at 96 dpi
         }
         Button {
             objectName: "codexWrite"

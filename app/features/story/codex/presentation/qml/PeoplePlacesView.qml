@@ -227,11 +227,12 @@ Item {
                         }
                         Text {
                             textFormat: Text.PlainText
+                            objectName: "codexRange"
                             visible: row.modelData.firstSeen >= 0 && row.modelData.lastSeen >= 0
                             text: root.tr("storyCodexRange", row.modelData.firstSeen + 1, row.modelData.lastSeen + 1)
                             color: root.c.textTertiary
                             font.family: AppTheme.monoFamily
-                            font.pixelSize: 12
+                            font.pointSize: 11.5 * 0.75 // 11.5 logical pixels at 96 dpi
                         }
                     }
                 }

@@ -215,12 +215,13 @@ Flickable {
         }
         Text {
             textFormat: Text.PlainText
+            objectName: "characterNoteNotedIn"
             visible: m.notedIn >= 0
             Layout.leftMargin: 20
             text: root.tr("characterNoteNotedIn", m.notedIn + 1)
             color: root.c.textTertiary
             font.family: AppTheme.monoFamily
-            font.pixelSize: 12
+            font.pointSize: 11.5 * 0.75 // 11.5 logical pixels at 96 dpi
         }
         Button {
             objectName: "characterNoteOpenPeople"
