@@ -967,7 +967,21 @@ TEST_F(BooksTabViewTest, AHiddenTabCatchesUpWhenShownAgain)
     const QVariantMap first = controller.shelf().first().toMap();
     EXPECT_EQ(first.value(QStringLiteral("key")).toString(), QStringLiteral("local-6"));
     EXPECT_EQ(controller.shelfModel()->rowCount(), controller.shelf().size());
-    EXPECT_TRUE(waitFor([&] { return cardOf(tab->screen, "BookGridCard", QStringLiteral("local-6")) != nullptr; }));
+    QQuickItem *card = nullptr;
+    EXPECT_TRUE(waitFor([&] { return bool(card = cardOf(tab->screen, "BookGridCard", QStringLiteral("local-6"))); }));
+    // The title under a book's cover is as large as a novel's on the same shelf: 12 px, two lines in its block.
+    const std::function<QQuickItem *(QQuickItem *)> titleIn = [&](QQuickItem *item) -> QQuickItem * {
+        if (item->property("text").toString() == QStringLiteral("Glass Cities"))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = titleIn(child))
+                return found;
+        return nullptr;
+    };
+    QQuickItem *title = card ? titleIn(card) : nullptr;
+    ASSERT_TRUE(title);
+    const QFont font = title->property("font").value<QFont>();
+    EXPECT_EQ(font.pixelSize() > 0 ? double(font.pixelSize()) : font.pointSizeF() / 0.75, 12.0);
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());

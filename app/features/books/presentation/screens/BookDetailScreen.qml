@@ -89,7 +89,7 @@ Item {
                                 anchors.centerIn: parent
                                 text: modelData.toUpperCase()
                                 font.family: AppTheme.monoFamily
-                                font.pointSize: 9
+                                font.pixelSize: 9
                                 color: AppColors.textSecondary
                             }
                         }
@@ -100,7 +100,7 @@ Item {
                     width: textColumn.width
                     text: root.controller.book.title || ""
                     font.family: AppTheme.serifFamily
-                    font.pointSize: 22
+                    font.pixelSize: 22
                     color: AppColors.text
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
@@ -125,7 +125,7 @@ Item {
                     textFormat: Text.PlainText
                     text: root.controller.book.progressLine || ""
                     font.family: AppTheme.monoFamily
-                    font.pointSize: 9
+                    font.pixelSize: 9
                     color: AppColors.textMuted
                 }
                 Rectangle {
@@ -175,7 +175,7 @@ Item {
                     text: root.controller.book.synopsis || ""
                     font.family: AppTheme.serifFamily
                     font.italic: true
-                    font.pointSize: 16
+                    font.pixelSize: 16
                     lineHeight: 1.5
                     color: AppColors.textSecondary
                     wrapMode: Text.Wrap
@@ -214,7 +214,7 @@ Item {
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("booksDetailContents")
                 font.family: AppTheme.monoFamily
-                font.pointSize: 9
+                font.pixelSize: 9
                 color: AppColors.textMuted
             }
             Rectangle {
@@ -281,7 +281,7 @@ Item {
                 Layout.preferredWidth: 34
                 text: sectionRow.modelData.index + 1
                 font.family: AppTheme.monoFamily
-                font.pointSize: 9
+                font.pixelSize: 9
                 color: sectionRow.modelData.current ? AppColors.accentText : AppColors.textMuted
             }
             Text {

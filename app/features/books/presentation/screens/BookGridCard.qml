@@ -79,7 +79,7 @@ Item {
         height: 34
         text: card.book.title || ""
         font.family: AppTheme.serifFamily
-        font.pointSize: 12
+        font.pixelSize: 12
         color: AppColors.text
         wrapMode: Text.Wrap
         maximumLineCount: 2
@@ -94,7 +94,7 @@ Item {
             textFormat: Text.PlainText
             width: Math.min(implicitWidth, authorRow.width - (pct.visible ? pct.width + 6 : 0))
             text: card.book.author ? card.book.author : "—"
-            font.pointSize: 10
+            font.pixelSize: 10
             color: AppColors.textMuted
             elide: Text.ElideRight
         }
@@ -103,7 +103,7 @@ Item {
             id: pct
             visible: (card.book.progress || 0) > 0
             text: card.book.progressLabel || ""
-            font.pointSize: 10
+            font.pixelSize: 10
             color: AppColors.accentInk
         }
     }

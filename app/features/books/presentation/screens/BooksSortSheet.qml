@@ -108,7 +108,7 @@ Popup {
                     bottomPadding: 6
                     text: AppLocalizations.of.tr("libraryShelfKindTitle")
                     font.family: AppTheme.monoFamily
-                    font.pointSize: 9
+                    font.pixelSize: 9
                     color: AppColors.textMuted
                 }
                 ShelfKindChips {
@@ -123,7 +123,7 @@ Popup {
                     textFormat: Text.PlainText
                     text: AppLocalizations.of.tr("librarySortTitle")
                     font.family: AppTheme.serifFamily
-                    font.pointSize: 18
+                    font.pixelSize: 18
                     color: AppColors.text
                     bottomPadding: 8
                 }
@@ -162,7 +162,7 @@ Popup {
                         bottomPadding: 6
                         text: AppLocalizations.of.tr("libraryStatusFilterTitle")
                         font.family: AppTheme.monoFamily
-                        font.pointSize: 9
+                        font.pixelSize: 9
                         color: AppColors.textMuted
                     }
                     Text {
@@ -222,7 +222,7 @@ Popup {
                             bottomPadding: 6
                             text: AppLocalizations.of.tr("booksFilterFormat")
                             font.family: AppTheme.monoFamily
-                            font.pointSize: 9
+                            font.pixelSize: 9
                             color: AppColors.textMuted
                         }
                         Text {
@@ -253,7 +253,7 @@ Popup {
                                     AppIcon { anchors.centerIn: parent; name: modelData.format === "" ? "menu_book" : modelData.icon; size: 16; color: AppColors.accent }
                                 }
                                 Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: modelData.label; elide: Text.ElideRight; color: AppColors.text }
-                                Text { textFormat: Text.PlainText; text: modelData.count; font.family: AppTheme.monoFamily; font.pointSize: 11; color: AppColors.textMuted }
+                                Text { textFormat: Text.PlainText; text: modelData.count; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textMuted }
                                 AppIcon {
                                     name: selected ? "check_box" : "check_box_outline_blank"
                                     size: 20

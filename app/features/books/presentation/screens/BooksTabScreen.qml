@@ -97,7 +97,7 @@ Item {
                     Layout.fillWidth: true
                     text: row.book.title || ""
                     font.family: AppTheme.serifFamily
-                    font.pointSize: 15
+                    font.pixelSize: 15
                     color: AppColors.text
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -110,7 +110,7 @@ Item {
                         Layout.fillWidth: true
                         text: row.book.author ? row.book.author : AppLocalizations.of.tr("booksUnknownAuthor")
                         color: AppColors.textSecondary
-                        font.pointSize: 11
+                        font.pixelSize: 11
                         elide: Text.ElideRight
                     }
                     Text {
@@ -118,7 +118,7 @@ Item {
                         visible: text.length > 0
                         text: row.book.lastRead || ""
                         font.family: AppTheme.monoFamily
-                        font.pointSize: 9
+                        font.pixelSize: 9
                         color: AppColors.textMuted
                     }
                 }
@@ -130,14 +130,14 @@ Item {
                         Layout.fillWidth: true
                         text: AppLocalizations.of.tr("settingsStorageSectionCount", row.book.sections || 0)
                         font.family: AppTheme.monoFamily
-                        font.pointSize: 9
+                        font.pixelSize: 9
                         color: AppColors.textMuted
                     }
                     Text {
                         textFormat: Text.PlainText
                         visible: (row.book.progress || 0) > 0
                         text: AppLocalizations.of.tr("booksCardPercentRead", row.book.percent || 0)
-                        font.pointSize: 10
+                        font.pixelSize: 10
                         color: AppColors.accentInk
                     }
                 }
@@ -482,7 +482,7 @@ Item {
                             textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(statusPill.modelData))
-                            font.pointSize: 9
+                            font.pixelSize: 9
                             color: AppColors.accentText
                         }
                         AppIcon { name: "close"; size: 14; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }

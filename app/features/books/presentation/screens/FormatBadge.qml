@@ -26,7 +26,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: badge.text
             font.family: AppTheme.monoFamily
-            font.pointSize: 7.5
+            font.pointSize: 7.5 * 0.75 // 7.5 logical pixels at 96 dpi
             font.weight: Font.DemiBold
             font.letterSpacing: 0.8
             color: AppColors.accentTint

@@ -107,7 +107,7 @@ Item {
             height: ComponentRules.gridTitleBlockHeight(fontInfo.pixelSize / 12)
             text: card.row.title || ""
             font.family: AppTheme.serifFamily
-            font.pointSize: 12 * card.textScale
+            font.pointSize: 12 * 0.75 * card.textScale // logical pixels at 96 dpi
             lineHeight: 1.25
             color: AppColors.text
             wrapMode: Text.Wrap
@@ -122,7 +122,7 @@ Item {
             objectName: "remoteStatus"
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             text: card.facts.statusText || ""
-            font.pointSize: 10 * card.textScale
+            font.pointSize: 10 * 0.75 * card.textScale // logical pixels at 96 dpi
             color: AppColors.textMuted
             elide: Text.ElideRight
             Accessible.ignored: true
@@ -153,7 +153,7 @@ Item {
                     Layout.fillWidth: true
                     text: card.row.title || ""
                     font.family: AppTheme.serifFamily
-                    font.pointSize: 15 * card.textScale
+                    font.pointSize: 15 * 0.75 * card.textScale // logical pixels at 96 dpi
                     color: AppColors.text
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
@@ -165,7 +165,7 @@ Item {
                     Layout.fillWidth: true
                     text: card.row.author ? card.row.author : AppLocalizations.of.tr("booksUnknownAuthor")
                     color: AppColors.textSecondary
-                    font.pointSize: 11 * card.textScale
+                    font.pointSize: 11 * 0.75 * card.textScale // logical pixels at 96 dpi
                     elide: Text.ElideRight
                     Accessible.ignored: true
                 }
@@ -178,7 +178,7 @@ Item {
                         Layout.fillWidth: true
                         text: card.facts.statusText || ""
                         font.family: AppTheme.monoFamily
-                        font.pointSize: 9 * card.textScale
+                        font.pointSize: 9 * 0.75 * card.textScale // logical pixels at 96 dpi
                         color: AppColors.textMuted
                         elide: Text.ElideRight
                         Accessible.ignored: true

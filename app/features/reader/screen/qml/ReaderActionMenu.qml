@@ -163,7 +163,7 @@ Popup {
                             horizontalAlignment: Text.AlignHCenter
                             text: AppLocalizations.of.tr(ReaderBars.labelKey(tile.modelData))
                             color: menu.colors.text
-                            font.pointSize: 8
+                            font.pointSize: 10.5 * 0.75 // 10.5 logical pixels at 96 dpi
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
