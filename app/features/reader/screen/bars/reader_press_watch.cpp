@@ -5,33 +5,18 @@
 
 ReaderPressWatch::ReaderPressWatch(QQuickItem *parent) : QQuickItem(parent) {}
 
-ReaderPressWatch::~ReaderPressWatch()
-{
-    if (m_window)
-        m_window->removeEventFilter(this);
-}
+ReaderPressWatch::~ReaderPressWatch() = default;
 
 void ReaderPressWatch::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange)
-        watch(value.window);
-}
-
-void ReaderPressWatch::watch(QQuickWindow *window)
-{
-    if (window == m_window)
-        return;
-    if (m_window)
-        m_window->removeEventFilter(this);
-    m_window = window;
-    if (m_window)
-        m_window->installEventFilter(this);
+        m_watch.follow(value.window);
 }
 
 bool ReaderPressWatch::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window)
+    if (watched != m_watch.window())
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

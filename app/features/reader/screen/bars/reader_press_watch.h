@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QPointer>
+#include "features/reader/screen/window_event_watch.h"
+
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
 // Tells of every press its window receives (a mouse button, a finger landing), before any item or handler
@@ -25,7 +25,5 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
-    void watch(QQuickWindow *window);
-
-    QPointer<QQuickWindow> m_window;
+    WindowEventWatch m_watch{this};
 };

@@ -17,8 +17,6 @@ ReaderTwoFingerGestures::ReaderTwoFingerGestures(QQuickItem *parent) : QQuickIte
 
 ReaderTwoFingerGestures::~ReaderTwoFingerGestures()
 {
-    if (m_window)
-        m_window->removeEventFilter(this);
     // The layer lives as long as the reader screen: leaving the reader gives the brightness back.
     if (m_brightnessTouched && !writeBrightness) {
         auto restore = ReaderBrightness::instance().reset();
@@ -287,24 +285,13 @@ void ReaderTwoFingerGestures::zoomEnd()
 void ReaderTwoFingerGestures::itemChange(ItemChange change, const ItemChangeData &value)
 {
     if (change == ItemSceneChange)
-        attach(value.window);
+        m_watch.follow(value.window);
     QQuickItem::itemChange(change, value);
-}
-
-void ReaderTwoFingerGestures::attach(QQuickWindow *window)
-{
-    if (m_window == window)
-        return;
-    if (m_window)
-        m_window->removeEventFilter(this);
-    m_window = window;
-    if (m_window)
-        m_window->installEventFilter(this);
 }
 
 bool ReaderTwoFingerGestures::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && on()) {
+    if (watched == m_watch.window() && on()) {
         switch (event->type()) {
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:

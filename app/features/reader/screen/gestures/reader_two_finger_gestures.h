@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/reader/screen/window_event_watch.h"
+
 #include "features/reader/domain/two_finger_tracker.h"
 #include "core/platform/clock_timer.h"
 
@@ -105,7 +107,6 @@ private:
     };
     bool swipeOn() const { return m_swipeAction != QLatin1String("off") && !m_swipeAction.isEmpty(); }
     Clock &clock() const;
-    void attach(QQuickWindow *window);
     void feed(QTouchEvent *event);
     void onPinchStep();
     void onBrightnessStep();
@@ -133,5 +134,5 @@ private:
     ClockTimer m_commit;
     ClockTimer m_fade;
     Clock *m_clock = nullptr;
-    QPointer<QQuickWindow> m_window;
+    WindowEventWatch m_watch{this};
 };
