@@ -698,6 +698,9 @@ TEST_F(ServerScreenShots, BrowseFoldersGridAndEntrySheet)
             ASSERT_TRUE(ring);
             EXPECT_EQ(ring->width(), 18);
             EXPECT_EQ(ring->height(), 18);
+            // Each folder row leads with the folder's outlined face.
+            ASSERT_TRUE(waitUntil([&] { return named(s.page, "folderRowIcon") != nullptr; }));
+            EXPECT_TRUE(named(s.page, "folderRowIcon")->property("drawnOutlined").toBool());
             QTest::qWait(50);
             shoot(s, "browse-folders", width);
         }

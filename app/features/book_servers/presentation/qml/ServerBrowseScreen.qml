@@ -200,7 +200,7 @@ FloatingSubpageScaffold {
             onClicked: browse.activate(index)
             contentItem: RowLayout {
                 spacing: 14
-                AppIcon { Layout.leftMargin: 12; name: "folder_open"; size: 22; color: AppColors.textSecondary }
+                OutlinedGlyph { objectName: "folderRowIcon"; Layout.leftMargin: 12; name: "folder"; filled: false; size: 22; color: AppColors.textSecondary }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2

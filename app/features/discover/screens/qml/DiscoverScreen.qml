@@ -711,7 +711,7 @@ Rectangle {
             model: [
                 { id: "add", icon: "add", title: "discoverAddCustomSourceTitle", subtitle: "discoverAddCustomSourceSubtitle", dashed: true },
                 { id: "browser", icon: "public", title: "discoverOpenBrowserTitle", subtitle: "discoverOpenBrowserSubtitle", dashed: false },
-                { id: "request", icon: "send", title: "discoverRequestSourceTitle", subtitle: "discoverRequestSourceSubtitle", dashed: false }
+                { id: "request", icon: "send", outlined: true, title: "discoverRequestSourceTitle", subtitle: "discoverRequestSourceSubtitle", dashed: false }
             ]
             delegate: ScreenReaderAutoScroll {
                 required property var modelData
@@ -757,7 +757,7 @@ Rectangle {
                             Layout.preferredHeight: 36
                             radius: 9
                             color: Qt.alpha(AppColors.accent, 0.12)
-                            AppIcon { anchors.centerIn: parent; name: modelData.icon; size: 20; color: AppColors.accent }
+                            OutlinedGlyph { objectName: "actionTileIcon"; anchors.centerIn: parent; name: modelData.icon; filled: !modelData.outlined; size: 20; color: AppColors.accent }
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
