@@ -1404,6 +1404,14 @@ TEST(SettingsViews, TheMemberViewSpansThePageColumn)
     ASSERT_TRUE(view);
     ASSERT_GT(view->width(), 640.0) << "the page leaves room for more than the old column";
     EXPECT_DOUBLE_EQ(card->width(), std::min(760.0, view->width() - 40));
+
+    // Each row of the card sets its small label on the value's baseline, not level with the value's top.
+    QQuickItem *label = findShown(card, QStringLiteral("metaLabel"));
+    QQuickItem *value = findShown(card, QStringLiteral("metaValue"));
+    ASSERT_TRUE(label && value);
+    const qreal labelBase = label->mapToItem(card, QPointF(0, label->baselineOffset())).y();
+    const qreal valueBase = value->mapToItem(card, QPointF(0, value->baselineOffset())).y();
+    EXPECT_NEAR(labelBase, valueBase, 0.5);
 }
 
 // A field checked as it is typed stays quiet until its text passes: the removal confirmation turns the danger

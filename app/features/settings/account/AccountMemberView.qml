@@ -47,9 +47,11 @@ Item {
     component MetaRow: Row {
         property string label
         property string value
+        id: metaRow
         width: parent ? parent.width : 0
-        Text { textFormat: Text.PlainText; width: 92; text: parent.label; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
-        Text { textFormat: Text.PlainText; width: parent.width - 92; text: parent.value; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 13; color: AppColors.text }
+        // The small label reads on the value's line: a row alone would align their tops.
+        Text { textFormat: Text.PlainText; objectName: "metaLabel"; width: 92; anchors.baseline: metaValue.baseline; text: metaRow.label; font.family: AppTheme.monoFamily; font.pixelSize: 10; color: AppColors.textMuted }
+        Text { textFormat: Text.PlainText; id: metaValue; objectName: "metaValue"; width: metaRow.width - 92; text: metaRow.value; elide: Text.ElideRight; font.family: AppTheme.sansFamily; font.pixelSize: 13; color: AppColors.text }
     }
 
     Flickable {
