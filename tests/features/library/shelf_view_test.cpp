@@ -569,8 +569,6 @@ TEST(LibraryShelfView, PullingTheShelfRefreshesItWithItsIndicator)
     EXPECT_TRUE(seen.indicatorGone) << "the indicator goes once the refresh ended";
 }
 
-// The categories manager is the adaptive sheet's dialog (no handle drawn there); deleting a category asks in a
-// dialog of its own first: Cancel keeps it, Delete removes it.
 // A novel's link typed into the add panel opens the web-novel door with that link in the door's own field; the
 // way back and every new opening show the doors with an empty link field again.
 TEST(LibraryShelfView, TheAddPanelHandsATypedLinkToTheNovelDoorAndStartsEmptyEachTime)
@@ -671,6 +669,8 @@ TEST(LibraryShelfView, TheAddPanelsPasteSubmitsTheClipboardAndAnEmptyOneLeavesTh
     ASSERT_TRUE(waitUntil([&] { return !panel->property("visible").toBool(); }));
 }
 
+// The categories manager is the adaptive sheet's dialog (no handle drawn there); deleting a category asks in a
+// dialog of its own first: Cancel keeps it, Delete removes it.
 TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
 {
     CategorisedLibrary library;

@@ -90,6 +90,15 @@ protected:
         auto task = DatabaseService::instance().db().execute(sql, args);
         runTask(task);
     }
+    // A signed-in reader, for the cards and sheets only members see.
+    static void signInMember()
+    {
+        AppAuthState member;
+        member.loaded = true;
+        member.isGuest = false;
+        member.userId = "u1";
+        AccountStateSource::instance().setState(member);
+    }
     // A year and a half of reading over four novels, some of it listened to, with a goal of 20 minutes a day.
     void fillHistory()
     {
@@ -597,11 +606,7 @@ TEST_F(StatsViewTest, TheYearRecapOpensFromItsCardAndTellsTheYearInSixPages)
 TEST_F(StatsViewTest, AMemberSeesTheDevicesCardSheetAndMenu)
 {
     fillHistory();
-    AppAuthState member;
-    member.loaded = true;
-    member.isGuest = false;
-    member.userId = "u1";
-    AccountStateSource::instance().setState(member);
+    signInMember();
     MessageCollector messages;
     for (const Size size : {kSizes[0], kSizes[2]}) {
         Shown s = show(size.w, size.h);
@@ -668,11 +673,7 @@ TEST_F(StatsViewTest, AMemberSeesTheDevicesCardSheetAndMenu)
 TEST_F(StatsViewTest, TheDevicesSheetLoadsAndCombinesWithItsOwnRings)
 {
     fillHistory();
-    AppAuthState member;
-    member.loaded = true;
-    member.isGuest = false;
-    member.userId = "u1";
-    AccountStateSource::instance().setState(member);
+    signInMember();
     Shown s = show(kSizes[2].w, kSizes[2].h);
     ASSERT_TRUE(s.model);
     ASSERT_TRUE(settle(s.model));
