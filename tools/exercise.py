@@ -32,7 +32,8 @@ for the options. Each run:
     the books opened by format and how (a user's clicks or route jumps), the sheets opened and the counted roads
     (ROADS). A run that opened no book, reached fewer than MIN_SCREENS distinct screens, opened fewer than half
     its books by clicks, or took a counted road fewer times than its length asks (see ROADS) did not exercise the
-    program and fails as "not exercised", naming what it left out.
+    program and fails as "not exercised", naming what it left out. A run whose minutes end short of screens
+    first goes on jumping, for at most TOP_UP_SECONDS, to the screens it has not reached.
 Every step is written to steps.log as it is sent, with the time it waited before it. The same seed makes the
 same decisions from the same screens; --replay steps.log sends exactly the steps of that log again, with their
 waits, whatever the screens show.
@@ -59,6 +60,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 HANG_SECONDS = 10
 # Fewer distinct screens than this in a run, or no book opened, is a run that did not exercise the program.
 MIN_SCREENS = 15
+# How long a run short of screens when its minutes end may go on jumping to the ones it has not reached.
+TOP_UP_SECONDS = 90
 # A quit this soon after the onboarding's Skip counts as one "just after Skip".
 SKIP_QUIT_SECONDS = 0.3
 # The roads a run counts. The planner steers each run to take every one of them at least once, early; a run must
@@ -1252,6 +1255,7 @@ class Exerciser:
                 self.replay(o.replay)
             else:
                 self.explore(started)
+                self.top_up_screens()
             if self.program:
                 self.do(100, "quit")
         except Stop as stop:
@@ -1378,6 +1382,36 @@ class Exerciser:
                 self.check_alive(expect_quit=True)
                 self.program.end()
                 self.program = None
+
+    def top_up_screens(self):
+        """A run whose minutes ended short of screens (a slow machine spends them on starts, onboardings and
+        imports, and how the seeded choices fall follows the machine's speed) jumps, for at most TOP_UP_SECONDS
+        more, to screens it has not reached yet, so that the floor says whether the program shows its screens,
+        not how fast the machine was; a crash, a report or a hang on the way still ends the run."""
+        deadline = time.monotonic() + TOP_UP_SECONDS
+        tried = set()
+        while len(self.reached["screens"]) < MIN_SCREENS and time.monotonic() < deadline:
+            if self.program is None:
+                self.do(0, "start " + json.dumps({"nosound": False, "args": []}), f"session {self.session + 1}")
+                if self.program is None:
+                    continue
+            where = self.where() or {}
+            if where.get("location", "").startswith("/onboarding"):
+                self.do(100, "skip-onboarding")
+                self.do(1500, "go /")
+            routes = [x for x in self.routes() if not self.opens_book(x) and x not in tried]
+            if not routes:
+                break
+            fresh = [x for x in routes if x not in self.jumped] or routes
+            route = self.rng.choice(fresh)
+            tried.add(route)
+            self.jumped.add(route)
+            before = (self.where() or {}).get("screen")
+            self.do(150, "go " + route, "toward the screens not seen yet, after the run's minutes")
+            self.await_screen(route, before, seconds=3)
+            self.ping()
+            if self.program is not None and not self.check_alive(expect_quit=False):
+                return self.end_lost_session()
 
     def settle(self, given):
         """The start of a session as a user has it: the onboarding walked a little and skipped, then the books
