@@ -1525,7 +1525,7 @@ class Exerciser:
         kind = self.kind_of_key.get(key)
         if kind in skip:
             return None
-        ways = ["bookDetailPrimaryAction"] * 3 + ["bookSectionRow"]
+        ways = ["detailPrimaryAction"] * 3 + ["bookSectionRow"]
         target = None
         for name in r.sample(ways, len(ways)):
             target = self.find_item(name)
