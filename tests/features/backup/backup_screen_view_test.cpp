@@ -5,6 +5,7 @@
 #include "app/qml_modules.h"
 #include "core/config/preference_store.h"
 #include "core/database/database_service.h"
+#include "core/logging/log.h"
 #include "core/network/http_client.h"
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QFont>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -324,6 +326,30 @@ TEST_F(BackupScreenViewTest, AChosenArchiveOpensTheSheetWithItsDate)
     ASSERT_TRUE(waitUntil([&] { return !findNamed(window->contentItem(), "backupRestoreSheet"); }));
     window->close();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// A downloaded copy that is no archive fails the preview and is deleted on the way out; one that cannot be
+// deleted (here a folder with a file in it) says so in the log rather than going quietly.
+TEST_F(BackupScreenViewTest, AFailedTemporaryArchiveIsDeletedOrItsCleanupFailureLogged)
+{
+    BackupRestoreNotifier &restore = BackupRestoreNotifier::instance();
+    const QString broken = m_data.filePath(QStringLiteral("downloaded.ondrelbak"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a zip");
+    }
+    LogCapture log;
+    runTask(restore.openPath(broken, true));
+    EXPECT_EQ(restore.state(), QStringLiteral("failed"));
+    EXPECT_FALSE(QFileInfo::exists(broken));
+    EXPECT_FALSE(log.contains(QStringLiteral("[BackupRestore] temp cleanup failed: ")));
+
+    const QString stuck = m_data.filePath(QStringLiteral("stuck.ondrelbak"));
+    ASSERT_TRUE(QDir().mkpath(stuck + QStringLiteral("/inside")));
+    runTask(restore.openPath(stuck, true));
+    EXPECT_EQ(restore.state(), QStringLiteral("failed"));
+    EXPECT_TRUE(log.contains(QStringLiteral("[BackupRestore] temp cleanup failed: "))) << log.lines().join('\n').toStdString();
 }
 
 // Signed out, a click on the automatic backup's switch opens the account screen and stores nothing: the

@@ -66,6 +66,13 @@ void logRestore(const QString &message)
     logLine(QStringLiteral("BackupRestore"), message);
 }
 
+// A downloaded archive is the notifier's to delete, on every road out of it: a file that will not go is said.
+void deleteTemporary(const QString &path)
+{
+    if (const std::optional<QString> error = AppPaths::removeFile(path))
+        logRestore(QStringLiteral("temp cleanup failed: ") + *error);
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QString>> backupDeviceId()
@@ -478,10 +485,8 @@ void BackupRestoreNotifier::closeReader()
         m_reader->close();
         m_reader.reset();
     }
-    if (const std::optional<QString> temporary = std::exchange(m_temporaryPath, std::nullopt)) {
-        if (const std::optional<QString> error = AppPaths::removeFile(*temporary))
-            logRestore(QStringLiteral("temp cleanup failed: ") + *error);
-    }
+    if (const std::optional<QString> temporary = std::exchange(m_temporaryPath, std::nullopt))
+        deleteTemporary(*temporary);
 }
 
 void BackupRestoreNotifier::pickFile()
@@ -547,7 +552,7 @@ QCoro::Task<> BackupRestoreNotifier::openPath(QString path, bool isTemporary)
     m_opening = false;
     if (failureKey) {
         if (isTemporary)
-            QFile::remove(path);
+            deleteTemporary(path);
         m_errorKey = *failureKey;
         setState(QStringLiteral("failed"));
         co_return;
