@@ -235,6 +235,34 @@ TEST_F(SearchScreenTest, ArgumentsHandedOverAfterTheScreenIsMadeStillSearchOnceA
     screen.reset();
 }
 
+TEST_F(SearchScreenTest, TheStripHintStandsLevelWithItsBulbOnAScreenMadeAfterASearch)
+{
+    // The search tab opened while another page's search has finished shows the same strip at once.
+    for (int width : {960, 600}) {
+        auto done = model(cannedStream(finishedObjects(), false));
+        auto first = show(done.get(), width, {{"initialQuery", "wandering inn"}});
+        ASSERT_TRUE(waitUntil([&] { return m_notifier->state().isComplete; }));
+        first->setProperty("visible", false);
+        auto tab = show(done.get(), width, {{"asTab", true}});
+        QTest::qWait(100);
+        auto *hint = qobject_cast<QQuickItem *>(findNamed(tab.get(), "stripHint"));
+        auto *bulb = qobject_cast<QQuickItem *>(findNamed(tab.get(), "stripHintIcon"));
+        ASSERT_TRUE(hint && bulb);
+        ASSERT_EQ(hint->property("lineCount").toInt(), 1) << width;
+        // The middle of the drawn line, wherever the label's box ends up, is level with the bulb's middle.
+        const qreal content = hint->property("contentHeight").toReal();
+        const qreal inner = hint->height() - hint->property("topPadding").toReal() - hint->property("bottomPadding").toReal();
+        const bool centred = hint->property("verticalAlignment").toInt() == Qt::AlignVCenter;
+        const qreal line = hint->mapToScene(QPointF(0, hint->property("topPadding").toReal())).y()
+            + (centred ? (inner - content) / 2 : 0) + content / 2;
+        const qreal bulbMiddle = bulb->mapToScene(QPointF(0, bulb->height() / 2)).y();
+        EXPECT_NEAR(line, bulbMiddle, 2.0) << "width " << width << ", label box " << hint->height() << " for a line of " << content;
+        tab.reset();
+        first.reset();
+    }
+    EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
+}
+
 TEST(NovelSearchModelRules, BrowserLocationsAndChipStatuses)
 {
     EXPECT_EQ(NovelSearchModel::browserLocation(""), "");

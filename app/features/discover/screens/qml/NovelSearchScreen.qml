@@ -282,10 +282,14 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                AppIcon { name: "lightbulb_outline"; size: 15; color: AppColors.textMuted }
+                AppIcon { objectName: "stripHintIcon"; name: "lightbulb_outline"; size: 15; color: AppColors.textMuted }
                 Label {
                     textFormat: Text.PlainText
+                    objectName: "stripHint"
                     Layout.fillWidth: true
+                    // Drawn in the middle of its box: on a screen made over a finished search the row keeps the
+                    // box of an earlier, narrower wrapped layout, which put the line above its bulb and the button.
+                    verticalAlignment: Text.AlignVCenter
                     text: screen.tr("discoverAddSourceToWiden")
                     color: AppColors.textMuted
                     font.pixelSize: 12
