@@ -922,6 +922,20 @@ TEST(ReaderScreenView, TheReturnChipIsAnAccentPillWithACloseButton)
 
     QMetaObject::invokeMethod(close, "clicked");
     EXPECT_TRUE(waitUntil([&] { return w.controller->places()->returnChipText().isEmpty(); }));
+
+    // A click on the label takes the way back and is no tap of the page below: the shown bars stay (a tap of
+    // the page would hide them).
+    w.controller->navigation()->jumpInBook(2, 10);
+    chip = waitForShownItem(&w.window, QStringLiteral("returnChip"));
+    ASSERT_NE(chip, nullptr);
+    w.controller->bars()->setVisible(true);
+    label = findItemByName(chip, QStringLiteral("chipLabel"));
+    ASSERT_NE(label, nullptr);
+    QTest::qWait(300);
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, label->mapToScene({label->width() / 2, label->height() / 2}).toPoint());
+    EXPECT_TRUE(waitUntil([&] { return w.controller->places()->returnChipText().isEmpty(); }));
+    QTest::qWait(400);
+    EXPECT_TRUE(w.controller->bars()->visible());
 }
 
 // The footnote peek and the question before an outside link are drawn in the reader's sheet colours, as its
