@@ -85,7 +85,7 @@ Item {
                 TapHandler { onTapped: chip.tapped() }
                 ToolTip.visible: chip.hint.length > 0 && targetHover.hovered
                 ToolTip.delay: 600
-                ToolTip.text: chip.hint
+                ToolTip.text: ComponentRules.plainForAutoText(chip.hint)
             }
             ToolButton {
                 objectName: "chipClose"
