@@ -3,6 +3,7 @@
 // With VELMORA_DICTIONARY_SHOTS_DIR set, the last test writes screenshots at three widths in the sepia and dark
 // reader themes.
 #include "core/database/database_service.h"
+
 #include "core/database/query_watcher.h"
 #include "core/platform/signal_wait.h"
 #include "core/storage/app_paths.h"
@@ -34,6 +35,9 @@
 #include <QTimer>
 #include <stdexcept>
 #include <QTest>
+
+#include <QTextCursor>
+#include <QTextDocument>
 
 using namespace std::chrono_literals;
 
@@ -214,6 +218,17 @@ TEST(DictionaryEntryView, GlossTapsReachWordsAndBaseWordsAndTheMarkupIsEscaped)
     const QString html = dictionaryGlossHtml(def, start, end, "", "", "#aa0000");
     EXPECT_EQ(html.count("text-decoration: underline"), 2); // foo and bar, the joiner plain
     EXPECT_TRUE(html.contains(" and <span"));
+    // The base words in the accent, underlined in the accent at half strength, as the text engine reads it.
+    QTextDocument doc;
+    doc.setHtml(html);
+    const QTextCursor found = doc.find(QStringLiteral("foo"));
+    ASSERT_FALSE(found.isNull());
+    QTextCursor at(&doc);
+    at.setPosition(found.selectionStart() + 1);
+    const QTextCharFormat format = at.charFormat();
+    EXPECT_TRUE(format.fontUnderline());
+    EXPECT_EQ(format.foreground().color(), QColor("#aa0000"));
+    EXPECT_EQ(format.underlineColor(), QColor::fromRgb(0xaa, 0, 0, 128));
     const QString hostile = dictionaryGlossHtml("<img src=x> & \"q\"", -1, -1, "“", "”", "#000");
     EXPECT_FALSE(hostile.contains("<img"));
     EXPECT_TRUE(hostile.contains("&lt;img src=x&gt; &amp; &quot;q&quot;"));

@@ -886,6 +886,58 @@ TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
     ReaderScreenHooks::instance().setSearchHitBar(QUrl());
 }
 
+// The way back after a jump is a pill on the page's panel colour with a faint accent border: its icon and label
+// in the accent, the label on one line of at most 220, a compact close button with the "Close" tooltip. Its
+// label takes the return, its close button the dismissal.
+TEST(ReaderScreenView, TheReturnChipIsAnAccentPillWithACloseButton)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, false));
+    const QVariantMap colours = w.controller->colorsMap();
+    const QColor accent = colours.value(QStringLiteral("accent")).value<QColor>();
+    w.controller->navigation()->jumpInBook(2, 10);
+    QPointer<QQuickItem> chip = waitForShownItem(&w.window, QStringLiteral("returnChip"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->property("color").value<QColor>(), colours.value(QStringLiteral("surface")).value<QColor>());
+    const QColor border = chip->property("border").value<QObject *>()->property("color").value<QColor>();
+    EXPECT_EQ(border.rgb(), accent.rgb());
+    EXPECT_LT(border.alphaF(), 0.5);
+    QQuickItem *label = findItemByName(chip, QStringLiteral("chipLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("color").value<QColor>(), accent);
+    EXPECT_EQ(label->property("maximumLineCount").toInt(), 1);
+    EXPECT_LE(label->width(), 220);
+    QQuickItem *close = findItemByName(chip, QStringLiteral("chipClose"));
+    ASSERT_NE(close, nullptr);
+    // The attached tooltip is a child of the button it belongs to.
+    QObject *tip = nullptr;
+    for (QObject *child : close->children())
+        if (child->inherits("QQuickToolTipAttached"))
+            tip = child;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Close"));
+
+    QMetaObject::invokeMethod(close, "clicked");
+    EXPECT_TRUE(waitUntil([&] { return w.controller->places()->returnChipText().isEmpty(); }));
+
+    // A click on the label takes the way back and is no tap of the page below: the shown bars stay (a tap of
+    // the page would hide them).
+    w.controller->navigation()->jumpInBook(2, 10);
+    chip = waitForShownItem(&w.window, QStringLiteral("returnChip"));
+    ASSERT_NE(chip, nullptr);
+    w.controller->bars()->setVisible(true);
+    label = findItemByName(chip, QStringLiteral("chipLabel"));
+    ASSERT_NE(label, nullptr);
+    QTest::qWait(300);
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, label->mapToScene({label->width() / 2, label->height() / 2}).toPoint());
+    EXPECT_TRUE(waitUntil([&] { return w.controller->places()->returnChipText().isEmpty(); }));
+    QTest::qWait(400);
+    EXPECT_TRUE(w.controller->bars()->visible());
+}
+
 // The footnote peek and the question before an outside link are drawn in the reader's sheet colours, as its
 // other sheets are, never in the page's own: the sheet background, the text colour, muted "Note" and "Cancel",
 // the accent for "Go to note". In the sepia theme the page (cream) and the sheets (lighter) differ, in the

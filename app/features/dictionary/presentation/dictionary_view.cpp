@@ -1,5 +1,6 @@
 #include "features/dictionary/presentation/dictionary_view.h"
 
+#include <QColor>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -157,7 +158,11 @@ QString dictionaryGlossHtml(const QString &text, int rangeStart, int rangeEnd, c
         html += text.left(rangeStart).toHtmlEscaped();
         // The joiners between base words stay plain.
         const QString bases = text.mid(rangeStart, rangeEnd - rangeStart);
-        const QString open = QStringLiteral("<span style=\"color:%1; text-decoration: underline\">").arg(accent.toHtmlEscaped());
+        // Underlined in the accent at half strength, the words themselves in the full accent.
+        QColor line(accent);
+        line.setAlphaF(0.5f);
+        const QString open = QStringLiteral("<span style=\"color:%1; text-decoration: underline; text-decoration-color:%2\">")
+                                 .arg(accent.toHtmlEscaped(), line.name(QColor::HexArgb));
         qsizetype at = 0;
         QRegularExpressionMatchIterator it = joinRe().globalMatch(bases);
         while (true) {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Velmora.L10n
 import Velmora.Components
 import Velmora.Reader.Screen
@@ -36,6 +37,9 @@ Item {
         }
     }
 
+    // A pill on the page's panel colour with a faint accent border: the icon and the label in the accent (one
+    // line, at most 220 wide) are the tap target, which carries the hint as its tooltip; a compact close button
+    // follows.
     component Chip: Rectangle {
         id: chip
         property string icon
@@ -43,28 +47,62 @@ Item {
         property string hint
         signal tapped()
         signal dismissed()
-        width: Math.min(chips.width, content.implicitWidth + 24)
-        height: content.implicitHeight + 16
+        width: Math.min(chips.width, content.implicitWidth + 16)
+        height: content.implicitHeight + 8
         radius: height / 2
         color: chips.colors.surface
         border.width: 1
-        border.color: chips.colors.divider
+        border.color: Qt.rgba(chips.colors.accent.r, chips.colors.accent.g, chips.colors.accent.b, 0.3)
         Row {
             id: content
             x: 12; anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
-            AppIcon { name: chip.icon; size: 18; color: chips.colors.accent; anchors.verticalCenter: parent.verticalCenter }
-            Column {
+            spacing: 2
+            Item {
+                id: target
+                objectName: "chipTarget"
+                width: targetRow.implicitWidth
+                height: Math.max(32, targetRow.implicitHeight)
                 anchors.verticalCenter: parent.verticalCenter
-                Text { textFormat: Text.PlainText; text: chip.text; color: chips.colors.text; font.pixelSize: 13; font.weight: Font.Medium; elide: Text.ElideRight; width: Math.min(implicitWidth, chips.width - 90) }
-                Text { textFormat: Text.PlainText; visible: chip.hint.length > 0; text: chip.hint; color: chips.colors.textSecondary; font.pixelSize: 11 }
+                Row {
+                    id: targetRow
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    AppIcon { name: chip.icon; size: 18; color: chips.colors.accent; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        objectName: "chipLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: chip.text
+                        color: chips.colors.accent
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        width: Math.min(implicitWidth, 220, Math.max(0, chips.width - 90))
+                    }
+                }
+                HoverHandler { id: targetHover; cursorShape: Qt.PointingHandCursor }
+                TapHandler { onTapped: chip.tapped() }
+                ToolTip.visible: chip.hint.length > 0 && targetHover.hovered
+                ToolTip.delay: 600
+                ToolTip.text: ComponentRules.plainForAutoText(chip.hint)
             }
-            AppIcon {
-                name: "close"; size: 16; color: chips.colors.textSecondary
+            ToolButton {
+                objectName: "chipClose"
                 anchors.verticalCenter: parent.verticalCenter
-                TapHandler { onTapped: chip.dismissed() }
+                implicitWidth: 32
+                implicitHeight: 32
+                padding: 0
+                contentItem: Item {
+                    AppIcon { anchors.centerIn: parent; name: "close"; size: 16; color: chips.colors.textSecondary }
+                }
+                background: null
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: AppLocalizations.of.tr("commonClose")
+                Accessible.name: AppLocalizations.of.tr("commonClose")
+                onClicked: chip.dismissed()
             }
         }
-        TapHandler { onTapped: chip.tapped() }
     }
 }
