@@ -102,3 +102,31 @@ TEST(OnboardingLooks, PagesLineAndEmblemCastBlurredShadows)
             discShadow = qFuzzyCompare(child->property("sigma").toDouble(), 30.0);
     EXPECT_TRUE(discShadow) << "the disc's shadow in the dark look is blurred 60, a Gaussian of 30";
 }
+
+TEST(OnboardingLooks, ChipsAndLockScreenTextsKeepTheirHalfSizes)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerQmlModules();
+    InlineWindow chip = showItem(R"(StageDoneChip { label: "In library" })");
+    ASSERT_TRUE(chip.window);
+    const QList<QObject *> chipTexts = textsIn(chip.root.get());
+    ASSERT_EQ(chipTexts.size(), 1);
+    EXPECT_NEAR(drawnPixels(chipTexts[0]), 11.5, 0.01);
+
+    InlineWindow slide = showItem(R"(NotifPrimingSlide { width: 600; height: 600 })");
+    ASSERT_TRUE(slide.window);
+    QTest::qWait(100);
+    const struct {
+        QString text;
+        double px;
+    } wanted[] = {{QStringLiteral("21:41"), 10.5}};
+    for (const auto &w : wanted) {
+        QObject *found = nullptr;
+        for (QObject *text : textsIn(slide.root.get()))
+            if (text->property("text").toString() == w.text)
+                found = text;
+        ASSERT_TRUE(found) << w.text.toStdString();
+        EXPECT_NEAR(drawnPixels(found), w.px, 0.01) << w.text.toStdString();
+    }
+}

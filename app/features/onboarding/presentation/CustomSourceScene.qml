@@ -56,7 +56,7 @@ Item {
                 text: AppLocalizations.of.tr("discoverAddSourceButton")
                 color: AppColors.text
                 font.family: AppTheme.sansFamily
-                font.pixelSize: 14
+                font.pointSize: AppTheme.font(AppTheme.sansFamily, 13.5).pointSize // 13.5 logical pixels
                 font.weight: Font.DemiBold
             }
             Item { width: 1; height: 12 }
@@ -91,7 +91,7 @@ Item {
                         text: AppLocalizations.of.tr("commonSave")
                         color: "#FF1A1714"
                         font.family: AppTheme.sansFamily
-                        font.pixelSize: 13
+                        font.pointSize: AppTheme.font(AppTheme.sansFamily, 12.5).pointSize // 12.5 logical pixels
                         font.weight: Font.Bold
                     }
                 }
@@ -125,7 +125,7 @@ Item {
                     text: root.host
                     color: "#FF7A7062"
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 11
+                    font.pointSize: AppTheme.font(AppTheme.sansFamily, 10.5).pointSize // 10.5 logical pixels
                 }
             }
         }

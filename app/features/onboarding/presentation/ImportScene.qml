@@ -54,7 +54,7 @@ Item {
             text: AppLocalizations.of.tr("discoverImportingEpubTitle")
             color: AppColors.textSecondary
             font.family: AppTheme.sansFamily
-            font.pixelSize: 11
+            font.pointSize: AppTheme.font(AppTheme.sansFamily, 10.5).pointSize // 10.5 logical pixels
             wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight

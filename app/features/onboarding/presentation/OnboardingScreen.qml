@@ -312,10 +312,10 @@ Rectangle {
                 text: AppLocalizations.of.tr("onboardingSkip")
                 color: AppColors.textSecondary
                 font.family: AppTheme.sansFamily
-                font.pixelSize: 12
+                font.pointSize: AppTheme.font(AppTheme.sansFamily, 11.5).pointSize // 11.5 logical pixels
                 font.weight: Font.Medium
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 8
+                minimumPointSize: 6 // 8 logical pixels
                 elide: Text.ElideRight
             }
             MouseArea {

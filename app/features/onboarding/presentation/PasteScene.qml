@@ -134,7 +134,7 @@ Item {
                     text: "lanternpages.example/books/ozma…"
                     color: AppColors.textSecondary
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 12
+                    font.pointSize: AppTheme.font(AppTheme.sansFamily, 11.5).pointSize // 11.5 logical pixels
                 }
             }
         }
@@ -193,7 +193,7 @@ Item {
                     text: "L. Frank Baum · 21 ch"
                     color: AppColors.textSecondary
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 12
+                    font.pointSize: AppTheme.font(AppTheme.sansFamily, 11.5).pointSize // 11.5 logical pixels
                     elide: Text.ElideRight
                 }
                 Item { width: 1; height: 2 }
@@ -203,7 +203,7 @@ Item {
                     text: "lanternpages.example"
                     color: AppColors.textMuted
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 11
+                    font.pointSize: AppTheme.font(AppTheme.sansFamily, 10.5).pointSize // 10.5 logical pixels
                     elide: Text.ElideRight
                 }
             }
