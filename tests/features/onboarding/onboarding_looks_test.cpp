@@ -130,3 +130,27 @@ TEST(OnboardingLooks, ChipsAndLockScreenTextsKeepTheirHalfSizes)
         EXPECT_NEAR(drawnPixels(found), w.px, 0.01) << w.text.toStdString();
     }
 }
+
+TEST(OnboardingLooks, SceneCardsCastTheirBlurredShadows)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerQmlModules();
+    const struct {
+        const char *scene, *shadow;
+        QRgb color;
+        double blur;
+    } cases[] = {{"PasteScene", "pasteChipShadow", 0x40000000, 18},
+                 {"PasteScene", "pasteCardShadow", 0x55000000, 30},
+                 {"CustomSourceScene", "addPillShadow", 0x33000000, 12},
+                 {"ImportScene", "importCoverShadow", 0x66000000, 30}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shadow);
+        InlineWindow s = showItem(QByteArray(c.scene) + " { width: 400; height: 288; t: 0.5 }");
+        ASSERT_TRUE(s.window);
+        QObject *shadow = findNamed(s.root.get(), c.shadow);
+        ASSERT_TRUE(shadow) << "a blurred shadow, not a flat plate";
+        EXPECT_EQ(shadow->property("color").value<QColor>().rgba(), c.color);
+        EXPECT_DOUBLE_EQ(shadow->property("glowRadius").toDouble(), c.blur);
+    }
+}

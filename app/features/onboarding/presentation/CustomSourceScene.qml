@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects as Effects
 import Velmora.Theme
 import Velmora.Onboarding
 import Velmora.L10n
@@ -182,7 +183,16 @@ Item {
             height: pill.height
             opacity: root.f.addPillOpacity
             scale: root.f.addPillScale
-            Rectangle { y: 4; width: pill.width; height: pill.height; radius: height / 2; color: "#1A000000" }
+            Effects.RectangularGlow { // shadow #33000000, 4 down, blurred 12
+                objectName: "addPillShadow"
+                y: 4
+                width: pill.width
+                height: pill.height
+                glowRadius: 12
+                spread: 0
+                cornerRadius: pill.height / 2 + glowRadius
+                color: "#33000000"
+            }
             Rectangle {
                 id: pill
                 width: pillRow.implicitWidth + 28

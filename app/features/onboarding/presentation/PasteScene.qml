@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects as Effects
 import QtQuick.Shapes
 import Velmora.Theme
 import Velmora.Onboarding
@@ -83,13 +84,15 @@ Item {
         height: chip.height
         opacity: root.f.chipOpacity
         transform: Scale { origin.x: 0; origin.y: chip.height / 2; xScale: root.f.chipScale; yScale: root.f.chipScale }
-        Rectangle {
-            x: 0
+        Effects.RectangularGlow { // shadow #40000000, 8 down, blurred 18
+            objectName: "pasteChipShadow"
             y: 8
             width: chip.width
             height: chip.height
-            radius: 12
-            color: "#22000000"
+            glowRadius: 18
+            spread: 0
+            cornerRadius: 12 + glowRadius
+            color: "#40000000"
         }
         Rectangle {
             id: chip
@@ -147,12 +150,15 @@ Item {
         height: card.height
         opacity: root.f.cardOpacity
         scale: root.f.cardScale
-        Rectangle {
+        Effects.RectangularGlow { // shadow #55000000, 14 down, blurred 30
+            objectName: "pasteCardShadow"
             y: 14
             width: parent.width
             height: card.height
-            radius: 16
-            color: "#2A000000"
+            glowRadius: 30
+            spread: 0
+            cornerRadius: 16 + glowRadius
+            color: "#55000000"
         }
         Rectangle {
             id: card
