@@ -122,11 +122,12 @@ Item {
                             opacity: motion.opacity
                             scale: motion.scale
                             transform: Translate { y: drop.motion.y }
-                            Effects.RectangularGlow { // shadow
+                            Effects.RectangularGlow { // shadow: 10 down, blurred 30 (the glow reaches as far as the blur)
+                                objectName: "notifCardShadow"
                                 y: 10
                                 width: parent.width
                                 height: card.height
-                                glowRadius: 15
+                                glowRadius: 30
                                 spread: 0
                                 cornerRadius: 18 + glowRadius
                                 color: "#59000000"

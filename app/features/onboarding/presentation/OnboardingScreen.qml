@@ -346,7 +346,8 @@ Rectangle {
             y: 8
             width: parent.width
             height: parent.height
-            glowRadius: 9
+            // Blurred 18: the glow reaches as far as the blur.
+            glowRadius: 18
             spread: 0
             cornerRadius: parent.radius + glowRadius
             color: Qt.rgba(0, 0, 0, 0.25)
