@@ -1,5 +1,9 @@
 #include "core/theme/app_theme.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
 namespace {
 QColor rgba(QRgb value)
 {
@@ -36,8 +40,15 @@ AppTextStyle makeTextStyle(const QString &family, double size, int weight, doubl
                            double lineHeight)
 {
     QFont font(family);
-    // Sizes are logical pixels, as QML's font.pixelSize takes them.
-    font.setPixelSize(qRound(size));
+    // Sizes are logical pixels, as QML's font.pixelSize takes them. A pixel size is whole, so a size between
+    // two (12.5) is set in points at the screen's logical density instead of rounded to the next pixel.
+    if (size == std::floor(size) || size <= 0) {
+        font.setPixelSize(qRound(size));
+    } else {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const double dpi = screen ? screen->logicalDotsPerInchY() : 96;
+        font.setPointSizeF(size * 72 / (dpi > 0 ? dpi : 96));
+    }
     font.setWeight(static_cast<QFont::Weight>(weight > 0 ? weight : 400));
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return AppTextStyle{font, color, lineHeight};

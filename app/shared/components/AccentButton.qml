@@ -13,6 +13,8 @@ Button {
     property string iconName
     property int iconSize: 16
     property bool busy: false
+    // The ring's side while busy.
+    property int busySize: 16
     background: Rectangle {
         implicitHeight: 36
         implicitWidth: 96
@@ -32,8 +34,8 @@ Button {
                 id: lead
                 objectName: "accentButtonLead"
                 visible: parent.parent.leading
-                width: 16
-                height: 16
+                width: button.busy ? button.busySize : 16
+                height: width
                 anchors.verticalCenter: parent.verticalCenter
                 AppIcon { anchors.centerIn: parent; visible: !button.busy; name: button.iconName; size: button.iconSize; color: label.color }
                 BusyIndicator {
@@ -41,8 +43,8 @@ Button {
                     anchors.centerIn: parent
                     visible: button.busy
                     running: visible
-                    width: 16
-                    height: 16
+                    width: lead.width
+                    height: lead.height
                     padding: 0
                     Material.accent: label.color
                 }

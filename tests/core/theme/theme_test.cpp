@@ -5,6 +5,8 @@
 #include "core/theme/active_theme.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode.h"
+#include <QGuiApplication>
+#include <QScreen>
 #include "support/temp_data_dir.h"
 
 #include <QCoro/QCoroTask>
@@ -231,4 +233,17 @@ TEST_F(ThemeFixture, ActiveThemeFollowsModeSwitchesAndSystemLook)
     AppAccentNotifier::instance().setAccent(AccentChoice::fromPreset(AppAccent::rose));
     EXPECT_EQ(active.cache().buildCount(), builds + 1);
     EXPECT_EQ(rgba(active.theme().accent), 0xFFD98BA0u);
+}
+
+TEST(AppThemeBuild, SizesBetweenTwoPixelsAreKeptNotRounded)
+{
+    // A whole size stays a pixel size; a size between two is kept as points at the screen's density, so that
+    // 12.5 and 13 draw apart (rounding made 12.5 a 13 and 10.5 an 11).
+    EXPECT_EQ(makeTextStyle("Inter", 13, 400, 0, QColor()).font.pixelSize(), 13);
+    for (const double px : {10.5, 12.5, 13.5, 15.5}) {
+        const QFont font = makeTextStyle("Inter", px, 400, 0, QColor()).font;
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const double dpi = screen ? screen->logicalDotsPerInchY() : 96;
+        EXPECT_NEAR(font.pointSizeF() * dpi / 72, px, 0.01) << px;
+    }
 }

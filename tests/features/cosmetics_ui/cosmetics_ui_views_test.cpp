@@ -21,6 +21,8 @@
 #include "support/wait_until.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 #include <QQuickItem>
 #include <QTest>
@@ -441,4 +443,53 @@ TEST_F(CosmeticsUiViewsTest, AStatusChangeFadesOnlyTheStatusLine)
     EXPECT_EQ(lowestStatus, 1.0);
     QTest::qWait(300);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+namespace {
+// The logical pixel size a text item draws at, whether its font was given in pixels or (a size between two
+// pixels) in points.
+double drawnPixels(QObject *text)
+{
+    const QFont font = text->property("font").value<QFont>();
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return font.pointSizeF() * (screen ? screen->logicalDotsPerInchY() : 96) / 72;
+}
+} // namespace
+
+TEST_F(CosmeticsUiViewsTest, WardrobeTextsDrawAtTheirSizesAndRowsFitTheirWidth)
+{
+    InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 1000, 900);
+    ASSERT_TRUE(s.window);
+    WardrobeModel *model = loadedWardrobe(s);
+    ASSERT_TRUE(model);
+    model->tryOn(QStringLiteral("frame_ivy"));
+    QTest::qWait(300);
+    const struct {
+        const char *name;
+        double px;
+    } texts[] = {{"wardrobeStatus", 12.5},      {"wardrobeTabLabel", 13.5},      {"wardrobeYoursTitle", 13.5},
+                 {"wardrobeTileCaption", 10.5}, {"wardrobeTileWearing", 10.5},   {"wardrobeCredit", 10.5},
+                 {"wardrobeActionSubtitle", 12.5}};
+    for (const auto &t : texts) {
+        QObject *text = findNamed(s.window->contentItem(), t.name);
+        ASSERT_TRUE(text) << t.name;
+        EXPECT_NEAR(drawnPixels(text), t.px, 0.01) << t.name;
+    }
+    // A full row of frames ends at the grid's right edge: 7 cells of 97.14 and 6 gaps of 8 in 728.
+    auto *yours = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeYours"));
+    ASSERT_TRUE(yours);
+    EXPECT_EQ(yours->property("columns").toInt(), 7);
+    auto *seventh = qobject_cast<QQuickItem *>(findNamed(yours, "wardrobeTile_frame_quill"));
+    ASSERT_TRUE(seventh);
+    const QRectF edge = seventh->mapRectToItem(yours, QRectF(0, 0, seventh->width(), seventh->height()));
+    EXPECT_NEAR(edge.right(), yours->width(), 0.5);
+    EXPECT_NEAR(seventh->width(), (728 - 6 * 8) / 7.0, 0.5);
+
+    model->setAvatarTab(true);
+    QTest::qWait(300);
+    QObject *caption = findNamed(s.window->contentItem(), "wardrobeSetCaption");
+    ASSERT_TRUE(caption);
+    EXPECT_NEAR(drawnPixels(caption), 11.5, 0.01);
 }

@@ -414,3 +414,17 @@ TEST(OnboardingViews, EachPageBringsItsCallToActionIn)
     UiSwitches::instance().setAnimationsDisabled(false);
     EXPECT_TRUE(collector.messages().isEmpty()) << collector.messages().join('\n').toStdString();
 }
+
+// The letter is 108 units at every emblem size, also where that is no whole number of pixels (99.9 at 231.25):
+// the letter group measured in units is the same at 250 and at 231.25.
+TEST(OnboardingViews, TheEmblemsLetterKeepsItsExactSize)
+{
+    const auto unitsHigh = [](double size) {
+        SealMark mark;
+        mark.setEmblemSize(size);
+        const double b = size / 250;
+        return (mark.implicitHeight() + 8 * b) / b;
+    };
+    EXPECT_NEAR(unitsHigh(231.25), unitsHigh(250), 0.05);
+    EXPECT_NEAR(unitsHigh(117.3), unitsHigh(250), 0.05);
+}

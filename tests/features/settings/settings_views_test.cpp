@@ -59,6 +59,8 @@
 #include <QCoro/QCoroTimer>
 #include <QTest>
 #include <QWheelEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -1349,8 +1351,11 @@ TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingD
     for (int i = 0; i < 4; ++i) {
         QQuickItem *loss = findShown(content, QStringLiteral("lossText%1").arg(i));
         ASSERT_TRUE(loss) << i;
-        // Whole pixels only: 12.5 is drawn as the theme draws every half size, rounded up.
-        EXPECT_EQ(loss->property("font").value<QFont>().pixelSize(), 13) << i;
+        // The half size is kept (set in points at the screen's density), not rounded to 13.
+        const QFont lossFont = loss->property("font").value<QFont>();
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        EXPECT_EQ(lossFont.pixelSize(), -1) << i;
+        EXPECT_NEAR(lossFont.pointSizeF() * (screen ? screen->logicalDotsPerInchY() : 96) / 72, 12.5, 0.01) << i;
         EXPECT_DOUBLE_EQ(loss->property("lineHeight").toDouble(), 1.4) << i;
     }
     field->setProperty("text", QStringLiteral("LIN@example.com "));

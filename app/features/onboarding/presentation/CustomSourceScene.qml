@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects as Effects
 import Velmora.Theme
 import Velmora.Onboarding
 import Velmora.L10n
@@ -56,7 +57,7 @@ Item {
                 text: AppLocalizations.of.tr("discoverAddSourceButton")
                 color: AppColors.text
                 font.family: AppTheme.sansFamily
-                font.pixelSize: 14
+                font.pointSize: AppTheme.font(AppTheme.sansFamily, 13.5).pointSize // 13.5 logical pixels
                 font.weight: Font.DemiBold
             }
             Item { width: 1; height: 12 }
@@ -91,7 +92,7 @@ Item {
                         text: AppLocalizations.of.tr("commonSave")
                         color: "#FF1A1714"
                         font.family: AppTheme.sansFamily
-                        font.pixelSize: 13
+                        font.pointSize: AppTheme.font(AppTheme.sansFamily, 12.5).pointSize // 12.5 logical pixels
                         font.weight: Font.Bold
                     }
                 }
@@ -125,7 +126,7 @@ Item {
                     text: root.host
                     color: "#FF7A7062"
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 11
+                    font.pointSize: AppTheme.font(AppTheme.sansFamily, 10.5).pointSize // 10.5 logical pixels
                 }
             }
         }
@@ -182,7 +183,16 @@ Item {
             height: pill.height
             opacity: root.f.addPillOpacity
             scale: root.f.addPillScale
-            Rectangle { y: 4; width: pill.width; height: pill.height; radius: height / 2; color: "#1A000000" }
+            Effects.RectangularGlow { // shadow #33000000, 4 down, blurred 12
+                objectName: "addPillShadow"
+                y: 4
+                width: pill.width
+                height: pill.height
+                glowRadius: 12
+                spread: 0
+                cornerRadius: pill.height / 2 + glowRadius
+                color: "#33000000"
+            }
             Rectangle {
                 id: pill
                 width: pillRow.implicitWidth + 28

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects as Effects
 import QtQuick.Shapes
 import Velmora.Theme
 import Velmora.Onboarding
@@ -54,7 +55,7 @@ Item {
             text: AppLocalizations.of.tr("discoverImportingEpubTitle")
             color: AppColors.textSecondary
             font.family: AppTheme.sansFamily
-            font.pixelSize: 11
+            font.pointSize: AppTheme.font(AppTheme.sansFamily, 10.5).pointSize // 10.5 logical pixels
             wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
@@ -79,7 +80,16 @@ Item {
         height: 180
         opacity: root.f.coverOpacity
         scale: root.f.coverScale
-        Rectangle { y: 16; width: parent.width; height: parent.height; radius: 8; color: "#30000000" }
+        Effects.RectangularGlow { // shadow #66000000, 16 down, blurred 30
+            objectName: "importCoverShadow"
+            y: 16
+            width: parent.width
+            height: parent.height
+            glowRadius: 30
+            spread: 0
+            cornerRadius: 6 + glowRadius
+            color: "#66000000"
+        }
         StageCover { anchors.fill: parent; radius: 6; coverId: "22" }
     }
     StageDoneChip {

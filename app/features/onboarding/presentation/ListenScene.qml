@@ -36,8 +36,7 @@ Item {
                     text: StageScenes.listenMarkup(root.f.spoken, root.accentRgb)
                     textFormat: Text.RichText
                     color: "#FF3A2E1E"
-                    font.family: AppTheme.serifFamily
-                    font.pixelSize: 16
+                    font: AppTheme.font(AppTheme.serifFamily, 15.5)
                     lineHeight: 1.6
                     wrapMode: Text.WordWrap
                 }

@@ -86,7 +86,7 @@ Item {
                     text: root.clockText(21, 41)
                     color: "#CCEDEAE3"
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 11
+                    font.pointSize: AppTheme.font(AppTheme.sansFamily, 10.5).pointSize // 10.5 logical pixels
                     font.weight: Font.Medium
                 }
             }
@@ -122,11 +122,12 @@ Item {
                             opacity: motion.opacity
                             scale: motion.scale
                             transform: Translate { y: drop.motion.y }
-                            Effects.RectangularGlow { // shadow
+                            Effects.RectangularGlow { // shadow: 10 down, blurred 30 (the glow reaches as far as the blur)
+                                objectName: "notifCardShadow"
                                 y: 10
                                 width: parent.width
                                 height: card.height
-                                glowRadius: 15
+                                glowRadius: 30
                                 spread: 0
                                 cornerRadius: 18 + glowRadius
                                 color: "#59000000"
@@ -174,7 +175,7 @@ Item {
                                             text: drop.modelData.title
                                             color: "#FFEDEAE3"
                                             font.family: AppTheme.sansFamily
-                                            font.pixelSize: 13
+                                            font.pointSize: AppTheme.font(AppTheme.sansFamily, 12.5).pointSize // 12.5 logical pixels
                                             font.bold: true
                                             elide: Text.ElideRight
                                         }
@@ -193,7 +194,7 @@ Item {
                                         text: drop.modelData.body
                                         color: "#CCEDEAE3"
                                         font.family: AppTheme.sansFamily
-                                        font.pixelSize: 13
+                                        font.pointSize: AppTheme.font(AppTheme.sansFamily, 12.5).pointSize // 12.5 logical pixels
                                         maximumLineCount: 2
                                         wrapMode: Text.WordWrap
                                         elide: Text.ElideRight
@@ -236,7 +237,7 @@ Item {
         }
         SlideBody {
             width: parent.width
-            font.pixelSize: 15
+            size: 14.5
             text: AppLocalizations.of.tr("onboardingNotifSubtitle")
         }
     }

@@ -312,10 +312,10 @@ Rectangle {
                 text: AppLocalizations.of.tr("onboardingSkip")
                 color: AppColors.textSecondary
                 font.family: AppTheme.sansFamily
-                font.pixelSize: 12
+                font.pointSize: AppTheme.font(AppTheme.sansFamily, 11.5).pointSize // 11.5 logical pixels
                 font.weight: Font.Medium
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 8
+                minimumPointSize: 6 // 8 logical pixels
                 elide: Text.ElideRight
             }
             MouseArea {
@@ -346,7 +346,8 @@ Rectangle {
             y: 8
             width: parent.width
             height: parent.height
-            glowRadius: 9
+            // Blurred 18: the glow reaches as far as the blur.
+            glowRadius: 18
             spread: 0
             cornerRadius: parent.radius + glowRadius
             color: Qt.rgba(0, 0, 0, 0.25)

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects as Effects
 import QtQuick.Shapes
 import Velmora.Theme
 import Velmora.Onboarding
@@ -83,13 +84,15 @@ Item {
         height: chip.height
         opacity: root.f.chipOpacity
         transform: Scale { origin.x: 0; origin.y: chip.height / 2; xScale: root.f.chipScale; yScale: root.f.chipScale }
-        Rectangle {
-            x: 0
+        Effects.RectangularGlow { // shadow #40000000, 8 down, blurred 18
+            objectName: "pasteChipShadow"
             y: 8
             width: chip.width
             height: chip.height
-            radius: 12
-            color: "#22000000"
+            glowRadius: 18
+            spread: 0
+            cornerRadius: 12 + glowRadius
+            color: "#40000000"
         }
         Rectangle {
             id: chip
@@ -134,7 +137,7 @@ Item {
                     text: "lanternpages.example/books/ozma…"
                     color: AppColors.textSecondary
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 12
+                    font.pointSize: AppTheme.font(AppTheme.sansFamily, 11.5).pointSize // 11.5 logical pixels
                 }
             }
         }
@@ -147,12 +150,15 @@ Item {
         height: card.height
         opacity: root.f.cardOpacity
         scale: root.f.cardScale
-        Rectangle {
+        Effects.RectangularGlow { // shadow #55000000, 14 down, blurred 30
+            objectName: "pasteCardShadow"
             y: 14
             width: parent.width
             height: card.height
-            radius: 16
-            color: "#2A000000"
+            glowRadius: 30
+            spread: 0
+            cornerRadius: 16 + glowRadius
+            color: "#55000000"
         }
         Rectangle {
             id: card
@@ -193,7 +199,7 @@ Item {
                     text: "L. Frank Baum · 21 ch"
                     color: AppColors.textSecondary
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 12
+                    font.pointSize: AppTheme.font(AppTheme.sansFamily, 11.5).pointSize // 11.5 logical pixels
                     elide: Text.ElideRight
                 }
                 Item { width: 1; height: 2 }
@@ -203,7 +209,7 @@ Item {
                     text: "lanternpages.example"
                     color: AppColors.textMuted
                     font.family: AppTheme.sansFamily
-                    font.pixelSize: 11
+                    font.pointSize: AppTheme.font(AppTheme.sansFamily, 10.5).pointSize // 10.5 logical pixels
                     elide: Text.ElideRight
                 }
             }

@@ -73,14 +73,14 @@ Item {
         height: width
         opacity: root.f.discOpacity
         scale: root.f.discScale
-        // Painted once; the emblem's loops leave it alone. A Gaussian of 9.3 (dark) or 6.3 (light) pixels.
+        // Painted once; the emblem's loops leave it alone. Blurred 60 (dark) or 40 (light): a Gaussian of half that.
         SealShadow {
             anchors.centerIn: parent
             anchors.verticalCenterOffset: AppColors.dark ? 28 : 18
             width: parent.width + 6 * sigma
             height: width
             diameter: parent.width
-            sigma: AppColors.dark ? 9.3 : 6.3
+            sigma: AppColors.dark ? 30 : 20
             color: AppColors.dark ? "#B3000000" : "#47000000"
         }
         Rectangle {
@@ -115,13 +115,15 @@ Item {
         anchors.fill: parent
         rotation: root.f.dotAngle
         opacity: root.f.dotOpacity
-        Rectangle {
-            x: root.size / 2 - 8
-            y: -3 - 5
-            width: 16
-            height: 16
-            radius: 8
-            color: "#4DD4A574"
+        SealShadow { // its glow: spread 2 around the dot, blurred 10
+            objectName: "sealDotGlow"
+            x: root.size / 2 - width / 2
+            y: -width / 2
+            width: diameter + 6 * sigma
+            height: width
+            diameter: 6 + 2 * 2
+            sigma: 5
+            color: "#8CD4A574"
         }
         Rectangle {
             x: root.size / 2 - 3

@@ -127,7 +127,7 @@ Item {
                         text: AppLocalizations.of.tr("onboardingMockAddAction")
                         color: "#FF1A1714"
                         font.family: AppTheme.sansFamily
-                        font.pixelSize: 12
+                        font.pointSize: AppTheme.font(AppTheme.sansFamily, 11.5).pointSize // 11.5 logical pixels
                         font.weight: Font.Bold
                     }
                 }

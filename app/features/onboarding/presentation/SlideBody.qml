@@ -3,10 +3,11 @@ import Velmora.Theme
 
 // The secondary text under a slide's headline.
 Text {
+    // In logical pixels; a size between two (14.5) is kept.
+    property real size: 14
     textFormat: Text.PlainText
     color: AppColors.textSecondary
-    font.family: AppTheme.sansFamily
-    font.pixelSize: 14
+    font: AppTheme.font(AppTheme.sansFamily, size)
     lineHeight: 1.5
     wrapMode: Text.WordWrap
 }

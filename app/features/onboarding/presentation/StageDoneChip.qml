@@ -30,7 +30,7 @@ Rectangle {
             text: root.label
             color: "#FF7FB77E"
             font.family: AppTheme.sansFamily
-            font.pixelSize: 12
+            font.pointSize: AppTheme.font(AppTheme.sansFamily, 11.5).pointSize // 11.5 logical pixels
             font.weight: Font.DemiBold
             elide: Text.ElideRight
             maximumLineCount: 1

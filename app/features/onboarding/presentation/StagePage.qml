@@ -1,21 +1,24 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects as Effects
 import Velmora.Theme
 import Velmora.Onboarding
 
 // A book page on a scene: paper, tight corners on the spine side and round ones on the fore-edge, a soft
-// shadow; padding 18 across and 14 down.
+// shadow (#40000000, 8 down, blurred 18); padding 18 across and 14 down.
 Item {
     id: root
     default property alias content: inner.data
     property real fixedHeight: -1
     height: fixedHeight >= 0 ? fixedHeight : inner.childrenRect.height + 28
-    Rectangle { // shadow
-        x: 0
+    Effects.RectangularGlow { // shadow: the glow reaches as far as the blur, a Gaussian of half of it
+        objectName: "stagePageShadow"
         y: 8
         width: root.width
         height: root.height
-        radius: 10
-        color: "#26000000"
+        glowRadius: 18
+        spread: 0
+        cornerRadius: 8 + glowRadius
+        color: "#40000000"
     }
     Rectangle { // the paper: round on the right, nearly square on the left
         anchors.fill: parent

@@ -54,9 +54,7 @@ Item {
                 visible: root.title.length > 0
                 text: root.title
                 color: root.active ? AppColors.text : AppColors.textSecondary
-                font.family: AppTheme.sansFamily
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
+                font: AppTheme.font(AppTheme.sansFamily, 14.5, Font.DemiBold)
                 lineHeight: 1.35
                 wrapMode: Text.WordWrap
                 Behavior on color { ColorAnimation { duration: root.fade } }
@@ -67,8 +65,7 @@ Item {
                 text: root.body
                 color: !root.active ? AppColors.textMuted
                                     : root.title.length > 0 ? AppColors.textSecondary : AppColors.text
-                font.family: AppTheme.sansFamily
-                font.pixelSize: root.title.length > 0 ? 13.5 : 14.5
+                font: AppTheme.font(AppTheme.sansFamily, root.title.length > 0 ? 13.5 : 14.5)
                 lineHeight: 1.4
                 wrapMode: Text.WordWrap
                 Behavior on color { ColorAnimation { duration: root.fade } }

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects as Effects
 import Velmora.Theme
 import Velmora.Onboarding
 import Velmora.Components
@@ -96,12 +97,16 @@ Item {
                     y: -14
                     width: 2
                     height: parent.height + 28
-                    Rectangle {
+                    // The glow: the accent at 60 %, spread 2 beyond the line and blurred 12.
+                    Effects.RectangularGlow {
+                        objectName: "translateLineGlow"
                         anchors.centerIn: parent
-                        width: 2 + 2 * 8
-                        height: parent.height
-                        radius: 9
-                        color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.18)
+                        width: 2 + 2 * 2
+                        height: parent.height + 2 * 2
+                        glowRadius: 12
+                        spread: 0
+                        cornerRadius: glowRadius
+                        color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.6)
                     }
                     Rectangle { anchors.fill: parent; color: AppColors.accent }
                 }

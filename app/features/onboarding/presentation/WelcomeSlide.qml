@@ -194,9 +194,8 @@ Item {
             SlideBody {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                // 14.5 rounded to the whole pixel, as the notification slide's body; a looser leading than the
-                // other slides' bodies.
-                font.pixelSize: 15
+                // 14.5, as the notification slide's body; a looser leading than the other slides' bodies.
+                size: 14.5
                 lineHeight: 1.6
                 text: AppLocalizations.of.tr("onboardingWelcomeSubtitle")
                 opacity: root.entrance.subtitle

@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 #include <QQuickWindow>
 #include <QRadialGradient>
 #include <QTextLayout>
@@ -123,13 +124,25 @@ void SealMark::setBlur(double sigma)
     change(this, m_blur, sigma);
 }
 
+namespace {
+// The letter is laid out and shaped at this whole pixel size and scaled to its exact size (108 units, rarely a
+// whole number of pixels), so that it is neither cut to the pixel below nor hinted at another size.
+constexpr int kLetterDesignPx = 1000;
+} // namespace
+
 QFont SealMark::letterFont() const
 {
     QFont font(m_family);
     font.setItalic(true);
     font.setWeight(QFont::Medium);
-    font.setPixelSize(qMax(1, int(108 * m_size / 250)));
+    font.setPixelSize(kLetterDesignPx);
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+double SealMark::letterScale() const
+{
+    return 108 * m_size / 250 / kLetterDesignPx;
 }
 
 void SealMark::relayout()
@@ -142,8 +155,9 @@ void SealMark::relayout()
     QTextLine line = layout.createLine();
     line.setLeadingIncluded(true);
     layout.endLayout();
-    m_letterBox = QSizeF(line.naturalTextWidth() + 2 * pad, line.height());
-    m_origin = QPointF(pad, line.ascent());
+    const double k = letterScale();
+    m_letterBox = QSizeF(line.naturalTextWidth() * k + 2 * pad, line.height() * k);
+    m_origin = QPointF(pad, line.ascent() * k);
     // The swash (12 units high) hangs 20 units into the letter's box.
     setImplicitSize(m_letterBox.width(), m_letterBox.height() + 12 * b - 20 * b);
 }
@@ -152,8 +166,10 @@ void SealMark::paintGroup(QPainter *p) const
 {
     const double b = m_size / 250;
     const double w = m_letterBox.width(), h = m_letterBox.height();
-    QPainterPath glyph;
-    glyph.addText(m_origin, letterFont(), m_letter);
+    QPainterPath shaped;
+    shaped.addText(QPointF(0, 0), letterFont(), m_letter);
+    const double k = letterScale();
+    QPainterPath glyph = QTransform::fromTranslate(m_origin.x(), m_origin.y()).scale(k, k).map(shaped);
     // A glyph's contours may overlap (the face is drawn from a variable font): they add up, not cancel.
     glyph.setFillRule(Qt::WindingFill);
     QLinearGradient gold(QPointF(0.2 * w, 0), QPointF(0.8 * w, h));

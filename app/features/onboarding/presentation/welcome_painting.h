@@ -77,6 +77,7 @@ signals:
 
 private:
     QFont letterFont() const;
+    double letterScale() const;
     void relayout();
     void paintGroup(QPainter *p) const;
 

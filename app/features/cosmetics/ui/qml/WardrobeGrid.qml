@@ -1,8 +1,9 @@
 import QtQuick
-import QtQuick.Layouts
 
 // Tiles in columns fitted to the width (one per 112 px, at least 3, at most `maxColumns`), cells 8 px apart;
-// a row is as tall as its tallest tile, never shorter than cell width / aspect.
+// a row is as tall as its tallest tile, never shorter than cell width / aspect. Cells are placed at their exact
+// (fractional) places, so that the last column ends at the grid's width; a layout that rounds each cell to
+// whole pixels pushed a row of seven some pixels past it.
 Item {
     id: grid
     property var tiles: []
@@ -10,23 +11,51 @@ Item {
     property real cellWidth: 0
     property real aspect: 0.68
     property Component delegate
-    implicitHeight: layout.implicitHeight
-    // As wide as its cells, from the left edge: given the grid's width, a short set (fewer tiles than columns)
-    // spread its tiles over the whole row instead of standing in the columns of the grids above it.
-    GridLayout {
-        id: layout
-        columns: grid.columns
-        columnSpacing: 8
-        rowSpacing: 8
-        Repeater {
-            model: grid.tiles
-            delegate: Loader {
-                required property var modelData
-                Layout.preferredWidth: grid.cellWidth
-                Layout.minimumHeight: grid.cellWidth / grid.aspect
-                Layout.fillHeight: true
-                sourceComponent: grid.delegate
-                property var tileData: modelData
+    // Bumped whenever a tile's own height changes, so that the rows are measured again.
+    property int measured: 0
+    readonly property int rowCount: Math.ceil(cells.count / Math.max(1, columns))
+    readonly property var rowHeights: {
+        measured
+        const least = aspect > 0 ? cellWidth / aspect : 0
+        const heights = []
+        for (let r = 0; r < rowCount; ++r) {
+            let tallest = least
+            for (let c = 0; c < columns; ++c) {
+                const cell = cells.itemAt(r * columns + c)
+                if (cell && cell.item)
+                    tallest = Math.max(tallest, cell.item.implicitHeight)
+            }
+            heights.push(tallest)
+        }
+        return heights
+    }
+    function rowTop(row) {
+        let y = 0
+        for (let r = 0; r < row && r < rowHeights.length; ++r)
+            y += rowHeights[r] + 8
+        return y
+    }
+    implicitHeight: rowCount > 0 ? rowTop(rowCount - 1) + (rowHeights[rowCount - 1] || 0) : 0
+
+    Repeater {
+        id: cells
+        model: grid.tiles
+        onItemAdded: grid.measured++
+        onItemRemoved: grid.measured++
+        delegate: Loader {
+            required property var modelData
+            required property int index
+            readonly property int row: Math.floor(index / Math.max(1, grid.columns))
+            x: (index % Math.max(1, grid.columns)) * (grid.cellWidth + 8)
+            y: grid.rowTop(row)
+            width: grid.cellWidth
+            height: grid.rowHeights[row] || 0
+            sourceComponent: grid.delegate
+            property var tileData: modelData
+            onLoaded: grid.measured++
+            Connections {
+                target: item
+                function onImplicitHeightChanged() { grid.measured++ }
             }
         }
     }

@@ -163,8 +163,7 @@ FloatingSubpageScaffold {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         lineHeight: 1.35
-                        font.family: AppTheme.sansFamily
-                        font.pixelSize: 13
+                        font: AppTheme.font(AppTheme.sansFamily, 12.5)
                         color: wardrobe.trying ? AppColors.accentText : AppColors.textSecondary
                         // Only the line fades: an unqualified parent here would name the page's host and
                         // blink the whole page.
@@ -232,11 +231,10 @@ FloatingSubpageScaffold {
                         Text {
                             textFormat: Text.PlainText
                             id: tabLabel
+                            objectName: "wardrobeTabLabel"
                             anchors.centerIn: parent
                             text: AppLocalizations.of.tr(parent.modelData.label)
-                            font.family: AppTheme.sansFamily
-                            font.pixelSize: 14
-                            font.weight: Font.Medium
+                            font: AppTheme.font(AppTheme.sansFamily, 13.5, Font.Medium)
                             color: parent.selected ? AppColors.text : AppColors.textSecondary
                         }
                         MouseArea { anchors.fill: parent; onClicked: tab.choose() }
@@ -265,12 +263,11 @@ FloatingSubpageScaffold {
                     Text {
                         textFormat: Text.PlainText
                         id: yoursTitle
+                        objectName: "wardrobeYoursTitle"
                         x: 4
                         y: 22
                         text: AppLocalizations.of.tr("wardrobeSectionYours")
-                        font.family: AppTheme.sansFamily
-                        font.pixelSize: 14
-                        font.weight: Font.DemiBold
+                        font: AppTheme.font(AppTheme.sansFamily, 13.5, Font.DemiBold)
                         color: AppColors.text
                     }
                 }
@@ -304,12 +301,12 @@ FloatingSubpageScaffold {
                             Text {
                                 textFormat: Text.PlainText
                                 id: setCaption
+                                objectName: "wardrobeSetCaption"
                                 x: 4
                                 anchors.top: setTitle.bottom
                                 anchors.topMargin: 2
                                 text: modelData.caption
-                                font.family: AppTheme.sansFamily
-                                font.pixelSize: 12
+                                font: AppTheme.font(AppTheme.sansFamily, 11.5)
                                 color: AppColors.textMuted
                             }
                         }
@@ -326,14 +323,14 @@ FloatingSubpageScaffold {
                 Item { width: 1; height: 24 }
                 Text {
                     textFormat: Text.PlainText
+                    objectName: "wardrobeCredit"
                     x: 8
                     width: parent.width - 16
                     text: AppLocalizations.of.tr("wardrobeCredit")
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     lineHeight: 1.5
-                    font.family: AppTheme.sansFamily
-                    font.pixelSize: 11
+                    font: AppTheme.font(AppTheme.sansFamily, 10.5)
                     color: AppColors.textMuted
                 }
                 Item { width: 1; height: 24 }
@@ -360,7 +357,7 @@ FloatingSubpageScaffold {
                 width: Math.min(760, parent.width) - 28
                 x: (parent.width - width) / 2 + 2
                 y: parent.height - height - 12
-                spacing: 4
+                spacing: 0
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
@@ -377,10 +374,10 @@ FloatingSubpageScaffold {
                     Text {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
+                        objectName: "wardrobeActionSubtitle"
                         text: wardrobe.actionSubtitle
                         elide: Text.ElideRight
-                        font.family: AppTheme.sansFamily
-                        font.pixelSize: 13
+                        font: AppTheme.font(AppTheme.sansFamily, 12.5)
                         color: AppColors.textSecondary
                     }
                 }
@@ -392,20 +389,17 @@ FloatingSubpageScaffold {
                     ToolTip.text: AppLocalizations.of.tr("wardrobeStopTrying")
                     onClicked: wardrobe.stopTrying()
                 }
+                Item { implicitWidth: 4; implicitHeight: 1 }
                 AccentButton {
                     objectName: "wardrobeAction"
                     enabled: wardrobe.actionEnabled
                     text: wardrobe.actionLabel
+                    topPadding: 10
+                    bottomPadding: 10
+                    // While the request runs, a 14-pixel ring stands before the label.
+                    busy: wardrobe.busy
+                    busySize: 14
                     onClicked: wardrobe.act()
-                    BusyIndicator {
-                        visible: wardrobe.busy
-                        running: visible
-                        width: 14
-                        height: 14
-                        anchors.left: parent.left
-                        anchors.leftMargin: 6
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
                 }
             }
         }

@@ -69,6 +69,7 @@ Rectangle {
         }
         Text {
             textFormat: Text.PlainText
+            objectName: "wardrobeTileCaption"
             visible: tile.caption !== ""
             Layout.topMargin: 6
             Layout.fillWidth: true
@@ -78,8 +79,7 @@ Rectangle {
             maximumLineCount: 2
             elide: Text.ElideRight
             lineHeight: 1.2
-            font.family: AppTheme.sansFamily
-            font.pixelSize: 11
+            font: AppTheme.font(AppTheme.sansFamily, 10.5)
             color: AppColors.text
         }
         RowLayout {
@@ -92,11 +92,10 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
+                objectName: "wardrobeTileWearing"
                 text: AppLocalizations.of.tr("wardrobeWearing")
                 elide: Text.ElideRight
-                font.family: AppTheme.sansFamily
-                font.pixelSize: 11
-                font.weight: Font.Medium
+                font: AppTheme.font(AppTheme.sansFamily, 10.5, Font.Medium)
                 color: AppColors.accentText
             }
         }
