@@ -45,10 +45,11 @@ TabCellAccess {
     }
 
     Rectangle {
+        objectName: "dockCellBackground"
         anchors.fill: parent
         radius: height / 2
         color: cell.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.16) : "transparent"
-        Behavior on color { ColorAnimation { duration: 260 } }
+        Behavior on color { ColorAnimation { id: highlightFade; duration: 260; easing.type: Easing.InOutCubic } }
     }
     Row {
         x: cell.showLabel ? 14 : (cell.width - icon.width) / 2

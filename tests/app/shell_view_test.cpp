@@ -42,6 +42,9 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/logging/log.h"
+
+#include <QEasingCurve>
+#include <QQmlContext>
 #include "core/theme/theme_mode.h"
 #include "l10n/gen/keys/desktop.h"
 #include "l10n/localizations.h"
@@ -353,6 +356,23 @@ TEST(ShellView, TabCellsOfferTheirCustomActionsToScreenReaders)
 
 // Beside the sidebar the pill of what was read last stands centred at the foot of the content pane, at a tab root
 // only, and the pane's content keeps its height free; it hides over a pushed page and while a sheet is open.
+// A dock cell's highlight comes and goes with the same ease-in-out as its change of width.
+TEST(ShellView, TheDockCellsHighlightEasesInAndOut)
+{
+    LibraryRootView root;
+    ASSERT_TRUE(showRootView(root.window, *root.view, 500));
+    auto chosen = NavStyleNotifier::instance().setStyle(NavStyle::floating);
+    settleUntil([&] { return findItemByName(root.view->rootItem(), QStringLiteral("dockCellBackground")) != nullptr; });
+    QQuickItem *background = findItemByName(root.view->rootItem(), QStringLiteral("dockCellBackground"));
+    ASSERT_TRUE(background);
+    QQmlContext *context = qmlContext(background);
+    ASSERT_TRUE(context);
+    QObject *animation = context->objectForName(QStringLiteral("highlightFade"));
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->property("duration").toInt(), 260);
+    EXPECT_EQ(animation->property("easing").value<QEasingCurve>().type(), QEasingCurve::InOutCubic);
+}
+
 TEST(ShellView, TheDesktopLayoutShowsTheReadingPillAtATabRoot)
 {
     TempDataDir dataDir;

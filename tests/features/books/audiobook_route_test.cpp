@@ -26,6 +26,9 @@ TEST(AudiobookRoute, AudioBooksOpenOnTheirPlayer)
     EXPECT_EQ(redirect("local-mp3", "/book/local-mp3?idx=2"), QStringLiteral("/audiobook/local-mp3?ch=2"));
     EXPECT_EQ(redirect("local-m4b", "/book/local-m4b"), QStringLiteral("/audiobook/local-m4b"));
     EXPECT_EQ(redirect("local-m4b", "/book/local-m4b?idx=x"), QStringLiteral("/audiobook/local-m4b"));
+    // Only a plain decimal index is carried over, as the book route itself reads it.
+    EXPECT_EQ(redirect("local-m4b", "/book/local-m4b?idx=+3"), QStringLiteral("/audiobook/local-m4b"));
+    EXPECT_EQ(redirect("local-m4b", "/book/local-m4b?idx=%203"), QStringLiteral("/audiobook/local-m4b"));
     EXPECT_EQ(redirect("local a/b?c", "/book/x"), QStringLiteral("/audiobook/local%20a%2Fb%3Fc"));
     EXPECT_EQ(redirect("local-epub", "/book/local-epub?idx=2"), std::nullopt);
     EXPECT_EQ(redirect("local-none", "/book/local-none"), std::nullopt);

@@ -1,5 +1,6 @@
 #include "core/logging/log.h"
 #include "core/network/connectivity_guard.h"
+#include "core/platform/clock.h"
 #include "features/downloads/data/auto_download_manager.h"
 #include "downloads_fixture.h"
 #include "support/wait_until.h"
@@ -71,12 +72,18 @@ TEST_F(AutoDownloadTest, EffectiveSettingsAndOverrides)
 
     globals(50, 0, false);
     EXPECT_EQ(runTask(NovelDownloadSettings::resolve(db(), "n")).ahead, 30);
+    const qint64 before = AppScope::instance().clock().nowUtc().toSecsSinceEpoch();
     runTask(setNovelDownloadOverride(db(), "n", NovelDownloadField::ahead, 5));
-    auto row = runTask(db().select("SELECT ahead, keep_behind, auto_new FROM novel_download_prefs WHERE novel_key = 'n'"));
+    const qint64 after = AppScope::instance().clock().nowUtc().toSecsSinceEpoch();
+    auto row = runTask(db().select("SELECT ahead, keep_behind, auto_new, updated_at FROM novel_download_prefs WHERE novel_key = 'n'"));
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row[0].value(u"ahead"), SqlValue(qint64(5)));
     EXPECT_TRUE(isSqlNull(row[0].value(u"keep_behind")));
     EXPECT_TRUE(isSqlNull(row[0].value(u"auto_new")));
+    // Stored like every other time stamp of the database: whole Unix seconds.
+    const qint64 stamped = std::get<qint64>(row[0].value(u"updated_at"));
+    EXPECT_GE(stamped, before);
+    EXPECT_LE(stamped, after);
     runTask(setNovelDownloadOverride(db(), "n", NovelDownloadField::autoNew, 1));
     EXPECT_TRUE(runTask(NovelDownloadSettings::resolve(db(), "n")).autoNew);
     runTask(setNovelDownloadOverride(db(), "n", NovelDownloadField::ahead, std::nullopt));

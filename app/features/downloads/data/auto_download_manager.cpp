@@ -93,7 +93,8 @@ QCoro::Task<NovelDownloadSettings> NovelDownloadSettings::resolve(AppDatabase &d
 QCoro::Task<> setNovelDownloadOverride(AppDatabase &db, QString novelKey, NovelDownloadField field,
                                        std::optional<int> value)
 {
-    const qint64 now = AppScope::instance().clock().nowUtc().toMSecsSinceEpoch();
+    // Whole Unix seconds, the stored form of every time stamp in the database.
+    const qint64 now = AppScope::instance().clock().nowUtc().toSecsSinceEpoch();
     auto write = db.runInTransaction([novelKey, field, value, now](SqlConnection &conn) {
         std::optional<qint64> values[3];
         const QList<SqlRow> rows = conn.select(

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/router/app_router.h"
+#include "core/router/route_table.h"
 #include "features/books/data/book_formats.h"
 #include "shared/components/now_playing.h"
 
@@ -17,9 +18,12 @@ QCoro::Task<std::optional<QString>> audiobookRedirect(AppDatabase &db, QString b
     const SqlValue format = rows.first().value(u"format");
     if (!std::holds_alternative<QString>(format) || !bookFormatIsAudioName(std::get<QString>(format)))
         co_return std::nullopt;
-    bool ok = false;
-    const int idx = QUrlQuery(QUrl(location).query()).queryItemValue(QStringLiteral("idx")).toInt(&ok);
-    co_return audiobookLocation(bookKey, ok ? std::optional<int>(idx) : std::nullopt, false);
+    // The index is read as the book route reads it: a plain decimal integer, or none.
+    const QUrlQuery query(QUrl(location).query());
+    const std::optional<QString> idx = query.hasQueryItem(QStringLiteral("idx"))
+                                           ? std::optional<QString>(query.queryItemValue(QStringLiteral("idx"), QUrl::FullyDecoded))
+                                           : std::nullopt;
+    co_return audiobookLocation(bookKey, parseDecimalInt(idx), false);
 }
 
 void installAudiobookRedirect(std::function<AppDatabase &()> db)
