@@ -128,13 +128,14 @@ void LifecycleConductor::attach(QWindow *window)
             AppRouter::instance().go(location);
     };
     // Files opened with the program and "quillnest://share" links go to the import flows. The files a later
-    // start of the program names arrive here as their addresses, all at once, and are imported as the first
-    // start imports its own: queued, the Books tab shown, one queued/skipped notice for them all.
+    // start of the program names arrive here as their addresses, all at once, and each is taken as a file the
+    // system handed over: the same file again within ten seconds is dropped and each queued file names itself
+    // in its notice.
     links.onOpenFiles = [](QStringList paths) -> QCoro::Task<DeepLinkService::OpenedFiles> {
         DeepLinkService::OpenedFiles opened{0, int(paths.size()), {}};
         try {
             BookIntakeHub &intake = BookIntakeHub::instance();
-            const QStringList ids = intake.shares().importDesktopBookFiles(paths);
+            const QStringList ids = intake.shares().importHandedOverFiles(paths);
             opened = {int(ids.size()), int(paths.size() - ids.size()), {}};
             // The later start that handed them over is answered once a quit can no longer lose them; the files
             // this run could not keep it hands to the next copy.

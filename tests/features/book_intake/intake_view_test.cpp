@@ -26,6 +26,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <functional>
+
 extern void qml_register_types_Velmora_BookIntake();
 
 namespace {
@@ -446,3 +448,52 @@ LinkedFoldersScreen { width: 1000; height: 600; folders: fakeFolders; loaded: tr
 }
 
 } // namespace
+
+// A card's text actions are small outlined buttons, and a settled card's badge shows the book in outline.
+TEST_F(IntakeViews, ACardsActionsAreOutlinedAndItsIdleBadgeShowsABookOutline)
+{
+    engine->rootContext()->setContextProperty(QStringLiteral("fakeCards"), cards());
+    QObject *root = loadObject(R"(
+import QtQuick
+import Velmora.BookIntake
+Item {
+    width: 800; height: 820
+    BookImportsInProgress { width: 780; cards: fakeCards; jobCards: [] }
+}
+)");
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(showInWindow(root, 800));
+    // Repeater delegates are items of the view, not children in the object tree: walk the items.
+    const std::function<QList<QQuickItem *>(QQuickItem *, const QString &)> named =
+        [&named](QQuickItem *item, const QString &name) {
+            QList<QQuickItem *> out;
+            for (QQuickItem *child : item->childItems()) {
+                if (child->objectName() == name)
+                    out << child;
+                out << named(child, name);
+            }
+            return out;
+        };
+    auto *top = qobject_cast<QQuickItem *>(root);
+    const QList<QQuickItem *> buttons = named(top, QStringLiteral("importCardAction"));
+    int shown = 0;
+    for (QQuickItem *button : buttons) {
+        if (!button->isVisible())
+            continue;
+        ++shown;
+        auto *outline = qvariant_cast<QQuickItem *>(button->property("background"));
+        ASSERT_TRUE(outline) << button->property("text").toString().toStdString();
+        EXPECT_EQ(outline->objectName(), QStringLiteral("outline"));
+        EXPECT_GE(outline->property("border").value<QObject *>()->property("width").toReal(), 1.0);
+    }
+    // Cancel on the running card; Retry and OK on the settled ones.
+    EXPECT_EQ(shown, 3);
+    int outlinedBadges = 0;
+    for (QQuickItem *glyph : named(top, QStringLiteral("glyphOutlined")))
+        if (glyph->isVisible())
+            ++outlinedBadges;
+    // The failed and the finished card; the running and the cancelling ones turn their arc.
+    EXPECT_EQ(outlinedBadges, 2);
+    for (QQuickItem *glyph : named(top, QStringLiteral("glyphFilled")))
+        EXPECT_FALSE(glyph->isVisible());
+}

@@ -264,7 +264,7 @@ TEST_F(ShareHandler, DroppedFilesAndLaunchArguments)
     runTask(m_queue.waitFor(m_queue.tasks().last().id));
 }
 
-// Files a later start of the program hands over, as the command line's: queued, the Books tab, one notice for
+// Files named on the command line or dropped, several at once: queued, the Books tab, one notice for
 // all of them, and none opens once imported, one file alone or one the library holds already.
 TEST_F(ShareHandler, FilesOpenedWithTheProgramStayOnTheShelf)
 {
@@ -290,6 +290,31 @@ TEST_F(ShareHandler, FilesOpenedWithTheProgramStayOnTheShelf)
     settle();
     EXPECT_EQ(m_env.events, (QStringList{"books", "message Importing 1 book", "books",
                                          "message Importing 1 book · skipped cover.png"}));
+}
+
+// Files a later start hands over arrive as file links and are taken as files the system handed over: the same
+// file again within ten seconds is dropped, each gets its own "Importing “…”" notice, a file that is gone is
+// only logged, and a file that is no book is passed over without a word. They are kept until imported.
+TEST_F(ShareHandler, FilesALaterStartHandsOverAreTakenAsSharedFiles)
+{
+    const QString one = file(QStringLiteral("One.txt"));
+    const QString png = file(QStringLiteral("cover.png"));
+    const QStringList ids = m_handler.importHandedOverFiles({one, png, QStringLiteral("/nowhere/gone.epub")});
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(m_env.events, (QStringList{"books", "message Importing “One.txt” — it will appear in your Books tab."}));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("[App] shared file missing: /nowhere/gone.epub")));
+
+    m_env.events.clear();
+    m_clock.advance(std::chrono::seconds(5));
+    EXPECT_TRUE(m_handler.importHandedOverFiles({one}).isEmpty()) << "the same file again within ten seconds";
+    EXPECT_TRUE(m_env.events.isEmpty());
+    EXPECT_EQ(m_queue.tasks().size(), 1);
+    runTask(m_queue.waitFor(ids.first()));
+
+    m_clock.advance(std::chrono::seconds(6));
+    const QStringList again = m_handler.importHandedOverFiles({one});
+    ASSERT_EQ(again.size(), 1) << "eleven seconds later it is taken again";
+    EXPECT_TRUE(runTask(m_queue.waitFor(again.first())).errorAs<DuplicateBookError>());
 }
 
 } // namespace

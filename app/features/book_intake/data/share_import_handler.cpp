@@ -190,25 +190,31 @@ QCoro::Task<> ShareImportHandler::download(QString url, bool confirm)
 
 void ShareImportHandler::importSharedBookFile(const QString &path)
 {
+    takeSharedFile(path, ImportKeep::thisRun);
+}
+
+std::optional<QString> ShareImportHandler::takeSharedFile(const QString &path, ImportKeep keep)
+{
     if (path.isEmpty() || !isImportableBookPath(path))
-        return;
+        return std::nullopt;
     const qint64 now = m_clock.monotonicMs();
     prune(m_recentFiles, now);
     if (m_recentFiles.contains(path))
-        return;
+        return std::nullopt;
     m_recentFiles.insert(path, now);
     if (!QFileInfo::exists(path)) {
         logLine(QStringLiteral("App"), QStringLiteral("shared file missing: ") + path);
-        return;
+        return std::nullopt;
     }
     ImportFile file = ImportFile::fromPath(path);
     file.name = sharedFileDisplayName(path);
-    const QString taskId = m_queue.enqueueFile(file);
+    const QString taskId = m_queue.enqueueFile(file, keep);
     m_env.openBooksShelf();
     if (m_env.navigatorReady())
         m_env.showMessage(m_env.queuedText(file.name));
     if (isDisposableSharedCopy(path))
         disposeAfter(taskId, path);
+    return taskId;
 }
 
 QCoro::Task<> ShareImportHandler::disposeAfter(QString taskId, QString path)
@@ -232,6 +238,15 @@ QStringList ShareImportHandler::importDesktopBookFiles(const QStringList &paths)
     // Files named at start are queued before the root's navigator is made: their notice waits for it.
     const QString notice = m_env.dropNotice(split);
     whenNavigatorReady([this, notice] { m_env.showMessage(notice); });
+    return ids;
+}
+
+QStringList ShareImportHandler::importHandedOverFiles(const QStringList &paths)
+{
+    QStringList ids;
+    for (const QString &path : paths)
+        if (const std::optional<QString> id = takeSharedFile(path, ImportKeep::untilImported))
+            ids << *id;
     return ids;
 }
 

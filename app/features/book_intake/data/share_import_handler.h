@@ -14,6 +14,7 @@
 
 class Clock;
 class LocalImportQueue;
+enum class ImportKeep;
 
 // What the share and drop flows need of the application around them. The application's implementation
 // talks to the router, the onboarding state and the root's message bar; tests give a fake.
@@ -81,14 +82,18 @@ public:
     void releasePending();
     // A file the system handed over (opened with the application).
     void importSharedBookFile(const QString &path);
-    // Files dropped on the window, named on the command line or handed over by a later start: the book files
-    // are queued, the Books tab opens and one notice says what was queued and what was skipped (the queued
-    // task ids). None of them opens by itself: the shelf's import cards follow them.
+    // Files dropped on the window or named on the command line: the book files are queued, the Books tab opens
+    // and one notice says what was queued and what was skipped (the queued task ids). None of them opens by
+    // itself: the shelf's import cards follow them.
     QStringList importDesktopBookFiles(const QStringList &paths);
+    // Files a later start hands over as file links: each is taken as a file the system handed over (the
+    // queued task ids), and kept until imported so that a quit before its turn loses none.
+    QStringList importHandedOverFiles(const QStringList &paths);
     // The launch arguments, once: the book files among them are imported, then the list is emptied.
     void importLaunchArguments(QStringList &arguments);
 
 private:
+    std::optional<QString> takeSharedFile(const QString &path, ImportKeep keep);
     void run(const SharedContent &content);
     void whenNavigatorReady(std::function<void()> action);
     QCoro::Task<> waitForNavigator(std::function<void()> action);

@@ -109,18 +109,37 @@ Rectangle {
             id: actions
             spacing: 4
             anchors.verticalCenter: parent.verticalCenter
-            Button {
-                font.capitalization: Font.MixedCase
+            // Small outlined text buttons in the accent's text colour.
+            OutlinedButton {
+                objectName: "importCardAction"
                 visible: card.info.canCancel === true
-                flat: true
+                anchors.verticalCenter: parent.verticalCenter
+                topInset: 0
+                bottomInset: 0
+                topPadding: 5
+                bottomPadding: 5
+                leftPadding: 12
+                rightPadding: 12
+                font.pixelSize: 12
+                background.implicitWidth: 0
+                background.implicitHeight: 28
                 Material.foreground: AppColors.accentText
                 text: AppLocalizations.of.tr("commonCancel")
                 onClicked: card.cancelRequested()
             }
-            Button {
-                font.capitalization: Font.MixedCase
+            OutlinedButton {
+                objectName: "importCardAction"
                 visible: (card.info.primaryAction || "") !== ""
-                flat: true
+                anchors.verticalCenter: parent.verticalCenter
+                topInset: 0
+                bottomInset: 0
+                topPadding: 5
+                bottomPadding: 5
+                leftPadding: 12
+                rightPadding: 12
+                font.pixelSize: 12
+                background.implicitWidth: 0
+                background.implicitHeight: 28
                 Material.foreground: AppColors.accentText
                 text: card.info.primaryLabel || ""
                 onClicked: card.primaryRequested(card.info.primaryAction)

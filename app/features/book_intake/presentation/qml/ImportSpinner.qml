@@ -21,10 +21,12 @@ Rectangle {
         height: 20
         color: badge.tint
     }
-    AppIcon {
+    // Settled: the book in outline, not the icon font's filled face.
+    OutlinedGlyph {
         visible: !badge.active
         anchors.centerIn: parent
         name: "menu_book"
+        filled: false
         size: 14
         color: badge.tint
     }
