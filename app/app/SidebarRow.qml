@@ -113,7 +113,8 @@ Item {
         anchors.left: glyph.right
         anchors.leftMargin: row.draggable ? 9 : 10
         anchors.right: editButtons.visible ? editButtons.left : trailingText.visible ? trailingText.left : parent.right
-        anchors.rightMargin: 10
+        // The trailing count stands 6 after the label; the row's own edge keeps 10.
+        anchors.rightMargin: trailingText.visible && !editButtons.visible ? 6 : 10
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
         elide: Text.ElideRight
