@@ -359,6 +359,7 @@ Rectangle {
                                 collapsed: sidebar.collapsed
                                 editing: sidebar.editing
                                 icon: sidebar.selected(modelData) ? modelData.activeIcon : modelData.icon
+                                outlined: modelData.outlined
                                 label: sidebar.labelOf(modelData, false)
                                 trailing: sidebar.trailingOf(modelData)
                                 trailingAccent: true
@@ -433,6 +434,8 @@ Rectangle {
             collapsed: sidebar.collapsed
             readonly property bool isSelected: RootShell.currentBranch === 3 && !sidebar.routeSelected
             icon: "tune"
+            // Filled while the settings are the place shown, outlined otherwise.
+            outlined: !isSelected
             selected: isSelected
             label: sidebar.tabLabel(3)
             // Beside a pushed page (Voices, say) the page closes first, as for the tab rows above.
@@ -469,7 +472,8 @@ Rectangle {
         const hidden = SidebarLayoutModel.hiddenEntries
         const entries = []
         for (const e of hidden)
-            entries.push({ icon: e.icon, label: labelOf(e, true), action: () => SidebarLayoutModel.addById(e.id, section) })
+            entries.push({ icon: e.icon, outlined: e.outlined, label: labelOf(e, true),
+                           action: () => SidebarLayoutModel.addById(e.id, section) })
         if (entries.length === 0)
             entries.push({ icon: "check", label: AppLocalizations.of.tr("desktopSidebarAllAdded"), enabled: false, action: null })
         menu.entries = entries

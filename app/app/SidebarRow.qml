@@ -15,6 +15,8 @@ Item {
     property bool collapsed: false
     property bool editing: false
     property bool muted: false
+    // The icon in its outlined face (the places named so); tab glyphs stay as the font draws them.
+    property bool outlined: false
     // A category row: a dot of its colour in place of the icon, and its count after the label.
     property color dot: "transparent"
     property string trailing: ""
@@ -98,9 +100,11 @@ Item {
             }
         }
     }
-    AppIcon {
+    OutlinedGlyph {
         id: glyph
+        objectName: "sidebarRowGlyph"
         visible: row.dot.a === 0
+        filled: !row.outlined
         name: row.icon
         size: row.collapsed ? 19 : (row.editing ? 16 : 17)
         color: row.selected ? AppColors.accent : AppColors.textSecondary
