@@ -326,6 +326,16 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
                 later = child;
         ASSERT_TRUE(later);
         EXPECT_LT(primary->y(), later->y());
+        // The shared dialog's frame: 24 from the window's sides, corners of 16 over a shadow.
+        EXPECT_LE(dialog->property("width").toDouble(), 340 - 48.0);
+        auto *frame = dialog->property("background").value<QQuickItem *>();
+        ASSERT_TRUE(frame);
+        QQuickItem *shadow = findItemByName(frame, QStringLiteral("updateDialogShadow"));
+        ASSERT_TRUE(shadow) << "no shadow under the dialog";
+        EXPECT_TRUE(shadow->isVisible());
+        QQuickItem *panel = findItemByName(frame, QStringLiteral("updateDialogPanel"));
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->property("radius").toReal(), 16.0);
         saveShot(window, out + QStringLiteral("/update-dialog-340-dark.png"));
         QMetaObject::invokeMethod(dialog, "close");
         QTest::qWait(300);
