@@ -189,9 +189,7 @@ Rectangle {
                     anchors.leftMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     text: AppLocalizations.of.tr("desktopSidebarEditTitle")
-                    font.family: AppTheme.sansFamily
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
+                    font: AppTheme.font(AppTheme.sansFamily, 13.5, 600)
                     color: AppColors.text
                 }
                 Rectangle {
@@ -221,9 +219,7 @@ Rectangle {
                         id: doneText
                         anchors.centerIn: parent
                         text: AppLocalizations.of.tr("commonDone")
-                        font.family: AppTheme.sansFamily
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
+                        font: AppTheme.font(AppTheme.sansFamily, 12.5, 600)
                         color: "black"
                     }
                     TapHandler { onTapped: SidebarLayoutModel.editing = false }
@@ -288,8 +284,7 @@ Rectangle {
                         id: hintText
                         anchors.centerIn: parent
                         text: searchButton.hint
-                        font.family: AppTheme.monoFamily
-                        font.pixelSize: 10
+                        font: AppTheme.font(AppTheme.monoFamily, 10.5)
                         color: AppColors.textSecondary
                     }
                 }
@@ -330,10 +325,7 @@ Rectangle {
                             x: 10
                             y: 16
                             text: sidebar.sectionTitle(sectionColumn.modelData.section).toUpperCase()
-                            font.family: AppTheme.sansFamily
-                            font.pixelSize: 11
-                            font.weight: Font.DemiBold
-                            font.letterSpacing: 0.8
+                            font: AppTheme.font(AppTheme.sansFamily, 10.5, 600, 0.8)
                             color: AppColors.textSecondary
                         }
                     }
@@ -367,6 +359,7 @@ Rectangle {
                                 collapsed: sidebar.collapsed
                                 editing: sidebar.editing
                                 icon: sidebar.selected(modelData) ? modelData.activeIcon : modelData.icon
+                                outlined: modelData.outlined
                                 label: sidebar.labelOf(modelData, false)
                                 trailing: sidebar.trailingOf(modelData)
                                 trailingAccent: true
@@ -407,13 +400,21 @@ Rectangle {
                     }
                 }
             }
-            SidebarRow {
+            // Set 14 apart from the last section's "Add…" row.
+            Item {
                 visible: sidebar.editing
                 width: column.width
-                icon: "restart_alt"
-                muted: true
-                label: AppLocalizations.of.tr("desktopSidebarReset")
-                onActivated: SidebarLayoutModel.resetLayout()
+                height: 14 + resetRow.height
+                SidebarRow {
+                    id: resetRow
+                    objectName: "sidebarResetRow"
+                    y: 14
+                    width: parent.width
+                    icon: "restart_alt"
+                    muted: true
+                    label: AppLocalizations.of.tr("desktopSidebarReset")
+                    onActivated: SidebarLayoutModel.resetLayout()
+                }
             }
         }
     }
@@ -433,6 +434,8 @@ Rectangle {
             collapsed: sidebar.collapsed
             readonly property bool isSelected: RootShell.currentBranch === 3 && !sidebar.routeSelected
             icon: "tune"
+            // Filled while the settings are the place shown, outlined otherwise.
+            outlined: !isSelected
             selected: isSelected
             label: sidebar.tabLabel(3)
             // Beside a pushed page (Voices, say) the page closes first, as for the tab rows above.
@@ -469,7 +472,8 @@ Rectangle {
         const hidden = SidebarLayoutModel.hiddenEntries
         const entries = []
         for (const e of hidden)
-            entries.push({ icon: e.icon, label: labelOf(e, true), action: () => SidebarLayoutModel.addById(e.id, section) })
+            entries.push({ icon: e.icon, outlined: e.outlined, label: labelOf(e, true),
+                           action: () => SidebarLayoutModel.addById(e.id, section) })
         if (entries.length === 0)
             entries.push({ icon: "check", label: AppLocalizations.of.tr("desktopSidebarAllAdded"), enabled: false, action: null })
         menu.entries = entries

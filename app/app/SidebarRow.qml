@@ -15,6 +15,8 @@ Item {
     property bool collapsed: false
     property bool editing: false
     property bool muted: false
+    // The icon in its outlined face (the places named so); tab glyphs stay as the font draws them.
+    property bool outlined: false
     // A category row: a dot of its colour in place of the icon, and its count after the label.
     property color dot: "transparent"
     property string trailing: ""
@@ -98,9 +100,11 @@ Item {
             }
         }
     }
-    AppIcon {
+    OutlinedGlyph {
         id: glyph
+        objectName: "sidebarRowGlyph"
         visible: row.dot.a === 0
+        filled: !row.outlined
         name: row.icon
         size: row.collapsed ? 19 : (row.editing ? 16 : 17)
         color: row.selected ? AppColors.accent : AppColors.textSecondary
@@ -113,7 +117,8 @@ Item {
         anchors.left: glyph.right
         anchors.leftMargin: row.draggable ? 9 : 10
         anchors.right: editButtons.visible ? editButtons.left : trailingText.visible ? trailingText.left : parent.right
-        anchors.rightMargin: 10
+        // The trailing count stands 6 after the label; the row's own edge keeps 10.
+        anchors.rightMargin: trailingText.visible && !editButtons.visible ? 6 : 10
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
         elide: Text.ElideRight

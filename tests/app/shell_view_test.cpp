@@ -46,7 +46,11 @@
 #include <QEasingCurve>
 #include <QQmlContext>
 #include "core/theme/theme_mode.h"
+#include "core/theme/app_theme.h"
+#include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/desktop.h"
+#include "l10n/gen/keys/settings.h"
+#include "l10n/gen/keys/tts.h"
 #include "l10n/localizations.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/cover_zoom.h"
@@ -1494,6 +1498,98 @@ TEST_F(ShellAtTheLibrary, SidebarRowsNameTheirPlaceCountDownloadsAndOfferMenus)
     EXPECT_EQ(entries[0].toMap().value("label").toString(), l10n.text(L10n::desktopSidebarAdd));
     EXPECT_EQ(entries[1].toMap().value("label").toString(), l10n.text(L10n::desktopSidebarEdit));
     closeMenu();
+}
+
+// Edit mode's own measures: "Reset to default" stands 14 below the last "Add…" row (after the 2 every row keeps
+// below it), and the Done button's text and the search key cap are drawn at the sizes the theme gives 12.5 and 10.5.
+TEST_F(ShellAtTheLibrary, TheSidebarsEditModeKeepsItsMeasures)
+{
+    QQuickWindow window;
+    window.resize(1400, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *sidebar = findByType(view.rootItem(), "DesktopSidebar");
+    ASSERT_TRUE(sidebar);
+    const AppLocalizations &l10n = AppLocalizations::of();
+    const auto textFont = [](QQuickItem *item) { return item->property("font").value<QFont>(); };
+    std::function<QList<QQuickItem *>(QQuickItem *)> shownWithText = [&](QQuickItem *item) {
+        QList<QQuickItem *> found;
+        if (item->isVisible() && item->property("text").typeId() == QMetaType::QString)
+            found << item;
+        for (QQuickItem *child : item->childItems())
+            found << shownWithText(child);
+        return found;
+    };
+    const auto textItem = [&](const QString &text) -> QQuickItem * {
+        for (QQuickItem *item : shownWithText(sidebar))
+            if (item->property("text").toString() == text && shownOnScreen(item))
+                return item;
+        return nullptr;
+    };
+    QQuickItem *hint = textItem(QStringLiteral("Ctrl+K"));
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(textFont(hint).pixelSize(), makeTextStyle(QString(), 10.5, 400, 0, QColor()).font.pixelSize());
+
+    SidebarLayoutNotifier::instance().setEditing(true);
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(&window));
+    QQuickItem *done = textItem(l10n.text(L10n::commonDone));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(textFont(done).pixelSize(), makeTextStyle(QString(), 12.5, 600, 0, QColor()).font.pixelSize());
+    QQuickItem *reset = findItemByName(sidebar, QStringLiteral("sidebarResetRow"));
+    ASSERT_TRUE(reset && shownOnScreen(reset));
+    QQuickItem *lastAdd = nullptr;
+    std::function<void(QQuickItem *)> addRows = [&](QQuickItem *item) {
+        if (item->property("sidebarRow").toBool() && item->isVisible()
+            && item->property("label").toString() == l10n.text(L10n::desktopSidebarAddHere)
+            && (!lastAdd || item->mapToScene(QPointF()).y() > lastAdd->mapToScene(QPointF()).y()))
+            lastAdd = item;
+        for (QQuickItem *child : item->childItems())
+            addRows(child);
+    };
+    addRows(sidebar);
+    ASSERT_TRUE(lastAdd);
+    const qreal addBottom = lastAdd->mapToScene(QPointF(0, lastAdd->height())).y();
+    EXPECT_EQ(reset->mapToScene(QPointF()).y() - addBottom, 2 + 14);
+    SidebarLayoutNotifier::instance().setEditing(false);
+}
+
+// The places of the sidebar's own name draw their outlined face, the tab rows the font's glyphs; the settings row's
+// tune is outlined until the settings are the place shown.
+TEST_F(ShellAtTheLibrary, SidebarIconsTakeTheirFaces)
+{
+    QQuickWindow window;
+    window.resize(1400, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *sidebar = findByType(view.rootItem(), "DesktopSidebar");
+    ASSERT_TRUE(sidebar);
+    const AppLocalizations &l10n = AppLocalizations::of();
+    std::function<QQuickItem *(QQuickItem *, const QString &)> rowIn = [&](QQuickItem *item, const QString &label) {
+        if (item->property("sidebarRow").toBool() && item->isVisible() && item->property("label").toString() == label)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = rowIn(child, label))
+                return found;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    const auto outlinedFace = [&](const QString &label) -> std::optional<bool> {
+        QQuickItem *row = rowIn(sidebar, label);
+        QQuickItem *glyph = row ? findItemByName(row, QStringLiteral("sidebarRowGlyph")) : nullptr;
+        if (!glyph)
+            return std::nullopt;
+        return glyph->property("drawnOutlined").toBool();
+    };
+    EXPECT_EQ(outlinedFace(l10n.text(L10n::ttsVoicesTitle)), std::optional<bool>(true)) << "record voice over (outlined)";
+    EXPECT_EQ(outlinedFace(AppTabs::label(AppTab::discover, l10n)), std::optional<bool>(false)) << "the tab's glyph";
+    SidebarLayoutNotifier::instance().add(SidebarEntry::storage);
+    EXPECT_TRUE(waitUntil([&] { return outlinedFace(l10n.text(L10n::settingsStorageTitle)).has_value(); }));
+    EXPECT_EQ(outlinedFace(l10n.text(L10n::settingsStorageTitle)), std::optional<bool>(false)) << "storage (rounded)";
+    SidebarLayoutNotifier::instance().reset();
+
+    const QString settings = AppTabs::label(AppTab::settings, l10n);
+    EXPECT_EQ(outlinedFace(settings), std::optional<bool>(true)) << "not the place shown";
+    AppRouter::instance().go(QStringLiteral("/settings"));
+    EXPECT_TRUE(waitUntil([&] { return outlinedFace(settings) == std::optional<bool>(false); })) << "filled once shown";
 }
 
 namespace {

@@ -18,8 +18,9 @@ DesktopSettingsNavModel *DesktopSettingsNavModel::create(QQmlEngine *, QJSEngine
 
 QVariantList DesktopSettingsNavModel::items() const
 {
-    const auto row = [](const char *icon, const char *labelKey, const char *route) {
+    const auto row = [](const char *icon, const char *labelKey, const char *route, bool outlined = false) {
         return QVariantMap{{QStringLiteral("icon"), QString::fromLatin1(icon)},
+                           {QStringLiteral("outlined"), outlined},
                            {QStringLiteral("labelKey"), QString::fromLatin1(labelKey)},
                            {QStringLiteral("route"), QString::fromLatin1(route)}};
     };
@@ -33,7 +34,7 @@ QVariantList DesktopSettingsNavModel::items() const
             section = QLatin1String(page.section);
             out << row("", page.section, "");
         }
-        out << row(*page.paneIcon ? page.paneIcon : page.icon, page.titleKey, page.route);
+        out << row(*page.paneIcon ? page.paneIcon : page.icon, page.titleKey, page.route, page.paneOutlined);
     }
     return out;
 }

@@ -56,7 +56,7 @@ SidebarEntryInfo settingsPageEntry(SidebarEntry entry, const char *id, const cha
 {
     const SettingsPage *page = SettingsPages::byRoute(QString::fromLatin1(route));
     Q_ASSERT(page && *page->sidebarIcon);
-    return {entry, id, S::you, std::nullopt, page->route, page->sidebarIcon, page->titleKey};
+    return {entry, id, S::you, std::nullopt, page->route, page->sidebarIcon, page->titleKey, page->sidebarOutlined};
 }
 
 } // namespace
@@ -67,20 +67,20 @@ const std::array<SidebarEntryInfo, kSidebarEntryCount> &sidebarEntries()
         {E::novels, "tab:library", S::library, AppTab::library, nullptr, nullptr, "desktopSidebarNovels"},
         {E::books, "tab:books", S::library, AppTab::books, nullptr, nullptr, nullptr},
         {E::highlights, "tab:marks", S::library, AppTab::marks, nullptr, nullptr, nullptr},
-        {E::collections, "collections", S::library, std::nullopt, nullptr, nullptr, "desktopSidebarCollections"},
-        {E::folders, "page:books-folders", S::library, std::nullopt, "/books/folders", "folder", "booksFolderTitle"},
-        {E::libraryServers, "page:library-servers", S::library, std::nullopt, "/books/servers", "dns", "libraryServersTitle"},
-        {E::notebook, "page:notebook", S::library, std::nullopt, "/notebook", "sticky_note_2", "notebookTitle"},
+        {E::collections, "collections", S::library, std::nullopt, nullptr, nullptr, "desktopSidebarCollections", true},
+        {E::folders, "page:books-folders", S::library, std::nullopt, "/books/folders", "folder", "booksFolderTitle", true},
+        {E::libraryServers, "page:library-servers", S::library, std::nullopt, "/books/servers", "dns", "libraryServersTitle", true},
+        {E::notebook, "page:notebook", S::library, std::nullopt, "/notebook", "sticky_note_2", "notebookTitle", true},
         {E::discover, "tab:discover", S::find, AppTab::discover, nullptr, nullptr, nullptr},
         {E::downloads, "tab:downloads", S::find, AppTab::downloads, nullptr, nullptr, nullptr},
         {E::search, "tab:search", S::find, AppTab::search, nullptr, nullptr, nullptr},
-        {E::catalog, "page:catalog", S::find, std::nullopt, "/catalog", "local_library", "catalogTitle"},
-        {E::voices, "page:tts-voices", S::find, std::nullopt, "/tts-voices", "record_voice_over", "ttsVoicesTitle"},
+        {E::catalog, "page:catalog", S::find, std::nullopt, "/catalog", "local_library", "catalogTitle", true},
+        {E::voices, "page:tts-voices", S::find, std::nullopt, "/tts-voices", "record_voice_over", "ttsVoicesTitle", true},
         {E::stats, "tab:stats", S::you, AppTab::stats, nullptr, nullptr, nullptr},
         {E::community, "tab:community", S::you, AppTab::community, nullptr, nullptr, nullptr},
         {E::vocabulary, "tab:vocabulary", S::you, AppTab::vocabulary, nullptr, nullptr, nullptr},
         {E::channels, "page:channels", S::you, std::nullopt, "/channels", "tag", "socialChannelsTitle"},
-        {E::wallet, "page:wallet", S::you, std::nullopt, "/wallet", "account_balance_wallet", "coinsWelcomeTitle"},
+        {E::wallet, "page:wallet", S::you, std::nullopt, "/wallet", "account_balance_wallet", "coinsWelcomeTitle", true},
         {E::notifications, "page:notifications", S::you, std::nullopt, "/notifications", "notifications_none", "settingsNotificationsTitle"},
         settingsPageEntry(E::readerPrefs, "page:reader-prefs", "/settings/reader-prefs"),
         settingsPageEntry(E::ttsPrefs, "page:tts-prefs", "/settings/tts-prefs"),
@@ -331,6 +331,8 @@ QVariantMap entryMap(SidebarEntry entry)
             {QStringLiteral("inShell"), sidebarEntryInShell(entry)},
             {QStringLiteral("icon"), icon},
             {QStringLiteral("activeIcon"), active},
+            // Tab rows take the tab's glyphs as they are; the places of their own name their outlined face.
+            {QStringLiteral("outlined"), info.outlined},
             {QStringLiteral("labelKey"), info.labelKey ? QString::fromLatin1(info.labelKey) : QString()}};
 }
 } // namespace

@@ -37,6 +37,7 @@ struct SidebarEntryInfo
     const char *route;    // nullptr when none
     const char *icon;     // own icon, nullptr when the tab's (or none)
     const char *labelKey; // nullptr for tab entries but novels
+    bool outlined = false; // the own icon (or the collections glyph) is drawn in its outlined face
 };
 
 const std::array<SidebarEntryInfo, kSidebarEntryCount> &sidebarEntries();

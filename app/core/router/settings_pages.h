@@ -20,7 +20,9 @@ struct SettingsPage
     const char *subtitleKey = "";    // catalogue key of the hub tile's second line ("" for none)
     bool inPane = false;             // listed in the desktop settings pane
     const char *paneIcon = "";       // the pane's icon where it differs from the tile's
+    bool paneOutlined = false;       // the pane draws that icon in its outlined face
     const char *sidebarIcon = "";    // the sidebar row's icon; "" when the page has no sidebar row
+    bool sidebarOutlined = false;    // the sidebar draws that icon in its outlined face
     const char *view = "";           // the settings area's view, under "qrc:/qt/qml/Velmora/Settings/"
     const char *redirectTo = "";     // a route that only sends elsewhere
 };

@@ -4,6 +4,7 @@ import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
 import Velmora.CommandPalette
+import Qt5Compat.GraphicalEffects
 
 // Search everything: one field over a keyboard-driven list of library entries, chapters and commands.
 Popup {
@@ -19,7 +20,20 @@ Popup {
     height: Math.min(hostHeight * 0.7, column.implicitHeight)
     padding: 0
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
-    background: Rectangle { radius: 14; color: AppColors.surfaceRaised; border.color: AppColors.hairline }
+    // The panel stands out over the dimmed window on a strong shadow, as the shared dialogs do.
+    background: Item {
+        RectangularGlow {
+            objectName: "paletteShadow"
+            visible: !AppColors.eink
+            y: 16
+            width: parent.width
+            height: parent.height
+            glowRadius: 20
+            cornerRadius: 14 + glowRadius
+            color: Qt.rgba(0, 0, 0, 115 / 255)
+        }
+        Rectangle { anchors.fill: parent; radius: 14; color: AppColors.surfaceRaised; border.color: AppColors.hairline }
+    }
 
     property CommandPaletteModel model: null
     Component { id: modelComponent; CommandPaletteModel {} }

@@ -218,6 +218,20 @@ TEST(SettingsNavTest, AppliesAndSelects)
     EXPECT_FALSE(DesktopSettingsNavModel::isSelected("/settings/account", ""));
 }
 
+// The pane's AI, shortcuts, notifications and feedback rows name their outlined icons; the others the font's.
+TEST(SettingsNavTest, OutlinedRowsAreTheOnesNamedSo)
+{
+    ScopedAppScope scope;
+    QStringList outlined;
+    for (const QVariant &item : AppScope::instance().get<DesktopSettingsNavModel>().items()) {
+        const QVariantMap row = item.toMap();
+        if (row.value(QStringLiteral("outlined")).toBool())
+            outlined << row.value(QStringLiteral("route")).toString();
+    }
+    EXPECT_EQ(outlined, (QStringList{"/settings/ai", "/settings/shortcuts", "/settings/notifications",
+                                     "/settings/feedback"}));
+}
+
 } // namespace
 
 // The device services with nothing behind them on this platform finish at once, so callers never wait.

@@ -10,6 +10,7 @@
 #include "core/app_update/presentation/desktop_update_dialog.h"
 #include "core/app_update/presentation/optional_update_sheet.h"
 #include "support/https_fake.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
 #include "app/root_view.h"
 #include "support/shown_root.h"
@@ -325,6 +326,16 @@ TEST(DesktopViews, CaptionSidebarPaletteAndShortcutsScreen)
                 later = child;
         ASSERT_TRUE(later);
         EXPECT_LT(primary->y(), later->y());
+        // The shared dialog's frame: 24 from the window's sides, corners of 16 over a shadow.
+        EXPECT_LE(dialog->property("width").toDouble(), 340 - 48.0);
+        auto *frame = dialog->property("background").value<QQuickItem *>();
+        ASSERT_TRUE(frame);
+        QQuickItem *shadow = findItemByName(frame, QStringLiteral("updateDialogShadow"));
+        ASSERT_TRUE(shadow) << "no shadow under the dialog";
+        EXPECT_TRUE(shadow->isVisible());
+        QQuickItem *panel = findItemByName(frame, QStringLiteral("updateDialogPanel"));
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->property("radius").toReal(), 16.0);
         saveShot(window, out + QStringLiteral("/update-dialog-340-dark.png"));
         QMetaObject::invokeMethod(dialog, "close");
         QTest::qWait(300);
@@ -420,6 +431,28 @@ LibrarySearchEntry paletteEntry(const QString &key, const QString &title)
 }
 
 } // namespace
+
+// The palette stands over the dimmed window on a strong shadow of its own, under its rounded panel.
+TEST(DesktopViews, ThePaletteCastsItsShadow)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(root.show());
+    QObject *palette = openPalette(root.window);
+    ASSERT_TRUE(palette);
+    auto *background = palette->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(background);
+    QQuickItem *shadow = findItemByName(background, QStringLiteral("paletteShadow"));
+    ASSERT_TRUE(shadow) << "no shadow under the panel";
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_GE(shadow->property("glowRadius").toReal(), 20.0);
+    EXPECT_GT(shadow->y(), 0.0) << "cast below the panel";
+    QMetaObject::invokeMethod(palette, "close");
+    EXPECT_TRUE(QTest::qWaitFor([] { return !CommandPaletteModel::isOpen(); }, 3000));
+}
 
 // Each kind of row the palette lists opens what it names, clicked or chosen with Enter: a library novel, a
 // book, a setting and a command; the palette is closed by then and the click does not reach the page below.

@@ -6,6 +6,7 @@ import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
 import Velmora.AppUpdate
+import Qt5Compat.GraphicalEffects
 
 // The desktop update dialog: the release, its notes, and the updater's progress with install, later and skip.
 Popup {
@@ -17,13 +18,27 @@ Popup {
     Material.theme: AppTheme.materialTheme
     Material.accent: AppColors.accent
     Material.foreground: AppColors.text
-    width: Math.min(480, (parent ? parent.width : 480) - 32)
+    // The shared dialog's frame: at most 480 wide and 24 from the window's sides, corners of 16 over a shadow.
+    width: Math.min(480, (parent ? parent.width : 480) - 48)
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     padding: 22
     closePolicy: model && model.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
-    background: Rectangle { radius: 18; color: AppColors.surfaceRaised; border.color: AppColors.hairline }
+    background: Item {
+        RectangularGlow {
+            objectName: "updateDialogShadow"
+            visible: !AppColors.eink
+            y: 16
+            width: parent.width
+            height: parent.height
+            glowRadius: 20
+            cornerRadius: 16 + glowRadius
+            color: Qt.rgba(0, 0, 0, 115 / 255)
+        }
+        Rectangle { objectName: "updateDialogPanel"; anchors.fill: parent; radius: 16; color: AppColors.surfaceRaised
+                    border.color: AppColors.hairline }
+    }
 
     // The primary action, filled with the accent.
     component PrimaryButton: Button {

@@ -65,10 +65,12 @@ Rectangle {
                 Accessible.role: Accessible.Button
                 Accessible.name: AppLocalizations.of.tr(row.modelData.labelKey)
                 Accessible.selected: row.selected
-                AppIcon {
+                OutlinedGlyph {
                     id: glyph
+                    objectName: "settingsNavGlyph"
                     x: 10
                     anchors.verticalCenter: parent.verticalCenter
+                    filled: !row.modelData.outlined
                     name: row.modelData.icon
                     size: 16
                     color: row.selected ? AppColors.accent : AppColors.textSecondary
