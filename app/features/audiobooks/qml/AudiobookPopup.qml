@@ -63,7 +63,7 @@ Popup {
                     width: card.width + 2 * index
                     height: card.height + 2 * index
                     radius: card.radius + index
-                    color: Qt.rgba(0, 0, 0, 0.05)
+                    color: Qt.rgba(0, 0, 0, 0.03)
                 }
             }
         }
