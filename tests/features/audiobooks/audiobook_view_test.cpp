@@ -37,6 +37,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QEasingCurve>
+
 #include <gtest/gtest.h>
 
 void qml_register_types_Velmora_Audiobooks();
@@ -553,4 +555,73 @@ TEST_F(AudiobookView, KeysStillAnswerAfterAClickOnTheScrubber)
     QTest::keyClick(&m_window, Qt::Key_Right);
     EXPECT_TRUE(waitUntil([&] { return notifier.position() == notifier.active()->track.durationMs; }))
         << "at " << notifier.position() << " of " << notifier.active()->track.durationMs;
+}
+
+// The scrubber's thumb wears an accent halo while it is held, and the quick actions' popup is a raised card that
+// fades in on the standard ease-out curve (half its opacity well before half its time, not a cubic's 0.875).
+TEST_F(AudiobookView, HeldThumbHaloAndRaisedPopup)
+{
+    const QString key = importBook(2);
+    setReaderTheme(QStringLiteral("sepia"));
+    QQuickItem *screen = showScreen(key, 1000, 800);
+    AudiobookPlayerModel *model = modelOf(screen);
+    ASSERT_TRUE(waitUntil([&] { return model->status() == AudiobookPlayerModel::Active; }));
+
+    auto *scrubber = qobject_cast<QQuickItem *>(findNamed(screen, "audiobookScrubber"));
+    ASSERT_TRUE(scrubber);
+    auto *halo = qobject_cast<QQuickItem *>(findNamed(screen, "audiobookScrubberHalo"));
+    ASSERT_TRUE(halo);
+    EXPECT_FALSE(halo->isVisible());
+    const QPoint at = scrubber->mapToScene(QPointF(scrubber->width() / 3, scrubber->height() / 2)).toPoint();
+    QTest::mousePress(&m_window, Qt::LeftButton, {}, at);
+    QTest::qWait(100);
+    EXPECT_TRUE(halo->isVisible());
+    EXPECT_EQ(halo->width(), 36);
+    EXPECT_EQ(halo->property("radius").toDouble(), 18);
+    const QColor accent = model->property("colors").toMap().value(QStringLiteral("accent")).value<QColor>();
+    const QColor haloColor = halo->property("color").value<QColor>();
+    EXPECT_NEAR(haloColor.alphaF(), 0.14, 0.01);
+    EXPECT_EQ(haloColor.rgb(), accent.rgb());
+    QTest::mouseRelease(&m_window, Qt::LeftButton, {}, at);
+    QTest::qWait(100);
+    EXPECT_FALSE(halo->isVisible());
+
+    auto *speed = qobject_cast<QQuickItem *>(findNamed(screen, "audiobookSpeedAction"));
+    QTest::mouseClick(&m_window, Qt::LeftButton, {}, speed->mapToScene(QPointF(speed->width() / 2, 20)).toPoint());
+    QObject *popup = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QObject *o : sceneRootOf(&m_window)->findChildren<QObject *>())
+            if (o->inherits("QQuickPopup") && o->property("opened").toBool())
+                popup = o;
+        return popup != nullptr;
+    }));
+    auto *shadow = qobject_cast<QQuickItem *>(findNamed(sceneRootOf(&m_window), "audiobookPopupShadow"));
+    ASSERT_TRUE(shadow);
+    EXPECT_TRUE(shadow->isVisible());
+    auto *enter = popup->property("enter").value<QObject *>();
+    ASSERT_TRUE(enter);
+    bool found = false;
+    for (QObject *animation : enter->findChildren<QObject *>()) {
+        const QVariant easing = animation->property("easing");
+        if (!easing.isValid())
+            continue;
+        found = true;
+        EXPECT_NEAR(easing.value<QEasingCurve>().valueForProgress(0.5), 0.685, 0.02);
+        EXPECT_EQ(animation->property("duration").toInt(), 140);
+    }
+    EXPECT_TRUE(found);
+    // The popup's own slider has its halo too, 20 round.
+    auto *popupSlider = qobject_cast<QQuickItem *>(findNamed(sceneRootOf(&m_window), "popupSlider"));
+    auto *popupHalo = qobject_cast<QQuickItem *>(findNamed(sceneRootOf(&m_window), "popupSliderHalo"));
+    ASSERT_TRUE(popupSlider && popupHalo);
+    EXPECT_FALSE(popupHalo->isVisible());
+    const QPoint on = popupSlider->mapToScene(QPointF(popupSlider->width() / 2, popupSlider->height() / 2)).toPoint();
+    QTest::mousePress(&m_window, Qt::LeftButton, {}, on);
+    QTest::qWait(100);
+    EXPECT_TRUE(popupHalo->isVisible());
+    EXPECT_EQ(popupHalo->property("radius").toDouble(), 20);
+    EXPECT_NEAR(popupHalo->property("color").value<QColor>().alphaF(), 0.14, 0.01);
+    QTest::mouseRelease(&m_window, Qt::LeftButton, {}, on);
+    QTest::keyClick(&m_window, Qt::Key_Escape);
+    QTest::qWait(200);
 }

@@ -199,6 +199,17 @@ Item {
                 height: 10
                 radius: 5
                 color: view.colors.accent
+                // The touch halo around the held thumb.
+                Rectangle {
+                    objectName: "audiobookScrubberHalo"
+                    anchors.centerIn: parent
+                    z: -1
+                    visible: slider.pressed
+                    width: 36
+                    height: 36
+                    radius: 18
+                    color: Qt.rgba(view.colors.accent.r, view.colors.accent.g, view.colors.accent.b, 0.14)
+                }
             }
             Accessible.name: view.player.formatDuration(scrub.shown) + " / " + view.player.formatDuration(scrub.span)
         }

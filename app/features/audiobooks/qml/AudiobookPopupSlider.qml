@@ -73,6 +73,17 @@ Column {
             height: 18
             radius: 9
             color: root.colors.sheetAccent
+            // The touch halo around the held thumb.
+            Rectangle {
+                objectName: "popupSliderHalo"
+                anchors.centerIn: parent
+                z: -1
+                visible: slider.pressed
+                width: 40
+                height: 40
+                radius: 20
+                color: Qt.rgba(root.colors.sheetAccent.r, root.colors.sheetAccent.g, root.colors.sheetAccent.b, 0.14)
+            }
         }
         Accessible.name: root.valueLabel
     }
