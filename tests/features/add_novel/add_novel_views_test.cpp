@@ -231,6 +231,11 @@ ApplicationWindow {
                     EXPECT_FALSE(go->isEnabled());
                 QQuickItem *status = findItemByName(window->contentItem(), QStringLiteral("addNovelStatusLine"));
                 ASSERT_TRUE(status && shownOnScreen(status));
+                // Its spinner is a thin 14 px ring with a 2 px stroke.
+                QQuickItem *ring = findItemByName(window->contentItem(), QStringLiteral("addNovelStatusRing"));
+                ASSERT_TRUE(ring && shownOnScreen(ring));
+                EXPECT_EQ(ring->width(), 14);
+                EXPECT_DOUBLE_EQ(ring->property("strokeWidth").toDouble(), 2.0);
                 hang = false;
                 ASSERT_TRUE(waitUntil([&] { return model->state() == "error"; })); // the hung call times out
                 fail = true;

@@ -1113,6 +1113,13 @@ TEST(ReaderScreenView, TheTranslationChipSaysWhatThePageShows)
     emit ReaderScreenHooks::instance().textViewsChanged();
     EXPECT_TRUE(waitUntil([&] { return chip->y() > 0 && shownOnScreen(chip); }));
     EXPECT_FALSE(original->isVisible());
+    // The progress mark is a thin ring of 10 px with a 1.5 px accent stroke, not a thick spinner.
+    QQuickItem *ring = findItemByName(chip, QStringLiteral("translationChipProgress"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->width(), 10);
+    EXPECT_EQ(ring->height(), 10);
+    EXPECT_DOUBLE_EQ(ring->property("strokeWidth").toDouble(), 1.5);
     QTest::mouseClick(&w.window, Qt::LeftButton, {}, chip->mapToScene({chip->width() / 2, chip->height() / 2}).toPoint());
     QTest::qWait(100);
     EXPECT_EQ(view->originals, 1) << "no tap while the first text is awaited";

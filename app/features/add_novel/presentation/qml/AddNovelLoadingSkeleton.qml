@@ -80,10 +80,11 @@ Column {
             Row {
                 width: parent.width
                 spacing: 10
-                BusyIndicator {
+                AccentSpinner {
+                    objectName: "addNovelStatusRing"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 14; height: 14
-                    padding: 0
+                    strokeWidth: 2
                     running: skeleton.visible
                 }
                 Label {

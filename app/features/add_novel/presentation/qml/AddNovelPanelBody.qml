@@ -538,12 +538,11 @@ Item {
                     size: Math.round(parent.width * 0.3)
                     color: AppTheme.scheme.onSurfaceVariant
                 }
-                BusyIndicator {
+                AccentSpinner {
                     anchors.centerIn: parent
                     width: parent.width * 0.22; height: width
-                    padding: 0
-                    running: root.model.coverUploading && !cover.pictureShown
-                    visible: running
+                    strokeWidth: 1.8
+                    visible: root.model.coverUploading && !cover.pictureShown
                 }
                 NovelCoverImage {
                     id: cover
@@ -574,11 +573,10 @@ Item {
                 Label { textFormat: Text.PlainText; text: root.model.author; color: AppColors.textSecondary; visible: text.length > 0 }
                 Row {
                     spacing: 6
-                    BusyIndicator {
+                    AccentSpinner {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 10; height: 10
-                        padding: 0
-                        running: root.model.chaptersLoading
+                        strokeWidth: 1.5
                         visible: root.model.chaptersLoading
                     }
                     Label {
@@ -619,10 +617,10 @@ Item {
                 id: backgroundRow
                 anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 12; rightMargin: 12 }
                 spacing: 10
-                BusyIndicator {
+                AccentSpinner {
                     Layout.alignment: Qt.AlignTop
                     implicitWidth: 12; implicitHeight: 12
-                    padding: 0
+                    strokeWidth: 1.8
                     running: root.model.chaptersLoading
                 }
                 Label {
@@ -692,12 +690,12 @@ Item {
                     id: addRow
                     anchors.centerIn: parent
                     spacing: 8
-                    BusyIndicator {
+                    AccentSpinner {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 16; height: 16
-                        padding: 0
+                        strokeWidth: 2
+                        color: addButton.ink
                         visible: root.model.adding
-                        running: visible
                     }
                     AppIcon {
                         anchors.verticalCenter: parent.verticalCenter

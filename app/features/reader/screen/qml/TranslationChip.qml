@@ -26,13 +26,14 @@ Rectangle {
         x: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
-        BusyIndicator {
+        // A thin ring: the toolkit's busy indicator draws a 4 px stroke, which fills a 10 px mark.
+        AccentSpinner {
+            objectName: "translationChipProgress"
             visible: chip.inputs.hasProgress === true
-            running: visible
             width: 10; height: 10
-            padding: 0
+            strokeWidth: 1.5
+            color: chip.colors.accent || "black"
             anchors.verticalCenter: parent.verticalCenter
-            Material.accent: chip.colors.accent || Material.accent
         }
         AppIcon {
             visible: chip.inputs.hasProgress !== true

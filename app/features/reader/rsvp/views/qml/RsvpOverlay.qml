@@ -62,14 +62,14 @@ Item {
         visible: overlay.session !== null && overlay.session.openingIndicator && !stageSlot.item
         readonly property color readerBg: (overlay.look.themeColors || {}).bg || overlay.backdrop
         color: Qt.rgba(readerBg.r, readerBg.g, readerBg.b, 0.7)
-        BusyIndicator {
+        AccentSpinner {
             objectName: "rsvpOpeningRing"
             anchors.centerIn: parent
             width: 28
             height: 28
-            padding: 0
+            strokeWidth: 2.5
             running: parent.visible
-            Material.accent: (overlay.look.themeColors || {}).accent || overlay.look.accent || AppColors.primary
+            color: (overlay.look.themeColors || {}).accent || overlay.look.accent || AppColors.primary
         }
     }
 
