@@ -6,6 +6,7 @@
 #include <QPointingDevice>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace {
@@ -201,9 +202,64 @@ void ModalPopupInput::setOverlay(QQuickItem *overlay)
     emit overlayChanged();
 }
 
+namespace {
+
+// What lies under a scene point inside `item`, as the window picks wheel targets: the topmost child first, a
+// child's own children before it, an item that clips its children ending the search at its edge.
+void wheelTargets(QQuickItem *item, const QPointF &scenePoint, QList<QQuickItem *> &targets)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return;
+    const bool inside = item->contains(item->mapFromScene(scenePoint));
+    if (item->clip() && !inside)
+        return;
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        wheelTargets(*it, scenePoint, targets);
+    if (inside)
+        targets << item;
+}
+
+} // namespace
+
+bool ModalPopupInput::relayWheel(QWheelEvent *wheel)
+{
+    // With one modal popup open the window delivers the wheel itself. With two or more, Qt Quick 6.4 measures
+    // the wheel against the lowest of them and eats what turns over the ones above it: a sheet opened over a
+    // sheet never scrolled. So the wheel is handed, here, to what lies under it in the topmost popup that holds
+    // the point; under a modal popup it reaches nothing.
+    const QList<QObject *> popups = OverlayPopups::stack(*m_window);
+    if (std::count_if(popups.begin(), popups.end(), [](const QObject *p) { return p->property("modal").toBool(); }) < 2)
+        return false;
+    const QPointF at = wheel->scenePosition();
+    for (auto it = popups.crbegin(); it != popups.crend(); ++it) {
+        QQuickItem *popupItem = OverlayPopups::itemOf(*m_window, *it);
+        if (popupItem && popupItem->contains(popupItem->mapFromScene(at))) {
+            QList<QQuickItem *> targets;
+            wheelTargets(popupItem, at, targets);
+            for (QQuickItem *target : targets) {
+                QWheelEvent relayed(target->mapFromScene(at), wheel->globalPosition(), wheel->pixelDelta(),
+                                    wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                                    wheel->inverted(), wheel->source(), wheel->pointingDevice());
+                relayed.setAccepted(true);
+                QCoreApplication::sendEvent(target, &relayed);
+                if (relayed.isAccepted())
+                    break;
+            }
+            return true;
+        }
+        if ((*it)->property("modal").toBool())
+            return true;
+    }
+    return true;
+}
+
 bool ModalPopupInput::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Wheel && !m_delivering && watched == m_window && m_overlay)
+        return relayWheel(static_cast<QWheelEvent *>(event));
     // Mouse presses only: the press is delivered again from here, and the window's touch watchers installed after
     // this one (the reader's two-finger gestures) would see a touch begin twice.
     if (m_delivering || watched != m_window || !m_overlay

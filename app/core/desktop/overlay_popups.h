@@ -12,6 +12,7 @@
 #include <optional>
 
 class QQuickWindow;
+class QWheelEvent;
 
 // The popups shown on a window's overlay (sheets, dialogs, side panels, menus, players), as the user sees them
 // stacked, and the one Escape closes. Qt Quick's own rule lets Escape reach a popup only while it has the
@@ -95,6 +96,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool relayWheel(QWheelEvent *wheel);
     QPointer<QQuickItem> m_overlay;
     QPointer<QQuickWindow> m_window;
     bool m_delivering = false;

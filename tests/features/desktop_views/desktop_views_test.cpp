@@ -637,6 +637,55 @@ Item {
     QMetaObject::invokeMethod(popup("notice"), "close");
 }
 
+// A sheet opened over another sheet scrolls under the wheel like the first one does; a wheel turned over the
+// scrim beside it reaches nothing beneath.
+TEST(DesktopViews, TheWheelScrollsASheetOpenedOverAnotherSheet)
+{
+    PopupsOnRoot stage;
+    ASSERT_TRUE(stage.make(R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    anchors.fill: parent
+    property alias lower: lower
+    property alias upper: upper
+    property alias lowerList: lowerList
+    property alias upperList: upperList
+    Popup { id: lower; parent: Overlay.overlay; modal: true; x: 20; y: 20; width: 900; height: 700
+            ListView { id: lowerList; anchors.fill: parent; model: 200; delegate: Text { text: "row " + index; height: 30 } } }
+    Popup { id: upper; parent: Overlay.overlay; modal: true; x: 300; y: 150; width: 400; height: 400
+            ListView { id: upperList; anchors.fill: parent; model: 200; delegate: Text { text: "row " + index; height: 30 } } }
+}
+)")) << stage.error.toStdString();
+    QQuickWindow &window = stage.root->window;
+    const auto list = [&](const char *name) { return stage.made->property(name).value<QQuickItem *>(); };
+    const auto turnOver = [&](QPointF at) {
+        for (int turn = 0; turn < 3; ++turn) {
+            QWheelEvent wheel(at, window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
+                              QPointingDevice::primaryPointingDevice());
+            QCoreApplication::sendEvent(&window, &wheel);
+        }
+    };
+    stage.open("lower");
+    turnOver(list("lowerList")->mapToScene(QPointF(100, 100)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list("lowerList")->property("contentY").toReal() > 0; }, 2000))
+        << "one sheet alone scrolls";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list("lowerList")->property("moving").toBool(); }, 3000));
+    const qreal lowerAt = list("lowerList")->property("contentY").toReal();
+
+    stage.open("upper");
+    QQuickItem *upperList = list("upperList");
+    turnOver(upperList->mapToScene(QPointF(upperList->width() / 2, upperList->height() / 2)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return upperList->property("contentY").toReal() > 0; }, 2000))
+        << "the sheet on top scrolls";
+    turnOver(list("lowerList")->mapToScene(QPointF(60, 60)));
+    QTest::qWait(300);
+    EXPECT_EQ(list("lowerList")->property("contentY").toReal(), lowerAt) << "the covered sheet stays where it was";
+    QMetaObject::invokeMethod(stage.popup("upper"), "close");
+    QMetaObject::invokeMethod(stage.popup("lower"), "close");
+}
+
 // A move to another screen made without a press (a shortcut, the palette, a link) closes the popovers and menus
 // of the screen left; sheets, notices and what was opened from inside a sheet stay.
 TEST(DesktopViews, AMoveToAnotherScreenClosesThePagePopovers)
