@@ -205,6 +205,13 @@ protected:
 
 } // namespace
 
+// The size a text is drawn at, in logical pixels (a pixel size, or a point size at 96 dpi).
+static double drawnSize(const QQuickItem *text)
+{
+    const QFont font = text->property("font").value<QFont>();
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() / 0.75;
+}
+
 TEST_F(StoryViews, TimelineShowsGapsOffersAndARunThatCanStop)
 {
     gappedNovel();
@@ -220,6 +227,11 @@ TEST_F(StoryViews, TimelineShowsGapsOffersAndARunThatCanStop)
     QQuickItem *upTo = waitForShownItem(window, "storyUpTo");
     ASSERT_TRUE(upTo);
     EXPECT_EQ(upTo->property("text").toString(), "Up to chapter 13 · nothing past where you are");
+    // The half-pixel sizes are drawn as given, not rounded to whole pixels.
+    EXPECT_DOUBLE_EQ(drawnSize(upTo), 12.5);
+    QQuickItem *label = findItemByName(waitForShownItem(window, "ch11"), "storyNodeLabel");
+    ASSERT_TRUE(label);
+    EXPECT_DOUBLE_EQ(drawnSize(label), 11.5);
     ASSERT_TRUE(waitForShownItem(window, "storyRecentBox"));
     ASSERT_TRUE(waitForShownItem(window, "storyOlderBox"));
     EXPECT_FALSE(findItemByName(sceneRootOf(window), "storyListenRow")->isVisible());
@@ -326,6 +338,7 @@ TEST_F(StoryViews, LastTimeCardWithoutThenWithARecap)
     ASSERT_TRUE(waitUntil([&] { return !model->recapText().isEmpty(); }));
     EXPECT_EQ(ai->prompts.size(), 3); // two digests, then the recap
     EXPECT_EQ(model->mood(), "hello");
+    EXPECT_DOUBLE_EQ(drawnSize(waitForShownItem(window, "lastTimeRecap")), 14.5);
     EXPECT_TRUE(model->offersStory());
     EXPECT_FALSE(model->offersCatchUp());
     // On the light page the mascot keeps its own colours over a halo in the text colour at 25 %; the round

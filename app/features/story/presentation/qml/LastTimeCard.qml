@@ -165,7 +165,8 @@ Item {
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         lineHeight: 1.55
-                        font: AppTheme.font(AppTheme.serifFamily, 14.5, 400)
+                        font.family: AppTheme.serifFamily
+                        font.pointSize: 14.5 * 0.75 // 14.5 logical pixels at 96 dpi
                         color: card.tint(card.c.text, 0.88)
                     }
                     Row {
