@@ -1646,6 +1646,10 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
         ASSERT_NE(sun, nullptr);
         EXPECT_TRUE(sun->property("drawnOutlined").toBool());
         EXPECT_EQ(sun->width(), 18);
+        // Its number in the monospaced face, so that the figures keep their width as they change.
+        QQuickItem *number = findItemByName(pill, QStringLiteral("hudText"));
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->property("font").value<QFont>().family(), QStringLiteral("JetBrains Mono"));
         if (!outDir.isEmpty())
             saveShot(window, outDir + QStringLiteral("/pinch-800-%1.png").arg(QLatin1String(mode)));
         QTest::touchEvent(&window, touch).release(0, QPoint(240, 400)).release(1, QPoint(480, 400));

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Theme
 import Velmora.Components
 import VelmoraComponentsImpl
 import Velmora.L10n
@@ -74,6 +75,8 @@ Item {
                 objectName: "hudText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: hud.text
+                // Numbers in the monospaced face: its figures all have one width, as tabular figures do.
+                font.family: AppTheme.monoFamily
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
                 color: hud.colors ? hud.colors.text : "black"
