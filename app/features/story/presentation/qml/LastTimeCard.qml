@@ -217,12 +217,14 @@ Item {
                         }
                     }
                     Text {
+                        objectName: "lastTimeError"
                         visible: model.errorText !== ""
                         width: parent.width
                         text: model.errorText
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
-                        font: AppTheme.font(AppTheme.sansFamily, 12.5, 400)
+                        font.family: AppTheme.sansFamily
+                        font.pointSize: 12.5 * 0.75 // 12.5 logical pixels at 96 dpi
                         color: card.c.textSecondary
                     }
                 }
