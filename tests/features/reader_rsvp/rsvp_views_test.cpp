@@ -128,8 +128,10 @@ TEST(RsvpLens, TheFocusLetterStandsOnItsAnchor)
     const RsvpFlashPlacement fit = placeRsvpFlash(wide, false, flashStyle(40), 500);
     EXPECT_LT(fit.laid.scale, 1.0);
     EXPECT_GE(fit.laid.scale, kRsvpLensMinScale);
-    EXPECT_GE(fit.left, 16 - 2.0); // fonts snap to whole pixels after scaling
-    EXPECT_LE(fit.left + fit.laid.width, 500 - 16 + 2.0);
+    // The scaled size is drawn as it comes, not snapped to a whole pixel, so the margin holds within a rounding.
+    EXPECT_NEAR(fit.laid.layout->font().pointSizeF() / 0.75, 40 * fit.laid.scale, 1e-6);
+    EXPECT_GE(fit.left, 16 - 0.5);
+    EXPECT_LE(fit.left + fit.laid.width, 500 - 16 + 0.5);
     const RsvpFlashPlacement floor = placeRsvpFlash(wide, false, flashStyle(40), 120);
     EXPECT_DOUBLE_EQ(floor.laid.scale, kRsvpLensMinScale);
 }

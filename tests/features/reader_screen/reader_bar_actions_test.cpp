@@ -13,6 +13,7 @@
 #include "features/comments/presentation/comment_quick_links.h"
 #include "features/comments/presentation/comments_list.h"
 #include "features/marks/presentation/marks_qml.h"
+#include "features/reader/domain/reader_theme.h"
 #include "features/reader/screen/bars/reader_bar_rules.h"
 #include "features/reader/screen/chapter_drawer_model.h"
 #include "features/reader/screen/reader_screen_controller.h"
@@ -810,4 +811,31 @@ TEST(ReaderBarActions, AHighlightInTheColumnsSecondChapterQuotesThatChapter)
     EXPECT_EQ(std::get<qint64>(rows.first().values().at(2)), at + 7);
     EXPECT_EQ(std::get<QString>(rows.first().values().at(3)), "lantern");
     ChapterStorage::setRootForTests(QString());
+}
+
+// A bar button's menu is a raised panel in the sheets' background colour, its candidate tiles on their raised
+// surface colour.
+TEST(ReaderBarActions, TheActionMenuIsARaisedPanelInTheSheetColours)
+{
+    Stage stage;
+    Screen screen(stage, QStringLiteral("continuous"), {ReaderAction::bookmark, ReaderAction::display});
+    ASSERT_TRUE(screen.root) << stage.component.errorString().toStdString();
+    screen.session->showChapter(2, false, 250, QStringLiteral("The Ferryman of Veyl"));
+    screen.controller->bars()->show();
+    QQuickItem *bookmark = Screen::look(screen.slot(QStringLiteral("bookmark")));
+    ASSERT_TRUE(waitUntil([&] { return bookmark && shownOnScreen(bookmark); }));
+    QTest::qWait(300);
+    QTest::mouseClick(&screen.window, Qt::RightButton, {},
+                      bookmark->mapToScene({bookmark->width() / 2, bookmark->height() / 2}).toPoint());
+    QQuickItem *panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = findItemByName(sceneRootOf(&screen.window), QStringLiteral("actionMenuPanel"));
+        return panel && shownOnScreen(panel);
+    }));
+    const ReaderSheetColors &sheet = ReaderTheme::sheetColorsForPrefs(screen.controller->prefs());
+    EXPECT_EQ(panel->property("color").value<QColor>(), sheet.bg);
+    EXPECT_TRUE(panel->property("layer").value<QObject *>()->property("enabled").toBool()) << "no shadow under the panel";
+    QQuickItem *tile = findItemByName(sceneRootOf(&screen.window), QStringLiteral("menuCandidate-comments"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->property("color").value<QColor>(), sheet.surface);
 }

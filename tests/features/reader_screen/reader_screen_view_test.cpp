@@ -1663,6 +1663,7 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
         prefs.pinchFontSize = true;
         prefs.fontSize = 18;
         prefs.pageTurnStyle = QStringLiteral("slide");
+        prefs.theme = QStringLiteral("sepia"); // its own colours differ from the sheets' over it
         controller->setPrefs(prefs);
         QList<double> written;
         controller->fontSizeWriter = [&](double size) { written << size; };
@@ -1694,6 +1695,20 @@ TEST(ReaderScreenView, TwoFingersPinchTheTextOverThePage)
         auto *pill = findItemByName(qobject_cast<QQuickItem *>(root.get()), QStringLiteral("reader-pinch-size-pill"));
         ASSERT_NE(pill, nullptr);
         EXPECT_TRUE(shownOnScreen(pill)) << mode;
+        // The pill is drawn in the colours of the sheets over the reader, with a hairline in their border colour.
+        const ReaderSheetColors &sheet = ReaderTheme::sheetColorsForPrefs(prefs);
+        EXPECT_EQ(pill->property("color").value<QColor>(), sheet.bg) << mode;
+        EXPECT_EQ(pill->property("border").value<QObject *>()->property("color").value<QColor>(), sheet.border) << mode;
+        EXPECT_EQ(pill->property("border").value<QObject *>()->property("width").toDouble(), 1.0) << mode;
+        // A brightness swipe shows the sun in its outline, 18 px.
+        QQuickItem *sun = findItemByName(pill, QStringLiteral("hudSun"));
+        ASSERT_NE(sun, nullptr);
+        EXPECT_TRUE(sun->property("drawnOutlined").toBool());
+        EXPECT_EQ(sun->width(), 18);
+        // Its number in the monospaced face, so that the figures keep their width as they change.
+        QQuickItem *number = findItemByName(pill, QStringLiteral("hudText"));
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->property("font").value<QFont>().family(), QStringLiteral("JetBrains Mono"));
         if (!outDir.isEmpty())
             saveShot(window, outDir + QStringLiteral("/pinch-800-%1.png").arg(QLatin1String(mode)));
         QTest::touchEvent(&window, touch).release(0, QPoint(240, 400)).release(1, QPoint(480, 400));

@@ -3,6 +3,7 @@
 #include "features/reader/surfaces/curl/chapter_curl.h"
 #include "features/reader/surfaces/curl/page_curl_controller.h"
 #include "features/reader/surfaces/input/page_input.h"
+#include "features/reader/surfaces/input/reader_input_area.h"
 #include "features/reader/surfaces/input/tap_gates.h"
 #include "reader_fonts.h"
 #include "support/wait_until.h"
@@ -436,4 +437,26 @@ TEST(ChapterCurl, TheOverlayGoesWhenNothingCanArriveOrTheSizesDiffer)
         EXPECT_TRUE(s.handoff.hasLeave());
         EXPECT_TRUE(waitUntil([&] { return !s.handoff.hasLeave(); }));
     }
+}
+
+// A swipe between two quick taps at one spot forgets the first tap: the tap after the swipe is a tap of its own and
+// turns the page, where a double tap would not.
+TEST(ReaderInputArea, ASwipeForgetsTheTapBeforeIt)
+{
+    QQuickWindow window;
+    window.resize(400, 600);
+    auto *area = new ReaderInputArea(window.contentItem());
+    area->setSize(QSizeF(400, 600));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int turns = 0;
+    int swipes = 0;
+    QObject::connect(area, &ReaderInputArea::turnRequested, [&] { ++turns; });
+    QObject::connect(area, &ReaderInputArea::edgeSwiped, [&] { ++swipes; });
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(360, 300));
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(300, 320));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(120, 320));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(360, 300));
+    EXPECT_EQ(swipes, 1);
+    EXPECT_EQ(turns, 2);
 }

@@ -46,6 +46,7 @@ struct ViewAi {
     QStringList prompts;
     bool hold = false;
     bool failRecap = false;
+    bool failDigest = false;
     int spoken = 0;
 };
 
@@ -57,6 +58,8 @@ QCoro::Task<QString> viewGenerate(std::shared_ptr<ViewAi> ai, AiTask task, QStri
         co_await pause;
     }
     if (task == AiTask::recap && ai->failRecap)
+        throw std::runtime_error("network");
+    if (task == AiTask::digest && ai->failDigest)
         throw std::runtime_error("network");
     if (task == AiTask::recap)
         co_return QStringLiteral("Mara slipped past the watch at Veyl and found the ledger, but Ilse saw her go. "
@@ -205,6 +208,13 @@ protected:
 
 } // namespace
 
+// The size a text is drawn at, in logical pixels (a pixel size, or a point size at 96 dpi).
+static double drawnSize(const QQuickItem *text)
+{
+    const QFont font = text->property("font").value<QFont>();
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() / 0.75;
+}
+
 TEST_F(StoryViews, TimelineShowsGapsOffersAndARunThatCanStop)
 {
     gappedNovel();
@@ -220,6 +230,11 @@ TEST_F(StoryViews, TimelineShowsGapsOffersAndARunThatCanStop)
     QQuickItem *upTo = waitForShownItem(window, "storyUpTo");
     ASSERT_TRUE(upTo);
     EXPECT_EQ(upTo->property("text").toString(), "Up to chapter 13 · nothing past where you are");
+    // The half-pixel sizes are drawn as given, not rounded to whole pixels.
+    EXPECT_DOUBLE_EQ(drawnSize(upTo), 12.5);
+    QQuickItem *label = findItemByName(waitForShownItem(window, "ch11"), "storyNodeLabel");
+    ASSERT_TRUE(label);
+    EXPECT_DOUBLE_EQ(drawnSize(label), 11.5);
     ASSERT_TRUE(waitForShownItem(window, "storyRecentBox"));
     ASSERT_TRUE(waitForShownItem(window, "storyOlderBox"));
     EXPECT_FALSE(findItemByName(sceneRootOf(window), "storyListenRow")->isVisible());
@@ -267,6 +282,42 @@ TEST_F(StoryViews, OneMissingRecentChapterIsCaughtUpOnOpening)
     ASSERT_TRUE(waitForShownItem(window, "storyListenRow"));
     click(waitForShownItem(window, "storyListenButton"));
     ASSERT_TRUE(waitUntil([&] { return ai->spoken == 1; }));
+}
+
+// A failed run or recap shows its one line at the size the views give it, 12.5, not rounded to 13.
+TEST_F(StoryViews, FailureLinesAreDrawnAtTheirHalfPixelSize)
+{
+    readTo(4, 4, 1.0);
+    for (int idx : {0, 1, 2, 4})
+        digest(idx, QStringLiteral("Chapter %1 happens.").arg(idx + 1));
+    ai->failDigest = true;
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openSheet");
+    QQuickItem *error = waitForShownItem(window, "storyError");
+    ASSERT_TRUE(error);
+    EXPECT_DOUBLE_EQ(drawnSize(error), 12.5);
+    window->close();
+
+    LastTimeCardModel::todayKeyOverride() = 20261219;
+    ai->failDigest = false;
+    ai->failRecap = true;
+    exec("INSERT INTO cultivation_credits (novel_key, idx, credited_words, day_key, dirty) VALUES "
+         "('src:veyl', 3, 0, 20261218, 0), ('src:veyl', 4, 0, 20261218, 0)");
+    auto *cardWindow = qobject_cast<QQuickWindow *>(loadObject(
+        "import QtQuick\nimport Velmora.Story\n"
+        "Window { width: 800; height: 600; visible: true; color: '#f4ecd8'\n"
+        "  LastTimeCard { width: parent.width; familyKey: 'src:veyl'; chapterIdx: 4; scrollShare: 0.5\n"
+        "    content: 'Chapter five opens.'\n"
+        "    colors: ({ bg: '#f4ecd8', text: '#3b2f20', textSecondary: '#7a6a55', divider: '#d8ccb4', accent: '#b5651d' })\n"
+        "    openStory: function () {} }\n}"));
+    ASSERT_TRUE(cardWindow);
+    QQuickItem *card = waitForShownItem(cardWindow, "lastTimeCard");
+    ASSERT_TRUE(card);
+    card->findChild<LastTimeCardModel *>()->catchUp();
+    QQuickItem *cardError = waitForShownItem(cardWindow, "lastTimeError");
+    ASSERT_TRUE(cardError);
+    EXPECT_DOUBLE_EQ(drawnSize(cardError), 12.5);
 }
 
 TEST_F(StoryViews, NothingReadShowsTheEmptyText)
@@ -326,6 +377,7 @@ TEST_F(StoryViews, LastTimeCardWithoutThenWithARecap)
     ASSERT_TRUE(waitUntil([&] { return !model->recapText().isEmpty(); }));
     EXPECT_EQ(ai->prompts.size(), 3); // two digests, then the recap
     EXPECT_EQ(model->mood(), "hello");
+    EXPECT_DOUBLE_EQ(drawnSize(waitForShownItem(window, "lastTimeRecap")), 14.5);
     EXPECT_TRUE(model->offersStory());
     EXPECT_FALSE(model->offersCatchUp());
     // On the light page the mascot keeps its own colours over a halo in the text colour at 25 %; the round

@@ -17,7 +17,9 @@ RsvpFlashLayout layoutRsvpFlash(const RsvpToken &token, bool rtl, const RsvpFlas
     out.scale = scale;
     QFont font = style.font;
     const double size = (font.pixelSize() > 0 ? font.pixelSize() : (font.pointSizeF() > 0 ? font.pointSizeF() : 40.0)) * scale;
-    font.setPixelSize(std::max(1, int(std::lround(size))));
+    // The scaled size as it comes (a point size at 96 dpi): snapped to a whole pixel, a shrunk flash would leave
+    // more or less than its margin at the band's end.
+    font.setPointSizeF(std::max(0.75, size * 0.75));
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     out.layout = std::make_unique<QTextLayout>(token.text, font);
     QTextOption option;

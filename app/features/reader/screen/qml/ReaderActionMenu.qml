@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import QtQuick.Controls
 import Velmora.Components
 import VelmoraComponentsImpl
@@ -56,11 +57,18 @@ Popup {
     transformOrigin: Popup.Bottom
 
     background: Rectangle {
+        objectName: "actionMenuPanel"
         radius: 16
-        // Opaque even where the theme's surface colour is translucent.
-        color: menu.colors ? Qt.tint(menu.colors.bg, menu.colors.surface) : "white"
-        border.width: 1
-        border.color: Qt.rgba(0, 0, 0, 0.08)
+        color: menu.colors ? menu.colors.bg : "white"
+        // Raised over the page: the shadow of a panel at elevation 8.
+        layer.enabled: true
+        layer.effect: DropShadow {
+            transparentBorder: true
+            verticalOffset: 4
+            radius: 16
+            samples: 33
+            color: Qt.rgba(0, 0, 0, 0.24)
+        }
     }
 
     // The chosen step runs after the menu has closed, as a result would.
@@ -142,7 +150,7 @@ Popup {
                     height: 58
                     radius: 10
                     color: tileTap.pressed ? Qt.rgba(menu.accent.r, menu.accent.g, menu.accent.b, 0.14)
-                                           : Qt.rgba(menu.colors.text.r, menu.colors.text.g, menu.colors.text.b, 0.05)
+                                           : menu.colors.surface
                     Accessible.role: Accessible.Button
                     Accessible.name: tileLabel.text
                     Column {

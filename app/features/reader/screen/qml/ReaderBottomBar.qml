@@ -72,7 +72,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             controller: bar.controller
             accent: bar.colors.accent
-            sheetColors: bar.colors
+            // Its menu is a panel over the reader: the sheets' colours, not the page's.
+            sheetColors: bar.controller.sheetColors
             buttonFor: a => bar.buttonFor(a)
             onActionTapped: a => bar.controller.actions.runReaderAction(a)
             onEditAllRequested: whenClosed => bar.editAllRequested(whenClosed)

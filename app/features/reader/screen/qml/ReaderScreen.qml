@@ -287,7 +287,7 @@ FocusScope {
     ReaderTwoFingerHud {
         anchors.fill: area
         gestures: fingers
-        colors: screen.colors
+        colors: screen.controller.sheetColors
         eink: fingers.eink
     }
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Theme
 import Velmora.Components
 import VelmoraComponentsImpl
 import Velmora.L10n
@@ -36,9 +37,10 @@ Item {
         width: row.implicitWidth + 32
         height: 44
         radius: 22
-        color: hud.colors ? Qt.tint(hud.colors.bg, hud.colors.surface) : "white"
+        // The colours of the sheets over the reader, as its other panels take them.
+        color: hud.colors ? hud.colors.bg : "white"
         border.width: 1
-        border.color: hud.colors ? Qt.rgba(hud.colors.text.r, hud.colors.text.g, hud.colors.text.b, 0.12) : "#22000000"
+        border.color: hud.colors ? hud.colors.border : "#22000000"
         Accessible.role: Accessible.StaticText
         Accessible.name: hud.kind === "brightness" ? AppLocalizations.of.tr("readerTwoFingerBrightnessValue", hud.number)
                                                    : AppLocalizations.of.tr("readerPinchFontSizeValue", hud.number)
@@ -50,10 +52,12 @@ Item {
                 width: 18
                 height: 18
                 anchors.verticalCenter: parent.verticalCenter
-                AppIcon {
+                OutlinedGlyph {
+                    objectName: "hudSun"
                     visible: hud.kind === "brightness"
                     anchors.centerIn: parent
                     name: "wb_sunny"
+                    filled: false
                     size: 18
                     color: hud.colors ? hud.colors.text : "black"
                 }
@@ -71,6 +75,8 @@ Item {
                 objectName: "hudText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: hud.text
+                // Numbers in the monospaced face: its figures all have one width, as tabular figures do.
+                font.family: AppTheme.monoFamily
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
                 color: hud.colors ? hud.colors.text : "black"

@@ -75,7 +75,9 @@ void ReaderInputArea::released(QPointF local)
     const double dy = local.y() - origin.y();
     if (isEdgeSwipe(dx, dy, width())) {
         emit edgeSwiped(dx < 0, origin.y());
+        // A swipe is no tap: the taps before it count towards neither gate.
         m_toolbarGate.reset();
+        m_doubleGate.reset();
         return;
     }
     if (m_serial == ReaderPointerSerial::lastLinkPointer() || !isReaderTap(m_watch.elapsed(), dx, dy, readerTouchSlop())) {

@@ -165,7 +165,8 @@ Item {
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         lineHeight: 1.55
-                        font: AppTheme.font(AppTheme.serifFamily, 14.5, 400)
+                        font.family: AppTheme.serifFamily
+                        font.pointSize: 14.5 * 0.75 // 14.5 logical pixels at 96 dpi
                         color: card.tint(card.c.text, 0.88)
                     }
                     Row {
@@ -216,12 +217,14 @@ Item {
                         }
                     }
                     Text {
+                        objectName: "lastTimeError"
                         visible: model.errorText !== ""
                         width: parent.width
                         text: model.errorText
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
-                        font: AppTheme.font(AppTheme.sansFamily, 12.5, 400)
+                        font.family: AppTheme.sansFamily
+                        font.pointSize: 12.5 * 0.75 // 12.5 logical pixels at 96 dpi
                         color: card.c.textSecondary
                     }
                 }

@@ -194,7 +194,8 @@ Flickable {
             text: view.story.errorText
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
-            font: AppTheme.font(AppTheme.sansFamily, 12.5, 400)
+            font.family: AppTheme.sansFamily
+            font.pointSize: 12.5 * 0.75 // 12.5 logical pixels at 96 dpi
             color: view.c.textSecondary
         }
 

@@ -99,7 +99,8 @@ Item {
                     width: parent.width
                     text: story.upToText
                     wrapMode: Text.WordWrap
-                    font: AppTheme.font(AppTheme.sansFamily, 12.5, 400)
+                    font.family: AppTheme.sansFamily
+                    font.pointSize: 12.5 * 0.75 // 12.5 logical pixels at 96 dpi
                     color: root.c.textSecondary
                 }
             }

@@ -89,9 +89,12 @@ Item {
         anchors.right: parent.right
         Text {
             textFormat: Text.PlainText
+            objectName: "storyNodeLabel"
             width: parent.width
             text: row.node.label || ""
-            font: AppTheme.font(AppTheme.monoFamily, 11.5, 600)
+            font.family: AppTheme.monoFamily
+            font.pointSize: 11.5 * 0.75 // 11.5 logical pixels at 96 dpi
+            font.weight: 600
             color: row.node.dot === "here" ? row.accent : row.c.textSecondary
         }
         Item { width: 1; height: row.node.text ? 4 : 0 }
