@@ -366,6 +366,17 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     QQuickItem *coin = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (coin = findShown(content, QStringLiteral("coinGlyph"))) && coin->property("status").toInt() == 1; }));
     EXPECT_DOUBLE_EQ(coin->property("item").value<QQuickItem *>()->property("size").toDouble(), 22);
+    // A row's icon stands 20 in and its texts 16 after the icon; the coin takes the icon's place the same way.
+    for (const auto &[row, textX] : {std::pair{"accountRow", 54.0}, std::pair{"coinsRow", 58.0}}) {
+        SCOPED_TRACE(row);
+        QQuickItem *tile = findShown(content, QLatin1String(row));
+        ASSERT_TRUE(tile);
+        QQuickItem *lead = tile->findChild<QQuickItem *>(QStringLiteral("hubTileLead"));
+        QQuickItem *texts = tile->findChild<QQuickItem *>(QStringLiteral("hubTileTexts"));
+        ASSERT_TRUE(lead && texts);
+        EXPECT_DOUBLE_EQ(lead->x(), 20);
+        EXPECT_DOUBLE_EQ(texts->x(), textX);
+    }
     AppAuthState signedIn;
     signedIn.loaded = true;
     signedIn.isGuest = false;
