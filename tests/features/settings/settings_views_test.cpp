@@ -1105,6 +1105,37 @@ public:
 };
 } // namespace
 
+// The focused nickname box lies in its accent glow, and the save bar that a change brings up casts its shadow
+// upwards and shows its dot in a glow.
+TEST(SettingsViews, TheNicknameFieldAndTheSaveBarGlow)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    installAccountSources(scope, std::make_unique<ShownProfile>());
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    ShownRoot root(1000);
+    QQuickItem *content = showAccount(root);
+    ASSERT_TRUE(content);
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = findShown(content, QStringLiteral("nicknameField"))); }));
+    QQuickItem *nicknameRoot = field->parentItem()->parentItem();
+    QQuickItem *glow = nicknameRoot->findChild<QQuickItem *>(QStringLiteral("nicknameGlow"));
+    ASSERT_TRUE(glow);
+    EXPECT_FALSE(glow->isVisible());
+    field->forceActiveFocus();
+    EXPECT_TRUE(waitUntil([&] { return glow->isVisible(); }));
+    QTest::keyClick(&root.window, 'x');
+    QQuickItem *bar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bar = findShown(content, QStringLiteral("saveBar"))) && bar->opacity() > 0.99; }));
+    for (const char *name : {"saveBarShadow", "saveDotGlow"}) {
+        QQuickItem *effect = bar->findChild<QQuickItem *>(QLatin1String(name));
+        ASSERT_TRUE(effect) << name;
+        EXPECT_TRUE(effect->isVisible()) << name;
+    }
+    AppRouter::instance().go(QStringLiteral("/"));
+}
+
 // The member's avatar wears what the wardrobe put on, and the display name is drawn with the member's effect.
 TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)
 {
