@@ -1136,6 +1136,37 @@ TEST(SettingsViews, TheNicknameFieldAndTheSaveBarGlow)
     AppRouter::instance().go(QStringLiteral("/"));
 }
 
+// The guest view's chosen mode tab is raised with a small shadow, which moves to the other tab over 180 ms
+// when the mode changes.
+TEST(SettingsViews, TheChosenModeTabCarriesItsShadow)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    installAccountSources(scope, std::make_unique<ShownProfile>());
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    ShownRoot root(1000);
+    QQuickItem *content = showAccount(root, loadedState(true, QStringLiteral("g1")));
+    ASSERT_TRUE(content);
+    QQuickItem *signInTab = nullptr;
+    QQuickItem *registerTab = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (signInTab = findShown(content, QStringLiteral("signInTab"))) &&
+               (registerTab = findShown(content, QStringLiteral("registerTab")));
+    }));
+    const auto shadowOf = [](QQuickItem *tab) { return tab->findChild<QQuickItem *>(QStringLiteral("tabShadow")); };
+    ASSERT_TRUE(shadowOf(signInTab) && shadowOf(registerTab));
+    EXPECT_TRUE(waitUntil([&] { return shadowOf(signInTab)->opacity() == 1.0; }));
+    EXPECT_FALSE(shadowOf(registerTab)->isVisible());
+    clickInView(root.window, registerTab);
+    QTest::qWait(50);
+    const double midway = shadowOf(registerTab)->opacity();
+    EXPECT_GT(midway, 0.0);
+    EXPECT_LT(midway, 1.0);
+    EXPECT_TRUE(waitUntil([&] { return shadowOf(registerTab)->opacity() == 1.0 && !shadowOf(signInTab)->isVisible(); }));
+    AppRouter::instance().go(QStringLiteral("/"));
+}
+
 // The member's avatar wears what the wardrobe put on, and the display name is drawn with the member's effect.
 TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)
 {
