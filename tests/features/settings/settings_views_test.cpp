@@ -368,6 +368,17 @@ TEST(SettingsViews, HubRowsFollowTheirSources)
     QQuickItem *coin = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (coin = findShown(content, QStringLiteral("coinGlyph"))) && coin->property("status").toInt() == 1; }));
     EXPECT_DOUBLE_EQ(coin->property("item").value<QQuickItem *>()->property("size").toDouble(), 22);
+    // A row's icon stands 20 in and its texts 16 after the icon; the coin takes the icon's place the same way.
+    for (const auto &[row, textX] : {std::pair{"accountRow", 54.0}, std::pair{"coinsRow", 58.0}}) {
+        SCOPED_TRACE(row);
+        QQuickItem *tile = findShown(content, QLatin1String(row));
+        ASSERT_TRUE(tile);
+        QQuickItem *lead = tile->findChild<QQuickItem *>(QStringLiteral("hubTileLead"));
+        QQuickItem *texts = tile->findChild<QQuickItem *>(QStringLiteral("hubTileTexts"));
+        ASSERT_TRUE(lead && texts);
+        EXPECT_DOUBLE_EQ(lead->x(), 20);
+        EXPECT_DOUBLE_EQ(texts->x(), textX);
+    }
     AppAuthState signedIn;
     signedIn.loaded = true;
     signedIn.isGuest = false;
@@ -1095,6 +1106,68 @@ public:
     QString wornAvatarId() const override { return art; }
 };
 } // namespace
+
+// The focused nickname box lies in its accent glow, and the save bar that a change brings up casts its shadow
+// upwards and shows its dot in a glow.
+TEST(SettingsViews, TheNicknameFieldAndTheSaveBarGlow)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    installAccountSources(scope, std::make_unique<ShownProfile>());
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    ShownRoot root(1000);
+    QQuickItem *content = showAccount(root);
+    ASSERT_TRUE(content);
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = findShown(content, QStringLiteral("nicknameField"))); }));
+    QQuickItem *nicknameRoot = field->parentItem()->parentItem();
+    QQuickItem *glow = nicknameRoot->findChild<QQuickItem *>(QStringLiteral("nicknameGlow"));
+    ASSERT_TRUE(glow);
+    EXPECT_FALSE(glow->isVisible());
+    field->forceActiveFocus();
+    EXPECT_TRUE(waitUntil([&] { return glow->isVisible(); }));
+    QTest::keyClick(&root.window, 'x');
+    QQuickItem *bar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bar = findShown(content, QStringLiteral("saveBar"))) && bar->opacity() > 0.99; }));
+    for (const char *name : {"saveBarShadow", "saveDotGlow"}) {
+        QQuickItem *effect = bar->findChild<QQuickItem *>(QLatin1String(name));
+        ASSERT_TRUE(effect) << name;
+        EXPECT_TRUE(effect->isVisible()) << name;
+    }
+    AppRouter::instance().go(QStringLiteral("/"));
+}
+
+// The guest view's chosen mode tab is raised with a small shadow, which moves to the other tab over 180 ms
+// when the mode changes.
+TEST(SettingsViews, TheChosenModeTabCarriesItsShadow)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    installAccountSources(scope, std::make_unique<ShownProfile>());
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    ShownRoot root(1000);
+    QQuickItem *content = showAccount(root, loadedState(true, QStringLiteral("g1")));
+    ASSERT_TRUE(content);
+    QQuickItem *signInTab = nullptr;
+    QQuickItem *registerTab = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (signInTab = findShown(content, QStringLiteral("signInTab"))) &&
+               (registerTab = findShown(content, QStringLiteral("registerTab")));
+    }));
+    const auto shadowOf = [](QQuickItem *tab) { return tab->findChild<QQuickItem *>(QStringLiteral("tabShadow")); };
+    ASSERT_TRUE(shadowOf(signInTab) && shadowOf(registerTab));
+    EXPECT_TRUE(waitUntil([&] { return shadowOf(signInTab)->opacity() == 1.0; }));
+    EXPECT_FALSE(shadowOf(registerTab)->isVisible());
+    clickInView(root.window, registerTab);
+    QTest::qWait(50);
+    const double midway = shadowOf(registerTab)->opacity();
+    EXPECT_GT(midway, 0.0);
+    EXPECT_LT(midway, 1.0);
+    EXPECT_TRUE(waitUntil([&] { return shadowOf(registerTab)->opacity() == 1.0 && !shadowOf(signInTab)->isVisible(); }));
+    AppRouter::instance().go(QStringLiteral("/"));
+}
 
 // The member's avatar wears what the wardrobe put on, and the display name is drawn with the member's effect.
 TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
@@ -209,7 +210,23 @@ Item {
                                 color: selected ? AppColors.background : "transparent"
                                 border.width: selected ? 0.8 : 0
                                 border.color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.35)
-                                Behavior on color { ColorAnimation { duration: 180 } }
+                                // The raised tab, its border, its shadow and its label all change together.
+                                Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
+                                Behavior on border.width { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
+                                RectangularGlow {
+                                    objectName: "tabShadow"
+                                    z: -1
+                                    visible: !AppColors.eink && opacity > 0
+                                    opacity: parent.selected ? 1 : 0
+                                    Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutQuad } }
+                                    y: 1
+                                    width: parent.width
+                                    height: parent.height
+                                    glowRadius: 4
+                                    spread: 0
+                                    cornerRadius: parent.radius + glowRadius
+                                    color: Qt.rgba(0, 0, 0, AppColors.dark ? 0.3 : 0.08)
+                                }
                                 Accessible.role: Accessible.PageTab
                                 Accessible.name: tabText.text
                                 Text {
@@ -221,6 +238,7 @@ Item {
                                     font.pixelSize: 13
                                     font.weight: parent.selected ? Font.DemiBold : Font.Medium
                                     color: parent.selected ? AppColors.accentText : AppColors.textSecondary
+                                    Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
                                 }
                                 TapHandler { onTapped: view.account.registerMode = modelData }
                             }

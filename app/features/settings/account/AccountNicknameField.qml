@@ -5,6 +5,7 @@ import Velmora.Components
 import VelmoraComponentsImpl
 import Velmora.L10n
 import Velmora.Settings.Account
+import Qt5Compat.GraphicalEffects
 
 // The public nickname input: a fixed "@", the text (at most 32 characters) and its counter; its border follows
 // focus and the error, and the field shakes when it is given a new error.
@@ -26,6 +27,19 @@ Item {
         function onUnfocus() { input.focus = false }
     }
 
+    // While focused the box lies in a soft accent glow (8 %, blur 14, spread 0.5).
+    RectangularGlow {
+        objectName: "nicknameGlow"
+        visible: input.activeFocus && !AppColors.eink
+        x: box.x - 0.5
+        y: box.y - 0.5
+        width: box.width + 1
+        height: box.height + 1
+        glowRadius: 7
+        spread: 0
+        cornerRadius: box.radius + 0.5 + glowRadius
+        color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.08)
+    }
     Rectangle {
         id: box
         width: parent.width

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import Qt5Compat.GraphicalEffects
 
 // The bar pinned under an account view while the profile has unsaved changes: "Unsaved changes", Revert and
 // Save changes ("Saving" with a spinner while the save runs). It slides up from below when shown.
@@ -29,13 +30,39 @@ Rectangle {
     // The bar lies over the page: a press on it, on a button or between them, is the bar's and never reaches
     // what scrolls beneath.
     MouseArea { anchors.fill: parent; hoverEnabled: true }
+    // The shadow it casts upwards over the page (drawn beneath the bar's own fill).
+    RectangularGlow {
+        objectName: "saveBarShadow"
+        z: -1
+        visible: !AppColors.eink
+        y: -4
+        width: parent.width
+        height: 12
+        glowRadius: 8
+        spread: 0
+        color: Qt.rgba(0, 0, 0, AppColors.dark ? 0.35 : 0.12)
+    }
     Rectangle { width: parent.width; height: 1; color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.35) }
     Row {
         x: 20
         width: parent.width - 40
         height: 54
         spacing: 10
-        Rectangle { width: 8; height: 8; radius: 4; color: AppColors.accent; anchors.verticalCenter: parent.verticalCenter }
+        Item {
+            width: 8
+            height: 8
+            anchors.verticalCenter: parent.verticalCenter
+            RectangularGlow {
+                objectName: "saveDotGlow"
+                visible: !AppColors.eink
+                anchors.fill: parent
+                glowRadius: 4
+                spread: 0
+                cornerRadius: 4 + glowRadius
+                color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.5)
+            }
+            Rectangle { anchors.fill: parent; radius: 4; color: AppColors.accent }
+        }
         Text {
             textFormat: Text.PlainText
             width: parent.width - 18 - revertButton.width - saveButton.width - 20

@@ -30,10 +30,12 @@ Item {
     }
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
 
+    // The icon stands 20 in from the edge; the coin (22) takes its place the same way, and the texts follow 16 on.
     Item {
         id: lead
+        objectName: "hubTileLead"
         x: 20
-        width: 22
+        width: tile.leading ? 22 : 18
         height: 22
         anchors.verticalCenter: parent.verticalCenter
         AppIcon {
@@ -50,8 +52,9 @@ Item {
     }
     Column {
         id: texts
+        objectName: "hubTileTexts"
         anchors.left: lead.right
-        anchors.leftMargin: 14
+        anchors.leftMargin: 16
         anchors.right: chevron.left
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
