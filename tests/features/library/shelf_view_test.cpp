@@ -1704,3 +1704,41 @@ TEST(LibraryShelfView, TheBooksKindShowsTheBooksShelfInsideTheLibrary)
     EXPECT_EQ(books->property("searchQuery").toString(), QString());
     LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
 }
+
+// Every active filter stands as a pill above the shelf and a tap on a pill lifts that filter alone: a source
+// pill drops its source and keeps the other, a status pill shows its status again, the downloaded pill ends
+// downloaded-only; the clear pill is there only while more than one filter is on.
+TEST(LibraryShelfView, ATappedFilterPillLiftsItsOwnFilter)
+{
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryShelf")) || shown.screen);
+    LibraryViewOptions &options = LibraryViewOptions::shared(shown.library.db());
+    options.replaceSources({QStringLiteral("site1.com"), QStringLiteral("site2.com")});
+    options.setStatusFilter({QStringLiteral("dropped")});
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> pillUnder = [&](QQuickItem *item, const QString &label) -> QQuickItem * {
+        if (item->property("label").toString() == label && item->property("plain").isValid() && item->isVisible() && item->width() > 0)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = pillUnder(child, label))
+                return found;
+        return nullptr;
+    };
+    const auto pill = [&](const QString &label) { return pillUnder(shown.screen, label); };
+    const QString clear = QStringLiteral("Clear");
+    // The pill's own tap, as its tap handler sends it.
+    const auto tap = [&](QQuickItem *item) { QMetaObject::invokeMethod(item, "tapped"); };
+    ASSERT_TRUE(waitUntil([&] { return pill(QStringLiteral("site1.com")) && pill(QStringLiteral("site2.com")) && pill(clear); }));
+    tap(pill(QStringLiteral("site1.com")));
+    ASSERT_TRUE(waitUntil([&] { return options.sourceFilter() == QSet<QString>{QStringLiteral("site2.com")}; }))
+        << "the tapped source leaves the filter, the other stays";
+    ASSERT_TRUE(waitUntil([&] { return pill(QStringLiteral("Hiding Dropped")) != nullptr; }));
+    tap(pill(QStringLiteral("Hiding Dropped")));
+    ASSERT_TRUE(waitUntil([&] { return options.statusFilter().isEmpty(); })) << "the status shows again";
+    EXPECT_TRUE(waitUntil([&] { return pill(QStringLiteral("site2.com")) && !pill(clear); })) << "one filter left: no clear pill";
+    tap(pill(QStringLiteral("site2.com")));
+    ASSERT_TRUE(waitUntil([&] { return options.sourceFilter().isEmpty(); }));
+    options.setDownloadedOnly(true);
+    ASSERT_TRUE(waitUntil([&] { return pill(QStringLiteral("Downloaded only")) != nullptr; }));
+    tap(pill(QStringLiteral("Downloaded only")));
+    EXPECT_TRUE(waitUntil([&] { return !options.downloadedOnly(); }));
+}

@@ -623,7 +623,7 @@ Item {
                             FilterPill {
                                 icon: modelData.length > 0 ? "dns" : "folder"
                                 label: modelData.length > 0 ? modelData : AppLocalizations.of.tr("libraryFilterImported")
-                                onTapped: screen.c.options.toggleSource(modelData)
+                                onTapped: screen.c.filters.toggleSource(modelData)
                             }
                         }
                         FilterPill {

@@ -113,6 +113,8 @@ void LibraryShelfFilters::setSearchQuery(const QString &text)
 
 void LibraryShelfFilters::focusSource(const QString &source) { m_shelf.m_options->focusSource(source); }
 
+void LibraryShelfFilters::toggleSource(const QString &source) { m_shelf.m_options->toggleSource(source); }
+
 void LibraryShelfFilters::showStatus(const QString &statusKey) { m_shelf.m_options->showStatus(statusKey); }
 
 void LibraryShelfFilters::clearStatuses() { m_shelf.m_options->clearStatusFilter(); }

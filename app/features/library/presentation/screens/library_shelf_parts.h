@@ -90,6 +90,8 @@ public:
     Q_INVOKABLE void toggleSearch();
     Q_INVOKABLE void setSearchQuery(const QString &text);
     Q_INVOKABLE void focusSource(const QString &source);
+    // A source pill's tap: that source leaves the filter, the others stay.
+    Q_INVOKABLE void toggleSource(const QString &source);
     Q_INVOKABLE void showStatus(const QString &statusKey);
     Q_INVOKABLE void clearStatuses();
     Q_INVOKABLE void clearSources();
