@@ -394,6 +394,27 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 1 of 6 books")) << "filtered: shown of all";
     EXPECT_EQ(controller.filters()->statusPills(), (QStringList{QStringLiteral("finished"), QStringLiteral("none")}));
     EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksStatusPill_finished")) && visibleNamed(QStringLiteral("booksStatusPill_none")); }));
+    {
+        // The pills stand in one row that scrolls sideways, however many there are and however narrow the tab.
+        const qreal wide = screen->width();
+        screen->setWidth(320);
+        controller.filters()->applySortSheet(QStringLiteral("lastRead"), {},
+            {QStringLiteral("reading"), QStringLiteral("marinating"), QStringLiteral("plan"), QStringLiteral("finished"),
+             QStringLiteral("dropped"), QStringLiteral("none")});
+        ASSERT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksStatusPill_reading")); }));
+        QQuickItem *row = findItemByName(screen, QStringLiteral("booksStatusPills"));
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->inherits("QQuickFlickable")) << row->metaObject()->className();
+        EXPECT_LE(row->height(), 28.0);
+        QQuickItem *first = findItemByName(screen, QStringLiteral("booksStatusPill_reading"));
+        QQuickItem *second = findItemByName(screen, QStringLiteral("booksStatusPill_marinating"));
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->y(), second->y());
+        EXPECT_GT(second->x(), first->x());
+        controller.filters()->applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished")});
+        ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1 && !visibleNamed(QStringLiteral("booksStatusPill_reading")); }));
+        screen->setWidth(wide);
+    }
     controller.filters()->showStatus(QStringLiteral("none"));
     ASSERT_TRUE(waitFor([&] { return controller.books().size() == 4; }));
     EXPECT_EQ(controller.filters()->statusPills(), QStringList{QStringLiteral("finished")});
@@ -423,8 +444,8 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     EXPECT_FALSE(controller.searchActive());
     EXPECT_EQ(controller.searchQuery(), QString());
 
-    // Chosen formats are pills in the order they were chosen (a format toggled back on goes last, the sort
-    // sheet's formats keep theirs), with "Clear" once there are two.
+    // Chosen formats are pills sorted by name whatever order they were chosen in, with "Clear" once there are
+    // two; the filter itself keeps the order it was given.
     const auto pillLabels = [&] {
         QStringList out;
         for (const QVariant &pill : controller.filters()->formatPills())
@@ -434,7 +455,13 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     controller.filters()->toggleFormat(QStringLiteral("pdf"));
     EXPECT_EQ(pillLabels(), QStringList{QStringLiteral("PDF")});
     controller.filters()->toggleFormat(QStringLiteral("epub"));
-    EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("PDF"), QStringLiteral("EPUB"), QStringLiteral("Clear")}));
+    EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("EPUB"), QStringLiteral("PDF"), QStringLiteral("Clear")}));
+    controller.filters()->toggleFormat(QStringLiteral("txt"));
+    controller.filters()->toggleFormat(QStringLiteral("m4b"));
+    EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("EPUB"), QStringLiteral("M4B"), QStringLiteral("PDF"),
+                                         QStringLiteral("TXT"), QStringLiteral("Clear")}));
+    controller.filters()->toggleFormat(QStringLiteral("txt"));
+    controller.filters()->toggleFormat(QStringLiteral("m4b"));
     controller.filters()->toggleFormat(QStringLiteral("pdf"));
     controller.filters()->toggleFormat(QStringLiteral("pdf"));
     EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("EPUB"), QStringLiteral("PDF"), QStringLiteral("Clear")}));
