@@ -840,6 +840,16 @@ TEST_F(BooksTabViewTest, TheSortSheetIsTheCentredDialog)
         QQuickItem *fill = findItemByName(tab->window.contentItem(), QStringLiteral("booksSortSheetFill"));
         ASSERT_TRUE(fill);
         EXPECT_EQ(fill->property("color").value<QColor>(), ActiveTheme::instance().shownColors().background);
+        {
+            // A format row: its count, then 10 px on, the 20 px check box.
+            QQuickItem *count = findItemByName(tab->window.contentItem(), QStringLiteral("booksFormatRowCount_epub"));
+            QQuickItem *check = findItemByName(tab->window.contentItem(), QStringLiteral("booksFormatRowCheck_epub"));
+            ASSERT_TRUE(count && check);
+            EXPECT_TRUE(waitFor([&] { return count->width() > 0; }));
+            const qreal countEnd = count->mapToScene(QPointF(count->width(), 0)).x();
+            EXPECT_NEAR(check->mapToScene(QPointF()).x() - countEnd, 10.0, 0.5);
+            EXPECT_EQ(check->width(), 20.0);
+        }
         sheet->setProperty("kind", QStringLiteral("books"));
         QQuickItem *chips = findItemByName(tab->window.contentItem(), QStringLiteral("booksSortKindChips"));
         QQuickItem *title = findItemByName(tab->window.contentItem(), QStringLiteral("booksSortTitle"));
