@@ -961,6 +961,37 @@ TEST_F(BooksTabViewTest, TheFeaturedCardNamesItsPlaceAndOffersToGoOn)
     ChapterStorage::setRootForTests(QString());
 }
 
+// The grid's covers stand 12 px apart in a row and 16 px apart between rows.
+TEST_F(BooksTabViewTest, TheGridSpacesItsColumnsAndRowsApart)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("gridGaps.sqlite"), {});
+    ASSERT_TRUE(tab);
+    tab->screen->setWidth(500);
+    QTest::qWait(200); // the new width laid out
+    QQuickItem *grid = nullptr;
+    QList<QQuickItem *> cells;
+    ASSERT_TRUE(waitFor([&] {
+        grid = findItemByName(tab->screen, QStringLiteral("booksGrid"));
+        cells.clear();
+        if (grid)
+            for (QQuickItem *child : grid->childItems())
+                if (child->isVisible() && child->width() > 0)
+                    cells << child;
+        return cells.size() >= 4;
+    }));
+    QQuickItem *first = cells.at(0), *second = cells.at(1);
+    QQuickItem *below = nullptr;
+    for (QQuickItem *cell : cells)
+        if (cell->y() > first->y() && qFuzzyCompare(cell->x(), first->x()))
+            below = cell;
+    ASSERT_TRUE(below) << "a second row";
+    EXPECT_NEAR(second->x() - (first->x() + first->width()), 12.0, 0.5);
+    EXPECT_NEAR(below->y() - (first->y() + first->height()), 16.0, 0.5);
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
 TEST(FeaturedProgressLine, ChapterPageOrSectionOfTheCountWhenKnown)
 {
     CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("en"));

@@ -1089,20 +1089,22 @@ Item {
                         }
                     }
 
-                    Flow {
+                    Grid {
                         id: grid
                         objectName: "booksGrid"
                         visible: root.controller.viewMode === "grid"
                         readonly property real available: flick.width - 2 * root.gutter
                         // The shelf's covers per row, or as many as the width holds.
-                        readonly property int columns: ShelfColumns.columns > 0
-                                                       ? ShelfColumns.columns
-                                                       : Math.max(2, Math.floor((available + 14) / (root.narrow ? 124 : 164)))
-                        readonly property real cellWidth: (available - (columns - 1) * 14) / columns
+                        readonly property int gridColumns: ShelfColumns.columns > 0
+                                                           ? ShelfColumns.columns
+                                                           : Math.max(2, Math.floor((available + 12) / (root.narrow ? 124 : 164)))
+                        readonly property real cellWidth: (available - (gridColumns - 1) * 12) / gridColumns
                         Layout.fillWidth: true
                         Layout.leftMargin: root.gutter
                         Layout.rightMargin: root.gutter
-                        spacing: 14
+                        columns: gridColumns
+                        columnSpacing: 12
+                        rowSpacing: 16
                         Repeater {
                             model: root.controller.viewMode === "grid" ? root.controller.shelfModel : []
                             delegate: Item {
