@@ -418,6 +418,8 @@ Item {
             Layout.preferredHeight: 28
             orientation: ListView.Horizontal
             boundsBehavior: Flickable.StopAtBounds
+            // a row that fits takes no drags from the category swipe around it
+            interactive: contentWidth > width
             clip: true
             Layout.leftMargin: root.gutter
             Layout.rightMargin: root.gutter
@@ -462,6 +464,8 @@ Item {
             Layout.preferredHeight: 28
             orientation: ListView.Horizontal
             boundsBehavior: Flickable.StopAtBounds
+            // a row that fits takes no drags from the category swipe around it
+            interactive: contentWidth > width
             clip: true
             Layout.leftMargin: root.gutter
             Layout.rightMargin: root.gutter
