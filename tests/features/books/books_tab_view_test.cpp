@@ -394,6 +394,27 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     EXPECT_EQ(controller.headerCounter(), QStringLiteral("IMPORTS · 1 of 6 books")) << "filtered: shown of all";
     EXPECT_EQ(controller.filters()->statusPills(), (QStringList{QStringLiteral("finished"), QStringLiteral("none")}));
     EXPECT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksStatusPill_finished")) && visibleNamed(QStringLiteral("booksStatusPill_none")); }));
+    {
+        // The pills stand in one row that scrolls sideways, however many there are and however narrow the tab.
+        const qreal wide = screen->width();
+        screen->setWidth(320);
+        controller.filters()->applySortSheet(QStringLiteral("lastRead"), {},
+            {QStringLiteral("reading"), QStringLiteral("marinating"), QStringLiteral("plan"), QStringLiteral("finished"),
+             QStringLiteral("dropped"), QStringLiteral("none")});
+        ASSERT_TRUE(waitFor([&] { return visibleNamed(QStringLiteral("booksStatusPill_reading")); }));
+        QQuickItem *row = findItemByName(screen, QStringLiteral("booksStatusPills"));
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->inherits("QQuickFlickable")) << row->metaObject()->className();
+        EXPECT_LE(row->height(), 28.0);
+        QQuickItem *first = findItemByName(screen, QStringLiteral("booksStatusPill_reading"));
+        QQuickItem *second = findItemByName(screen, QStringLiteral("booksStatusPill_marinating"));
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->y(), second->y());
+        EXPECT_GT(second->x(), first->x());
+        controller.filters()->applySortSheet(QStringLiteral("lastRead"), {}, {QStringLiteral("none"), QStringLiteral("finished")});
+        ASSERT_TRUE(waitFor([&] { return controller.books().size() == 1 && !visibleNamed(QStringLiteral("booksStatusPill_reading")); }));
+        screen->setWidth(wide);
+    }
     controller.filters()->showStatus(QStringLiteral("none"));
     ASSERT_TRUE(waitFor([&] { return controller.books().size() == 4; }));
     EXPECT_EQ(controller.filters()->statusPills(), QStringList{QStringLiteral("finished")});
@@ -423,8 +444,8 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     EXPECT_FALSE(controller.searchActive());
     EXPECT_EQ(controller.searchQuery(), QString());
 
-    // Chosen formats are pills in the order they were chosen (a format toggled back on goes last, the sort
-    // sheet's formats keep theirs), with "Clear" once there are two.
+    // Chosen formats are pills sorted by name whatever order they were chosen in, with "Clear" once there are
+    // two; the filter itself keeps the order it was given.
     const auto pillLabels = [&] {
         QStringList out;
         for (const QVariant &pill : controller.filters()->formatPills())
@@ -434,7 +455,13 @@ TEST_F(BooksTabViewTest, HiddenStatusesShowAsPillsAndAShelfTheyEmptySaysSo)
     controller.filters()->toggleFormat(QStringLiteral("pdf"));
     EXPECT_EQ(pillLabels(), QStringList{QStringLiteral("PDF")});
     controller.filters()->toggleFormat(QStringLiteral("epub"));
-    EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("PDF"), QStringLiteral("EPUB"), QStringLiteral("Clear")}));
+    EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("EPUB"), QStringLiteral("PDF"), QStringLiteral("Clear")}));
+    controller.filters()->toggleFormat(QStringLiteral("txt"));
+    controller.filters()->toggleFormat(QStringLiteral("m4b"));
+    EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("EPUB"), QStringLiteral("M4B"), QStringLiteral("PDF"),
+                                         QStringLiteral("TXT"), QStringLiteral("Clear")}));
+    controller.filters()->toggleFormat(QStringLiteral("txt"));
+    controller.filters()->toggleFormat(QStringLiteral("m4b"));
     controller.filters()->toggleFormat(QStringLiteral("pdf"));
     controller.filters()->toggleFormat(QStringLiteral("pdf"));
     EXPECT_EQ(pillLabels(), (QStringList{QStringLiteral("EPUB"), QStringLiteral("PDF"), QStringLiteral("Clear")}));
@@ -813,6 +840,16 @@ TEST_F(BooksTabViewTest, TheSortSheetIsTheCentredDialog)
         QQuickItem *fill = findItemByName(tab->window.contentItem(), QStringLiteral("booksSortSheetFill"));
         ASSERT_TRUE(fill);
         EXPECT_EQ(fill->property("color").value<QColor>(), ActiveTheme::instance().shownColors().background);
+        {
+            // A format row: its count, then 10 px on, the 20 px check box.
+            QQuickItem *count = findItemByName(tab->window.contentItem(), QStringLiteral("booksFormatRowCount_epub"));
+            QQuickItem *check = findItemByName(tab->window.contentItem(), QStringLiteral("booksFormatRowCheck_epub"));
+            ASSERT_TRUE(count && check);
+            EXPECT_TRUE(waitFor([&] { return count->width() > 0; }));
+            const qreal countEnd = count->mapToScene(QPointF(count->width(), 0)).x();
+            EXPECT_NEAR(check->mapToScene(QPointF()).x() - countEnd, 10.0, 0.5);
+            EXPECT_EQ(check->width(), 20.0);
+        }
         sheet->setProperty("kind", QStringLiteral("books"));
         QQuickItem *chips = findItemByName(tab->window.contentItem(), QStringLiteral("booksSortKindChips"));
         QQuickItem *title = findItemByName(tab->window.contentItem(), QStringLiteral("booksSortTitle"));
@@ -919,6 +956,37 @@ TEST_F(BooksTabViewTest, TheFeaturedCardNamesItsPlaceAndOffersToGoOn)
         return item("booksFeaturedCard")->property("border").value<QObject *>()->property("width").toReal() == 1.5;
     })) << "its button toggles it into the selection";
     controller.selection()->clear();
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+// The grid's covers stand 12 px apart in a row and 16 px apart between rows.
+TEST_F(BooksTabViewTest, TheGridSpacesItsColumnsAndRowsApart)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("gridGaps.sqlite"), {});
+    ASSERT_TRUE(tab);
+    tab->screen->setWidth(500);
+    QTest::qWait(200); // the new width laid out
+    QQuickItem *grid = nullptr;
+    QList<QQuickItem *> cells;
+    ASSERT_TRUE(waitFor([&] {
+        grid = findItemByName(tab->screen, QStringLiteral("booksGrid"));
+        cells.clear();
+        if (grid)
+            for (QQuickItem *child : grid->childItems())
+                if (child->isVisible() && child->width() > 0)
+                    cells << child;
+        return cells.size() >= 4;
+    }));
+    QQuickItem *first = cells.at(0), *second = cells.at(1);
+    QQuickItem *below = nullptr;
+    for (QQuickItem *cell : cells)
+        if (cell->y() > first->y() && qFuzzyCompare(cell->x(), first->x()))
+            below = cell;
+    ASSERT_TRUE(below) << "a second row";
+    EXPECT_NEAR(second->x() - (first->x() + first->width()), 12.0, 0.5);
+    EXPECT_NEAR(below->y() - (first->y() + first->height()), 16.0, 0.5);
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());

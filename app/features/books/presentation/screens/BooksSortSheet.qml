@@ -253,11 +253,21 @@ Popup {
                                     AppIcon { anchors.centerIn: parent; name: modelData.format === "" ? "menu_book" : modelData.icon; size: 16; color: AppColors.accent }
                                 }
                                 Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: modelData.label; elide: Text.ElideRight; color: AppColors.text }
-                                Text { textFormat: Text.PlainText; text: modelData.count; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textMuted }
-                                AppIcon {
-                                    name: selected ? "check_box" : "check_box_outline_blank"
-                                    size: 20
-                                    color: selected ? AppColors.accent : AppColors.textMuted
+                                // The count sits closer to its check box than the row's other parts do.
+                                Row {
+                                    spacing: 10
+                                    Text {
+                                        objectName: "booksFormatRowCount_" + modelData.format
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        textFormat: Text.PlainText; text: modelData.count; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textMuted
+                                    }
+                                    AppIcon {
+                                        objectName: "booksFormatRowCheck_" + modelData.format
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        name: selected ? "check_box" : "check_box_outline_blank"
+                                        size: 20
+                                        color: selected ? AppColors.accent : AppColors.textMuted
+                                    }
                                 }
                             }
                             MouseArea {

@@ -411,86 +411,94 @@ Item {
         }
 
         // The chosen formats, one pill each (a tap takes it out of the filter); "Clear" with two or more.
-        Flow {
+        ListView {
             objectName: "booksFormatPills"
             visible: root.controller.filters.formatPills.length > 0 && !root.controller.showEmpty
             Layout.fillWidth: true
+            Layout.preferredHeight: 28
+            orientation: ListView.Horizontal
+            boundsBehavior: Flickable.StopAtBounds
+            // a row that fits takes no drags from the category swipe around it
+            interactive: contentWidth > width
+            clip: true
             Layout.leftMargin: root.gutter
             Layout.rightMargin: root.gutter
             Layout.topMargin: 10
             spacing: 8
-            Repeater {
-                model: root.controller.filters.formatPills
-                delegate: Rectangle {
-                    required property var modelData
-                    objectName: modelData.clear ? "booksFormatPillClear" : "booksFormatPill_" + modelData.format
-                    height: 28
-                    width: pillRow.implicitWidth + 22
-                    radius: 14
-                    color: modelData.clear ? "transparent" : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
-                    border.width: modelData.clear ? 0.5 : 1
-                    border.color: modelData.clear ? AppColors.border : AppColors.accent
-                    Row {
-                        id: pillRow
-                        anchors.centerIn: parent
-                        spacing: 5
-                        AppIcon { visible: !modelData.clear; name: "description"; size: 13; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.label
-                            font.family: AppTheme.monoFamily
-                            font.pixelSize: 11
-                            color: modelData.clear ? AppColors.textSecondary : AppColors.accentText
-                        }
-                        AppIcon { visible: !modelData.clear; name: "close"; size: 13; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+            model: root.controller.filters.formatPills
+            delegate: Rectangle {
+                required property var modelData
+                objectName: modelData.clear ? "booksFormatPillClear" : "booksFormatPill_" + modelData.format
+                height: 28
+                width: pillRow.implicitWidth + 22
+                radius: 14
+                color: modelData.clear ? "transparent" : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
+                border.width: modelData.clear ? 0.5 : 1
+                border.color: modelData.clear ? AppColors.border : AppColors.accent
+                Row {
+                    id: pillRow
+                    anchors.centerIn: parent
+                    spacing: 5
+                    AppIcon { visible: !modelData.clear; name: "description"; size: 13; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.label
+                        font.family: AppTheme.monoFamily
+                        font.pixelSize: 11
+                        color: modelData.clear ? AppColors.textSecondary : AppColors.accentText
                     }
-                    TapHandler { onTapped: modelData.clear ? root.controller.filters.clearFormats() : root.controller.filters.toggleFormat(modelData.format) }
-                    Accessible.role: Accessible.Button
-                    Accessible.name: modelData.label
+                    AppIcon { visible: !modelData.clear; name: "close"; size: 13; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
                 }
+                TapHandler { onTapped: modelData.clear ? root.controller.filters.clearFormats() : root.controller.filters.toggleFormat(modelData.format) }
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.label
             }
         }
 
         // The hidden statuses, one pill each; a tap shows that status again.
-        Flow {
+        ListView {
             objectName: "booksStatusPills"
             visible: root.controller.filters.statusPills.length > 0 && !root.controller.showEmpty
             Layout.fillWidth: true
+            Layout.preferredHeight: 28
+            orientation: ListView.Horizontal
+            boundsBehavior: Flickable.StopAtBounds
+            // a row that fits takes no drags from the category swipe around it
+            interactive: contentWidth > width
+            clip: true
             Layout.leftMargin: root.gutter
             Layout.rightMargin: root.gutter
             Layout.topMargin: 10
             spacing: 8
-            Repeater {
-                model: root.controller.filters.statusPills
-                delegate: Rectangle {
-                    id: statusPill
-                    required property string modelData
-                    objectName: "booksStatusPill_" + modelData
-                    height: 28
-                    width: hidingRow.implicitWidth + 22
-                    radius: 14
-                    color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
-                    border.width: 1
-                    border.color: AppColors.accent
-                    Row {
-                        id: hidingRow
-                        anchors.centerIn: parent
-                        spacing: 6
-                        AppIcon { name: "visibility_off"; size: 14; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(statusPill.modelData))
-                            font.pixelSize: 9
-                            color: AppColors.accentText
-                        }
-                        AppIcon { name: "close"; size: 14; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+            model: root.controller.filters.statusPills
+            delegate: Rectangle {
+                id: statusPill
+                required property string modelData
+                objectName: "booksStatusPill_" + modelData
+                height: 28
+                width: hidingRow.implicitWidth + 22
+                radius: 14
+                color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
+                border.width: 1
+                border.color: AppColors.accent
+                Row {
+                    id: hidingRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    AppIcon { name: "visibility_off"; size: 14; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(statusPill.modelData))
+                        font.pixelSize: 9
+                        color: AppColors.accentText
                     }
-                    MouseArea { anchors.fill: parent; onClicked: root.controller.filters.showStatus(statusPill.modelData) }
-                    Accessible.role: Accessible.Button
-                    Accessible.name: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(statusPill.modelData))
+                    AppIcon { name: "close"; size: 14; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
                 }
+                MouseArea { anchors.fill: parent; onClicked: root.controller.filters.showStatus(statusPill.modelData) }
+                Accessible.role: Accessible.Button
+                Accessible.name: AppLocalizations.of.tr("libraryStatusHiding", LibraryRules.statusFilterLabel(statusPill.modelData))
             }
         }
 
@@ -1085,20 +1093,22 @@ Item {
                         }
                     }
 
-                    Flow {
+                    Grid {
                         id: grid
                         objectName: "booksGrid"
                         visible: root.controller.viewMode === "grid"
                         readonly property real available: flick.width - 2 * root.gutter
                         // The shelf's covers per row, or as many as the width holds.
-                        readonly property int columns: ShelfColumns.columns > 0
-                                                       ? ShelfColumns.columns
-                                                       : Math.max(2, Math.floor((available + 14) / (root.narrow ? 124 : 164)))
-                        readonly property real cellWidth: (available - (columns - 1) * 14) / columns
+                        readonly property int gridColumns: ShelfColumns.columns > 0
+                                                           ? ShelfColumns.columns
+                                                           : Math.max(2, Math.floor((available + 12) / (root.narrow ? 124 : 164)))
+                        readonly property real cellWidth: (available - (gridColumns - 1) * 12) / gridColumns
                         Layout.fillWidth: true
                         Layout.leftMargin: root.gutter
                         Layout.rightMargin: root.gutter
-                        spacing: 14
+                        columns: gridColumns
+                        columnSpacing: 12
+                        rowSpacing: 16
                         Repeater {
                             model: root.controller.viewMode === "grid" ? root.controller.shelfModel : []
                             delegate: Item {

@@ -43,12 +43,13 @@ QString BooksTabFilters::sortKey() const { return m_tab.m_state ? m_tab.m_state-
 
 QVariantList BooksTabFilters::formatPills() const
 {
-    // One pill per format the filter shows, in the order they were chosen (a tap takes it out of the filter),
-    // and a "Clear" pill once two or more are chosen.
+    // One pill per format the filter shows, by name whatever order they were chosen in (a tap takes it out
+    // of the filter), and a "Clear" pill once two or more are chosen.
     QVariantList out;
     if (!m_tab.m_state)
         return out;
-    const QStringList &formats = m_tab.m_state->filters().formats;
+    QStringList formats = m_tab.m_state->filters().formats;
+    formats.sort();
     for (const QString &format : std::as_const(formats))
         out.append(QVariantMap{{QStringLiteral("format"), format}, {QStringLiteral("label"), format.toUpper()}});
     if (formats.size() >= 2)
