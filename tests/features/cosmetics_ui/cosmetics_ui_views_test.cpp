@@ -3,6 +3,7 @@
 // and screen-reader stops. Fails on any QML warning. Pictures go to $VELMORA_COSMETICS_UI_SHOTS (else
 // "cosmetics_ui_shots" beside the test program).
 
+#include "support/drawn_text.h"
 #include "app/qml_modules.h"
 #include "core/state/app_scope.h"
 #include "features/auth/domain/account_state.h"
@@ -444,19 +445,6 @@ TEST_F(CosmeticsUiViewsTest, AStatusChangeFadesOnlyTheStatusLine)
     QTest::qWait(300);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
-
-namespace {
-// The logical pixel size a text item draws at, whether its font was given in pixels or (a size between two
-// pixels) in points.
-double drawnPixels(QObject *text)
-{
-    const QFont font = text->property("font").value<QFont>();
-    if (font.pixelSize() > 0)
-        return font.pixelSize();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return font.pointSizeF() * (screen ? screen->logicalDotsPerInchY() : 96) / 72;
-}
-} // namespace
 
 TEST_F(CosmeticsUiViewsTest, WardrobeTextsDrawAtTheirSizesAndRowsFitTheirWidth)
 {

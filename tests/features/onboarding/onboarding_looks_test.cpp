@@ -1,5 +1,6 @@
 // The sizes and shadows the onboarding's tour rows, book pages, reveal line and emblem draw with, read from the
 // items themselves (fractional text sizes, blurred rather than flat shadows).
+#include "support/drawn_text.h"
 #include "app/qml_modules.h"
 #include "core/state/app_scope.h"
 #include "core/theme/theme_mode.h"
@@ -16,14 +17,6 @@
 
 namespace {
 
-double drawnPixels(QObject *text)
-{
-    const QFont font = text->property("font").value<QFont>();
-    if (font.pixelSize() > 0)
-        return font.pixelSize();
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return font.pointSizeF() * (screen ? screen->logicalDotsPerInchY() : 96) / 72;
-}
 
 QList<QObject *> textsIn(QObject *root)
 {

@@ -1,6 +1,7 @@
 // Renders the settings hub and the preference screens inside the real root view at 420, 800 and 1400 wide, in
 // light and dark, and checks what the rows show and do. Pictures land in $VELMORA_SETTINGS_SHOTS (default:
 // settings-shots/ beside the test program); run under xvfb-run to see them as a user would.
+#include "support/drawn_text.h"
 #include "app/root_view.h"
 #include "core/database/database_service.h"
 #include "core/router/app_router.h"
@@ -1425,10 +1426,8 @@ TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingD
         QQuickItem *loss = findShown(content, QStringLiteral("lossText%1").arg(i));
         ASSERT_TRUE(loss) << i;
         // The half size is kept (set in points at the screen's density), not rounded to 13.
-        const QFont lossFont = loss->property("font").value<QFont>();
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        EXPECT_EQ(lossFont.pixelSize(), -1) << i;
-        EXPECT_NEAR(lossFont.pointSizeF() * (screen ? screen->logicalDotsPerInchY() : 96) / 72, 12.5, 0.01) << i;
+        EXPECT_EQ(loss->property("font").value<QFont>().pixelSize(), -1) << i;
+        EXPECT_NEAR(drawnPixels(loss), 12.5, 0.01) << i;
         EXPECT_DOUBLE_EQ(loss->property("lineHeight").toDouble(), 1.4) << i;
     }
     field->setProperty("text", QStringLiteral("LIN@example.com "));
