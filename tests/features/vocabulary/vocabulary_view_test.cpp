@@ -378,3 +378,34 @@ TEST_F(VocabularyViewTest, TheRemoveDialogAsksThenRemoves)
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
+
+TEST_F(VocabularyViewTest, EachWordCardIsItsOwnReaderStopAndTheActionsEndWithAGap)
+{
+    addWords();
+    Shown s = show(kSizes[1].w, kSizes[1].h);
+    ASSERT_TRUE(s.window);
+    QQuickItem *content = s.window->contentItem();
+    ASSERT_TRUE(waitUntil([&] { return findNamed(content, "removeWord") != nullptr; }));
+    // A card is a stop of its own whose parts are read one by one, named by its word.
+    QStringList labels;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("savedWordStop")) {
+            EXPECT_FALSE(item->property("mergeDescendants").toBool());
+            labels << item->property("label").toString();
+        }
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(content);
+    EXPECT_TRUE(labels.contains("lantern")) << labels.join(",").toStdString();
+    EXPECT_TRUE(labels.contains("tide")) << labels.join(",").toStdString();
+    // The header's actions: text size, practice, then a 4-wide gap.
+    auto *practice = qobject_cast<QQuickItem *>(findNamed(content, "practice"));
+    ASSERT_TRUE(practice);
+    QQuickItem *row = practice->parentItem()->parentItem();
+    ASSERT_TRUE(row);
+    const QList<QQuickItem *> kids = row->childItems();
+    ASSERT_FALSE(kids.isEmpty());
+    EXPECT_EQ(kids.last()->objectName(), QString("actionsEndGap"));
+    EXPECT_EQ(kids.last()->width(), 4.0);
+}

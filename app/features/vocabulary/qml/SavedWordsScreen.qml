@@ -45,7 +45,9 @@ FloatingSubpageScaffold {
                 color: AppColors.accent
                 Text { textFormat: Text.PlainText; id: badge; anchors.centerIn: parent; text: words.dueCount; font: AppTheme.font(AppTheme.sansFamily, 11, 700); color: "black" }
             }
-        }
+        },
+        // A little air between the practice badge and the header's edge.
+        Item { objectName: "actionsEndGap"; width: 4; height: 1 }
     ]
 
     SavedWordsModel { id: words; objectName: "savedWordsModel" }
@@ -204,157 +206,168 @@ FloatingSubpageScaffold {
                 // The open cards by word id: the list is rebuilt on every change of the saved words, and a card the
                 // reader opened stays open through it (closed once it has nothing more to show).
                 property var expandedIds: ({})
-                delegate: Rectangle {
-                    id: card
+                // Each card is its own screen-reader stop (its parts read one by one), and reaching it scrolls the
+                // list to it.
+                delegate: ScreenReaderAutoScroll {
+                    id: stop
                     required property var modelData
-                    property bool expanded: modelData.expandable && wordList.expandedIds[modelData.id] === true
-                    function toggle() {
-                        const open = Object.assign({}, wordList.expandedIds)
-                        open[modelData.id] = !expanded
-                        wordList.expandedIds = open
-                    }
+                    objectName: "savedWordStop"
+                    label: modelData.word
                     x: 16
                     width: ListView.view.width - 32
-                    height: body.implicitHeight + 28
-                    radius: 12
-                    color: AppColors.surface
-                    border.width: 0.5
-                    border.color: AppColors.hairline
-                    Column {
-                        id: body
-                        x: 14
-                        y: 14
-                        width: parent.width - 28
-                        spacing: 6
-                        Item {
-                            width: parent.width
-                            height: head.implicitHeight
-                            Column {
-                                id: head
-                                width: parent.width - 70
-                                spacing: 6
-                                Row {
-                                    spacing: 8
-                                    Text { text: card.modelData.word; textFormat: Text.PlainText; font: AppTheme.font(AppTheme.serifFamily, 19 * VocabTextScale.factor, 600); color: AppColors.text }
-                                    Text { textFormat: Text.PlainText; anchors.baseline: parent.children[0].baseline; text: card.modelData.flag; font.pixelSize: 15 * VocabTextScale.factor }
-                                }
-                                VocabMasteryPill { band: card.modelData.band; label: card.modelData.bandLabel; bandColor: page.bandColors[card.modelData.band] }
-                                Text {
-                                    visible: text !== ""
-                                    width: parent.width
-                                    text: card.modelData.meta
-                                    textFormat: Text.PlainText
-                                    font.family: AppTheme.sansFamily
-                                    font.pixelSize: 13 * VocabTextScale.factor
-                                    font.italic: true
-                                    color: AppColors.accentText
-                                }
-                                Text {
-                                    visible: text !== ""
-                                    width: parent.width
-                                    text: card.modelData.definition
-                                    textFormat: Text.PlainText
-                                    wrapMode: Text.WordWrap
-                                    maximumLineCount: card.expanded ? 1000 : 4
-                                    elide: Text.ElideRight
-                                    lineHeight: 1.4
-                                    font: AppTheme.font(AppTheme.serifFamily, 15 * VocabTextScale.factor, 400)
-                                    color: AppColors.textSecondary
-                                }
-                            }
-                            MouseArea { anchors.fill: head; enabled: card.modelData.expandable; onClicked: card.toggle() }
-                            Row {
-                                anchors.right: parent.right
-                                HeaderIconButton {
-                                    objectName: "removeWord"
-                                    icon: "delete_outline"
-                                    onTapped: { confirm.target = card.modelData; confirm.open() }
-                                }
-                                HeaderIconButton {
-                                    visible: card.modelData.expandable
-                                    icon: card.expanded ? "expand_less" : "expand_more"
-                                    onTapped: card.toggle()
-                                }
-                            }
+                    height: card.height
+                    readonly property alias expanded: card.expanded
+                    Rectangle {
+                        id: card
+                        readonly property var modelData: stop.modelData
+                        property bool expanded: modelData.expandable && wordList.expandedIds[modelData.id] === true
+                        function toggle() {
+                            const open = Object.assign({}, wordList.expandedIds)
+                            open[modelData.id] = !expanded
+                            wordList.expandedIds = open
                         }
+                        width: stop.width
+                        height: body.implicitHeight + 28
+                        radius: 12
+                        color: AppColors.surface
+                        border.width: 0.5
+                        border.color: AppColors.hairline
                         Column {
-                            visible: card.expanded
-                            width: parent.width
+                            id: body
+                            x: 14
+                            y: 14
+                            width: parent.width - 28
                             spacing: 6
-                            Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
-                            Repeater {
-                                model: card.expanded ? card.modelData.lines : []
-                                delegate: Text {
-                                    required property var modelData
-                                    readonly property bool tagged: (modelData.tags || "") !== ""
-                                    objectName: "entryLine_" + modelData.kind
-                                    width: body.width - (modelData.kind === "example" ? 14 : 0)
-                                    x: modelData.kind === "example" ? 14 : 0
-                                    // A sense's tags lead its paragraph in their own small accent italics; the
-                                    // dictionary's words are escaped, so only this markup is read.
-                                    text: tagged ? "<span style=\"font-family:'" + AppTheme.sansFamily + "'; font-style:italic; font-weight:600; font-size:"
-                                                   + Math.round(12 * VocabTextScale.factor) + "px; color:" + AppColors.accentInk + ";\">"
-                                                   + ComponentRules.escaped(modelData.tags) + "</span>&nbsp;&nbsp;" + ComponentRules.escaped(modelData.text)
-                                                 : modelData.text
-                                    textFormat: tagged ? Text.RichText : Text.PlainText
-                                    lineHeight: modelData.kind === "sense" ? 1.4 : modelData.kind === "example" ? 1.45 : 1
-                                    wrapMode: Text.WordWrap
-                                    font.family: modelData.kind === "pos" ? AppTheme.sansFamily : AppTheme.serifFamily
-                                    font.pixelSize: (modelData.kind === "pos" ? 12 : 15) * VocabTextScale.factor
-                                    font.italic: modelData.kind !== "sense"
-                                    font.bold: modelData.kind === "pos"
-                                    color: modelData.kind === "pos" ? AppColors.accentInk : modelData.kind === "example" ? AppColors.textSecondary : AppColors.text
+                            Item {
+                                width: parent.width
+                                height: head.implicitHeight
+                                Column {
+                                    id: head
+                                    width: parent.width - 70
+                                    spacing: 6
+                                    Row {
+                                        spacing: 8
+                                        Text { text: card.modelData.word; textFormat: Text.PlainText; font: AppTheme.font(AppTheme.serifFamily, 19 * VocabTextScale.factor, 600); color: AppColors.text }
+                                        Text { textFormat: Text.PlainText; anchors.baseline: parent.children[0].baseline; text: card.modelData.flag; font.pixelSize: 15 * VocabTextScale.factor }
+                                    }
+                                    VocabMasteryPill { band: card.modelData.band; label: card.modelData.bandLabel; bandColor: page.bandColors[card.modelData.band] }
+                                    Text {
+                                        visible: text !== ""
+                                        width: parent.width
+                                        text: card.modelData.meta
+                                        textFormat: Text.PlainText
+                                        font.family: AppTheme.sansFamily
+                                        font.pixelSize: 13 * VocabTextScale.factor
+                                        font.italic: true
+                                        color: AppColors.accentText
+                                    }
+                                    Text {
+                                        visible: text !== ""
+                                        width: parent.width
+                                        text: card.modelData.definition
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.WordWrap
+                                        maximumLineCount: card.expanded ? 1000 : 4
+                                        elide: Text.ElideRight
+                                        lineHeight: 1.4
+                                        font: AppTheme.font(AppTheme.serifFamily, 15 * VocabTextScale.factor, 400)
+                                        color: AppColors.textSecondary
+                                    }
+                                }
+                                MouseArea { anchors.fill: head; enabled: card.modelData.expandable; onClicked: card.toggle() }
+                                Row {
+                                    anchors.right: parent.right
+                                    HeaderIconButton {
+                                        objectName: "removeWord"
+                                        icon: "delete_outline"
+                                        onTapped: { confirm.target = card.modelData; confirm.open() }
+                                    }
+                                    HeaderIconButton {
+                                        visible: card.modelData.expandable
+                                        icon: card.expanded ? "expand_less" : "expand_more"
+                                        onTapped: card.toggle()
+                                    }
                                 }
                             }
-                            Rectangle {
-                                visible: card.modelData.context !== ""
+                            Column {
+                                visible: card.expanded
                                 width: parent.width
-                                height: ctx.implicitHeight + 16
-                                radius: 8
-                                color: AppColors.surfaceRaised
-                                Text {
-                                    id: ctx
-                                    objectName: "wordContext"
-                                    x: 8; y: 8
-                                    width: parent.width - 16
-                                    text: card.modelData.context
-                                    textFormat: Text.PlainText
-                                    wrapMode: Text.WordWrap
-                                    lineHeight: 1.45
-                                    font.family: AppTheme.serifFamily
-                                    font.pixelSize: 15 * VocabTextScale.factor
-                                    font.italic: true
-                                    color: AppColors.text
+                                spacing: 6
+                                Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
+                                Repeater {
+                                    model: card.expanded ? card.modelData.lines : []
+                                    delegate: Text {
+                                        required property var modelData
+                                        readonly property bool tagged: (modelData.tags || "") !== ""
+                                        objectName: "entryLine_" + modelData.kind
+                                        width: body.width - (modelData.kind === "example" ? 14 : 0)
+                                        x: modelData.kind === "example" ? 14 : 0
+                                        // A sense's tags lead its paragraph in their own small accent italics; the
+                                        // dictionary's words are escaped, so only this markup is read.
+                                        text: tagged ? "<span style=\"font-family:'" + AppTheme.sansFamily + "'; font-style:italic; font-weight:600; font-size:"
+                                                       + Math.round(12 * VocabTextScale.factor) + "px; color:" + AppColors.accentInk + ";\">"
+                                                       + ComponentRules.escaped(modelData.tags) + "</span>&nbsp;&nbsp;" + ComponentRules.escaped(modelData.text)
+                                                     : modelData.text
+                                        textFormat: tagged ? Text.RichText : Text.PlainText
+                                        lineHeight: modelData.kind === "sense" ? 1.4 : modelData.kind === "example" ? 1.45 : 1
+                                        wrapMode: Text.WordWrap
+                                        font.family: modelData.kind === "pos" ? AppTheme.sansFamily : AppTheme.serifFamily
+                                        font.pixelSize: (modelData.kind === "pos" ? 12 : 15) * VocabTextScale.factor
+                                        font.italic: modelData.kind !== "sense"
+                                        font.bold: modelData.kind === "pos"
+                                        color: modelData.kind === "pos" ? AppColors.accentInk : modelData.kind === "example" ? AppColors.textSecondary : AppColors.text
+                                    }
                                 }
-                            }
-                            RowLayout {
-                                visible: card.modelData.showProgress
-                                width: parent.width
-                                Text {
-                                    textFormat: Text.PlainText
-                                    Layout.fillWidth: true
-                                    text: card.modelData.progress
-                                    wrapMode: Text.WordWrap
-                                    lineHeight: 1.5
-                                    font: AppTheme.font(AppTheme.sansFamily, 12.5 * VocabTextScale.factor, 400)
-                                    color: AppColors.textSecondary
+                                Rectangle {
+                                    visible: card.modelData.context !== ""
+                                    width: parent.width
+                                    height: ctx.implicitHeight + 16
+                                    radius: 8
+                                    color: AppColors.surfaceRaised
+                                    Text {
+                                        id: ctx
+                                        objectName: "wordContext"
+                                        x: 8; y: 8
+                                        width: parent.width - 16
+                                        text: card.modelData.context
+                                        textFormat: Text.PlainText
+                                        wrapMode: Text.WordWrap
+                                        lineHeight: 1.45
+                                        font.family: AppTheme.serifFamily
+                                        font.pixelSize: 15 * VocabTextScale.factor
+                                        font.italic: true
+                                        color: AppColors.text
+                                    }
                                 }
-                                Button {
-                                    id: resetButton
-                                    objectName: "resetProgress"
-                                    flat: true
-                                    font.capitalization: Font.MixedCase
-                                    text: AppLocalizations.of.tr("settingsVocabResetProgress")
-                                    onClicked: words.resetProgress(card.modelData.id)
-                                    contentItem: Row {
-                                        spacing: 6
-                                        AppIcon { name: "refresh"; size: 16 * VocabTextScale.factor; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
-                                        Text {
-                                            textFormat: Text.PlainText
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            text: resetButton.text
-                                            font: AppTheme.font(AppTheme.sansFamily, 13 * VocabTextScale.factor, 500)
-                                            color: AppColors.accentText
+                                RowLayout {
+                                    visible: card.modelData.showProgress
+                                    width: parent.width
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        Layout.fillWidth: true
+                                        text: card.modelData.progress
+                                        wrapMode: Text.WordWrap
+                                        lineHeight: 1.5
+                                        font: AppTheme.font(AppTheme.sansFamily, 12.5 * VocabTextScale.factor, 400)
+                                        color: AppColors.textSecondary
+                                    }
+                                    Button {
+                                        id: resetButton
+                                        objectName: "resetProgress"
+                                        flat: true
+                                        font.capitalization: Font.MixedCase
+                                        text: AppLocalizations.of.tr("settingsVocabResetProgress")
+                                        onClicked: words.resetProgress(card.modelData.id)
+                                        contentItem: Row {
+                                            spacing: 6
+                                            AppIcon { name: "refresh"; size: 16 * VocabTextScale.factor; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }
+                                            Text {
+                                                textFormat: Text.PlainText
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                text: resetButton.text
+                                                font: AppTheme.font(AppTheme.sansFamily, 13 * VocabTextScale.factor, 500)
+                                                color: AppColors.accentText
+                                            }
                                         }
                                     }
                                 }
