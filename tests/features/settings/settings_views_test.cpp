@@ -1487,6 +1487,19 @@ TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingD
     EXPECT_EQ(sheet->property("result").toBool(), true);
     EXPECT_TRUE(model->property("loadingShown").toBool());
     EXPECT_EQ(auth->deletions, 1);
+    // The loading card's subtitle reads in 12.5 and its progress line in 11.5, half sizes kept.
+    {
+        QObject *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<QObject *>(QStringLiteral("loadingDialog"))); }));
+        const QScreen *shown = QGuiApplication::primaryScreen();
+        const double dpi = shown ? shown->logicalDotsPerInchY() : 96;
+        for (const auto &[name, size] : {std::pair{"loadingSubtitle", 12.5}, std::pair{"loadingProgress", 11.5}}) {
+            QQuickItem *text = dialog->findChild<QQuickItem *>(QLatin1String(name));
+            ASSERT_TRUE(text) << name;
+            const QFont font = text->property("font").value<QFont>();
+            EXPECT_NEAR(font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72, size, 0.01) << name;
+        }
+    }
     auth->answered = true;
     EXPECT_TRUE(waitUntil([&] { return !model->property("loadingShown").toBool(); }));
     EXPECT_FALSE(model->property("deleting").toBool());
