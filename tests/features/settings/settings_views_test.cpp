@@ -946,6 +946,48 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
         ASSERT_TRUE(leading) << i;
         EXPECT_EQ(leading->property("radius").toReal(), i == 2 ? 8.0 : 6.0) << "covers sit in a frame rounded by 6";
     }
+    // As drawn: a cover is cut to its frame's rounded corners, the breakdown bar is rounded at its two ends only,
+    // and the legend keeps 14 between entries and 6 between its lines.
+    {
+        settleForShot(300);
+        const QImage drawn = window.grabWindow();
+        const qreal dpr = drawn.devicePixelRatio();
+        const auto pixel = [&](QQuickItem *item, QPointF p) {
+            const QPointF s = item->mapToScene(p) * dpr;
+            return drawn.pixelColor(int(s.x()), int(s.y()));
+        };
+        // The rounded cuts are shader masks, which the software scene graph of the offscreen runs does not draw;
+        // on a window drawn with shaders (tools/xvfb_test.sh) they are judged by the pixels.
+        const bool shaders = window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software;
+        QQuickItem *bookLeading = findShown(findShown(content, QStringLiteral("storageTile1")), QStringLiteral("tileLeading"));
+        ASSERT_TRUE(bookLeading);
+        if (shaders) {
+            EXPECT_EQ(pixel(bookLeading, {0.5, 0.5}), pixel(bookLeading, {-3, 0.5})) << "the cover's corner is cut round";
+            EXPECT_NE(pixel(bookLeading, {0.5, 24}), pixel(bookLeading, {-3, 24})) << "the cover fills its frame";
+            QQuickItem *segment = findShown(content, QStringLiteral("breakdownSegment"));
+            ASSERT_TRUE(segment);
+            // Edge pixels are smoothed, so they are judged as near one colour or the other.
+            const auto near = [](const QColor &a, const QColor &b) {
+                return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}) < 40;
+            };
+            const QColor card = pixel(segment, {0.5, -4});
+            const QColor fill = pixel(segment, {segment->width() / 2, 3});
+            EXPECT_TRUE(near(pixel(segment, {0.5, 0.5}), card)) << "the bar's first end is rounded";
+            EXPECT_TRUE(near(pixel(segment, {segment->width() - 1, 0.5}), fill)) << "where two blocks meet the bar stays square";
+        }
+        QQuickItem *legend = findShown(content, QStringLiteral("breakdownLegend"));
+        ASSERT_TRUE(legend);
+        QList<QQuickItem *> entries;
+        for (QQuickItem *child : legend->childItems())
+            if (QQuickItem *entry = child->objectName() == QStringLiteral("legendEntry") ? child : findShown(child, QStringLiteral("legendEntry")))
+                entries << entry;
+        ASSERT_GE(entries.size(), 2);
+        const auto inLegend = [&](QQuickItem *entry) { return entry->mapToItem(legend, QPointF(0, 0)); };
+        EXPECT_EQ(inLegend(entries[1]).x() - (inLegend(entries[0]).x() + entries[0]->width()), 14.0);
+        legend->setWidth(40); // one entry to a line
+        QTest::qWait(50);
+        EXPECT_EQ(inLegend(entries[1]).y() - (inLegend(entries[0]).y() + entries[0]->height()), 6.0);
+    }
     // Pulled past its top, the page scans again, with the pull's indicator shown until the scan has ended.
     {
         QQuickItem *pull = findShown(content, QStringLiteral("storagePull"));
@@ -1444,6 +1486,19 @@ TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingD
     EXPECT_EQ(sheet->property("result").toBool(), true);
     EXPECT_TRUE(model->property("loadingShown").toBool());
     EXPECT_EQ(auth->deletions, 1);
+    // The loading card's subtitle reads in 12.5 and its progress line in 11.5, half sizes kept.
+    {
+        QObject *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = screen->findChild<QObject *>(QStringLiteral("loadingDialog"))); }));
+        const QScreen *shown = QGuiApplication::primaryScreen();
+        const double dpi = shown ? shown->logicalDotsPerInchY() : 96;
+        for (const auto &[name, size] : {std::pair{"loadingSubtitle", 12.5}, std::pair{"loadingProgress", 11.5}}) {
+            QQuickItem *text = dialog->findChild<QQuickItem *>(QLatin1String(name));
+            ASSERT_TRUE(text) << name;
+            const QFont font = text->property("font").value<QFont>();
+            EXPECT_NEAR(font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72, size, 0.01) << name;
+        }
+    }
     auth->answered = true;
     EXPECT_TRUE(waitUntil([&] { return !model->property("loadingShown").toBool(); }));
     EXPECT_FALSE(model->property("deleting").toBool());

@@ -186,10 +186,12 @@ Popup {
             width: 260
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            objectName: "loadingSubtitle"
             text: dialog.subtitle
             font.family: AppTheme.serifFamily
             font.italic: true
-            font.pixelSize: 12
+            // The half size is kept: set in points at the screen's density, not rounded to whole pixels.
+            font.pointSize: AppTheme.font(AppTheme.serifFamily, 12.5).pointSize
             color: AppColors.textSecondary
         }
         Text {
@@ -200,7 +202,7 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             text: dialog.progress
             font.family: AppTheme.sansFamily
-            font.pixelSize: 11
+            font.pointSize: AppTheme.font(AppTheme.sansFamily, 11.5).pointSize
             color: AppColors.textSecondary
             opacity: 0.85
         }

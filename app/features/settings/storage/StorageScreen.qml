@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
@@ -116,38 +117,56 @@ FloatingSubpageScaffold {
                                 Text { textFormat: Text.PlainText; objectName: "storageLine"; text: storage.summary.line || ""; font.family: AppTheme.sansFamily; font.pixelSize: 12; color: AppColors.textSecondary }
                             }
                         }
-                        Row {
+                        // One bar rounded at its two ends: the blocks meet square and the bar's outline cuts them.
+                        Item {
                             objectName: "breakdownBar"
                             visible: (storage.summary.segments || []).length > 0
                             width: parent.width
                             height: visible ? 6 : 0
-                            readonly property real weights: {
-                                let s = 0
-                                for (const seg of (storage.summary.segments || [])) s += seg.weight
-                                return Math.max(1, s)
+                            layer.enabled: visible
+                            layer.effect: OpacityMask {
+                                maskSource: Rectangle { width: summaryColumn.width; height: 6; radius: 3 }
                             }
-                            Repeater {
-                                model: storage.summary.segments || []
-                                Rectangle {
-                                    required property var modelData
-                                    width: parent.width * modelData.weight / parent.weights
-                                    height: 6
-                                    radius: 3
-                                    color: modelData.color === "accent" ? AppColors.accent : modelData.color
+                            Row {
+                                id: barBlocks
+                                anchors.fill: parent
+                                readonly property real weights: {
+                                    let s = 0
+                                    for (const seg of (storage.summary.segments || [])) s += seg.weight
+                                    return Math.max(1, s)
+                                }
+                                Repeater {
+                                    model: storage.summary.segments || []
+                                    Rectangle {
+                                        required property var modelData
+                                        objectName: "breakdownSegment"
+                                        width: barBlocks.width * modelData.weight / barBlocks.weights
+                                        height: 6
+                                        color: modelData.color === "accent" ? AppColors.accent : modelData.color
+                                    }
                                 }
                             }
                         }
+                        // 14 between entries and 6 between lines: the lines are 6 apart and each entry carries the
+                        // other 8 after it.
                         Flow {
+                            objectName: "breakdownLegend"
                             visible: (storage.summary.segments || []).length > 0
-                            width: parent.width
-                            spacing: 14
+                            width: parent.width + 8
+                            spacing: 6
                             Repeater {
                                 model: storage.summary.segments || []
-                                Row {
+                                Item {
                                     required property var modelData
-                                    spacing: 6
-                                    Rectangle { width: 8; height: 8; radius: 4; anchors.verticalCenter: parent.verticalCenter; color: modelData.color === "accent" ? AppColors.accent : modelData.color }
-                                    Text { textFormat: Text.PlainText; text: modelData.label + " · " + modelData.size; font.family: AppTheme.sansFamily; font.pixelSize: 11; color: AppColors.textSecondary }
+                                    width: entry.width + 8
+                                    height: entry.height
+                                    Row {
+                                        id: entry
+                                        objectName: "legendEntry"
+                                        spacing: 6
+                                        Rectangle { width: 8; height: 8; radius: 4; anchors.verticalCenter: parent.verticalCenter; color: modelData.color === "accent" ? AppColors.accent : modelData.color }
+                                        Text { textFormat: Text.PlainText; text: modelData.label + " · " + modelData.size; font.family: AppTheme.sansFamily; font.pixelSize: 11; color: AppColors.textSecondary }
+                                    }
                                 }
                             }
                         }

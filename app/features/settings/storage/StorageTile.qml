@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
@@ -29,7 +30,11 @@ Rectangle {
         // A novel's or book's cover sits in a frame rounded by 6; the cache and leftover icons in a box rounded by 8.
         radius: tile.item.framed === true ? 6 : 8
         color: Qt.rgba(tile.tint.r, tile.tint.g, tile.tint.b, 0.12)
-        clip: true
+        // A plain clip would keep the cover's square corners; the mask cuts it to the frame's rounding.
+        layer.enabled: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle { width: leading.width; height: leading.height; radius: leading.radius }
+        }
         AppIcon { anchors.centerIn: parent; name: tile.item.icon || "folder"; size: 18; color: tile.tint }
         GeneratedBookCover {
             objectName: "tileGeneratedCover"
