@@ -242,6 +242,9 @@ bool ModalPopupInput::relayWheel(QWheelEvent *wheel)
                 QWheelEvent relayed(target->mapFromScene(at), wheel->globalPosition(), wheel->pixelDelta(),
                                     wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
                                     wheel->inverted(), wheel->source(), wheel->pointingDevice());
+                // A list measures the wheel's speed from the events' times: a relayed turn without one counts as
+                // no time after the last and is dropped, so after the first turn the sheet stood still.
+                relayed.setTimestamp(wheel->timestamp());
                 relayed.setAccepted(true);
                 QCoreApplication::sendEvent(target, &relayed);
                 if (relayed.isAccepted())

@@ -659,11 +659,15 @@ Item {
 )")) << stage.error.toStdString();
     QQuickWindow &window = stage.root->window;
     const auto list = [&](const char *name) { return stage.made->property(name).value<QQuickItem *>(); };
+    // Each turn carries its time, as the display's events do: a list measures its speed from them and takes
+    // turns with no time between them for one.
+    ulong stamp = 100000;
     const auto turnOver = [&](QPointF at) {
         for (int turn = 0; turn < 3; ++turn) {
             QWheelEvent wheel(at, window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
                               QPointingDevice::primaryPointingDevice());
+            wheel.setTimestamp(stamp += 60);
             QCoreApplication::sendEvent(&window, &wheel);
         }
     };
@@ -679,6 +683,12 @@ Item {
     turnOver(upperList->mapToScene(QPointF(upperList->width() / 2, upperList->height() / 2)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return upperList->property("contentY").toReal() > 0; }, 2000))
         << "the sheet on top scrolls";
+    // And goes on scrolling under later turns, with no press in it first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !upperList->property("moving").toBool(); }, 3000));
+    const qreal upperAt = upperList->property("contentY").toReal();
+    turnOver(upperList->mapToScene(QPointF(upperList->width() / 2, upperList->height() / 2)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return upperList->property("contentY").toReal() > upperAt; }, 2000))
+        << "the sheet on top scrolls again";
     turnOver(list("lowerList")->mapToScene(QPointF(60, 60)));
     QTest::qWait(300);
     EXPECT_EQ(list("lowerList")->property("contentY").toReal(), lowerAt) << "the covered sheet stays where it was";

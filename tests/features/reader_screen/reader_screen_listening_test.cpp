@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -53,7 +54,7 @@ struct ListeningFixture {
 
 // Built alone, without a screen: listening asked for by the route starts 600 ms after the first chapter shows,
 // with the work's header; the spoken place follows this work's speech only; a paragraph of another chapter than
-// the shown one is not read; speech's own Next takes speech into the chapter it opens; and once the screen has
+// the shown one is read from that chapter; speech's own Next takes speech into the chapter it opens; and once the screen has
 // stopped speech is no longer followed and its moves are withdrawn.
 TEST(ReaderScreenListeningTest, ReadingAloudAndFollowingSpeechWithoutAScreen)
 {
@@ -74,12 +75,29 @@ TEST(ReaderScreenListeningTest, ReadingAloudAndFollowingSpeechWithoutAScreen)
     EXPECT_TRUE(f.listening.speechPosition()->active());
     EXPECT_EQ(f.listening.speechPosition()->chapterIdx(), 2);
 
-    f.listening.readFromSurfaceParagraph(3, 1);
-    EXPECT_EQ(f.started.size(), 1) << "only the chapter on screen reads from a paragraph";
     f.listening.readFromSurfaceParagraph(2, 1);
     ASSERT_EQ(f.started.size(), 2);
     EXPECT_EQ(f.started.last().paragraphIdx, 1);
+    EXPECT_TRUE(f.started.last().chosenParagraph);
+    EXPECT_EQ(f.started.last().title, "Title 2");
     EXPECT_EQ(f.listening.speechPosition()->paragraphIdx(), 1);
+    // A paragraph of another chapter the continuous reader holds (the one appended below): speech reads that
+    // chapter from that paragraph, with the reader's text and title of it; one the reader does not hold, nothing.
+    f.session->stored.insert(3, CachedChapter{QStringLiteral("a\nb\nc\nd\ne"), true, {}, QStringLiteral("Held 3")});
+    f.listening.readFromSurfaceParagraph(7, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.started.size(), 2);
+    f.listening.readFromSurfaceParagraph(3, 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.started.size() == 3; }, 1000));
+    ASSERT_EQ(f.started.size(), 3);
+    EXPECT_EQ(f.started.last().chapterIdx, 3);
+    EXPECT_EQ(f.started.last().paragraphIdx, 4);
+    EXPECT_TRUE(f.started.last().chosenParagraph);
+    EXPECT_EQ(f.started.last().content, "a\nb\nc\nd\ne");
+    EXPECT_EQ(f.started.last().title, "Held 3");
+    EXPECT_EQ(f.started.last().coverUri, "cover.png");
+    f.listening.readFromSurfaceParagraph(2, 1);
+    ASSERT_EQ(f.started.size(), 4);
 
     f.speech.setState({ReaderSpeechState::Status::playing, QStringLiteral("other"), 0, 0, {}, QStringLiteral("Heavy")});
     EXPECT_FALSE(f.listening.speechPosition()->active()) << "another work's speech";
@@ -93,7 +111,7 @@ TEST(ReaderScreenListeningTest, ReadingAloudAndFollowingSpeechWithoutAScreen)
     EXPECT_EQ(f.session->moves.first().idx, 3);
     f.show(3);
     f.listening.followChapter(&*f.session->state(), ReaderScreenSession::Status::data, true, false);
-    ASSERT_EQ(f.started.size(), 3);
+    ASSERT_EQ(f.started.size(), 5);
     EXPECT_EQ(f.started.last().chapterIdx, 3) << "speech goes on in the chapter its Next opened";
 
     f.listening.stop();

@@ -204,8 +204,40 @@ void ReaderScreenListening::readFromSurfaceParagraph(int chapterIdx, int paragra
     const ReaderChapterState *s = m_host.state();
     const std::optional<DisplayedTextPipeline::Result> &displayed = m_host.displayed();
     // The surfaces count the paragraphs they show; speech reads the source text, where a bilingual pair is one.
-    if (s && s->chapterIdx == chapterIdx)
+    if (!s || s->chapterIdx == chapterIdx) {
         readFromParagraph(displayed ? displayed->paragraphMap.toMono(paragraphIdx) : paragraphIdx);
+        return;
+    }
+    // Another chapter the continuous reader holds (appended below or above the one on screen; never under a
+    // translation, which appends nothing): speech reads that chapter from there, its text taken from the reader.
+    if (chapterIdx >= 0 && paragraphIdx >= 0) {
+        auto reading = readFromHeldChapter(this, chapterIdx, paragraphIdx);
+        Q_UNUSED(reading);
+    }
+}
+
+QCoro::Task<> ReaderScreenListening::readFromHeldChapter(QPointer<ReaderScreenListening> self, int chapterIdx,
+                                                         int paragraphIdx)
+{
+    const std::shared_ptr<ReaderScreenSession> session = self->m_host.session();
+    if (!session)
+        co_return;
+    auto peek = session->peekChapter(chapterIdx);
+    const std::optional<CachedChapter> chapter = co_await std::move(peek);
+    if (!self || !chapter || !self->m_host.mounted())
+        co_return;
+    const ReaderChapterState *s = self->m_host.state();
+    ReaderSpeech *speech = self->m_host.speech();
+    if (!s || !speech)
+        co_return;
+    // Only a start from silence brings the player up, as for the chapter on screen.
+    const bool wasIdle = speech->state().idle();
+    ReaderSpeech::StartRequest request = self->speechRequest(*s, chapter->content, chapter->title, paragraphIdx);
+    request.chapterIdx = chapterIdx;
+    request.chosenParagraph = true;
+    speech->startChapter(std::move(request));
+    if (wasIdle && self->m_host.prefs().ttsOpenPlayerOnStart)
+        emit self->playerWanted();
 }
 
 void ReaderScreenListening::syncSpeechPosition()

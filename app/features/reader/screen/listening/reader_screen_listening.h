@@ -72,7 +72,8 @@ public:
     Q_INVOKABLE void speak();
     // Reads the shown chapter aloud from one of its paragraphs.
     Q_INVOKABLE void readFromParagraph(int paragraphIdx);
-    // Reading aloud from a paragraph of a chapter a surface shows (only the chapter on screen).
+    // Reading aloud from a paragraph of a chapter a surface shows: the chapter on screen, or another one the
+    // continuous reader holds (its text is the reader's).
     Q_INVOKABLE void readFromSurfaceParagraph(int chapterIdx, int paragraphIdx);
     // The heavy-voice banner's dismiss button, and the language notice's "Get one" (the voices page for it).
     Q_INVOKABLE void dismissHeavyVoiceNotice();
@@ -116,6 +117,7 @@ private:
     std::optional<std::pair<int, int>> spokenWordRange(int paragraph, const QStringList &spoken, int index);
     // Right after speech starts on a chapter from the reader: the tap-to-jump hint, once, when it is pending.
     static QCoro::Task<> maybeShowTapToJumpHint(QPointer<ReaderScreenListening> self);
+    static QCoro::Task<> readFromHeldChapter(QPointer<ReaderScreenListening> self, int chapterIdx, int paragraphIdx);
     static QCoro::Task<std::optional<ReaderSpeech::ChapterText>> speechChapterText(QPointer<ReaderScreenListening> self,
                                                                                   int chapterIdx);
 
