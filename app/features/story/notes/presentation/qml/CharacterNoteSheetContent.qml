@@ -197,6 +197,7 @@ Flickable {
                 if (text.length > 2000) { text = text.slice(0, 2000); return }
                 m.note = text
             }
+            TextLineHeight { document: noteField.textDocument; factor: 1.5 }
             Text {
                 objectName: "characterNoteHint"
                 textFormat: Text.PlainText
@@ -207,6 +208,7 @@ Flickable {
                 text: root.tr("characterNoteHint")
                 color: root.c.textTertiary
                 font: noteField.font
+                lineHeight: 1.5
                 wrapMode: Text.WordWrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
