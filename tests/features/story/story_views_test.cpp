@@ -239,6 +239,15 @@ TEST_F(StoryViews, TimelineShowsGapsOffersAndARunThatCanStop)
     ASSERT_TRUE(waitForShownItem(window, "storyOlderBox"));
     EXPECT_FALSE(findItemByName(sceneRootOf(window), "storyListenRow")->isVisible());
 
+    // The whole text column takes the tap, its label as much as its summary: once to show the go-to button,
+    // again to hide it.
+    const auto part11 = [&](const char *name) { return findItemByName(waitForShownItem(window, "ch11"), name); };
+    const auto goToShown = [&] { QQuickItem *goTo = part11("storyGoTo"); return goTo && goTo->isVisible(); };
+    click(reveal(part11("storyNodeLabel")));
+    EXPECT_TRUE(waitUntil(goToShown)) << "a tap on the label did nothing";
+    click(reveal(part11("storyNodeLabel")));
+    EXPECT_TRUE(waitUntil([&] { return !goToShown(); }));
+
     // Tapping a summary shows its go-to button, which closes the sheet and jumps.
     click(reveal(waitForShownItem(window, "ch11")));
     // The catch-up runs newest first; while it runs the boxes give way to the progress row.

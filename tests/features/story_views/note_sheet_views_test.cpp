@@ -6,6 +6,8 @@
 #include "features/story/notes/character_notes_repository.h"
 #include "support/wait_until.h"
 
+#include <QFontMetricsF>
+
 namespace {
 
 class NoteSheetViews : public StoryViewsFixture
@@ -70,6 +72,26 @@ TEST_F(NoteSheetViews, ANameWithANoteEditsItAndTheSaveButtonAnswersItsKey)
     EXPECT_EQ(stored[0].aliases, QStringList({"the Fox", "Mara"}));
     EXPECT_EQ(stored[0].kind, "place");
     EXPECT_EQ(stored[0].chapterIdx, 2);
+}
+
+TEST_F(NoteSheetViews, TheNoteAndItsHintAreSpacedAtALineAndAHalf)
+{
+    QQuickWindow *window = openSheet(800, "Ilse");
+    ASSERT_TRUE(window);
+    QQuickItem *field = waitForShownItem(window, "characterNoteText");
+    ASSERT_TRUE(field);
+    const QFontMetricsF metrics(field->property("font").value<QFont>());
+    // Each paragraph typed, and each wrapped line, stands a line and a half below the one before it.
+    type(field, "Keeps the lighthouse.\nOwes the Fox a favour.");
+    QRectF first, second;
+    QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, 0));
+    QMetaObject::invokeMethod(field, "positionToRectangle", Q_RETURN_ARG(QRectF, second), Q_ARG(int, 22));
+    EXPECT_NEAR(second.y() - first.y(), 1.5 * metrics.height(), 0.75);
+    type(field, "");
+    QQuickItem *hint = findItemByName(sceneRootOf(window), "characterNoteHint");
+    ASSERT_TRUE(hint);
+    EXPECT_DOUBLE_EQ(hint->property("lineHeight").toDouble(), 1.5);
+    EXPECT_EQ(hint->property("lineHeightMode").toInt(), 0); // proportional
 }
 
 TEST_F(NoteSheetViews, ClosingStoresAChangedNoteButNotABareName)

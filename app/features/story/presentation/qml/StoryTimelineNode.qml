@@ -87,29 +87,34 @@ Item {
         id: column
         anchors.left: marker.right
         anchors.right: parent.right
-        Text {
-            textFormat: Text.PlainText
-            objectName: "storyNodeLabel"
+        // The label and the summary react to a tap as one; the go-to button under them keeps its own.
+        Column {
+            id: tapColumn
             width: parent.width
-            text: row.node.label || ""
-            font.family: AppTheme.monoFamily
-            font.pointSize: 11.5 * 0.75 // 11.5 logical pixels at 96 dpi
-            font.weight: 600
-            color: row.node.dot === "here" ? row.accent : row.c.textSecondary
-        }
-        Item { width: 1; height: row.node.text ? 4 : 0 }
-        Text {
-            visible: !!row.node.text
-            width: parent.width
-            text: row.node.text || ""
-            textFormat: Text.PlainText
-            wrapMode: Text.WordWrap
-            lineHeight: row.chapter ? 1.5 : 1.45
-            font: row.chapter ? AppTheme.font(AppTheme.serifFamily, 16, 400) : AppTheme.font(AppTheme.sansFamily, 13, 400)
-            color: row.chapter ? row.c.text : row.c.textSecondary
             TapHandler {
                 enabled: row.chapter
                 onTapped: row.toggled()
+            }
+            Text {
+                textFormat: Text.PlainText
+                objectName: "storyNodeLabel"
+                width: parent.width
+                text: row.node.label || ""
+                font.family: AppTheme.monoFamily
+                font.pointSize: 11.5 * 0.75 // 11.5 logical pixels at 96 dpi
+                font.weight: 600
+                color: row.node.dot === "here" ? row.accent : row.c.textSecondary
+            }
+            Item { width: 1; height: row.node.text ? 4 : 0 }
+            Text {
+                visible: !!row.node.text
+                width: parent.width
+                text: row.node.text || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                lineHeight: row.chapter ? 1.5 : 1.45
+                font: row.chapter ? AppTheme.font(AppTheme.serifFamily, 16, 400) : AppTheme.font(AppTheme.sansFamily, 13, 400)
+                color: row.chapter ? row.c.text : row.c.textSecondary
             }
         }
         StoryTextButton {

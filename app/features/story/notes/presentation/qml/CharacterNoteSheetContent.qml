@@ -197,6 +197,7 @@ Flickable {
                 if (text.length > 2000) { text = text.slice(0, 2000); return }
                 m.note = text
             }
+            TextLineHeight { document: noteField.textDocument; factor: 1.5 }
             Text {
                 objectName: "characterNoteHint"
                 textFormat: Text.PlainText
@@ -207,6 +208,7 @@ Flickable {
                 text: root.tr("characterNoteHint")
                 color: root.c.textTertiary
                 font: noteField.font
+                lineHeight: 1.5
                 wrapMode: Text.WordWrap
                 maximumLineCount: 3
                 elide: Text.ElideRight
@@ -224,6 +226,7 @@ Flickable {
             font.pointSize: 11.5 * 0.75 // 11.5 logical pixels at 96 dpi
         }
         Button {
+            id: openPeople
             objectName: "characterNoteOpenPeople"
             visible: !!root.args.onOpenPeople && m.hasExisting
             Layout.leftMargin: 12
@@ -231,6 +234,14 @@ Flickable {
             font.capitalization: Font.MixedCase
             Material.foreground: root.c.accent
             text: root.tr("characterNoteOpenPeople") + " \u203a"
+            // A plain label: the control's own would take the "&" of "People & places" for a shortcut mark.
+            contentItem: Text {
+                textFormat: Text.PlainText
+                text: openPeople.text
+                font: openPeople.font
+                color: root.c.accent
+                verticalAlignment: Text.AlignVCenter
+            }
             onClicked: {
                 const open = root.args.onOpenPeople
                 const name = m.existingName
