@@ -419,6 +419,25 @@ TEST(ContinuousReaderColumn, ASizeChangeKeepsThePinchedPointAndOtherwiseTheTopLi
     EXPECT_EQ(c.view.contentY(), before);
 }
 
+// At the chapter's top the heading above the first paragraph stays in view when the layout changes under it (a
+// style change here; a picture arriving takes the same road): the list's top is held, not the first paragraph
+// pulled up to the viewport's edge.
+TEST(ContinuousReaderColumn, AtTheTopALayoutChangeKeepsTheHeadingInView)
+{
+    Column c;
+    c.view.open(0, QStringLiteral("One"), chapter(40), 1, 0.0);
+    c.frames();
+    const QQuickItem *first = c.view.paragraphItem({0, 0});
+    ASSERT_NE(first, nullptr);
+    const double headingRoom = columnY(c.view, first);
+    ASSERT_GT(headingRoom, 20) << "the heading stands above the first paragraph";
+    const double top = c.view.contentY();
+    c.view.setProperty("lineHeight", 2.0);
+    c.frames();
+    EXPECT_EQ(c.view.contentY(), top) << "the list stays at its top";
+    EXPECT_GT(columnY(c.view, c.view.paragraphItem({0, 0})), 20) << "the heading is still in view";
+}
+
 // When the in-layout correction cannot reach the held point (its paragraph is not built), the frames after it
 // move towards it a view at a time and settle it where it must stand.
 TEST(ContinuousReaderColumn, AHeldPointTheLayoutMissedIsSettledOnTheFramesAfter)

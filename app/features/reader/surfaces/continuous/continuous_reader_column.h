@@ -316,6 +316,8 @@ public:
     std::optional<ContinuousKey> topParagraph() const;
     // The paragraph under a vertical position of the item and the point's share inside it.
     std::optional<ContinuousAnchor> anchorAt(double y) const;
+    // Whether the view stands at the very top of the list (the first chapter's heading in view).
+    bool atListTop() const;
     // The same paragraph's top edge (not above the viewport's top) as an anchor.
     ContinuousAnchor startOf(const ContinuousAnchor &anchor) const;
     // Holds a point through the next layout pass (used by pinches and replaced text).

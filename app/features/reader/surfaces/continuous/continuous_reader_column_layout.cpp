@@ -111,7 +111,7 @@ void ContinuousReaderColumn::measure(int i)
                 image->setUrl(slice.imageUrl.value_or(QString()));
                 // A picture that arrives changes its height: the column is laid out again, keeping its place.
                 connect(image, &QQuickItem::implicitHeightChanged, this, [this] {
-                    if (!m_layoutAnchor)
+                    if (!m_layoutAnchor && !atListTop())
                         m_layoutAnchor = anchorAt(1);
                     m_heightsDirty = true;
                     scheduleLayout();
@@ -594,6 +594,11 @@ void ContinuousReaderColumn::maybeFireBoundary()
 }
 
 // ---- anchors and hit tests ----
+
+bool ContinuousReaderColumn::atListTop() const
+{
+    return m_lo == 0 && m_offset <= minExtent() + 0.5;
+}
 
 std::optional<ContinuousAnchor> ContinuousReaderColumn::anchorAt(double y) const
 {
