@@ -42,14 +42,9 @@ ContinuousReaderColumn::~ContinuousReaderColumn()
 void ContinuousReaderColumn::restyle()
 {
     m_heightsDirty = true;
-    // A pinch in progress keeps the point under the fingers; anything else keeps the top line (at the list's
-    // top, the top itself: the chapter's heading above its first paragraph stays in view).
-    if (!m_layoutAnchor) {
-        if (m_pinchAnchor)
-            m_layoutAnchor = m_pinchAnchor;
-        else if (!atListTop())
-            m_layoutAnchor = anchorAt(1);
-    }
+    // A pinch in progress keeps the point under the fingers; anything else keeps the top line.
+    if (!m_layoutAnchor)
+        m_layoutAnchor = m_pinchAnchor ? m_pinchAnchor : topLineAnchor();
     emit styleChanged();
     scheduleLayout();
 }

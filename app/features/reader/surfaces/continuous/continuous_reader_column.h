@@ -318,6 +318,8 @@ public:
     std::optional<ContinuousAnchor> anchorAt(double y) const;
     // Whether the view stands at the very top of the list (the first chapter's heading in view).
     bool atListTop() const;
+    // The top line to hold through a layout change: the paragraph at the viewport's top, none at the list's top.
+    std::optional<ContinuousAnchor> topLineAnchor() const;
     // The same paragraph's top edge (not above the viewport's top) as an anchor.
     ContinuousAnchor startOf(const ContinuousAnchor &anchor) const;
     // Holds a point through the next layout pass (used by pinches and replaced text).

@@ -68,7 +68,7 @@ void ContinuousReaderColumn::chapterStateChanged(int chapterIdx, const QString &
     if (dropOthers) {
         // Chapters appended before the chapter came to be shown by itself would go on in their own text below
         // it: they leave, and the text at the top line stays there when it is this chapter's.
-        std::optional<ContinuousAnchor> top = anchorAt(1);
+        std::optional<ContinuousAnchor> top = topLineAnchor();
         if (top && top->key.chapterIdx != chapterIdx)
             top.reset();
         const ContinuousBlock kept = *loaded;
@@ -99,7 +99,7 @@ void ContinuousReaderColumn::chapterStateChanged(int chapterIdx, const QString &
     }
     if (loaded->rawContent != content) {
         // The open chapter's text was replaced while reading: the text at the top line stays there.
-        std::optional<ContinuousAnchor> top = anchorAt(1);
+        std::optional<ContinuousAnchor> top = topLineAnchor();
         const QList<ParagraphSlice> oldSlices = loaded->slices;
         *loaded = buildBlock(chapterIdx, loaded->chapterTitle, content, loaded->fromCache, highlights);
         if (top) {
@@ -128,7 +128,7 @@ void ContinuousReaderColumn::setTransformText(std::function<QString(const QStrin
     if (revision == m_rulesRevision)
         return;
     m_rulesRevision = revision;
-    std::optional<ContinuousAnchor> top = anchorAt(1);
+    std::optional<ContinuousAnchor> top = topLineAnchor();
     bool changed = false;
     for (ContinuousBlock &b : m_blocks) {
         const QString text = m_transform ? m_transform(b.rawContent) : b.rawContent;
@@ -326,7 +326,7 @@ void ContinuousReaderColumn::cardsRearranged()
         rebuildEntries(std::nullopt);
         return;
     }
-    const std::optional<ContinuousAnchor> top = anchorAt(1);
+    const std::optional<ContinuousAnchor> top = topLineAnchor();
     if (!top || !recenterOn(top->key)) {
         rebuildEntries(std::nullopt);
         return;

@@ -111,8 +111,8 @@ void ContinuousReaderColumn::measure(int i)
                 image->setUrl(slice.imageUrl.value_or(QString()));
                 // A picture that arrives changes its height: the column is laid out again, keeping its place.
                 connect(image, &QQuickItem::implicitHeightChanged, this, [this] {
-                    if (!m_layoutAnchor && !atListTop())
-                        m_layoutAnchor = anchorAt(1);
+                    if (!m_layoutAnchor)
+                        m_layoutAnchor = topLineAnchor();
                     m_heightsDirty = true;
                     scheduleLayout();
                 });
@@ -598,6 +598,15 @@ void ContinuousReaderColumn::maybeFireBoundary()
 bool ContinuousReaderColumn::atListTop() const
 {
     return m_lo == 0 && m_offset <= minExtent() + 0.5;
+}
+
+std::optional<ContinuousAnchor> ContinuousReaderColumn::topLineAnchor() const
+{
+    // At the list's top nothing is held: the top stays the top, the first chapter's heading (or a card above
+    // it) in view, where the paragraph nearest the edge would be pulled up to it.
+    if (atListTop())
+        return std::nullopt;
+    return anchorAt(1);
 }
 
 std::optional<ContinuousAnchor> ContinuousReaderColumn::anchorAt(double y) const
