@@ -229,31 +229,33 @@ bool ModalPopupInput::relayWheel(QWheelEvent *wheel)
     // the wheel against the lowest of them and eats what turns over the ones above it: a sheet opened over a
     // sheet never scrolled. So the wheel is handed, here, to what lies under it in the topmost popup that holds
     // the point; under a modal popup it reaches nothing.
-    const QList<QObject *> popups = OverlayPopups::stack(*m_window);
-    if (std::count_if(popups.begin(), popups.end(), [](const QObject *p) { return p->property("modal").toBool(); }) < 2)
+    const QList<QQuickItem *> items = popupItemsInPaintOrder(*m_window);
+    const auto modal = [](const QQuickItem *item) { return item->parent()->property("modal").toBool(); };
+    if (std::count_if(items.begin(), items.end(), modal) < 2)
         return false;
     const QPointF at = wheel->scenePosition();
-    for (auto it = popups.crbegin(); it != popups.crend(); ++it) {
-        QQuickItem *popupItem = OverlayPopups::itemOf(*m_window, *it);
-        if (popupItem && popupItem->contains(popupItem->mapFromScene(at))) {
-            QList<QQuickItem *> targets;
-            wheelTargets(popupItem, at, targets);
-            for (QQuickItem *target : targets) {
-                QWheelEvent relayed(target->mapFromScene(at), wheel->globalPosition(), wheel->pixelDelta(),
-                                    wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
-                                    wheel->inverted(), wheel->source(), wheel->pointingDevice());
-                // A list measures the wheel's speed from the events' times: a relayed turn without one counts as
-                // no time after the last and is dropped, so after the first turn the sheet stood still.
-                relayed.setTimestamp(wheel->timestamp());
-                relayed.setAccepted(true);
-                QCoreApplication::sendEvent(target, &relayed);
-                if (relayed.isAccepted())
-                    break;
-            }
-            return true;
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        QQuickItem *popupItem = *it;
+        if (!popupItem->contains(popupItem->mapFromScene(at))) {
+            if (modal(popupItem))
+                return true;
+            continue;
         }
-        if ((*it)->property("modal").toBool())
-            return true;
+        QList<QQuickItem *> targets;
+        wheelTargets(popupItem, at, targets);
+        for (QQuickItem *target : targets) {
+            QWheelEvent relayed(target->mapFromScene(at), wheel->globalPosition(), wheel->pixelDelta(),
+                                wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(),
+                                wheel->inverted(), wheel->source(), wheel->pointingDevice());
+            // A list measures the wheel's speed from the events' times: a relayed turn without one counts as no
+            // time after the last and is dropped, so after the first turn the sheet stood still.
+            relayed.setTimestamp(wheel->timestamp());
+            relayed.setAccepted(true);
+            QCoreApplication::sendEvent(target, &relayed);
+            if (relayed.isAccepted())
+                break;
+        }
+        return true;
     }
     return true;
 }
