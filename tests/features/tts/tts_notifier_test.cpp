@@ -137,9 +137,11 @@ struct NotifierFixture : ::testing::Test {
                 engines << engine.get();
                 co_return std::unique_ptr<TtsService>(std::move(engine));
             });
+        moreDeps(deps);
         notifier = std::make_unique<TtsNotifier>(std::move(deps));
         settleEvents();
     }
+    virtual void moreDeps(TtsNotifierDeps &) {}
     FakeEngine &engine() { return *engines.last(); }
     void start(const QString &text, int chapter = 0, int paragraph = 0, const QString &title = QString())
     {
@@ -979,6 +981,42 @@ TEST_F(NotifierFixture, NextPastTheLastParagraphBeginsTheNextChapter)
     notifier->skipParagraphs(1);
     settleEvents();
     EXPECT_EQ(moves, 1);
+}
+
+// Speech asked to start another novel's paragraph without its text fetches that novel's chapter, not the
+// chapter of the same number of the novel it last spoke (whose reader loader it then passes by).
+struct DirectFetchFixture : NotifierFixture {
+    QList<std::pair<QString, int>> fetched;
+    void moreDeps(TtsNotifierDeps &deps) override
+    {
+        deps.directFetch = [this](QString key, int idx) -> QCoro::Task<std::optional<TtsChapterText>> {
+            fetched << std::pair{key, idx};
+            co_return TtsChapterText{key + QStringLiteral(" one.\n") + key + QStringLiteral(" two."), QStringLiteral("Fetched")};
+        };
+    }
+};
+
+TEST_F(DirectFetchFixture, AParagraphOfAnotherNovelIsFetchedByThatNovelsKey)
+{
+    autoFinish = false;
+    int loaderAsked = 0;
+    notifier->chapterLoader = [&loaderAsked](int) -> QCoro::Task<std::optional<TtsChapterText>> {
+        ++loaderAsked;
+        co_return TtsChapterText{QStringLiteral("Wrong novel."), QStringLiteral("Wrong")};
+    };
+    start(QStringLiteral("First novel."), 3);
+    ASSERT_EQ(notifier->state().novelKey, QStringLiteral("novel-1"));
+    notifier->stop();
+    settleEvents();
+
+    TtsNotifier::StartArgs args{3, QString(), QString(), QString(), QStringLiteral("novel-2"), QStringLiteral("Other"), 1};
+    notifier->startAtParagraph(std::move(args));
+    ASSERT_TRUE(waitFor([&] { return notifier->state().novelKey == QStringLiteral("novel-2"); }));
+    EXPECT_EQ(fetched, (QList<std::pair<QString, int>>{{QStringLiteral("novel-2"), 3}}));
+    EXPECT_EQ(loaderAsked, 0) << "the reader's loader answers for the novel speech held";
+    EXPECT_EQ(notifier->state().chapterTitle, QStringLiteral("Fetched"));
+    ASSERT_TRUE(waitFor([&] { return !engine().spoken.isEmpty(); }));
+    EXPECT_EQ(engine().spoken.last(), QStringLiteral("novel-2 two."));
 }
 
 TEST_F(NotifierFixture, TheAutomaticMoveStartsTheNextChapterFromTheReadersLoader)

@@ -282,7 +282,7 @@ private:
     QCoro::Task<bool> rollUnderToPrevChapter();
     // Past the last paragraph: the next chapter from its first paragraph (false: there is none).
     QCoro::Task<bool> rollOverToNextChapter();
-    QCoro::Task<std::optional<TtsChapterText>> fetchChapter(int chapterIdx);
+    QCoro::Task<std::optional<TtsChapterText>> fetchChapter(int chapterIdx, QString novelKey = QString());
     QCoro::Task<> maybeAutoAdvanceChapter(int from);
     // The next three chapters of a web novel fetched ahead while one plays (once per chapter start).
     void prefetchUpcomingChapters(int chapterIdx, const QString &novelKey);

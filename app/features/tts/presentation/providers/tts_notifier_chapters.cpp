@@ -41,17 +41,20 @@ QCoro::Task<> TtsNotifier::prevChapter()
     co_await skip;
 }
 
-QCoro::Task<std::optional<TtsChapterText>> TtsNotifier::fetchChapter(int chapterIdx)
+QCoro::Task<std::optional<TtsChapterText>> TtsNotifier::fetchChapter(int chapterIdx, QString novelKey)
 {
-    if (m_state.novelKey.isEmpty() || chapterIdx < 0)
+    if (novelKey.isEmpty())
+        novelKey = m_state.novelKey;
+    if (novelKey.isEmpty() || chapterIdx < 0)
         co_return std::nullopt;
     try {
-        if (chapterLoader) {
+        // The reader's loader answers for the novel speech holds; another novel's chapter comes by its own key.
+        if (chapterLoader && novelKey == m_state.novelKey) {
             auto load = chapterLoader(chapterIdx);
             co_return co_await load;
         }
         if (m_deps.directFetch) {
-            auto fetch = m_deps.directFetch(m_state.novelKey, chapterIdx);
+            auto fetch = m_deps.directFetch(novelKey, chapterIdx);
             co_return co_await fetch;
         }
     } catch (const std::exception &) {

@@ -662,7 +662,7 @@ QCoro::Task<> TtsNotifier::startAtParagraph(StartArgs args)
         co_return;
     }
     if (args.text.isEmpty()) {
-        auto fetch = fetchChapter(args.chapterIdx);
+        auto fetch = fetchChapter(args.chapterIdx, args.novelKey);
         const std::optional<TtsChapterText> chapter = co_await fetch;
         if (!self || !chapter)
             co_return;
