@@ -27,6 +27,7 @@
 #include "features/library/presentation/screens/category_sheets.h"
 #include "features/library/presentation/screens/library_shelf_parts.h"
 #include "shared/components/cover_zoom.h"
+#include "shared/layout/cover_grid_metrics.h"
 #include "support/database_closer.h"
 #include "support/signed_in_book_cloud.h"
 #include "support/message_collector.h"
@@ -1741,4 +1742,65 @@ TEST(LibraryShelfView, ATappedFilterPillLiftsItsOwnFilter)
     ASSERT_TRUE(waitUntil([&] { return pill(QStringLiteral("Downloaded only")) != nullptr; }));
     tap(pill(QStringLiteral("Downloaded only")));
     EXPECT_TRUE(waitUntil([&] { return !options.downloadedOnly(); }));
+}
+
+// The list row of a novel card keeps its own gaps: 12 between the selection tick and the cover, 8 before the
+// source tag and 6 before the series badge; the grid tile's source tag shrinks to fit a narrow tile rather than
+// running past it.
+TEST(LibraryShelfView, ANovelCardKeepsItsGapsAndFitsItsSourceTag)
+{
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryShelf")));
+    QQmlComponent cards(shown.view->engine());
+    cards.setData(R"(
+        import QtQuick
+        import Velmora.Library
+        Item {
+            width: 900; height: 600
+            readonly property var novel: ({ key: "k", title: "A Title", author: "Someone", chapterText: "CH 2/9",
+                                            sourceTag: "averyveryverylongsitename", sourceHost: "averyveryverylongsitename.com",
+                                            grouped: true, groupCount: 2, status: "reading" })
+            NovelCard { objectName: "row"; width: 600; mode: "list"; selecting: true; item: parent.novel }
+            NovelCard { objectName: "tile"; y: 200; width: 90; mode: "grid"; item: parent.novel }
+        })", QUrl(QStringLiteral("qrc:/test/Cards.qml")));
+    std::unique_ptr<QObject> made(cards.create());
+    ASSERT_TRUE(made) << cards.errorString().toStdString();
+    auto *root = qobject_cast<QQuickItem *>(made.get());
+    root->setParentItem(shown.window.contentItem());
+    QTest::qWait(100);
+    const auto box = [&](QQuickItem *in, const char *name) {
+        QQuickItem *item = findItemByName(in, QString::fromLatin1(name));
+        EXPECT_TRUE(item) << name;
+        return item ? item->mapRectToItem(root, QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    QQuickItem *row = findItemByName(root, QStringLiteral("row"));
+    ASSERT_TRUE(row);
+    EXPECT_DOUBLE_EQ(box(row, "novelCardListCover").left() - box(row, "novelCardListTick").right(), 12);
+    EXPECT_DOUBLE_EQ(box(row, "novelCardListSource").left() - box(row, "novelCardListProgress").right(), 8);
+    // the selection hides the series badge on the row; without it the badge stands 6 after the tag
+    row->setProperty("selecting", false);
+    QTest::qWait(50);
+    EXPECT_DOUBLE_EQ(box(row, "novelCardListBadge").left() - box(row, "novelCardListSource").right(), 6);
+
+    QQuickItem *tile = findItemByName(root, QStringLiteral("tile"));
+    ASSERT_TRUE(tile);
+    const QRectF cover = box(tile, "novelCardGridCover");
+    const QRectF tag = box(tile, "novelCardSourceTagText");
+    EXPECT_LE(tag.right(), cover.right() - 6 + 0.5);
+    EXPECT_GE(tag.left(), cover.left() + 6 - 0.5);
+}
+
+// A grid shelf that holds books keeps the room of their larger meta line in every cell (meta size 10), while a
+// shelf of novels alone keeps that of size 9.
+TEST(LibraryShelfView, AGridWithBooksKeepsRoomForTheirLargerMetaLine)
+{
+    MixedShelf shelf({{"local-1", "The Harbour Clock", ""}, {"local-2", "Paper Lanterns", ""}});
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = findItemByName(view.rootItem(), QStringLiteral("libraryGridRow"))); }));
+    const double cell = row->property("cellWidth").toDouble();
+    EXPECT_NEAR(row->height(), cell * 1.5 + gridCaptionHeight(1, 10) + 16, 0.01);
 }

@@ -309,8 +309,10 @@ Item {
                     out.push({ kind: "list", item: i })
                 continue
             }
+            // A shelf that holds a book or a cloud slot keeps room for their larger meta line (10 against 9).
+            const meta = items.some(i => i.book || i.remote) ? 10 : 9
             for (let i = 0; i < items.length; i += columnCount)
-                out.push({ kind: "grid", items: items.slice(i, i + columnCount) })
+                out.push({ kind: "grid", items: items.slice(i, i + columnCount), meta: meta })
         }
         return out
     }
@@ -838,8 +840,10 @@ Item {
         id: gridRow
         Item {
             property var data0
+            objectName: "libraryGridRow"
             readonly property real cellWidth: (screen.shelfWidth - 12 * (screen.columnCount - 1)) / screen.columnCount
-            height: cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9) + 16
+            readonly property real metaFontSize: data0 && data0.meta ? data0.meta : 9
+            height: cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, metaFontSize) + 16
             Row {
                 x: screen.sidePad
                 spacing: 12
@@ -849,7 +853,7 @@ Item {
                         id: gridCell
                         required property var modelData
                         width: cellWidth
-                        height: cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
+                        height: cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, metaFontSize)
                         sourceComponent: modelData.remote ? remoteGridCard : (modelData.book ? bookGridCard : novelGridCard)
                         Component {
                             id: novelGridCard

@@ -119,6 +119,7 @@ Item {
             height: card.height
             Cover {
                 id: gridCover
+                objectName: "novelCardGridCover"
                 width: parent.width
                 height: parent.height - caption.height - 7
                 Rectangle {
@@ -147,23 +148,35 @@ Item {
                     spacing: 4
                     visible: !card.plain && ((card.item.grouped && !card.selecting) || (card.item.sourceTag || "").length > 0)
                     SourceBadge {
+                        id: gridBadge
                         visible: card.item.grouped && !card.selecting
                         count: card.item.groupCount || 0
                         onTapped: card.groupTapped()
                     }
                     Rectangle {
+                        id: sourceChip
                         visible: (card.item.sourceTag || "").length > 0
+                        // what the strip leaves beside the series badge
+                        readonly property real room: gridCover.width - 12 - (gridBadge.visible ? gridBadge.width + 4 : 0)
+                        readonly property real fit: Math.min(1, Math.max(0, room - 8) / Math.max(1, chipText.implicitWidth))
                         radius: 3
                         color: Qt.rgba(0.08, 0.07, 0.06, 0.8)
                         height: 16
-                        width: Math.min(chipText.implicitWidth + 8, parent.width)
+                        width: Math.max(0, Math.min(chipText.implicitWidth * fit + 8, room))
+                        clip: true
                         Text {
                             textFormat: Text.PlainText
                             id: chipText
-                            anchors.centerIn: parent
+                            objectName: "novelCardSourceTagText"
+                            // one line, scaled down (never up) to the room there is, from its left edge
+                            x: 4
+                            anchors.verticalCenter: parent.verticalCenter
+                            scale: sourceChip.fit
+                            transformOrigin: Item.Left
                             text: (card.item.sourceTag || "").toUpperCase()
                             font.family: AppTheme.monoFamily; font.pixelSize: 9; font.weight: Font.DemiBold
                             font.letterSpacing: 0.6
+                            lineHeight: 1.2
                             color: "#E8E0D4"
                         }
                         MouseArea {
@@ -213,6 +226,7 @@ Item {
                         width: Math.min(implicitWidth, parent.width - (gridDownloaded.visible ? gridDownloaded.width : 0))
                         text: card.item.chapterText || ""
                         font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
+                        lineHeight: 1.4
                         elide: Text.ElideRight
                         color: AppColors.textMuted
                     }
@@ -233,19 +247,23 @@ Item {
         Row {
             x: 20
             y: 10
-            spacing: 14
+            spacing: 0
             Tick {
+                objectName: "novelCardListTick"
                 visible: card.selecting
                 on: card.selected
                 width: 20; height: 20
                 y: 27
             }
+            Item { visible: card.selecting; width: 12; height: 1 }
             Cover {
+                objectName: "novelCardListCover"
                 width: 52; height: 78
                 radius: 4
                 ribbonWidth: 13
                 ribbonInset: 5
             }
+            Item { width: 14; height: 1 }
             // Title, author and progress spread over the row's height: the title at the top, the progress at the
             // bottom.
             Column {
@@ -309,8 +327,10 @@ Item {
                 }
                 Row {
                     id: listMeta
-                    spacing: 8
+                    spacing: 0
                     Row {
+                        id: listProgress
+                        objectName: "novelCardListProgress"
                         Text {
                             textFormat: Text.PlainText
                             text: card.item.chapterText || ""
@@ -319,14 +339,23 @@ Item {
                         }
                         DownloadedMark {}
                     }
+                    Item { visible: listSource.visible; width: 8; height: 1 }
                     Text {
+                        id: listSource
+                        objectName: "novelCardListSource"
                         textFormat: Text.PlainText
                         visible: (card.item.sourceTag || "").length > 0
+                        width: Math.min(implicitWidth, Math.max(0, listText.width - listProgress.width - 8
+                                                                      - (listBadge.visible ? listBadge.width + 6 : 0)))
                         text: "· " + (card.item.sourceTag || "")
-                        font.family: AppTheme.monoFamily; font.pixelSize: 9
+                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
+                        elide: Text.ElideRight
                         color: AppColors.textMuted
                     }
+                    Item { visible: listBadge.visible; width: 6; height: 1 }
                     SourceBadge {
+                        id: listBadge
+                        objectName: "novelCardListBadge"
                         visible: card.item.grouped && !card.selecting
                         count: card.item.groupCount || 0
                         onTapped: card.groupTapped()
@@ -336,11 +365,13 @@ Item {
         }
     }
 
+    TextMetrics { id: twoSpaces; font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3; text: "  " }
+
     // After the chapter progress: a download-done mark, read as the downloaded count, and the count in digits.
     component DownloadedMark: Row {
         visible: card.downloadedCount > 0 && !card.plain
         width: visible ? implicitWidth : 0
-        leftPadding: 8
+        leftPadding: twoSpaces.advanceWidth
         Accessible.role: Accessible.StaticText
         Accessible.name: AppLocalizations.of.tr("libraryCardDownloadedCount", card.downloadedCount)
         AppIcon { name: "download_done"; size: 11; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
