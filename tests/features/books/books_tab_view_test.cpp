@@ -46,6 +46,7 @@
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QQuickItem>
@@ -1356,7 +1357,8 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
                                 "When one does, it carries a letter addressed to her, written in her own hand, dated "
                                 "forty years from now. What follows is a slow, luminous story about time, tides and "
                                 "the people we keep waiting for, told across one long winter.")),
-         sqlText(QStringLiteral("[\"fantasy\",\"sea\"]"))}));
+         sqlText(QStringLiteral("[\"fantasy\",\"sea\",\"lighthouse\",\"letters\",\"winter\",\"time\",\"tides\","
+                                "\"waiting\",\"ninth\"]"))}));
     runTask(db.execute(QStringLiteral("INSERT INTO book_progresses (book_key, section_idx, scroll_pct, updated_at) "
                                       "VALUES ('local-1', 3, 0.5, 0)")));
     for (int i = 0; i < 20; ++i)
@@ -1388,6 +1390,25 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
     EXPECT_EQ(controller.sections().size(), 11);  // 1 and 10 to 19
     EXPECT_EQ(controller.book().value(QStringLiteral("sectionCount")).toInt(), 20)
         << "the story so far and the in-book search take the whole book, not the sections the search lists";
+    // A query nothing matches says so, 32 from the sides and 40 above and below.
+    controller.setQuery(QStringLiteral("no such section"));
+    EXPECT_TRUE(controller.sections().isEmpty());
+    {
+        QQuickItem *message = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QQuickItem *m : screen->findChildren<QQuickItem *>(QStringLiteral("bookDetailNoMatch")))
+                if (m->isVisible())
+                    message = m;
+            return message != nullptr;
+        }));
+        EXPECT_EQ(message->property("text").toString(), QStringLiteral("No section matches that."));
+        QQuickItem *column = message->parentItem();
+        ASSERT_TRUE(column);
+        waitFor([&] { return message->x() > 0; }); // the column lays the message out in its next polish
+        EXPECT_DOUBLE_EQ(message->x(), 32);
+        EXPECT_DOUBLE_EQ(column->width() - message->x() - message->width(), 32);
+        EXPECT_DOUBLE_EQ(column->height() - message->y() - message->height(), 40);
+    }
     controller.toggleSearch();
     EXPECT_EQ(controller.sections().size(), 20);
 
@@ -1423,6 +1444,41 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
             screen->setSize(size);
             QTest::qWait(150);
             saveShot(window, outDir + QStringLiteral("/book-page-%1-%2.png").arg(size.width()).arg(QLatin1String(theme)));
+            // The header's tags: the first eight, 6 apart, 4 between their lines, 10 above the title.
+            {
+                QList<QRectF> chips;
+                for (QQuickItem *flow : screen->findChildren<QQuickItem *>(QStringLiteral("bookDetailTags"))) {
+                    if (!flow->isVisible())
+                        continue;
+                    // A repeater's chips are the flow's visual children, not its object children.
+                    for (QQuickItem *slot : flow->childItems())
+                        for (QQuickItem *chip : slot->childItems())
+                            if (chip->objectName() == QLatin1String("bookDetailTag"))
+                                chips << chip->mapRectToItem(screen, QRectF(0, 0, chip->width(), chip->height()));
+                }
+                std::sort(chips.begin(), chips.end(), [](const QRectF &a, const QRectF &b) {
+                    return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+                });
+                ASSERT_EQ(chips.size(), 8) << size.width();
+                bool wrapped = false;
+                for (int i = 1; i < chips.size(); ++i) {
+                    if (chips[i].top() == chips[i - 1].top())
+                        EXPECT_DOUBLE_EQ(chips[i].left() - chips[i - 1].right(), 6) << size.width() << " chip " << i;
+                    else {
+                        wrapped = true;
+                        EXPECT_DOUBLE_EQ(chips[i].top() - chips[i - 1].bottom(), 4) << size.width() << " chip " << i;
+                    }
+                }
+                if (size.width() == 420)
+                    EXPECT_TRUE(wrapped) << "eight tags take two lines in a narrow window";
+                QQuickItem *title = nullptr;
+                for (QQuickItem *t : screen->findChildren<QQuickItem *>(QStringLiteral("bookDetailTitle")))
+                    if (t->isVisible())
+                        title = t;
+                ASSERT_TRUE(title);
+                EXPECT_DOUBLE_EQ(title->mapRectToItem(screen, QRectF(0, 0, 1, 1)).top() - chips.last().bottom(), 10)
+                    << size.width();
+            }
             // The page's top stays in view while the header changes height (narrower, wider, the synopsis
             // opened and closed), as a page's would.
             EXPECT_EQ(screen->property("pageOffset").toReal(), 0) << size.width();
@@ -1438,6 +1494,13 @@ TEST_F(BooksTabViewTest, RendersTheBookPageInOneAndTwoPanes)
                 const QRectF paneRect = sidePane->mapRectToItem(screen, QRectF(0, 0, sidePane->width(), sidePane->height()));
                 EXPECT_GT(paneRect.width(), 460) << size.width();
                 EXPECT_DOUBLE_EQ(paneRect.right(), size.width()) << size.width();
+                auto *paneFooter = sidePane->property("footerItem").value<QQuickItem *>();
+                ASSERT_TRUE(paneFooter);
+                EXPECT_DOUBLE_EQ(paneFooter->height(), 80) << "the contents end clear of the action bar, no further";
+                auto *paneHeader = mainPane->findChild<QQuickItem *>(QStringLiteral("bookDetailPaneHeader"));
+                ASSERT_TRUE(paneHeader);
+                EXPECT_DOUBLE_EQ(mainPane->property("contentHeight").toReal(), 64 + paneHeader->implicitHeight() + 80)
+                    << "the header's pane has the same bands above and below as the page in one pane";
                 EXPECT_DOUBLE_EQ(barRect.left(), paneRect.left()) << size.width();
                 EXPECT_DOUBLE_EQ(barRect.width(), paneRect.width()) << size.width();
             } else {
@@ -1581,6 +1644,10 @@ TEST_F(BooksTabViewTest, TheBookPageMakesOnlyTheSectionRowsInView)
         return false;
     };
     ASSERT_TRUE(waitFor(madeLast)) << "scrolling to the end makes the last row";
+    // Under the last row the page leaves the action bar's height and no more.
+    auto *footer = list->property("footerItem").value<QQuickItem *>();
+    ASSERT_TRUE(footer);
+    EXPECT_DOUBLE_EQ(footer->height(), 80);
     EXPECT_LT(rows().size(), 60) << "rows scrolled away are let go";
 
     // The page's chrome is the detail pages' shared one: glass buttons, and the backdrop that fades in once the

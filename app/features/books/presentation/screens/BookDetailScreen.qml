@@ -69,34 +69,45 @@ Item {
                 id: textColumn
                 width: header.width - 122
                 spacing: 6
+                // Tags 6 apart and 4 between lines (each chip carries 2 of its gap, the flow the other 4), then
+                // 10 to the title (the column's 6 and 4 more under the flow).
                 Flow {
+                    objectName: "bookDetailTags"
                     width: textColumn.width
                     visible: (root.controller.book.tags || []).length > 0
-                    spacing: 6
+                    spacing: 4
+                    bottomPadding: 4
                     Repeater {
                         model: root.controller.book.tags || []
-                        delegate: Rectangle {
+                        delegate: Item {
                             required property string modelData
-                            height: 20
-                            width: tagText.implicitWidth + 14
-                            radius: 10
-                            color: "transparent"
-                            border.width: 0.5
-                            border.color: AppColors.border
-                            Text {
-                                textFormat: Text.PlainText
-                                id: tagText
-                                anchors.centerIn: parent
-                                text: modelData.toUpperCase()
-                                font.family: AppTheme.monoFamily
-                                font.pixelSize: 9
-                                color: AppColors.textSecondary
+                            width: tagChip.width + 2
+                            height: tagChip.height
+                            Rectangle {
+                                id: tagChip
+                                objectName: "bookDetailTag"
+                                height: 20
+                                width: tagText.implicitWidth + 14
+                                radius: 10
+                                color: "transparent"
+                                border.width: 0.5
+                                border.color: AppColors.border
+                                Text {
+                                    textFormat: Text.PlainText
+                                    id: tagText
+                                    anchors.centerIn: parent
+                                    text: modelData.toUpperCase()
+                                    font.family: AppTheme.monoFamily
+                                    font.pixelSize: 9
+                                    color: AppColors.textSecondary
+                                }
                             }
                         }
                     }
                 }
                 Text {
                     textFormat: Text.PlainText
+                    objectName: "bookDetailTitle"
                     width: textColumn.width
                     text: root.controller.book.title || ""
                     font.family: AppTheme.serifFamily
@@ -257,10 +268,15 @@ Item {
         }
         Text {
             textFormat: Text.PlainText
+            objectName: "bookDetailNoMatch"
             visible: root.controller.sections.length === 0 && root.controller.query.trim().length > 0
             Layout.fillWidth: true
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
             Layout.topMargin: 40
+            Layout.bottomMargin: 40
             horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("booksDetailNoSectionMatch")
             color: AppColors.textMuted
         }
@@ -356,7 +372,8 @@ Item {
                 }
             }
             delegate: SectionRow { x: 20; width: singleScroll.width - 40 }
-            footer: Item { width: singleScroll.width; height: 156 }
+            // The last row clears the action bar and the page ends there.
+            footer: Item { width: singleScroll.width; height: actionBar.endInset }
         }
 
         // Two panes: the header in the left pane of the layout's width (0.48 of the page, at most 460), the contents
@@ -370,10 +387,12 @@ Item {
                 objectName: "bookDetailMainPane"
                 Layout.preferredWidth: root.layout.sidePaneWidth || 0
                 Layout.fillHeight: true
-                contentHeight: leftPane.implicitHeight + 104
+                // The band above the header clears the chrome, the one under it the action bar's height.
+                contentHeight: 64 + leftPane.implicitHeight + actionBar.endInset
                 clip: true
                 Header {
                     id: leftPane
+                    objectName: "bookDetailPaneHeader"
                     x: 24
                     y: 64
                     width: parent.width - 48
@@ -399,7 +418,7 @@ Item {
                     }
                 }
                 delegate: SectionRow { x: 24; width: contentsScroll.width - 48 }
-                footer: Item { width: contentsScroll.width; height: actionBar.endInset + 36 }
+                footer: Item { width: contentsScroll.width; height: actionBar.endInset }
             }
         }
     }
