@@ -8,6 +8,8 @@
 #include "features/cultivation/views/progress_model.h"
 #include "features/cultivation/views/progress_source.h"
 #include "features/cultivation/views/progress_terms.h"
+#include "features/cultivation/views/progress_views_wiring.h"
+#include "features/reader/screen/reader_screen_seams.h"
 #include "features/cultivation/views/rank_orb.h"
 #include "features/stats/data/stats_repository.h"
 #include "l10n/localizations.h"
@@ -24,6 +26,8 @@
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -654,6 +658,38 @@ TEST_F(ProgressFlowTest, ACreditShowsItsGainWhenWantedAndTheRankUpWhenTheReaderI
     model.creditShown(credit(1450, 1600), true);
     EXPECT_TRUE(waitFor([&] { return !pushed.isEmpty(); }));
     EXPECT_EQ(pushed, QStringList{"/progress/rank-up/2"});
+}
+
+// Around the reader: a rank reached while it was away shows once it is in front again (not while speech plays),
+// and a reader that ends asks for the account's standing again.
+TEST_F(ProgressFlowTest, TheReaderBackInFrontShowsAPendingRankUpAndItsEndRefreshesTheStanding)
+{
+    ProgressModel &model = ProgressModel::instance();
+    int syncs = 0;
+    ProgressRemoteNotifier::instance().runSync = [&syncs](bool, std::optional<QStringList>) -> QCoro::Task<std::optional<ProgressRemote>> {
+        ++syncs;
+        co_return std::nullopt;
+    };
+    installProgressViews();
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.setReaderActive(true);
+    setXp(1400);
+    model.reveal();
+    ASSERT_TRUE(waitFor([&] { return model.revealed(); }));
+    setXp(1600); // rank 2, credited while the reader was in the background
+    QWindow window; // an active window puts the application in front
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(waitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+
+    emit hooks.readerBackInFront("n1");
+    EXPECT_TRUE(waitFor([&] { return !pushed.isEmpty(); }));
+    EXPECT_EQ(pushed, QStringList{"/progress/rank-up/2"});
+    syncs = 0;
+    emit hooks.readerEnded("n1");
+    EXPECT_TRUE(waitFor([&] { return syncs == 1; }));
+    hooks.setReaderActive(false);
+    ProgressRemoteNotifier::instance().runSync = nullptr;
 }
 
 // The share card's date is written in the program's language, in its medium form, whatever the system's locale.

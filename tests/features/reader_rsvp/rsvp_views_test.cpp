@@ -545,6 +545,19 @@ TEST_F(RsvpRunTest, OpensWithTheIntroThenPlaysAndGoesBackToTheWord)
     EXPECT_FALSE(SearchMatchMarks::instance().mark().has_value());
 }
 
+// Opened without a place, the run starts at the first word of the paragraph on screen; a paragraph past the
+// chapter's last counts as its last.
+TEST_F(RsvpRunTest, OpensAtTheParagraphOnScreen)
+{
+    for (const auto &[paragraph, word] : std::vector<std::pair<int, QString>>{{0, "First"}, {1, "Second"}, {7, "Second"}}) {
+        screen.surfaces()->setVisibleParagraph(paragraph);
+        ASSERT_TRUE(run->open(std::nullopt)) << paragraph;
+        ASSERT_NE(run->controller(), nullptr);
+        EXPECT_EQ(run->controller()->token()->text, word) << paragraph;
+        run->close();
+    }
+}
+
 TEST_F(RsvpRunTest, PlayingKeepsTheScreenAwakePastTheIdleTime)
 {
     ReaderPrefs prefs;

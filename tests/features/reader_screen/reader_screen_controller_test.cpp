@@ -18,6 +18,7 @@
 #include "features/reader/screen/reader_battery.h"
 #include "features/reader/screen/reader_screen_controller.h"
 #include "features/reader/screen/reader_wpm.h"
+#include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
 #include "support/run_task.h"
 #include "support/fake_clock.h"
@@ -669,6 +670,57 @@ TEST_F(ReaderScreenControllerTest, RouteJumpsAndListening)
     h->surfaces()->pendingHighlightShown();
     EXPECT_EQ(h->surfaces()->pendingHighlightOffset(), -1);
     EXPECT_EQ(m_session->pendingCleared, 1);
+}
+
+// Opened at the in-book search's selected hit (picked on the novel page): the hit is marked for 4.5 s as a pick in
+// the reader marks it; another offset opens unmarked.
+TEST_F(ReaderScreenControllerTest, OpenedAtTheSelectedSearchHitMarksIt)
+{
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.selectedSearchHitEnd.reset();
+    hooks.selectedSearchHitEnd.install([](const QString &key, int chapter, int start) -> std::optional<int> {
+        if (key == "n1" && chapter == 4 && start == 6)
+            return 12;
+        return std::nullopt;
+    });
+    for (const auto &[offset, marked] : std::vector<std::pair<int, bool>>{{6, true}, {7, false}}) {
+        SearchMatchMarks::instance().clear();
+        auto c = open({{"novelKey", "n1"}, {"index", 4}, {"highlightOffset", offset}});
+        m_session->highlightJumps.clear();
+        m_session->showChapter(4);
+        frame();
+        ASSERT_EQ(m_session->highlightJumps.size(), 1) << offset;
+        EXPECT_EQ(std::get<1>(m_session->highlightJumps.first()), offset);
+        const std::optional<SearchMatchMark> mark = SearchMatchMarks::instance().mark();
+        ASSERT_EQ(mark.has_value(), marked) << offset;
+        if (marked) {
+            EXPECT_EQ(mark->chapterIdx, 4);
+            EXPECT_EQ(mark->start, 6);
+            EXPECT_EQ(mark->end, 12);
+            m_clock->advance(4500ms);
+            EXPECT_FALSE(SearchMatchMarks::instance().mark().has_value());
+        }
+    }
+    hooks.selectedSearchHitEnd.reset();
+}
+
+// The progress views hear when a reader is in front again and when it ends.
+TEST_F(ReaderScreenControllerTest, BackInFrontAndTheEndAreAnnounced)
+{
+    QSignalSpy back(&ReaderScreenHooks::instance(), &ReaderScreenHooks::readerBackInFront);
+    QSignalSpy ended(&ReaderScreenHooks::instance(), &ReaderScreenHooks::readerEnded);
+    auto c = open();
+    m_session->showChapter(0);
+    c->setAppState("inactive");
+    c->setAppState("paused");
+    EXPECT_EQ(back.count(), 0);
+    c->setAppState("resumed");
+    ASSERT_EQ(back.count(), 1);
+    EXPECT_EQ(back.first().at(0).toString(), "n1");
+    EXPECT_EQ(ended.count(), 0);
+    c->end();
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.first().at(0).toString(), "n1");
 }
 
 TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)

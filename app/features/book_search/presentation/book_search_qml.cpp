@@ -140,6 +140,17 @@ void installBookSearch()
     });
     hooks.setSearchHitBar(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookSearch/BookSearchHitBar.qml")));
     NovelPageDoors::setDoor(QStringLiteral("bookSearch"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/BookSearch/BookSearchDoor.qml")));
+    // A reader opened at the selected hit (from the novel page or the library's search) marks it.
+    hooks.selectedSearchHitEnd.reset();
+    hooks.selectedSearchHitEnd.install([](const QString &key, int chapterIdx, int start) -> std::optional<int> {
+        const std::shared_ptr<BookSearchSession> session = BookSearchSessions::instance().peek(key);
+        if (!session || !session->selected() || *session->selected() < 0 || *session->selected() >= session->hits().size())
+            return std::nullopt;
+        const SearchHit &hit = session->hits().at(*session->selected());
+        if (hit.chapterIndex != chapterIdx || hit.start != start)
+            return std::nullopt;
+        return hit.end;
+    });
     LibrarySearchRoute::hitsAdopted() = [](const QString &key, const QList<SearchHit> &hits, bool capped, int fileCount,
                                            const QString &query, int selected) {
         const std::shared_ptr<BookSearchSession> session = holdSession(key);

@@ -1,6 +1,7 @@
 #include "features/cultivation/views/progress_views_wiring.h"
 
 #include "features/cultivation/live/live_cultivation_tracker.h"
+#include "features/cultivation/live/progress_remote_notifier.h"
 #include "features/cultivation/views/progress_model.h"
 #include "features/cultivation/views/progress_source.h"
 #include "features/cultivation/views/progress_terms.h"
@@ -12,6 +13,7 @@
 #include "core/state/app_scope.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 void installProgressViews()
 {
@@ -38,6 +40,20 @@ void installProgressViews()
         return ReaderScreenHooks::instance().readerActive() &&
                ReaderSpeech::instance().state().status != ReaderSpeechState::Status::playing;
     };
+    // A rank reached while the reader was away (its credit came in the background) shows when the reader is in
+    // front again, shortly after, unless speech plays then.
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    QObject::connect(&hooks, &ReaderScreenHooks::readerBackInFront, &model, [&model] {
+        QTimer::singleShot(400, &model, [&model] {
+            if (QGuiApplication::applicationState() == Qt::ApplicationActive && model.readerFree && model.readerFree())
+                model.maybeShowRankUp();
+        });
+    });
+    // Leaving a reader asks for the account's standing again: the reading it credited counts there.
+    QObject::connect(&hooks, &ReaderScreenHooks::readerEnded, &model, [] {
+        auto refreshing = ProgressRemoteNotifier::instance().refresh();
+        Q_UNUSED(refreshing);
+    });
     if (auto *tracker = dynamic_cast<LiveCultivationTracker *>(&CultivationTracker::instance())) {
         QObject::connect(tracker, &LiveCultivationTracker::outcome, &model, [&model](const CreditOutcome &outcome) {
             // Only while a reader is in front of the user.

@@ -563,6 +563,8 @@ void ReaderScreenController::end()
         Q_UNUSED(dropped);
     }
     const QString key = familyKey();
+    if (!AppScope::instance().isResetting())
+        emit ReaderScreenHooks::instance().readerEnded(key);
     // A reader that took this one's place (a link or a route to another chapter) keeps the reader open: the
     // window keeps the page's look.
     QTimer::singleShot(0, [] {
@@ -616,6 +618,7 @@ void ReaderScreenController::setAppState(const QString &state)
         m_readingClock->startTracking();
         CultivationTracker::instance().setReaderActive(true);
         m_places->checkRemote();
+        emit ReaderScreenHooks::instance().readerBackInFront(familyKey());
         return;
     }
     // The brightness the reader's gesture set is given back whenever the application leaves the front.
@@ -683,6 +686,11 @@ void ReaderScreenController::onSessionChanged()
                 else
                     m_session->goToChapter(m_routeIdx, *m_pct);
             } else {
+                // Opened at the search's selected hit: the hit is marked as it is when picked in the reader.
+                ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+                if (hooks.selectedSearchHitEnd)
+                    if (const std::optional<int> end = hooks.selectedSearchHitEnd(familyKey(), m_routeIdx, *m_hl))
+                        m_navigation->markSearchHit(m_routeIdx, *m_hl, *end);
                 m_session->jumpToHighlight(m_routeIdx, *m_hl, false);
             }
         });

@@ -313,6 +313,10 @@ public:
     // or a recap); the story companion fills it, and a failure is the caller's to log. Without it no card.
     SoleProvider<QCoro::Task<bool>(const QString &familyKey, int chapterIdx, const QString &content, double scrollShare)>
         lastTimeHasCard{"lastTimeHasCard"};
+    // The in-book search's selected hit, when it lies in `chapterIdx` of the work and starts at `start`: the end
+    // of its range (a reader opened at that hit marks it). The search area fills it; without it, none.
+    SoleProvider<std::optional<int>(const QString &familyKey, int chapterIdx, int start)> selectedSearchHitEnd{
+        "selectedSearchHitEnd"};
 
     // Which novel's reader counts as reading now (`readingActivityChanged`); nothing for an empty key.
     void reportReadingActivity(const QString &familyKey, bool active)
@@ -337,6 +341,10 @@ signals:
     // A novel's automatic translation was switched on: an open reader of it reports the chapter it shows again
     // (`chapterShown`), so translating starts without waiting for a chapter change.
     void autoTranslateTurnedOn(const QString &familyKey);
+    // A reader came back to the foreground (the progress views show a rank-up earned while it was away).
+    void readerBackInFront(const QString &familyKey);
+    // A reader screen ended (the progress views refresh the account's standing).
+    void readerEnded(const QString &familyKey);
     void textViewsChanged();
     void chapterNotesChanged(const QString &familyKey);
     void settingsSheetChanged();

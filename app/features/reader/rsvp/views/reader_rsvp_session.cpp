@@ -116,12 +116,8 @@ bool ReaderRsvpSession::open(std::optional<int> startOffset)
         emit m_screen->snackRequested(L10n::rsvpScriptUnsupported());
         return false;
     }
-    int offset = startOffset.value_or(-1);
-    if (offset < 0) {
-        const QList<ParagraphSlice> slices = sliceParagraphs(text);
-        const int p = m_screen->visibleParagraph();
-        offset = p >= 0 && p < slices.size() ? slices.at(p).start : 0;
-    }
+    // Without a place to start from, the run starts at the paragraph on screen (taken once the document is in).
+    const std::optional<int> offset = startOffset && *startOffset >= 0 ? startOffset : std::nullopt;
     m_open = true;
     m_pausedForAd = false;
     m_adOwed = false;
@@ -141,7 +137,7 @@ bool ReaderRsvpSession::open(std::optional<int> startOffset)
     return true;
 }
 
-void ReaderRsvpSession::arrived(RsvpDocument document, int startOffset)
+void ReaderRsvpSession::arrived(RsvpDocument document, std::optional<int> startOffset)
 {
     if (!m_open)
         return;
@@ -156,7 +152,8 @@ void ReaderRsvpSession::arrived(RsvpDocument document, int startOffset)
     if (ReaderSpeech *speech = m_screen ? m_screen->speech() : nullptr;
         speech && speech->state().status == ReaderSpeechState::Status::playing)
         speech->pause();
-    const int start = document.tokenAtOffset(startOffset);
+    const int start = startOffset ? document.tokenAtOffset(*startOffset)
+                                  : document.firstTokenOf(m_screen ? m_screen->visibleParagraph() : 0);
     m_controller = new RsvpController(m_clock, std::move(document), start,
                                       m_screen ? m_screen->prefs().rsvpWpm : 300, this);
     connect(m_controller, &RsvpController::changed, this, &ReaderRsvpSession::onControllerChanged);

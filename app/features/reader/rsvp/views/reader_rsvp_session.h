@@ -115,7 +115,7 @@ private:
     void followShownText();
     void onScreenPrefsChanged();
     void onControllerChanged();
-    void arrived(RsvpDocument document, int startOffset);
+    void arrived(RsvpDocument document, std::optional<int> startOffset);
     // Plays 500 ms later unless closed, playing or finished meanwhile; `afterAdoption` also holds while a
     // full-screen ad shows or a sheet is open over the stage.
     void playLater(bool afterAdoption = false);

@@ -182,6 +182,12 @@ void ReaderScreenNavigation::showSearchHit(int chapterIdx, int start, int end, b
     mark(chapterIdx, start, end, kSearchMarkMs);
 }
 
+void ReaderScreenNavigation::markSearchHit(int chapterIdx, int start, int end)
+{
+    if (m_host.mounted())
+        mark(chapterIdx, start, end, kSearchMarkMs);
+}
+
 void ReaderScreenNavigation::clearSearchMark()
 {
     m_searchMark.cancel();

@@ -66,6 +66,8 @@ public:
     // (the first hit picked from the list); stepping through the hits does not.
     Q_INVOKABLE void showSearchHit(int chapterIdx, int start, int end, bool keepPlace);
     Q_INVOKABLE void clearSearchMark();
+    // Marks a search hit the reader was opened at (the route's jump takes it there).
+    void markSearchHit(int chapterIdx, int start, int end);
     // A place chosen in the bookmark sheet: a highlight's offset, else the chapter at a fraction (in place when
     // it is the open chapter), else the chapter's start.
     Q_INVOKABLE void jumpToMark(int chapterIdx, const QVariant &scrollPercent, const QVariant &highlightOffset);
