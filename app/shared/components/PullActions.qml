@@ -137,11 +137,12 @@ Item {
                 id: pillRow
                 anchors.centerIn: parent
                 spacing: 8
-                BusyIndicator {
+                AccentSpinner {
+                    objectName: "pullRefreshSpinner"
                     visible: controller.refreshing
-                    running: visible
                     width: 18
                     height: 18
+                    strokeWidth: 2
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Item {

@@ -254,6 +254,33 @@ TEST_F(AmbienceViews, QuickRowsSwitchBedsAndTheLicenceListNamesEveryTrack)
     EXPECT_FALSE(model.openSource(QStringLiteral("javascript:alert(1)")));
 }
 
+// A track that is loading with no download fraction shows a turning ring 18 across with a stroke of 2 (the
+// quick rows' ring is 16 across); a known fraction shows the progress ring instead.
+TEST_F(AmbienceViews, ALoadingTrackShowsAThinRingOfItsSize)
+{
+    QQuickWindow *window = show(420, "  AmbienceTrackRow { objectName: 'row'; width: parent.width; c: ({ text: '#102030', textSecondary: '#405060', accent: '#a01010', divider: '#cccccc' })\n"
+                                     "    track: ({ id: 'rain', label: 'Gentle rain', subtitle: 'Nature', icon: 'water_drop', loading: true, progress: -1, selected: true, playing: false }) }\n"
+                                     "  AmbienceQuickRows { y: 80; width: parent.width }");
+    ASSERT_TRUE(window);
+    QQuickItem *row = findItemByName(sceneRootOf(window), "row");
+    ASSERT_TRUE(row);
+    QQuickItem *spinner = findItemByName(row, "trackSpinner");
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_DOUBLE_EQ(spinner->width(), 18);
+    EXPECT_DOUBLE_EQ(spinner->property("strokeWidth").toDouble(), 2);
+    EXPECT_EQ(spinner->property("color").value<QColor>(), QColor("#a01010"));
+    row->setProperty("track", QVariantMap{{"id", "rain"}, {"label", "Gentle rain"}, {"subtitle", "Nature"}, {"icon", "water_drop"},
+                                           {"loading", true}, {"progress", 0.4}, {"selected", true}, {"playing", false}});
+    EXPECT_FALSE(spinner->isVisible());
+    // The music track's download hangs: its quick row turns its own ring while it loads.
+    auto choosing = controller().selectTrack(AmbienceBed::music, QStringLiteral("lofi"));
+    QQuickItem *quick = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (quick = findItemByName(sceneRootOf(window), "quickSpinner_music")) && quick->isVisible(); }));
+    EXPECT_DOUBLE_EQ(quick->width(), 16);
+    EXPECT_DOUBLE_EQ(quick->property("strokeWidth").toDouble(), 2);
+}
+
 // Pictures of the sheets, the pill and the quick rows (only with VELMORA_AMBIENCE_SHOTS set; run under xvfb-run).
 TEST_F(AmbienceViews, Screenshots)
 {

@@ -463,6 +463,11 @@ TEST_F(PlayerViewsTest, TheFirstPreparingOfARunShowsTheLoadingDialog)
         QObject *dialog = findNamed(gate, "ttsLoadingDialog");
         return dialog && dialog->property("visible").toBool();
     }, 2000));
+    // Its ring is 18 across with a stroke of 2.
+    QObject *ring = findNamed(findNamed(gate, "ttsLoadingDialog"), "ttsLoadingRing");
+    ASSERT_TRUE(ring);
+    EXPECT_DOUBLE_EQ(ring->property("width").toDouble(), 18);
+    EXPECT_DOUBLE_EQ(ring->property("strokeWidth").toDouble(), 2);
     state.status = TtsStatus::playing;
     playback->showStateForTests(state);
     EXPECT_TRUE(waitUntil([&] { QObject *d = findNamed(gate, "ttsLoadingDialog"); return !d || !d->property("visible").toBool(); }));
@@ -903,7 +908,30 @@ TEST_F(PlayerViewsTest, EachParagraphIsOneStopThatSpeaksFromThereAndTheAppsEinkM
     AppEinkModeNotifier::instance().setEnabled(true);
     EXPECT_TRUE(player->property("eink").toBool());
     EXPECT_TRUE(player->property("reducedMotion").toBool());
+    // On e-ink the spoken paragraph is set in bold and the others stay regular and undimmed.
+    const auto weightsUnder = [](QObject *paragraph) {
+        QList<int> weights;
+        QList<QQuickItem *> todo{qobject_cast<QQuickItem *>(paragraph)};
+        while (!todo.isEmpty()) {
+            QQuickItem *item = todo.takeFirst();
+            if (!item)
+                continue;
+            if (item->metaObject()->indexOfProperty("fontWeight") >= 0 && item->metaObject()->indexOfProperty("spokenWordStart") >= 0)
+                weights << item->property("fontWeight").toInt();
+            todo << item->childItems();
+        }
+        return weights;
+    };
+    QObject *spoken = findNamed(player, "ttsParagraph_2");
+    QObject *other = findNamed(player, "ttsParagraph_1");
+    ASSERT_TRUE(spoken && other);
+    EXPECT_TRUE(waitUntil([&] { return !weightsUnder(spoken).isEmpty() && !weightsUnder(spoken).contains(400); }));
+    EXPECT_EQ(weightsUnder(spoken).value(0), 700);
+    ASSERT_FALSE(weightsUnder(other).isEmpty());
+    EXPECT_FALSE(weightsUnder(other).contains(700));
+    EXPECT_DOUBLE_EQ(other->property("opacity").toDouble(), 1.0);
     AppEinkModeNotifier::instance().setEnabled(false);
+    EXPECT_TRUE(waitUntil([&] { return !weightsUnder(spoken).contains(700); }));
     QMetaObject::invokeMethod(player, "close");
 }
 

@@ -459,6 +459,12 @@ Item {
         release(controller);
         EXPECT_EQ(m->property("runs").toInt(), runs + 1) << "the pull ran the model's refresh";
         EXPECT_TRUE(controller->property("refreshing").toBool()) << "the indicator stays until the model answers";
+        // While it refreshes the pill turns a thin accent ring, 18 across with a stroke of 2.
+        auto *spinner = pull->findChild<QQuickItem *>("pullRefreshSpinner");
+        ASSERT_TRUE(spinner);
+        EXPECT_TRUE(spinner->isVisible());
+        EXPECT_DOUBLE_EQ(spinner->width(), 18);
+        EXPECT_DOUBLE_EQ(spinner->property("strokeWidth").toDouble(), 2);
         if (QByteArray(model) == "withError")
             QMetaObject::invokeMethod(m, "refreshed", Q_ARG(QString, QStringLiteral("offline")));
         else

@@ -75,14 +75,14 @@ Column {
                         elide: Text.ElideRight
                     }
                 }
-                BusyIndicator {
+                AccentSpinner {
+                    objectName: "quickSpinner_" + row.modelData
                     visible: row.bed.isLoading
-                    running: visible
                     Layout.preferredWidth: 16
                     Layout.preferredHeight: 16
                     Layout.rightMargin: 8
-                    padding: 0
-                    Material.accent: rows.accentColor
+                    strokeWidth: 2
+                    color: rows.accentColor
                 }
                 SheetAccentSwitch {
                     objectName: "quickSwitch_" + row.modelData

@@ -51,14 +51,14 @@ ItemDelegate {
                 trackColor: row.c.divider
                 value: row.track.progress
             }
-            BusyIndicator {
+            AccentSpinner {
+                objectName: "trackSpinner"
                 visible: row.track.loading && row.track.progress < 0
-                running: visible
                 anchors.centerIn: parent
-                width: 22
-                height: 22
-                padding: 0
-                Material.accent: row.c.accent
+                width: 18
+                height: 18
+                strokeWidth: 2
+                color: row.c.accent
             }
             AppIcon {
                 visible: !row.track.loading && row.track.selected

@@ -104,11 +104,12 @@ AdaptiveSheet {
                                 color: AppColors.textMuted
                             }
                         }
-                        BusyIndicator {
+                        AccentSpinner {
+                            objectName: "cloudFileRemoving"
                             visible: modelData.removing
-                            running: visible
-                            implicitWidth: 28
-                            implicitHeight: 28
+                            implicitWidth: 18
+                            implicitHeight: 18
+                            strokeWidth: 2
                         }
                         ToolButton {
                             objectName: "bookCloudRemoveButton"

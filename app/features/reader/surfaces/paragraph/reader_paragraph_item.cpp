@@ -413,10 +413,12 @@ void ReaderParagraphItem::rebuildLinks()
 
 ParagraphSpec ReaderParagraphItem::currentSpec() const
 {
-    const PageStyles styles = pageStylesFor(m_family, m_fontSize, m_lineHeight, m_italicQuotes, m_textColor,
-                                            readerTextAlignFromKey(m_align),
-                                            m_chapterRtl ? Qt::RightToLeft : Qt::LeftToRight, m_translationScale,
-                                            m_translationColor);
+    PageStyles styles = pageStylesFor(m_family, m_fontSize, m_lineHeight, m_italicQuotes, m_textColor,
+                                      readerTextAlignFromKey(m_align),
+                                      m_chapterRtl ? Qt::RightToLeft : Qt::LeftToRight, m_translationScale,
+                                      m_translationColor);
+    for (ParagraphTextStyle *style : {&styles.body, &styles.quote, &styles.translation, &styles.translationQuote})
+        style->weight = m_fontWeight;
     ParagraphSlice slice;
     slice.text = m_text;
     slice.isTranslationLine = m_translationLine;

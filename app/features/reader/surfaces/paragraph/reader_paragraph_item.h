@@ -72,6 +72,8 @@ class ReaderParagraphItem : public QQuickPaintedItem
     Q_PROPERTY(double fontSize MEMBER m_fontSize NOTIFY styleChanged)
     Q_PROPERTY(double lineHeight MEMBER m_lineHeight NOTIFY styleChanged)
     Q_PROPERTY(bool italicQuotes MEMBER m_italicQuotes NOTIFY styleChanged)
+    // The text's weight (400 regular); the speech player sets the spoken paragraph in bold on e-ink.
+    Q_PROPERTY(int fontWeight MEMBER m_fontWeight NOTIFY styleChanged)
     Q_PROPERTY(QString textAlign MEMBER m_align NOTIFY styleChanged)
     Q_PROPERTY(bool chapterRightToLeft MEMBER m_chapterRtl NOTIFY styleChanged)
     Q_PROPERTY(double indent MEMBER m_indent NOTIFY styleChanged)
@@ -196,6 +198,7 @@ private:
     double m_fontSize = 20;
     double m_lineHeight = 1.75;
     bool m_italicQuotes = true;
+    int m_fontWeight = 400;
     QString m_align = QStringLiteral("left");
     bool m_chapterRtl = false;
     double m_indent = 0;

@@ -39,10 +39,14 @@ Item {
         font.pixelSize: 18
         font.weight: Font.DemiBold
     }
-    BusyIndicator {
+    AccentSpinner {
+        objectName: "ttsChapterSpinner"
         anchors.centerIn: list
+        width: 36
+        height: 36
+        strokeWidth: 2
+        color: sheet.colors.accent
         visible: rows.status !== "data"
-        running: visible
     }
     ListView {
         id: list

@@ -43,9 +43,10 @@ Popup {
         spacing: 12
         Row {
             spacing: 12
-            BusyIndicator {
-                width: 18; height: 18; running: true; anchors.verticalCenter: parent.verticalCenter
-                Material.accent: dialog.colors ? dialog.colors.accent : dialog.Material.accent
+            AccentSpinner {
+                objectName: "ttsLoadingRing"
+                width: 18; height: 18; strokeWidth: 2; anchors.verticalCenter: parent.verticalCenter
+                color: dialog.colors ? dialog.colors.accent : dialog.Material.accent
             }
             Text {
                 textFormat: Text.PlainText

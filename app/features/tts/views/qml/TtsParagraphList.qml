@@ -137,6 +137,8 @@ Item {
                         fontFamily: root.fontFamily
                         fontSize: root.fontSize
                         lineHeight: root.lineHeight
+                        // On e-ink the spoken paragraph stands out in bold instead of the others being dimmed.
+                        fontWeight: paragraph.spoken && root.eink ? 700 : 400
                         textColor: root.colors.text
                         accentColor: root.colors.accent
                         readonly property bool marked: paragraph.spoken && root.wordHighlight && paragraphs.wordSentence === index
