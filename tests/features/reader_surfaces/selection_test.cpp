@@ -409,6 +409,17 @@ TEST(ReaderSelectionScope, ColourNoteAndManagedHighlight)
     EXPECT_EQ(f.added.size(), 2); // nothing new over a highlight
 }
 
+// The story companion's two actions show their icons' outlined faces, in the picker and on the toolbar alike.
+TEST(ReaderSelectionScope, OnlyTheStoryActionsWearOutlinedIcons)
+{
+    ScopeFixture f;
+    QStringList outlined;
+    for (const QVariant &v : f.scope->holdOptions())
+        if (v.toMap().value("outlined").toBool())
+            outlined << v.toMap().value("key").toString();
+    EXPECT_EQ(outlined, (QStringList{"characterNote", "ask"}));
+}
+
 TEST(ReaderSelectionScope, HoldActionUnsetAsksThenRunsAndStays)
 {
     ScopeFixture f;

@@ -54,6 +54,11 @@ QString selectionQuickActionKey(SelectionQuickAction action)
     return selectionKeys().at(int(action));
 }
 
+bool selectionActionIconOutlined(SelectionQuickAction action)
+{
+    return action == SelectionQuickAction::characterNote || action == SelectionQuickAction::ask;
+}
+
 std::optional<SelectionQuickAction> selectionQuickActionFromKey(const QString &key)
 {
     const int index = selectionKeys().indexOf(key);

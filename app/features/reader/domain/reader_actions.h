@@ -26,6 +26,8 @@ enum class SelectionQuickAction {
 };
 
 QString selectionQuickActionKey(SelectionQuickAction action);
+// The story companion's two actions wear their icons' outlined faces; every other action its filled one.
+bool selectionActionIconOutlined(SelectionQuickAction action);
 std::optional<SelectionQuickAction> selectionQuickActionFromKey(const QString &key);
 // The twelve actions the selection toolbar can hold, in toolbar order (highlight last).
 const QList<SelectionQuickAction> &selectionToolbarActions();

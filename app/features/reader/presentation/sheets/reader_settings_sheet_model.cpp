@@ -317,6 +317,7 @@ QVariantMap ReaderSettingsSheetModel::readingTab() const
     for (const SelectionChoice &choice : selectionQuickActionOptions()) {
         holdOptions << QVariantMap{{"key", selectionQuickActionKey(choice.action)},
                                    {"icon", choice.icon},
+                                   {"outlined", selectionActionIconOutlined(choice.action)},
                                    {"label", choice.label},
                                    {"selected", longPress == choice.action}};
     }
@@ -324,6 +325,7 @@ QVariantMap ReaderSettingsSheetModel::readingTab() const
     for (const SelectionChoice &choice : selectionToolbarActionOptions()) {
         toolbarOptions << QVariantMap{{"key", selectionQuickActionKey(choice.action)},
                                       {"icon", choice.icon},
+                                      {"outlined", selectionActionIconOutlined(choice.action)},
                                       {"label", choice.label},
                                       {"selected", !p.hiddenSelectionActions.contains(choice.action)}};
     }

@@ -19,7 +19,7 @@ QVariantList chips(const QList<SelectionQuickAction> &actions)
         for (const SelectionChoice &choice : choices) {
             if (choice.action == action)
                 out << QVariantMap{{"key", selectionQuickActionKey(action)}, {"icon", choice.icon},
-                                   {"label", choice.label}};
+                                   {"outlined", selectionActionIconOutlined(action)}, {"label", choice.label}};
         }
     }
     return out;

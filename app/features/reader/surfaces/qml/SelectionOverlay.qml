@@ -420,7 +420,7 @@ Item {
         contentItem: Column {
             topPadding: 6
             spacing: 3
-            Glyph { anchors.horizontalCenter: parent.horizontalCenter; name: pill.icon; size: 18; color: overlay.textColor }
+            OutlinedGlyph { anchors.horizontalCenter: parent.horizontalCenter; name: pill.icon; filled: !pill.outlined; size: 18; color: overlay.textColor }
             Text {
                 textFormat: Text.PlainText
                 id: pillLabel
@@ -768,7 +768,7 @@ Item {
                             Material.foreground: overlay.textColor
                             contentItem: Row {
                                 spacing: 8
-                                Glyph { name: modelData.icon; size: 18; color: overlay.accentColor; anchors.verticalCenter: parent.verticalCenter }
+                                OutlinedGlyph { name: modelData.icon; filled: !modelData.outlined; size: 18; color: overlay.accentColor; anchors.verticalCenter: parent.verticalCenter }
                                 Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.label); color: overlay.textColor; anchors.verticalCenter: parent.verticalCenter }
                             }
                             onClicked: Sheets.close(picker, modelData.key)

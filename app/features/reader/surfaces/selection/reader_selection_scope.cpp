@@ -47,7 +47,8 @@ QVariantList pillList(const QList<SelectionQuickAction> &actions)
             if (p.action == a)
                 out << QVariantMap{{QStringLiteral("key"), selectionQuickActionKey(a)},
                                    {QStringLiteral("label"), QString::fromLatin1(p.label)},
-                                   {QStringLiteral("icon"), QString::fromLatin1(p.icon)}};
+                                   {QStringLiteral("icon"), QString::fromLatin1(p.icon)},
+                                   {QStringLiteral("outlined"), selectionActionIconOutlined(a)}};
     return out;
 }
 

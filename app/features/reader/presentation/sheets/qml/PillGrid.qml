@@ -1,6 +1,6 @@
 import QtQuick
 
-// Pills three to a line, each (W - 12) / 3 wide, 6 apart both ways. `options`: [{ key, label, icon, selected }].
+// Pills three to a line, each (W - 12) / 3 wide, 6 apart both ways. `options`: [{ key, label, icon, outlined, selected }].
 Flow {
     id: grid
     property var c
@@ -18,6 +18,7 @@ Flow {
             width: (grid.width - 12) / 3
             label: modelData.label
             icon: modelData.icon || ""
+            iconOutlined: modelData.outlined || false
             selected: modelData.selected
             onTapped: grid.picked(modelData.key)
         }

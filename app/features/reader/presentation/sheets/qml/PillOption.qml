@@ -9,6 +9,7 @@ Rectangle {
     property bool eink: false
     property string label
     property string icon
+    property bool iconOutlined: false
     property bool selected: false
     signal tapped()
 
@@ -29,9 +30,10 @@ Rectangle {
         anchors.centerIn: parent
         spacing: 4
         scale: Math.min(1, (pill.width - 8) / Math.max(1, implicitWidth))
-        AppIcon {
+        OutlinedGlyph {
             visible: pill.icon !== ""
             name: pill.icon
+            filled: !pill.iconOutlined
             size: 13
             color: pill.selected ? pill.c.accent : pill.c.textTertiary
             anchors.verticalCenter: parent.verticalCenter

@@ -349,10 +349,11 @@ Item {
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
-            AppIcon {
+            OutlinedGlyph {
                 id: icon
                 anchors.verticalCenter: parent.verticalCenter
                 name: chipBox.chip.icon
+                filled: !chipBox.chip.outlined
                 size: 16
                 color: chipBox.muted ? editor.pal.secondary : editor.pal.accent
             }
