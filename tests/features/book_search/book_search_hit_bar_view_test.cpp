@@ -361,3 +361,20 @@ TEST_F(HitBarView, Screenshots)
 }
 
 #include "book_search_hit_bar_view_test.moc"
+
+// A reader opened at the search's selected hit asks for that hit's end to mark it; any other place is no hit.
+TEST_F(HitBarView, TheSelectedHitIsNamedToAReaderOpenedAtItsStart)
+{
+    installBookSearch();
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    ASSERT_TRUE(bool(hooks.selectedSearchHitEnd));
+    const QString key = reader.familyKey;
+    EXPECT_EQ(hooks.selectedSearchHitEnd(key, 1, 40), std::nullopt) << "nothing selected yet";
+    session->adopt(false, 12, {{0, 4, 9, "a", 0, 1}, {1, 40, 45, "b", 0, 1}}, "ferry");
+    session->select(1);
+    for (const auto &[chapter, start, end] : std::vector<std::tuple<int, int, std::optional<int>>>{
+             {1, 40, 45}, {1, 41, std::nullopt}, {0, 4, std::nullopt}, {2, 40, std::nullopt}})
+        EXPECT_EQ(hooks.selectedSearchHitEnd(key, chapter, start), end) << chapter << " " << start;
+    EXPECT_EQ(hooks.selectedSearchHitEnd(QStringLiteral("src:other"), 1, 40), std::nullopt);
+    hooks.selectedSearchHitEnd.reset();
+}
