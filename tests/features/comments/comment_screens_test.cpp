@@ -786,3 +786,34 @@ TEST_F(CommentScreens, OnlyATileThatOpensSomethingLightsUpUnderThePointer)
     const QColor feed = litUnderThePointer("CommunityFeedScreen", {});
     EXPECT_EQ(feed.alpha(), 0);
 }
+
+TEST_F(CommentScreens, ComposerSheetsKeepTenAboveTheirTitleAndFourteenBelowTheirButtonRow)
+{
+    server.setFallback([](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"items", QJsonArray{}}}); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "NovelCommentsScreen", novelCommentsArgs(), 960);
+    struct Case {
+        const char *kind;
+        const char *sheet;
+        const char *title;
+        const char *actions;
+    };
+    for (const Case &c : {Case{"novel", "novelCommentComposer", "novelCommentTitle", "novelCommentActions"},
+                          Case{"reply", "replyComposerSheet", "replyingTo", "replyActions"}}) {
+        SCOPED_TRACE(c.kind);
+        QObject *p = openSheet(s, c.kind, 3);
+        ASSERT_TRUE(p);
+        QQuickItem *sheet = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (sheet = qobject_cast<QQuickItem *>(findNamed(p, c.sheet))) != nullptr; }));
+        auto *title = qobject_cast<QQuickItem *>(findNamed(sheet, c.title));
+        auto *actions = qobject_cast<QQuickItem *>(findNamed(sheet, c.actions));
+        ASSERT_TRUE(title && actions);
+        QTest::qWait(100);
+        // The handle draws nothing in the dialog, so it takes no room either.
+        EXPECT_NEAR(title->mapToItem(sheet, QPointF(0, 0)).y(), 10, 0.5);
+        EXPECT_NEAR(sheet->height() - actions->mapToItem(sheet, QPointF(0, actions->height())).y(), 14, 0.5);
+        QMetaObject::invokeMethod(p, "close");
+        QTest::qWait(300);
+    }
+}

@@ -37,7 +37,12 @@ Item {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 16; rightMargin: 16; topMargin: 10 }
         spacing: 10
-        SheetHandleBox { Layout.alignment: Qt.AlignHCenter }
+        SheetHandleBox {
+            id: handle
+            // In the dialog it draws nothing, so it takes no place (and no spacing) in the column either.
+            visible: !handle.inDialog
+            Layout.alignment: Qt.AlignHCenter
+        }
         Text {
             objectName: "replyingTo"
             Layout.fillWidth: true
@@ -86,8 +91,8 @@ Item {
             }
         }
         RowLayout {
+            objectName: "replyActions"
             Layout.fillWidth: true
-            Layout.bottomMargin: 14
             spacing: 8
             Text {
                 objectName: "replyError"

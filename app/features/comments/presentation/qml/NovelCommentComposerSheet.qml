@@ -107,8 +107,14 @@ Item {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 16; rightMargin: 16; topMargin: 10 }
         spacing: 10
-        SheetHandleBox { Layout.alignment: Qt.AlignHCenter }
+        SheetHandleBox {
+            id: handle
+            // In the dialog it draws nothing, so it takes no place (and no spacing) in the column either.
+            visible: !handle.inDialog
+            Layout.alignment: Qt.AlignHCenter
+        }
         RowLayout {
+            objectName: "novelCommentTitle"
             spacing: 8
             AppIcon { name: "add_comment"; size: 20; color: AppColors.accent }
             Text {
@@ -186,8 +192,8 @@ Item {
             }
         }
         RowLayout {
+            objectName: "novelCommentActions"
             Layout.fillWidth: true
-            Layout.bottomMargin: 14
             spacing: 8
             CommentStarPicker {
                 rating: draft.rating

@@ -31,7 +31,13 @@ Item {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
         spacing: 4
-        SheetHandleBox { objectName: "reportHandle"; Layout.alignment: Qt.AlignHCenter }
+        SheetHandleBox {
+            id: handle
+            // In the dialog it draws nothing, so it takes no place (and no spacing) in the column either.
+            visible: !handle.inDialog
+            objectName: "reportHandle"
+            Layout.alignment: Qt.AlignHCenter
+        }
         Text {
             textFormat: Text.PlainText
             Layout.fillWidth: true
