@@ -11,12 +11,13 @@ Item {
     property color color: AppColors.border
     property real radius: 2
     readonly property bool inDialog: ComponentRules.isDialog(root)
+    // Hidden, not just empty: a layout still gives a zero-sized item its spacing, and a dialog has no handle.
+    visible: !inDialog
     implicitWidth: inDialog ? 0 : handleWidth
     implicitHeight: inDialog ? 0 : topMargin + 4 + bottomMargin
     width: implicitWidth
     height: implicitHeight
     Rectangle {
-        visible: !root.inDialog
         y: root.topMargin
         width: root.handleWidth
         height: 4

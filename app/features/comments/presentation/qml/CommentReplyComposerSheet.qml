@@ -38,9 +38,6 @@ Item {
         anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 16; rightMargin: 16; topMargin: 10 }
         spacing: 10
         SheetHandleBox {
-            id: handle
-            // In the dialog it draws nothing, so it takes no place (and no spacing) in the column either.
-            visible: !handle.inDialog
             Layout.alignment: Qt.AlignHCenter
         }
         Text {

@@ -32,9 +32,6 @@ Item {
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
         spacing: 4
         SheetHandleBox {
-            id: handle
-            // In the dialog it draws nothing, so it takes no place (and no spacing) in the column either.
-            visible: !handle.inDialog
             objectName: "reportHandle"
             Layout.alignment: Qt.AlignHCenter
         }

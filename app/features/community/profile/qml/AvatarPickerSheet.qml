@@ -21,9 +21,6 @@ Item {
         anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 16 }
         spacing: 12
         SheetHandleBox {
-            id: handle
-            // In the dialog it draws nothing, so it takes no place (and no spacing) in the column either.
-            visible: !handle.inDialog
             Layout.alignment: Qt.AlignHCenter
         }
         RowLayout {

@@ -41,9 +41,6 @@ Item {
         anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 16 }
         spacing: 10
         SheetHandleBox {
-            id: handle
-            // In the dialog it draws nothing, so it takes no place (and no spacing) in the column either.
-            visible: !handle.inDialog
             Layout.alignment: Qt.AlignHCenter
         }
         RowLayout {
