@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import VelmoraComponentsImpl
 
 // An icon by its ligature name, drawn filled from the icon font or, with `filled` false, in its outlined face.
 // The icon font has only the filled faces; the outlines of the few icons that need one are Google's Material
@@ -43,10 +44,21 @@ Item {
         "notifications": "M12 22c1.1 0 2-.9 2-2h-4c0 1.1.9 2 2 2zm6-6v-5c0-3.07-1.63-5.64-4.5-6.32V4c0-.83-.67-1.5-1.5-1.5s-1.5.67-1.5 1.5v.68C7.64 5.36 6 7.92 6 11v5l-2 2v1h16v-1l-2-2zm-2 1H8v-6c0-2.48 1.51-4.5 4-4.5s4 2.02 4 4.5v6z",
         "feedback": "M20 2H4c-1.1 0-1.99.9-1.99 2L2 22l4-4h14c1.1 0 2-.9 2-2V4c0-1.1-.9-2-2-2zm0 14H5.17l-.59.59-.58.58V4h16v12zm-9-4h2v2h-2zm0-6h2v4h-2z"
     })
-    readonly property bool drawnOutlined: !filled && outlines[name] !== undefined
+    // Icons whose outlined face is the contour of the filled glyph, stroked (no path of its own here).
+    readonly property var contoured: ({ "eco": true })
+    readonly property bool drawnContour: !filled && outlines[name] === undefined && contoured[name] === true
+    readonly property bool drawnOutlined: !filled && (outlines[name] !== undefined || drawnContour)
     width: size
     height: size
     Accessible.ignored: true
+    GlyphOutlineItem {
+        objectName: "glyphContour"
+        visible: root.drawnContour
+        anchors.fill: parent
+        name: visible ? root.name : ""
+        color: root.color
+        strokeWidth: Math.max(1, root.size / 12)
+    }
     AppIcon {
         objectName: "glyphFilled"
         visible: !root.drawnOutlined
@@ -56,7 +68,7 @@ Item {
     }
     Shape {
         objectName: "glyphOutlined"
-        visible: root.drawnOutlined
+        visible: root.drawnOutlined && !root.drawnContour
         anchors.fill: parent
         antialiasing: true
         layer.enabled: visible
@@ -66,7 +78,7 @@ Item {
             strokeWidth: -1
             fillColor: root.color
             fillRule: ShapePath.OddEvenFill
-            PathSvg { path: root.drawnOutlined ? root.outlines[root.name] : "" }
+            PathSvg { path: root.drawnOutlined && !root.drawnContour ? root.outlines[root.name] : "" }
         }
     }
 }
