@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import VelmoraComponentsImpl
 
 // An icon by its ligature name, drawn filled from the icon font or, with `filled` false, in its outlined face.
 // The icon font has only the filled faces; the outlines of the few icons that need one are Google's Material
@@ -45,10 +46,21 @@ Item {
         "question_answer": "M15 4v7H5.17l-.59.59-.58.58V4h11m1-2H3c-.55 0-1 .45-1 1v14l4-4h10c.55 0 1-.45 1-1V3c0-.55-.45-1-1-1zm5 4h-2v9H6v2c0 .55.45 1 1 1h11l4 4V7c0-.55-.45-1-1-1z",
         "feedback": "M20 2H4c-1.1 0-1.99.9-1.99 2L2 22l4-4h14c1.1 0 2-.9 2-2V4c0-1.1-.9-2-2-2zm0 14H5.17l-.59.59-.58.58V4h16v12zm-9-4h2v2h-2zm0-6h2v4h-2z"
     })
-    readonly property bool drawnOutlined: !filled && outlines[name] !== undefined
+    // Icons whose outlined face is the contour of the filled glyph, stroked (no path of its own here).
+    readonly property var contoured: ({ "eco": true })
+    readonly property bool drawnContour: !filled && outlines[name] === undefined && contoured[name] === true
+    readonly property bool drawnOutlined: !filled && (outlines[name] !== undefined || drawnContour)
     width: size
     height: size
     Accessible.ignored: true
+    GlyphOutlineItem {
+        objectName: "glyphContour"
+        visible: root.drawnContour
+        anchors.fill: parent
+        name: visible ? root.name : ""
+        color: root.color
+        strokeWidth: Math.max(1, root.size / 12)
+    }
     AppIcon {
         objectName: "glyphFilled"
         visible: !root.drawnOutlined
@@ -58,7 +70,7 @@ Item {
     }
     Shape {
         objectName: "glyphOutlined"
-        visible: root.drawnOutlined
+        visible: root.drawnOutlined && !root.drawnContour
         anchors.fill: parent
         antialiasing: true
         layer.enabled: visible
@@ -68,7 +80,7 @@ Item {
             strokeWidth: -1
             fillColor: root.color
             fillRule: ShapePath.OddEvenFill
-            PathSvg { path: root.drawnOutlined ? root.outlines[root.name] : "" }
+            PathSvg { path: root.drawnOutlined && !root.drawnContour ? root.outlines[root.name] : "" }
         }
     }
 }

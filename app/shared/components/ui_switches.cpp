@@ -22,6 +22,7 @@
 #include "shared/components/notification_count.h"
 #include "shared/components/now_playing.h"
 #include "shared/components/ondrel_mascot_item.h"
+#include "shared/components/glyph_outline_item.h"
 #include "shared/components/pull_actions_controller.h"
 #include "shared/components/scope_markers.h"
 #include "shared/components/strip_anchor.h"
@@ -155,6 +156,7 @@ void registerComponentsQml()
     registerImplType<TiledStripImage>("TiledStripImage");
     registerImplType<CoverWall>("CoverWall");
     registerImplType<OndrelMascotItem>("OndrelMascotItem");
+    registerImplType<GlyphOutlineItem>("GlyphOutlineItem");
     registerImplType<PullActionsController>("PullActionsController");
     registerImplType<NowPlayingModel>("NowPlayingModel");
     registerImplType<MergedReaderStop>("MergedReaderStop");

@@ -235,6 +235,16 @@ TEST_F(AmbienceViews, QuickRowsSwitchBedsAndTheLicenceListNamesEveryTrack)
     ASSERT_TRUE(waitForShownItem(window, "quickRow_ambient"));
     ASSERT_TRUE(waitForShownItem(window, "quickRow_music"));
     EXPECT_EQ(findItemByName(sceneRootOf(window), "quickTitle_ambient")->property("color").value<QColor>(), QColor("#102030"));
+    // With no track chosen the ambient row leads with the eco leaf in its outlined face: the glyph's contour.
+    QQuickItem *leaf = findItemByName(sceneRootOf(window), "quickIcon_ambient");
+    ASSERT_TRUE(leaf);
+    EXPECT_EQ(leaf->property("name").toString(), QStringLiteral("eco"));
+    EXPECT_TRUE(leaf->property("drawnOutlined").toBool());
+    QQuickItem *contour = findItemByName(leaf, "glyphContour");
+    ASSERT_TRUE(contour);
+    EXPECT_TRUE(contour->isVisible());
+    EXPECT_FALSE(findItemByName(leaf, "glyphFilled")->isVisible());
+    EXPECT_FALSE(contour->property("contourBounds").toRectF().isEmpty()) << "the icon font draws the leaf";
     click(waitForShownItem(window, "quickSwitch_ambient"));
     ASSERT_TRUE(waitUntil([&] { return controller().state().ambient.enabled; }));
     // A built-in track leads its row in its outlined face.

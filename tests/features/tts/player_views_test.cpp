@@ -1040,6 +1040,11 @@ TEST_F(PlayerViewsTest, EachChapterRowIsOneStopThatOpensItsChapter)
     ASSERT_TRUE(untitled);
     EXPECT_EQ(untitled->property("label").toString(), QStringLiteral("6 Chapter"));
     EXPECT_FALSE(findNamed(sheet.value<QObject *>(), "ttsChapterRow_group0")); // no group rows
+    // While the list loads the sheet turns a thin ring of stroke 2 in the sheet's accent.
+    QObject *spinner = findNamed(sheet.value<QObject *>(), "ttsChapterSpinner");
+    ASSERT_TRUE(spinner);
+    EXPECT_DOUBLE_EQ(spinner->property("strokeWidth").toDouble(), 2);
+    EXPECT_FALSE(spinner->property("visible").toBool()) << "gone once the list is there";
     row->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return window->property("wentTo").toInt() == 6; }));
