@@ -751,6 +751,38 @@ TEST_F(BooksTabViewTest, TheListPartsItsRowsWithIndentedHairlines)
         EXPECT_DOUBLE_EQ(rule->height(), 0.5);
         EXPECT_DOUBLE_EQ(rule->x() + rule->width(), rule->parentItem()->width() - gutter);
     }
+
+    // A row (of a book with progress): 20 at its sides inside the gutter, so the text starts at the hairline; title,
+    // author line and sections line spread over the 78-high column, the bar 5 under the sections line.
+    QQuickItem *card = cardOf(tab->screen, "ListCard", QStringLiteral("local-1"));
+    ASSERT_TRUE(card);
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> part = [&part](QQuickItem *item, const QString &name) -> QQuickItem * {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = part(child, name))
+                return found;
+        return nullptr;
+    };
+    QQuickItem *title = part(card, QStringLiteral("bookListTitle"));
+    QQuickItem *author = part(card, QStringLiteral("bookListAuthorLine"));
+    QQuickItem *sections = part(card, QStringLiteral("bookListSectionsLine"));
+    QQuickItem *bar = part(card, QStringLiteral("bookListBar"));
+    ASSERT_TRUE(title && author && sections && bar);
+    ASSERT_TRUE(bar->isVisible()) << "the seeded book has progress";
+    const auto box = [&](QQuickItem *item) { return item->mapRectToItem(card, QRectF(0, 0, item->width(), item->height())); };
+    EXPECT_DOUBLE_EQ(card->mapToItem(rules.first()->parentItem(), box(title).topLeft()).x(), gutter + 86);
+    EXPECT_NEAR(box(bar).bottom() - box(title).top(), 78, 0.5); // the layout rounds the 2.5 px bar
+    EXPECT_NEAR(box(author).top() - box(title).bottom(), box(sections).top() - box(author).bottom(), 0.5);
+    EXPECT_DOUBLE_EQ(box(bar).top() - box(sections).bottom(), 5);
+
+    // A grid card's title block is the shared two-line height (30 at the base text size).
+    controller.setViewMode(QStringLiteral("grid"));
+    QQuickItem *gridCard = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (gridCard = cardOf(tab->screen, "BookGridCard", QStringLiteral("local-1"))) != nullptr; }));
+    QQuickItem *gridTitle = part(gridCard, QStringLiteral("bookGridTitle"));
+    ASSERT_TRUE(gridTitle);
+    EXPECT_DOUBLE_EQ(gridTitle->height(), 30);
     controller.setViewMode(QStringLiteral("grid"));
     tab.reset();
     BookStorage::setRootForTests(QString());

@@ -1,5 +1,6 @@
 #include "core/database/database_service.h"
 #include "core/storage/app_paths.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/theme_qml.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/sheets/local_font_picker_model.h"
@@ -18,6 +19,7 @@
 #include "support/wait_until.h"
 
 #include <QDir>
+#include <functional>
 #include <QFont>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -125,6 +127,41 @@ TEST_F(SheetViews, SettingsSheetTabsAndPickersLoadCleanly)
     ASSERT_TRUE(letters);
     EXPECT_EQ(letters->property("color").value<QColor>(), colours.value("textSecondary").value<QColor>());
     EXPECT_EQ(letters->property("font").value<QFont>().capitalization(), QFont::MixedCase);
+}
+
+// A custom spacing's slider reads its value out in figures of one width beside the track.
+TEST_F(SheetViews, TheCustomSpacingReadOutUsesEvenFigures)
+{
+    SheetRules::setRememberedTab(0);
+    auto &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.paragraphSpacing = QStringLiteral("20.5")}); }));
+    QObject *window = loadObject(R"(
+        import QtQuick
+        import Velmora.Reader.Sheets
+        Window {
+            property alias sheet: sheet
+            width: 420; height: 800; visible: true
+            ReaderSettingsSheet { id: sheet; anchors.fill: parent; familyKey: "n1" }
+        })");
+    ASSERT_TRUE(window);
+    QQuickItem *sheet = sheetIn(window);
+    QQuickItem *value = nullptr;
+    // Rows a repeater made are the sheet's visual children, not its object children.
+    const std::function<QQuickItem *(QQuickItem *)> find = [&find](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == QLatin1String("spacingValue") && item->isVisible())
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = find(child))
+                return found;
+        return nullptr;
+    };
+    settleUntil([&] { return (value = find(sheet)) != nullptr; });
+    ASSERT_TRUE(value) << "a custom paragraph spacing shows its slider";
+    EXPECT_EQ(value->width(), 52);
+    const QFont font = value->property("font").value<QFont>();
+    EXPECT_EQ(font.family(), AppFonts::mono);
+    EXPECT_EQ(font.pixelSize(), 12);
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.paragraphSpacing = QStringLiteral("normal")}); }));
 }
 
 // The pickers opened from the settings sheet (the web fonts, the font files, the custom theme dialog) are filled

@@ -1431,6 +1431,38 @@ TEST(JumpToSpokenPill, PointsTowardsTheSpokenLineWithTheIconFontAndHidesAtZero)
     EXPECT_TRUE(waitUntil([&] { return !pill->isVisible(); })) << "it fades out";
 }
 
+// The pull-to-next pill: hidden until the pull begins, a 14 px arrow (a check once far enough) in the ring, and a
+// soft shadow under it.
+TEST(PullToNextPill, ShowsThePullWithItsIconAndShadow)
+{
+    SurfacesWindow window(R"(
+        import QtQuick
+        import Velmora.Reader.Surfaces
+        Window {
+            width: 400; height: 100; visible: true
+            property alias pill: pill
+            PullToNextPill { id: pill; progress: 0.01 }
+        })", QStringLiteral("PullPill.qml"));
+    ASSERT_TRUE(window.exposed());
+    auto *pill = window.root->property("pill").value<QQuickItem *>();
+    ASSERT_TRUE(pill);
+    EXPECT_FALSE(pill->isVisible()) << "no pill before the pull has begun";
+    pill->setProperty("progress", 0.5);
+    EXPECT_TRUE(pill->isVisible());
+    auto *icon = pill->findChild<QQuickItem *>("pullPillIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->property("font").value<QFont>().pixelSize(), 14);
+    EXPECT_EQ(icon->property("text").toString(), QString(QChar(0x21C8)));
+    pill->setProperty("progress", 1.0);
+    EXPECT_EQ(icon->property("text").toString(), QString(QChar(0x2713)));
+    auto *shadow = pill->findChild<QQuickItem *>("pullPillShadow");
+    ASSERT_TRUE(shadow);
+    EXPECT_DOUBLE_EQ(shadow->property("horizontalOffset").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(shadow->property("verticalOffset").toDouble(), 3);
+    EXPECT_DOUBLE_EQ(shadow->property("radius").toDouble(), 12);
+    EXPECT_NEAR(shadow->property("color").value<QColor>().alphaF(), 0.12, 0.005);
+}
+
 TEST(ChapterImages, TheZoomBadgeOpensTheViewerAndIsNoReaderTap)
 {
     TempDataDir data;

@@ -75,8 +75,9 @@ Item {
     Text {
         textFormat: Text.PlainText
         id: titleText
+        objectName: "bookGridTitle"
         anchors { left: parent.left; right: parent.right; bottom: authorRow.top; bottomMargin: 2 }
-        height: 34
+        height: ComponentRules.gridTitleBlockHeight(1)
         text: card.book.title || ""
         font.family: AppTheme.serifFamily
         font.pixelSize: 12

@@ -54,8 +54,10 @@ Item {
         property var book: ({})
         height: 102
         color: book.selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.12) : "transparent"
+        // The row keeps 20 px at its sides inside the shelf's gutter, so its text starts where the hairline
+        // between rows does (86 in from the shelf's edge).
         RowLayout {
-            anchors { fill: parent; leftMargin: root.gutter; rightMargin: root.gutter; topMargin: 12; bottomMargin: 12 }
+            anchors { fill: parent; leftMargin: root.gutter + 20; rightMargin: root.gutter + 20; topMargin: 12; bottomMargin: 12 }
             spacing: 14
             SelectionTick {
                 visible: root.controller.selection.active
@@ -88,11 +90,15 @@ Item {
                     status: LibraryShelfSwitches.showRibbons ? (row.book.status || "") : ""
                 }
             }
+            // Title, author line and sections line spread over the column: the title at the top, the sections
+            // (and the bar 5 under them) at the bottom, the author line midway.
             ColumnLayout {
                 Layout.fillWidth: true
-                Layout.fillHeight: true
-                spacing: 2
+                Layout.preferredHeight: ComponentRules.listRowContentHeight(1)
+                Layout.alignment: Qt.AlignTop
+                spacing: 0
                 Text {
+                    objectName: "bookListTitle"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row.book.title || ""
@@ -103,7 +109,9 @@ Item {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
+                Item { Layout.fillHeight: true }
                 RowLayout {
+                    objectName: "bookListAuthorLine"
                     Layout.fillWidth: true
                     Text {
                         textFormat: Text.PlainText
@@ -124,6 +132,7 @@ Item {
                 }
                 Item { Layout.fillHeight: true }
                 RowLayout {
+                    objectName: "bookListSectionsLine"
                     Layout.fillWidth: true
                     Text {
                         textFormat: Text.PlainText
@@ -141,7 +150,13 @@ Item {
                         color: AppColors.accentInk
                     }
                 }
-                Bar { Layout.fillWidth: true; thickness: 2.5; value: row.book.progress || 0 }
+                Bar {
+                    objectName: "bookListBar"
+                    Layout.fillWidth: true
+                    Layout.topMargin: visible ? 5 : 0
+                    thickness: 2.5
+                    value: row.book.progress || 0
+                }
             }
         }
         MouseArea {

@@ -134,7 +134,7 @@ Item {
         anchors.fill: parent
         color: listArea.pressed ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.08) : "transparent"
         RowLayout {
-            anchors { fill: parent; leftMargin: card.gutter; rightMargin: card.gutter; topMargin: 12; bottomMargin: 12 }
+            anchors { fill: parent; leftMargin: card.gutter + 20; rightMargin: card.gutter + 20; topMargin: 12; bottomMargin: 12 }
             spacing: 14
             Rectangle {
                 Layout.preferredWidth: 52

@@ -150,57 +150,12 @@ Item {
     }
 
     // Pull-to-next: a pill over the bottom edge, shown once the pull has begun.
-    Rectangle {
-        id: pill
-        readonly property real progress: col.pullProgress
-        readonly property bool done: progress >= 1
-        readonly property color tintColor: done ? reader.accentColor : reader.tint(reader.textColor, 0.55)
-        visible: progress > 0.01
-        opacity: 1 - Math.pow(1 - Math.min(1, Math.max(0, progress)), 3)
+    PullToNextPill {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom; anchors.bottomMargin: 28
-        width: pillRow.width + 28; height: pillRow.height + 18
-        radius: 22
-        color: reader.tint(reader.paperColor, 0.92)
-        border.width: 0.5; border.color: reader.tint(tintColor, 0.5)
-        Row {
-            id: pillRow
-            anchors.centerIn: parent
-            spacing: 9
-            Item {
-                width: 22; height: 22
-                Canvas {
-                    anchors.fill: parent
-                    property real value: pill.progress
-                    property color tintColor: pill.tintColor
-                    onValueChanged: requestPaint()
-                    onTintColorChanged: requestPaint()
-                    onPaint: {
-                        const ctx = getContext("2d")
-                        ctx.reset()
-                        ctx.lineWidth = 2
-                        ctx.strokeStyle = reader.tint(tintColor, 0.2)
-                        ctx.beginPath(); ctx.arc(11, 11, 10, 0, 2 * Math.PI); ctx.stroke()
-                        ctx.strokeStyle = tintColor
-                        ctx.beginPath(); ctx.arc(11, 11, 10, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * value); ctx.stroke()
-                    }
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.centerIn: parent
-                    text: pill.done ? "\u2713" : "\u21C8"
-                    font.pixelSize: 12
-                    color: pill.tintColor
-                }
-            }
-            Text {
-                textFormat: Text.PlainText
-                anchors.verticalCenter: parent.verticalCenter
-                text: pill.done ? AppLocalizations.of.tr("readerReleaseToLoadNext")
-                                : AppLocalizations.of.tr("readerPullToLoadNext")
-                font.family: "Inter"; font.pointSize: 8.625; font.weight: Font.DemiBold; font.letterSpacing: 0.1
-                color: pill.tintColor
-            }
-        }
+        progress: col.pullProgress
+        paperColor: reader.paperColor
+        textColor: reader.textColor
+        accentColor: reader.accentColor
     }
 }

@@ -36,7 +36,10 @@ Item {
         width: 52
         anchors.verticalCenter: slider.verticalCenter
         horizontalAlignment: Text.AlignRight
+        objectName: "spacingValue"
         text: row.rules ? row.format(row.rules.value) : ""
+        // Figures of one width, so the read-out does not shift its neighbours while the value changes.
+        font.family: AppTheme.monoFamily
         font.pixelSize: 12
         color: row.c.textSecondary
     }
