@@ -24,6 +24,7 @@
 #include "features/settings/seams/settings_neighbours.h"
 #include "shared/components/ui_switches.h"
 #include "support/button_faces.h"
+#include "support/drawn_text.h"
 #include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
@@ -557,6 +558,29 @@ TEST_F(ProgressScreensTest, AnAuthorsAvatarTakesItsLookFromTheRankAndTheWornCosm
     EXPECT_TRUE(waitUntil([&] { return part("framed", "authorRing")->property("visible").toBool(); }));
     EXPECT_FALSE(part("framed", "authorFrame")->property("visible").toBool());
     EXPECT_FALSE(findNamed(s.window->contentItem(), "plain")->property("wearsArt").toBool());
+}
+
+// A rank badge's text reads at the size its caller gives, halves kept (8.5 in board and reply rows, 9.5 in author
+// headers), not rounded to the next whole pixel.
+TEST_F(ProgressScreensTest, ARankBadgeKeepsTheHalfSizeItIsGiven)
+{
+    InlineWindow s = InlineWindow::show(windowWith(R"(
+    Column {
+        x: 20; y: 20; spacing: 8
+        AuthorRankBadge { objectName: "row"; rank: 4; level: 2; gap: 6; fontSize: 8.5 }
+        AuthorRankBadge { objectName: "header"; rank: 4; level: 2; fontSize: 9.5 }
+    })"), 300, 120);
+    ASSERT_TRUE(s.window);
+    for (const auto &[name, size] : {std::pair{"row", 8.5}, std::pair{"header", 9.5}}) {
+        QObject *badge = findNamed(s.window->contentItem(), name);
+        ASSERT_TRUE(badge) << name;
+        QObject *label = findNamed(badge, "rankBadgeLabel");
+        ASSERT_TRUE(label) << name;
+        EXPECT_NEAR(drawnPixels(label), size, 0.01) << name;
+        const QFont font = label->property("font").value<QFont>();
+        EXPECT_EQ(font.weight(), QFont::Medium) << name;
+        EXPECT_NEAR(font.letterSpacing(), 0.4, 0.02) << name;
+    }
 }
 
 // Over the reader's page (the chapter comments sheet) a community author's avatar wears no frame and no art: the

@@ -1577,6 +1577,20 @@ TEST(SettingsViews, CheckedFieldsTakeTheirColourOnlyOnceTheTextPasses)
         }
     };
     expectTint(field, danger, {{"lin@example.co", false}, {" LIN@example.com ", true}});
+    // The removal confirmation's text cursor is the danger colour whatever has been typed.
+    const auto cursorOf = [](QQuickItem *textField) -> QQuickItem * {
+        for (QQuickItem *child : textField->childItems())
+            if (QByteArray(child->metaObject()->className()).startsWith("CursorDelegate"))
+                return child;
+        return nullptr;
+    };
+    for (const char *typed : {"", "lin@example.co", " LIN@example.com "}) {
+        SCOPED_TRACE(typed);
+        field->setProperty("text", QString::fromUtf8(typed));
+        QQuickItem *cursor = cursorOf(input);
+        ASSERT_TRUE(cursor);
+        EXPECT_EQ(cursor->property("color").value<QColor>(), danger);
+    }
     QQuickItem *screen = findShown(content, QStringLiteral("accountScreen"));
     ASSERT_TRUE(screen);
     QObject *deleteSheet = screen->findChild<QObject *>(QStringLiteral("deleteAccountSheet"));

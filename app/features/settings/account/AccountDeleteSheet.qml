@@ -124,6 +124,8 @@ AdaptiveSheet {
                 icon: "alternate_email"
                 confirmation: true
                 confirmed: content.matches
+                // The cursor is the danger colour from the first keystroke, not only once the text matches.
+                cursorColor: "#C97B6B"
                 input.enabled: !content.deleting
                 AppIcon { visible: content.matches; name: "check"; size: 16; color: "#C97B6B" }
             }

@@ -23,6 +23,9 @@ Column {
     readonly property color leadColor: confirmation ? (confirmed ? confirmColor : AppColors.textMuted)
                                                     : (input.activeFocus ? AppColors.accent : AppColors.textMuted)
     readonly property color focusColor: confirmation ? (confirmed ? confirmColor : AppColors.border) : AppColors.accent
+    // The text cursor (and selection): the accent, or for a checked field the colour it turns once the text
+    // passes. A field that names its own (the removal confirmation's danger colour) keeps it while typing.
+    property color cursorColor: confirmation && confirmed ? confirmColor : AppColors.accent
     default property alias suffix: suffixHolder.data
     signal accepted()
     spacing: 4
@@ -53,7 +56,7 @@ Column {
             color: AppColors.text
             placeholderTextColor: AppColors.textMuted
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | (root.secret ? Qt.ImhSensitiveData : 0)
-            Material.accent: root.confirmation && root.confirmed ? root.confirmColor : AppColors.accent
+            Material.accent: root.cursorColor
             background: Item {}
             onAccepted: root.accepted()
         }

@@ -31,12 +31,11 @@ Item {
         Text {
             textFormat: Text.PlainText
             id: label
+            objectName: "rankBadgeLabel"
             anchors.centerIn: parent
             text: { AppLocalizations.of.localeName; return (ProgressModel.rankName(Math.max(1, badge.rank)) + " · " + Math.max(1, badge.level)).toUpperCase() }
-            font.family: AppTheme.monoFamily
-            font.weight: 500
-            font.pixelSize: Math.max(1, Math.round(badge.fontSize))
-            font.letterSpacing: 0.4
+            // The caller's size as given: a half size (8.5, 9.5) is kept, not rounded to the next pixel.
+            font: AppTheme.font(AppTheme.monoFamily, Math.max(1, badge.fontSize), 500, 0.4)
             color: badge.ink
             Accessible.ignored: true
         }
