@@ -216,6 +216,15 @@ TEST_F(StatsViewTest, TheOpenPageFollowsTheLanguage)
     const QString french = AppLocalizations::of().text(L10n::settingsStatsLedeEmpty);
     EXPECT_TRUE(settle(s.model));
     EXPECT_EQ(s.model->body().value("lede").toString(), french);
+    // The chapters figure is named as the palette names chapters, but in Japanese as the statistics count them.
+    const auto chaptersNames = [&] {
+        return QStringList{s.model->body().value("cells").toList().value(0).toMap().value("label").toString(),
+                           s.model->activity().value("metricLabels").toStringList().value(0)};
+    };
+    EXPECT_EQ(chaptersNames(), QStringList(2, QStringLiteral("Chapitres")));
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("ja"));
+    EXPECT_TRUE(settle(s.model));
+    EXPECT_EQ(chaptersNames(), QStringList(2, QString::fromUtf8("話")));
     CurrentLocalizations::instance().setChosenLanguage(before);
 }
 
