@@ -51,8 +51,8 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     int fixed = 0;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         fixed += it.value().toArray().isEmpty() ? 1 : 0;
-    EXPECT_EQ(keys.size(), 3911);
-    EXPECT_EQ(fixed, 3163);
+    EXPECT_EQ(keys.size(), 3912);
+    EXPECT_EQ(fixed, 3164);
     EXPECT_EQ(keys.size() - fixed, 748);
     EXPECT_EQ(l10nKeyCount, keys.size());
     EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());
@@ -80,7 +80,7 @@ TEST(CatalogueData, EveryAreaHasItsStatedKeys)
         EXPECT_EQ(methods, area.value("methods").toInt()) << name.toStdString();
         total += list.size();
     }
-    EXPECT_EQ(total, 3510);
+    EXPECT_EQ(total, 3511);
 }
 
 // The first 32 areas form one share of the catalogue with stated argument and plural figures.
@@ -114,8 +114,8 @@ TEST(CatalogueData, ArgumentAndPluralFiguresOfTheFeatureShare)
                 ++otherOnly;
         }
     }
-    EXPECT_EQ(shareKeys, 1698);
-    EXPECT_EQ(byArgs[0], 1393);
+    EXPECT_EQ(shareKeys, 1699);
+    EXPECT_EQ(byArgs[0], 1394);
     EXPECT_EQ(byArgs[1], 245);
     EXPECT_EQ(byArgs[2], 54);
     EXPECT_EQ(byArgs[3], 6);
@@ -536,6 +536,27 @@ TEST(Catalogue, ChapterFilterKeepsEachLanguagesShortLabel)
     };
     for (const auto &c : cases)
         EXPECT_EQ(catalogue(c.language)->text(L10n::readerFilterChapter, 7), QString::fromUtf8(c.text)) << c.language;
+}
+
+// The flashcard undo borrows the wording of another action: the list's undo in most languages, the account's
+// revert in Japanese and Russian, the plain cancel in French; the vocabulary text size that of the reader's.
+TEST(Catalogue, BorrowedLabelsReadAsTheirSources)
+{
+    for (const char *language : {"de", "es", "id", "ko", "pt", "th", "vi", "zh"})
+        EXPECT_EQ(catalogue(language)->text(L10n::settingsFlashcardUndo), catalogue(language)->text(L10n::libraryRemoveUndo))
+            << language;
+    for (const char *language : {"ja", "ru"})
+        EXPECT_EQ(catalogue(language)->text(L10n::settingsFlashcardUndo), catalogue(language)->text(L10n::settingsAccountRevert))
+            << language;
+    EXPECT_EQ(catalogue("fr")->text(L10n::settingsFlashcardUndo), QStringLiteral("Annuler"));
+    for (const char *language : {"en", "de", "es", "fr", "id", "ja", "ko", "pt", "ru", "th", "vi", "zh"})
+        EXPECT_EQ(catalogue(language)->text(L10n::settingsVocabTextSize), catalogue(language)->text(L10n::rsvpSettingsTextSize))
+            << language;
+    // The statistics' chapters figure reads as the palette's chapters, but in Japanese as the statistics count them.
+    for (const char *language : {"en", "de", "es", "fr", "id", "ko", "pt", "ru", "th", "vi", "zh"})
+        EXPECT_EQ(catalogue(language)->text(L10n::settingsStatsChaptersCell), catalogue(language)->text(L10n::paletteGroupChapters))
+            << language;
+    EXPECT_EQ(catalogue("ja")->text(L10n::settingsStatsChaptersCell), QString::fromUtf8("話"));
 }
 
 // The help answers are worded freely, but the lists they quote (theme names, formats, providers) are fixed.

@@ -2,17 +2,23 @@ import QtQuick
 import VelmoraComponentsImpl
 
 // One item of a long list as its own screen-reader stop; with `mergeDescendants` its content is announced as
-// one stop. When a screen reader focuses it, the enclosing list scrolls it into view.
+// one stop: `label` when given, else the content's own texts in order, and then pressing the stop presses the
+// control the content holds. When a screen reader focuses it, the enclosing list scrolls it into view.
 FocusScope {
     id: root
     property bool mergeDescendants: false
     property string label
     default property alias content: holder.data
+    readonly property alias holder: holder
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
     activeFocusOnTab: true
-    Accessible.role: mergeDescendants ? Accessible.StaticText : Accessible.Grouping
-    Accessible.name: label
+    readonly property bool readsContent: mergeDescendants && label === ""
+    Accessible.role: !mergeDescendants ? Accessible.Grouping
+                   : readsContent && merged.pressable ? Accessible.Button
+                   : readsContent && merged.heading ? Accessible.Heading : Accessible.StaticText
+    Accessible.name: label !== "" ? label : mergeDescendants ? merged.text : ""
+    Accessible.onPressAction: if (readsContent) merged.press()
     Item {
         id: holder
         width: root.width
@@ -21,6 +27,7 @@ FocusScope {
     }
     // Qt reads through an ignored item into its children: merged, each item of the content is kept out too.
     MergedReaderStop {
+        id: merged
         target: holder
         active: root.mergeDescendants
     }

@@ -1,5 +1,8 @@
 #include "shared/components/merged_reader_stop.h"
 
+#include <QAccessible>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <utility>
 #include <QtQml/qqml.h>
@@ -57,6 +60,79 @@ void MergedReaderStop::apply()
     m_attach = accessibleAttacher(m_target);
     if (m_target && m_attach)
         visit(m_target, m_active);
+    QStringList texts;
+    const QPointer<QQuickItem> control = m_control;
+    const bool heading = m_heading;
+    m_control = nullptr;
+    m_heading = false;
+    if (m_active && m_target && m_attach)
+        gather(m_target, texts, QString());
+    // A heading reads as one only when it is all the stop says (a section label).
+    m_heading = m_heading && texts.size() == 1;
+    const QString text = texts.join(QStringLiteral(", "));
+    if (text != m_text || control != m_control || heading != m_heading) {
+        m_text = text;
+        emit contentChanged();
+    }
+}
+
+// The content's own words in reading order: an item's screen-reader name, else a text item's text (as it reads,
+// without its markup); a text that an enclosing item's name already says (a title repeated inside the row that
+// names itself by it) is not said again.
+void MergedReaderStop::gather(QQuickItem *item, QStringList &texts, const QString &saidAbove)
+{
+    for (QQuickItem *child : item->childItems()) {
+        QObject *accessible = qmlAttachedPropertiesObject(child, m_attach, false);
+        // What a later change of the content would alter: its showing, its texts, its screen-reader names.
+        connect(child, &QQuickItem::visibleChanged, this, &MergedReaderStop::scheduleApply, Qt::UniqueConnection);
+        connect(child, &QQuickItem::opacityChanged, this, &MergedReaderStop::scheduleApply, Qt::UniqueConnection);
+        if (child->metaObject()->indexOfSignal("textChanged()") >= 0)
+            connect(child, SIGNAL(textChanged()), this, SLOT(deferApply()), Qt::UniqueConnection);
+        if (accessible)
+            connect(accessible, SIGNAL(nameChanged()), this, SLOT(deferApply()), Qt::UniqueConnection);
+        if (!child->isVisible() || child->opacity() <= 0)
+            continue;
+        const bool ownIgnored = accessible && accessible->property("ignored").toBool()
+                                && !m_hidden.contains(QPointer<QObject>(accessible));
+        if (ownIgnored)
+            continue;
+        const int role = accessible ? accessible->property("role").toInt() : int(QAccessible::NoRole);
+        QString said = accessible ? accessible->property("name").toString() : QString();
+        if (said.isEmpty() && child->inherits("QQuickText")) {
+            said = child->property("text").toString();
+            if (child->property("textFormat").toInt() != 0 /* plain */ && Qt::mightBeRichText(said))
+                said = QTextDocumentFragment::fromHtml(said).toPlainText();
+        }
+        said = said.trimmed();
+        QString above = saidAbove;
+        if (!said.isEmpty() && !saidAbove.contains(said)) {
+            texts << said;
+            above += QLatin1Char('\n') + said;
+            if (texts.size() == 1 && role == int(QAccessible::Heading))
+                m_heading = true;
+        }
+        const bool control = child->inherits("QQuickAbstractButton") || role == int(QAccessible::Button)
+                             || role == int(QAccessible::CheckBox) || role == int(QAccessible::RadioButton)
+                             || role == int(QAccessible::Link) || role == int(QAccessible::MenuItem);
+        if (control && !m_control && child->isEnabled())
+            m_control = child;
+        gather(child, texts, above);
+    }
+}
+
+bool MergedReaderStop::press()
+{
+    QQuickItem *control = m_control;
+    if (!control)
+        return false;
+    // A button answers as to a click (its own accessible press is not reachable from outside the toolkit).
+    if (control->inherits("QQuickAbstractButton") && QMetaObject::invokeMethod(control, "clicked"))
+        return true;
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(control);
+    if (!node || !node->actionInterface())
+        return false;
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
 }
 
 void MergedReaderStop::visit(QQuickItem *item, bool hidden)

@@ -1,4 +1,5 @@
 #include "shared/components/merged_reader_stop.h"
+#include "shared/components/screen_reader_walk.h"
 #include "shared/components/ui_switches.h"
 
 #include <algorithm>
@@ -168,6 +169,8 @@ void registerComponentsQml()
     registerImplSingleton<CoverZoomRegistry>("CoverZoom");
     registerImplSingleton<StripAnchor>("StripAnchor");
     registerImplSingleton<UiSwitches>("UiSwitches");
+    qmlRegisterSingletonType<ScreenReaderWalk>(kImplUri, 1, 0, "ScreenReaderWalk",
+                                                [](QQmlEngine *, QJSEngine *) -> QObject * { return new ScreenReaderWalk; });
     registerImplSingleton<AppNotices>("AppNotices");
     registerImplSingleton<UnreadNotifications>("UnreadNotifications");
     // The shared views draw their icons from the Material Icons font (by ligature name).

@@ -216,6 +216,15 @@ TEST_F(StatsViewTest, TheOpenPageFollowsTheLanguage)
     const QString french = AppLocalizations::of().text(L10n::settingsStatsLedeEmpty);
     EXPECT_TRUE(settle(s.model));
     EXPECT_EQ(s.model->body().value("lede").toString(), french);
+    // The chapters figure is named as the palette names chapters, but in Japanese as the statistics count them.
+    const auto chaptersNames = [&] {
+        return QStringList{s.model->body().value("cells").toList().value(0).toMap().value("label").toString(),
+                           s.model->activity().value("metricLabels").toStringList().value(0)};
+    };
+    EXPECT_EQ(chaptersNames(), QStringList(2, QStringLiteral("Chapitres")));
+    CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("ja"));
+    EXPECT_TRUE(settle(s.model));
+    EXPECT_EQ(chaptersNames(), QStringList(2, QString::fromUtf8("話")));
     CurrentLocalizations::instance().setChosenLanguage(before);
 }
 
@@ -292,6 +301,81 @@ TEST_F(StatsViewTest, AFullHistoryForTheWeekTheYearAndAllTime)
         saveThemeShots(*s.window, m_dir, "stats", "one-novel", size.w);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// A screen reader walking the one-column page stops on each entry in the column's order: the plain entries read
+// as one stop each, their parts out of the walk; the chart keeps its metric switch reachable inside its stop.
+TEST_F(StatsViewTest, AScreenReaderWalksTheColumnEntryByEntry)
+{
+    fillHistory();
+    Shown s = show(420, 860);
+    ASSERT_TRUE(s.model);
+    ASSERT_TRUE(settle(s.model));
+    struct Node {
+        QAccessibleInterface *node;
+        bool stop;
+    };
+    QList<Node> walked;
+    const auto walk = [&](auto &&self, QAccessibleInterface *node) -> void {
+        for (int i = 0; node && i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child)
+                continue;
+            const bool stop = child->object()
+                              && QByteArray(child->object()->metaObject()->className()).startsWith("ScreenReaderWalkStop");
+            walked << Node{child, stop};
+            self(self, child);
+        }
+    };
+    walk(walk, QAccessible::queryAccessibleInterface(s.window));
+    const QString lede = s.model->body().value("lede").toString();
+    ASSERT_FALSE(lede.isEmpty());
+    const auto stopNamed = [&](const auto &test) -> QAccessibleInterface * {
+        for (const Node &n : walked)
+            if (n.stop && test(n.node->text(QAccessible::Name)))
+                return n.node;
+        return nullptr;
+    };
+    QAccessibleInterface *ledeStop = stopNamed([&](const QString &name) { return name == lede; });
+    QAccessibleInterface *figures = stopNamed([](const QString &name) { return name.startsWith("Chapters"); });
+    ASSERT_TRUE(ledeStop && figures);
+    EXPECT_EQ(ledeStop->role(), QAccessible::StaticText);
+    EXPECT_EQ(ledeStop->childCount(), 0);
+    EXPECT_EQ(figures->childCount(), 0);
+    EXPECT_TRUE(figures->text(QAccessible::Name).contains("Words read")) << figures->text(QAccessible::Name).toStdString();
+    // Merged, the lede itself is no second stop.
+    int ledeNodes = 0;
+    for (const Node &n : walked)
+        ledeNodes += n.node->text(QAccessible::Name) == lede;
+    EXPECT_EQ(ledeNodes, 1);
+    const auto stopAround = [&](const char *name) -> QAccessibleInterface * {
+        auto *inner = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), name));
+        for (QQuickItem *up = inner; up; up = up->parentItem())
+            if (QByteArray(up->metaObject()->className()).startsWith("ScreenReaderWalkStop"))
+                return QAccessible::queryAccessibleInterface(up);
+        return nullptr;
+    };
+    // The header row holds the goal chip: its stop is a button that reads the window and the goal.
+    QAccessibleInterface *header = stopAround("goalPill");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    EXPECT_TRUE(header->text(QAccessible::Name).startsWith(s.model->body().value("label").toString()))
+        << header->text(QAccessible::Name).toStdString();
+    // The chart's stop keeps its parts: the metric switch is reached inside it.
+    QAccessibleInterface *chartStop = stopAround("metricSwitch");
+    ASSERT_TRUE(chartStop);
+    EXPECT_EQ(chartStop->role(), QAccessible::Grouping);
+    EXPECT_GT(chartStop->childCount(), 0);
+    // The stops come in the column's order.
+    const auto at = [&](QAccessibleInterface *node) {
+        for (qsizetype i = 0; i < walked.size(); ++i)
+            if (walked[i].node == node)
+                return i;
+        return qsizetype(-1);
+    };
+    EXPECT_LT(at(header), at(ledeStop));
+    EXPECT_LT(at(ledeStop), at(figures));
+    EXPECT_LT(at(figures), at(chartStop));
 }
 
 TEST_F(StatsViewTest, NewReadingTimeUpdatesTheOpenPageInPlace)

@@ -341,36 +341,51 @@ ApplicationWindow { visible: true; width: 800; height: 820; property color accen
     QObject *samantha = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (samantha = findNamed(window->contentItem(), "systemVoice_Samantha|en_US")); }));
     EXPECT_TRUE(waitUntil([&] { return samantha->property("row").toMap().value("selected").toBool(); }));
-    // Walked by a screen reader, every row is a stop: a voice keeps its sample button as a stop of its own; a
-    // language header and the default row read as one, and the default row's stop chooses the default.
-    const auto stop = [&](const char *name) {
-        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(findNamed(window->contentItem(), name));
-        EXPECT_TRUE(node) << name;
-        return node;
+    // Walked by a screen reader, every row is a stop: a voice keeps its choice and its sample button as stops of
+    // their own; a language header, the default row and the closing hint read as one, and the default row's stop
+    // chooses the default.
+    const auto stop = [&](const char *name) -> QAccessibleInterface * {
+        auto *inner = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), name));
+        for (QQuickItem *up = inner; up; up = up->parentItem())
+            if (QByteArray(up->metaObject()->className()).startsWith("ScreenReaderWalkStop"))
+                return QAccessible::queryAccessibleInterface(up);
+        ADD_FAILURE() << "no stop around " << name;
+        return nullptr;
     };
-    const auto innerButtons = [](auto &&self, QAccessibleInterface *node) -> QStringList {
+    const auto inner = [](auto &&self, QAccessibleInterface *node, QAccessible::Role role) -> QStringList {
         QStringList out;
         for (int i = 0; node && i < node->childCount(); ++i) {
             QAccessibleInterface *child = node->child(i);
-            if (child && child->role() == QAccessible::Button)
+            if (child && (role == QAccessible::NoRole || child->role() == role))
                 out << child->text(QAccessible::Name);
-            out << self(self, child);
+            out << self(self, child, role);
         }
         return out;
     };
-    QAccessibleInterface *voiceStop = stop("systemVoiceStop_Samantha|en_US");
+    QAccessibleInterface *voiceStop = stop("systemVoice_Samantha|en_US");
     ASSERT_TRUE(voiceStop);
     EXPECT_EQ(voiceStop->role(), QAccessible::Grouping);
-    EXPECT_EQ(voiceStop->text(QAccessible::Name), QStringLiteral("Samantha"));
-    EXPECT_EQ(innerButtons(innerButtons, voiceStop), QStringList{QStringLiteral("Preview")});
-    QAccessibleInterface *headerStop = stop("systemVoiceStop_header");
-    QAccessibleInterface *defaultStop = stop("systemVoiceStop_default");
+    EXPECT_EQ(inner(inner, voiceStop, QAccessible::Button), QStringList{QStringLiteral("Preview")});
+    EXPECT_TRUE(inner(inner, voiceStop, QAccessible::NoRole).contains(QStringLiteral("Samantha")));
+    QAccessibleInterface *headerStop = stop("systemVoiceHeader");
+    QAccessibleInterface *defaultStop = stop("systemVoiceDefault");
     ASSERT_TRUE(headerStop && defaultStop);
     EXPECT_EQ(headerStop->role(), QAccessible::StaticText);
     EXPECT_EQ(headerStop->text(QAccessible::Name), QString::fromUtf8("🇬🇧 English 3"));
     EXPECT_EQ(headerStop->childCount(), 0);
+    EXPECT_EQ(defaultStop->role(), QAccessible::Button);
     EXPECT_EQ(defaultStop->text(QAccessible::Name), QStringLiteral("System default"));
     EXPECT_EQ(defaultStop->childCount(), 0);
+    QObject *list = findNamed(window->contentItem(), "systemVoicesList");
+    ASSERT_TRUE(list);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QAccessibleInterface *hintStop = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return findNamed(window->contentItem(), "systemVoicesInstallHint") != nullptr; }));
+    hintStop = stop("systemVoicesInstallHint");
+    ASSERT_TRUE(hintStop);
+    EXPECT_TRUE(waitUntil([&] { return hintStop->text(QAccessible::Name).startsWith("Only the languages installed"); }))
+        << hintStop->text(QAccessible::Name).toStdString();
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     ASSERT_TRUE(defaultStop->actionInterface());
     defaultStop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_TRUE(pumpUntil(*clock, [&] { return TtsPlayback::instance().voiceName().isEmpty(); }));

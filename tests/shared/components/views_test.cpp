@@ -475,3 +475,91 @@ Item {
     release(bare);
     EXPECT_FALSE(bare->property("refreshing").toBool()) << "nothing to refresh: the indicator goes at once";
 }
+
+// A list made walkable: the header and each tile become stops in their places (the header read as one, a tile of a
+// multi-stop type keeping its button as a stop of its own); the spacer and the divider stay as they are; the column
+// lays the entries out as before, and an entry hidden later leaves no gap.
+TEST_F(ViewsFixture, AWalkableListWrapsEachEntryButSpacersAndDividers)
+{
+    auto *root = qobject_cast<QQuickItem *>(loadObject(R"(
+import QtQuick
+import QtQuick.Controls
+import VelmoraComponentsImpl
+Item {
+    id: root
+    width: 300; height: 400
+    property var walked: []
+    component Tile: Rectangle {
+        width: parent.width; height: 40
+        Button { objectName: "tileButton"; text: "Open"; Accessible.name: text; anchors.right: parent.right }
+    }
+    Column {
+        id: list
+        objectName: "list"
+        width: 300
+        spacing: 4
+        Text { objectName: "header"; text: "Saved words"; width: parent.width }
+        Item { objectName: "spacer"; width: 1; height: 12 }
+        Tile { objectName: "tile1" }
+        Rectangle { objectName: "divider"; width: parent.width; height: 1 }
+        Tile { objectName: "tile2" }
+    }
+    Component.onCompleted: walked = ScreenReaderWalk.screenReaderWalkable(list.children, ["Tile"])
+}
+)"));
+    ASSERT_TRUE(root);
+    QQuickWindow window;
+    window.resize(300, 400);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto item = [&](const char *name) { return find(root, name); };
+    const QVariantList walked = root->property("walked").toList();
+    ASSERT_EQ(walked.size(), 5);
+    const auto entry = [&](int i) { return walked[i].value<QQuickItem *>(); };
+    const auto stopOf = [&](const char *name) -> QQuickItem * {
+        QQuickItem *up = item(name)->parentItem();
+        for (; up && up != item("list"); up = up->parentItem())
+            if (up->property("walkStop").toBool())
+                return up;
+        return nullptr;
+    };
+    // In order: the header's stop, the spacer, the first tile's stop, the divider, the second tile's stop.
+    EXPECT_EQ(entry(0), stopOf("header"));
+    EXPECT_EQ(entry(1), item("spacer"));
+    EXPECT_EQ(entry(2), stopOf("tile1"));
+    EXPECT_EQ(entry(3), item("divider"));
+    EXPECT_EQ(entry(4), stopOf("tile2"));
+    ASSERT_TRUE(entry(0) && entry(2) && entry(4));
+    EXPECT_TRUE(entry(0)->property("mergeDescendants").toBool());
+    EXPECT_FALSE(entry(2)->property("mergeDescendants").toBool());
+    EXPECT_FALSE(entry(4)->property("mergeDescendants").toBool());
+    EXPECT_EQ(item("spacer")->parentItem(), item("list"));
+    EXPECT_EQ(item("divider")->parentItem(), item("list"));
+    const qreal headerHeight = item("header")->height();
+    const auto tile2Top = [&] { return item("tile2")->mapToItem(item("list"), QPointF()).y(); };
+    EXPECT_TRUE(waitUntil([&] { return tile2Top() == headerHeight + 4 + 12 + 4 + 40 + 4 + 1 + 4; })) << tile2Top();
+    EXPECT_EQ(entry(0)->width(), 300);
+
+    QAccessibleInterface *header = QAccessible::queryAccessibleInterface(entry(0));
+    QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(entry(2));
+    ASSERT_TRUE(header && tile);
+    EXPECT_TRUE(waitUntil([&] { return header->text(QAccessible::Name) == QLatin1String("Saved words"); }))
+        << header->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(header->role(), QAccessible::StaticText);
+    EXPECT_EQ(header->childCount(), 0);
+    EXPECT_EQ(tile->role(), QAccessible::Grouping);
+    // The tile's button is reached inside the tile's stop; the header's text is not reached at all.
+    const auto reaches = [](auto &&self, QAccessibleInterface *node, QObject *target) -> bool {
+        for (int i = 0; node && i < node->childCount(); ++i)
+            if (node->child(i)->object() == target || self(self, node->child(i), target))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(reaches(reaches, tile, find(item("tile1"), "tileButton")));
+    EXPECT_FALSE(reaches(reaches, header, item("header")));
+
+    // A hidden entry takes no room: the entries after it close up.
+    item("header")->setVisible(false);
+    EXPECT_TRUE(waitUntil([&] { return tile2Top() == 12 + 4 + 40 + 4 + 1 + 4; })) << tile2Top();
+}

@@ -583,12 +583,13 @@ QCoro::Task<> CrossDeviceSync::exchangeStats(QString userId, QString deviceId, b
     const Keys keys(userId);
     AppDatabase &db = m_db();
     const bool history = prefs().getBool(keys.statsHistory).value_or(false);
-    while (true) {
+    for (bool first = true;; first = false) {
         auto selecting = db.run([deviceId](SqlConnection &conn) { return CrossDeviceStore::dirtyStats(conn, deviceId); });
         const QJsonArray rows = co_await selecting;
         const bool complete = rows.size() < CrossDeviceStore::kStatsPage;
-        // An empty last page still tells the service once that this device's history is complete.
-        if (rows.isEmpty() && history)
+        // Nothing new since the history went out: nothing to send. An empty page after a full one still closes
+        // the batch, and an empty first page tells the service once that this device's history is complete.
+        if (rows.isEmpty() && history && first)
             break;
         if (!stillFor(userId, epoch))
             co_return;

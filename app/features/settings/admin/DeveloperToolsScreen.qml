@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Settings.Admin
 
 // "/settings/dev-tools": one-tap actions for developers and testers. No gate of its own; the API endpoint
@@ -41,19 +42,27 @@ FloatingSubpageScaffold {
             anchors.fill: parent
             clip: true
             model: page.rows
-            delegate: AdminNavTile {
+            // Each row is one screen-reader stop that scrolls into view and presses the row.
+            delegate: Item {
+                id: entry
                 required property var modelData
                 required property int index
-                objectName: "devRow" + index
                 width: ListView.view.width
-                iconName: modelData.icon
-                title: modelData.simulatedUpdateRow
-                    ? (tools.simulatedUpdate ? "Clear simulated update" : "Simulate app update")
-                    : modelData.title
-                subtitle: modelData.simulatedUpdateRow
-                    ? (tools.simulatedUpdate ? "Tap to remove the simulated update" : "Forces the optional-update banner + popup")
-                    : modelData.subtitle
-                onTapped: modelData.action()
+                height: tile.height
+                AdminNavTile {
+                    id: tile
+                    objectName: "devRow" + entry.index
+                    width: entry.width
+                    iconName: entry.modelData.icon
+                    title: entry.modelData.simulatedUpdateRow
+                        ? (tools.simulatedUpdate ? "Clear simulated update" : "Simulate app update")
+                        : entry.modelData.title
+                    subtitle: entry.modelData.simulatedUpdateRow
+                        ? (tools.simulatedUpdate ? "Tap to remove the simulated update" : "Forces the optional-update banner + popup")
+                        : entry.modelData.subtitle
+                    onTapped: entry.modelData.action()
+                }
+                Component.onCompleted: ScreenReaderWalk.screenReaderWalkable([tile])
             }
         }
         PageToast { id: toast }

@@ -274,7 +274,7 @@ void StatsScreenModel::rebuildBody()
                                {"positive", signedFooter && footer.startsWith(u'+')}};
         };
         QVariantList cells;
-        cells << cell(t.text(L10n::paletteGroupChapters), QString::number(s.chapters), delta(s.chapters, &StatTotals::chapters), true);
+        cells << cell(t.text(L10n::settingsStatsChaptersCell), QString::number(s.chapters), delta(s.chapters, &StatTotals::chapters), true);
         cells << cell(t.text(L10n::settingsStatsWordsReadLabel), f.compact(s.words), delta(s.words, &StatTotals::words), true);
         QVariantMap time = cell(t.text(L10n::settingsStatsTimeLabel), f.duration(s.seconds),
                                 s.listenSeconds < 60 ? delta(s.seconds, &StatTotals::seconds) : QString(), true);
@@ -517,7 +517,7 @@ QVariantMap StatsScreenModel::activity() const
                        {"selection", selection},
                        {"line", line},
                        {"spoken", t.text(L10n::settingsStatsActivity) + QStringLiteral(": ") + valueLabel(total)},
-                       {"metricLabels", QStringList{t.text(L10n::paletteGroupChapters), t.text(L10n::settingsStatsMetricMinutes),
+                       {"metricLabels", QStringList{t.text(L10n::settingsStatsChaptersCell), t.text(L10n::settingsStatsMetricMinutes),
                                                     t.text(L10n::settingsStatsMetricWords)}}};
 }
 

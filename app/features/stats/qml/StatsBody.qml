@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Stats
 
 // The scrolling body of the statistics page: header, lede, the four figures, the charts, the books and the
@@ -18,7 +19,20 @@ Flickable {
 
     // The year the recap card offers, loaded once for both layouts' cards.
     YearRecapModel { id: yearRecap; objectName: "yearRecapCardModel" }
-    Component.onCompleted: yearRecap.offerForToday()
+    Component.onCompleted: {
+        yearRecap.offerForToday()
+        // Walked by a screen reader, each entry of the one-column order is a stop of its own, read as one; the
+        // chart and the book list keep their controls (the metric switch and bars, each book) as stops.
+        const entries = []
+        for (const list of [layout, leftColumn, narrowPair]) {
+            for (let i = 0; i < list.children.length; ++i) {
+                const entry = list.children[i]
+                if (entry !== entriesGrid && entry !== narrowPair)
+                    entries.push(entry)
+            }
+        }
+        ScreenReaderWalk.screenReaderWalkable(entries, ["StatsActivityCard", "StatsBookList"])
+    }
     readonly property var b: model ? model.body : ({})
     readonly property bool wide: model ? model.twoColumns(width) : false
     readonly property real innerWidth: width - 40
@@ -91,6 +105,7 @@ Flickable {
         }
 
         Grid {
+            id: entriesGrid
             columns: body.wide ? 2 : 1
             columnSpacing: 32
             rowSpacing: 20
@@ -99,6 +114,7 @@ Flickable {
             readonly property real rightWidth: body.wide ? (width - 32) * 2 / 5 : width
 
             Column {
+                id: leftColumn
                 width: parent.leftWidth
                 spacing: 20
                 StatsSummaryGrid { width: parent.width; cells: b.cells || [] }
@@ -121,6 +137,7 @@ Flickable {
                     info: b.months || ({})
                 }
                 Column {
+                    id: narrowPair
                     width: parent.width
                     visible: !body.wide
                     spacing: 20

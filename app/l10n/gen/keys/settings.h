@@ -329,240 +329,241 @@ inline constexpr L10nKey<> settingsStatsBusiestDay{3150};
 inline constexpr L10nKey<> settingsStatsCaughtUp{3151};
 inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3152}; // (chapter, total)
 inline constexpr L10nKey<qint64> settingsStatsChapterReached{3153}; // (chapter)
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3154}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3155};
-inline constexpr L10nKey<> settingsStatsCustom{3156};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3157}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3158};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3159}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3160};
-inline constexpr L10nKey<> settingsStatsGoal{3161};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3162};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3163}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3164}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3165};
-inline constexpr L10nKey<> settingsStatsGoalSet{3166};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3167};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3168};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3169}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3170}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3171}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3172};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3173};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3174};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3175}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3176}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3177}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3178}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3179}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3180}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3181};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3182};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3183};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3184};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3185};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3186}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3187}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3188}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3189}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3190}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3191}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3192}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3193}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3194}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3195}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3196}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3197};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3198};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3199};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3200}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3201}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3202}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3203}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3204}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3205}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3206}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3207};
-inline constexpr L10nKey<> settingsStatsLast30Days{3208};
-inline constexpr L10nKey<> settingsStatsLast7Days{3209};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3210};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3211};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3212}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3213}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3214}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3215}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3216}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3217};
-inline constexpr L10nKey<> settingsStatsListenLabel{3218};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3219}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3220};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3221};
-inline constexpr L10nKey<> settingsStatsMetricWords{3222};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3223}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3224};
-inline constexpr L10nKey<> settingsStatsMore{3225};
-inline constexpr L10nKey<> settingsStatsPace{3226};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3227}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3228};
-inline constexpr L10nKey<> settingsStatsReadLabel{3229};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3230}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3231}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3232}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3233}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3234};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3235}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3236}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3237};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3238};
-inline constexpr L10nKey<> settingsStatsRecapNext{3239};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3240};
-inline constexpr L10nKey<> settingsStatsRecapShare{3241};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3242}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3243};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3244};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3245};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3246};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3247};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3248};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3249};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3250}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3251};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3252};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3253};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3254};
-inline constexpr L10nKey<> settingsStatsRhythm{3255};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3256}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3257};
-inline constexpr L10nKey<> settingsStatsShareFinished{3258};
-inline constexpr L10nKey<> settingsStatsShareHours{3259};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3260};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3261};
-inline constexpr L10nKey<> settingsStatsShareMin{3262};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3263};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3264};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3265};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3266};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3267};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3268};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3269};
-inline constexpr L10nKey<> settingsStatsShareTitle{3270};
-inline constexpr L10nKey<> settingsStatsShareWords{3271};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3272}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3273}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3274};
-inline constexpr L10nKey<> settingsStatsTitle{3275};
-inline constexpr L10nKey<> settingsStatsWeek{3276};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3277};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3278};
-inline constexpr L10nKey<> settingsStatsYear{3279};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3280}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3281}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3282}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3283};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3284};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3285}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3286};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3287};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3288}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3289};
-inline constexpr L10nKey<> settingsStorageClearAll{3290};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3291};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3292};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3293};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3294}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3295}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3296};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3297}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3298}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3299}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3300};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3301};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3302};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3303}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3304}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3305}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3306};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3307}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3308};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3309};
-inline constexpr L10nKey<> settingsStorageReadError{3310};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3311}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3312}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3313}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3314};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3315};
-inline constexpr L10nKey<> settingsStorageTitle{3316};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3317};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3318};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3319};
-inline constexpr L10nKey<> settingsTabBarCustomize{3320};
-inline constexpr L10nKey<> settingsTabBarIntro{3321};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3322};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3323};
-inline constexpr L10nKey<> settingsTabBarSwaps{3324};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3325};
-inline constexpr L10nKey<> settingsTabBarTitle{3326};
-inline constexpr L10nKey<> settingsThemeDark{3327};
-inline constexpr L10nKey<> settingsThemeLight{3328};
-inline constexpr L10nKey<> settingsTitle{3329};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3330}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3331};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3332};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3333};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3334};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3335};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3336};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3337};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3338};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3339};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3340};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3341};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3342}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3343}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3344}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3345};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3346};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3347};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3348};
-inline constexpr L10nKey<> settingsTtsFooter{3349};
-inline constexpr L10nKey<> settingsTtsManageVoices{3350};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3351};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3352};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3353};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3354};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3355};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3356};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3357};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3358};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3359}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3360};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3361};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3362};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3363};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3364};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3365};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3366};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3367};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3368};
-inline constexpr L10nKey<> settingsTtsTitle{3369};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3370};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3371};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3372}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3373};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3374};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3375};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3376};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3377};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3378}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3379};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3380}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3381};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3382};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3383};
-inline constexpr L10nKey<> settingsVocabularyTitle{3384};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3385};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3386};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3387};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3388};
+inline constexpr L10nKey<> settingsStatsChaptersCell{3154};
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3155}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3156};
+inline constexpr L10nKey<> settingsStatsCustom{3157};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3158}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3159};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3160}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3161};
+inline constexpr L10nKey<> settingsStatsGoal{3162};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3163};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3164}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3165}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3166};
+inline constexpr L10nKey<> settingsStatsGoalSet{3167};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3168};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3169};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3170}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3171}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3172}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3173};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3174};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3175};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3176}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3177}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3178}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3179}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3180}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3181}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3182};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3183};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3184};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3185};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3186};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3187}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3188}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3189}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3190}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3191}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3192}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3193}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3194}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3195}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3196}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3197}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3198};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3199};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3200};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3201}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3202}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3203}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3204}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3205}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3206}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3207}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3208};
+inline constexpr L10nKey<> settingsStatsLast30Days{3209};
+inline constexpr L10nKey<> settingsStatsLast7Days{3210};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3211};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3212};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3213}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3214}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3215}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3216}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3217}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3218};
+inline constexpr L10nKey<> settingsStatsListenLabel{3219};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3220}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3221};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3222};
+inline constexpr L10nKey<> settingsStatsMetricWords{3223};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3224}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3225};
+inline constexpr L10nKey<> settingsStatsMore{3226};
+inline constexpr L10nKey<> settingsStatsPace{3227};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3228}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3229};
+inline constexpr L10nKey<> settingsStatsReadLabel{3230};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3231}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3232}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3233}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3234}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3235};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3236}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3237}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3238};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3239};
+inline constexpr L10nKey<> settingsStatsRecapNext{3240};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3241};
+inline constexpr L10nKey<> settingsStatsRecapShare{3242};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3243}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3244};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3245};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3246};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3247};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3248};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3249};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3250};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3251}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3252};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3253};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3254};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3255};
+inline constexpr L10nKey<> settingsStatsRhythm{3256};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3257}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3258};
+inline constexpr L10nKey<> settingsStatsShareFinished{3259};
+inline constexpr L10nKey<> settingsStatsShareHours{3260};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3261};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3262};
+inline constexpr L10nKey<> settingsStatsShareMin{3263};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3264};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3265};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3266};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3267};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3268};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3269};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3270};
+inline constexpr L10nKey<> settingsStatsShareTitle{3271};
+inline constexpr L10nKey<> settingsStatsShareWords{3272};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3273}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3274}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3275};
+inline constexpr L10nKey<> settingsStatsTitle{3276};
+inline constexpr L10nKey<> settingsStatsWeek{3277};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3278};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3279};
+inline constexpr L10nKey<> settingsStatsYear{3280};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3281}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3282}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3283}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3284};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3285};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3286}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3287};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3288};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3289}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3290};
+inline constexpr L10nKey<> settingsStorageClearAll{3291};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3292};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3293};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3294};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3295}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3296}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3297};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3298}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3299}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3300}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3301};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3302};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3303};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3304}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3305}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3306}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3307};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3308}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3309};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3310};
+inline constexpr L10nKey<> settingsStorageReadError{3311};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3312}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3313}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3314}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3315};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3316};
+inline constexpr L10nKey<> settingsStorageTitle{3317};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3318};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3319};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3320};
+inline constexpr L10nKey<> settingsTabBarCustomize{3321};
+inline constexpr L10nKey<> settingsTabBarIntro{3322};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3323};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3324};
+inline constexpr L10nKey<> settingsTabBarSwaps{3325};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3326};
+inline constexpr L10nKey<> settingsTabBarTitle{3327};
+inline constexpr L10nKey<> settingsThemeDark{3328};
+inline constexpr L10nKey<> settingsThemeLight{3329};
+inline constexpr L10nKey<> settingsTitle{3330};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3331}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3332};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3333};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3334};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3335};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3336};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3337};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3338};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3339};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3340};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3341};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3342};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3343}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3344}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3345}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3346};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3347};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3348};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3349};
+inline constexpr L10nKey<> settingsTtsFooter{3350};
+inline constexpr L10nKey<> settingsTtsManageVoices{3351};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3352};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3353};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3354};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3355};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3356};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3357};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3358};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3359};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3360}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3361};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3362};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3363};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3364};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3365};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3366};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3367};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3368};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3369};
+inline constexpr L10nKey<> settingsTtsTitle{3370};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3371};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3372};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3373}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3374};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3375};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3376};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3377};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3378};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3379}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3380};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3381}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3382};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3383};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3384};
+inline constexpr L10nKey<> settingsVocabularyTitle{3385};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3386};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3387};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3388};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3389};
 
 } // namespace L10n

@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3390}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3391};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3392}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3393}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3394};
-inline constexpr L10nKey<> shelfPickEyebrow{3395};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3396}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3397};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3398}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3399}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3400};
-inline constexpr L10nKey<> shelfPickTitle{3401};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3391}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3392};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3393}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3394}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3395};
+inline constexpr L10nKey<> shelfPickEyebrow{3396};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3397}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3398};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3399}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3400}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3401};
+inline constexpr L10nKey<> shelfPickTitle{3402};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3524};
-inline constexpr L10nKey<qint64> storyAskEmpty{3525}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3526};
-inline constexpr L10nKey<> storyAskLastChapter{3527};
-inline constexpr L10nKey<> storyAskRetry{3528};
-inline constexpr L10nKey<> storyAskSend{3529};
-inline constexpr L10nKey<> storyAskThinking{3530};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3531}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3532}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3533};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3534}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3535}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3536}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3537}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3538};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3539}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3540}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3541};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3542}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3543};
-inline constexpr L10nKey<> storyCodexFactions{3544};
-inline constexpr L10nKey<> storyCodexFirstMet{3545};
-inline constexpr L10nKey<> storyCodexOftenWith{3546};
-inline constexpr L10nKey<> storyCodexOther{3547};
-inline constexpr L10nKey<> storyCodexPeople{3548};
-inline constexpr L10nKey<> storyCodexPlaces{3549};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3550}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3551};
-inline constexpr L10nKey<> storyCodexSortRecent{3552};
-inline constexpr L10nKey<> storyCodexTechniques{3553};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3554}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3555};
-inline constexpr L10nKey<> storyCodexWriting{3556};
-inline constexpr L10nKey<> storyEmpty{3557};
-inline constexpr L10nKey<qint64> storyGoToChapter{3558}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3559}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3560};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3561}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3562};
-inline constexpr L10nKey<> storyLastTimeListen{3563};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3564}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3565};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3566}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3567};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3568}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3569};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3570}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3571};
-inline constexpr L10nKey<> storySkimLabel{3572};
-inline constexpr L10nKey<> storySoFarTitle{3573};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3574}; // (chapter)
-inline constexpr L10nKey<> storyStop{3575};
-inline constexpr L10nKey<> storyTabAsk{3576};
-inline constexpr L10nKey<> storyTabPeople{3577};
-inline constexpr L10nKey<> storyTabRecap{3578};
+inline constexpr L10nKey<> storyAskClear{3525};
+inline constexpr L10nKey<qint64> storyAskEmpty{3526}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3527};
+inline constexpr L10nKey<> storyAskLastChapter{3528};
+inline constexpr L10nKey<> storyAskRetry{3529};
+inline constexpr L10nKey<> storyAskSend{3530};
+inline constexpr L10nKey<> storyAskThinking{3531};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3532}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3533}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3534};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3535}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3536}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3537}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3538}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3539};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3540}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3541}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3542};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3543}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3544};
+inline constexpr L10nKey<> storyCodexFactions{3545};
+inline constexpr L10nKey<> storyCodexFirstMet{3546};
+inline constexpr L10nKey<> storyCodexOftenWith{3547};
+inline constexpr L10nKey<> storyCodexOther{3548};
+inline constexpr L10nKey<> storyCodexPeople{3549};
+inline constexpr L10nKey<> storyCodexPlaces{3550};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3551}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3552};
+inline constexpr L10nKey<> storyCodexSortRecent{3553};
+inline constexpr L10nKey<> storyCodexTechniques{3554};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3555}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3556};
+inline constexpr L10nKey<> storyCodexWriting{3557};
+inline constexpr L10nKey<> storyEmpty{3558};
+inline constexpr L10nKey<qint64> storyGoToChapter{3559}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3560}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3561};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3562}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3563};
+inline constexpr L10nKey<> storyLastTimeListen{3564};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3565}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3566};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3567}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3568};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3569}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3570};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3571}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3572};
+inline constexpr L10nKey<> storySkimLabel{3573};
+inline constexpr L10nKey<> storySoFarTitle{3574};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3575}; // (chapter)
+inline constexpr L10nKey<> storyStop{3576};
+inline constexpr L10nKey<> storyTabAsk{3577};
+inline constexpr L10nKey<> storyTabPeople{3578};
+inline constexpr L10nKey<> storyTabRecap{3579};
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> tabDescBooks{3579};
-inline constexpr L10nKey<> tabDescCommunity{3580};
-inline constexpr L10nKey<> tabDescDiscover{3581};
-inline constexpr L10nKey<> tabDescDownloads{3582};
-inline constexpr L10nKey<> tabDescMarks{3583};
-inline constexpr L10nKey<> tabDescSearch{3584};
-inline constexpr L10nKey<> tabDescStats{3585};
-inline constexpr L10nKey<> tabDescVocabulary{3586};
+inline constexpr L10nKey<> tabDescBooks{3580};
+inline constexpr L10nKey<> tabDescCommunity{3581};
+inline constexpr L10nKey<> tabDescDiscover{3582};
+inline constexpr L10nKey<> tabDescDownloads{3583};
+inline constexpr L10nKey<> tabDescMarks{3584};
+inline constexpr L10nKey<> tabDescSearch{3585};
+inline constexpr L10nKey<> tabDescStats{3586};
+inline constexpr L10nKey<> tabDescVocabulary{3587};
 
 } // namespace L10n

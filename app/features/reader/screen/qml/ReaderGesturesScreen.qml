@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQml.Models
 import Velmora.Components
 import VelmoraComponentsImpl
 import Velmora.L10n
@@ -33,12 +32,18 @@ FloatingSubpageScaffold {
     function tapLabel(v) { return AppLocalizations.of.tr(GestureMotion.tapActionLabelKey(v)) }
     function swipeLabel(v) { return AppLocalizations.of.tr(GestureMotion.swipeActionLabelKey(v)) }
 
-    ListView {
+    Flickable {
         id: list
         anchors.fill: parent
         bottomMargin: page.contentPadding + 24
         clip: true
-        model: ObjectModel {
+        contentWidth: width
+        contentHeight: entries.height
+        // Walked by a screen reader, each entry is a stop read as one; the map's two views stay stops of their own.
+        Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(entries.children, ["ZoneMap"])
+        Column {
+            id: entries
+            width: list.width
             Text {
                 textFormat: Text.PlainText
                 width: list.width

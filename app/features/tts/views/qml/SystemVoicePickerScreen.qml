@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Tts
 
 // "/tts-system-voices": the computer's voices by language, a search, language chips, a sample of any voice
@@ -192,147 +193,149 @@ Rectangle {
             width: parent.width
             clip: true
             model: picker.rowModel
-            footer: Text {
-                textFormat: Text.PlainText
-                x: 16
-                width: list.width - 32
-                topPadding: 16
-                bottomPadding: 32
-                wrapMode: Text.Wrap
-                text: AppLocalizations.of.tr("ttsSystemVoicesInstallHint")
-                color: AppColors.textSecondary
-                font.pixelSize: 12
+            footer: Item {
+                width: list.width
+                height: hint.height
+                Text {
+                    id: hint
+                    objectName: "systemVoicesInstallHint"
+                    textFormat: Text.PlainText
+                    x: 16
+                    width: list.width - 32
+                    topPadding: 16
+                    bottomPadding: 32
+                    wrapMode: Text.Wrap
+                    text: AppLocalizations.of.tr("ttsSystemVoicesInstallHint")
+                    color: AppColors.textSecondary
+                    font.pixelSize: 12
+                }
+                Component.onCompleted: ScreenReaderWalk.screenReaderWalkable([hint])
             }
-            // Each row is its own screen-reader stop that scrolls into view when walked to. A voice row keeps its
-            // choice and its sample button as separate stops; a language header and the default row read as one.
-            delegate: ScreenReaderAutoScroll {
-                id: walkStop
+            // Walked by a screen reader, each row is a stop that scrolls into view: a language header and the
+            // default row read as one (the default row's stop chooses the default); a voice row keeps its choice
+            // and its sample button as stops of their own.
+            delegate: Item {
+                id: walkEntry
                 required property var row
-                objectName: "systemVoiceStop_" + (row.kind === "voice" ? row.key : row.kind)
                 width: list.width
                 height: rowLoader.height
-                mergeDescendants: row.kind !== "voice"
-                label: row.kind === "header" ? ((row.flag || "") + " " + row.name + " " + row.count).trim()
-                     : row.kind === "default" ? AppLocalizations.of.tr("settingsLanguageSystemDefault")
-                     : row.name
-                // The merged default row hides its button from screen readers, so the stop itself chooses.
-                Accessible.onPressAction: if (row.kind === "default") picker.chooseDefault()
                 Loader {
                     id: rowLoader
-                    width: walkStop.width
-                    sourceComponent: walkStop.row.kind === "header" ? headerRow : walkStop.row.kind === "default" ? defaultRow : voiceRow
-                    onLoaded: item.row = walkStop.row
+                    width: walkEntry.width
+                    sourceComponent: walkEntry.row.kind === "header" ? headerRow : walkEntry.row.kind === "default" ? defaultRow : voiceRow
+                    onLoaded: {
+                        item.row = walkEntry.row
+                        ScreenReaderWalk.screenReaderWalkable([item], ["VoiceRow"])
+                    }
                 }
             }
         }
     }
 
-    Component {
-        id: headerRow
-        Rectangle {
-            property var row
-            height: 32
-            color: AppColors.surface
-            Text {
-                textFormat: Text.PlainText
-                x: 16
-                anchors.verticalCenter: parent.verticalCenter
-                text: ((row ? row.flag : "") + " " + (row ? row.name : "")).trim()
-                color: AppColors.textSecondary
-                font.family: "monospace"
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                font.letterSpacing: 1.2
-            }
-            Text {
-                textFormat: Text.PlainText
-                anchors.right: parent.right
-                anchors.rightMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                text: row ? row.count : ""
-                color: AppColors.textSecondary
-                font.pixelSize: 11
-            }
+    Component { id: headerRow; HeaderRow {} }
+    Component { id: defaultRow; DefaultRow {} }
+    Component { id: voiceRow; VoiceRow {} }
+
+    component HeaderRow: Rectangle {
+        property var row
+        objectName: "systemVoiceHeader"
+        height: 32
+        color: AppColors.surface
+        Accessible.name: row ? ((row.flag || "") + " " + row.name + " " + row.count).trim() : ""
+        Text {
+            textFormat: Text.PlainText
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: ((row ? row.flag : "") + " " + (row ? row.name : "")).trim()
+            color: AppColors.textSecondary
+            font.family: "monospace"
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            font.letterSpacing: 1.2
+        }
+        Text {
+            textFormat: Text.PlainText
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: row ? row.count : ""
+            color: AppColors.textSecondary
+            font.pixelSize: 11
         }
     }
-    Component {
-        id: defaultRow
-        ItemDelegate {
-            property var row
-            objectName: "systemVoiceDefault"
-            height: 52
-            contentItem: Row {
-                spacing: 12
-                RadioButton { checked: row && row.selected; anchors.verticalCenter: parent.verticalCenter; focusPolicy: Qt.NoFocus; enabled: false }
+    component DefaultRow: ItemDelegate {
+        property var row
+        objectName: "systemVoiceDefault"
+        height: 52
+        contentItem: Row {
+            spacing: 12
+            RadioButton { checked: row && row.selected; anchors.verticalCenter: parent.verticalCenter; focusPolicy: Qt.NoFocus; enabled: false }
+            Text {
+                textFormat: Text.PlainText
+                anchors.verticalCenter: parent.verticalCenter
+                text: AppLocalizations.of.tr("settingsLanguageSystemDefault")
+                color: row && row.selected ? AppColors.accentInk : AppColors.text
+                font.weight: row && row.selected ? Font.DemiBold : Font.Normal
+                font.pixelSize: 15
+            }
+        }
+        onClicked: picker.chooseDefault()
+    }
+    component VoiceRow: ItemDelegate {
+        id: voice
+        property var row
+        objectName: row ? "systemVoice_" + row.key : ""
+        height: 60
+        // Not drawn (the row draws its own content): the name a screen reader gives the choice's stop.
+        text: row ? row.name : ""
+        Accessible.name: text
+        contentItem: Item {
+            RadioButton { id: radio; checked: voice.row && voice.row.selected; anchors.verticalCenter: parent.verticalCenter; focusPolicy: Qt.NoFocus; enabled: false }
+            Column {
+                anchors.left: radio.right
+                anchors.leftMargin: 8
+                anchors.right: play.left
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
                 Text {
+                    width: parent.width
+                    text: voice.row ? voice.row.name : ""
                     textFormat: Text.PlainText
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: AppLocalizations.of.tr("settingsLanguageSystemDefault")
-                    color: row && row.selected ? AppColors.accentInk : AppColors.text
-                    font.weight: row && row.selected ? Font.DemiBold : Font.Normal
+                    elide: Text.ElideRight
+                    color: voice.row && voice.row.selected ? AppColors.accentInk : AppColors.text
+                    font.weight: voice.row && voice.row.selected ? Font.DemiBold : Font.Normal
                     font.pixelSize: 15
                 }
-            }
-            onClicked: picker.chooseDefault()
-        }
-    }
-    Component {
-        id: voiceRow
-        ItemDelegate {
-            id: voice
-            property var row
-            objectName: row ? "systemVoice_" + row.key : ""
-            height: 60
-            // Not drawn (the row draws its own content): the name a screen reader gives the choice's stop.
-            text: row ? row.name : ""
-            contentItem: Item {
-                RadioButton { id: radio; checked: voice.row && voice.row.selected; anchors.verticalCenter: parent.verticalCenter; focusPolicy: Qt.NoFocus; enabled: false }
-                Column {
-                    anchors.left: radio.right
-                    anchors.leftMargin: 8
-                    anchors.right: play.left
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
-                    Text {
-                        width: parent.width
-                        text: voice.row ? voice.row.name : ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: voice.row && voice.row.selected ? AppColors.accentInk : AppColors.text
-                        font.weight: voice.row && voice.row.selected ? Font.DemiBold : Font.Normal
-                        font.pixelSize: 15
-                    }
-                    Row {
-                        spacing: 6
-                        Text { text: voice.row ? voice.row.locale : ""; textFormat: Text.PlainText; font.family: "monospace"; font.pixelSize: 11; color: AppColors.textSecondary }
-                        Repeater {
-                            model: voice.row ? voice.row.badges : []
-                            delegate: Rectangle {
-                                required property string modelData
-                                height: 16
-                                width: badge.implicitWidth + 8
-                                radius: 4
-                                color: "transparent"
-                                border.width: 0.5
-                                border.color: AppColors.hairline
-                                Text { textFormat: Text.PlainText; id: badge; anchors.centerIn: parent; text: modelData; font.pixelSize: 10; color: AppColors.textSecondary }
-                            }
+                Row {
+                    spacing: 6
+                    Text { text: voice.row ? voice.row.locale : ""; textFormat: Text.PlainText; font.family: "monospace"; font.pixelSize: 11; color: AppColors.textSecondary }
+                    Repeater {
+                        model: voice.row ? voice.row.badges : []
+                        delegate: Rectangle {
+                            required property string modelData
+                            height: 16
+                            width: badge.implicitWidth + 8
+                            radius: 4
+                            color: "transparent"
+                            border.width: 0.5
+                            border.color: AppColors.hairline
+                            Text { textFormat: Text.PlainText; id: badge; anchors.centerIn: parent; text: modelData; font.pixelSize: 10; color: AppColors.textSecondary }
                         }
                     }
                 }
-                HeaderIconButton {
-                    id: play
-                    objectName: "systemVoicePreview"
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    icon: voice.row && voice.row.previewing ? "stop" : "play_arrow"
-                    // The sample that plays is marked in the accent, so it is told apart from the others.
-                    color: voice.row && voice.row.previewing ? AppColors.accent : AppColors.textSecondary
-                    tooltip: AppLocalizations.of.tr("readerTtsPreview")
-                    onTapped: picker.preview(voice.row.key)
-                }
             }
-            onClicked: picker.choose(row.key)
+            HeaderIconButton {
+                id: play
+                objectName: "systemVoicePreview"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                icon: voice.row && voice.row.previewing ? "stop" : "play_arrow"
+                // The sample that plays is marked in the accent, so it is told apart from the others.
+                color: voice.row && voice.row.previewing ? AppColors.accent : AppColors.textSecondary
+                tooltip: AppLocalizations.of.tr("readerTtsPreview")
+                onTapped: picker.preview(voice.row.key)
+            }
         }
+        onClicked: picker.choose(row.key)
     }
 }
