@@ -343,7 +343,7 @@ LampsNightScaffold {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         text: AppLocalizations.of.tr("lampsGlobeHintDesktop")
-                        font { family: AppTheme.sansFamily; pixelSize: 12 }
+                        font: AppTheme.font(AppTheme.sansFamily, 11.5)
                         color: LampsNight.textMuted
                     }
                 }
