@@ -187,6 +187,19 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     EXPECT_TRUE(model->tonightCard());
     EXPECT_EQ(model->tonightRead(), QStringLiteral("You read 10 min"));
     {
+        // Its "Light" button's face is drawn the whole 44 high.
+        InlineWindow tonight = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.LampScreens
+ApplicationWindow { TonightLampCard { width: 400 } }
+)", 420, 120);
+        ASSERT_TRUE(tonight.window);
+        QObject *light = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (light = findNamed(tonight.window->contentItem(), "tonightLight")); }));
+        EXPECT_EQ(drawnHeight(light), 44);
+    }
+    {
         // A language chosen while the page stays in the stack re-reads its words.
         QSignalSpy changed(model, &LampsScreenModel::changed);
         const QString was = CurrentLocalizations::instance().chosenLanguage();
