@@ -396,6 +396,9 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
         settleUntil([&] { return button->property("visible").toBool() == (QByteArray(code) == "VN"); });
         EXPECT_EQ(button->property("visible").toBool(), QByteArray(code) == "VN") << code;
         if (QByteArray(code) == "VN") {
+            const auto *face = button->property("background").value<QQuickItem *>();
+            ASSERT_TRUE(face);
+            EXPECT_EQ(face->height(), 50) << "the button's stadium is drawn the full 50 high";
             QObject *rows = nullptr;
             ASSERT_TRUE(waitUntil([&] {
                 rows = findNamed(root, "sheetRegions");

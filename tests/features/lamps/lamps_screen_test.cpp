@@ -32,12 +32,32 @@
 
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QQuickStyle>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The height the button's face is drawn at: the control style keeps insets above and below its background
+// unless the button gives them up, which would draw a 50-high button 38 high.
+double drawnHeight(const QObject *button)
+{
+    const auto *face = button ? button->property("background").value<QQuickItem *>() : nullptr;
+    return face ? face->height() : -1;
+}
+
+// The logical-pixel size a text is set at: a whole size as pixels, a size between two (14.5) in points.
+double textPx(const QObject *text)
+{
+    const QFont font = text ? text->property("font").value<QFont>() : QFont();
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return font.pointSizeF() * (screen ? screen->logicalDotsPerInchY() : 96) / 72;
+}
 const QByteArray kWindow = R"(
 import QtQuick
 import QtQuick.Controls
@@ -167,6 +187,19 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     EXPECT_TRUE(model->tonightCard());
     EXPECT_EQ(model->tonightRead(), QStringLiteral("You read 10 min"));
     {
+        // Its "Light" button's face is drawn the whole 44 high.
+        InlineWindow tonight = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.LampScreens
+ApplicationWindow { TonightLampCard { width: 400 } }
+)", 420, 120);
+        ASSERT_TRUE(tonight.window);
+        QObject *light = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (light = findNamed(tonight.window->contentItem(), "tonightLight")); }));
+        EXPECT_EQ(drawnHeight(light), 44);
+    }
+    {
         // A language chosen while the page stays in the stack re-reads its words.
         QSignalSpy changed(model, &LampsScreenModel::changed);
         const QString was = CurrentLocalizations::instance().chosenLanguage();
@@ -278,6 +311,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     EXPECT_TRUE(findNamed(root, "leaveChange")->property("visible").toBool());
     saveThemeShots(*s.window, dir, "lamps", "leave-sheet", 800);
     EXPECT_TRUE(readsAsWritten(done)) << "Done, not in the control style's capitals";
+    EXPECT_EQ(drawnHeight(done), 50) << "the Done face is drawn the full 50 high";
     QMetaObject::invokeMethod(done, "clicked");
     ASSERT_TRUE(waitUntil([&] { return screen->property("lastLeave").isValid()
                                              && !screen->property("lastLeave").isNull(); }));
@@ -289,6 +323,10 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     // The sheets, pictured.
     QMetaObject::invokeMethod(screen, "openSettings");
     QTest::qWait(300);
+    // A row's value in the sans face at 13.5 ("Automatic" under Country).
+    QObject *countryValue = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (countryValue = findNamed(root, "lampRowValue")); }));
+    EXPECT_NEAR(textPx(countryValue), 13.5, 0.01);
     saveThemeShots(*s.window, dir, "lamps", "settings", 800);
     QMetaObject::invokeMethod(screen, "closeSheet");
     QTest::qWait(300);
@@ -347,6 +385,7 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     QObject *savedLine = findNamed(root, "shareSaved");
     ASSERT_TRUE(save && savedLine);
     EXPECT_TRUE(readsAsWritten(save));
+    EXPECT_GE(drawnHeight(save), 48) << "the Save face is drawn at least 48 high";
     // "Save" carries its download mark beside the word.
     QObject *saveIcon = findNamed(root, "shareSaveIcon");
     ASSERT_TRUE(saveIcon);
@@ -385,6 +424,14 @@ TEST_F(LampsScreenTest, CaptionsHoldLimitAndLighting)
     ASSERT_TRUE(waitUntil([&] { return findNamed(cardsRoot, "lampsEntryReaders")->property("text").toString()
                                              == QStringLiteral("1,234 readers today"); }));
     EXPECT_TRUE(findNamed(cardsRoot, "headerButton")->property("visible").toBool());
+    // The card's title at 14.5, its flame in the outlined face, on a glow that fades from the centre outwards.
+    EXPECT_NEAR(textPx(findNamed(cardsRoot, "lampsEntryTitle")), 14.5, 0.01);
+    QObject *flame = findNamed(cardsRoot, "lampsEntryFlame");
+    ASSERT_TRUE(flame);
+    EXPECT_TRUE(flame->property("drawnOutlined").toBool());
+    QObject *glow = findNamed(cardsRoot, "lampsEntryGlow");
+    ASSERT_TRUE(glow);
+    EXPECT_EQ(glow->property("centreX").toDouble(), 0.5) << "a radial wash, not a top-to-bottom gradient";
     saveThemeShots(*cards.window, dir, "lamps", "entry-cards", 420);
 }
 

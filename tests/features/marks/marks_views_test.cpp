@@ -16,6 +16,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/app_notices.h"
 #include "shared/components/ui_switches.h"
+#include "support/design_system_qml.h"
 #include "support/database_closer.h"
 #include "support/fake_http_server.h"
 #include "support/qml_fixture.h"
@@ -50,9 +51,8 @@ class MarksViews : public QmlFixture
 protected:
     void registerModules() override
     {
-        registerThemeQml();
-        registerL10nQml();
-        registerComponentsQml();
+        // The program's style, so that the views are laid out with its insets and paddings.
+        registerDesignSystemQml();
         registerMarksQml();
     }
     void SetUp() override
@@ -257,6 +257,10 @@ TEST_F(MarksViews, TheShareButtonRendersTheCardOnceAtThreeTimesItsSize)
     ASSERT_TRUE(window);
     QQuickItem *button = waitFor(window, QStringLiteral("shareImageButton"));
     ASSERT_TRUE(button);
+    // The button's face is drawn the whole 52 high, not within the control style's insets.
+    const auto *face = button->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->height(), 52);
     click(button);
     // A second press at once, while the first share is on its way.
     const QPoint middle = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();

@@ -135,7 +135,7 @@ LampsNightScaffold {
                                 font { family: AppTheme.sansFamily; pixelSize: 12 }
                                 color: LampsNight.textSecondary
                             }
-                            Text { width: parent.width; visible: modelData.about !== ""; text: modelData.about; textFormat: Text.PlainText; elide: Text.ElideRight; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textMuted }
+                            Text { width: parent.width; visible: modelData.about !== ""; text: modelData.about; textFormat: Text.PlainText; elide: Text.ElideRight; font: AppTheme.font(AppTheme.sansFamily, 12.5); color: LampsNight.textMuted }
                         }
                         Item {
                             id: rowEnd

@@ -97,8 +97,8 @@ Flickable {
                         id: tile
                         x: 14; y: 10
                         width: parent.width - 28
-                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.title); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
-                        Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr(modelData.sub); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData.title); font: AppTheme.font(AppTheme.sansFamily, 14.5, 500); color: LampsNight.text }
+                        Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr(modelData.sub); font: AppTheme.font(AppTheme.sansFamily, 12.5); color: LampsNight.textSecondary }
                     }
                     MouseArea { anchors.fill: parent; onClicked: model.mode = parent.modelData.wire }
                     Accessible.role: Accessible.RadioButton
@@ -116,7 +116,7 @@ Flickable {
                 textFormat: Text.StyledText
                 text: AppLocalizations.of.tr("circlesUpTo") + " " + AppLocalizations.of.tr("circlesUpToN", model.size)
                       + " · <font color='" + LampsNight.accent + "'>" + AppLocalizations.of.tr("circlesChange") + "</font>"
-                font { family: AppTheme.sansFamily; pixelSize: 13 }
+                font: AppTheme.font(AppTheme.sansFamily, 12.5)
                 color: LampsNight.textSecondary
             }
             onClicked: model.sizeOpen = true
@@ -181,7 +181,7 @@ Flickable {
         textFormat: Text.PlainText
         topPadding: 14
         bottomPadding: 6
-        font { family: AppTheme.sansFamily; pixelSize: 13 }
+        font: AppTheme.font(AppTheme.sansFamily, 12.5)
         color: LampsNight.textSecondary
     }
 }

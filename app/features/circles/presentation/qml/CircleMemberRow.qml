@@ -55,7 +55,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 text: row.row.meta || ""
                 textFormat: Text.PlainText
-                font { family: AppTheme.sansFamily; pixelSize: 12 }
+                font: AppTheme.font(AppTheme.sansFamily, 11.5)
                 color: LampsNight.textMuted
             }
         }
@@ -74,7 +74,7 @@ Item {
             text: row.row.title || ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font { family: AppTheme.sansFamily; pixelSize: 13 }
+            font: AppTheme.font(AppTheme.sansFamily, 12.5)
             color: LampsNight.textSecondary
         }
         Flow {
@@ -95,7 +95,7 @@ Item {
                         id: chip
                         anchors.centerIn: parent
                         text: parent.modelData.label
-                        font { family: AppTheme.sansFamily; pixelSize: 12 }
+                        font: AppTheme.font(AppTheme.sansFamily, 11.5)
                         color: parent.modelData.mine ? LampsNight.accent : LampsNight.textSecondary
                     }
                 }

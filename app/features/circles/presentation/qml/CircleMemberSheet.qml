@@ -43,7 +43,7 @@ Column {
             Text {
                 text: sheet.offer.meta || ""
                 textFormat: Text.PlainText
-                font { family: AppTheme.sansFamily; pixelSize: 13 }
+                font: AppTheme.font(AppTheme.sansFamily, 12.5)
                 color: LampsNight.textSecondary
             }
         }
@@ -62,7 +62,7 @@ Column {
         visible: (sheet.offer.title || "") !== ""
         text: sheet.offer.title || ""
         textFormat: Text.PlainText
-        font { family: AppTheme.sansFamily; pixelSize: 13 }
+        font: AppTheme.font(AppTheme.sansFamily, 12.5)
         color: LampsNight.textSecondary
     }
     GridLayout {
@@ -170,7 +170,7 @@ Column {
             textFormat: Text.PlainText
             text: parent.text
             verticalAlignment: Text.AlignVCenter
-            font { family: AppTheme.sansFamily; pixelSize: 15 }
+            font: AppTheme.font(AppTheme.sansFamily, 14.5)
             color: parent.danger ? "#C97B6B" : LampsNight.text
         }
     }

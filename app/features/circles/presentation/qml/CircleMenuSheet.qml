@@ -30,7 +30,7 @@ Column {
     Text {
         textFormat: Text.PlainText
         text: sheet.menu.modeLine || ""
-        font { family: AppTheme.sansFamily; pixelSize: 13 }
+        font: AppTheme.font(AppTheme.sansFamily, 12.5)
         color: AppColors.textSecondary
     }
     Rectangle {

@@ -109,7 +109,7 @@ LampsNightScaffold {
                     text: page.view.facts || ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font { family: AppTheme.sansFamily; pixelSize: 13 }
+                    font: AppTheme.font(AppTheme.sansFamily, 12.5)
                     color: LampsNight.textSecondary
                 }
                 Loader {
@@ -206,7 +206,7 @@ LampsNightScaffold {
                     visible: preview.signedIn && page.view.status === "requested"
                     width: parent.width
                     spacing: 12
-                    Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.45; text: AppLocalizations.of.tr("circlesRequested"); font { family: AppTheme.sansFamily; pixelSize: 14 } color: LampsNight.text }
+                    Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.45; text: AppLocalizations.of.tr("circlesRequested"); font: AppTheme.font(AppTheme.sansFamily, 13.5); color: LampsNight.text }
                     CirclePillButton {
                         objectName: "previewCancel"
                         width: parent.width

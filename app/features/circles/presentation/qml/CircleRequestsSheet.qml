@@ -33,7 +33,7 @@ Flickable {
             objectName: "requestsCount"
             visible: requests.countLine !== ""
             text: requests.countLine
-            font { family: AppTheme.sansFamily; pixelSize: 13 }
+            font: AppTheme.font(AppTheme.sansFamily, 12.5)
             color: AppColors.accent
         }
         Item { width: 1; height: 8 }
@@ -78,7 +78,7 @@ Flickable {
                         text: "“" + modelData.note + "”"
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
+                        font: Qt.font({ family: AppTheme.serifFamily, italic: true, pointSize: AppTheme.font(AppTheme.serifFamily, 15.5).pointSize })
                         color: AppColors.text
                     }
                 }

@@ -44,7 +44,7 @@ Column {
             Column {
                 x: 40; anchors.verticalCenter: parent.verticalCenter
                 Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("settingsEffectsAuto"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
-                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsCountryAutoSub"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsCountryAutoSub"); font: AppTheme.font(AppTheme.sansFamily, 12.5); color: LampsNight.textSecondary }
             }
             AppIcon { visible: picker.current === ""; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: LampsNight.accent }
             MouseArea { anchors.fill: parent; onClicked: Sheets.close(picker, { code: "" }) }

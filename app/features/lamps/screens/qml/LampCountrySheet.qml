@@ -59,7 +59,7 @@ Column {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 horizontalAlignment: Text.AlignRight
                 text: modelData.countText
-                font { family: AppTheme.sansFamily; pixelSize: 12 }
+                font: AppTheme.font(AppTheme.sansFamily, 12.5)
                 color: LampsNight.textSecondary
             }
         }
@@ -67,6 +67,8 @@ Column {
     Item { width: 1; height: sheet.info.regions === true ? 18 : 12 }
     Button {
         objectName: "seeProvinces"
+        // Its face fills the whole height: the control style would keep 6 above and below it.
+        topInset: 0; bottomInset: 0
         visible: sheet.info.regions === true
         width: sheet.width - 40
         height: 50

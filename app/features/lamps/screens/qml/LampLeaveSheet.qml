@@ -109,6 +109,8 @@ Column {
     Item { width: 1; height: 18 }
     Button {
         objectName: "leaveDone"
+        // Its face fills the whole height: the control style would keep 6 above and below it.
+        topInset: 0; bottomInset: 0
         width: sheet.width - 40
         height: 50
         text: AppLocalizations.of.tr("lampsLeaveDone")

@@ -47,7 +47,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text { width: parent.width; elide: Text.ElideRight; textFormat: Text.PlainText; text: row.title; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
-            Text { visible: row.subtitle !== ""; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: row.subtitle; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+            Text { visible: row.subtitle !== ""; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: row.subtitle; font: AppTheme.font(AppTheme.sansFamily, 12.5); color: LampsNight.textSecondary }
         }
         AppIcon { visible: row.checked; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: LampsNight.accent }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: row.tapped() }

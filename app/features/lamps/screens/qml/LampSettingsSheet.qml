@@ -40,7 +40,7 @@ Column {
             width: parent.width - 28
             spacing: 2
             Text { textFormat: Text.PlainText; text: row.label; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
-            Text { width: parent.width; text: row.value; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font { family: row.italic ? AppTheme.serifFamily : AppTheme.sansFamily; italic: row.italic; pixelSize: row.italic ? 16 : 14 } color: LampsNight.textSecondary }
+            Text { objectName: "lampRowValue"; width: parent.width; text: row.value; textFormat: Text.PlainText; maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight; font: row.italic ? Qt.font({ family: AppTheme.serifFamily, italic: true, pixelSize: 16 }) : AppTheme.font(AppTheme.sansFamily, 13.5); color: LampsNight.textSecondary }
         }
         AppIcon { visible: row.tappable; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: LampsNight.textMuted }
         MouseArea { anchors.fill: parent; enabled: row.tappable && !sheet.busy; cursorShape: Qt.PointingHandCursor; onClicked: row.tapped() }

@@ -41,6 +41,8 @@ Column {
     }
     Button {
         objectName: "shareSave"
+        // Its face fills the whole height: the control style would keep 6 above and below it.
+        topInset: 0; bottomInset: 0
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.max(200, implicitWidth)
         height: 48

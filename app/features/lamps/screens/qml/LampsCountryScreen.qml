@@ -42,7 +42,7 @@ LampsNightScaffold {
 
     component Eyebrow: Text {
         textFormat: Text.PlainText
-        font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.6 }
+        font: AppTheme.font(AppTheme.sansFamily, 11.5, 400, 1.6)
         color: LampsNight.textMuted
     }
 

@@ -36,15 +36,23 @@ Item {
             color: "transparent"
             border.width: AppColors.eink ? 1 : 0
             border.color: AppColors.border
-            gradient: AppColors.eink ? null : glow
-            Gradient { id: glow; GradientStop { position: 0; color: Qt.rgba(0.965, 0.867, 0.722, 0.35) } GradientStop { position: 1; color: Qt.rgba(0.91, 0.745, 0.55, 0) } }
-            AppIcon { anchors.centerIn: parent; name: "local_fire_department"; size: 20; color: AppColors.eink ? AppColors.text : AppColors.accent }
+            // Warm in the middle, gone at the rim.
+            RadialWash {
+                objectName: "lampsEntryGlow"
+                visible: !AppColors.eink
+                anchors.fill: parent
+                z: -1
+                radius: 19
+                reach: 0.5
+                stops: [[0, Qt.rgba(0.965, 0.867, 0.722, 0.35)], [1, Qt.rgba(0.91, 0.745, 0.55, 0)]]
+            }
+            OutlinedGlyph { objectName: "lampsEntryFlame"; anchors.centerIn: parent; name: "local_fire_department"; filled: false; size: 20; color: AppColors.eink ? AppColors.text : AppColors.accent }
         }
         Column {
             id: texts
             anchors { left: glyph.right; leftMargin: 12; right: chevron.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
             spacing: 3
-            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsTitle"); font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.DemiBold } color: AppColors.text }
+            Text { objectName: "lampsEntryTitle"; textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsTitle"); font: AppTheme.font(AppTheme.sansFamily, 14.5, 600); color: AppColors.text }
             Text { textFormat: Text.PlainText; objectName: "lampsEntryReaders"; visible: today.readersSub !== ""; text: today.readersSub; font { family: AppTheme.sansFamily; pixelSize: 12 } color: AppColors.textSecondary }
         }
         AppIcon { id: chevron; anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter } name: "chevron_right"; size: 20; color: AppColors.textSecondary }

@@ -272,7 +272,7 @@ LampsNightScaffold {
                     textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("lampsEyebrow").toUpperCase()
-                    font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.6 }
+                    font: AppTheme.font(AppTheme.sansFamily, 11.5, 400, 1.6)
                     color: LampsNight.textMuted
                 }
                 Item { width: 1; height: 8 }
@@ -343,7 +343,7 @@ LampsNightScaffold {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         text: AppLocalizations.of.tr("lampsGlobeHintDesktop")
-                        font { family: AppTheme.sansFamily; pixelSize: 12 }
+                        font: AppTheme.font(AppTheme.sansFamily, 11.5)
                         color: LampsNight.textMuted
                     }
                 }
@@ -451,8 +451,8 @@ LampsNightScaffold {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - (myFlag.visible ? myFlag.width + 12 : 0) - (shareLamp.visible ? shareLamp.width + 12 : 0)
                                 spacing: 3
-                                Text { objectName: "myLampLitIn"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: model.myLamp.litIn || ""; font { family: AppTheme.sansFamily; pixelSize: 15; weight: Font.Medium } color: LampsNight.text }
-                                Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: model.myLamp.litAt || ""; font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
+                                Text { objectName: "myLampLitIn"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: model.myLamp.litIn || ""; font: AppTheme.font(AppTheme.sansFamily, 14.5, 500); color: LampsNight.text }
+                                Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: model.myLamp.litAt || ""; font: AppTheme.font(AppTheme.sansFamily, 12.5); color: LampsNight.textSecondary }
                             }
                             HeaderIconButton {
                                 id: shareLamp

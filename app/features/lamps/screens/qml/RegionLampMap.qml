@@ -59,7 +59,7 @@ Item {
                         y: modelData.y * map.cell - 7
                         text: modelData.name
                         textFormat: Text.PlainText
-                        font { family: AppTheme.sansFamily; pixelSize: 11 }
+                        font: AppTheme.font(AppTheme.sansFamily, 10.5)
                         lineHeight: 1.2
                         color: Qt.rgba(LampsNight.text.r, LampsNight.text.g, LampsNight.text.b, 0.6)
                     }

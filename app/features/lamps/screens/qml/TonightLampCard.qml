@@ -70,6 +70,8 @@ Item {
         Button {
             id: light
             objectName: "tonightLight"
+            // Its face fills the whole height: the control style would keep 6 above and below it.
+            topInset: 0; bottomInset: 0
             anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
             height: 44
             leftPadding: 18; rightPadding: 18

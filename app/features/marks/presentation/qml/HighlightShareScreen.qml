@@ -128,6 +128,8 @@ Popup {
         Button {
             id: shareButton
             objectName: "shareImageButton"
+            // Its face fills the whole height: the control style would keep 6 above and below it.
+            topInset: 0; bottomInset: 0
             Layout.fillWidth: true
             Layout.margins: 16
             Layout.preferredHeight: 52

@@ -381,6 +381,7 @@ Item {
     Component {
         id: paginated
         PaginatedReader {
+            sheetColors: chooser.controller ? chooser.controller.sheetColors : null
             id: pages
             model: pageModel
             // Over a background the sheets keep the paper's tint but let the background through.
@@ -398,6 +399,7 @@ Item {
     Component {
         id: continuousReader
         ContinuousReader {
+            sheetColors: chooser.controller ? chooser.controller.sheetColors : null
             id: reader
             prefs: chooser.prefs
             topPadding: Math.max(chooser.topInset, chooser.topBand)

@@ -8,6 +8,8 @@ import Velmora.Reader.Surfaces
 // this file only draws the views around the text.
 Item {
     id: reader
+    // The reader's sheet colours, for what the selection puts over the page (none: the page's own).
+    property var sheetColors: null
     readonly property ContinuousReaderColumn column: col
     // The reader settings map of the settings notifier; style, colours and behaviour follow it.
     property alias prefs: col.prefs
@@ -134,9 +136,10 @@ Item {
     SelectionOverlay {
         anchors.fill: parent
         scope: selection
-        paperColor: col.paperColor
-        textColor: col.textColor
-        accentColor: col.accentColor
+        sheetColors: reader.sheetColors
+        paperColor: reader.sheetColors ? reader.sheetColors.bg : col.paperColor
+        textColor: reader.sheetColors ? reader.sheetColors.text : col.textColor
+        accentColor: reader.sheetColors ? reader.sheetColors.accent : col.accentColor
     }
 
     // Back to the spoken line, after the reader scrolled it away by hand.

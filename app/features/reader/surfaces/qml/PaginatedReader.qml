@@ -7,6 +7,8 @@ import Velmora.Reader.Surfaces
 // the page curl, with the following sheet revealed beneath through the lifted area.
 Item {
     id: reader
+    // The reader's sheet colours, for what the selection puts over the page (none: the page's own).
+    property var sheetColors: null
     property alias model: pager.readerModel
     // From the model's reader settings unless the host sets them.
     property string turnStyle: pager.readerModel ? pager.readerModel.turnStyle : "curl"
@@ -529,9 +531,10 @@ Item {
     SelectionOverlay {
         anchors.fill: parent
         scope: selection
-        paperColor: reader.paperColor.a > 0 ? reader.paperColor : (pager.readerModel ? pager.readerModel.paperColor : "#F4ECD8")
-        textColor: reader.textColor
-        accentColor: reader.accentColor
+        sheetColors: reader.sheetColors
+        paperColor: reader.sheetColors ? reader.sheetColors.bg : reader.paperColor.a > 0 ? reader.paperColor : (pager.readerModel ? pager.readerModel.paperColor : "#F4ECD8")
+        textColor: reader.sheetColors ? reader.sheetColors.text : reader.textColor
+        accentColor: reader.sheetColors ? reader.sheetColors.accent : reader.accentColor
     }
     // Speech follow: a neighbouring sheet is turned to (with the curl in the curl style), a farther one jumped to.
     Connections {

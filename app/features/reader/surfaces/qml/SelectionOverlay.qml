@@ -18,11 +18,15 @@ Item {
     property color paperColor: "#F4ECD8"
     property color textColor: "#3B2F25"
     property color accentColor: "#9C6B3B"
+    // The reader's sheet colours (bg, surface, text, textSecondary, divider, accent, …): what a card and the
+    // dialogs over the page are drawn in. Without them the page's own colours stand in.
+    property var sheetColors: null
+    readonly property color raisedColor: sheetColors ? sheetColors.surface : cardColor
     // The darkest sheet set (pure black paper) raises its card on its own surface colour.
     readonly property color cardColor: paperColor.r === 0 && paperColor.g === 0 && paperColor.b === 0
                                        ? "#121214" : Qt.rgba(paperColor.r, paperColor.g, paperColor.b, 1)
-    readonly property color hairline: Qt.rgba(textColor.r, textColor.g, textColor.b, 0.12)
-    readonly property color secondary: Qt.rgba(textColor.r, textColor.g, textColor.b, 0.62)
+    readonly property color hairline: sheetColors ? sheetColors.divider : Qt.rgba(textColor.r, textColor.g, textColor.b, 0.12)
+    readonly property color secondary: sheetColors ? sheetColors.textSecondary : Qt.rgba(textColor.r, textColor.g, textColor.b, 0.62)
     readonly property color warning: "#C97B6B"
     readonly property var menu: scope ? scope.menu : ({})
     readonly property bool managed: menu.managed === true
@@ -442,7 +446,7 @@ Item {
         Rectangle {
             anchors.centerIn: parent
             width: 32; height: 32; radius: 16
-            color: overlay.cardColor
+            color: overlay.raisedColor
             border.width: dot.active ? 1.6 : 1
             border.color: dot.active ? overlay.accentColor : overlay.hairline
             Rectangle { anchors.centerIn: parent; width: 22; height: 22; radius: 11; color: dot.swatch.color }
@@ -470,7 +474,7 @@ Item {
             Rectangle {
                 anchors.centerIn: parent
                 width: 32; height: 32; radius: 16
-                color: overlay.cardColor
+                color: overlay.raisedColor
                 border.width: 1
                 border.color: overlay.tint(overlay.accentColor, 0.5)
                 Glyph { anchors.centerIn: parent; name: "add"; size: 18; color: overlay.accentColor }
