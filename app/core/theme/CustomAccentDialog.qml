@@ -108,6 +108,7 @@ Dialog {
                     text: root.saveText
                     font: AppTheme.font(AppTheme.sansFamily, 14, 500, -0.1)
                     implicitHeight: 36
+                    topInset: 0; bottomInset: 0 // the face fills the height given, not the style's 6-pixel insets
                     background: Rectangle {
                         radius: 10
                         color: root.pickedColor

@@ -10,6 +10,7 @@ Button {
     property color tint: AppColors.accent
     Layout.fillWidth: true
     implicitHeight: 44
+    topInset: 0; bottomInset: 0 // the face fills the height given, not the style's 6-pixel insets
     hoverEnabled: true
     contentItem: Text {
         textFormat: Text.PlainText

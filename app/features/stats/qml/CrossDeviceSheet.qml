@@ -165,6 +165,7 @@ AdaptiveSheet {
                     y: previewBlock.visible ? 4 : 16
                     width: parent.width
                     height: 48
+                    topInset: 0; bottomInset: 0 // the face fills the height given, not the style's 6-pixel insets
                     enabled: !sheet.devices.sheetBusy
                     onClicked: sheet.devices.confirm()
                     background: Rectangle { radius: 12; color: AppColors.accent; opacity: confirmButton.enabled ? 1 : 0.6 }

@@ -217,6 +217,7 @@ Popup {
             Layout.fillWidth: true
             Layout.margins: 16
             Layout.preferredHeight: 52
+            topInset: 0; bottomInset: 0 // the face fills the height given, not the style's 6-pixel insets
             enabled: !screen.busy
             onClicked: screen.sendCard()
             background: Rectangle { radius: 14; color: "#D4A574"; opacity: shareButton.enabled ? 1 : 0.7 }

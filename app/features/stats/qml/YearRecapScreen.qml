@@ -416,6 +416,7 @@ Popup {
                             objectName: "recapShareButton"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 48
+                            topInset: 0; bottomInset: 0 // the face fills the height given, not the style's 6-pixel insets
                             enabled: !screen.busy
                             onClicked: screen.share()
                             background: Rectangle { radius: 24; color: "transparent"; border.width: 1; border.color: AppColors.accent; opacity: shareButton.enabled ? 1 : 0.5 }

@@ -210,6 +210,7 @@ Column {
         objectName: "addSourceSubmit"
         width: parent.width - sheet.leftPadding - sheet.rightPadding
         height: 46
+        topInset: 0; bottomInset: 0 // the face fills the height given, not the style's 6-pixel insets
         readonly property string label: sheet.autoFavorite ? AppLocalizations.of.tr("discoverAddAndFavorite") : AppLocalizations.of.tr("discoverAddSourceButton")
         Accessible.name: label
         enabled: !sheet.model.saving

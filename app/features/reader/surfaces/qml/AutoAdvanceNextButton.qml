@@ -35,6 +35,7 @@ Item {
         x: root.horizontalPadding; y: root.verticalPadding
         width: root.width - 2 * root.horizontalPadding
         height: 48
+        topInset: 0; bottomInset: 0 // the face fills the height given, not the style's 6-pixel insets
         focusPolicy: Qt.NoFocus
         text: AppLocalizations.of.tr("readerNextChapter")
         Accessible.ignored: true

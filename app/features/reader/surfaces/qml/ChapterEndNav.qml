@@ -31,6 +31,7 @@ Item {
             visible: nav.hasPrevious
             width: parent.share
             height: parent.height
+            topInset: 0; bottomInset: 0 // the face fills the height given, not the style's 6-pixel insets
             text: AppLocalizations.of.tr("readerPrevChapter")
             background: Rectangle {
                 radius: 10

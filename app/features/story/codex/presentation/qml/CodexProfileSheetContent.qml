@@ -287,6 +287,7 @@ Flickable {
             Layout.fillWidth: true
             Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.bottomMargin: 20
             Layout.preferredHeight: 48
+            topInset: 0; bottomInset: 0 // the face fills the height given, not the style's 6-pixel insets
             visible: p.remoteEnabled
             flat: false
             font.capitalization: Font.MixedCase
