@@ -1857,3 +1857,36 @@ TEST(LibraryShelfView, TheLoadErrorIsItsTextAndRetry)
     ASSERT_TRUE(colours) << muted.errorString().toStdString();
     EXPECT_EQ(text->property("color").value<QColor>(), colours->property("c").value<QColor>());
 }
+
+// The add panel's doors keep their gaps: 12 under the link row, 16 under the door tiles, 10 under the free-to-read
+// label; inside a door tile the title stands 12 below its icon circle.
+TEST(LibraryShelfView, TheAddPanelKeepsItsGaps)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QObject *panel = screen->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
+    ASSERT_TRUE(panel);
+    QMetaObject::invokeMethod(screen, "openAddPanel");
+    ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool(); }));
+    QTest::qWait(400);
+    const auto box = [&](const char *name) {
+        QQuickItem *item = nullptr;
+        for (QQuickItem *found : panel->findChildren<QQuickItem *>(QString::fromLatin1(name)))
+            item = found;
+        EXPECT_TRUE(item) << name;
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const QRectF link = box("libraryAddLinkRow");
+    const QRectF tiles = box("libraryAddDoors");
+    const QRectF label = box("libraryAddFreeLabel");
+    const QRectF chips = box("libraryAddFreeChips");
+    EXPECT_DOUBLE_EQ(tiles.top() - link.bottom(), 12);
+    EXPECT_DOUBLE_EQ(label.top() - tiles.bottom(), 16);
+    EXPECT_DOUBLE_EQ(chips.top() - label.bottom(), 10);
+    EXPECT_DOUBLE_EQ(box("libraryAddDoorTitle").top() - box("libraryAddDoorCircle").bottom(), 12);
+}
