@@ -389,3 +389,14 @@ TEST_F(SweepTest, AnEscapedKeyIsLoggedAsStored)
     EXPECT_TRUE(log.contains("[NewChapterService] https://site.example/n%2Fbook%3Aone: chapters 10 → 12 (+2 new, badge=2)"));
     EXPECT_EQ((NovelGrowth{"a%2Fb", 10, 12}.toString()), QStringLiteral("NovelGrowth(a%2Fb 10→12)"));
 }
+
+// A key made from an escaped address is logged as stored in the targeted sync's lines too.
+TEST_F(TargetedSyncTest, AnEscapedKeyIsLoggedAsStored)
+{
+    addNovel("x%2Fy", 130);
+    listChapters("x%252Fy", 125, 125);
+    LogCapture log;
+    runTask(m_sync.syncNovels({"x%2Fy"}));
+    EXPECT_TRUE(log.contains("[ChapterSyncService] x%2Fy: list has 125 chapters, row says 130 — keeping the higher total (list lags the crawl)"));
+    EXPECT_TRUE(log.contains("[ChapterSyncService] ✓ novelKey=x%2Fy count=125 chapters=125"));
+}
