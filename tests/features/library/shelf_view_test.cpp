@@ -1781,6 +1781,15 @@ TEST(LibraryShelfView, ANovelCardKeepsItsGapsAndFitsItsSourceTag)
     row->setProperty("selecting", false);
     QTest::qWait(50);
     EXPECT_DOUBLE_EQ(box(row, "novelCardListBadge").left() - box(row, "novelCardListSource").right(), 6);
+    // the new-chapters badge follows the title itself, 8 after its text, not the far end of the row
+    QVariantMap withNew = row->property("item").toMap();
+    withNew.insert(QStringLiteral("newCount"), 3);
+    row->setProperty("item", withNew);
+    QTest::qWait(50);
+    QQuickItem *title = findItemByName(row, QStringLiteral("novelCardListTitle"));
+    ASSERT_TRUE(title);
+    const double textRight = box(row, "novelCardListTitle").left() + title->property("contentWidth").toDouble();
+    EXPECT_NEAR(box(row, "novelCardListNewBadge").left() - textRight, 8, 2); // the text box rounds up a pixel or two
 
     QQuickItem *tile = findItemByName(root, QStringLiteral("tile"));
     ASSERT_TRUE(tile);
