@@ -84,7 +84,7 @@ QCoro::Task<NovelAlternates> AlternatesService::fetch(QString novelKey)
     } catch (const HttpRequestError &e) {
         const int status = e.statusCode();
         if (e.response() && (status == 401 || status == 404 || status == 422)) {
-            logLine(kAlternatesTag, QStringLiteral("%1 → %2, treating as empty").arg(novelKey).arg(status));
+            logLine(kAlternatesTag, novelKey + QStringLiteral(" → ") + QString::number(status) + QStringLiteral(", treating as empty"));
             m_cache.insert(novelKey, Entry{NovelAlternates{}, AppScope::instance().clock().now()});
             co_return NovelAlternates{};
         }

@@ -107,12 +107,11 @@ std::optional<NovelUpdate> applyResult(SqlConnection &conn, const SweepRow &row,
     const bool coverChanges = cover && !cover->isEmpty() && *cover != row.coverUrl;
     const bool cdnCoverChanges = cdnCover && !cdnCover->isEmpty() && *cdnCover != row.cdnCoverUrl.value_or(QString());
 
-    logLine(kSweepTag, QStringLiteral("%1: chapters %2 → %3%4")
-                           .arg(row.novelKey)
-                           .arg(row.chapterCount)
-                           .arg(reported)
-                           .arg(added < 1 ? QStringLiteral(" (no change)")
-                                          : QStringLiteral(" (+%1 new, badge=%2)").arg(added).arg(badge)));
+    // Joined, not filled in: a key made from an escaped address holds "%2F"-like runs.
+    logLine(kSweepTag, row.novelKey + QStringLiteral(": chapters ") + QString::number(row.chapterCount)
+                           + QStringLiteral(" → ") + QString::number(reported)
+                           + (added < 1 ? QStringLiteral(" (no change)")
+                                        : QStringLiteral(" (+%1 new, badge=%2)").arg(added).arg(badge)));
 
     if (added != 0 || reported != row.chapterCount || coverChanges || cdnCoverChanges) {
         QString sql = QStringLiteral("UPDATE novels SET chapter_count = ?, new_chapter_count = ?");

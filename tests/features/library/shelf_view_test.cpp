@@ -1781,6 +1781,15 @@ TEST(LibraryShelfView, ANovelCardKeepsItsGapsAndFitsItsSourceTag)
     row->setProperty("selecting", false);
     QTest::qWait(50);
     EXPECT_DOUBLE_EQ(box(row, "novelCardListBadge").left() - box(row, "novelCardListSource").right(), 6);
+    // the new-chapters badge follows the title itself, 8 after its text, not the far end of the row
+    QVariantMap withNew = row->property("item").toMap();
+    withNew.insert(QStringLiteral("newCount"), 3);
+    row->setProperty("item", withNew);
+    QTest::qWait(50);
+    QQuickItem *title = findItemByName(row, QStringLiteral("novelCardListTitle"));
+    ASSERT_TRUE(title);
+    const double textRight = box(row, "novelCardListTitle").left() + title->property("contentWidth").toDouble();
+    EXPECT_NEAR(box(row, "novelCardListNewBadge").left() - textRight, 8, 2); // the text box rounds up a pixel or two
 
     QQuickItem *tile = findItemByName(root, QStringLiteral("tile"));
     ASSERT_TRUE(tile);
@@ -1803,4 +1812,90 @@ TEST(LibraryShelfView, AGridWithBooksKeepsRoomForTheirLargerMetaLine)
     ASSERT_TRUE(waitUntil([&] { return (row = findItemByName(view.rootItem(), QStringLiteral("libraryGridRow"))); }));
     const double cell = row->property("cellWidth").toDouble();
     EXPECT_NEAR(row->height(), cell * 1.5 + gridCaptionHeight(1, 10) + 16, 0.01);
+}
+
+// A shelf emptied by its status filter says so with its own measures: padded 48 above, a 36 icon, the title 14
+// below it and the show-all button 12 below the title.
+TEST(LibraryShelfView, AShelfEmptiedByAFilterKeepsItsMeasures)
+{
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryShelf")));
+    LibraryViewOptions::shared(shown.library.db())
+        .setStatusFilter({QStringLiteral("reading"), QStringLiteral("marinating"), QStringLiteral("plan"),
+                          QStringLiteral("finished"), QStringLiteral("dropped"), QStringLiteral("none")});
+    QQuickItem *empty = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        empty = findItemByName(shown.view->rootItem(), QStringLiteral("libraryFilteredEmpty"));
+        return empty && empty->isVisible();
+    }));
+    QTest::qWait(100);
+    const auto box = [&](const char *name) {
+        QQuickItem *item = findItemByName(empty, QString::fromLatin1(name));
+        EXPECT_TRUE(item) << name;
+        return item ? item->mapRectToItem(empty, QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const QRectF icon = box("libraryFilteredEmptyIcon");
+    EXPECT_DOUBLE_EQ(icon.top(), 48);
+    EXPECT_DOUBLE_EQ(icon.height(), 36);
+    const QRectF title = box("libraryFilteredEmptyTitle");
+    EXPECT_DOUBLE_EQ(title.top() - icon.bottom(), 14);
+    EXPECT_DOUBLE_EQ(box("libraryFilteredEmptyButton").top() - title.bottom(), 12);
+}
+
+// A shelf that cannot load says so and nothing more: "Error loading library" in the muted colour and, 12 below it,
+// the retry button.
+TEST(LibraryShelfView, TheLoadErrorIsItsTextAndRetry)
+{
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryShelf")));
+    QQuickItem *screen = shown.screen;
+    ASSERT_TRUE(screen);
+    screen->setProperty("unavailable", true);
+    QQuickItem *error = findItemByName(screen, QStringLiteral("libraryLoadError"));
+    ASSERT_TRUE(error);
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }));
+    QQuickItem *text = findItemByName(error, QStringLiteral("libraryLoadErrorText"));
+    QQuickItem *retry = findItemByName(error, QStringLiteral("libraryLoadErrorRetry"));
+    ASSERT_TRUE(text && retry);
+    EXPECT_DOUBLE_EQ(text->y(), 0) << "nothing stands above the text";
+    EXPECT_DOUBLE_EQ(retry->y() - (text->y() + text->height()), 12);
+    QQmlComponent muted(shown.view->engine());
+    muted.setData("import QtQuick\nimport Velmora.Theme\nQtObject { property color c: AppColors.textMuted }",
+                  QUrl(QStringLiteral("qrc:/test/Muted.qml")));
+    std::unique_ptr<QObject> colours(muted.create());
+    ASSERT_TRUE(colours) << muted.errorString().toStdString();
+    EXPECT_EQ(text->property("color").value<QColor>(), colours->property("c").value<QColor>());
+}
+
+// The add panel's doors keep their gaps: 12 under the link row, 16 under the door tiles, 10 under the free-to-read
+// label; inside a door tile the title stands 12 below its icon circle.
+TEST(LibraryShelfView, TheAddPanelKeepsItsGaps)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QObject *panel = screen->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
+    ASSERT_TRUE(panel);
+    QMetaObject::invokeMethod(screen, "openAddPanel");
+    ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool(); }));
+    QTest::qWait(400);
+    const auto box = [&](const char *name) {
+        QQuickItem *item = nullptr;
+        for (QQuickItem *found : panel->findChildren<QQuickItem *>(QString::fromLatin1(name)))
+            item = found;
+        EXPECT_TRUE(item) << name;
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const QRectF link = box("libraryAddLinkRow");
+    const QRectF tiles = box("libraryAddDoors");
+    const QRectF label = box("libraryAddFreeLabel");
+    const QRectF chips = box("libraryAddFreeChips");
+    EXPECT_DOUBLE_EQ(tiles.top() - link.bottom(), 12);
+    EXPECT_DOUBLE_EQ(label.top() - tiles.bottom(), 16);
+    EXPECT_DOUBLE_EQ(chips.top() - label.bottom(), 10);
+    EXPECT_DOUBLE_EQ(box("libraryAddDoorTitle").top() - box("libraryAddDoorCircle").bottom(), 12);
 }

@@ -378,3 +378,25 @@ TEST_F(SweepTest, TheStaleCountFollowsTheTableAndIsZeroWhileLoading)
 }
 
 } // namespace
+
+// A key made from an escaped address ("%2F", "%3A") is logged as it is stored, not read as a place for a number.
+TEST_F(SweepTest, AnEscapedKeyIsLoggedAsStored)
+{
+    addNovel("https://site.example/n%2Fbook%3Aone", 10, 0);
+    m_answer = [](const QString &key, qint64) { return QJsonObject{{"novel_key", key}, {"chapter_count", 12}}; };
+    LogCapture log;
+    sweep();
+    EXPECT_TRUE(log.contains("[NewChapterService] https://site.example/n%2Fbook%3Aone: chapters 10 → 12 (+2 new, badge=2)"));
+    EXPECT_EQ((NovelGrowth{"a%2Fb", 10, 12}.toString()), QStringLiteral("NovelGrowth(a%2Fb 10→12)"));
+}
+
+// A key made from an escaped address is logged as stored in the targeted sync's lines too.
+TEST_F(TargetedSyncTest, AnEscapedKeyIsLoggedAsStored)
+{
+    addNovel("x%2Fy", 130);
+    listChapters("x%252Fy", 125, 125);
+    LogCapture log;
+    runTask(m_sync.syncNovels({"x%2Fy"}));
+    EXPECT_TRUE(log.contains("[ChapterSyncService] x%2Fy: list has 125 chapters, row says 130 — keeping the higher total (list lags the crawl)"));
+    EXPECT_TRUE(log.contains("[ChapterSyncService] ✓ novelKey=x%2Fy count=125 chapters=125"));
+}

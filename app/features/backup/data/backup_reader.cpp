@@ -227,7 +227,7 @@ void BackupReader::walkAtOpen()
             while (const qint64 n = walk.nextBlock(data)) {
                 produced += n;
                 if (produced > cap)
-                    throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(name).arg(cap));
+                    throw damaged(QStringLiteral("entry ") + name + QStringLiteral(" is larger than ") + QString::number(cap) + QStringLiteral(" bytes"));
                 if (inflated + produced > m_limits.maxTotalBytes)
                     throw damaged(QStringLiteral("the archive inflates to more than %1 bytes").arg(m_limits.maxTotalBytes));
                 // While an entry is read its compressed bytes are known only up to what was read ahead.

@@ -206,7 +206,7 @@ Popup {
                                 textFormat: Text.PlainText
                                 width: parent.width
                                 text: tile.modelData.sourceText
-                                font.pixelSize: 13
+                                font: AppTheme.font(AppTheme.sansFamily, 12.5)
                                 color: AppColors.textMuted
                                 elide: Text.ElideRight
                                 maximumLineCount: 1

@@ -189,7 +189,7 @@ void LibraryNotifier::invalidateAll()
 
 QString NovelGrowth::toString() const
 {
-    return QStringLiteral("NovelGrowth(%1 %2→%3)").arg(novelKey).arg(previousCount).arg(currentCount);
+    return QStringLiteral("NovelGrowth(") + novelKey + u' ' + QString::number(previousCount) + QStringLiteral("→") + QString::number(currentCount) + u')';
 }
 
 NewChapterService::Factory &NewChapterService::factory()

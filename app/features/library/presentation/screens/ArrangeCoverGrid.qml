@@ -218,7 +218,7 @@ Flickable {
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: tile.slot + 1
-                        font.family: AppTheme.monoFamily; font.pixelSize: 10
+                        font: AppTheme.font(AppTheme.monoFamily, 9.5)
                         color: grid.eink ? AppColors.text : "white"
                     }
                     Accessible.ignored: true

@@ -49,15 +49,17 @@ Popup {
             id: tileColumn
             x: 14; y: 14
             width: parent.width - 28
-            spacing: 4
+            spacing: 0
             Rectangle {
+                objectName: "libraryAddDoorCircle"
                 width: 40; height: 40; radius: 20
                 color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14)
                 AppIcon { anchors.centerIn: parent; name: tileRoot.icon; size: 20; color: AppColors.accent }
             }
-            Item { width: 1; height: 8 }
-            Text { textFormat: Text.PlainText; width: parent.width; text: title; wrapMode: Text.Wrap; font.family: AppTheme.serifFamily; font.pixelSize: 19; color: AppColors.text }
-            Text { textFormat: Text.PlainText; width: parent.width; text: hint; wrapMode: Text.Wrap; font.pixelSize: 12; color: AppColors.textMuted }
+            Item { width: 1; height: 12 }
+            Text { objectName: "libraryAddDoorTitle"; textFormat: Text.PlainText; width: parent.width; text: title; wrapMode: Text.Wrap; font.family: AppTheme.serifFamily; font.pixelSize: 19; lineHeight: 1.15; color: AppColors.text }
+            Item { width: 1; height: 4 }
+            Text { textFormat: Text.PlainText; width: parent.width; text: hint; wrapMode: Text.Wrap; font.pixelSize: 12; lineHeight: 1.35; color: AppColors.textMuted }
         }
         TapHandler { onTapped: parent.tapped() }
         Accessible.role: Accessible.Button
@@ -75,7 +77,8 @@ Popup {
             id: doors
             visible: panel.door === ""
             width: parent.width
-            spacing: 12
+            // The header, link row, doors, free-to-read label and chips stand 14, 12, 16, 10 and 4 apart.
+            spacing: 0
             Text {
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryTitle")
@@ -85,10 +88,13 @@ Popup {
             Text {
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryAddWhatTitle")
+                topPadding: 12
                 font.family: AppTheme.serifFamily; font.pixelSize: 24
                 color: AppColors.text
             }
+            Item { width: 1; height: 14 }
             Rectangle {
+                objectName: "libraryAddLinkRow"
                 width: parent.width
                 height: 48
                 radius: 14
@@ -140,7 +146,9 @@ Popup {
                     }
                 }
             }
+            Item { width: 1; height: 12 }
             Row {
+                objectName: "libraryAddDoors"
                 width: parent.width
                 spacing: 10
                 DoorTile {
@@ -162,14 +170,19 @@ Popup {
                     onTapped: panel.door = "book"
                 }
             }
+            Item { width: 1; height: 16 }
             Text {
+                objectName: "libraryAddFreeLabel"
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryAddFreeToRead").toUpperCase()
                 font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4
                 color: AppColors.textMuted
             }
+            Item { width: 1; height: 10 }
             Flow {
-                width: parent.width
+                objectName: "libraryAddFreeChips"
+                x: 4
+                width: parent.width - 8
                 spacing: 8
                 Repeater {
                     model: [["account_balance", "libraryAddClassics", "/catalog"],
@@ -188,7 +201,7 @@ Popup {
                             anchors.centerIn: parent
                             spacing: 6
                             AppIcon { name: modelData[0]; size: 16; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
-                            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData[1]); font.pixelSize: 13; color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
+                            Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData[1]); font: AppTheme.font(AppTheme.sansFamily, 12.5); color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
                         }
                         // Each opens its free catalogue in place of the panel.
                         TapHandler {
@@ -203,6 +216,7 @@ Popup {
                     }
                 }
             }
+            Item { width: 1; height: 4 }
         }
         // behind a door: that flow's body, or nothing until its area registers one
         Loader {

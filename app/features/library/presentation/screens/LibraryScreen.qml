@@ -328,20 +328,24 @@ Item {
         visible: screen.c !== null && screen.c.state === "loading"
     }
     Column {
+        objectName: "libraryLoadError"
         anchors.centerIn: parent
         width: Math.min(parent.width - 64, 420)
-        spacing: 14
+        // The text and, 12 below it, the retry button: nothing else.
+        spacing: 12
         visible: screen.unavailable || (screen.c !== null && screen.c.state === "error")
-        AppIcon { name: "error_outline"; size: 40; color: AppColors.textMuted; anchors.horizontalCenter: parent.horizontalCenter }
         Text {
+            objectName: "libraryLoadErrorText"
             textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: AppLocalizations.of.tr("libraryErrorLoading")
-            font.family: AppTheme.serifFamily; font.pixelSize: 18
-            color: AppColors.text
+            font.pixelSize: 15
+            color: AppColors.textMuted
         }
         Button {
+            objectName: "libraryLoadErrorRetry"
+            highlighted: true
             font.capitalization: Font.MixedCase
             anchors.horizontalCenter: parent.horizontalCenter
             visible: screen.c !== null
@@ -660,19 +664,25 @@ Item {
             Column {
                 objectName: "libraryFilteredEmpty"
                 visible: screen.c.emptyKind.length > 0
+                // A filter's empty shelf, a search without hits and an empty category each keep their own measures.
+                readonly property bool filterKind: ["source", "statusFilter", "downloaded"].indexOf(screen.c.emptyKind) >= 0
+                readonly property bool searchKind: screen.c.emptyKind === "noResults"
                 x: 40
                 width: parent.width - 80
-                topPadding: 56
+                topPadding: filterKind ? 48 : 56
                 bottomPadding: 40
-                spacing: 10
+                spacing: 0
                 AppIcon {
+                    objectName: "libraryFilteredEmptyIcon"
                     anchors.horizontalCenter: parent.horizontalCenter
                     name: ({ noResults: "search_off", statusFilter: "bookmark_border", downloaded: "download_done",
                              source: "dns", uncategorized: "check_circle" })[screen.c.emptyKind] || "bookmark_border"
-                    size: 40
+                    size: parent.filterKind ? 36 : 40
                     color: AppColors.textMuted
                 }
+                Item { width: 1; height: parent.filterKind ? 14 : parent.searchKind ? 16 : 10 }
                 Text {
+                    objectName: "libraryFilteredEmptyTitle"
                     textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -690,7 +700,9 @@ Item {
                         }
                     }
                 }
+                Item { visible: emptyBody.visible; width: 1; height: parent.filterKind ? 6 : parent.searchKind ? 8 : 10 }
                 Text {
+                    id: emptyBody
                     // the line under the title: what to try next
                     textFormat: Text.PlainText
                     readonly property string body: ({ noResults: "libraryTryDifferentSearch", downloaded: "libraryFilterDownloadedEmptyBody",
@@ -703,7 +715,10 @@ Item {
                     font.pixelSize: 13
                     color: AppColors.textMuted
                 }
+                Item { visible: emptyButton.visible; width: 1; height: parent.filterKind ? 12 : parent.searchKind ? 8 : 10 }
                 Button {
+                    id: emptyButton
+                    objectName: "libraryFilteredEmptyButton"
                     font.capitalization: Font.MixedCase
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: screen.c.emptyKind !== "category" && screen.c.emptyKind !== "uncategorized"

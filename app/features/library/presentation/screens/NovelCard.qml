@@ -276,8 +276,11 @@ Item {
                     width: parent.width
                     spacing: 8
                     Text {
+                        objectName: "novelCardListTitle"
                         textFormat: Text.PlainText
-                        width: parent.width - (newBadge.visible ? 28 : 0)
+                        id: listTitleText
+                        // as wide as its text, so that the new-chapters badge follows the title itself
+                        width: Math.min(Math.ceil(listTitleWidth.advanceWidth) + 1, parent.width - (newBadge.visible ? 28 : 0))
                         text: card.item.title || ""
                         font.family: AppTheme.serifFamily; font.pixelSize: 15; font.weight: Font.Medium
                         font.letterSpacing: -0.2
@@ -285,8 +288,10 @@ Item {
                         wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                         color: AppColors.text
                     }
+                    TextMetrics { id: listTitleWidth; font: listTitleText.font; text: listTitleText.text }
                     Rectangle {
                         id: newBadge
+                        objectName: "novelCardListNewBadge"
                         visible: (card.item.newCount || 0) > 0
                         width: 20; height: 20; radius: 10
                         color: AppColors.accent

@@ -173,15 +173,18 @@ QCoro::Task<> ChapterSyncService::syncOne(QString novelKey, qint64 storedCount)
             co_return;
         const qint64 total = answer.chapterCount;
         if (total < storedCount)
-            logLine(kTargetedTag, QStringLiteral("%1: list has %2 chapters, row says %3 — keeping the higher total (list lags the crawl)")
-                                      .arg(novelKey).arg(total).arg(storedCount));
+            // Joined, not filled in: a key made from an escaped address holds "%2F"-like runs.
+            logLine(kTargetedTag, novelKey + QStringLiteral(": list has ") + QString::number(total)
+                                      + QStringLiteral(" chapters, row says ") + QString::number(storedCount)
+                                      + QStringLiteral(" — keeping the higher total (list lags the crawl)"));
         const qint64 cachedAt = AppScope::instance().clock().now().toMSecsSinceEpoch() / 1000;
         const qsizetype entries = answer.chapters.size();
         auto write = db().runInTransaction([novelKey, total, chapters = std::move(answer.chapters), cachedAt](SqlConnection &conn) {
             writeChapterList(conn, novelKey, total, chapters, cachedAt);
         });
         co_await write;
-        logLine(kTargetedTag, QStringLiteral("✓ novelKey=%1 count=%2 chapters=%3").arg(novelKey).arg(total).arg(entries));
+        logLine(kTargetedTag, QStringLiteral("✓ novelKey=") + novelKey + QStringLiteral(" count=") + QString::number(total)
+                                  + QStringLiteral(" chapters=") + QString::number(entries));
     } catch (const HttpRequestError &e) {
         logLine(kTargetedTag, QStringLiteral("✗ novelKey=%1 status=%2 msg=%3")
                                   .arg(novelKey, e.response() ? QString::number(e.response()->statusCode) : QStringLiteral("null"),
