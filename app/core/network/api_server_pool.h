@@ -16,7 +16,7 @@ struct ApiServer {
     int weight = 1;
 
     bool operator==(const ApiServer &) const = default;
-    QString toString() const { return QStringLiteral("ApiServer(%1, w=%2)").arg(url).arg(weight); }
+    QString toString() const { return QStringLiteral("ApiServer(%1, w=%2)").arg(url, QString::number(weight)); }
 };
 size_t qHash(const ApiServer &server, size_t seed = 0);
 

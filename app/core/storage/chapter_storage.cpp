@@ -391,10 +391,8 @@ ChapterStorage::EvictionResult ChapterStorage::evict(const QString &root, const 
             return result;
         const QString path = entry.dir.filePath();
         result.report += tag + QStringLiteral("evicting %1 (%2KB, last accessed %3)\n")
-                                   .arg(path)
-                                   .arg(entry.bytes / 1024)
-                                   .arg(entry.lastAccess.toLocalTime().toString(
-                                       QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+                                   .arg(path, QString::number(entry.bytes / 1024),
+                                        entry.lastAccess.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
         try {
             if (beforeEvict)
                 beforeEvict(entry.dir.fileName());

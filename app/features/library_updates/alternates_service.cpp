@@ -108,9 +108,8 @@ QCoro::Task<NovelAlternates> AlternatesService::fetch(QString novelKey)
             answer.alternates.append(std::move(alternate));
         }
     logLine(kAlternatesTag, QStringLiteral("%1 → workId=%2 rows=%3 stale=%4")
-                                .arg(novelKey, answer.workId.value_or(QStringLiteral("null")))
-                                .arg(answer.alternates.size())
-                                .arg(stale));
+                                .arg(novelKey, answer.workId.value_or(QStringLiteral("null")),
+                                     QString::number(answer.alternates.size()), QString::number(stale)));
     m_cache.insert(novelKey, Entry{answer, AppScope::instance().clock().now()});
     co_return answer;
 }
@@ -152,7 +151,7 @@ QCoro::Task<std::optional<QJsonArray>> AlternatesService::checkBatch(QList<Novel
     for (const NovelAlternate &row : rows)
         novels.append({row.novelKey, row.chapterCount});
     const RequestOptions request = checkUpdatesRequest(novels);
-    logLine(kAlternatesTag, QStringLiteral("POST %1 (%2 stale rows)").arg(request.path).arg(rows.size()));
+    logLine(kAlternatesTag, QStringLiteral("POST %1 (%2 stale rows)").arg(request.path, QString::number(rows.size())));
     try {
         auto call = api().fetch(request);
         const HttpResponse response = co_await call;

@@ -295,8 +295,7 @@ LiveNovelUpdateChecker::capture(std::optional<NeedsClientHtmlException> hint, No
     logLine(kCheckerTag, QStringLiteral("BYO chapter list captured for %1 isNu=%2 hasListApi=%3 reused=%4 (%5 bytes)")
                              .arg(parseSource, isNu ? QStringLiteral("true") : QStringLiteral("false"),
                                   hasListApi ? QStringLiteral("true") : QStringLiteral("false"),
-                                  preCapturedHtml ? QStringLiteral("true") : QStringLiteral("false"))
-                             .arg(html.size()));
+                                  preCapturedHtml ? QStringLiteral("true") : QStringLiteral("false"), QString::number(html.size())));
     const int pageNum = hint && hint->discoverPageNum ? *hint->discoverPageNum : 1;
     auto parsing = ByoHtmlService::instance().parseChapterListResponse(html, key, pageNum, parseSource);
     const ParseChapterListResponse answer = co_await parsing;

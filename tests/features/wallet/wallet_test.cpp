@@ -439,6 +439,9 @@ TEST_F(WalletTest, DownloadsPayTheBatchPriceAndGetItBackWhenTheyCannotStart)
     runTask(wallet().refundChapters("wtr:veyl", 7, 7));
     EXPECT_EQ(stored().balance, 50);
     EXPECT_EQ(transactionLook(ledger().last().reason, ledger().last().refId).label, "Refund — 1 chapter (ch. 7–7)");
+    // A key holding an escape ("%2F") is stored as it is: the chapter numbers fill the reference's own places only.
+    runTask(wallet().refundChapters("wtr:a%2Fb", 7, 7));
+    EXPECT_EQ(ledger().last().refId, QString("refund:novel:wtr:a%2Fb:ch7-7"));
 }
 
 TEST(WalletTiles, LabelsMilestonesAndTheWeek)

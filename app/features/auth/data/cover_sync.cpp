@@ -270,7 +270,7 @@ QCoro::Task<bool> CoverSync::sendPending()
             continue;
         }
         if (status == 413 || status == 422) {
-            logLine(kCoverSyncTag, QStringLiteral("%1: rejected (%2) — kept local").arg(item.key).arg(status));
+            logLine(kCoverSyncTag, QStringLiteral("%1: rejected (%2) — kept local").arg(item.key, QString::number(status)));
             auto acknowledging = write(item, std::nullopt, std::nullopt, item.updatedSecs);
             co_await acknowledging;
             continue;

@@ -568,12 +568,12 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
         }
         if (limit < 0)
             logRestore(QStringLiteral("skipped %1: its font family could take more than the %2 bytes fonts may take together")
-                           .arg(entry.name()).arg(RestoreLimits::kMaxFontTotalBytes));
+                           .arg(entry.name(), QString::number(RestoreLimits::kMaxFontTotalBytes)));
         else if (entry.size() > limit)
-            logRestore(QStringLiteral("skipped %1: %2 bytes, over the limit of %3").arg(entry.name()).arg(entry.size()).arg(limit));
+            logRestore(QStringLiteral("skipped %1: %2 bytes, over the limit of %3").arg(entry.name(), QString::number(entry.size()), QString::number(limit)));
         else
             logRestore(QStringLiteral("skipped %1: %2 bytes, over the %3 bytes this kind of file may take together")
-                           .arg(entry.name()).arg(entry.size()).arg(total));
+                           .arg(entry.name(), QString::number(entry.size()), QString::number(total)));
         ++skipsOf(outcome, kind).tooLarge;
         return true;
     };

@@ -175,7 +175,7 @@ QCoro::Task<ParseBodyResponse> ByoHtmlService::parseBody(int chapterNumber, QStr
 
     const QByteArray utf8 = html.toUtf8();
     std::optional<QByteArray> packed;
-    const QString label = QStringLiteral("%1#%2").arg(novelKey).arg(chapterNumber);
+    const QString label = QStringLiteral("%1#%2").arg(novelKey, QString::number(chapterNumber));
     if (utf8.size() > kPackAboveBytes) {
         QByteArray zipped;
         if (utf8.size() > kWorkerAboveBytes) {
@@ -196,11 +196,8 @@ QCoro::Task<ParseBodyResponse> ByoHtmlService::parseBody(int chapterNumber, QStr
     }
 
     QString line = QStringLiteral("parseBody() novelKey=%1 idx=%2 chapterUrl=%3 htmlBytes=%4 encoding=%5")
-                       .arg(novelKey)
-                       .arg(chapterNumber)
-                       .arg(addressForLog(chapterUrl))
-                       .arg(utf8.size())
-                       .arg(packed ? QStringLiteral("gzip+b64") : QStringLiteral("raw"));
+                       .arg(novelKey, QString::number(chapterNumber), addressForLog(chapterUrl), QString::number(utf8.size()),
+                            packed ? QStringLiteral("gzip+b64") : QStringLiteral("raw"));
     if (recipeFailure)
         line += QStringLiteral(" recipe_failure=") + JsonRead::textOf(*recipeFailure);
     logLine(kTag, line);
@@ -272,9 +269,7 @@ QCoro::Task<std::optional<QString>> ByoHtmlService::uploadCover(QString novelKey
 {
     if (bytes.isEmpty() || bytes.size() > kMaxCoverBytes || !looksLikeImage(bytes)) {
         logLine(kTag, QStringLiteral("uploadCover() refused for %1: %2 bytes that are not an image within %3 bytes")
-                          .arg(novelKey)
-                          .arg(bytes.size())
-                          .arg(kMaxCoverBytes));
+                          .arg(novelKey, QString::number(bytes.size()), QString::number(kMaxCoverBytes)));
         co_return std::nullopt;
     }
     const QByteArray boundary = "----velmora" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);

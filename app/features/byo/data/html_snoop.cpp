@@ -104,7 +104,7 @@ QCoro::Task<std::optional<QString>> RecipePageFetcher::fetch(QString url)
     auto snoop = HtmlSnoop::instance().tryFetch(url);
     const std::optional<QString> html = co_await snoop;
     logLine(QStringLiteral("RecipePageFetcher"), QStringLiteral("%1 → %2 chars %3ms")
-                                                     .arg(addressForLog(url), html ? QString::number(html->size()) : QStringLiteral("null"))
-                                                     .arg(timer.elapsed()));
+                                                     .arg(addressForLog(url), html ? QString::number(html->size()) : QStringLiteral("null"),
+                                                          QString::number(timer.elapsed())));
     co_return html;
 }

@@ -55,7 +55,7 @@ std::optional<QJsonObject> RecipeRunOutcome::failurePayload() const
 QCoro::Task<std::optional<ClientRecipe>> RecipeChapterResolver::recipeFor(RecipeHint hint, int idx, QString novelKey)
 {
     if (fellBack(novelKey, idx)) {
-        logLine(kResolverTag, QStringLiteral("%1#%2 fell back earlier — server path").arg(novelKey).arg(idx));
+        logLine(kResolverTag, QStringLiteral("%1#%2 fell back earlier — server path").arg(novelKey, QString::number(idx)));
         co_return std::nullopt;
     }
     try {
@@ -151,9 +151,9 @@ void RecipeChapterResolver::record(const ClientRecipe &recipe, const QString &ur
                                    bool report)
 {
     if (outcome.failureReason)
-        logLine(kResolverTag, QStringLiteral("%1 v%2 failed: %3 (%4ms)").arg(recipe.host).arg(recipe.version).arg(*outcome.failureReason).arg(ms));
+        logLine(kResolverTag, QStringLiteral("%1 v%2 failed: %3 (%4ms)").arg(recipe.host, QString::number(recipe.version), *outcome.failureReason, QString::number(ms)));
     else
-        logLine(kResolverTag, QStringLiteral("%1 v%2 ok: %3 chars (%4ms)").arg(recipe.host).arg(recipe.version).arg(outcome.text->size()).arg(ms));
+        logLine(kResolverTag, QStringLiteral("%1 v%2 ok: %3 chars (%4ms)").arg(recipe.host, QString::number(recipe.version), QString::number(outcome.text->size()), QString::number(ms)));
     if (report && outcome.failureReason)
         AnalyticsService::instance().logEvent(QStringLiteral("recipe_fallback"), {{QStringLiteral("host"), recipe.host},
                                                                                   {QStringLiteral("version"), recipe.version},

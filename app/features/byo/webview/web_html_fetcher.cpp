@@ -270,8 +270,7 @@ QCoro::Task<QByteArray> WebHtmlFetcher::fetchImageBytes(QString address)
         "if(b.byteLength>%2){__post({ok:false,error:'too_large'});return;}"
         "var u=new Uint8Array(b),s='',i;for(i=0;i<u.length;i+=32768){s+=String.fromCharCode.apply(null,u.subarray(i,i+32768));}"
         "__post({ok:true,data:btoa(s)});});}).catch(function(e){__post({ok:false,error:String(e)});});")
-                               .arg(jsLiteral(url.toString()))
-                               .arg(ByoHtmlService::kMaxCoverBytes);
+                               .arg(jsLiteral(url.toString()), QString::number(ByoHtmlService::kMaxCoverBytes));
     auto asking = ask(script, m_limits.imageTimeout, epoch, timeoutText);
     const QJsonObject answer = co_await asking;
     if (!answer.value(QStringLiteral("ok")).toBool())

@@ -280,7 +280,7 @@ QCoro::Task<int> LiveAutoDownloadManager::deleteBehind(QString novelKey, int idx
             logAuto(QStringLiteral("delete failed for %1: %2").arg(ChapterStorage::relativeOf(path), *outcome));
     }
     if (deleted > 0)
-        logAuto(QStringLiteral("deleted behind novelKey=%1 idx=%2 count=%3").arg(novelKey).arg(idx).arg(deleted));
+        logAuto(QStringLiteral("deleted behind novelKey=%1 idx=%2 count=%3").arg(novelKey, QString::number(idx), QString::number(deleted)));
     co_return deleted;
 }
 

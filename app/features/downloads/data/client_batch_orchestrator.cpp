@@ -192,11 +192,8 @@ QCoro::Task<QStringList> ClientBatchOrchestrator::enqueue(QString novelKey, int 
         emit jobChanged(job.jobId);
     }
     log(QStringLiteral("queued novelKey=%1 range=%2-%3 jobs=%4%5")
-            .arg(novelKey)
-            .arg(chStart)
-            .arg(chEnd)
-            .arg(jobs.size())
-            .arg(options.reason.isEmpty() ? QString() : QStringLiteral(" reason=") + options.reason));
+            .arg(novelKey, QString::number(chStart), QString::number(chEnd), QString::number(jobs.size()),
+                 options.reason.isEmpty() ? QString() : QStringLiteral(" reason=") + options.reason));
     emit activeCountChanged(activeCount());
     pump();
     co_return ids;
@@ -528,7 +525,7 @@ QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchClie
     try {
         if (pageUrl.isEmpty())
             throw ChapterDownloadError("no page address for the chapter");
-        log(QStringLiteral("extracting novelKey=%1 idx=%2").arg(job.novelKey).arg(idx));
+        log(QStringLiteral("extracting novelKey=%1 idx=%2").arg(job.novelKey, QString::number(idx)));
         auto page = HtmlFetcher::instance().fetchHidden(pageUrl);
         const QString html = co_await page;
         auto parse = ByoHtmlService::instance().parseBody(idx + 1, pageUrl, html, job.novelKey, pageUrl, std::nullopt);

@@ -26,7 +26,7 @@ std::unique_ptr<DownloadCompletionNotices> DownloadCompletionNotices::create(App
 QCoro::Task<> DownloadCompletionNotices::show(int id, QString novelKey, QString novelTitle, int chapters)
 {
     logLine(QStringLiteral("DownloadNotice"),
-            QStringLiteral("finished novelKey=%1 chapters=%2 id=%3").arg(novelKey).arg(chapters).arg(id));
+            QStringLiteral("finished novelKey=%1 chapters=%2 id=%3").arg(novelKey, QString::number(chapters), QString::number(id)));
     NotificationService::instance().show(NotificationCopy::downloadCompleteTitle(),
                                          NotificationCopy::downloadCompleteBody(chapters, novelTitle),
                                          NotificationChannel::Downloads, id, NotificationPayload::novel(novelKey));

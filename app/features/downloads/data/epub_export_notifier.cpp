@@ -388,6 +388,6 @@ QCoro::Task<> EpubExportNotifier::exportNovel(QString novelKey, std::optional<in
         co_return;
     }
     m_saved = m_total;
-    logExport(QStringLiteral("exported novelKey=%1 chapters=%2 skipped=%3").arg(novelKey).arg(m_saved).arg(m_skipped));
+    logExport(QStringLiteral("exported novelKey=%1 chapters=%2 skipped=%3").arg(novelKey, QString::number(m_saved), QString::number(m_skipped)));
     setPhase(QStringLiteral("done"));
 }

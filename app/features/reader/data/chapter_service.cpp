@@ -226,7 +226,7 @@ QCoro::Task<bool> ChapterService::commitWrites(std::shared_ptr<ChapterWriteBatch
     if (written)
         logService(QStringLiteral("stored %1 chapter rows in one transaction").arg(rows.size()));
     else
-        logService(QStringLiteral("novel %1 is no longer in the library — %2 chapter rows dropped").arg(requiredNovel).arg(rows.size()));
+        logService(QStringLiteral("novel %1 is no longer in the library — %2 chapter rows dropped").arg(requiredNovel, QString::number(rows.size())));
     co_return written;
 }
 
@@ -291,8 +291,7 @@ QCoro::Task<ChapterResult> ChapterService::loadContent(QString novelKey, int idx
         const std::optional<WelcomeNovelSeeder::Chapter> chapter = co_await restore;
         if (!chapter) {
             throw std::logic_error(QStringLiteral("Local novel %1 has no bundled content for chapter %2")
-                                       .arg(novelKey)
-                                       .arg(idx)
+                                       .arg(novelKey, QString::number(idx))
                                        .toStdString());
         }
         co_return ChapterResult{chapter->content, true, chapter->title};

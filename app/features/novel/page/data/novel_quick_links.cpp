@@ -56,8 +56,7 @@ QString NovelAlternate::toString() const
                           "displayName: %7, faviconUrl: %8, primaryColor: %9, language: %10, sourceStatus: %11, "
                           "coverUrl: %12, cdnCoverUrl: %13, status: %14, lastChecked: %15)")
         .arg(novelKey, host, sourceUrl, title, QString::number(chapterCount), stale ? QStringLiteral("true") : QStringLiteral("false"),
-             optionalField(displayName), optionalField(faviconUrl), optionalField(primaryColor))
-        .arg(optionalField(language), optionalField(sourceStatus), optionalField(coverUrl), optionalField(cdnCoverUrl), status,
+             optionalField(displayName), optionalField(faviconUrl), optionalField(primaryColor), optionalField(language), optionalField(sourceStatus), optionalField(coverUrl), optionalField(cdnCoverUrl), status,
              lastChecked ? lastChecked->toString(Qt::ISODateWithMs) : QStringLiteral("null"));
 }
 

@@ -456,7 +456,7 @@ QCoro::Task<> WalletNotifier::refundChapters(QString novelKey, int first, int la
     if (price <= 0)
         co_return;
     auto crediting = earn(QStringLiteral("refund"), price, std::nullopt,
-                          QStringLiteral("refund:novel:%1:ch%2-%3").arg(novelKey).arg(first).arg(last));
+                          QStringLiteral("refund:novel:%1:ch%2-%3").arg(novelKey, QString::number(first), QString::number(last)));
     co_await crediting;
 }
 
