@@ -951,3 +951,12 @@ TEST(CatalogueOutputs, JapaneseSignInWordFollowsItsArea)
     }
     EXPECT_EQ(ja->text(L10n::settingsAccountSignIn), QStringLiteral("サインイン"));
 }
+
+TEST(CatalogueOutputs, BookmarkFrameUsesTheBookmarkWord)
+{
+    // Japanese keeps しおり for moving marks between sources, the app icon and one statistics remark; the profile
+    // frame names the bookmark as the rest of the app does. Indonesian says penanda outside the reader.
+    EXPECT_EQ(catalogue("ja")->text(L10n::cosFrameBookmark), QStringLiteral("ブックマークのリボン"));
+    EXPECT_EQ(catalogue("ja")->text(L10n::appIconBookmark), QStringLiteral("しおり"));
+    EXPECT_EQ(catalogue("id")->text(L10n::cosFrameBookmark), QStringLiteral("Pita penanda"));
+}
