@@ -951,3 +951,33 @@ TEST(VietnameseCatalogue, ArgumentsLineBreaksAndQuotes)
     EXPECT_EQ(vi->text(L10n::coinsInsufficientMessage, 3, QStringLiteral("s")),
               QStringLiteral("Bạn cần thêm 3 xu nữa để bắt đầu tải."));
 }
+
+TEST(CatalogueOutputs, JapaneseSignInWordFollowsItsArea)
+{
+    // Japanese says ログイン in the confirmations after signing in and in the prompts of circles, coins,
+    // cross-device statistics and library servers; サインイン belongs to the account screens.
+    const auto ja = catalogue("ja");
+    for (const auto &[name, text] : std::initializer_list<std::pair<const char *, QString>>{
+             {"authSyncSignedIn", ja->text(L10n::authSyncSignedIn)},
+             {"authSyncDonePartly", ja->text(L10n::authSyncDonePartly)},
+             {"circlesSignIn", ja->text(L10n::circlesSignIn)},
+             {"circlesSignInButton", ja->text(L10n::circlesSignInButton)},
+             {"coinsGuestSignIn", ja->text(L10n::coinsGuestSignIn)},
+             {"coinsGuestWarning", ja->text(L10n::coinsGuestWarning)},
+             {"crossDeviceFooterSignIn", ja->text(L10n::crossDeviceFooterSignIn)},
+             {"libraryServerSignInAgain", ja->text(L10n::libraryServerSignInAgain)},
+         }) {
+        EXPECT_TRUE(text.contains(QStringLiteral("ログイン"))) << name << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("サインイン"))) << name << ": " << text.toStdString();
+    }
+    EXPECT_EQ(ja->text(L10n::settingsAccountSignIn), QStringLiteral("サインイン"));
+}
+
+TEST(CatalogueOutputs, BookmarkFrameUsesTheBookmarkWord)
+{
+    // Japanese keeps しおり for moving marks between sources, the app icon and one statistics remark; the profile
+    // frame names the bookmark as the rest of the app does. Indonesian says penanda outside the reader.
+    EXPECT_EQ(catalogue("ja")->text(L10n::cosFrameBookmark), QStringLiteral("ブックマークのリボン"));
+    EXPECT_EQ(catalogue("ja")->text(L10n::appIconBookmark), QStringLiteral("しおり"));
+    EXPECT_EQ(catalogue("id")->text(L10n::cosFrameBookmark), QStringLiteral("Pita penanda"));
+}
