@@ -782,3 +782,47 @@ TEST_F(CastViews, TheSingleVoiceNoticeFollowsThePool)
 }
 
 } // namespace
+
+namespace {
+
+// The notice's controls: browsing is a text button led by the music-library glyph; putting a pack to use runs the
+// notice's after-use action (the voice sheet closes) only once the switch is done, with the confirmation.
+TEST_F(CastViews, TheSingleVoiceNoticeBrowsesWithItsGlyphAndClosesAfterTheSwitch)
+{
+    DatabaseCloser closer;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Cast
+ApplicationWindow {
+    width: 600; height: 500
+    property int usedCount: 0
+    SingleVoiceNotice { objectName: "notice"; width: 600; onUsed: usedCount += 1 }
+}
+)", QUrl(QStringLiteral("qrc:/test/NoticeWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+
+    QObject *browse = findNamed(window->contentItem(), "castBrowseVoices");
+    ASSERT_TRUE(browse);
+    QObject *glyph = findNamed(browse, "iconTextButtonGlyph");
+    ASSERT_TRUE(glyph) << "the browse button has no glyph";
+    EXPECT_EQ(glyph->property("name").toString(), QStringLiteral("library_music"));
+    EXPECT_EQ(glyph->property("size").toReal(), 18.0);
+
+    auto *packs = qobject_cast<VoicePacksModel *>(findNamed(window->contentItem(), "voicePacks"));
+    ASSERT_TRUE(packs);
+    QSignalSpy used(packs, &VoicePacksModel::used);
+    packs->use(QStringLiteral("piper-trio-b"), QStringLiteral("Ada, Ben, Cy"));
+    ASSERT_TRUE(waitUntil([&] { return used.count() == 1; }));
+    EXPECT_EQ(window->property("usedCount").toInt(), 1);
+    window->close();
+}
+
+} // namespace

@@ -478,6 +478,22 @@ TEST_F(ComicReaderView, ArrowsTurnSpreadsAfterAClickOnThePageSlider)
         << "at spread " << c->sheetIndex() << ", jumped to " << jumped;
 }
 
+// The page slider is white on a track of white at 24 % (the control style's own track is its accent at a third).
+TEST_F(ComicReaderView, ThePageSliderIsWhiteOnAFaintWhiteTrack)
+{
+    const std::unique_ptr<QObject> screen = show(1400, m_session);
+    ComicReaderController *c = controller(screen.get());
+    ASSERT_TRUE(c->ready());
+    settleUntil([&] { return bool(findNamed(screen.get(), "comicPageSlider")); });
+    QObject *track = findNamed(screen.get(), "comicSliderTrack");
+    QObject *fill = findNamed(screen.get(), "comicSliderFill");
+    ASSERT_TRUE(track && fill) << "the slider draws the style's own track";
+    const QColor trackColour = track->property("color").value<QColor>();
+    EXPECT_EQ(trackColour.rgb() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_NEAR(trackColour.alphaF(), 0.24, 0.005);
+    EXPECT_EQ(fill->property("color").value<QColor>(), QColor(Qt::white));
+}
+
 // The reader stays in the stack while Settings changes the language: a page's spoken name follows it.
 TEST_F(ComicReaderView, APageNameFollowsALanguageChosenWhileTheReaderStays)
 {

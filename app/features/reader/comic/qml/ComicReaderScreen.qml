@@ -349,6 +349,24 @@ FocusScope {
             LayoutMirroring.enabled: screen.controller.rtl
             value: Math.max(0, Math.min(to, bottomBar.shownPage))
             Material.accent: "white"
+            // White on a faint white track (the style's own track is its accent at a third).
+            background: Rectangle {
+                objectName: "comicSliderTrack"
+                x: slider.leftPadding
+                y: slider.topPadding + (slider.availableHeight - height) / 2
+                implicitWidth: 200
+                implicitHeight: 48
+                width: slider.availableWidth
+                height: 4
+                scale: slider.mirrored ? -1 : 1
+                color: Qt.rgba(1, 1, 1, 0.24)
+                Rectangle {
+                    objectName: "comicSliderFill"
+                    width: slider.position * parent.width
+                    height: 4
+                    color: "white"
+                }
+            }
             Accessible.name: AppLocalizations.of.tr("comicPageSemantics", Math.round(value) + 1, screen.controller.count)
             onMoved: bottomBar.scrub = value
             onPressedChanged: {

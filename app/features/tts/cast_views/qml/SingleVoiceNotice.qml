@@ -42,9 +42,15 @@ Column {
     }
     VoicePacksModel {
         id: packs
+        objectName: "voicePacks"
         compact: notice.compact
         active: notice.visible
-        onUsed: message => AppNotices.showText(message)
+        // The after-use action (closing the voice sheet) waits for the switch, then the confirmation shows on the
+        // screen behind.
+        onUsed: message => {
+            notice.used()
+            AppNotices.showText(message)
+        }
     }
     Repeater {
         model: packs.packs
@@ -61,30 +67,43 @@ Column {
                 Text { textFormat: Text.PlainText; width: parent.width; text: modelData.title; elide: Text.ElideRight; font.pixelSize: 15; color: AppColors.text }
                 Text { textFormat: Text.PlainText; width: parent.width; text: modelData.subtitle; font.pixelSize: 13; color: AppColors.textSecondary }
             }
-            Button {
-                font.capitalization: Font.MixedCase
+            Item {
                 id: action
                 anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter
-                highlighted: modelData.onDisk
-                flat: !modelData.onDisk
-                text: AppLocalizations.of.tr(modelData.onDisk ? "ttsCastPackUse" : "ttsCastPackGet")
-                onClicked: {
-                    if (modelData.onDisk) {
-                        notice.used()
-                        packs.use(modelData.entryId, modelData.title)
-                    } else {
-                        packs.get(modelData.entryId)
+                width: modelData.onDisk ? useButton.implicitWidth : getButton.implicitWidth
+                height: modelData.onDisk ? useButton.implicitHeight : getButton.implicitHeight
+                // On disk: a soft accent fill; to download: an outline.
+                Button {
+                    id: useButton
+                    objectName: "packUse"
+                    visible: modelData.onDisk
+                    font.capitalization: Font.MixedCase
+                    flat: true
+                    text: AppLocalizations.of.tr("ttsCastPackUse")
+                    background: Rectangle {
+                        implicitWidth: 64
+                        implicitHeight: 36
+                        radius: 18
+                        color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, useButton.down ? 0.26 : 0.16)
                     }
+                    onClicked: packs.use(modelData.entryId, modelData.title)
+                }
+                OutlinedButton {
+                    id: getButton
+                    objectName: "packGet"
+                    visible: !modelData.onDisk
+                    text: AppLocalizations.of.tr("ttsCastPackGet")
+                    onClicked: packs.get(modelData.entryId)
                 }
             }
         }
     }
-    Button {
-        font.capitalization: Font.MixedCase
+    IconTextButton {
         objectName: "castBrowseVoices"
         visible: !notice.compact
         x: 8
-        flat: true
+        glyph: "library_music"
+        glyphSize: 18
         text: AppLocalizations.of.tr("ttsCastBrowseVoices")
         onClicked: packs.browse()
     }
