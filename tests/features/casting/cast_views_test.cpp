@@ -741,6 +741,20 @@ TEST_F(CastViews, UsingAPackMovesSpeechToItsOfflineModel)
         EXPECT_EQ(engines->chosen, before == std::string_view("device") ? QStringList{QStringLiteral("offline")} : QStringList());
         EXPECT_EQ(VoiceLibrary::instance().activeModelId(), QStringLiteral("piper-trio-b"));
     }
+
+    // A switch that fails is not announced as made.
+    CastingServices &casting = CastingServices::instance();
+    const auto kept = casting.refreshVoices;
+    casting.refreshVoices = []() -> QCoro::Task<> {
+        throw std::runtime_error("the voices could not be listed");
+        co_return;
+    };
+    VoicePacksModel packs;
+    QSignalSpy used(&packs, &VoicePacksModel::used);
+    packs.use(QStringLiteral("piper-trio-b"), QStringLiteral("Ada, Ben, Cy"));
+    QTest::qWait(300);
+    EXPECT_EQ(used.count(), 0);
+    casting.refreshVoices = kept;
 }
 
 // The gender sheet's preview says the fixed sample sentence of the voice's language.

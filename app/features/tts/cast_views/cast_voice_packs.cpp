@@ -108,7 +108,9 @@ void VoicePacksModel::use(const QString &entryId, const QString &title)
                 co_await refreshing;
             }
         } catch (const std::exception &e) {
+            // Not announced as in use: the notice stays, so the pack can be tried again.
             logLine(QStringLiteral("CastScreen"), QStringLiteral("voice pack failed: ") + QString::fromUtf8(e.what()));
+            co_return;
         }
         if (*alive)
             emit self->used(message);
