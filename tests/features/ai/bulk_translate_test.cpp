@@ -7,6 +7,7 @@
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/chunk_glossary.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
+#include "features/ai/domain/translation_digest.h"
 #include "features/ai/presentation/ai_sheets_qml.h"
 #include "features/ai/presentation/ai_translation.h"
 #include "features/ai/presentation/bulk_translate.h"
@@ -298,4 +299,50 @@ TEST(BulkTranslateTest, TheFailedRunsTextKnowsWhetherAnOwnKeyIsStored)
     f.settle();
     // Gone before the fake provider it runs on.
     f.scope.scope().set<BulkTranslate>(std::unique_ptr<BulkTranslate>());
+}
+
+TEST(BulkTranslateTest, ChapterDigestsAreAskedForAndSavedPerChunkWhenWanted)
+{
+    BulkFixture f;
+    class Recording : public TranslationDigests
+    {
+    public:
+        QList<QList<ChapterDigest>> saved;
+        int saves = 0;
+        QCoro::Task<bool> wanted(QString, QString, QString) override { co_return true; }
+        QCoro::Task<> save(QString, int, QString, QString, QList<QList<ChapterDigest>> perChunk) override
+        {
+            ++saves;
+            saved = perChunk;
+            co_return;
+        }
+    };
+    auto owned = std::make_unique<Recording>();
+    Recording *digests = owned.get();
+    f.scope.scope().set<TranslationDigests>(std::move(owned));
+    // A reply carries its digest after the marker, as a digest-asking prompt requests.
+    class DigestAi : public AiService
+    {
+    public:
+        QStringList prompts;
+        QCoro::Task<QString> generate(AiConfig, QString prompt, double) override
+        {
+            prompts << prompt;
+            co_return QStringLiteral("FR text\n") + QString::fromLatin1(kDigestMarker)
+                + QStringLiteral("\nMara leaves the inn.");
+        }
+        QCoro::Task<QStringList> listModels(AiConfig) override { co_return QStringList(); }
+    } ai;
+    f.deps.service = [&ai]() -> AiService & { return ai; };
+    f.bulk = std::make_unique<BulkTranslate>(f.deps);
+    f.store("n", {QStringLiteral("She left the inn at dawn.")});
+    EXPECT_EQ(runTask(f.bulk->start("n", 0, 0)), 1);
+    EXPECT_EQ(f.finish("n").status, BulkTranslateStatus::done);
+    ASSERT_EQ(ai.prompts.size(), 1);
+    EXPECT_TRUE(ai.prompts[0].contains(QString::fromLatin1(kDigestMarker))) << "the prompt asks for the digest";
+    EXPECT_EQ(runTask(AiCacheService::instance().getTranslation("n", 0, "fr")), QString("FR text"));
+    ASSERT_EQ(digests->saves, 1);
+    ASSERT_EQ(digests->saved.size(), 1);
+    ASSERT_EQ(digests->saved[0].size(), 1);
+    EXPECT_EQ(digests->saved[0][0].summary, QString("Mara leaves the inn."));
 }

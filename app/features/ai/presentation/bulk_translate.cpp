@@ -470,14 +470,19 @@ QCoro::Task<BulkTranslate::ChapterResult> BulkTranslate::translateChapter(std::s
     QStringList texts;
     QList<QList<ChapterDigest>> perChunk;
     for (const QString &chunk : chunks) {
-        auto one = translateChunk(run, chunk, instructions, glossary);
+        perChunk << QList<ChapterDigest>();
+        std::function<void(const ChapterDigest &)> onDigest;
+        if (digests) {
+            const qsizetype at = perChunk.size() - 1;
+            onDigest = [&perChunk, at](const ChapterDigest &d) { perChunk[at] << d; };
+        }
+        auto one = translateChunk(run, chunk, instructions, glossary, std::move(onDigest));
         ChunkResult result = co_await one;
         if (!self)
             co_return ChapterResult{Outcome::skipped, std::nullopt};
         if (!result.text)
             co_return ChapterResult{result.fatal ? Outcome::fatal : Outcome::skipped, result.error};
         texts << *result.text;
-        perChunk << QList<ChapterDigest>();
         if (stopped(*run))
             co_return ChapterResult{Outcome::skipped, std::nullopt};
     }
@@ -495,7 +500,8 @@ QCoro::Task<BulkTranslate::ChapterResult> BulkTranslate::translateChapter(std::s
 
 QCoro::Task<BulkTranslate::ChunkResult> BulkTranslate::translateChunk(std::shared_ptr<Run> run, QString chunk,
                                                                       QString instructions,
-                                                                      std::shared_ptr<ChunkGlossary> glossary)
+                                                                      std::shared_ptr<ChunkGlossary> glossary,
+                                                                      std::function<void(const ChapterDigest &)> onDigest)
 {
     const OwnerGuard self(this);
     for (int attempt = 0;; ++attempt) {
@@ -505,10 +511,17 @@ QCoro::Task<BulkTranslate::ChunkResult> BulkTranslate::translateChunk(std::share
         context.glossary = glossary;
         context.instructions = instructions;
         context.lang = run->lang;
+        // A failed attempt's digests are dropped: only the accepted reply's reach the chapter.
+        auto heard = std::make_shared<QList<ChapterDigest>>();
+        if (onDigest)
+            context.digestSink = [heard](const ChapterDigest &d) { *heard << d; };
         std::optional<AiException> failure;
         try {
             auto translating = translateChunkWithSplitRetry(chunk, context);
             const QString text = co_await translating;
+            if (onDigest)
+                for (const ChapterDigest &d : std::as_const(*heard))
+                    onDigest(d);
             co_return ChunkResult{text, false, std::nullopt};
         } catch (const AiException &e) {
             failure = e;

@@ -17,6 +17,7 @@
 class AppScope;
 class AiService;
 class ChunkGlossary;
+struct ChapterDigest;
 
 enum class BulkTranslateStatus { queued, running, done, failed, cancelled };
 QString bulkTranslateStatusName(BulkTranslateStatus status);
@@ -108,8 +109,11 @@ private:
     QCoro::Task<> runNovel(QString novelKey);
     QCoro::Task<> worker(std::shared_ptr<Run> run);
     QCoro::Task<ChapterResult> translateChapter(std::shared_ptr<Run> run, int idx);
+    // `onDigest` (when set) hears the chunk's digests once the chunk has been translated.
+    // `onDigest` (when set) hears the chunk's digests once the chunk has been translated.
     QCoro::Task<ChunkResult> translateChunk(std::shared_ptr<Run> run, QString chunk, QString instructions,
-                                            std::shared_ptr<ChunkGlossary> glossary);
+                                            std::shared_ptr<ChunkGlossary> glossary,
+                                            std::function<void(const ChapterDigest &)> onDigest);
     bool stopped(const Run &run) const;
     void startWorker(const std::shared_ptr<Run> &run);
     void artifactsChanged(const QString &novelKey);

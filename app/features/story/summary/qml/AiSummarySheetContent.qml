@@ -60,7 +60,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 20
-        anchors.topMargin: 4
+        anchors.topMargin: 20
         spacing: 14
         RowLayout {
             spacing: 8
