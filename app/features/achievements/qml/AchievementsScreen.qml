@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.L10n
 import Velmora.Theme
 import Velmora.Achievements
@@ -82,7 +83,11 @@ Popup {
                 y: 4
                 width: body.content
                 spacing: 0
+                // Walked by a screen reader, the earned line is one stop that scrolls into view.
+                Component.onCompleted: ScreenReaderWalk.screenReaderWalkable([earnedRow])
                 RowLayout {
+                    id: earnedRow
+                    objectName: "earnedRow"
                     width: parent.width
                     spacing: 12
                     Text {

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.LibraryUpdates
 
 // "/settings/update-status": how each novel learns of new chapters, and the check of the novels read through
@@ -125,22 +126,22 @@ FloatingSubpageScaffold {
                 Layout.fillHeight: true
                 clip: true
                 model: status.manualRows
-                // Every entry is a screen-reader stop that scrolls into view, the section headers stops of their own.
+                // Walked by a screen reader, every entry is a stop read as one that scrolls into view, the section
+                // headers stops of their own.
                 header: Item {
                     width: list.width
                     height: 48
-                    ScreenReaderAutoScroll {
-                        objectName: "manualSectionStop"
-                        anchors.left: parent.left
-                        anchors.leftMargin: 20
-                        anchors.verticalCenter: parent.verticalCenter
+                    Component.onCompleted: ScreenReaderWalk.screenReaderWalkable([manualHeaderLine])
+                    Item {
+                        id: manualHeaderLine
+                        objectName: "manualSectionHeader"
+                        x: 20
                         width: manualHeader.implicitWidth
-                        height: manualHeader.implicitHeight
-                        mergeDescendants: true
-                        label: manualHeader.text
+                        height: 48
                         Text {
                             id: manualHeader
                             textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
                             text: AppLocalizations.of.tr("libraryUpdateStatusSectionManual").toUpperCase()
                             font.family: AppTheme.monoFamily
                             font.pixelSize: 11
@@ -161,18 +162,19 @@ FloatingSubpageScaffold {
                         onClicked: status.toggleAll()
                     }
                 }
-                // Its check box stays a stop of its own inside the row.
-                delegate: ScreenReaderAutoScroll {
+                // Read as one, the row's stop toggles its check box.
+                delegate: Item {
                     id: manualRow
                     required property var modelData
                     objectName: "manual_" + modelData.key
                     width: ListView.view.width
                     height: 58
-                    label: modelData.title
+                    Component.onCompleted: ScreenReaderWalk.screenReaderWalkable([manualLine])
                     RowLayout {
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        anchors.rightMargin: 20
+                        id: manualLine
+                        x: 8
+                        width: manualRow.width - 28
+                        height: manualRow.height
                         spacing: 8
                         CheckBox {
                             enabled: !status.running
@@ -231,7 +233,9 @@ FloatingSubpageScaffold {
                 }
                 footer: Column {
                     width: list.width
+                    Component.onCompleted: ScreenReaderWalk.screenReaderWalkable([noManualText, autoHeader])
                     Text {
+                        id: noManualText
                         textFormat: Text.PlainText
                         visible: status.manualRows.length === 0
                         x: 20
@@ -244,37 +248,33 @@ FloatingSubpageScaffold {
                         color: AppColors.textSecondary
                     }
                     Item { width: 1; height: 16 }
-                    ScreenReaderAutoScroll {
-                        objectName: "autoSectionStop"
+                    Text {
+                        id: autoHeader
+                        objectName: "autoSectionHeader"
+                        textFormat: Text.PlainText
                         x: 20
-                        width: autoHeader.implicitWidth
                         height: 40
-                        mergeDescendants: true
-                        label: autoHeader.text
-                        Text {
-                            id: autoHeader
-                            textFormat: Text.PlainText
-                            height: 40
-                            verticalAlignment: Text.AlignVCenter
-                            text: AppLocalizations.of.tr("libraryUpdateStatusSectionAuto").toUpperCase()
-                            font.family: AppTheme.monoFamily
-                            font.pixelSize: 11
-                            font.letterSpacing: 1.2
-                            color: AppColors.textMuted
-                        }
+                        verticalAlignment: Text.AlignVCenter
+                        text: AppLocalizations.of.tr("libraryUpdateStatusSectionAuto").toUpperCase()
+                        font.family: AppTheme.monoFamily
+                        font.pixelSize: 11
+                        font.letterSpacing: 1.2
+                        color: AppColors.textMuted
                     }
                     Repeater {
                         model: status.autoRows
-                        delegate: ScreenReaderAutoScroll {
+                        // Each row, made whenever the rows change, is a stop read as one.
+                        delegate: Item {
+                            id: autoRow
                             required property var modelData
                             width: list.width
                             height: 52
-                            mergeDescendants: true
-                            label: modelData.title + ", " + (modelData.host !== "" ? modelData.host + " · " : "") + modelData.detail
+                            Component.onCompleted: ScreenReaderWalk.screenReaderWalkable([autoLine])
                             RowLayout {
-                                anchors.fill: parent
-                                anchors.leftMargin: 20
-                                anchors.rightMargin: 20
+                                id: autoLine
+                                x: 20
+                                width: autoRow.width - 40
+                                height: autoRow.height
                                 spacing: 14
                                 AppIcon {
                                     name: modelData.completed ? "check_circle" : "autorenew"

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Stats
 import Velmora.Cultivation
 
@@ -53,6 +54,12 @@ FloatingSubpageScaffold {
             x: 20
             y: 8
             width: flick.width - 40
+            // Walked by a screen reader, the name and title, and everything from the points line down, are stops
+            // item by item that scroll into view; the rank rewards keep each reward a stop of its own. The orb
+            // and the level bar are no stops.
+            Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(
+                [rankNameRow, levelTitle, pointsRow, metricRow, leaderboardCard, achievementsRow, pathHeader,
+                 crossDeviceCard, rankRewards, titleTile, styleTile], ["RankRewardsSection"])
 
             ThemedRankOrb {
                 objectName: "headerOrb"
@@ -67,6 +74,7 @@ FloatingSubpageScaffold {
             }
             Item { width: 1; height: 10 }
             Item {
+                id: rankNameRow
                 width: parent.width
                 height: rankName.height
                 // On a dark theme the name glows in the rank's colour.
@@ -95,6 +103,7 @@ FloatingSubpageScaffold {
             }
             Item { width: 1; height: 6 }
             Text {
+                id: levelTitle
                 textFormat: Text.PlainText
                 objectName: "levelTitle"
                 width: parent.width
@@ -115,6 +124,7 @@ FloatingSubpageScaffold {
             }
             Item { width: 1; height: 8 }
             Item {
+                id: pointsRow
                 width: parent.width
                 height: Math.max(pointsText.implicitHeight, toNextText.implicitHeight)
                 Text {
@@ -140,6 +150,7 @@ FloatingSubpageScaffold {
             }
             Item { width: 1; height: 20 }
             Row {
+                id: metricRow
                 width: parent.width
                 spacing: 12
                 ProgressMetricCard {
@@ -164,10 +175,11 @@ FloatingSubpageScaffold {
                 }
             }
             Item { width: 1; height: 12 }
-            LeaderboardEntryCard { width: parent.width }
+            LeaderboardEntryCard { id: leaderboardCard; width: parent.width }
             // The achievements area's entry card, once that area sets it; with achievements off the card takes no
             // room, and neither does the space above it.
             Item {
+                id: achievementsRow
                 width: parent.width
                 height: achievementsSlot.item && achievementsSlot.item.height > 0 ? achievementsSlot.item.height + 12 : 0
                 Loader {
@@ -181,6 +193,7 @@ FloatingSubpageScaffold {
             }
             Item { width: 1; height: 24 }
             Item {
+                id: pathHeader
                 width: parent.width
                 height: allRanksButton.implicitHeight
                 Text {
@@ -204,56 +217,66 @@ FloatingSubpageScaffold {
             }
             Repeater {
                 model: screen.p.path || []
+                // A rank of the path, made whenever the path changes, is a stop read as one.
                 delegate: Item {
+                    id: pathRow
                     required property var modelData
                     width: column.width
                     height: 48
                     readonly property var rowPal: ProgressModel.palette(modelData.rank)
-                    ThemedRankOrb {
-                        x: 0
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 28
-                        height: 28
-                        rank: modelData.rank
-                        style: ProgressModel.style
+                    Component.onCompleted: ScreenReaderWalk.screenReaderWalkable([pathLine])
+                    Item {
+                        id: pathLine
+                        width: pathRow.width
+                        height: pathRow.height
+                        ThemedRankOrb {
+                            x: 0
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 28
+                            height: 28
+                            rank: modelData.rank
+                            style: ProgressModel.style
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            x: 42
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 42 - trailing.width - 12
+                            text: modelData.name
+                            elide: Text.ElideRight
+                            font.family: AppTheme.serifFamily
+                            font.pixelSize: 18
+                            color: modelData.completed ? AppColors.textSecondary : AppColors.text
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            id: trailing
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.trailing
+                            font.family: AppTheme.monoFamily
+                            font.pixelSize: 12
+                            color: modelData.current ? (AppColors.eink ? AppColors.text : AppTheme.dark ? rowPal.light : rowPal.deep)
+                                                     : AppColors.textSecondary
+                        }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppColors.hairline }
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData.name + ", " + modelData.trailing
                     }
-                    Text {
-                        textFormat: Text.PlainText
-                        x: 42
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 42 - trailing.width - 12
-                        text: modelData.name
-                        elide: Text.ElideRight
-                        font.family: AppTheme.serifFamily
-                        font.pixelSize: 18
-                        color: modelData.completed ? AppColors.textSecondary : AppColors.text
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        id: trailing
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.trailing
-                        font.family: AppTheme.monoFamily
-                        font.pixelSize: 12
-                        color: modelData.current ? (AppColors.eink ? AppColors.text : AppTheme.dark ? rowPal.light : rowPal.deep)
-                                                 : AppColors.textSecondary
-                    }
-                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: AppColors.hairline }
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: modelData.name + ", " + modelData.trailing
                 }
             }
             Item { width: 1; height: 20 }
             CrossDeviceCard {
+                id: crossDeviceCard
                 width: parent.width
                 devices: devices
                 onReview: devicesSheet.open()
             }
             Item { width: 1; height: (devices.card.mode || "") !== "" ? 12 : 0 }
-            RankRewardsSection { width: parent.width }
+            RankRewardsSection { id: rankRewards; width: parent.width }
             Item { width: 1; height: 12 }
             ProgressTile {
+                id: titleTile
                 objectName: "titleTile"
                 width: parent.width
                 title: screen.p.titleTile || ""
@@ -262,6 +285,7 @@ FloatingSubpageScaffold {
             }
             Item { width: 1; height: 10 }
             ProgressTile {
+                id: styleTile
                 objectName: "styleTile"
                 width: parent.width
                 title: screen.p.styleTile || ""
