@@ -60,7 +60,9 @@ ScreenReaderWalk::Stop ScreenReaderWalk::stopFor(const QQuickItem *entry, const 
     if (!entry)
         return Stop::None;
     const QStringList names = typeNames(entry);
-    if (isSpacer(entry) || isDivider(entry, names))
+    // A repeater shows nothing itself and puts the entries it makes beside itself in the list, where they are
+    // walked as entries of their own: inside a stop they would all pile up at its top.
+    if (isSpacer(entry) || isDivider(entry, names) || names.first() == QLatin1String("Repeater"))
         return Stop::None;
     QStringList own = names;
     if (names.first() == QLatin1String("Loader"))

@@ -18,8 +18,8 @@ public:
     using QObject::QObject;
 
     enum class Stop { None, Merged, Separate };
-    // What becomes of one entry: left as it is (a spacer or a divider), one merged stop, or a stop whose parts
-    // stay separate. A loader stands for the view it loads.
+    // What becomes of one entry: left as it is (a spacer, a divider or a repeater), one merged stop, or a stop
+    // whose parts stay separate. A loader stands for the view it loads.
     static Stop stopFor(const QQuickItem *entry, const QStringList &multiStop);
     // The QML type names of an item, most derived first ("GestureRow", "ItemDelegate", "Item").
     static QStringList typeNames(const QObject *object);

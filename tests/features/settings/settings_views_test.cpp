@@ -1749,6 +1749,140 @@ TEST(SettingsViews, MergedAccountBlocksReadAsOneStopEach)
         << messages.messages().join(QLatin1Char('\n')).toStdString();
 }
 
+namespace {
+// The first shown item whose name is `name`, or starts with it when it ends in "*".
+QQuickItem *findShownNamed(QQuickItem *item, const QString &name)
+{
+    if (!name.endsWith(QLatin1Char('*')))
+        return findShown(item, name);
+    if (!item->isVisible() || item->opacity() == 0)
+        return nullptr;
+    if (item->objectName().startsWith(name.chopped(1)))
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findShownNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+// The screen-reader stop a walked list put around `item`: the nearest enclosing walk stop.
+QQuickItem *walkStopAround(QQuickItem *item)
+{
+    for (QQuickItem *up = item ? item->parentItem() : nullptr; up; up = up->parentItem())
+        if (up->property("walkStop").toBool())
+            return up;
+    return nullptr;
+}
+
+bool reachesInterface(QAccessibleInterface *node, QObject *target)
+{
+    for (int i = 0; node && i < node->childCount(); ++i)
+        if (node->child(i) && (node->child(i)->object() == target || reachesInterface(node->child(i), target)))
+            return true;
+    return false;
+}
+
+// What a merged row's stop should say: the row's own title, label or text.
+QString shownText(QQuickItem *item)
+{
+    for (const char *property : {"title", "label", "accessibleLabel", "text"}) {
+        const QString text = item->property(property).toString();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+} // namespace
+
+// Walked by a screen reader, each settings page stops once on every plain row, reading the row's text with the
+// row's own parts out of the walk; a row of several choices keeps each choice a stop of its own. Each row lies
+// inside its stop, so the stops are in the rows' places (also the storage tiles a repeater makes after the page).
+TEST(SettingsViews, AScreenReaderWalksEachSettingsPageRowByRow)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    MessageCollector messages;
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    runTask(DatabaseService::instance().db().run([](SqlConnection &c) {
+        c.execute(QStringLiteral("INSERT OR IGNORE INTO novels (novel_key, title, author, added_at, last_read_at) "
+                                 "VALUES ('src:walk', 'Walked Hills', '', 0, 0)"));
+        c.execute(QStringLiteral("INSERT OR IGNORE INTO user_books (book_key, title, format, source, created_at) "
+                                 "VALUES ('walkpdf', 'Walked Atlas', 'pdf', 'local', 0)"));
+    }));
+    const QString base = AppPaths::documentsPath();
+    for (int i = 0; i < 3; ++i)
+        writeBytes(base + QStringLiteral("/chapters/src_walk/%1.txt").arg(i), 9000);
+    writeBytes(base + QStringLiteral("/books/walkpdf/book.pdf"), 60000);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickItem *content = root.window.contentItem();
+
+    struct Page {
+        const char *route;
+        std::vector<const char *> merged;   // items of rows read as one stop
+        std::vector<const char *> separate; // choices that stay stops inside their row's stop
+    };
+    const Page pages[] = {
+        {"/settings", {"settingsHeading", "accountRow", "resumeRow"}, {}},
+        {"/settings/download-prefs", {"wifiOnly", "openAfterImport"}, {"chip_5", "chip_20"}},
+        {"/settings/appearance", {"amoledSwitch", "effectsRow"}, {"themeOption1", "themeOption0"}},
+        {"/settings/tab-bar", {"tabBarPreview"}, {"style_floating", "style_classic", "slot1_*", "slot2_*"}},
+        {"/settings/tts-prefs", {"multiVoice"}, {"engineDevice", "voiceTile", "segment_0"}},
+        {"/settings/storage", {"storageTotal"}, {"storageTile0", "storageTile1"}},
+    };
+    for (const Page &page : pages) {
+        SCOPED_TRACE(page.route);
+        AppRouter::instance().go(QLatin1String(page.route));
+        const char *first = page.separate.empty() ? page.merged.front() : page.separate.back();
+        ASSERT_TRUE(waitUntil([&] { return findShownNamed(content, QLatin1String(first)); })) << first;
+        const auto inside = [](QQuickItem *item, QQuickItem *stop) {
+            const QRectF outer = stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height()));
+            const QRectF inner = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(inner);
+        };
+        for (const char *name : page.merged) {
+            QQuickItem *item = findShownNamed(content, QLatin1String(name));
+            ASSERT_TRUE(item) << name;
+            QQuickItem *stop = walkStopAround(item);
+            ASSERT_TRUE(stop) << name << " is no stop of its own";
+            EXPECT_TRUE(stop->property("mergeDescendants").toBool()) << name;
+            EXPECT_TRUE(inside(item, stop)) << name;
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(stop);
+            ASSERT_TRUE(node) << name;
+            const QString text = shownText(item);
+            ASSERT_FALSE(text.isEmpty()) << name;
+            EXPECT_TRUE(waitUntil([&] { return node->text(QAccessible::Name).contains(text); }))
+                << name << ": " << node->text(QAccessible::Name).toStdString() << " lacks " << text.toStdString();
+            EXPECT_EQ(node->childCount(), 0) << name;
+        }
+        for (const char *name : page.separate) {
+            QQuickItem *item = findShownNamed(content, QLatin1String(name));
+            ASSERT_TRUE(item) << name;
+            QQuickItem *stop = walkStopAround(item);
+            ASSERT_TRUE(stop) << name << " lies in no stop";
+            EXPECT_FALSE(stop->property("mergeDescendants").toBool()) << name;
+            EXPECT_TRUE(inside(item, stop)) << name;
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(stop);
+            ASSERT_TRUE(node) << name;
+            EXPECT_EQ(node->role(), QAccessible::Grouping) << name;
+            EXPECT_TRUE(reachesInterface(node, item)) << name << " is not a stop inside its row";
+        }
+    }
+    // Two storage tiles are two stops, one below the other.
+    QQuickItem *tile0 = walkStopAround(findShown(content, QStringLiteral("storageTile0")));
+    QQuickItem *tile1 = walkStopAround(findShown(content, QStringLiteral("storageTile1")));
+    ASSERT_TRUE(tile0 && tile1);
+    EXPECT_NE(tile0, tile1);
+    EXPECT_TRUE(waitUntil([&] { return tile1->mapToScene(QPointF()).y() >= tile0->mapToScene(QPointF()).y() + tile0->height(); }))
+        << tile0->mapToScene(QPointF()).y() << " + " << tile0->height() << " > " << tile1->mapToScene(QPointF()).y();
+    EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
+        << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
 // The sheets' secondary buttons: the code sheet's resend is in the tertiary colour while it counts down and in
 // the accent once a new code may be asked for; the e-mail sheet's cancel is framed beside its filled button.
 TEST(SettingsViews, TheSheetsSecondaryButtonsTakeTheirLook)

@@ -563,3 +563,61 @@ Item {
     item("header")->setVisible(false);
     EXPECT_TRUE(waitUntil([&] { return tile2Top() == 12 + 4 + 40 + 4 + 1 + 4; })) << tile2Top();
 }
+
+// A repeater in a walked list is no entry of its own: the tiles it makes, also those it makes later, are walked
+// as entries in their places, one below the other, and none piles up at the top of a stop.
+TEST_F(ViewsFixture, AWalkableListLeavesItsRepeaterInPlace)
+{
+    auto *root = qobject_cast<QQuickItem *>(loadObject(R"(
+import QtQuick
+import VelmoraComponentsImpl
+Item {
+    id: root
+    width: 300; height: 400
+    property int rows: 0
+    Column {
+        id: list
+        objectName: "list"
+        width: 300
+        function walk() { ScreenReaderWalk.screenReaderWalkable(list.children) }
+        Component.onCompleted: walk()
+        Text { text: "Header"; width: parent.width }
+        Repeater {
+            objectName: "rows"
+            model: root.rows
+            onItemAdded: Qt.callLater(list.walk)
+            Text { objectName: "row" + index; text: "Row " + index; width: parent.width; height: 30 }
+        }
+    }
+}
+)"));
+    ASSERT_TRUE(root);
+    QQuickWindow window;
+    window.resize(300, 400);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(find(root, "rows")->parentItem(), find(root, "list"));
+    root->setProperty("rows", 2);
+    // The repeater's items are the list's children, not the repeater's objects: looked up through the items.
+    const auto item = [](auto &&self, QQuickItem *under, const QString &name) -> QQuickItem * {
+        for (QQuickItem *child : under->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = self(self, child, name))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem *row0 = nullptr;
+    QQuickItem *row1 = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row0 = item(item, root, QStringLiteral("row0"));
+        row1 = item(item, root, QStringLiteral("row1"));
+        return row0 && row1 && row0->parentItem()->parentItem()->property("walkStop").toBool()
+               && row1->parentItem()->parentItem()->property("walkStop").toBool();
+    }));
+    EXPECT_NE(row0->parentItem(), row1->parentItem());
+    EXPECT_TRUE(waitUntil([&] { return row1->mapToItem(root, QPointF()).y() == row0->mapToItem(root, QPointF()).y() + 30; }))
+        << row0->mapToItem(root, QPointF()).y() << " " << row1->mapToItem(root, QPointF()).y();
+}

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.AppInfo
 import Velmora.Settings
 import Velmora.Settings.Admin
@@ -34,6 +35,8 @@ Rectangle {
                 id: column
                 width: parent.width
                 topPadding: 28
+                // Walked by a screen reader, each row (gaps aside) is one stop read as one, scrolled into view.
+                Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(column.children)
 
                 Text {
                     textFormat: Text.PlainText

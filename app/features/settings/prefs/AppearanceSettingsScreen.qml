@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Settings
 import Velmora.Settings.Prefs
 import Velmora.Cosmetics.Ui
@@ -29,9 +30,16 @@ FloatingSubpageScaffold {
             id: column
             width: flick.width
             topPadding: 8
+            // Walked by a screen reader, each row is one stop read as one; the theme row and the accent row keep
+            // each of their buttons and swatches a stop of its own.
+            Component.onCompleted: {
+                ScreenReaderWalk.screenReaderWalkable([themeRow, accentRow], ["Item"])
+                ScreenReaderWalk.screenReaderWalkable(column.children)
+            }
 
             // App theme: three buttons.
             Item {
+                id: themeRow
                 width: parent.width
                 height: themeColumn.height + 28
                 Column {
@@ -108,6 +116,7 @@ FloatingSubpageScaffold {
 
             // Accent: the name, then the swatches that store the choice.
             Item {
+                id: accentRow
                 width: parent.width
                 height: accentColumn.height + 28
                 Column {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Reader.Data
 import Velmora.Settings
 import Velmora.Settings.Prefs
@@ -28,6 +29,8 @@ FloatingSubpageScaffold {
             id: column
             width: flick.width
             topPadding: 8
+            // Walked by a screen reader, each row is one stop; the two choice rows keep each chip a stop of its own.
+            Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(column.children, ["SettingsChoiceTile"])
 
             SettingsToggleTile {
                 objectName: "wifiOnly"

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Settings
 import Velmora.Settings.Prefs
 
@@ -44,6 +45,9 @@ FloatingSubpageScaffold {
             id: column
             width: flick.width
             topPadding: 12
+            // Walked by a screen reader, each row (gaps aside) is one stop read as one; every radio row of the
+            // bar style and of the two slots stays a stop of its own.
+            Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(column.children, ["TabSlotOptions", "SettingsRadioRow"])
 
             TabBarPreview {
                 objectName: "tabBarPreview"

@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Reader.Data
 import Velmora.Settings
 import Velmora.Settings.Prefs
@@ -107,6 +108,9 @@ FloatingSubpageScaffold {
         Column {
             id: column
             width: flick.width
+            // Walked by a screen reader, each row (gaps aside) is one stop read as one; the engine card (the
+            // list's one column) and the two segmented rows keep each of their choices a stop of its own.
+            Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(column.children, ["Column", "SettingsSegmentedRow"])
 
             Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsTtsSectionEngine") }
             Column {

@@ -66,6 +66,10 @@ FloatingSubpageScaffold {
             Column {
                 id: column
                 width: flick.width
+                // Walked by a screen reader, each entry (gaps aside) is a stop of its own read as one; a storage tile
+                // keeps its clear button a stop of its own, so the tile's stop never stands for both its actions.
+                function walkable() { ScreenReaderWalk.screenReaderWalkable(column.children, ["StorageTile"]) }
+                Component.onCompleted: walkable()
 
                 // Read error: pull down, or click the line below, to retry.
                 Column {
@@ -185,6 +189,8 @@ FloatingSubpageScaffold {
                 }
                 Repeater {
                     model: storage.status === "data" ? storage.items : []
+                    // Wrapped once the repeater has made them all: each new tile is placed after the one before it.
+                    onItemAdded: Qt.callLater(column.walkable)
                     StorageTile {
                         required property var modelData
                         required property int index
