@@ -672,6 +672,22 @@ TEST(LibraryShelfView, TheAddPanelCrossFadesItsFacesAndGlidesToTheNewHeight)
     ASSERT_TRUE(waitUntil([&] { return !panelObject->property("visible").toBool(); }));
 }
 
+// The shelf toolbar's add button stands 8 after the notification bell.
+TEST(LibraryShelfView, TheToolbarsAddButtonStandsEightAfterTheBell)
+{
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryAddPanel")));
+    QQuickItem *bell = nullptr;
+    QQuickItem *add = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bell = findItemByName(shown.window.contentItem(), QStringLiteral("libraryToolbarBell"));
+        add = findItemByName(shown.window.contentItem(), QStringLiteral("libraryToolbarAdd"));
+        return bell && add && add->isVisible() && add->width() > 0;
+    }));
+    const qreal bellEnd = bell->mapToScene(QPointF(bell->width(), 0)).x();
+    EXPECT_NEAR(add->mapToScene(QPointF(0, 0)).x() - bellEnd, 8, 0.5);
+}
+
 // Paste takes the clipboard's plain text, trimmed, into the link field and submits it; an empty clipboard
 // does nothing, so a link typed meanwhile stays in the field.
 TEST(LibraryShelfView, TheAddPanelsPasteSubmitsTheClipboardAndAnEmptyOneLeavesTheField)
