@@ -713,6 +713,16 @@ TEST(BackupArchive, TableLinesAcrossPieces)
     EXPECT_EQ(backupError([&] { numbered.feed(bad.constData(), bad.size()); }).detail().value_or(QString()).left(22),
               QStringLiteral("data/x.ndjson line 3: "));
 
+    // An escape in the entry name ("%2F") stays as it is: the line number goes after it, not into it.
+    for (const QByteArray &broken : {QByteArray("[1]\n"), QByteArray("\xff\n"), QByteArray(70, 'a')}) {
+        BackupNdjsonLines escaped(QStringLiteral("data/a%2Fb.ndjson"), 64, [](const QJsonObject &) {});
+        const QString detail = backupError([&] {
+                                   escaped.feed(broken.constData(), broken.size());
+                                   escaped.finish();
+                               }).detail().value_or(QString());
+        EXPECT_TRUE(detail.startsWith(QStringLiteral("data/a%2Fb.ndjson line 1: "))) << detail.toStdString();
+    }
+
     // A line longer than the limit, fed a piece at a time: refused once it passes the limit, not at its end.
     int fed = 0;
     BackupNdjsonLines capped(QStringLiteral("data/x.ndjson"), 1000, [](const QJsonObject &) {});

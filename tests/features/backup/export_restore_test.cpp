@@ -976,3 +976,24 @@ TEST(BackupRestoreSafety, ABooksFolderComesBackFromItsRowsAlone)
         EXPECT_EQ(backupSkippedNotes(summary), notes);
     }
 }
+
+// Bookmarks and highlights without a uuid are matched by novel key, chapter and time: an escape in a novel key
+// ("%2") keeps two different novels' rows apart instead of folding one into the other.
+TEST(BackupRoundTrip, RowsWithoutAUuidOfKeysWithAnEscapeStayApart)
+{
+    const auto addRows = [](BackupInstall &lib, const QString &key) {
+        lib.exec("INSERT INTO bookmarks (novel_key, chapter_idx, scroll_percent, label, created_at, uuid) VALUES (?, 5, 0, '', 1740816930, '')",
+                 {sqlText(key)});
+        lib.exec("INSERT INTO highlights (novel_key, chapter_idx, start_offset, end_offset, color, note, created_at, snippet, uuid) "
+                 "VALUES (?, 5, 5, 5, 'yellow', '', 1740816930, 's', '')",
+                 {sqlText(key)});
+    };
+    BackupInstall a;
+    addRows(a, QStringLiteral("site:n%2"));
+    const QString archive = a.exportTo(a.path("out.ondrelbak"));
+    BackupInstall b;
+    addRows(b, QStringLiteral("site:n5"));
+    b.restoreFrom(archive, BackupRestoreMode::merge);
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM bookmarks"), SqlValue(qint64(2)));
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM highlights"), SqlValue(qint64(2)));
+}

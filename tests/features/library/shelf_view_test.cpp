@@ -53,6 +53,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QElapsedTimer>
 #include <QTest>
 #include <functional>
 #include <optional>
@@ -631,6 +632,62 @@ TEST(LibraryShelfView, TheAddPanelHandsATypedLinkToTheNovelDoorAndStartsEmptyEac
     EXPECT_EQ(linkField()->property("text").toString(), QString()) << "a new opening starts with an empty link field";
 }
 
+// Going through a door cross-fades the faces (the doors fade while the flow comes in) and the panel's height
+// follows the new face over a short glide instead of jumping to it.
+TEST(LibraryShelfView, TheAddPanelCrossFadesItsFacesAndGlidesToTheNewHeight)
+{
+    ShownLibrary shown;
+    QObject *panelObject = shown.showWith(QStringLiteral("libraryAddPanel"));
+    ASSERT_TRUE(panelObject);
+    QQuickItem *doors = nullptr;
+    for (QQuickItem *item : panelObject->findChildren<QQuickItem *>(QStringLiteral("libraryAddDoorsFace")))
+        doors = item;
+    ASSERT_TRUE(doors);
+    QMetaObject::invokeMethod(shown.screen, "openAddPanel");
+    ASSERT_TRUE(waitUntil([&] { return panelObject->property("opened").toBool() && doors->isVisible(); }));
+    settleForShot(300);
+    const qreal before = panelObject->property("height").toReal();
+    panelObject->setProperty("door", QStringLiteral("book"));
+    bool doorsFading = false;
+    QList<qreal> heights;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 600) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qWait(5);
+        const qreal fade = doors->opacity();
+        doorsFading = doorsFading || (doors->isVisible() && fade > 0.02 && fade < 0.98);
+        heights << panelObject->property("height").toReal();
+    }
+    const qreal after = heights.last();
+    ASSERT_GT(std::abs(after - before), 20) << "the book face stands at another height than the doors";
+    EXPECT_TRUE(doorsFading) << "the doors fade out as the book face comes in";
+    EXPECT_TRUE(std::any_of(heights.cbegin(), heights.cend(), [&](qreal h) {
+        return std::abs(h - before) > 2 && std::abs(h - after) > 2;
+    })) << "the height passes through the values between the two faces";
+    EXPECT_FALSE(doors->isVisible()) << "the doors are gone once faded";
+    panelObject->setProperty("door", QString());
+    EXPECT_TRUE(waitUntil([&] { return doors->isVisible() && doors->opacity() > 0.99; })) << "back to the doors";
+    QMetaObject::invokeMethod(panelObject, "close");
+    ASSERT_TRUE(waitUntil([&] { return !panelObject->property("visible").toBool(); }));
+}
+
+// The shelf toolbar's add button stands 8 after the notification bell.
+TEST(LibraryShelfView, TheToolbarsAddButtonStandsEightAfterTheBell)
+{
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryAddPanel")));
+    QQuickItem *bell = nullptr;
+    QQuickItem *add = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bell = findItemByName(shown.window.contentItem(), QStringLiteral("libraryToolbarBell"));
+        add = findItemByName(shown.window.contentItem(), QStringLiteral("libraryToolbarAdd"));
+        return bell && add && add->isVisible() && add->width() > 0;
+    }));
+    const qreal bellEnd = bell->mapToScene(QPointF(bell->width(), 0)).x();
+    EXPECT_NEAR(add->mapToScene(QPointF(0, 0)).x() - bellEnd, 8, 0.5);
+}
+
 // Paste takes the clipboard's plain text, trimmed, into the link field and submits it; an empty clipboard
 // does nothing, so a link typed meanwhile stays in the field.
 TEST(LibraryShelfView, TheAddPanelsPasteSubmitsTheClipboardAndAnEmptyOneLeavesTheField)
@@ -720,6 +777,42 @@ TEST(LibraryShelfView, TheCategoryManagerAsksBeforeDeletingACategory)
     ASSERT_TRUE(yes);
     clickOn(yes);
     EXPECT_TRUE(waitUntil([&] { return live() == 1; }));
+}
+
+// A category row's name and its novel count both open the rename dialog, started from that category's name.
+TEST(LibraryShelfView, TheCategoryManagersNameAndCountBothOpenTheRenameDialog)
+{
+    ShownLibrary shown;
+    QObject *manage = shown.showWith(QStringLiteral("libraryManageSheet"));
+    ASSERT_TRUE(manage);
+    QQuickWindow &window = shown.window;
+    QObject *rename = shown.screen->findChild<QObject *>(QStringLiteral("categoryRenameDialog"));
+    ASSERT_TRUE(rename);
+    for (const QString &part : {QStringLiteral("categoryName"), QStringLiteral("categoryCount")}) {
+        QMetaObject::invokeMethod(shown.screen, "openCategoryManager");
+        QQuickItem *target = nullptr;
+        // The first category row's (the Uncategorized row has neither).
+        std::function<QQuickItem *(QQuickItem *)> shown_ = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->objectName() == part && item->isVisible())
+                return item;
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = shown_(child))
+                    return found;
+            return nullptr;
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            target = shown_(window.contentItem());
+            return manage->property("opened").toBool() && target;
+        })) << part.toStdString();
+        QTest::mouseClick(&window, Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        EXPECT_TRUE(waitUntil([&] { return rename->property("opened").toBool(); }))
+            << "a click on " << part.toStdString() << " renames the category";
+        QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !rename->property("visible").toBool() && popupsAtRest(&window); }));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !manage->property("visible").toBool() && popupsAtRest(&window); }));
+    }
 }
 
 // A category's colour dot opens the recolour sheet with the eight swatches to click, the present colour marked;

@@ -95,7 +95,7 @@ void BackupNdjsonLines::checkLength(qint64 length) const
 {
     if (length > m_maxLine)
         throw BackupException(BackupErrorKind::malformedManifest,
-                              QStringLiteral("%1 line %2: longer than %3 bytes").arg(m_entryName).arg(m_line + 1).arg(m_maxLine));
+                              QStringLiteral("%1 line %2: longer than %3 bytes").arg(m_entryName, QString::number(m_line + 1), QString::number(m_maxLine)));
 }
 
 void BackupNdjsonLines::hold(const char *data, qint64 size)
@@ -110,12 +110,12 @@ void BackupNdjsonLines::parse(const QByteArray &text)
     if (QByteArrayView(text).trimmed().isEmpty())
         return;
     if (!QByteArrayView(text).isValidUtf8())
-        throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("%1 line %2: not UTF-8 text").arg(m_entryName).arg(m_line));
+        throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("%1 line %2: not UTF-8 text").arg(m_entryName, QString::number(m_line)));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         const QString why = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
-        throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("%1 line %2: %3").arg(m_entryName).arg(m_line).arg(why));
+        throw BackupException(BackupErrorKind::malformedManifest, QStringLiteral("%1 line %2: %3").arg(m_entryName, QString::number(m_line), why));
     }
     m_row(doc.object());
 }

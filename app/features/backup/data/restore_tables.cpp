@@ -54,19 +54,17 @@ QString highlightIdentity(const HighlightLocal &h)
 {
     if (!h.uuid.isEmpty())
         return h.uuid;
+    // One pass: an escape in the novel key ("%2") is not a place for the next value.
     return stableUuid(QStringLiteral("highlight|%1|%2|%3|%4|%5")
-                          .arg(h.novelKey)
-                          .arg(h.chapterIdx)
-                          .arg(h.startOffset)
-                          .arg(h.endOffset)
-                          .arg(idText(h.createdAt)));
+                          .arg(h.novelKey, QString::number(h.chapterIdx), QString::number(h.startOffset),
+                               QString::number(h.endOffset), idText(h.createdAt)));
 }
 
 QString bookmarkIdentity(const BookmarkLocal &b)
 {
     if (!b.uuid.isEmpty())
         return b.uuid;
-    return stableUuid(QStringLiteral("bookmark|%1|%2|%3").arg(b.novelKey).arg(b.chapterIdx).arg(idText(b.createdAt)));
+    return stableUuid(QStringLiteral("bookmark|%1|%2|%3").arg(b.novelKey, QString::number(b.chapterIdx), idText(b.createdAt)));
 }
 
 template <class Table>

@@ -229,11 +229,17 @@ AdaptiveSheet {
                                     Accessible.description: AppLocalizations.of.tr("libraryRenameCategoryTitle")
                                 }
                                 Text {
+                                    objectName: categoryRow.loose ? "" : "categoryCount"
                                     textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: categoryRow.modelData.count
                                     font.family: AppTheme.monoFamily; font.pixelSize: 11
                                     color: AppColors.textMuted
+                                    // The count renames like the name beside it; the Uncategorized row has no name.
+                                    TapHandler {
+                                        enabled: !categoryRow.loose
+                                        onTapped: renameDialog.openFor(categoryRow.modelData.uuid, categoryRow.modelData.name)
+                                    }
                                 }
                             }
                             Row {

@@ -94,35 +94,41 @@ Rectangle {
             onTapped: bar.searchToggled()
         }
         NotificationBell {
+            objectName: "libraryToolbarBell"
             anchors.verticalCenter: parent.verticalCenter
             tooltip: AppLocalizations.of.tr("settingsNotificationsTitle")
         }
-        Item { width: 4; height: 1; visible: bar.offerAdd }
-        AbstractButton {
-            id: addButton
-            objectName: "libraryToolbarAdd"
+        // The add button stands 8 after the bell: the row's gap of 4 and 4 more inside this holder.
+        Item {
             visible: bar.offerAdd
+            width: addButton.width + 4
+            height: addButton.height
             anchors.verticalCenter: parent.verticalCenter
-            height: 34
-            width: addRow.implicitWidth + 28
-            onClicked: bar.addTapped(addButton)
-            background: Rectangle { radius: 8; color: AppColors.accent }
-            contentItem: Item {
-                Row {
-                    id: addRow
-                    anchors.centerIn: parent
-                    spacing: 6
-                    AppIcon { name: "add"; size: 18; color: "#1A1714"; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
-                        textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: bar.addLabel
-                        font.pixelSize: 13; font.weight: Font.Medium
-                        color: "#1A1714"
+            AbstractButton {
+                id: addButton
+                objectName: "libraryToolbarAdd"
+                x: 4
+                height: 34
+                width: addRow.implicitWidth + 28
+                onClicked: bar.addTapped(addButton)
+                background: Rectangle { radius: 8; color: AppColors.accent }
+                contentItem: Item {
+                    Row {
+                        id: addRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        AppIcon { name: "add"; size: 18; color: "#1A1714"; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: bar.addLabel
+                            font.pixelSize: 13; font.weight: Font.Medium
+                            color: "#1A1714"
+                        }
                     }
                 }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
             }
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
     }
 }

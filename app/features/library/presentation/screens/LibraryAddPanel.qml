@@ -15,13 +15,26 @@ Popup {
     anchors.centerIn: Overlay.overlay
     width: Math.min(parent ? parent.width - 24 : 440, 480)
     height: Math.min(face.implicitHeight + 30, parent ? parent.height * 0.88 : 640)
+    // Through a door and back the panel glides to the new face's height; the first showing takes it at once.
+    Behavior on height {
+        enabled: panel.opened && !UiSwitches.animationsDisabled
+        NumberAnimation { duration: 240; easing.type: Easing.OutCubic }
+    }
+    // The face the loader shows: kept through the fade back to the doors, so the flow fades out rather than
+    // vanishing.
+    property string shownDoor: ""
     padding: 12
     topPadding: 18
     background: Rectangle { radius: 22; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
     // The doors come back as new: a link typed or pasted before (handed to a door or not) is not kept for the
     // next opening or the way back.
-    onClosed: { door = ""; initialUrl = ""; linkField.clear() }
-    onDoorChanged: if (door === "") linkField.clear()
+    onClosed: { door = ""; initialUrl = ""; shownDoor = ""; linkField.clear() }
+    onDoorChanged: {
+        if (door !== "")
+            shownDoor = door
+        else
+            linkField.clear()
+    }
 
     function submitLink(text) {
         // A web-novel page opens its door here; anything else went to its own flow, which the panel makes way for.
@@ -75,7 +88,14 @@ Popup {
                         : doorBody.item && doorBody.item.implicitHeight > 0 ? doorBody.item.implicitHeight : 420
         Column {
             id: doors
-            visible: panel.door === ""
+            objectName: "libraryAddDoorsFace"
+            // The faces cross-fade as a door opens or closes.
+            opacity: panel.door === "" ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                enabled: !UiSwitches.animationsDisabled
+                NumberAnimation { duration: 160 }
+            }
             width: parent.width
             // The header, link row, doors, free-to-read label and chips stand 14, 12, 16, 10 and 4 apart.
             spacing: 0
@@ -222,9 +242,15 @@ Popup {
         Loader {
             id: doorBody
             anchors.fill: parent
-            visible: panel.door !== ""
-            active: panel.door !== ""
-            source: panel.door === "novel" ? LibraryAddPanelDoors.novelBody : panel.door === "book" ? LibraryAddPanelDoors.bookBody : ""
+            opacity: panel.door !== "" ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                enabled: !UiSwitches.animationsDisabled
+                NumberAnimation { duration: 160 }
+            }
+            onOpacityChanged: if (opacity === 0 && panel.door === "") panel.shownDoor = ""
+            active: panel.shownDoor !== ""
+            source: panel.shownDoor === "novel" ? LibraryAddPanelDoors.novelBody : panel.shownDoor === "book" ? LibraryAddPanelDoors.bookBody : ""
             onLoaded: {
                 if (item.hasOwnProperty("initialUrl"))
                     item.initialUrl = panel.initialUrl
