@@ -462,7 +462,7 @@ void BackupReader::Entry::copyTo(int fd)
 QByteArray BackupReader::Entry::readAll(qint64 cap)
 {
     if (m_size > cap)
-        throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(m_name).arg(cap));
+        throw damaged(QStringLiteral("entry %1 is larger than %2 bytes").arg(m_name, QString::number(cap)));
     QByteArray bytes;
     bytes.reserve(qsizetype(m_size));
     stream([&](const char *data, qint64 size) { bytes.append(data, size); });
