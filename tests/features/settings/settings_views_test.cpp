@@ -1790,7 +1790,9 @@ QString shownText(QQuickItem *item)
         if (!text.isEmpty())
             return text;
     }
-    return {};
+    // A hand-made row says it only through its accessible name.
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+    return node ? node->text(QAccessible::Name) : QString();
 }
 } // namespace
 
@@ -1832,6 +1834,12 @@ TEST(SettingsViews, AScreenReaderWalksEachSettingsPageRowByRow)
         {"/settings/appearance", {"amoledSwitch", "effectsRow"}, {"themeOption1", "themeOption0"}},
         {"/settings/tab-bar", {"tabBarPreview"}, {"style_floating", "style_classic", "slot1_*", "slot2_*"}},
         {"/settings/tts-prefs", {"multiVoice"}, {"engineDevice", "voiceTile", "segment_0"}},
+        {"/settings/notifications", {"switch_downloads", "switch_announcements"}, {}},
+        {"/settings/ambience", {"autoStart"}, {"ambientBed"}},
+        {"/settings/ai", {}, {"keyVisibility"}},
+        {"/settings/faq", {"tutorialRow", "faq_0", "faq_1"}, {}},
+        {"/settings/tts-filters", {"rulesCount"}, {}},
+        // Last: the two storage tiles are looked at again below.
         {"/settings/storage", {"storageTotal"}, {"storageTile0", "storageTile1"}},
     };
     for (const Page &page : pages) {

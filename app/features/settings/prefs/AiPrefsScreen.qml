@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Settings
 import Velmora.Settings.Prefs
 
@@ -74,6 +75,9 @@ FloatingSubpageScaffold {
         Column {
             id: column
             width: flick.width
+            // Walked by a screen reader, the hosted service's card and the two key groups are stops whose buttons,
+            // fields and links stay stops of their own: merged, one stop would stand for a whole form.
+            Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(column.children, ["Rectangle", "Column"])
 
             // The hosted service: no key to set up; chapter text goes there only after the reader agreed.
             Item { width: 1; height: 16 }

@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Reader.Data
 import Velmora.Settings
 import Velmora.Settings.Prefs
@@ -59,6 +60,9 @@ FloatingSubpageScaffold {
         Column {
             id: column
             width: flick.width
+            // Walked by a screen reader, each row is one stop read as one; a sound bed's row keeps its mixer
+            // tile and its switch stops of their own, so one stop never stands for both its actions.
+            Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(column.children, ["BedRow"])
 
             Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("ambienceAmbientSection") }
             BedRow {

@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Settings.Prefs
 
 // "/settings/faq": the tutorial replay, then the questions; each opens to its answer on a tap.
@@ -28,6 +29,10 @@ FloatingSubpageScaffold {
             x: 16
             width: flick.width - 32
             topPadding: 12
+            // Walked by a screen reader, the tutorial row and each question are one stop read as one, scrolled into
+            // view; the questions are wrapped once the repeater has made them, each in its place below the last.
+            function walkable() { ScreenReaderWalk.screenReaderWalkable(column.children) }
+            Component.onCompleted: walkable()
 
             Item {
                 id: tutorial
@@ -70,6 +75,7 @@ FloatingSubpageScaffold {
 
             Repeater {
                 model: faq.items
+                onItemAdded: Qt.callLater(column.walkable)
                 Column {
                     id: entry
                     required property var modelData

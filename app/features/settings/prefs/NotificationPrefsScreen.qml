@@ -4,6 +4,7 @@ import QtQuick.Controls.Material
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Settings
 import Velmora.Settings.Prefs
 
@@ -69,6 +70,9 @@ FloatingSubpageScaffold {
             id: column
             width: flick.width
             topPadding: 12
+            // Walked by a screen reader, each row (the banner, the section label, every switch and the hour row)
+            // is one stop read as one, scrolled into view.
+            Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(column.children)
 
             Rectangle {
                 objectName: "systemOffBanner"

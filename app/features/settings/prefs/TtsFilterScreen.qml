@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Reader.Sheets
 import Velmora.Settings
 import Velmora.Settings.Prefs
@@ -53,6 +54,9 @@ FloatingSubpageScaffold {
         width: parent.width
         topPadding: 12
         spacing: 10
+        // Walked by a screen reader, the explainer and the rule count are one stop each; the search bar keeps its
+        // field and its clear button stops of their own.
+        Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(head.children, ["TtsRuleSearchBar"])
         Text {
             textFormat: Text.PlainText
             x: 20
