@@ -755,6 +755,16 @@ TEST_F(CastViews, UsingAPackMovesSpeechToItsOfflineModel)
     QTest::qWait(300);
     EXPECT_EQ(used.count(), 0);
     casting.refreshVoices = kept;
+
+    // Nor one whose choice could not be stored.
+    runTask(DatabaseService::instance().db().execute(
+        "CREATE TRIGGER refuse_voice BEFORE UPDATE ON reader_prefs BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    VoicePacksModel refused;
+    QSignalSpy refusedUse(&refused, &VoicePacksModel::used);
+    refused.use(QStringLiteral("piper-trio-b"), QStringLiteral("Ada, Ben, Cy"));
+    QTest::qWait(300);
+    EXPECT_EQ(refusedUse.count(), 0);
+    runTask(DatabaseService::instance().db().execute("DROP TRIGGER refuse_voice"));
 }
 
 // The gender sheet's preview says the fixed sample sentence of the voice's language.

@@ -99,7 +99,9 @@ void VoicePacksModel::use(const QString &entryId, const QString &title)
                 settings && settings->preferredEngine() != QLatin1String("offline"))
                 settings->choosePreferredEngine(QStringLiteral("offline"));
             auto activating = VoiceLibrary::instance().setActiveOfflineModel(id);
-            co_await activating;
+            // A choice that was not stored is not in use: the library has logged why.
+            if (!co_await activating)
+                co_return;
             CastingServices &casting = CastingServices::instance();
             auto pooling = casting.reloadPool();
             co_await pooling;

@@ -158,7 +158,7 @@ QCoro::Task<> VoiceLibrary::readActive()
     }
 }
 
-QCoro::Task<> VoiceLibrary::setActiveOfflineModel(QString id)
+QCoro::Task<bool> VoiceLibrary::setActiveOfflineModel(QString id)
 {
     const QPointer<VoiceLibrary> self(this);
     ++m_activeWrites;
@@ -174,10 +174,11 @@ QCoro::Task<> VoiceLibrary::setActiveOfflineModel(QString id)
         logLine(QStringLiteral("DownloadVoices"), QStringLiteral("active voice not stored: ") + QString::fromUtf8(e.what()));
         if (self)
             readActive();
-        co_return;
+        co_return false;
     }
     if (self && m_hooks.reloadEngine)
         m_hooks.reloadEngine();
+    co_return true;
 }
 
 void VoiceLibrary::enqueue(const CatalogModel &model)

@@ -61,7 +61,8 @@ public:
     QString activeModelId() const { return m_activeId; }
     bool activeKnown() const { return m_activeKnown; }
     // Stores the active offline voice ("" for none) and binds the speech engine again.
-    QCoro::Task<> setActiveOfflineModel(QString id);
+    // True once the choice is stored; false when the write failed (the stored choice is read back).
+    QCoro::Task<bool> setActiveOfflineModel(QString id);
 
     void enqueue(const CatalogModel &model);
     std::optional<DownloadProgress> latestProgress(const QString &id) const;
