@@ -11,8 +11,10 @@ Item {
     property color color: AppColors.border
     property real radius: 2
     readonly property bool inDialog: ComponentRules.isDialog(root)
-    // Hidden, not just empty: a layout still gives a zero-sized item its spacing, and a dialog has no handle.
-    visible: !inDialog
+    // Whether its sheet wants it at all (a sheet shown in a side strip has none); a dialog never has one.
+    property bool shown: true
+    // Hidden, not just empty: a layout still gives a zero-sized item its spacing.
+    visible: shown && !inDialog
     implicitWidth: inDialog ? 0 : handleWidth
     implicitHeight: inDialog ? 0 : topMargin + 4 + bottomMargin
     width: implicitWidth

@@ -64,7 +64,7 @@ Item {
             spacing: 12
 
             SheetHandleBox {
-                visible: !inDialog && !Sheets.inStripPanel(root)
+                shown: !Sheets.inStripPanel(root)
                 anchors.horizontalCenter: parent.horizontalCenter
                 handleWidth: 36
                 color: root.c.handle

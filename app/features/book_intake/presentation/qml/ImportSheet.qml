@@ -72,7 +72,7 @@ Rectangle {
         topPadding: 12
         spacing: 10
 
-        SheetHandleBox { visible: !inDialog && !sheet.panel; anchors.horizontalCenter: parent.horizontalCenter }
+        SheetHandleBox { shown: !sheet.panel; anchors.horizontalCenter: parent.horizontalCenter }
 
         Row {
             objectName: "importPanelHeader"

@@ -36,7 +36,7 @@ NameEffectsSuppressed {
     Column {
         id: header
         width: parent.width
-        SheetHandleBox { visible: !inDialog && !root.inStrip; anchors.horizontalCenter: parent.horizontalCenter }
+        SheetHandleBox { shown: !root.inStrip; anchors.horizontalCenter: parent.horizontalCenter }
         Row {
             x: 16
             height: 48

@@ -25,7 +25,7 @@ Item {
         width: sheet.width - 40
         spacing: 14
         // Drawn only where the sheet can be dragged; in a dialog it takes no room (nor the column's spacing).
-        SheetHandleBox { Layout.alignment: Qt.AlignHCenter; handleWidth: 36; bottomMargin: 0; visible: !inDialog }
+        SheetHandleBox { Layout.alignment: Qt.AlignHCenter; handleWidth: 36; bottomMargin: 0 }
         Text {
             textFormat: Text.PlainText
             text: AppLocalizations.of.tr("readerChangeColourHeader")

@@ -739,7 +739,7 @@ Item {
                 x: 20; y: 20
                 width: picker.width - 40
                 spacing: 10
-                SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter; handleWidth: 36; visible: !inDialog; color: overlay.hairline }
+                SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter; handleWidth: 36; color: overlay.hairline }
                 Text {
                     textFormat: Text.PlainText
                     width: parent.width

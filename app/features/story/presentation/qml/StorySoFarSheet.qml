@@ -70,7 +70,7 @@ Item {
         width: parent.width
         topPadding: root.inPanel ? 14 : 10
         SheetHandleBox {
-            visible: !inDialog && !root.inPanel
+            shown: !root.inPanel
             anchors.horizontalCenter: parent.horizontalCenter
             handleWidth: 36
             color: root.c.divider

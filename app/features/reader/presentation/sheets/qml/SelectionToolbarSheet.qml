@@ -36,7 +36,7 @@ Item {
             bottomPadding: 24
             spacing: 10
             SheetHandleBox {
-                visible: !inDialog && !Sheets.inStripPanel(root)
+                shown: !Sheets.inStripPanel(root)
                 anchors.horizontalCenter: parent.horizontalCenter
                 handleWidth: 36
                 color: root.c.border

@@ -91,7 +91,7 @@ Flickable {
         width: root.width
         spacing: 12
         Item { implicitHeight: 4 }
-        SheetHandleBox { Layout.alignment: Qt.AlignHCenter; visible: !inDialog && !Sheets.inStripPanel(root) }
+        SheetHandleBox { Layout.alignment: Qt.AlignHCenter; shown: !Sheets.inStripPanel(root) }
         CodexAvatar {
             Layout.alignment: Qt.AlignHCenter
             entry: p.entry

@@ -86,7 +86,7 @@ Flickable {
         width: root.width
         spacing: 10
         Item { implicitHeight: 4 }
-        SheetHandleBox { Layout.alignment: Qt.AlignHCenter; visible: !inDialog && !Sheets.inStripPanel(root) }
+        SheetHandleBox { Layout.alignment: Qt.AlignHCenter; shown: !Sheets.inStripPanel(root) }
         RowLayout {
             Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
             spacing: 14
