@@ -1991,4 +1991,10 @@ TEST(LibraryShelfView, TheAddPanelKeepsItsGaps)
     EXPECT_DOUBLE_EQ(label.top() - tiles.bottom(), 16);
     EXPECT_DOUBLE_EQ(chips.top() - label.bottom(), 10);
     EXPECT_DOUBLE_EQ(box("libraryAddDoorTitle").top() - box("libraryAddDoorCircle").bottom(), 12);
+    // It is shown as every sheet is: the adaptive sheet's dialog, 560 wide at most and never within 24 of the
+    // window's sides, its corners at 16.
+    EXPECT_DOUBLE_EQ(panel->property("width").toReal(), 560);
+    EXPECT_DOUBLE_EQ(panel->property("cornerRadius").toReal(), 16);
+    window.resize(520, 820);
+    EXPECT_TRUE(waitUntil([&] { return panel->property("width").toReal() == 520 - 48; }));
 }

@@ -120,7 +120,8 @@ AdaptiveSheet {
                         selected: sheetBody.selectedColor
                         onPicked: hex => sheetBody.selectedColor = hex
                     }
-                    Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
+                    // A whole pixel: a half-pixel line at a fractional place is not drawn at all.
+                    Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
                     Text {
                         textFormat: Text.PlainText
                         visible: popup.manager !== null && popup.manager.rows.length === 0

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.L10n
 import Velmora.Library
 
@@ -13,7 +15,10 @@ Popup {
     property string initialUrl: ""
     modal: true
     anchors.centerIn: Overlay.overlay
-    width: Math.min(parent ? parent.width - 24 : 440, 480)
+    // Shown as every sheet is (the adaptive sheet's dialog): 560 wide at most and never within 24 of the
+    // window's sides, corners at 16 with a soft shadow, over the sheets' dimmed barrier.
+    readonly property real cornerRadius: 16
+    width: ComponentRules.sheetDialogMaxWidth(parent ? parent.width : 0, -1)
     height: Math.min(face.implicitHeight + 30, parent ? parent.height * 0.88 : 640)
     // Through a door and back the panel glides to the new face's height; the first showing takes it at once.
     Behavior on height {
@@ -25,7 +30,18 @@ Popup {
     property string shownDoor: ""
     padding: 12
     topPadding: 18
-    background: Rectangle { radius: 22; color: AppColors.surface; border.width: 0.5; border.color: AppColors.hairline }
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 138 / 255) }
+    background: Item {
+        RectangularGlow {
+            y: 16
+            width: parent.width
+            height: parent.height
+            glowRadius: 20
+            cornerRadius: panel.cornerRadius + glowRadius
+            color: Qt.rgba(0, 0, 0, 115 / 255)
+        }
+        Rectangle { anchors.fill: parent; radius: panel.cornerRadius; color: AppColors.surface }
+    }
     // The doors come back as new: a link typed or pasted before (handed to a door or not) is not kept for the
     // next opening or the way back.
     onClosed: { door = ""; initialUrl = ""; shownDoor = ""; linkField.clear() }

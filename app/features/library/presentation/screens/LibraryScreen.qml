@@ -567,6 +567,8 @@ Item {
                 onTextEdited: text => screen.c.filters.setSearchQuery(text)
                 onCloseRequested: screen.c.filters.toggleSearch()
             }
+            // 4 below the search field before what follows it
+            Item { visible: searchBox.visible; width: 1; height: 4 }
 
             UpdateAvailableBanner { width: parent.width }
             // The lamps' tonight card, from the lamps' own module when the application has it; only while
@@ -740,20 +742,27 @@ Item {
                 }
             }
 
-            FeaturedCard {
-                objectName: "libraryFeatured"
-                visible: screen.c.featured.key !== undefined
-                x: screen.sidePad
-                width: parent.width - 2 * screen.sidePad
-                height: visible ? implicitHeight : 0
-                item: screen.c.featured
-                showRibbon: screen.c.showRibbons
-                selecting: screen.novelsSelecting
-                standBack: screen.booksSelecting
-                onTapped: screen.c.tapNovel(item.key)
-                onResumed: screen.novelsSelecting ? screen.c.tapNovel(item.key) : screen.c.resumeNovel(item.key)
-                onLongPressed: screen.longPress(item)
-                onGroupTapped: screen.openGroup(item.key)
+            // The featured card stands 20 below what is above it.
+            Item {
+                width: parent.width
+                height: featuredCard.visible ? 20 + featuredCard.height : 0
+                FeaturedCard {
+                    id: featuredCard
+                    objectName: "libraryFeatured"
+                    visible: screen.c.featured.key !== undefined
+                    x: screen.sidePad
+                    y: 20
+                    width: parent.width - 2 * screen.sidePad
+                    height: visible ? implicitHeight : 0
+                    item: screen.c.featured
+                    showRibbon: screen.c.showRibbons
+                    selecting: screen.novelsSelecting
+                    standBack: screen.booksSelecting
+                    onTapped: screen.c.tapNovel(item.key)
+                    onResumed: screen.novelsSelecting ? screen.c.tapNovel(item.key) : screen.c.resumeNovel(item.key)
+                    onLongPressed: screen.longPress(item)
+                    onGroupTapped: screen.openGroup(item.key)
+                }
             }
 
             // the shelf bar
