@@ -9,6 +9,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -314,6 +315,10 @@ TEST_F(SearchMemoriesTest, BlocklistStrikesBlocksAndReloads)
     list.recordFailure("", true, "x");
     m_clock->advance(std::chrono::seconds(1));
     EXPECT_EQ(saved(ClientFetchBlocklist::kPrefKey).size(), 2);
+    // Each host's entry is written "until" first, then "reason", as the saved form has them.
+    EXPECT_TRUE(prefs().getString(ClientFetchBlocklist::kPrefKey).value_or("").contains(
+        QRegularExpression(R"re("big\.example":\{"until":\d+,"reason":"tooLarge"\})re")))
+        << prefs().getString(ClientFetchBlocklist::kPrefKey).value_or("").toStdString();
 
     ClientFetchBlocklist reloaded(prefs(), *m_clock);
     reloaded.hydrate();

@@ -305,7 +305,8 @@ void ClientFetchBlocklist::flush()
         for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
             out.insert(it.key(), QJsonObject{{QStringLiteral("until"), double(it->untilMs)},
                                              {QStringLiteral("reason"), it->reason}});
-        writeObject(m_prefs, kPrefKey, out);
+        static const QStringList order{QStringLiteral("until"), QStringLiteral("reason")};
+        m_prefs.setString(kPrefKey, QString::fromUtf8(OrderedJson::write(out, order)));
     } catch (const std::exception &error) {
         logLine("ClientFetchBlocklist", QStringLiteral("persist failed: ") + QString::fromUtf8(error.what()));
     }
