@@ -11,6 +11,7 @@
 #include "features/audiobooks/presentation/audiobook_player_model.h"
 #include "features/audiobooks/presentation/audiobook_service.h"
 #include "features/books/data/local_book_importer.h"
+#include "features/books/seams/book_reader_links.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "l10n/localizations.h"
 #include "shared/components/now_playing.h"
@@ -280,6 +281,29 @@ TEST_F(AudiobookView, OneChapterOnANarrowWindowAndTheLastChapter)
     AudiobookNotifier &notifier = AudiobookService::instance().notifier();
     EXPECT_TRUE(waitUntil([&] { return notifier.position() == notifier.active()->track.durationMs; }))
         << "at " << notifier.position() << " of " << notifier.active()->track.durationMs;
+}
+
+// A saved place is handed to the book sync's own clock (a push some seconds later), never pushed at once: the
+// saves every ten seconds of listening and every seek would each be a request otherwise.
+TEST_F(AudiobookView, ASavedPlaceLeavesItsPushToTheSyncClock)
+{
+    struct Recording : BookSyncScheduler
+    {
+        QStringList calls;
+        QCoro::Task<> flush() override { calls << QStringLiteral("flush"); co_return; }
+        void progressChanged(bool urgent) override { calls << (urgent ? QStringLiteral("section") : QStringLiteral("scroll")); }
+    };
+    auto owned = std::make_unique<Recording>();
+    Recording *recording = owned.get();
+    m_scope.scope().set<BookSyncScheduler>(std::move(owned));
+    const QString key = importBook(2);
+    AudiobookNotifier &notifier = AudiobookService::instance().notifier();
+    runTask(notifier.open(key));
+    ASSERT_TRUE(notifier.active());
+    recording->calls.clear();
+    runTask(notifier.seek(notifier.active()->track.chapters.at(1).startMs));
+    spinEventLoop(5);
+    EXPECT_EQ(recording->calls, QStringList{QStringLiteral("section")});
 }
 
 TEST_F(AudiobookView, ChapterRowsAreWalkedOneStopAtATime)

@@ -454,6 +454,28 @@ TEST_F(ComicReaderView, TheStripKeepsOneAndAHalfScreensOfPagesBeyondTheView)
     EXPECT_EQ(made(), expected) << "view height " << list->height();
 }
 
+// Leaving the strip keeps the page read: the strip emptied as the screen goes (hidden by the route, then torn
+// down) scrolls back to its top, which is no page the reader turned to.
+TEST_F(ComicReaderView, LeavingTheStripSavesThePageReadNotItsTop)
+{
+    m_session.manifest.mode = ComicReadingMode::vertical;
+    std::unique_ptr<QObject> screen = show(1000, m_session);
+    QList<int> saved;
+    controller(screen.get())->setSaver([&saved](QString, int page, int) -> QCoro::Task<> { saved << page; co_return; });
+    auto *list = qobject_cast<QQuickItem *>(findNamed(screen.get(), "comicStrip"));
+    ASSERT_TRUE(list);
+    settleUntil([&] { return list->property("contentHeight").toDouble() > 3000; });
+    // Pages 1140 pixels tall: the third one's top well above a quarter of the view.
+    list->setProperty("contentY", list->property("originY").toDouble() + 2 * 1140 + 10);
+    settleUntil([&] { return controller(screen.get())->page() == 2; });
+    ASSERT_EQ(controller(screen.get())->page(), 2);
+    qobject_cast<QQuickItem *>(screen.get())->setVisible(false);
+    QTest::qWait(50);
+    screen.reset();
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(saved.last(), 2) << "saved " << saved.size() << " times";
+}
+
 // A click on the page slider jumps and leaves the keys with the reader: the arrow keys turn whole spreads after
 // it (a focused slider would step its value by one page, which stays inside the shown spread).
 TEST_F(ComicReaderView, ArrowsTurnSpreadsAfterAClickOnThePageSlider)

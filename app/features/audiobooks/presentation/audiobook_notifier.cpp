@@ -607,13 +607,11 @@ QCoro::Task<> AudiobookNotifier::save()
     m_lastSavedAt = at;
     const AudiobookProgress progress = progressAt(a->track.chapters, m_player->position());
     const QString key = a->track.bookKey;
-    const OwnerGuard self(this);
     BookProgressWriter::Options options;
     options.requireBook = true;
     auto writing = BookProgressWriter::write(*m_env.db, key, at, progress.chapter, progress.fraction, options);
+    // The writer tells the book sync that the place moved; the push follows on the sync's own clock.
     co_await writing;
-    if (self && m_env.afterSave)
-        m_env.afterSave();
 }
 
 void AudiobookNotifier::followPart(qint64 positionMs)

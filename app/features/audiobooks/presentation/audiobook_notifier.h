@@ -81,7 +81,6 @@ struct AudiobookEnv
     Clock *clock = nullptr;
     AppDatabase *db = nullptr;
     AudiobookPartFetcher *fetcher = nullptr;
-    std::function<void()> afterSave;
 };
 
 // The one controller of audiobook playback: at most one book loaded, played as one timeline with chapters, speed

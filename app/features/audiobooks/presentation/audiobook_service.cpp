@@ -36,16 +36,6 @@ std::unique_ptr<AudiobookService> AudiobookService::create(AppScope &scope)
     env.playerFactory = [] { return std::make_unique<EngineAudiobookPlayer>(); };
     env.clock = &scope.clock();
     env.db = &DatabaseService::instance().db();
-    env.afterSave = [] {
-        [](BookSyncScheduler *scheduler) -> QCoro::Task<> {
-            try {
-                auto flushing = scheduler->flush();
-                co_await flushing;
-            } catch (const std::exception &e) {
-                logLine(QStringLiteral("Audiobook"), QStringLiteral("book sync failed: ") + QString::fromUtf8(e.what()));
-            }
-        }(&BookSyncScheduler::instance());
-    };
     return std::make_unique<AudiobookService>(std::move(env), std::move(fetch));
 }
 

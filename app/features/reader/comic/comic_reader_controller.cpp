@@ -448,6 +448,10 @@ void ComicReaderController::stripScrolled()
     QObject *list = m_strip.data();
     if (!list || (m_stripJumping.isValid() && m_stripJumping.read(list).toBool()))
         return;
+    // A strip hidden or emptied (the screen leaving, a change of mode) falls back to its top: no page was read
+    // there, and taking it would save the first page over the one the reader was on.
+    if (!list->property("visible").toBool() || list->property("count").toInt() <= 0)
+        return;
     const double origin = m_stripOriginY.isValid() ? m_stripOriginY.read(list).toDouble() : 0;
     onStripScroll(m_stripY.read(list).toDouble() - origin, m_stripHeight.read(list).toDouble(),
                   m_stripWidth.read(list).toDouble());

@@ -5,6 +5,9 @@
 #include "support/books/comic_fixtures.h"
 #include "support/wait_until.h"
 
+#include "core/state/app_scope.h"
+#include "features/books/seams/book_reader_links.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -249,6 +252,27 @@ TEST_F(ComicImport, RepositoryOpensSavesAndTellsTheFormat)
     // A manifest without pages is no session.
     QFile::remove(booksRoot() + u'/' + book.bookKey + QStringLiteral("/comic.json"));
     EXPECT_FALSE(runTask(repo.open(book.bookKey)));
+}
+
+// A saved page is handed to the book sync's own clock (a push some seconds later), never pushed at once: a run of
+// page turns sends one request, not one a page.
+TEST_F(ComicImport, ASavedPageLeavesItsPushToTheSyncClock)
+{
+    struct Recording : BookSyncScheduler
+    {
+        QStringList calls;
+        QCoro::Task<> flush() override { calls << QStringLiteral("flush"); co_return; }
+        void progressChanged(bool urgent) override { calls << (urgent ? QStringLiteral("section") : QStringLiteral("scroll")); }
+    };
+    ScopedAppScope scoped;
+    auto owned = std::make_unique<Recording>();
+    Recording *recording = owned.get();
+    scoped.scope().set<BookSyncScheduler>(std::move(owned));
+    const Book book = importPicked("two.cbz", buildCbz({pageEntry("1.png", comicPage(60, 90)), pageEntry("2.png", comicPage(60, 90))}));
+    recording->calls.clear();
+    ComicRepository repo(db());
+    runTask(repo.savePage(book.bookKey, 1, 2));
+    EXPECT_EQ(recording->calls, QStringList{QStringLiteral("section")});
 }
 
 TEST(ComicManifestJson, ReadsToleratesAndRefuses)

@@ -64,10 +64,10 @@ QCoro::Task<std::optional<ComicSession>> ComicRepository::open(QString bookKey, 
 QCoro::Task<> ComicRepository::savePage(QString bookKey, int page, int pageCount)
 {
     const double fraction = page >= pageCount - 1 ? 1.0 : 0.0;
+    // The writer tells the book sync that the place moved; the push follows on the sync's own clock, so a run
+    // of page turns is one request.
     auto writing = BookProgressWriter::write(m_db, bookKey, AppScope::instance().clock().nowUtc(), page, fraction);
     co_await writing;
-    auto flushing = BookSyncScheduler::instance().flush();
-    co_await flushing;
 }
 
 QCoro::Task<std::optional<QString>> ComicRepository::formatOf(QString bookKey)
