@@ -152,6 +152,25 @@ TEST_F(AuthViews, TheBannerShowsEachStepWhileItRunsAndTheOutcomeAfter)
     }
 }
 
+// The card floats below the window's caption strip (this desktop's top safe inset), never over it.
+TEST_F(AuthViews, TheBannerStandsBelowTheCaptionStrip)
+{
+    UiSwitches::instance().setWindowTopInset(32);
+    show("PostSignInSyncBanner { anchors.fill: parent; topInset: 12 }", 800);
+    PostSignInSync::Steps steps;
+    steps.emplace_back(PostSignInStep::library, []() -> QCoro::Task<> { co_return; });
+    auto running = PostSignInSync::instance().run(QStringLiteral("reader@example.com"), steps);
+    QTest::qWait(400); // the card slides in
+    QQuickItem *card = named("postSignInCard");
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(waitUntil([&] { return card->opacity() == 1.0; }));
+    EXPECT_DOUBLE_EQ(card->mapToScene(QPointF(0, 0)).y(), 32 + 12);
+    runTask(std::move(running));
+    clock->advance(std::chrono::milliseconds(PostSignInBanner::kAutoLeaveMs));
+    EXPECT_TRUE(waitUntil([] { return !PostSignInBanner::instance().placed(); }));
+    UiSwitches::instance().setWindowTopInset(0);
+}
+
 // The centred subtitle wraps into lines of like length: its last line never holds one word alone.
 TEST_F(AuthViews, TheResetSubtitleLeavesNoWordAloneOnItsLastLine)
 {

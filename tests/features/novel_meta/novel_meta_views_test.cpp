@@ -224,6 +224,64 @@ TEST_F(MetaViewsTest, TheCustomizeSheetFitsBelowTheCaptionStrip)
     w->close();
 }
 
+// Wide, the fields scroll on their own beside the cover column, which stays where it is; narrow, the cover and
+// the fields scroll together as one column.
+TEST_F(MetaViewsTest, TheCustomizeFieldsScrollBesideTheCoverWhenWide)
+{
+    addNovel("k", [](NovelsCompanion &n) {
+        n.tags = QStringList{"Fantasy", "Adventure", "Slow Burn", "Found Family", "Magic", "Sea", "Quiet"};
+        n.synopsis = QStringLiteral("A traveller walks back across the mountains.\nShe left as a child.\nThe road is long.");
+    });
+    struct Case {
+        int w, h;
+        bool wide;
+    };
+    for (const Case c : {Case{1200, 620, true}, Case{420, 820, false}}) {
+        SCOPED_TRACE(c.w);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        auto object = window(engine, kCustomizeWindow, c.w, c.h);
+        ASSERT_TRUE(object);
+        QMetaObject::invokeMethod(object.get(), "openSheet");
+        auto *w = qobject_cast<QQuickWindow *>(object.get());
+        const auto named = [&](const char *name) -> QQuickItem * {
+            for (QObject *o : w->findChildren<QObject *>())
+                if (o->objectName() == QLatin1String(name))
+                    return qobject_cast<QQuickItem *>(o);
+            return nullptr;
+        };
+        QQuickItem *title = nullptr;
+        QQuickItem *preview = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            title = named("customizeTitle");
+            preview = named("customizePreviewImage");
+            return title && preview && title->height() > 0;
+        }));
+        QTest::qWait(300);
+        const auto flickableOf = [](QQuickItem *item) {
+            QQuickItem *p = item->parentItem();
+            while (p && !(p->inherits("QQuickFlickable") && p->property("interactive").toBool()))
+                p = p->parentItem();
+            return p;
+        };
+        QQuickItem *fields = flickableOf(title);
+        ASSERT_TRUE(fields);
+        const double room = fields->property("contentHeight").toDouble() - fields->height();
+        ASSERT_GT(room, 20);
+        const double coverY = preview->mapToScene(QPointF(0, 0)).y();
+        const double titleY = title->mapToScene(QPointF(0, 0)).y();
+        fields->setProperty("contentY", room);
+        QTest::qWait(100);
+        EXPECT_LT(title->mapToScene(QPointF(0, 0)).y(), titleY - 10);
+        if (c.wide)
+            EXPECT_DOUBLE_EQ(preview->mapToScene(QPointF(0, 0)).y(), coverY);
+        else
+            EXPECT_LT(preview->mapToScene(QPointF(0, 0)).y(), coverY - 10);
+        w->close();
+    }
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
 // The customise sheet a second time in one session: it opened as an empty dimmed box.
 TEST_F(MetaViewsTest, TheCustomizeSheetOpensAgain)
 {

@@ -476,6 +476,34 @@ TEST_F(NovelPageViewTest, LocalNovelHasNoQuickLinksAndNoDownloadButton)
     shown.window->close();
 }
 
+// "Show more" and "Show less" cross-fade the cut and the whole synopsis while the box follows, in 200 ms.
+TEST_F(NovelPageViewTest, TheSynopsisCrossFadesBetweenCutAndWhole)
+{
+    Shown shown;
+    showPage("novel-1", 1000, 800, shown);
+    if (HasFatalFailure())
+        return;
+    auto *synopsis = shown.window->findChild<QQuickItem *>("synopsis");
+    auto *text = shown.window->findChild<QQuickItem *>("synopsisText");
+    ASSERT_TRUE(synopsis && text && text->parentItem());
+    QQuickItem *box = text->parentItem();
+    const double cut = box->height();
+    UiSwitches::instance().setAnimationsDisabled(false);
+    for (const bool expand : {true, false}) {
+        SCOPED_TRACE(expand);
+        const double from = box->height();
+        synopsis->setProperty("expanded", expand);
+        QTest::qWait(80);
+        const double whole = text->height();
+        EXPECT_GT(box->height(), std::min(cut, whole) + 1);
+        EXPECT_LT(box->height(), std::max(cut, whole) - 1) << from;
+        QTest::qWait(300);
+        EXPECT_DOUBLE_EQ(box->height(), expand ? whole : cut);
+    }
+    UiSwitches::instance().setAnimationsDisabled(true);
+    shown.window->close();
+}
+
 TEST_F(NovelPageViewTest, OpeningClearsTheNewChapterBadge)
 {
     Shown shown;

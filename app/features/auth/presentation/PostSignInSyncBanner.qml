@@ -51,7 +51,8 @@ Item {
         width: Math.min(420, root.width - 24)
         height: content.implicitHeight + 28
         x: (root.width - width) / 2
-        y: root.topInset - (root.reducedMotion ? 0 : (1 - root.showProgress) * height * 0.4)
+        // Below the window's caption strip, which stands where a phone's status bar would.
+        y: UiSwitches.windowTopInset + root.topInset - (root.reducedMotion ? 0 : (1 - root.showProgress) * height * 0.4)
         opacity: PostSignInBanner.present ? root.showProgress : 0
         radius: 18
         color: AppColors.surfaceRaised

@@ -140,221 +140,255 @@ Item {
                 onClicked: Sheets.close(sheet)
             }
         }
+        // Narrow: one scrolling column. Wide: the cover column and the fields column each scroll on their own,
+        // so the cover stays in view while the fields scroll.
         Flickable {
             id: scroller
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            interactive: !sheet.wide
             contentWidth: width
-            contentHeight: body.implicitHeight + 24
-            ScrollBar.vertical: ScrollBar {}
+            contentHeight: sheet.wide ? height : body.implicitHeight + 24
+            ScrollBar.vertical: ScrollBar { visible: !sheet.wide }
             GridLayout {
                 id: body
-                x: 20; y: 8
+                x: 20; y: sheet.wide ? 0 : 8
                 width: scroller.width - 40
+                height: sheet.wide ? scroller.height : implicitHeight
                 columns: sheet.wide ? 2 : 1
                 columnSpacing: 20
+                rowSpacing: 0
                 // Cover block and link field
-                ColumnLayout {
+                Flickable {
+                    id: coverPane
+                    objectName: "customizeCoverPane"
                     Layout.preferredWidth: sheet.wide ? 300 : -1
                     Layout.fillWidth: !sheet.wide
+                    Layout.fillHeight: sheet.wide
+                    Layout.preferredHeight: sheet.wide ? -1 : coverColumn.implicitHeight
                     Layout.alignment: Qt.AlignTop
-                    spacing: 10
-                    GridLayout {
-                        columns: sheet.wide ? 1 : 2
-                        columnSpacing: 14
-                        rowSpacing: 10
-                        Layout.fillWidth: true
-                        Item {
-                            Layout.preferredWidth: sheet.wide ? 140 : 92
-                            Layout.preferredHeight: sheet.wide ? 210 : 138
-                            Layout.alignment: sheet.wide ? Qt.AlignHCenter : Qt.AlignTop
-                            Rectangle { anchors.fill: parent; radius: 6; color: AppColors.surfaceRaised }
-                            Image {
-                                objectName: "customizePreviewImage"
-                                anchors.fill: parent
-                                visible: cm.previewKind !== "cover"
-                                source: cm.previewSource
-                                fillMode: cm.previewKind === "picked" ? Image.PreserveAspectFit : Image.PreserveAspectCrop
-                                sourceSize.width: 300
-                                asynchronous: true
-                                clip: true
+                    interactive: sheet.wide
+                    clip: sheet.wide
+                    contentWidth: width
+                    contentHeight: coverColumn.implicitHeight + (sheet.wide ? 16 : 0)
+                    boundsBehavior: Flickable.StopAtBounds
+                    ColumnLayout {
+                        id: coverColumn
+                        y: sheet.wide ? 8 : 0
+                        width: coverPane.width
+                        spacing: 10
+                        GridLayout {
+                            columns: sheet.wide ? 1 : 2
+                            columnSpacing: 14
+                            rowSpacing: 10
+                            Layout.fillWidth: true
+                            Item {
+                                Layout.preferredWidth: sheet.wide ? 140 : 92
+                                Layout.preferredHeight: sheet.wide ? 210 : 138
+                                Layout.alignment: sheet.wide ? Qt.AlignHCenter : Qt.AlignTop
+                                Rectangle { anchors.fill: parent; radius: 6; color: AppColors.surfaceRaised }
+                                Image {
+                                    objectName: "customizePreviewImage"
+                                    anchors.fill: parent
+                                    visible: cm.previewKind !== "cover"
+                                    source: cm.previewSource
+                                    fillMode: cm.previewKind === "picked" ? Image.PreserveAspectFit : Image.PreserveAspectCrop
+                                    sourceSize.width: 300
+                                    asynchronous: true
+                                    clip: true
+                                }
+                                NovelCoverImage {
+                                    anchors.fill: parent
+                                    visible: cm.previewKind === "cover"
+                                    coverUrl: cm.coverUrl
+                                    cdnCoverUrl: cm.cdnCoverUrl
+                                    localPath: cm.customCoverPath
+                                    title: cm.title
+                                    author: cm.author
+                                    cacheWidth: 300
+                                }
                             }
-                            NovelCoverImage {
-                                anchors.fill: parent
-                                visible: cm.previewKind === "cover"
-                                coverUrl: cm.coverUrl
-                                cdnCoverUrl: cm.cdnCoverUrl
-                                localPath: cm.customCoverPath
-                                title: cm.title
-                                author: cm.author
-                                cacheWidth: 300
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 8
+                                ActionButton {
+                                    objectName: "customizeChooseCover"
+                                    iconName: "photo_library"
+                                    text: sheet.tr("novelCustomizeChooseCover")
+                                    onClicked: cm.pickCover()
+                                }
+                                ActionButton {
+                                    objectName: "customizeCoverFromLink"
+                                    iconName: "link"
+                                    text: sheet.tr("novelCustomizeCoverFromLink")
+                                    onClicked: { cm.toggleLinkField(); if (cm.showLinkField) linkField.forceActiveFocus() }
+                                }
+                                ActionButton {
+                                    objectName: "customizeResetCover"
+                                    visible: cm.hasCustomCover
+                                    iconName: "restore"
+                                    text: sheet.tr("novelCustomizeResetCover")
+                                    onClicked: cm.resetCover()
+                                }
                             }
                         }
                         ColumnLayout {
+                            visible: cm.showLinkField
                             Layout.fillWidth: true
-                            spacing: 8
-                            ActionButton {
-                                objectName: "customizeChooseCover"
-                                iconName: "photo_library"
-                                text: sheet.tr("novelCustomizeChooseCover")
-                                onClicked: cm.pickCover()
-                            }
-                            ActionButton {
-                                objectName: "customizeCoverFromLink"
-                                iconName: "link"
-                                text: sheet.tr("novelCustomizeCoverFromLink")
-                                onClicked: { cm.toggleLinkField(); if (cm.showLinkField) linkField.forceActiveFocus() }
-                            }
-                            ActionButton {
-                                objectName: "customizeResetCover"
-                                visible: cm.hasCustomCover
-                                iconName: "restore"
-                                text: sheet.tr("novelCustomizeResetCover")
-                                onClicked: cm.resetCover()
-                            }
-                        }
-                    }
-                    ColumnLayout {
-                        visible: cm.showLinkField
-                        Layout.fillWidth: true
-                        spacing: 4
-                        RowLayout {
-                            Layout.fillWidth: true
-                            TextField {
-                                id: linkField
-                                objectName: "customizeLinkField"
+                            spacing: 4
+                            RowLayout {
                                 Layout.fillWidth: true
-                                enabled: !cm.saving && !cm.fetchingLink
-                                placeholderText: sheet.tr("novelCustomizeCoverUrlHint")
-                                text: cm.linkText
-                                onTextEdited: cm.linkText = text
-                                onAccepted: cm.fetchCoverFromUrlLater()
-                                inputMethodHints: Qt.ImhUrlCharactersOnly
-                                leftPadding: 12; rightPadding: 12; topPadding: 10; bottomPadding: 10
-                                color: AppColors.text
-                                background: Rectangle { radius: 10; color: AppColors.surfaceRaised; border.width: cm.linkError ? 1 : 0; border.color: AppColors.error }
+                                TextField {
+                                    id: linkField
+                                    objectName: "customizeLinkField"
+                                    Layout.fillWidth: true
+                                    enabled: !cm.saving && !cm.fetchingLink
+                                    placeholderText: sheet.tr("novelCustomizeCoverUrlHint")
+                                    text: cm.linkText
+                                    onTextEdited: cm.linkText = text
+                                    onAccepted: cm.fetchCoverFromUrlLater()
+                                    inputMethodHints: Qt.ImhUrlCharactersOnly
+                                    leftPadding: 12; rightPadding: 12; topPadding: 10; bottomPadding: 10
+                                    color: AppColors.text
+                                    background: Rectangle { radius: 10; color: AppColors.surfaceRaised; border.width: cm.linkError ? 1 : 0; border.color: AppColors.error }
+                                }
+                                BusyIndicator { visible: cm.fetchingLink; running: visible; Layout.preferredWidth: 24; Layout.preferredHeight: 24 }
+                                ToolButton {
+                                    visible: !cm.fetchingLink
+                                    enabled: !cm.saving
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: cm.linkText.trim() !== "" ? sheet.tr("novelCustomizeCoverUrlLoad") : sheet.tr("addNovelPasteTooltip")
+                                    contentItem: AppIcon { name: cm.linkText.trim() !== "" ? "arrow_forward" : "content_paste"; size: 20; color: AppColors.textSecondary }
+                                    onClicked: cm.linkText.trim() !== "" ? cm.fetchCoverFromUrlLater() : cm.pasteCoverUrl()
+                                }
                             }
-                            BusyIndicator { visible: cm.fetchingLink; running: visible; Layout.preferredWidth: 24; Layout.preferredHeight: 24 }
-                            ToolButton {
-                                visible: !cm.fetchingLink
-                                enabled: !cm.saving
-                                ToolTip.visible: hovered
-                                ToolTip.text: cm.linkText.trim() !== "" ? sheet.tr("novelCustomizeCoverUrlLoad") : sheet.tr("addNovelPasteTooltip")
-                                contentItem: AppIcon { name: cm.linkText.trim() !== "" ? "arrow_forward" : "content_paste"; size: 20; color: AppColors.textSecondary }
-                                onClicked: cm.linkText.trim() !== "" ? cm.fetchCoverFromUrlLater() : cm.pasteCoverUrl()
+                            Text {
+                                textFormat: Text.PlainText
+                                objectName: "customizeLinkError"
+                                visible: cm.linkError !== ""
+                                Layout.fillWidth: true
+                                text: cm.linkError
+                                color: AppColors.error
+                                font.pixelSize: 12
+                                wrapMode: Text.Wrap
                             }
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            objectName: "customizeLinkError"
-                            visible: cm.linkError !== ""
-                            Layout.fillWidth: true
-                            text: cm.linkError
-                            color: AppColors.error
-                            font.pixelSize: 12
-                            wrapMode: Text.Wrap
                         }
                     }
                 }
                 // Fields
-                ColumnLayout {
+                Flickable {
+                    id: fieldsPane
+                    objectName: "customizeFieldsPane"
                     Layout.fillWidth: true
+                    Layout.fillHeight: sheet.wide
+                    Layout.preferredHeight: sheet.wide ? -1 : fieldsColumn.implicitHeight
                     Layout.alignment: Qt.AlignTop
-                    spacing: 0
-                    FieldLabel { text: sheet.tr("novelCustomizeTitleLabel") }
-                    SheetField {
-                        objectName: "customizeTitle"
-                        placeholderText: sheet.tr("novelCustomizeTitleHint")
-                        text: cm.title
-                        onTextChanged: if (text !== cm.title) cm.title = text
-                        Keys.onReturnPressed: cm.saveLater()
-                    }
-                    ResetLink { visible: cm.titleDiffers; label: sheet.tr("novelCustomizeResetTitle"); onClicked: cm.resetTitle() }
-
-                    FieldLabel { text: sheet.tr("novelCustomizeAuthorLabel") }
-                    SheetField {
-                        objectName: "customizeAuthor"
-                        placeholderText: sheet.tr("novelCustomizeAuthorHint")
-                        text: cm.author
-                        onTextChanged: if (text !== cm.author) cm.author = text
-                    }
-                    ResetLink { visible: cm.authorDiffers; label: sheet.tr("novelCustomizeResetAuthor"); onClicked: cm.resetAuthor() }
-
-                    FieldLabel { text: sheet.tr("libraryStatStatus") }
-                    Flow {
-                        Layout.fillWidth: true
-                        spacing: 8
-                        Repeater {
-                            model: [["ongoing", "libraryStatusOngoing"], ["completed", "libraryStatusComplete"], ["hiatus", "libraryStatusHiatus"]]
-                            ChoiceChip {
-                                objectName: "customizeStatus_" + modelData[0]
-                                text: sheet.tr(modelData[1])
-                                selected: cm.status === modelData[0]
-                                onClicked: cm.status = modelData[0]
-                            }
+                    interactive: sheet.wide
+                    clip: sheet.wide
+                    contentWidth: width
+                    contentHeight: fieldsColumn.implicitHeight + (sheet.wide ? 24 : 0)
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar { visible: sheet.wide }
+                    ColumnLayout {
+                        id: fieldsColumn
+                        y: sheet.wide ? 8 : 0
+                        width: fieldsPane.width - (sheet.wide ? 10 : 0)
+                        spacing: 0
+                        FieldLabel { text: sheet.tr("novelCustomizeTitleLabel") }
+                        SheetField {
+                            objectName: "customizeTitle"
+                            placeholderText: sheet.tr("novelCustomizeTitleHint")
+                            text: cm.title
+                            onTextChanged: if (text !== cm.title) cm.title = text
+                            Keys.onReturnPressed: cm.saveLater()
                         }
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        visible: cm.status === "completed"
-                        Layout.fillWidth: true
-                        topPadding: 6
-                        text: sheet.tr("novelCustomizeStatusFinishedNote")
-                        color: AppColors.textMuted
-                        font.pixelSize: 12
-                        wrapMode: Text.Wrap
-                    }
-                    ResetLink { visible: cm.statusDiffers; label: sheet.tr("novelCustomizeResetStatus"); onClicked: cm.resetStatus() }
+                        ResetLink { visible: cm.titleDiffers; label: sheet.tr("novelCustomizeResetTitle"); onClicked: cm.resetTitle() }
 
-                    FieldLabel { text: sheet.tr("novelCustomizeTagsLabel") }
-                    Flow {
-                        Layout.fillWidth: true
-                        spacing: 6
-                        visible: cm.tags.length > 0
-                        Repeater {
-                            model: cm.tags
-                            Rectangle {
-                                radius: 14
-                                height: 28
-                                width: tagText.implicitWidth + 38
-                                color: AppColors.surfaceRaised
-                                Text { textFormat: Text.PlainText; id: tagText; x: 12; anchors.verticalCenter: parent.verticalCenter; text: modelData; color: AppColors.text; font.pixelSize: 13 }
-                                AppIcon {
-                                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
-                                    name: "close"; size: 14; color: AppColors.textMuted
-                                    MouseArea { anchors.fill: parent; anchors.margins: -6; enabled: !cm.saving; onClicked: cm.removeTag(modelData) }
+                        FieldLabel { text: sheet.tr("novelCustomizeAuthorLabel") }
+                        SheetField {
+                            objectName: "customizeAuthor"
+                            placeholderText: sheet.tr("novelCustomizeAuthorHint")
+                            text: cm.author
+                            onTextChanged: if (text !== cm.author) cm.author = text
+                        }
+                        ResetLink { visible: cm.authorDiffers; label: sheet.tr("novelCustomizeResetAuthor"); onClicked: cm.resetAuthor() }
+
+                        FieldLabel { text: sheet.tr("libraryStatStatus") }
+                        Flow {
+                            Layout.fillWidth: true
+                            spacing: 8
+                            Repeater {
+                                model: [["ongoing", "libraryStatusOngoing"], ["completed", "libraryStatusComplete"], ["hiatus", "libraryStatusHiatus"]]
+                                ChoiceChip {
+                                    objectName: "customizeStatus_" + modelData[0]
+                                    text: sheet.tr(modelData[1])
+                                    selected: cm.status === modelData[0]
+                                    onClicked: cm.status = modelData[0]
                                 }
                             }
                         }
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.topMargin: 6
-                        SheetField {
-                            id: tagInput
-                            objectName: "customizeTagInput"
-                            placeholderText: sheet.tr("novelCustomizeTagsHint")
-                            Keys.onReturnPressed: if (cm.addTag(text)) text = ""
+                        Text {
+                            textFormat: Text.PlainText
+                            visible: cm.status === "completed"
+                            Layout.fillWidth: true
+                            topPadding: 6
+                            text: sheet.tr("novelCustomizeStatusFinishedNote")
+                            color: AppColors.textMuted
+                            font.pixelSize: 12
+                            wrapMode: Text.Wrap
                         }
-                        ToolButton {
-                            enabled: !cm.saving
-                            contentItem: AppIcon { name: "add"; size: 20; color: AppColors.textSecondary }
-                            onClicked: if (cm.addTag(tagInput.text)) tagInput.text = ""
-                        }
-                    }
-                    ResetLink { visible: cm.tagsDiffer; label: sheet.tr("novelCustomizeResetTags"); onClicked: cm.resetTags() }
+                        ResetLink { visible: cm.statusDiffers; label: sheet.tr("novelCustomizeResetStatus"); onClicked: cm.resetStatus() }
 
-                    FieldLabel { text: sheet.tr("novelCustomizeSynopsisLabel") }
-                    SheetField {
-                        objectName: "customizeSynopsis"
-                        placeholderText: sheet.tr("novelCustomizeSynopsisHint")
-                        text: cm.synopsis
-                        Layout.minimumHeight: 80
-                        Layout.maximumHeight: 190
-                        onTextChanged: if (text !== cm.synopsis) cm.synopsis = text
+                        FieldLabel { text: sheet.tr("novelCustomizeTagsLabel") }
+                        Flow {
+                            Layout.fillWidth: true
+                            spacing: 6
+                            visible: cm.tags.length > 0
+                            Repeater {
+                                model: cm.tags
+                                Rectangle {
+                                    radius: 14
+                                    height: 28
+                                    width: tagText.implicitWidth + 38
+                                    color: AppColors.surfaceRaised
+                                    Text { textFormat: Text.PlainText; id: tagText; x: 12; anchors.verticalCenter: parent.verticalCenter; text: modelData; color: AppColors.text; font.pixelSize: 13 }
+                                    AppIcon {
+                                        anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
+                                        name: "close"; size: 14; color: AppColors.textMuted
+                                        MouseArea { anchors.fill: parent; anchors.margins: -6; enabled: !cm.saving; onClicked: cm.removeTag(modelData) }
+                                    }
+                                }
+                            }
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Layout.topMargin: 6
+                            SheetField {
+                                id: tagInput
+                                objectName: "customizeTagInput"
+                                placeholderText: sheet.tr("novelCustomizeTagsHint")
+                                Keys.onReturnPressed: if (cm.addTag(text)) text = ""
+                            }
+                            ToolButton {
+                                enabled: !cm.saving
+                                contentItem: AppIcon { name: "add"; size: 20; color: AppColors.textSecondary }
+                                onClicked: if (cm.addTag(tagInput.text)) tagInput.text = ""
+                            }
+                        }
+                        ResetLink { visible: cm.tagsDiffer; label: sheet.tr("novelCustomizeResetTags"); onClicked: cm.resetTags() }
+
+                        FieldLabel { text: sheet.tr("novelCustomizeSynopsisLabel") }
+                        SheetField {
+                            objectName: "customizeSynopsis"
+                            placeholderText: sheet.tr("novelCustomizeSynopsisHint")
+                            text: cm.synopsis
+                            Layout.minimumHeight: 80
+                            Layout.maximumHeight: 190
+                            onTextChanged: if (text !== cm.synopsis) cm.synopsis = text
+                        }
+                        ResetLink { visible: cm.synopsisDiffers; label: sheet.tr("novelCustomizeResetSynopsis"); onClicked: cm.resetSynopsis() }
                     }
-                    ResetLink { visible: cm.synopsisDiffers; label: sheet.tr("novelCustomizeResetSynopsis"); onClicked: cm.resetSynopsis() }
                 }
             }
         }

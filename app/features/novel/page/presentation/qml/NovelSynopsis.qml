@@ -2,6 +2,7 @@ import QtQuick
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Novel.Page
 
 // The synopsis in italic serif: cut at 4 lines with "Show more" when it runs past 4 lines or 280 characters,
@@ -20,27 +21,43 @@ Column {
     signal toggleTranslation()
     spacing: 8
 
+    // Collapsed and whole text are two layers that cross-fade, while the box grows or shrinks to the one shown.
     Item {
+        id: box
+        readonly property int fadeMs: UiSwitches.animationsDisabled ? 0 : 200
         width: parent.width
-        height: body.height
+        height: root.collapsed ? cut.height : body.height
         clip: true
-        Text {
-            id: body
-            objectName: "synopsisText"
+        Behavior on height { enabled: box.fadeMs > 0; NumberAnimation { duration: box.fadeMs; easing.type: Easing.InOutQuad } }
+        component SynopsisText: Text {
             width: parent.width
             text: root.cleanText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            maximumLineCount: root.collapsed ? 4 : 1000000
             elide: Text.ElideRight
             font.family: AppTheme.serifFamily
             font.pixelSize: 15
             font.italic: true
             lineHeight: 1.3
             color: AppColors.textSecondary
+            Behavior on opacity { enabled: box.fadeMs > 0; NumberAnimation { duration: box.fadeMs } }
+        }
+        SynopsisText {
+            id: cut
+            objectName: "synopsisCut"
+            maximumLineCount: 4
+            opacity: root.collapsed ? 1 : 0
+            visible: opacity > 0
+        }
+        SynopsisText {
+            id: body
+            objectName: "synopsisText"
+            opacity: root.collapsed ? 0 : 1
+            visible: opacity > 0
         }
         Rectangle {
-            visible: root.collapsed
+            opacity: cut.opacity
+            visible: opacity > 0
             anchors.bottom: parent.bottom
             width: parent.width
             height: 28
