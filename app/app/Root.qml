@@ -66,7 +66,11 @@ Item {
                         location: Router.path
                         z: 2
                         x: navigator.width - width
-                        y: (overShell ? navigator.shell.contentBottom : navigator.height) - height - 6
+                        // Above a page's bottom-anchored actions too (a save bar, a read bar) while they show.
+                        readonly property real floor: overShell ? navigator.shell.contentBottom : navigator.height
+                        readonly property real clearTop: FloatingClearance.revision >= 0 && navigator.width > 0
+                                                         ? FloatingClearance.topWithin(navigator, x, x + width, floor) : floor
+                        y: Math.min(floor, clearTop) - height - 6
                         width: implicitWidth
                         height: implicitHeight
                     }

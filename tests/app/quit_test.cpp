@@ -236,3 +236,57 @@ TEST(Quit, AServerImportIsLetGoAtTheEndAndFollowedAgainAtTheNextStart)
         runTask(DatabaseService::instance().closeForExit());
     }
 }
+
+// A server import that fails keeps its card with the job's error text (and "Import failed" without one) after its
+// row has left the unfinished jobs, until its close icon takes it away; one that ends without a book goes at once.
+TEST(ServerImportCards, AFailedJobKeepsItsCardAndItsErrorUntilDismissed)
+{
+    TempDataDir dataDir;
+    FakeApiServer api(1);
+    api.on("GET", QStringLiteral("/books/import/j1"), [](const FakeHttpRequest &) {
+        return FakeHttpReply{200, "application/json", R"({"job_id":"j1","status":"failed","error_msg":"That file is not a book."})"};
+    });
+    api.on("GET", QStringLiteral("/books/import/j2"), [](const FakeHttpRequest &) {
+        return FakeHttpReply{200, "application/json", R"({"job_id":"j2","status":"failed"})"};
+    });
+    api.on("GET", QStringLiteral("/books/import/j3"), [](const FakeHttpRequest &) {
+        return FakeHttpReply{200, "application/json", R"({"job_id":"j3","status":"done"})"};
+    });
+    ScopedAppScope scope;
+    scope.scope().set<Clock>(std::make_unique<FakeClock>());
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    runTask(DatabaseService::instance().db().execute(QStringLiteral(
+        "INSERT INTO import_jobs (job_id, status, source_name, created_at, updated_at) VALUES "
+        "('j1', 'processing', 'Atlas.epub', 0, 0), ('j2', 'pending', NULL, 0, 0), ('j3', 'pending', 'Gone.epub', 0, 0)")));
+    startSharedClientAgainst(api);
+    BookIntakeHub &hub = BookIntakeHub::instance();
+    const auto rowsLeft = [] {
+        return runTask(DatabaseService::instance().db().select(
+                           QStringLiteral("SELECT job_id FROM import_jobs WHERE status IN ('pending', 'processing')")))
+            .size();
+    };
+    ASSERT_TRUE(waitUntil([&] { return hub.jobCards().size() == 3 || rowsLeft() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return rowsLeft() == 0; })) << "every job ended";
+    QTest::qWait(200);
+    QVariantList cards = hub.jobCards();
+    ASSERT_EQ(cards.size(), 2);
+    const QVariantMap first = cards.at(0).toMap();
+    const QVariantMap second = cards.at(1).toMap();
+    QVariantMap atlas = first.value("id") == "j1" ? first : second;
+    QVariantMap untitled = first.value("id") == "j1" ? second : first;
+    EXPECT_EQ(atlas.value("name").toString(), QStringLiteral("Atlas.epub"));
+    EXPECT_EQ(atlas.value("label").toString(), QStringLiteral("That file is not a book."));
+    EXPECT_EQ(atlas.value("tone").toString(), QStringLiteral("failed"));
+    EXPECT_TRUE(atlas.value("canDismiss").toBool());
+    EXPECT_EQ(untitled.value("id").toString(), QStringLiteral("j2"));
+    EXPECT_EQ(untitled.value("label").toString(), QStringLiteral("Import failed"));
+    hub.dismissJob(QStringLiteral("j1"));
+    cards = hub.jobCards();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards.first().toMap().value("id").toString(), QStringLiteral("j2"));
+    hub.dismissJob(QStringLiteral("j2"));
+    EXPECT_TRUE(hub.jobCards().isEmpty());
+    hub.stopFollowingJobs();
+    runTask(DatabaseService::instance().closeForExit());
+}

@@ -45,6 +45,7 @@
 
 #include <QEasingCurve>
 #include <QQmlContext>
+#include <cmath>
 #include "core/theme/theme_mode.h"
 #include "core/theme/app_theme.h"
 #include "l10n/gen/keys/common.h"
@@ -1673,6 +1674,66 @@ TEST_F(ShellAtTheLibrary, TheSoundscapePillFloatsOverThePagesAboveTheShell)
     auto stopping = controller.fadeOutAll();
     runTask(std::move(stopping));
     EXPECT_TRUE(waitUntil([&] { return !pill->isVisible(); }));
+    controller.dispose();
+}
+
+// A page's bottom-anchored actions keep the soundscape's pill off their buttons: while such a bar shows in the
+// pill's corner the pill stands above it, and it goes back down when the bar goes.
+TEST_F(ShellAtTheLibrary, TheSoundscapePillStandsAboveABottomBarsButtons)
+{
+    qputenv("VELMORA_AUDIO_OUTPUT", "null");
+    runTask(ReaderPrefsNotifier::instance().whenLoaded());
+    if (!DioClient::instance().isInitialised())
+        DioClient::instance().init();
+    AmbienceController &controller = AmbienceService::instance().controller();
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    auto choosing = controller.selectTrack(AmbienceBed::ambient, QStringLiteral("rain"));
+    ASSERT_TRUE(waitUntil([&] { return controller.state().ambient.enabled; }));
+    QQuickItem *pill = findItemByName(view.rootItem(), QStringLiteral("ambiencePill"));
+    ASSERT_TRUE(pill);
+    ASSERT_TRUE(waitUntil([&] { return pill->isVisible() && pill->height() > 0; }));
+    const auto bottom = [&] { return pill->mapToScene(QPointF(0, pill->height())).y(); };
+    const double resting = bottom();
+    QQuickItem *navigator = findByType(view.rootItem(), "RootNavigator");
+    ASSERT_TRUE(navigator);
+
+    const char *bars[] = {
+        "import Velmora.Settings.Account\nAccountSaveBar { shown: true }",
+        // Centred, the message bar meets the pill only in a narrow page: here it is put in the corner.
+        "import Velmora.Settings.Account\nAccountMessageBar { anchors.horizontalCenter: undefined; anchors.right: parent.right;"
+        " Component.onCompleted: showError(\"Too many attempts.\") }",
+        "import Velmora.Components\nDetailActionBar { label: \"Read\"; anchors.bottom: parent.bottom }",
+        "import Velmora.Library\nShelfSelectionBar { width: 520; anchors.right: parent.right; anchors.bottom: parent.bottom;"
+        " actions: [{ icon: \"delete\", label: \"Delete\", destructive: true }] }",
+    };
+    for (const char *bar : bars) {
+        SCOPED_TRACE(bar);
+        QQmlComponent component(qmlEngine(view.rootItem()));
+        component.setData(QByteArray("import QtQuick\n") + bar, QUrl(QStringLiteral("qrc:/test/Bar.qml")));
+        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(component.beginCreate(qmlContext(navigator))));
+        ASSERT_TRUE(item) << component.errorString().toStdString();
+        item->setParentItem(navigator);
+        component.completeCreate();
+        item->setZ(1);
+        QTest::qWait(900);
+        ASSERT_TRUE(item->isVisible());
+        // The control the bar carries: its box with the buttons (a selection bar's glass sits inside a taller fade).
+        QQuickItem *box = item.get();
+        for (QQuickItem *child : item->childItems())
+            if (QString::fromLatin1(child->metaObject()->className()).startsWith(QLatin1String("GlassSurface")))
+                box = child;
+        const QRectF boxRect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        ASSERT_TRUE(boxRect.intersects(pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height() + 400))))
+            << "the bar lies in the pill's column";
+        EXPECT_LE(bottom(), boxRect.top() + 0.5) << "the pill stands above the bar";
+        item.reset();
+        EXPECT_TRUE(waitUntil([&] { return std::abs(bottom() - resting) < 0.5; })) << "and back in its corner after it";
+    }
+    auto stopping = controller.fadeOutAll();
+    runTask(std::move(stopping));
     controller.dispose();
 }
 

@@ -27,6 +27,8 @@ Rectangle {
         height: 1
         color: AppColors.hairline
     }
+    // The soundscape's pill stands above the bar, not over the read button at its end.
+    FloatingClearanceArea {}
     Item {
         anchors.fill: parent
         anchors.leftMargin: 20

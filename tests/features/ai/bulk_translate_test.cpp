@@ -4,6 +4,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "features/ai/data/ai_service.h"
+#include "features/ai/data/novel_ai_settings_store.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/chunk_glossary.h"
 #include "features/ai/domain/chapter_text_artifacts.h"
@@ -345,4 +346,25 @@ TEST(BulkTranslateTest, ChapterDigestsAreAskedForAndSavedPerChunkWhenWanted)
     ASSERT_EQ(digests->saved.size(), 1);
     ASSERT_EQ(digests->saved[0].size(), 1);
     EXPECT_EQ(digests->saved[0][0].summary, QString("Mara leaves the inn."));
+}
+
+// The all-chapters count follows the novel's text mode while the sheet is open: polishing counts the chapters
+// without a polished text, translating those without a translation in the target language.
+TEST(BulkTranslateTest, ThePendingCountFollowsTheTextModeWhileShown)
+{
+    BulkFixture f;
+    f.store("n", BulkFixture::chapters(3));
+    f.deps.textMode = BulkTranslate::scopeDeps().textMode; // the novel's stored mode
+    f.scope.scope().set<BulkTranslate>(std::make_unique<BulkTranslate>(f.deps));
+    runTask(AiCacheService::instance().putTranslation("n", 0, "fr", "m", "Chapitre 0."));
+    BulkTranslateModel model;
+    model.setNovelKey(QStringLiteral("n"));
+    ASSERT_TRUE(waitUntil([&] { return model.pendingCount() == 2; })) << model.pendingCount();
+    std::shared_ptr<NovelAiSettingsNotifier> settings = NovelAiSettingsFamily::instance().acquire(QStringLiteral("n"));
+    runTask(settings->setTextMode(AiTextMode::polish));
+    EXPECT_TRUE(waitUntil([&] { return model.pendingCount() == 3; })) << model.pendingCount();
+    runTask(settings->setTextMode(AiTextMode::translate));
+    EXPECT_TRUE(waitUntil([&] { return model.pendingCount() == 2; })) << model.pendingCount();
+    f.settle();
+    f.scope.scope().set<BulkTranslate>(std::unique_ptr<BulkTranslate>());
 }

@@ -217,6 +217,37 @@ TEST_F(CoverSyncTest, PulledCoversDownloadAtMostTwentyAndRemovalsRespectNewerLoc
     EXPECT_TRUE(QFile::exists(novelCovers + "/newer.jpg"));
 }
 
+// A pulled cover is stored under the extension of what its bytes are (a device may have sent a PNG), not always
+// as ".jpg".
+TEST_F(CoverSyncTest, APulledCoverIsNamedByItsBytes)
+{
+    const QByteArray png = QByteArray::fromHex("89504E470D0A1A0A") + QByteArray(32, 'x');
+    const QByteArray gif = QByteArray("GIF89a") + QByteArray(32, 'x');
+    api.on("GET", "/img/p.png", [png](const FakeHttpRequest &) { return FakeHttpReply::text(png, 200, "image/jpeg"); });
+    api.on("GET", "/img/g", [gif](const FakeHttpRequest &) { return FakeHttpReply::text(gif, 200, "image/gif"); });
+    const QByteArray webp = QByteArray("RIFF") + QByteArray(4, '\0') + QByteArray("WEBP") + QByteArray(32, 'x');
+    api.on("GET", "/img/w", [webp](const FakeHttpRequest &) { return FakeHttpReply::text(webp, 200, "application/octet-stream"); });
+    const struct {
+        const char *key;
+        const char *path;
+        const char *extension;
+    } cases[] = {{"n-png", "img/p.png", ".png"}, {"n-gif", "img/g", ".gif"}, {"n-webp", "img/w", ".webp"},
+                 {"n-jpg", "img/new.jpg", ".jpg"}};
+    QJsonArray entries;
+    for (const auto &c : cases) {
+        addNovel(c.key);
+        entries.append(QJsonObject{{"item_kind", "novel"}, {"item_key", c.key},
+                                   {"url", api.origin(0).origin() + c.path}, {"client_updated_at", wire(0)}});
+    }
+    runTask(sync->applySyncResponse(QJsonObject{{"covers", entries}}));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString stored = value("SELECT custom_cover_path FROM novels WHERE novel_key = ?", {QString::fromLatin1(c.key)});
+        EXPECT_TRUE(stored.endsWith(QLatin1String(c.extension))) << stored.toStdString();
+        EXPECT_TRUE(QFile::exists(novelCovers + "/" + stored));
+    }
+}
+
 TEST_F(CoverSyncTest, AFailedDownloadLeavesTheCoverAsItWas)
 {
     coveredNovel("k", "old.jpg", -30);

@@ -203,6 +203,43 @@ TEST_F(CustomizeSheetTest, ClearingFieldsAndTagsGoBackToTheBooksOwn)
     EXPECT_FALSE(row(QStringLiteral("local-a")).customTitle.has_value());
 }
 
+// The stored cover's bytes are in the format its extension names: a picture whose content does not match its
+// name (a GIF, which is stored as jpg; a JPEG named .png) is converted, not copied under the wrong name.
+TEST_F(CustomizeSheetTest, APickedCoverIsStoredInTheFormatItsNameSays)
+{
+    addBook(QStringLiteral("local-a"), QStringLiteral("Plain Book"), QString());
+    const QString pics = dataDir.filePath(QStringLiteral("pics"));
+    QDir().mkpath(pics);
+    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+    QFile gifFile(pics + QStringLiteral("/anim.gif"));
+    ASSERT_TRUE(gifFile.open(QIODevice::WriteOnly));
+    gifFile.write(gif);
+    gifFile.close();
+    struct Case {
+        QString file;
+        const char *extension;
+        QByteArray magic;
+    };
+    const Case cases[] = {
+        {pics + QStringLiteral("/anim.gif"), ".jpg", QByteArray("\xFF\xD8\xFF")},
+        {writePicture(pics + QStringLiteral("/renamed.png"), 30, 45, "jpeg"), ".png", QByteArray("\x89PNG")},
+        {writePicture(pics + QStringLiteral("/photo.jpg"), 30, 45, "png"), ".jpg", QByteArray("\xFF\xD8\xFF")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        auto sheet = open(QStringLiteral("local-a"));
+        sheet->pickFile(QUrl::fromLocalFile(c.file));
+        ASSERT_TRUE(waitFor([&] { return !sheet->previewImage().isEmpty(); }));
+        ASSERT_TRUE(save(*sheet));
+        const UserBookLocal stored = row(QStringLiteral("local-a"));
+        ASSERT_TRUE(stored.customCoverPath.has_value());
+        EXPECT_TRUE(stored.customCoverPath->endsWith(QLatin1String(c.extension))) << stored.customCoverPath->toStdString();
+        QFile file(BookStorage::resolve(*stored.customCoverPath));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith(c.magic));
+    }
+}
+
 TEST_F(CustomizeSheetTest, PickedPicturesAreStoredScaledOrRefused)
 {
     addBook(QStringLiteral("local-a"), QStringLiteral("Plain Book"), QString());

@@ -433,6 +433,20 @@ TEST_F(DictionaryViews, TappingABaseWordPushesItAndBackReturns)
     ASSERT_TRUE(waitUntil([&] { return dict->saved(); }));
 }
 
+// In the dialog the handle takes no room; the first row still keeps its distance from the dialog's top edge, as
+// the other sheets' first rows do.
+TEST_F(DictionaryViews, TheFirstRowKeepsClearOfTheDialogsTop)
+{
+    QQuickWindow *window = show();
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "open", Q_ARG(QVariant, QStringLiteral("ran")));
+    QQuickItem *scroll = waitForShownItem(window, "dictionaryScroll");
+    QQuickItem *save = waitForShownItem(window, "dictionarySave");
+    ASSERT_TRUE(scroll && save);
+    QTest::qWait(200);
+    EXPECT_GE(save->mapToItem(scroll, QPointF(0, 0)).y(), 16);
+}
+
 // The sheet's fill follows a new reader theme while it is open, as its content does.
 TEST_F(DictionaryViews, TheSheetTakesANewReaderThemeWhileOpen)
 {

@@ -201,6 +201,58 @@ TEST_F(CustomizeTest, PickedFileIsStoredAsRealJpegInsideTheStore)
     EXPECT_FALSE(QFile::exists(NovelCoverStorage::pathFor("old.jpg"))); // the replaced cover is gone
 }
 
+// A picked file keeps the extension its name gives (png, jpg, jpeg, webp; anything else jpg), and the stored bytes
+// are always in the format that extension names: a matching picture as it is, anything else converted to it.
+TEST_F(CustomizeTest, APickedCoverIsStoredInTheFormatItsNameSays)
+{
+    // A one-pixel GIF, which this toolkit reads but cannot write.
+    const QByteArray gif = QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+    QByteArray jpeg;
+    {
+        QBuffer b(&jpeg);
+        b.open(QIODevice::WriteOnly);
+        QImage(40, 60, QImage::Format_RGB32).save(&b, "JPEG");
+    }
+    struct Case {
+        const char *file;
+        QByteArray bytes;
+        const char *extension;
+        QByteArray magic;
+        bool asPicked; // the stored file is the picked one, byte for byte
+    };
+    const Case cases[] = {
+        {"Cover.PNG", pngBytes(30, 45), ".png", QByteArray("\x89PNG"), true},
+        {"photo.jpeg", jpeg, ".jpeg", QByteArray("\xFF\xD8\xFF"), true},
+        {"anim.gif", gif, ".jpg", QByteArray("\xFF\xD8\xFF"), false},
+        {"renamed.png", jpeg, ".png", QByteArray("\x89PNG"), false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString key = QStringLiteral("k%1").arg(++n);
+        addNovel(key);
+        const QString path = m_data.filePath(QString::fromLatin1(c.file));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        auto m = open(key);
+        runTask(m->useCoverFile(path));
+        ASSERT_EQ(m->previewKind(), "picked");
+        runTask(m->save());
+        const QString name = cell("SELECT custom_cover_path FROM novels WHERE novel_key = ?", {key});
+        EXPECT_TRUE(name.endsWith(QLatin1String(c.extension))) << name.toStdString();
+        QFile stored(NovelCoverStorage::pathFor(name));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        EXPECT_TRUE(bytes.startsWith(c.magic));
+        if (c.asPicked) {
+            EXPECT_EQ(bytes, c.bytes);
+        }
+        EXPECT_FALSE(QImage::fromData(bytes).isNull());
+    }
+}
+
 TEST_F(CustomizeTest, UnusableFilesAreRefusedAndChangeNothing)
 {
     addNovel("k");

@@ -2186,3 +2186,34 @@ TEST(SettingsViews, TheStoredKeyShowsInItsFieldOnEveryOpening)
         QTest::qWait(100);
     }
 }
+
+// The switch a sound bed's row carries at its end lines up with the switches of the toggle rows under it.
+TEST(SettingsViews, TheSoundBedSwitchLinesUpWithTheToggleRows)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickItem *content = root.window.contentItem();
+    AppRouter::instance().go(QStringLiteral("/settings/ambience"));
+    QQuickItem *bed = nullptr;
+    QQuickItem *toggle = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bed = findShown(content, QStringLiteral("ambientBed"));
+        QQuickItem *autoStart = findShown(content, QStringLiteral("autoStart"));
+        toggle = autoStart ? findShown(autoStart, QStringLiteral("settingsSwitch")) : nullptr;
+        return bed && toggle;
+    }));
+    QQuickItem *trailing = findShown(bed, QStringLiteral("trailing"));
+    ASSERT_TRUE(trailing && !trailing->childItems().isEmpty());
+    QQuickItem *bedSwitch = trailing->childItems().first();
+    const auto indicatorEnd = [](QQuickItem *control) {
+        auto *indicator = control->property("indicator").value<QQuickItem *>();
+        return indicator->mapToScene(QPointF(indicator->width(), 0)).x();
+    };
+    EXPECT_DOUBLE_EQ(indicatorEnd(bedSwitch), indicatorEnd(toggle));
+}

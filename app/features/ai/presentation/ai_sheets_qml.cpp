@@ -388,6 +388,18 @@ void BulkTranslateModel::setNovelKey(const QString &key)
     m_novelKey = key;
     const auto p = BulkTranslate::instance().progressOf(key);
     m_lastSum = p ? p->done + p->failed : -1;
+    if (m_settings)
+        disconnect(m_settings.get(), nullptr, this, nullptr);
+    m_settings = key.isEmpty() ? nullptr : NovelAiSettingsFamily::instance().acquire(key);
+    m_lastMode = m_settings && m_settings->loaded() ? int(m_settings->value().textMode) : -1;
+    if (m_settings)
+        connect(m_settings.get(), &NovelAiSettingsNotifier::changed, this, [this] {
+            const int mode = int(m_settings->value().textMode);
+            if (mode != m_lastMode) {
+                m_lastMode = mode;
+                recount();
+            }
+        });
     emit changed();
     recount();
 }

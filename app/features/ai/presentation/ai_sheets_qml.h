@@ -221,6 +221,9 @@ private:
     bool m_ownKeyStored = false;
     int m_pending = -1;
     int m_lastSum = -1;
+    // The novel's settings, followed for its text mode: polishing counts other chapters than translating.
+    std::shared_ptr<NovelAiSettingsNotifier> m_settings;
+    int m_lastMode = -1;
     QVariantList m_downloaded;
     bool m_downloadedLoaded = false;
     quint64 m_countSerial = 0;

@@ -342,14 +342,17 @@ QCoro::Task<> CoverSync::applyEntry(QJsonObject entry, Apply &budget)
     if (bytes.isEmpty())
         co_return;
     const qint64 ms = AppScope::instance().clock().nowUtc().toMSecsSinceEpoch();
+    // Named by what the bytes are (another device may have sent a PNG), so the name never lies about them and a
+    // later upload sends the right content type; "jpg" when they name no known picture format.
+    const QString extension = resolveCoverExtension(bytes, std::nullopt, QUrl()).value_or(QStringLiteral("jpg"));
     QString stored;
     try {
         if (local->kind == kNovel) {
-            stored = NovelCoverStorage::buildFilename(local->key, QStringLiteral("jpg"), ms);
+            stored = NovelCoverStorage::buildFilename(local->key, extension, ms);
             auto writing = NovelCoverStorage::writeBytes(bytes, stored);
             co_await writing;
         } else {
-            auto writing = BookStorage::writeCustomCover(local->key, bytes, QStringLiteral("jpg"), ms);
+            auto writing = BookStorage::writeCustomCover(local->key, bytes, extension, ms);
             stored = co_await writing;
         }
     } catch (const std::exception &error) {

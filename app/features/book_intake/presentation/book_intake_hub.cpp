@@ -30,6 +30,7 @@
 #include "l10n/localizations.h"
 #include "shared/navigation/navigation_requests.h"
 
+#include <algorithm>
 #include <QTimer>
 
 
@@ -124,7 +125,12 @@ QVariantList BookIntakeHub::jobCards() const
     if (!m_jobRows)
         return list;
     const AppLocalizations &catalogue = AppLocalizations::of();
+    const auto ended = [this](const QString &jobId) {
+        return std::any_of(m_endedJobs.cbegin(), m_endedJobs.cend(), [&](const EndedJob &e) { return e.jobId == jobId; });
+    };
     for (const ActiveImportJob &row : m_jobRows->value()) {
+        if (ended(row.jobId))
+            continue; // its end arrived before its row changed
         const QString title = row.sourceName && !row.sourceName->isEmpty() ? *row.sourceName
                                                                          : catalogue.text(L10n::discoverImportingEpubTitle);
         ImportJobStatus status = row.status;
@@ -134,7 +140,17 @@ QVariantList BookIntakeHub::jobCards() const
             ImportJobFeed *feed = m_tracker->track(row.jobId, row.sourceName);
             if (feed && !feed->property("velmoraConnected").toBool()) {
                 feed->setProperty("velmoraConnected", true);
-                connect(feed, &ImportJobFeed::updated, this, &BookIntakeHub::cardsChanged);
+                const QString jobId = row.jobId;
+                auto *self = const_cast<BookIntakeHub *>(this); // the cards are made in a const look
+                connect(feed, &ImportJobFeed::updated, self, [self, jobId, title](const ImportJob &job) {
+                    // A failure's text, or a finished book's OK, would otherwise go with the row at once.
+                    const bool keep = job.status == ImportJobStatus::failed
+                                   || (job.status == ImportJobStatus::done && job.bookKey && !job.bookKey->isEmpty());
+                    if (keep && std::none_of(self->m_endedJobs.cbegin(), self->m_endedJobs.cend(),
+                                             [&](const EndedJob &e) { return e.jobId == jobId; }))
+                        self->m_endedJobs << EndedJob{jobId, title, job};
+                    emit self->cardsChanged();
+                });
             }
             if (feed && feed->latest()) {
                 status = feed->latest()->status;
@@ -148,7 +164,25 @@ QVariantList BookIntakeHub::jobCards() const
         card.insert(QStringLiteral("bookKey"), bookKey);
         list << card;
     }
+    for (const EndedJob &e : m_endedJobs) {
+        const QString bookKey = e.job.bookKey.value_or(QString());
+        QVariantMap card = serverImportCardState(catalogue, e.job.status, e.job.errorMsg.value_or(QString()),
+                                                 !bookKey.isEmpty()).toMap();
+        card.insert(QStringLiteral("id"), e.jobId);
+        card.insert(QStringLiteral("name"), e.title);
+        card.insert(QStringLiteral("bookKey"), bookKey);
+        card.insert(QStringLiteral("canDismiss"), true);
+        list << card;
+    }
     return list;
+}
+
+void BookIntakeHub::dismissJob(const QString &jobId)
+{
+    const auto before = m_endedJobs.size();
+    m_endedJobs.removeIf([&](const EndedJob &e) { return e.jobId == jobId; });
+    if (m_endedJobs.size() != before)
+        emit cardsChanged();
 }
 
 LocalImportQueue &BookIntakeHub::queue()

@@ -61,6 +61,8 @@ public:
     Q_INVOKABLE void cancel(const QString &taskId);
     Q_INVOKABLE void retry(const QString &taskId);
     Q_INVOKABLE void dismiss(const QString &taskId);
+    // Takes away the card of a server job that has ended (it stays until then, so its outcome can be read).
+    Q_INVOKABLE void dismissJob(const QString &jobId);
     // A card's OK opens its book: the one imported, or the one already in the library.
     Q_INVOKABLE void confirm(const QString &cardId);
     // Tries the password on a task that failed on a password-protected comic; the new task's id ("" for none).
@@ -132,6 +134,14 @@ private:
     mutable std::unique_ptr<BookImportService> m_jobService;
     mutable std::unique_ptr<ImportJobRealtime> m_jobRealtime;
     mutable std::unique_ptr<ImportJobTracker> m_tracker;
+    // Server jobs that ended in this run (failed, or done with a book), in the order they ended: their row leaves
+    // the unfinished jobs at once, so their cards are kept here until dismissed.
+    struct EndedJob {
+        QString jobId;
+        QString title;
+        ImportJob job;
+    };
+    mutable QList<EndedJob> m_endedJobs;
     QPointer<LocalImportQueue> m_queue;
     PendingShareStore m_pending;
     std::unique_ptr<ShareImportHandler> m_shares;

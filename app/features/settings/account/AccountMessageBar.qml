@@ -1,6 +1,7 @@
 import QtQuick
 import Velmora.Theme
 import Velmora.L10n
+import Velmora.Components
 
 // The account screen's message bar, one message at a time: a failure on the danger colour stays until its OK is
 // pressed; a confirmation on the accent colour goes by itself after 8 seconds.
@@ -34,6 +35,8 @@ Rectangle {
                    : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.92)
     // Over the page: a press on the bar stays with the bar.
     MouseArea { anchors.fill: parent; hoverEnabled: true }
+    // The soundscape's pill stands above the bar while it shows, not over its OK.
+    FloatingClearanceArea {}
     Timer {
         id: hideTimer
         objectName: "messageBarTimer"

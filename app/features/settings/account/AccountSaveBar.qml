@@ -30,6 +30,8 @@ Rectangle {
     // The bar lies over the page: a press on it, on a button or between them, is the bar's and never reaches
     // what scrolls beneath.
     MouseArea { anchors.fill: parent; hoverEnabled: true }
+    // The soundscape's pill stands above the bar while it shows, not over Save changes.
+    FloatingClearanceArea { active: bar.shown }
     // The shadow it casts upwards over the page (drawn beneath the bar's own fill).
     RectangularGlow {
         objectName: "saveBarShadow"

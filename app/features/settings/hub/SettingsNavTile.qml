@@ -11,6 +11,8 @@ Item {
     property string subtitle
     // Shown at the end in place of the chevron.
     property Component trailing: null
+    // From the row's end to the trailing item: a switch keeps the toggle rows' 12, since its own padding is inside it.
+    property real trailingMargin: 20
     signal tapped()
 
     width: parent ? parent.width : 0
@@ -68,7 +70,7 @@ Item {
     Item {
         id: end
         anchors.right: parent.right
-        anchors.rightMargin: 20
+        anchors.rightMargin: tile.trailing ? tile.trailingMargin : 20
         anchors.verticalCenter: parent.verticalCenter
         width: tile.trailing ? trailingLoader.width : chevron.width
         height: tile.trailing ? trailingLoader.height : chevron.height

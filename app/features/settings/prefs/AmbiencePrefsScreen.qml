@@ -39,6 +39,8 @@ FloatingSubpageScaffold {
         property string bed
         property bool on
         signal bedSwitched(string bed, bool on)
+        // The switch ends where the toggle rows' switches end.
+        trailingMargin: 12
         trailing: Component {
             Switch {
                 checkable: false

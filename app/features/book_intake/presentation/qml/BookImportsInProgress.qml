@@ -57,7 +57,8 @@ Column {
                 BookIntake.unlock(taskId, password)
         }
     }
-    // Server import jobs: no dismiss; "Retry" of a failed job has nothing to run yet.
+    // Server import jobs. One that ended stays with its outcome until its close icon; "Retry" of a failed job
+    // starts over from the import sheet, since a server job cannot be run again from here.
     Repeater {
         id: jobCardRepeater
         model: block.jobCards
@@ -66,9 +67,14 @@ Column {
             width: block.width
             name: modelData.name
             info: modelData
+            onDismissRequested: BookIntake.dismissJob(modelData.id)
             onPrimaryRequested: (action) => {
-                if (action === "ok")
+                if (action === "ok") {
                     BookIntake.openBook(modelData.bookKey)
+                } else if (action === "retry") {
+                    BookIntake.dismissJob(modelData.id)
+                    BookIntake.showImportSheet()
+                }
             }
         }
     }

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
@@ -63,7 +64,27 @@ QByteArray writerFormat(const QString &extension)
         return "png";
     if (extension == QLatin1String("webp"))
         return "webp";
-    return "jpg";
+    return "jpeg";
+}
+
+// A picture encoded in that format; empty when this build cannot write it.
+QByteArray encodePicture(QImage image, const QByteArray &format, int quality)
+{
+    if (format == "jpeg" && image.hasAlphaChannel()) {
+        // JPEG has no transparency: flatten onto white rather than black.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        image = flat;
+    }
+    QByteArray encoded;
+    QBuffer target(&encoded);
+    target.open(QIODevice::WriteOnly);
+    QImageWriter writer(&target, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        return {};
+    return encoded;
 }
 
 } // namespace
@@ -89,8 +110,10 @@ PickedCoverImage readPickedCoverImage(const QString &path, int maxWidth, int qua
         throw std::runtime_error("the picked picture is too large to decode");
     PickedCoverImage out;
     out.extension = BookViewRules::pickedImageExtension(QFileInfo(path).fileName());
-    if (size.width() <= maxWidth) {
-        // Decoded once to be sure it is a picture within the limit; stored as it is.
+    const QByteArray wanted = writerFormat(out.extension);
+    const QByteArray found = reader.format() == "jpg" ? QByteArray("jpeg") : reader.format();
+    if (size.width() <= maxWidth && found == wanted) {
+        // Decoded once to be sure it is a picture within the limit; already what its name says, stored as it is.
         const QImage image = reader.read();
         if (image.isNull())
             throw std::runtime_error("the picked file does not decode");
@@ -98,26 +121,21 @@ PickedCoverImage readPickedCoverImage(const QString &path, int maxWidth, int qua
         out.sourceFile = path;
         return out;
     }
-    reader.setScaledSize(QSize(maxWidth, std::max(1, int(qint64(size.height()) * maxWidth / size.width()))));
+    // Too wide, or not the format its stored name will say (a GIF stored as jpg, a JPEG named .png): scaled
+    // down where needed and encoded in that format, so the name never lies about the bytes.
+    if (size.width() > maxWidth)
+        reader.setScaledSize(QSize(maxWidth, std::max(1, int(qint64(size.height()) * maxWidth / size.width()))));
     const QImage image = reader.read();
     if (image.isNull())
         throw std::runtime_error("the picked file does not decode");
-    QByteArray encoded;
-    QBuffer target(&encoded);
-    target.open(QIODevice::WriteOnly);
-    QImageWriter writer(&target, writerFormat(out.extension));
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        // A format this build cannot write (webp without its plug-in) is stored as JPEG.
-        encoded.clear();
-        target.seek(0);
-        QImageWriter jpeg(&target, "jpg");
-        jpeg.setQuality(quality);
-        if (!jpeg.write(image))
-            throw std::runtime_error("the picked picture cannot be encoded");
+    out.bytes = encodePicture(image, wanted, quality);
+    if (out.bytes.isEmpty() && wanted != "jpeg") {
+        // A format this build cannot write (webp without its plug-in) is stored as JPEG, and named so.
+        out.bytes = encodePicture(image, "jpeg", quality);
         out.extension = QStringLiteral("jpg");
     }
-    out.bytes = encoded;
+    if (out.bytes.isEmpty())
+        throw std::runtime_error("the picked picture cannot be encoded");
     return out;
 }
 

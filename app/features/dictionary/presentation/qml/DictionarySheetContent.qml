@@ -400,8 +400,10 @@ Item {
             x: 20
             width: flick.width - 40
             spacing: 14
+            // In a dialog the handle takes no room: the header keeps its distance from the top edge itself.
+            topPadding: handle.inDialog ? 16 : 0
 
-            SheetHandleBox { anchors.horizontalCenter: parent.horizontalCenter; color: content.c.handle; topMargin: 8; bottomMargin: 0 }
+            SheetHandleBox { id: handle; anchors.horizontalCenter: parent.horizontalCenter; color: content.c.handle; topMargin: 8; bottomMargin: 0 }
 
             RowLayout {
                 width: parent.width

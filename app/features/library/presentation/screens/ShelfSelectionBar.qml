@@ -40,6 +40,8 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: bar.bottomMargin - 24 * (1 - bar.opacity)
         radius: 30
+        // The soundscape's pill stands above the actions where the two would meet.
+        FloatingClearanceArea {}
         Row {
             anchors.fill: parent
             Repeater {

@@ -6,13 +6,51 @@
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
-QByteArray CoverImageFile::loadAsJpegNow(const QString &path)
+QString CoverImageFile::extensionOf(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+    static const QStringList kept{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp")};
+    return kept.contains(ext) ? ext : QStringLiteral("jpg");
+}
+
+namespace {
+// The reader's name of the format an extension stands for.
+QByteArray formatOf(const QString &extension)
+{
+    if (extension == QLatin1String("png") || extension == QLatin1String("webp"))
+        return extension.toLatin1();
+    return "jpeg";
+}
+
+QByteArray encode(QImage image, const QByteArray &format, int quality)
+{
+    if (format == "jpeg" && image.hasAlphaChannel()) {
+        // JPEG has no transparency: flatten onto white rather than black.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, image);
+        image = flat;
+    }
+    QByteArray out;
+    QBuffer sink(&out);
+    sink.open(QIODevice::WriteOnly);
+    QImageWriter writer(&sink, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        return {};
+    return out;
+}
+} // namespace
+
+CoverImageFile::Picked CoverImageFile::loadNow(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -29,47 +67,51 @@ QByteArray CoverImageFile::loadAsJpegNow(const QString &path)
     // Decoding is bounded whatever the header claims (a small file may announce a huge picture).
     reader.setAllocationLimit(256);
     reader.setAutoTransform(true);
+    Picked picked;
+    picked.extension = extensionOf(QFileInfo(path).fileName());
+    const QByteArray wanted = formatOf(picked.extension);
+    const QByteArray found = reader.format() == "jpg" ? QByteArray("jpeg") : reader.format();
     const QSize size = reader.size();
-    if (size.isValid() && size.width() > kMaxWidth)
+    const bool scaled = size.isValid() && size.width() > kMaxWidth;
+    if (scaled)
         reader.setScaledSize(QSize(kMaxWidth, qMax(1, int(qint64(size.height()) * kMaxWidth / size.width()))));
     QImage image = reader.read();
     if (image.isNull())
         throw CoverFileError(("picked file is not a picture: " + reader.errorString()).toStdString());
+    if (!scaled && image.width() <= kMaxWidth && found == wanted) {
+        // Already the picture its name says, at a size that may be kept: stored as picked.
+        picked.bytes = raw;
+        return picked;
+    }
     if (image.width() > kMaxWidth)
         image = image.scaledToWidth(kMaxWidth, Qt::SmoothTransformation);
-    if (image.hasAlphaChannel()) {
-        // JPEG has no transparency: flatten onto white rather than black.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, image);
-        image = flat;
+    picked.bytes = encode(image, wanted, kQuality);
+    if (picked.bytes.isEmpty() && wanted != "jpeg") {
+        // A format this build cannot write (webp without its plug-in) is stored as JPEG, and named so.
+        picked.extension = QStringLiteral("jpg");
+        picked.bytes = encode(image, "jpeg", kQuality);
     }
-    QByteArray out;
-    QBuffer sink(&out);
-    sink.open(QIODevice::WriteOnly);
-    QImageWriter writer(&sink, "jpeg");
-    writer.setQuality(kQuality);
-    if (!writer.write(image))
+    if (picked.bytes.isEmpty())
         throw CoverFileError("could not encode the picture");
-    return out;
+    return picked;
 }
 
-QCoro::Task<QByteArray> CoverImageFile::loadAsJpeg(QString path)
+QCoro::Task<CoverImageFile::Picked> CoverImageFile::load(QString path)
 {
     // Errors come back as text: an exception crossing the worker would arrive wrapped.
-    auto future = QtConcurrent::run([path]() -> std::pair<QByteArray, QString> {
+    auto future = QtConcurrent::run([path]() -> std::pair<Picked, QString> {
         try {
-            return {loadAsJpegNow(path), QString()};
+            return {loadNow(path), QString()};
         } catch (const std::exception &e) {
-            return {QByteArray(), QString::fromUtf8(e.what())};
+            return {Picked{}, QString::fromUtf8(e.what())};
         }
     });
     auto done = qCoro(future).waitForFinished();
     co_await done;
-    const auto [bytes, error] = future.result();
+    const auto [picked, error] = future.result();
     if (!error.isEmpty())
         throw CoverFileError(error.toStdString());
-    co_return bytes;
+    co_return picked;
 }
 
 CoverImagePicker &CoverImagePicker::instance()

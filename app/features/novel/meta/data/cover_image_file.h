@@ -17,15 +17,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A cover picked from a file, made safe to keep: the file is read only up to a size cap, decoded under an
-// allocation limit, scaled down to at most `maxWidth` pixels wide and re-encoded as JPEG, so what is stored
-// as ".jpg" is one. Runs in a worker thread; throws CoverFileError.
+// A cover picked from a file, made safe to keep: the file is read only up to a size cap and decoded under an
+// allocation limit. Its extension is the one its name gives ("png", "jpg", "jpeg" or "webp"; "jpg" for anything
+// else), and its bytes are always in the format that extension names: a picture that already is one and is at
+// most `kMaxWidth` wide is kept as it is; any other is scaled down to that width and encoded in that format (a
+// JPEG on white where the picture has transparency). Runs in a worker thread; throws CoverFileError.
 struct CoverImageFile {
     static constexpr qint64 kMaxFileBytes = 40 * 1024 * 1024;
     static constexpr int kMaxWidth = 2000;
     static constexpr int kQuality = 85;
-    static QCoro::Task<QByteArray> loadAsJpeg(QString path);
-    static QByteArray loadAsJpegNow(const QString &path); // the worker's part
+    struct Picked {
+        QByteArray bytes;
+        QString extension;
+    };
+    static QCoro::Task<Picked> load(QString path);
+    static Picked loadNow(const QString &path); // the worker's part
+    // The extension a picked file's name gives.
+    static QString extensionOf(const QString &fileName);
 };
 
 // The platform's picture chooser. Until a desktop file chooser is installed (installFactory), nothing is picked.

@@ -147,7 +147,7 @@ QString NovelCustomizeModel::previewKind() const
 QUrl NovelCustomizeModel::previewSource() const
 {
     if (m_picked)
-        return QUrl(dataUrlOf(*m_picked, QStringLiteral("jpg")));
+        return QUrl(dataUrlOf(m_picked->first, m_picked->second));
     if (m_fetched)
         return QUrl(dataUrlOf(m_fetched->first, m_fetched->second));
     return {};
@@ -204,9 +204,9 @@ void NovelCustomizeModel::resetCover()
     emit coverChanged();
 }
 
-void NovelCustomizeModel::setPickedBytes(QByteArray jpeg)
+void NovelCustomizeModel::setPicked(QByteArray bytes, QString extension)
 {
-    m_picked = std::move(jpeg);
+    m_picked = std::make_pair(std::move(bytes), std::move(extension));
     m_fetched.reset();
     m_resetCover = false;
     m_linkError.clear();
@@ -249,11 +249,11 @@ QCoro::Task<> NovelCustomizeModel::pickCoverNow()
 QCoro::Task<> NovelCustomizeModel::useCoverFile(QString path)
 {
     const OwnerGuard owner(this);
-    QByteArray jpeg;
+    CoverImageFile::Picked picked;
     bool failed = false;
     try {
-        auto loading = CoverImageFile::loadAsJpeg(path);
-        jpeg = co_await loading;
+        auto loading = CoverImageFile::load(path);
+        picked = co_await loading;
     } catch (const std::exception &e) {
         logLine(kCustomizeTag, QStringLiteral("picked file refused: ") + QString::fromUtf8(e.what()));
         failed = true;
@@ -263,7 +263,7 @@ QCoro::Task<> NovelCustomizeModel::useCoverFile(QString path)
     if (failed)
         emit snack(AppLocalizations::of().text(L10n::novelCustomizeCoverPickFailed));
     else
-        setPickedBytes(std::move(jpeg));
+        setPicked(std::move(picked.bytes), std::move(picked.extension));
     emit coverWorkFinished();
 }
 
@@ -330,7 +330,7 @@ QCoro::Task<> NovelCustomizeModel::save()
     emit savingChanged();
     const NovelLocal row = *m_row;
     const Overrides o = overridesFor(row, Draft{m_title, m_author, m_synopsis, m_status, m_tags});
-    const std::optional<QByteArray> picked = m_picked;
+    const auto picked = m_picked;
     const auto fetched = m_fetched;
     const bool resetCover = m_resetCover;
     bool failed = false;
@@ -338,10 +338,10 @@ QCoro::Task<> NovelCustomizeModel::save()
         Value<QString> cover;
         const qint64 millis = AppScope::instance().clock().nowUtc().toMSecsSinceEpoch();
         if (picked || fetched) {
-            // A chosen file was re-encoded as JPEG, so it is stored as ".jpg" whatever its name said.
-            const QString name = picked ? coverFileName(row.novelKey, QStringLiteral("jpg"), millis)
-                                        : coverFileName(row.novelKey, fetched->second, millis);
-            auto writing = NovelCoverStorage::writeBytes(picked ? *picked : fetched->first, name);
+            // A chosen file's bytes are already in the format its extension names.
+            const auto &[bytes, extension] = picked ? *picked : *fetched;
+            const QString name = coverFileName(row.novelKey, extension, millis);
+            auto writing = NovelCoverStorage::writeBytes(bytes, name);
             co_await writing;
             cover = Value<QString>(name);
         } else if (resetCover) {

@@ -133,7 +133,7 @@ signals:
 private:
     QCoro::Task<> load(QString key);
     QCoro::Task<> pickCoverNow();
-    void setPickedBytes(QByteArray jpeg);
+    void setPicked(QByteArray bytes, QString extension);
     void setFetched(QByteArray bytes, QString extension);
     void setLinkError(const QString &text);
 
@@ -145,7 +145,7 @@ private:
     QString m_status;
     QStringList m_tags;
 
-    std::optional<QByteArray> m_picked;                          // JPEG bytes of a chosen file
+    std::optional<std::pair<QByteArray, QString>> m_picked;      // a chosen file's bytes and extension
     std::optional<std::pair<QByteArray, QString>> m_fetched;     // downloaded bytes and extension
     bool m_resetCover = false;
 
