@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -86,8 +87,9 @@ TEST(ComponentGallery, EveryViewCompiles)
     const QStringList files = module.entryList({QStringLiteral("*.qml")});
     EXPECT_GT(files.size(), 40);
     for (const QString &file : files) {
-        if (file == QLatin1String("Sheets.qml"))
-            continue; // a singleton: reached as Sheets.*, not created
+        QFile source(module.filePath(file));
+        if (source.open(QIODevice::ReadOnly) && source.readAll().contains("pragma Singleton"))
+            continue; // a singleton is reached by its name, never created
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Components/") + file));
         EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
     }
