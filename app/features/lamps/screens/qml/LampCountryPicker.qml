@@ -16,6 +16,8 @@ Column {
     readonly property var entries: lamps ? lamps.countryEntries(query) : []
     padding: 20
     spacing: 8
+    // The picker takes 86 % of the most height its sheet may have; the list fills what the field leaves.
+    readonly property real room: Math.round(Sheets.contentRoom(picker, picker.Window.window) * 0.86)
     // Typing starts the search at once: the field has the keys as soon as the picker opens.
     Component.onCompleted: search.forceActiveFocus()
 
@@ -33,7 +35,7 @@ Column {
         id: list
         objectName: "countryList"
         width: picker.width - 40
-        height: Math.max(200, (picker.Window.height || 700) * 0.6)
+        height: Math.max(200, picker.room - 2 * picker.padding - search.height - picker.spacing)
         clip: true
         model: picker.entries
         header: Item {
@@ -53,7 +55,7 @@ Column {
             required property var modelData
             width: list.width
             height: 46
-            Text { textFormat: Text.PlainText; x: 4; anchors.verticalCenter: parent.verticalCenter; text: modelData.flag; font.pixelSize: 20; Accessible.ignored: true; color: LampsNight.text }
+            Text { textFormat: Text.PlainText; x: 4; anchors.verticalCenter: parent.verticalCenter; text: modelData.flag; font.pixelSize: 22; Accessible.ignored: true; color: LampsNight.text }
             Text { x: 40; width: parent.width - 72; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: modelData.name; textFormat: Text.PlainText; font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
             AppIcon { visible: modelData.code === picker.current; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "check"; size: 20; color: LampsNight.accent }
             MouseArea { anchors.fill: parent; onClicked: Sheets.close(picker, { code: modelData.code }) }

@@ -21,6 +21,8 @@ Column {
     readonly property bool typed: query.trim() !== ""
     padding: 20
     spacing: 8
+    // The picker takes 86 % of the most height its sheet may have; the list fills what the field leaves.
+    readonly property real room: Math.round(Sheets.contentRoom(picker, picker.Window.window) * 0.86)
     // Typing searches at once, without a click into the field first.
     Component.onCompleted: search.forceActiveFocus()
 
@@ -62,7 +64,7 @@ Column {
     Flickable {
         id: scroller
         width: picker.width - 40
-        height: Math.max(200, (picker.Window.height || 700) * 0.6)
+        height: Math.max(200, picker.room - 2 * picker.padding - search.height - picker.spacing)
         contentHeight: list.height
         clip: true
         ScrollBar.vertical: ScrollBar {}
