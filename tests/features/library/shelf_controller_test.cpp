@@ -2,6 +2,7 @@
 #include "core/storage/cover_storage.h"
 #include "features/library/presentation/providers/library_remote_books.h"
 #include "features/library/presentation/providers/library_shelf_books_feed.h"
+#include "features/library/presentation/providers/library_shelf_preferences.h"
 #include "features/library/presentation/providers/library_view_options.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "features/library/presentation/screens/library_shelf_controller.h"
@@ -292,6 +293,7 @@ public:
         return item.book.title.toLower().contains(query) || item.book.author.value_or(QString()).toLower().contains(query);
     }
     QString readLocation(const BookLibraryItem &item) const override { return "/book/" + item.book.bookKey; }
+    QUrl featuredCard() const override { return QUrl("qrc:/featured-book.qml"); }
 };
 
 BookLibraryItem shelfBook(const QString &key, const QString &title, const QString &author)
@@ -361,6 +363,34 @@ TEST_F(MixedShelf, aDoneStatusFoldsToOneLinePerKindOnTheMixedShelf)
     settleUntil([&] { return c->items().size() == 3; });
     EXPECT_EQ(rows(), (QStringList{"reading:full:1:", "finished:folded:1:", "none:folded:1:"}));
     LibraryShelfKindNotifier::instance().select(LibraryShelfKind::all);
+}
+
+// A book read last is the mixed shelf's featured item: it takes the featured place (the Books tab's picking-up
+// card) and leaves the shelf unless the current read is kept there too; resuming it opens its reader.
+TEST_F(MixedShelf, aBookReadLastIsFeaturedInPlaceOfTheNovels)
+{
+    FakeBooksFeed *feed = installTwoBooks();
+    feed->books[1].started = true;
+    feed->books[1].book.lastReadAt = QDateTime::currentDateTimeUtc();
+    addNovel("a", "Alpha", 0, 0, "https://one.com/a");
+    auto c = open();
+    settleUntil([&] { return c->featuredBook().value("key").toString() == QStringLiteral("local-2"); });
+    EXPECT_EQ(c->featuredBook().value("key").toString(), "local-2");
+    EXPECT_FALSE(c->featuredBook().value("selected").toBool());
+    EXPECT_TRUE(c->featured().isEmpty()) << "no novel takes the book's place";
+    EXPECT_EQ(c->featuredBookCard(), QUrl("qrc:/featured-book.qml"));
+    EXPECT_EQ(itemKeys(*c), (QStringList{"a", "local-1"}));
+    EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(3)) << "the featured book still counts";
+
+    QSignalSpy navigate(c.get(), &LibraryShelfController::navigate);
+    c->resumeBook("local-2");
+    ASSERT_EQ(navigate.size(), 1);
+    EXPECT_EQ(navigate.first().at(0).toString(), "/book/local-2");
+
+    LibraryShelfPreferences::instance().setKeepCurrentOnShelf(true);
+    settleUntil([&] { return itemKeys(*c).size() == 3; });
+    EXPECT_EQ(itemKeys(*c), (QStringList{"local-2", "a", "local-1"})) << "in its place by the last-read order";
+    LibraryShelfPreferences::instance().setKeepCurrentOnShelf(false);
 }
 
 TEST_F(MixedShelf, theMixedShelfShowsTheImportedBooksAfterTheNovels)

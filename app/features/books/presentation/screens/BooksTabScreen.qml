@@ -856,160 +856,18 @@ Item {
 
                     // The featured book: the one read most recently. A tap opens its page, the button reads or
                     // plays on; while selecting each of them toggles it.
-                    Rectangle {
-                        id: featuredCard
+                    FeaturedBookCard {
                         objectName: "booksFeaturedCard"
-                        readonly property var book: root.controller.featured
-                        readonly property bool selecting: root.controller.selection.active
-                        readonly property bool selected: !!book.selected
+                        book: root.controller.featured
+                        selecting: root.controller.selection.active
                         visible: root.controller.hasFeatured
                         Layout.fillWidth: true
                         Layout.leftMargin: root.gutter
                         Layout.rightMargin: root.gutter
-                        Layout.preferredHeight: featuredBody.implicitHeight + 28
-                        radius: 12
-                        color: AppColors.surface
-                        border.width: selected ? 1.5 : 0.5
-                        border.color: selected ? AppColors.accent : AppColors.hairline
-                        MouseArea {
-                            anchors.fill: parent
-                            acceptedButtons: Qt.LeftButton | Qt.RightButton
-                            onClicked: mouse => {
-                                if (mouse.button === Qt.RightButton)
-                                    root.longPress(featuredCard.book.key)
-                                else
-                                    root.tap(featuredCard.book.key)
-                            }
-                            onPressAndHold: root.longPress(featuredCard.book.key)
-                        }
-                        Column {
-                            id: featuredBody
-                            x: 14; y: 14
-                            width: featuredCard.width - 28
-                            spacing: 12
-                            Item {
-                                width: parent.width
-                                height: Math.max(pickingUp.implicitHeight, featuredCard.selecting ? 22 : 0)
-                                Text {
-                                    id: pickingUp
-                                    objectName: "booksFeaturedLabel"
-                                    textFormat: Text.PlainText
-                                    text: AppLocalizations.of.tr("libraryPickingUp")
-                                    font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1
-                                    color: AppColors.textMuted
-                                }
-                                SelectionTick {
-                                    objectName: "booksFeaturedTick"
-                                    visible: featuredCard.selecting
-                                    anchors.right: parent.right
-                                    diameter: 22
-                                    selected: featuredCard.selected
-                                }
-                            }
-                            Row {
-                                spacing: 14
-                                Item {
-                                    width: 84; height: 126
-                                    Rectangle {
-                                        anchors.fill: parent
-                                        radius: 6
-                                        clip: true
-                                        color: AppColors.surfaceRaised
-                                        // The book page and the reader zoom out of this cover.
-                                        CoverZoomSource {
-                                            anchors.fill: parent
-                                            tag: CoverZoom.book(featuredCard.book.key || "")
-                                            Cover { anchors.fill: parent; book: featuredCard.book }
-                                        }
-                                    }
-                                    CoverRibbonSlot {
-                                        inset: 7
-                                        ribbonWidth: 16
-                                        itemKey: featuredCard.book.key || ""
-                                        status: LibraryShelfSwitches.showRibbons ? (featuredCard.book.status || "") : ""
-                                    }
-                                }
-                                // The details are never squeezed below the cover's own height.
-                                Column {
-                                    width: featuredBody.width - 84 - 14
-                                    height: Math.max(126, implicitHeight)
-                                    spacing: 4
-                                    Text {
-                                        objectName: "booksFeaturedSectionLine"
-                                        textFormat: Text.PlainText
-                                        text: featuredCard.book.sectionLine || ""
-                                        font.family: AppTheme.monoFamily; font.pixelSize: 11
-                                        color: AppColors.accentText
-                                    }
-                                    Text {
-                                        textFormat: Text.PlainText
-                                        width: parent.width
-                                        text: featuredCard.book.title || ""
-                                        font.family: AppTheme.serifFamily; font.pixelSize: 18
-                                        wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
-                                        color: AppColors.text
-                                    }
-                                    Text {
-                                        textFormat: Text.PlainText
-                                        width: parent.width
-                                        text: featuredCard.book.author || AppLocalizations.of.tr("booksUnknownAuthor")
-                                        font.pixelSize: 12
-                                        elide: Text.ElideRight
-                                        color: AppColors.textSecondary
-                                    }
-                                    Item { width: 1; height: 8 }
-                                    Row {
-                                        spacing: 8
-                                        Rectangle {
-                                            width: featuredBody.width - 84 - 14 - 48
-                                            height: 2; radius: 1
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            color: AppColors.hairline
-                                            Rectangle {
-                                                width: parent.width * Math.max(0, Math.min(1, featuredCard.book.progress || 0))
-                                                height: 2; radius: 1
-                                                color: AppColors.accent
-                                            }
-                                        }
-                                        Text {
-                                            objectName: "booksFeaturedPercent"
-                                            textFormat: Text.PlainText
-                                            text: featuredCard.book.progressLabel || ""
-                                            font.family: AppTheme.monoFamily; font.pixelSize: 10
-                                            color: AppColors.textMuted
-                                        }
-                                    }
-                                    Item { width: 1; height: 4 }
-                                    AbstractButton {
-                                        id: featuredResume
-                                        objectName: "booksFeaturedResume"
-                                        readonly property string label: AppLocalizations.of.tr(
-                                            featuredCard.book.audio ? "audiobookListenContinue" : "libraryResumeReading")
-                                        height: 32
-                                        width: resumeRow.implicitWidth + 24
-                                        onClicked: featuredCard.selecting ? root.controller.selection.toggle(featuredCard.book.key)
-                                                                          : root.controller.openBook(featuredCard.book.key)
-                                        Accessible.name: label
-                                        background: Rectangle { radius: 8; color: AppColors.accent }
-                                        contentItem: Item {
-                                            Row {
-                                                id: resumeRow
-                                                anchors.centerIn: parent
-                                                spacing: 6
-                                                AppIcon { name: "play_arrow"; size: 14; color: AppColors.onAccent; anchors.verticalCenter: parent.verticalCenter }
-                                                Text {
-                                                    textFormat: Text.PlainText
-                                                    text: featuredResume.label
-                                                    font.pixelSize: 13; font.weight: Font.Medium
-                                                    color: AppColors.onAccent
-                                                }
-                                            }
-                                        }
-                                        HoverHandler { cursorShape: Qt.PointingHandCursor }
-                                    }
-                                }
-                            }
-                        }
+                        Layout.preferredHeight: implicitHeight
+                        onTapped: root.tap(book.key)
+                        onLongPressed: root.longPress(book.key)
+                        onResumed: selecting ? root.controller.selection.toggle(book.key) : root.controller.openBook(book.key)
                     }
 
                     // The shelf bar: "YOUR SHELF", the random pick (two books or more, nothing selected), the

@@ -103,6 +103,11 @@ QUrl BooksLibraryShelfFeed::card() const
     return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/BookGridCard.qml"));
 }
 
+QUrl BooksLibraryShelfFeed::featuredCard() const
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/FeaturedBookCard.qml"));
+}
+
 QUrl BooksLibraryShelfFeed::actions() const
 {
     return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Books/LibraryBookActions.qml"));

@@ -48,6 +48,7 @@ public:
     QString readLocation(const BookLibraryItem &item) const override;
     bool matches(const BookLibraryItem &item, const QString &query) const override;
     QUrl card() const override;
+    QUrl featuredCard() const override;
     QUrl actions() const override;
     QUrl shelf() const override;
     void closeSearch() override;

@@ -52,6 +52,10 @@ public:
     // Whether the shelf's search (trimmed and lower-cased) finds a book: by its shown title or author.
     virtual bool matches(const BookLibraryItem &, const QString &) const { return false; }
     virtual QUrl card() const { return {}; }
+    // The Books tab's picking-up card, for a book that is the current read of the mixed shelf (properties `book`,
+    // `selecting`, `selected`, `showRibbon`; signals `tapped`, `resumed`, `longPressed`); empty without the books
+    // area.
+    virtual QUrl featuredCard() const { return {}; }
     // A book's actions and the sheets they open (`openFor(card map)`, signals `selectRequested(key)` and
     // `moveRequested(key)`); empty without the books area.
     virtual QUrl actions() const { return {}; }

@@ -742,10 +742,34 @@ Item {
                 }
             }
 
-            // The featured card stands 20 below what is above it.
+            // The featured card stands 20 below what is above it: a novel's, or, for a book read last, the
+            // Books tab's picking-up card (standing back while novels are selected).
             Item {
                 width: parent.width
-                height: featuredCard.visible ? 20 + featuredCard.height : 0
+                height: featuredCard.visible ? 20 + featuredCard.height
+                                             : featuredBook.active ? 20 + featuredBook.height : 0
+                Loader {
+                    id: featuredBook
+                    objectName: "libraryFeaturedBook"
+                    active: screen.c.featuredBook.key !== undefined && screen.c.featuredBookCard.toString().length > 0
+                    x: screen.sidePad
+                    y: 20
+                    width: parent.width - 2 * screen.sidePad
+                    height: item ? item.implicitHeight : 0
+                    source: active ? screen.c.featuredBookCard : ""
+                    opacity: screen.novelsSelecting ? 0.35 : 1
+                    enabled: !screen.novelsSelecting
+                    Behavior on opacity { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 160 } }
+                    onLoaded: {
+                        item.book = Qt.binding(() => screen.c.featuredBook)
+                        item.selecting = Qt.binding(() => screen.booksSelecting)
+                        item.showRibbon = Qt.binding(() => screen.c.showRibbons)
+                        item.tapped.connect(() => screen.c.tapBook(screen.c.featuredBook.key))
+                        item.resumed.connect(() => screen.booksSelecting ? screen.c.tapBook(screen.c.featuredBook.key)
+                                                                         : screen.c.resumeBook(screen.c.featuredBook.key))
+                        item.longPressed.connect(() => screen.bookLongPress(screen.c.featuredBook))
+                    }
+                }
                 FeaturedCard {
                     id: featuredCard
                     objectName: "libraryFeatured"

@@ -267,6 +267,7 @@ void LibraryShelfController::watchBooks()
 }
 
 QUrl LibraryShelfController::bookCard() const { return m_books.card(); }
+QUrl LibraryShelfController::featuredBookCard() const { return m_books.featuredCard(); }
 QUrl LibraryShelfController::bookActions() const { return m_books.actions(); }
 QUrl LibraryShelfController::booksShelf() const { return m_books.shelf(); }
 QString LibraryShelfController::viewMode() const { return m_viewMode->viewMode(); }
@@ -372,6 +373,7 @@ void LibraryShelfController::rebuild()
     m_statusRows.clear();
     m_sourceGroups.clear();
     m_featured.clear();
+    m_featuredBook.clear();
     m_emptyKind.clear();
     m_headerTitle.clear();
     m_categoriesPart->rebuildRail();
@@ -418,8 +420,9 @@ void LibraryShelfController::rebuild()
         if (m_current->value())
             current = CurrentSelection{m_current->value()->isBook, m_current->value()->key};
         featured = featuredShelfEntry(m_entries, current);
-        // The featured card shows a novel: when a book was read last, the novel read last takes the place.
-        if (featured && featured->isBook()) {
+        // A book read last takes the featured place with the Books tab's picking-up card; without the books
+        // area to draw it, the novel read last does.
+        if (featured && featured->isBook() && m_books.featuredCard().isEmpty()) {
             QList<ShelfEntry> novels;
             for (const ShelfEntry &entry : std::as_const(m_entries))
                 if (!entry.isBook())
@@ -429,6 +432,10 @@ void LibraryShelfController::rebuild()
     }
     if (featured && !featured->isBook())
         m_featured = itemMap(featured->novel());
+    if (featured && featured->isBook()) {
+        m_featuredBook = m_books.cardOf(featured->book());
+        m_featuredBook.insert(QStringLiteral("selected"), m_selections.books()->contains(featured->key()));
+    }
 
     const bool keepCurrent = m_prefs.keepCurrentOnShelf();
     qint64 remoteShown = 0;
@@ -440,7 +447,8 @@ void LibraryShelfController::rebuild()
         }
         const ShelfEntry &entry = m_entries.at(place.entry);
         if (entry.isBook()) {
-            // The featured card is a novel's; a book read last stays on the shelf.
+            if (featured && featured->isBook() && !keepCurrent && entry.key() == featured->key())
+                continue;
             QVariantMap card = m_books.cardOf(entry.book());
             card.insert(QStringLiteral("book"), true);
             card.insert(QStringLiteral("selected"), m_selections.books()->contains(entry.key()));
@@ -591,6 +599,18 @@ QVariantList LibraryShelfController::itemsWithStatus(const QString &statusKey) c
 void LibraryShelfController::clearSelections()
 {
     m_selections.clearAll();
+}
+
+void LibraryShelfController::resumeBook(const QString &key)
+{
+    for (const ShelfEntry &entry : std::as_const(m_entries)) {
+        if (!entry.isBook() || entry.key() != key)
+            continue;
+        const QString location = m_books.readLocation(entry.book());
+        if (!location.isEmpty())
+            emit navigate(location, QStringLiteral("book:") + key);
+        return;
+    }
 }
 
 void LibraryShelfController::tapBook(const QString &key, bool select)

@@ -54,6 +54,10 @@ class LibraryShelfController : public QObject
     Q_PROPERTY(QString shelfKind READ shelfKind NOTIFY changed)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY changed)
     Q_PROPERTY(QVariantMap featured READ featured NOTIFY changed)
+    // The book that is the current read of the mixed shelf (its card map with "selected"), drawn by
+    // `featuredBookCard` in the featured card's place; empty when a novel or nothing is featured.
+    Q_PROPERTY(QVariantMap featuredBook READ featuredBook NOTIFY changed)
+    Q_PROPERTY(QUrl featuredBookCard READ featuredBookCard CONSTANT)
     // The shelf's cards in order: novels, and the account's books that live on another device only (those carry
     // "remote" true and are drawn by `remoteCard`; they are never selected, arranged or picked).
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
@@ -112,6 +116,8 @@ public:
     QString shelfKind() const;
     QString headerTitle() const { return m_headerTitle; }
     QVariantMap featured() const { return m_featured; }
+    QVariantMap featuredBook() const { return m_featuredBook; }
+    QUrl featuredBookCard() const;
     QVariantList items() const { return m_items; }
     QVariantList statusRows() const { return m_statusRows; }
     QVariantList sourceGroups() const { return m_sourceGroups; }
@@ -159,6 +165,8 @@ public:
     Q_INVOKABLE void pressNovel(const QString &key);
     // Opens the reader at the saved chapter, or the novel page when nothing was read yet.
     Q_INVOKABLE void resumeNovel(const QString &key);
+    // Opens a book of the mixed shelf where it was left (its reader; an audiobook plays).
+    Q_INVOKABLE void resumeBook(const QString &key);
     Q_INVOKABLE void openStatusShelf(const QString &statusKey);
     // The books' shelf of one reading status, from a folded status line of the mixed shelf.
     Q_INVOKABLE void openBookStatusShelf(const QString &statusKey);
@@ -236,6 +244,7 @@ private:
     QStringList m_entryKeys;
     QString m_headerTitle;
     QVariantMap m_featured;
+    QVariantMap m_featuredBook;
     QVariantList m_items;
     qsizetype m_novelItemCount = 0;
     // Some remote book would show on the unnarrowed, unsearched shelf: the library is not empty.

@@ -142,12 +142,5 @@ QVariantMap LibraryShelfPick::pickRandom()
 
 void LibraryShelfPick::readBook(const QString &key)
 {
-    for (const ShelfEntry &entry : std::as_const(m_shelf.m_entries)) {
-        if (!entry.isBook() || entry.key() != key)
-            continue;
-        const QString location = m_shelf.m_books.readLocation(entry.book());
-        if (!location.isEmpty())
-            emit m_shelf.navigate(location, QStringLiteral("book:") + key);
-        return;
-    }
+    m_shelf.resumeBook(key);
 }
