@@ -382,6 +382,27 @@ TEST_F(BackupScreenViewTest, SignedOutTheAutoBackupSwitchIsDrawnAsStored)
     window->close();
 }
 
+// The automatic backup card carries the outlined cloud-upload icon, drawn as an outline (not the icon font's
+// filled face); the export card keeps its filled backup icon.
+TEST_F(BackupScreenViewTest, TheAutomaticBackupCardShowsTheOutlinedCloudUploadIcon)
+{
+    QQmlEngine engine;
+    const std::unique_ptr<QObject> root = showScreen(engine, 800, 800);
+    ASSERT_TRUE(root);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    const auto face = [&](const char *card) -> std::pair<QString, bool> {
+        QObject *section = findNamed(window->contentItem(), card);
+        auto *icon = section ? findNamed(section, "backupCardIcon") : nullptr;
+        auto *outlined = icon ? qobject_cast<QQuickItem *>(findNamed(icon, "glyphOutlined")) : nullptr;
+        if (!outlined)
+            return {QString(), false};
+        return {icon->property("name").toString(), outlined->isVisible()};
+    };
+    EXPECT_EQ(face("autoBackupSection"), std::make_pair(QStringLiteral("cloud_upload"), true));
+    EXPECT_EQ(face("exportCard"), std::make_pair(QStringLiteral("backup"), false));
+    window->close();
+}
+
 TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
 {
     MessageCollector messages;

@@ -17,6 +17,7 @@ BackupCard {
     readonly property bool locked: busy || CloudBackup.jobState === "uploading" || CloudBackup.jobState === "downloading"
     readonly property color failure: Qt.rgba(201 / 255, 123 / 255, 107 / 255, 1)
     icon: "cloud_upload"
+    iconOutlined: true
     title: AppLocalizations.of.tr("autoBackupTitle")
     subtitle: AppLocalizations.of.tr("autoBackupDescriptionDesktop")
 

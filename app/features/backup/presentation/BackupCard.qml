@@ -7,6 +7,8 @@ import Velmora.Components
 Rectangle {
     id: card
     property string icon
+    // The icon's outlined face instead of the icon font's filled one.
+    property bool iconOutlined: false
     property string title
     property string subtitle
     default property alias rows: body.data
@@ -24,10 +26,12 @@ Rectangle {
         Item {
             Layout.fillWidth: true
             implicitHeight: Math.max(24, titleText.implicitHeight)
-            AppIcon {
+            OutlinedGlyph {
                 id: cardIcon
+                objectName: "backupCardIcon"
                 anchors.verticalCenter: parent.verticalCenter
                 name: card.icon
+                filled: !card.iconOutlined
                 size: 20
                 color: AppColors.accent
             }
