@@ -130,17 +130,30 @@ QVariantList BookIntakeHub::jobCards() const
         ImportJobStatus status = row.status;
         QString error;
         QString bookKey;
-        if (m_tracker) {
+        std::optional<ImportJob> latest;
+        if (const auto ended = m_endedJobs.constFind(row.jobId); ended != m_endedJobs.cend()) {
+            // The tracker let this job go at its last state; the card keeps showing that state until the row
+            // itself reads done or failed. Following it again here would poll it again at once, and again at
+            // every redraw that update causes.
+            latest = *ended;
+        } else if (m_tracker) {
             ImportJobFeed *feed = m_tracker->track(row.jobId, row.sourceName);
             if (feed && !feed->property("velmoraConnected").toBool()) {
                 feed->setProperty("velmoraConnected", true);
-                connect(feed, &ImportJobFeed::updated, this, &BookIntakeHub::cardsChanged);
+                BookIntakeHub *self = const_cast<BookIntakeHub *>(this);
+                connect(feed, &ImportJobFeed::updated, self, [self, jobId = row.jobId](const ImportJob &job) {
+                    if (isTerminal(job.status))
+                        self->m_endedJobs.insert(jobId, job);
+                    emit self->cardsChanged();
+                });
             }
-            if (feed && feed->latest()) {
-                status = feed->latest()->status;
-                error = feed->latest()->errorMsg.value_or(QString());
-                bookKey = feed->latest()->bookKey.value_or(QString());
-            }
+            if (feed)
+                latest = feed->latest();
+        }
+        if (latest) {
+            status = latest->status;
+            error = latest->errorMsg.value_or(QString());
+            bookKey = latest->bookKey.value_or(QString());
         }
         QVariantMap card = serverImportCardState(catalogue, status, error, !bookKey.isEmpty()).toMap();
         card.insert(QStringLiteral("id"), row.jobId);

@@ -4,6 +4,7 @@
 #include "features/book_intake/data/share_import_handler.h"
 #include "shared/components/shelf_cards_model.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -132,6 +133,8 @@ private:
     mutable std::unique_ptr<BookImportService> m_jobService;
     mutable std::unique_ptr<ImportJobRealtime> m_jobRealtime;
     mutable std::unique_ptr<ImportJobTracker> m_tracker;
+    // Jobs the tracker stopped following at a done or failed update, with that update, by job id.
+    QHash<QString, ImportJob> m_endedJobs;
     QPointer<LocalImportQueue> m_queue;
     PendingShareStore m_pending;
     std::unique_ptr<ShareImportHandler> m_shares;
