@@ -209,7 +209,7 @@ TEST(Quit, AServerImportIsLetGoAtTheEndAndFollowedAgainAtTheNextStart)
     int polls = 0;
     api.on("GET", QStringLiteral("/books/import/j1"), [&polls](const FakeHttpRequest &) {
         ++polls;
-        return FakeHttpReply{200, "application/json", R"({"job_id":"j1","status":"processing"})"};
+        return FakeHttpReply{200, "application/json", R"({"job_id":"j1","status":"processing"})", {}};
     });
     for (int run = 0; run < 2; ++run) {
         ScopedAppScope scope;
@@ -244,13 +244,13 @@ TEST(ServerImportCards, AFailedJobKeepsItsCardAndItsErrorUntilDismissed)
     TempDataDir dataDir;
     FakeApiServer api(1);
     api.on("GET", QStringLiteral("/books/import/j1"), [](const FakeHttpRequest &) {
-        return FakeHttpReply{200, "application/json", R"({"job_id":"j1","status":"failed","error_msg":"That file is not a book."})"};
+        return FakeHttpReply{200, "application/json", R"({"job_id":"j1","status":"failed","error_msg":"That file is not a book."})", {}};
     });
     api.on("GET", QStringLiteral("/books/import/j2"), [](const FakeHttpRequest &) {
-        return FakeHttpReply{200, "application/json", R"({"job_id":"j2","status":"failed"})"};
+        return FakeHttpReply{200, "application/json", R"({"job_id":"j2","status":"failed"})", {}};
     });
     api.on("GET", QStringLiteral("/books/import/j3"), [](const FakeHttpRequest &) {
-        return FakeHttpReply{200, "application/json", R"({"job_id":"j3","status":"done"})"};
+        return FakeHttpReply{200, "application/json", R"({"job_id":"j3","status":"done"})", {}};
     });
     ScopedAppScope scope;
     scope.scope().set<Clock>(std::make_unique<FakeClock>());

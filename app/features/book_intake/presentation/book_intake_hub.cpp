@@ -125,38 +125,52 @@ QVariantList BookIntakeHub::jobCards() const
     if (!m_jobRows)
         return list;
     const AppLocalizations &catalogue = AppLocalizations::of();
-    const auto ended = [this](const QString &jobId) {
-        return std::any_of(m_endedJobs.cbegin(), m_endedJobs.cend(), [&](const EndedJob &e) { return e.jobId == jobId; });
+    const auto endedJob = [this](const QString &jobId) -> const EndedJob * {
+        const auto it = std::find_if(m_endedJobs.cbegin(), m_endedJobs.cend(),
+                                     [&](const EndedJob &e) { return e.jobId == jobId; });
+        return it == m_endedJobs.cend() ? nullptr : &*it;
     };
     for (const ActiveImportJob &row : m_jobRows->value()) {
-        if (ended(row.jobId))
-            continue; // its end arrived before its row changed
+        const EndedJob *ended = endedJob(row.jobId);
+        if (ended && ended->keepsCard)
+            continue; // its end arrived before its row changed; its kept card follows
         const QString title = row.sourceName && !row.sourceName->isEmpty() ? *row.sourceName
                                                                          : catalogue.text(L10n::discoverImportingEpubTitle);
         ImportJobStatus status = row.status;
         QString error;
         QString bookKey;
-        if (m_tracker) {
+        std::optional<ImportJob> latest;
+        if (ended) {
+            // The tracker let this job go at its last state; the card keeps showing that state until the row
+            // itself reads done or failed. Following it again here would poll it again at once, and again at
+            // every redraw that update causes.
+            latest = ended->job;
+        } else if (m_tracker) {
             ImportJobFeed *feed = m_tracker->track(row.jobId, row.sourceName);
             if (feed && !feed->property("velmoraConnected").toBool()) {
                 feed->setProperty("velmoraConnected", true);
                 const QString jobId = row.jobId;
                 auto *self = const_cast<BookIntakeHub *>(this); // the cards are made in a const look
                 connect(feed, &ImportJobFeed::updated, self, [self, jobId, title](const ImportJob &job) {
-                    // A failure's text, or a finished book's OK, would otherwise go with the row at once.
-                    const bool keep = job.status == ImportJobStatus::failed
-                                   || (job.status == ImportJobStatus::done && job.bookKey && !job.bookKey->isEmpty());
-                    if (keep && std::none_of(self->m_endedJobs.cbegin(), self->m_endedJobs.cend(),
-                                             [&](const EndedJob &e) { return e.jobId == jobId; }))
-                        self->m_endedJobs << EndedJob{jobId, title, job};
+                    if (isTerminal(job.status)
+                        && std::none_of(self->m_endedJobs.cbegin(), self->m_endedJobs.cend(),
+                                        [&](const EndedJob &e) { return e.jobId == jobId; })) {
+                        // A failure's text, or a finished book's OK, would otherwise go with the row at once.
+                        const bool keepsCard = job.status == ImportJobStatus::failed
+                                            || (job.status == ImportJobStatus::done && job.bookKey
+                                                && !job.bookKey->isEmpty());
+                        self->m_endedJobs << EndedJob{jobId, title, job, keepsCard};
+                    }
                     emit self->cardsChanged();
                 });
             }
-            if (feed && feed->latest()) {
-                status = feed->latest()->status;
-                error = feed->latest()->errorMsg.value_or(QString());
-                bookKey = feed->latest()->bookKey.value_or(QString());
-            }
+            if (feed)
+                latest = feed->latest();
+        }
+        if (latest) {
+            status = latest->status;
+            error = latest->errorMsg.value_or(QString());
+            bookKey = latest->bookKey.value_or(QString());
         }
         QVariantMap card = serverImportCardState(catalogue, status, error, !bookKey.isEmpty()).toMap();
         card.insert(QStringLiteral("id"), row.jobId);
@@ -165,6 +179,8 @@ QVariantList BookIntakeHub::jobCards() const
         list << card;
     }
     for (const EndedJob &e : m_endedJobs) {
+        if (!e.keepsCard)
+            continue;
         const QString bookKey = e.job.bookKey.value_or(QString());
         QVariantMap card = serverImportCardState(catalogue, e.job.status, e.job.errorMsg.value_or(QString()),
                                                  !bookKey.isEmpty()).toMap();
@@ -180,7 +196,7 @@ QVariantList BookIntakeHub::jobCards() const
 void BookIntakeHub::dismissJob(const QString &jobId)
 {
     const auto before = m_endedJobs.size();
-    m_endedJobs.removeIf([&](const EndedJob &e) { return e.jobId == jobId; });
+    m_endedJobs.removeIf([&](const EndedJob &e) { return e.keepsCard && e.jobId == jobId; });
     if (m_endedJobs.size() != before)
         emit cardsChanged();
 }

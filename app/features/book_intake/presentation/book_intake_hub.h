@@ -4,6 +4,7 @@
 #include "features/book_intake/data/share_import_handler.h"
 #include "shared/components/shelf_cards_model.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -134,12 +135,14 @@ private:
     mutable std::unique_ptr<BookImportService> m_jobService;
     mutable std::unique_ptr<ImportJobRealtime> m_jobRealtime;
     mutable std::unique_ptr<ImportJobTracker> m_tracker;
-    // Server jobs that ended in this run (failed, or done with a book), in the order they ended: their row leaves
-    // the unfinished jobs at once, so their cards are kept here until dismissed.
+    // Server jobs the tracker let go at done or failed in this run, in the order they ended. A failure, or a
+    // finished book, keeps its card (its row leaves the unfinished jobs at once) until dismissed; any other end
+    // shows on its row's card while the row still reads unfinished, and is not followed (so not polled) again.
     struct EndedJob {
         QString jobId;
         QString title;
         ImportJob job;
+        bool keepsCard = false;
     };
     mutable QList<EndedJob> m_endedJobs;
     QPointer<LocalImportQueue> m_queue;
