@@ -296,3 +296,33 @@ TEST(CosmeticFramePainter, ASpriteStepLooksLikeItsPhase)
 }
 
 } // namespace
+
+namespace {
+
+// The aurora's veil is its sweep stroke (radius 48, 9 wide, colours at 0.4) under a normal blur of sigma 3: at
+// radius 44.5, inside the sweep ring, a blur leaves about 0.25 of opacity, and 3.5 units beyond the stroke's outer
+// edge (radius 56) about 0.05. A stack of sharp strokes stood at about 0.42 and 0.16 there.
+TEST(CosmeticFramePainter, TheAurorasVeilIsTheStrokeUnderANormalBlur)
+{
+    const int side = 400, margin = 80; // 4 pixels a unit, with room for what the veil spreads past the square
+    QImage image(side + 2 * margin, side + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.translate(margin, margin);
+        CosmeticFramePainter frame(QStringLiteral("frame_pro_aurora"), true, false, false, [] { return std::nullopt; }, 0, 1);
+        frame.paint(p, QSizeF(side, side));
+    }
+    const auto alphaAt = [&](double radius, double degrees) {
+        const double a = degrees * M_PI / 180;
+        const QPoint at(margin + qRound(4 * (50 + radius * std::cos(a))), margin + qRound(4 * (50 + radius * std::sin(a))));
+        return qAlpha(image.pixel(at)) / 255.0;
+    };
+    for (const double degrees : {10.0, 100.0, 200.0, 290.0}) {
+        SCOPED_TRACE(degrees);
+        EXPECT_NEAR(alphaAt(44.5, degrees), 0.25, 0.05);
+        EXPECT_NEAR(alphaAt(56, degrees), 0.05, 0.03);
+    }
+}
+
+} // namespace

@@ -248,6 +248,56 @@ TEST_F(CosmeticsUiViewsTest, TileContentIsCentredInItsTile)
     }
 }
 
+// A selectable tile's whole look follows its selection over the tile's time, the border's width as well as its
+// colours: the wardrobe tile's border over 160 ms and its fill over 200 ms, the name-effect card over 140 ms.
+TEST_F(CosmeticsUiViewsTest, ATilesBorderWidthFollowsItsSelectionOverTheLooksTime)
+{
+    struct Case {
+        const char *screen;
+        const char *tile;
+        QStringList animations;
+    };
+    const Case cases[] = {
+        {"WardrobeScreen", "wardrobeTile_none",
+         {"QQuickNumberAnimation/160", "QQuickColorAnimation/160", "QQuickColorAnimation/200"}},
+        {"NameEffectPickerSheet", "effectTile_none",
+         {"QQuickNumberAnimation/140", "QQuickColorAnimation/140", "QQuickColorAnimation/140"}},
+    };
+    UiSwitches::instance().setAnimationsDisabled(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.screen);
+        InlineWindow s = InlineWindow::show(windowWith(QByteArray(c.screen) + " { anchors.fill: parent }"), 800, 900);
+        ASSERT_TRUE(s.window);
+        if (auto *model = s.root->findChild<WardrobeModel *>())
+            ASSERT_TRUE(loadWardrobe(*model, QStringLiteral("frame_pearls"), std::nullopt));
+        QQuickItem *tile = nullptr;
+        settleUntil([&] { return (tile = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), c.tile))); });
+        ASSERT_TRUE(tile);
+        // The tile's own flag, flipped and back (a Behavior makes its animation on its first change).
+        const bool was = tile->property("selected").toBool();
+        tile->setProperty("selected", !was);
+        QTest::qWait(300);
+        tile->setProperty("selected", was);
+        QTest::qWait(300);
+        QStringList made;
+        // The tile's own Behaviors and those of its border (the border's are the pen's children).
+        QObjectList behaviors = tile->children();
+        if (QObject *border = tile->property("border").value<QObject *>())
+            behaviors += border->children();
+        for (QObject *behavior : behaviors) {
+            QObject *animation = behavior->inherits("QQuickBehavior") ? behavior->property("animation").value<QObject *>() : nullptr;
+            if (animation)
+                made << QString::fromLatin1(animation->metaObject()->className()) + QLatin1Char('/')
+                            + QString::number(animation->property("duration").toInt());
+        }
+        made.sort();
+        QStringList wanted = c.animations;
+        wanted.sort();
+        EXPECT_EQ(made.join(' ').toStdString(), wanted.join(' ').toStdString());
+    }
+    UiSwitches::instance().setAnimationsDisabled(true);
+}
+
 TEST_F(CosmeticsUiViewsTest, TilesAreKeyboardAndScreenReaderStops)
 {
     MessageCollector messages;

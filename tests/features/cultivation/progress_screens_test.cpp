@@ -520,6 +520,8 @@ TEST_F(ProgressScreensTest, AnAuthorsAvatarTakesItsLookFromTheRankAndTheWornCosm
         AuthorAvatar { objectName: "framed"; size: 40; emoji: "🦉"; rank: 9; frameId: "frame_ivy" }
         AuthorAvatar { objectName: "large"; size: 64; emoji: "🦉"; rank: 9; frameId: "frame_ivy" }
         AuthorAvatar { objectName: "featured"; size: 40; emoji: "🦉"; rank: 9; frameId: "frame_ivy"; featured: true }
+        AuthorAvatar { objectName: "ringedArt"; size: 40; emoji: "🐢"; rank: 3; avatarId: "ghost" }
+        AuthorAvatar { objectName: "framedArt"; size: 40; emoji: "🦉"; rank: 9; frameId: "frame_ivy"; avatarId: "ghost" }
         NameEffectsSuppressed {
             width: 40; height: 40
             AuthorAvatar { objectName: "hushed"; size: 40; emoji: "🦉"; rank: 9; frameId: "frame_ivy"; avatarId: "ghost" }
@@ -537,6 +539,12 @@ TEST_F(ProgressScreensTest, AnAuthorsAvatarTakesItsLookFromTheRankAndTheWornCosm
     EXPECT_FALSE(part("framed", "authorRing")->property("visible").toBool());
     EXPECT_TRUE(part("framed", "authorFrame")->property("visible").toBool());
     EXPECT_EQ(pixels("framed", "authorDiscEmoji"), 15);
+    // Art that is not had shows its fallback emoji at 0.62 of the art's own size (the disc's inner side).
+    const auto artSide = [&](const char *avatar) { return part(avatar, "authorArt")->property("width").toDouble(); };
+    EXPECT_DOUBLE_EQ(artSide("ringedArt"), 34);
+    EXPECT_EQ(pixels("ringedArt", "authorDiscEmoji"), qRound(0.62 * 34));
+    EXPECT_EQ(pixels("framedArt", "authorDiscEmoji"), qRound(0.62 * artSide("framedArt")));
+    EXPECT_EQ(pixels("plain", "authorEmoji"), qRound(0.62 * artSide("plain")));
     // Sprites for a small frame in a list; a large or featured avatar's frame is painted live.
     EXPECT_GT(part("framed", "authorFrame")->property("spriteSteps").toInt(), 0);
     EXPECT_EQ(part("large", "authorFrame")->property("spriteSteps").toInt(), 0);

@@ -8,6 +8,7 @@
 #include "support/inline_window.h"
 #include "support/temp_data_dir.h"
 
+#include <QEasingCurve>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -60,6 +61,74 @@ TEST(OnboardingLooks, TourRowsSetTitleAndBodyAtTheirHalfSizes)
     const QList<QObject *> bodyOnly = textsIn(bare.root.get());
     ASSERT_EQ(bodyOnly.size(), 1);
     EXPECT_NEAR(drawnPixels(bodyOnly[0]), 14.5, 0.01);
+}
+
+// A row lights its box with the ease-out curve (0, 0, 0.58, 1) over 280 ms; its icon box and words follow
+// linearly.
+TEST(OnboardingLooks, TourRowsLightTheirBoxWithTheEaseOutCurve)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerQmlModules();
+    InlineWindow row = showItem(R"(TourRow { objectName: "row"; width: 400; title: "Offline reading"; body: "Download once" })");
+    ASSERT_TRUE(row.window);
+    // A Behavior makes its animation on its first change.
+    QObject *tourRow = findNamed(row.root.get(), "row");
+    ASSERT_TRUE(tourRow);
+    tourRow->setProperty("active", true);
+    QTest::qWait(350);
+    QList<QEasingCurve> curved;
+    int linear = 0;
+    // Each colour change is a Behavior; its animation is the Behavior's, not a child object.
+    for (QObject *behavior : row.root->findChildren<QObject *>()) {
+        if (!behavior->inherits("QQuickBehavior"))
+            continue;
+        QObject *animation = behavior->property("animation").value<QObject *>();
+        ASSERT_TRUE(animation && animation->inherits("QQuickColorAnimation"));
+        EXPECT_EQ(animation->property("duration").toInt(), 280);
+        const QEasingCurve curve = animation->property("easing").value<QEasingCurve>();
+        if (curve.type() == QEasingCurve::Linear)
+            ++linear;
+        else
+            curved << curve;
+    }
+    ASSERT_EQ(curved.size(), 1);
+    EXPECT_EQ(curved[0].type(), QEasingCurve::BezierSpline);
+    const QEasingCurve easeOut = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return c;
+    }();
+    for (const double x : {0.25, 0.5, 0.75})
+        EXPECT_NEAR(curved[0].valueForProgress(x), easeOut.valueForProgress(x), 1e-3) << x;
+    EXPECT_EQ(linear, 4);
+}
+
+// The theme slide's cards change look over 200 ms with the same ease-out curve.
+TEST(OnboardingLooks, ThemeCardsChangeLookWithTheEaseOutCurve)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerQmlModules();
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
+    InlineWindow slide = showItem(R"(ChooseThemeSlide { width: 600; height: 600 })");
+    ASSERT_TRUE(slide.window);
+    QTest::qWait(1300); // the entrance
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    QTest::qWait(300);
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    int looks = 0;
+    for (QObject *behavior : slide.root->findChildren<QObject *>()) {
+        QObject *animation = behavior->inherits("QQuickBehavior") ? behavior->property("animation").value<QObject *>() : nullptr;
+        if (!animation || animation->property("duration").toInt() != 200)
+            continue;
+        ++looks;
+        const QEasingCurve curve = animation->property("easing").value<QEasingCurve>();
+        EXPECT_NEAR(curve.valueForProgress(0.5), easeOut.valueForProgress(0.5), 1e-3);
+    }
+    EXPECT_GT(looks, 0);
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Dark);
 }
 
 TEST(OnboardingLooks, PagesLineAndEmblemCastBlurredShadows)

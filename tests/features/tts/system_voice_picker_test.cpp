@@ -308,6 +308,60 @@ TEST_F(SystemVoicePickerTest, AnEngineWithoutVoicesShowsTheEmptyState)
     EXPECT_TRUE(model.rows().isEmpty());
 }
 
+// A language chip off is on the raised surface with a hairline border; its whole box (fill, border colour and
+// border width) follows the choice over 120 ms.
+TEST_F(SystemVoicePickerTest, TheLanguageChipsFollowTheChoiceOverTheirStyleTime)
+{
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Tts();
+    UiSwitches::instance().setAnimationsDisabled(false);
+    bindVoices();
+    scope.scope().set<TtsPlayback>(std::move(playback));
+    QQmlEngine qml;
+    qml.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&qml);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Theme
+import Velmora.Tts
+ApplicationWindow { visible: true; width: 800; height: 820; property color raised: AppColors.surfaceRaised
+    SystemVoicePickerScreen { anchors.fill: parent } }
+)", QUrl(QStringLiteral("qrc:/test/PickerWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    auto *model = qobject_cast<SystemVoicePickerModel *>(findNamed(window->contentItem(), "systemVoicePickerModel"));
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(pumpUntil(*clock, [&] { return model->status() == "ready"; })) << model->status().toStdString();
+    QQuickItem *chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (chip = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "systemVoiceChip_en"))); }));
+    EXPECT_EQ(chip->property("color").value<QColor>(), root->property("raised").value<QColor>());
+    // Chosen and back: the chip stays the same item (made again, it would jump to its new look) and its
+    // Behaviors play (a Behavior makes its animation on its first change).
+    const QPointer<QQuickItem> same(chip);
+    model->setProperty("languageFilter", QStringLiteral("en"));
+    QTest::qWait(250);
+    model->setProperty("languageFilter", QString());
+    QTest::qWait(250);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "systemVoiceChip_en")), same.data());
+    QStringList made;
+    QObjectList behaviors = chip->children();
+    if (QObject *border = chip->property("border").value<QObject *>())
+        behaviors += border->children();
+    for (QObject *behavior : behaviors) {
+        QObject *animation = behavior->inherits("QQuickBehavior") ? behavior->property("animation").value<QObject *>() : nullptr;
+        if (animation)
+            made << QString::fromLatin1(animation->metaObject()->className()) + QLatin1Char('/')
+                        + QString::number(animation->property("duration").toInt());
+    }
+    made.sort();
+    EXPECT_EQ(made.join(' ').toStdString(), "QQuickColorAnimation/120 QQuickColorAnimation/120 QQuickNumberAnimation/120");
+    UiSwitches::instance().setAnimationsDisabled(true);
+}
+
 TEST_F(SystemVoicePickerTest, ThePagePictured)
 {
     registerDesignSystemQml();

@@ -1,7 +1,9 @@
 // The seven frames whose ornament is the ring itself.
 #include "features/cosmetics/painting/frame_painter.h"
 #include "features/cosmetics/painting/paint_support.h"
+#include "shared/components/image_blur.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -129,19 +131,25 @@ void CosmeticFramePainter::_aurora()
             _c->setBrush(Qt::NoBrush);
             _c->drawEllipse(QPointF(50, 50), 48, 48);
         } else {
-            // The soft veil: a blur of sigma 3 approximated by concentric strokes whose opacities follow the
-            // normal curve across the ring's width.
-            const int layers = 7;
-            for (int k = 0; k < layers; ++k) {
-                const double spread = (k - (layers - 1) / 2.0) * 1.5;
-                const double weight = std::exp(-(spread * spread) / (2 * 3.0 * 3.0));
-                std::vector<QColor> layer;
-                for (const QColor &c : veil)
-                    layer.push_back(withAlpha(c, c.alphaF() * weight * 0.45));
-                _c->setPen(QPen(QBrush(sweepGradient(QPointF(50, 50), layer, {}, turn)), 9));
-                _c->setBrush(Qt::NoBrush);
-                _c->drawEllipse(QPointF(50, 50), 48 + spread, 48 + spread);
+            // The soft veil: the stroke drawn apart at the canvas's own pixel size and blurred by a normal blur of
+            // sigma 3 units, then laid on the canvas. The piece reaches three sigmas past the stroke on every side.
+            const double scale = std::sqrt(std::abs(_c->combinedTransform().determinant()));
+            const double reach = 48 + 4.5 + 9;
+            const QRectF area(50 - reach, 50 - reach, 2 * reach, 2 * reach);
+            const int px = std::max(1, static_cast<int>(std::ceil(area.width() * scale)));
+            QImage piece(px, px, QImage::Format_ARGB32_Premultiplied);
+            piece.fill(Qt::transparent);
+            {
+                QPainter veilPainter(&piece);
+                veilPainter.setRenderHint(QPainter::Antialiasing);
+                veilPainter.scale(px / area.width(), px / area.height());
+                veilPainter.translate(-area.topLeft());
+                veilPainter.setPen(QPen(QBrush(sweepGradient(QPointF(50, 50), veil, {}, turn)), 9));
+                veilPainter.setBrush(Qt::NoBrush);
+                veilPainter.drawEllipse(QPointF(50, 50), 48, 48);
             }
+            blurImage(piece, 3 * px / area.width());
+            _c->drawImage(area, piece);
         }
     }
     _sweepRing(colours, 47.5, 2.5, turn);

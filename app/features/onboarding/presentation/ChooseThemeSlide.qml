@@ -204,9 +204,9 @@ Item {
                         color: selected ? AppColors.accentDim : AppColors.surface
                         border.width: selected ? 1.6 : 0.8
                         border.color: selected ? AppColors.accent : AppColors.hairline
-                        Behavior on border.width { NumberAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
-                        Behavior on border.color { ColorAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
-                        Behavior on color { ColorAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
+                        Behavior on border.width { NumberAnimation { duration: root.lookMs; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+                        Behavior on border.color { ColorAnimation { duration: root.lookMs; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+                        Behavior on color { ColorAnimation { duration: root.lookMs; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
                         Column {
                             id: appColumn
                             x: 8; y: 8
@@ -299,8 +299,8 @@ Item {
                             color: readerCard.modelData.bg
                             border.width: readerCard.modelData.selected ? 1.6 : 0.8
                             border.color: readerCard.modelData.selected ? AppColors.accent : AppColors.hairline
-                            Behavior on border.width { NumberAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
-                            Behavior on border.color { ColorAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
+                            Behavior on border.width { NumberAnimation { duration: root.lookMs; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+                            Behavior on border.color { ColorAnimation { duration: root.lookMs; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
                             Column {
                                 x: 8; y: 8
                                 width: parent.width - 16
@@ -359,9 +359,9 @@ Item {
                 border.color: choices.eink ? AppColors.accent : AppColors.hairline
                 opacity: root.entrance.readerHeader
                 transform: Rise { value: root.entrance.readerHeader }
-                Behavior on border.width { NumberAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
-                Behavior on border.color { ColorAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
-                Behavior on color { ColorAnimation { duration: root.lookMs; easing.type: Easing.OutQuad } }
+                Behavior on border.width { NumberAnimation { duration: root.lookMs; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+                Behavior on border.color { ColorAnimation { duration: root.lookMs; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+                Behavior on color { ColorAnimation { duration: root.lookMs; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
                 AppIcon {
                     id: einkIcon
                     x: 14

@@ -25,7 +25,7 @@ Item {
         height: Math.max(30, words.height + 5) + 12
         radius: 12
         color: root.active ? AppColors.surface : "transparent"
-        Behavior on color { ColorAnimation { duration: root.fade; easing.type: Easing.OutQuad } }
+        Behavior on color { ColorAnimation { duration: root.fade; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
         Rectangle {
             x: 8
             y: 6

@@ -250,22 +250,23 @@ void SystemVoicePickerModel::rebuild()
     };
     const QHash<QString, QList<DeviceVoice>> everyVoice = byLanguage(m_voices);
 
-    // The chips always count every voice; the search narrows only the list.
-    m_chips.clear();
-    m_chips.append(QVariantMap{{QStringLiteral("language"), QString()},
+    // The chips always count every voice; the search narrows only the list. Which chip is chosen follows the
+    // filter in the view, so a choice leaves the chips in place and their look can follow it.
+    QVariantList chips;
+    chips.append(QVariantMap{{QStringLiteral("language"), QString()},
                                {QStringLiteral("label"), L10n::libraryCategoryAll()},
-                               {QStringLiteral("count"), -1},
-                               {QStringLiteral("selected"), m_filter.isEmpty()}});
+                               {QStringLiteral("count"), -1}});
     for (const QString &language : languages) {
         const QList<DeviceVoice> voices = everyVoice.value(language);
         const int count = int(voices.size());
         const QString region = voices.isEmpty() ? QString() : voices.first().regionCode();
         const QString label = (ttsFlagEmoji(language, region) + u' ' + ttsLanguageDisplayName(language)).trimmed();
-        m_chips.append(QVariantMap{{QStringLiteral("language"), language},
-                                   {QStringLiteral("label"), label},
-                                   {QStringLiteral("count"), count},
-                                   {QStringLiteral("selected"), m_filter == language}});
+        chips.append(QVariantMap{{QStringLiteral("language"), language},
+                                 {QStringLiteral("label"), label},
+                                 {QStringLiteral("count"), count}});
     }
+    const bool chipsChanged = chips != m_chips;
+    m_chips = std::move(chips);
 
     m_rows.clear();
     const QList<DeviceVoice> passing = SystemVoiceRules::filtered(m_voices, m_query, m_filter);
@@ -302,5 +303,7 @@ void SystemVoicePickerModel::rebuild()
         }
     }
     m_rowModel->setRows(m_rows);
+    if (chipsChanged)
+        emit this->chipsChanged();
     emit rowsChanged();
 }

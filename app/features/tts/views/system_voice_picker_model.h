@@ -42,7 +42,7 @@ class SystemVoicePickerModel : public QObject
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY rowsChanged)
     Q_PROPERTY(QString languageFilter READ languageFilter WRITE setLanguageFilter NOTIFY rowsChanged)
     // {language ("" for all), label, count (−1 for all), selected}
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY rowsChanged)
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
     // {kind: "default" | "header" | "voice", ...}; empty when no voice passes. The list shows them through
     // rowModel, which holds the same rows.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
@@ -80,6 +80,7 @@ public:
 
 signals:
     void rowsChanged();
+    void chipsChanged();
 
 private:
     void rebuild();

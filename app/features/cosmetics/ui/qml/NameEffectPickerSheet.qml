@@ -57,6 +57,8 @@ Item {
         border.color: selected ? Qt.alpha(AppColors.accent, 0.75) : AppColors.border
         border.width: selected ? 1.1 : 0.8
         Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 140 } }
+        Behavior on border.color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 140 } }
+        Behavior on border.width { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 140 } }
         Accessible.role: Accessible.Button
         Accessible.name: label
         Accessible.selected: selected

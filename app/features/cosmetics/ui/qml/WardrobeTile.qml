@@ -28,6 +28,7 @@ Rectangle {
     border.color: selected ? AppColors.accent : wearing ? Qt.alpha(AppColors.accent, 0.45) : AppColors.hairline
     Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 200 } }
     Behavior on border.color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 160 } }
+    Behavior on border.width { NumberAnimation { duration: UiSwitches.animationsDisabled ? 0 : 160 } }
     Accessible.role: Accessible.Button
     Accessible.name: wearing ? name + ", " + AppLocalizations.of.tr("wardrobeWearing") : name
     Accessible.selected: selected

@@ -56,7 +56,8 @@ Item {
         textFormat: Text.PlainText
         // The colour emoji face first: the default text face draws some emoji (the default 🐵) in black.
         font.family: AppTheme.emojiFamily
-        font.pixelSize: Math.max(1, Math.round(avatar.size / 2))
+        // Art not had yet shows its fallback at 0.62 of the art's side, as the art itself would.
+        font.pixelSize: Math.max(1, Math.round(avatar.wearsArt ? 0.62 * art.width : avatar.size / 2))
     }
     AuthorRing {
         objectName: "authorRing"
@@ -83,7 +84,8 @@ Item {
             text: avatar.shownEmoji
             textFormat: Text.PlainText
             font.family: AppTheme.emojiFamily
-            font.pixelSize: Math.max(1, Math.round((avatar.wearsFrame ? 0.38 : 0.42) * avatar.size))
+            font.pixelSize: Math.max(1, Math.round(avatar.wearsArt ? 0.62 * art.width
+                                                                   : (avatar.wearsFrame ? 0.38 : 0.42) * avatar.size))
         }
     }
     AvatarArt {

@@ -133,14 +133,19 @@ Rectangle {
                 delegate: Rectangle {
                     id: chip
                     required property var modelData
+                    readonly property bool selected: picker.languageFilter === modelData.language
                     height: 34
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     width: chipRow.implicitWidth + 28
+                    objectName: "systemVoiceChip_" + (modelData.language || "all")
                     radius: 20
-                    color: modelData.selected ? screen.tint(AppColors.accent, 0.14) : AppColors.surface
-                    border.width: modelData.selected ? 1 : 0.5
-                    border.color: modelData.selected ? AppColors.accent : AppColors.hairline
+                    color: selected ? screen.tint(AppColors.accent, 0.14) : AppColors.surfaceRaised
+                    border.width: selected ? 1 : 0.5
+                    border.color: selected ? AppColors.accent : AppColors.hairline
+                    // The whole box follows the choice: fill, border colour and border width.
                     Behavior on color { ColorAnimation { duration: 120 } }
+                    Behavior on border.color { ColorAnimation { duration: 120 } }
+                    Behavior on border.width { NumberAnimation { duration: 120 } }
                     Row {
                         id: chipRow
                         anchors.centerIn: parent
@@ -148,23 +153,23 @@ Rectangle {
                         Text {
                             textFormat: Text.PlainText
                             text: chip.modelData.label
-                            color: chip.modelData.selected ? AppColors.accentInk : AppColors.text
+                            color: chip.selected ? AppColors.accentInk : AppColors.text
                             font.pixelSize: 13
-                            font.weight: chip.modelData.selected ? Font.DemiBold : Font.Normal
+                            font.weight: chip.selected ? Font.DemiBold : Font.Normal
                         }
                         Text {
                             textFormat: Text.PlainText
                             visible: chip.modelData.count >= 0
                             text: chip.modelData.count
-                            color: chip.modelData.selected ? screen.tint(AppColors.accent, 0.8) : AppColors.textSecondary
-                            font.family: "monospace"
+                            color: chip.selected ? screen.tint(AppColors.accent, 0.8) : AppColors.textSecondary
+                            font.family: AppTheme.monoFamily
                             font.pixelSize: 12
                         }
                     }
                     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: picker.languageFilter = chip.modelData.language }
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.label
-                    Accessible.checked: modelData.selected
+                    Accessible.checked: selected
                 }
             }
             Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
@@ -248,7 +253,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: ((row ? row.flag : "") + " " + (row ? row.name : "")).trim()
             color: AppColors.textSecondary
-            font.family: "monospace"
+            font.family: AppTheme.monoFamily
             font.pixelSize: 11
             font.weight: Font.DemiBold
             font.letterSpacing: 1.2
@@ -308,7 +313,7 @@ Rectangle {
                 }
                 Row {
                     spacing: 6
-                    Text { text: voice.row ? voice.row.locale : ""; textFormat: Text.PlainText; font.family: "monospace"; font.pixelSize: 11; color: AppColors.textSecondary }
+                    Text { text: voice.row ? voice.row.locale : ""; textFormat: Text.PlainText; font.family: AppTheme.monoFamily; font.pixelSize: 11; color: AppColors.textSecondary }
                     Repeater {
                         model: voice.row ? voice.row.badges : []
                         delegate: Rectangle {
