@@ -1839,6 +1839,10 @@ TEST(SettingsViews, AScreenReaderWalksEachSettingsPageRowByRow)
         {"/settings/ai", {}, {"keyVisibility"}},
         {"/settings/faq", {"tutorialRow", "faq_0", "faq_1"}, {}},
         {"/settings/tts-filters", {"rulesCount"}, {}},
+        // The preview, the shortcuts row and a card's switch row read as one; a card's pills, the font tiles and
+        // the swatches stay stops of their own, also in a spacing section.
+        {"/settings/reader-prefs", {"previewLine0", "shortcutsRow", "followDevice"},
+         {"fontTile_*", "swatch_sepia", "custom_paragraphSpacing"}},
         // Last: the two storage tiles are looked at again below.
         {"/settings/storage", {"storageTotal"}, {"storageTile0", "storageTile1"}},
     };
