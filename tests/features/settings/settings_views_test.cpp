@@ -1814,6 +1814,10 @@ TEST(SettingsViews, AScreenReaderWalksEachSettingsPageRowByRow)
         c.execute(QStringLiteral("INSERT OR IGNORE INTO user_books (book_key, title, format, source, created_at) "
                                  "VALUES ('walkpdf', 'Walked Atlas', 'pdf', 'local', 0)"));
     }));
+    TtsFilterRule rule;
+    rule.pattern = QStringLiteral("***");
+    rule.enabled = true;
+    runTask(ReaderPrefsNotifier::instance().addTtsFilterRule(rule));
     const QString base = AppPaths::documentsPath();
     for (int i = 0; i < 3; ++i)
         writeBytes(base + QStringLiteral("/chapters/src_walk/%1.txt").arg(i), 9000);
@@ -1838,7 +1842,8 @@ TEST(SettingsViews, AScreenReaderWalksEachSettingsPageRowByRow)
         {"/settings/ambience", {"autoStart"}, {"ambientBed"}},
         {"/settings/ai", {}, {"keyVisibility"}},
         {"/settings/faq", {"tutorialRow", "faq_0", "faq_1"}, {}},
-        {"/settings/tts-filters", {"rulesCount"}, {}},
+        // A rule row is a stop of its own whose switch stays a stop inside it.
+        {"/settings/tts-filters", {"rulesCount"}, {"ruleSwitch"}},
         // The preview, the shortcuts row and a card's switch row read as one; a card's pills, the font tiles and
         // the swatches stay stops of their own, also in a spacing section.
         {"/settings/reader-prefs", {"previewLine0", "shortcutsRow", "followDevice"},
