@@ -108,9 +108,9 @@ TEST_P(ScreenReaderPages, EntriesAreStopsAndCardsKeepTheirControls)
 INSTANTIATE_TEST_SUITE_P(
     Pages, ScreenReaderPages,
     ::testing::Values(
-        // The reminder reads as one switch; the export card keeps its buttons as stops.
+        // The reminder reads as one switch, with its state; the export card keeps its buttons as stops.
         PageCase{"backup", "BackupScreen", "Velmora.Backup", nullptr, "reminderSwitch", "Remind me to back up",
-                 QAccessible::Button, "exportStart"},
+                 QAccessible::CheckBox, "exportStart"},
         // The section headers are stops of their own, read as one.
         PageCase{"update status", "LibraryUpdateStatusScreen", "Velmora.LibraryUpdates", nullptr, "autoSectionHeader",
                  "CHECKED AUTOMATICALLY", QAccessible::StaticText, nullptr},

@@ -1,6 +1,7 @@
 #include "shared/components/merged_reader_stop.h"
 
 #include <QAccessible>
+#include <QMetaMethod>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -20,6 +21,18 @@ QQmlAttachedPropertiesFunc accessibleAttacher(QQuickItem *carrier)
         if (QLatin1String(child->metaObject()->className()) == QLatin1String("QQuickAccessibleAttached"))
             attach = qmlAttachedPropertiesFunction(carrier, child->metaObject());
     return attach;
+}
+
+// Calls `slot` of `receiver` whenever `object`'s property `name` changes.
+void followProperty(QObject *object, const char *name, QObject *receiver, const char *slot)
+{
+    const int index = object->metaObject()->indexOfProperty(name);
+    if (index < 0)
+        return;
+    const QMetaMethod notify = object->metaObject()->property(index).notifySignal();
+    const int method = receiver->metaObject()->indexOfSlot(slot);
+    if (notify.isValid() && method >= 0)
+        QObject::connect(object, notify, receiver, receiver->metaObject()->method(method), Qt::UniqueConnection);
 }
 
 } // namespace
@@ -63,14 +76,17 @@ void MergedReaderStop::apply()
     QStringList texts;
     const QPointer<QQuickItem> control = m_control;
     const bool heading = m_heading;
+    const bool checkState[] = {m_checkable, m_radio, m_checked};
     m_control = nullptr;
     m_heading = false;
     if (m_active && m_target && m_attach)
         gather(m_target, texts, QString());
     // A heading reads as one only when it is all the stop says (a section label).
     m_heading = m_heading && texts.size() == 1;
+    readCheckState();
     const QString text = texts.join(QStringLiteral(", "));
-    if (text != m_text || control != m_control || heading != m_heading) {
+    if (text != m_text || control != m_control || heading != m_heading || checkState[0] != m_checkable
+        || checkState[1] != m_radio || checkState[2] != m_checked) {
         m_text = text;
         emit contentChanged();
     }
@@ -114,10 +130,37 @@ void MergedReaderStop::gather(QQuickItem *item, QStringList &texts, const QStrin
         const bool control = child->inherits("QQuickAbstractButton") || role == int(QAccessible::Button)
                              || role == int(QAccessible::CheckBox) || role == int(QAccessible::RadioButton)
                              || role == int(QAccessible::Link) || role == int(QAccessible::MenuItem);
-        if (control && !m_control && child->isEnabled())
+        if (control && !m_control && child->isEnabled()) {
             m_control = child;
+            // A switch's or a radio button's state read by the stop follows the control.
+            followProperty(child, "checked", this, "deferApply()");
+            if (accessible)
+                followProperty(accessible, "checked", this, "deferApply()");
+        }
         gather(child, texts, above);
     }
+}
+
+// Whether the stop's control is a switch, check box or radio button, and whether it is on: from the role and state
+// the control gives a screen reader (a row drawn by hand says them through its accessible role), else from the
+// control itself.
+void MergedReaderStop::readCheckState()
+{
+    m_checkable = m_radio = m_checked = false;
+    QQuickItem *control = m_control;
+    if (!control)
+        return;
+    QObject *accessible = qmlAttachedPropertiesObject(control, m_attach, false);
+    const int role = accessible ? accessible->property("role").toInt() : int(QAccessible::NoRole);
+    const bool button = control->inherits("QQuickAbstractButton");
+    m_radio = role == int(QAccessible::RadioButton) || control->inherits("QQuickRadioButton");
+    m_checkable = m_radio || role == int(QAccessible::CheckBox) || control->inherits("QQuickCheckBox")
+                  || control->inherits("QQuickSwitch") || (accessible && accessible->property("checkable").toBool())
+                  || (button && control->property("checkable").toBool());
+    if (!m_checkable)
+        return;
+    m_checked = (accessible && accessible->property("checked").toBool())
+                || (button && control->property("checked").toBool());
 }
 
 bool MergedReaderStop::press()
@@ -125,9 +168,17 @@ bool MergedReaderStop::press()
     QQuickItem *control = m_control;
     if (!control)
         return false;
-    // A button answers as to a click (its own accessible press is not reachable from outside the toolkit).
-    if (control->inherits("QQuickAbstractButton") && QMetaObject::invokeMethod(control, "clicked"))
-        return true;
+    // A button answers as to a click (its own accessible press is not reachable from outside the toolkit): a
+    // switch or check box turns over first and says so, a radio button only when it is not chosen yet.
+    if (control->inherits("QQuickAbstractButton")) {
+        if (control->property("checkable").toBool()
+            && !(control->property("autoExclusive").toBool() && control->property("checked").toBool())) {
+            QMetaObject::invokeMethod(control, "toggle");
+            QMetaObject::invokeMethod(control, "toggled");
+        }
+        if (QMetaObject::invokeMethod(control, "clicked"))
+            return true;
+    }
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(control);
     if (!node || !node->actionInterface())
         return false;

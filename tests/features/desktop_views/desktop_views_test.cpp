@@ -30,6 +30,7 @@
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QQmlEngine>
@@ -433,6 +434,97 @@ LibrarySearchEntry paletteEntry(const QString &key, const QString &title)
 } // namespace
 
 // The palette stands over the dimmed window on a strong shadow of its own, under its rounded panel.
+// Walked by a screen reader, each action of the shortcuts page is a stop of its own with its chords stops inside
+// it; recording from a chord's chip or from the add button still takes the keys typed in the window, also after
+// the rows were made anew by an earlier recording, and a Tab while recording is a refused chord, not a move.
+TEST(DesktopViews, EachShortcutRowIsAStopAndRecordingKeepsTheKeys)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ScreenRegistry::instance().registerScreen(
+        QStringLiteral("KeyboardShortcutsScreen"),
+        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
+    ShownRoot root(1000);
+    ASSERT_TRUE(root.show());
+    QQuickWindow &window = root.window;
+    AppRouter::instance().go(QStringLiteral("/settings/shortcuts"));
+    ShortcutEditor *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = findObject<ShortcutEditor>(window.contentItem())); }));
+    const QString find = QStringLiteral("reader.find_in_book");
+    const auto add = [&](const QString &id) {
+        return qobject_cast<QQuickItem *>(findNamed(window.contentItem(), QStringLiteral("shortcut-add-") + id));
+    };
+    const auto stopOf = [](QQuickItem *item) -> QQuickItem * {
+        for (QQuickItem *up = item ? item->parentItem() : nullptr; up; up = up->parentItem())
+            if (up->property("walkStop").toBool())
+                return up;
+        return nullptr;
+    };
+    // The chips of an action's row, in order, as a screen reader names them.
+    const auto chips = [&](const QString &id) {
+        QList<QQuickItem *> out;
+        QQuickItem *row = add(id);
+        while (row && !QByteArray(row->metaObject()->className()).startsWith("ShortcutRow"))
+            row = row->parentItem();
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (QByteArray(child->metaObject()->className()).startsWith("ChordChip"))
+                    out << child;
+                walk(child);
+            }
+        };
+        if (row)
+            walk(row);
+        std::sort(out.begin(), out.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF()).x() < b->mapToScene(QPointF()).x(); });
+        return out;
+    };
+    const auto click = [&](QQuickItem *item) {
+        QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    ASSERT_TRUE(waitUntil([&] { return stopOf(add(find)) && !chips(find).isEmpty(); }));
+
+    // One stop per action, not merged; the chip is a stop inside its row's stop.
+    QQuickItem *findStop = stopOf(add(find));
+    QQuickItem *otherStop = stopOf(add(QStringLiteral("app.search_everything")));
+    ASSERT_TRUE(findStop && otherStop);
+    EXPECT_NE(findStop, otherStop);
+    EXPECT_FALSE(findStop->property("mergeDescendants").toBool());
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(findStop);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::Grouping);
+    const auto reaches = [](auto &&self, QAccessibleInterface *n, QObject *target) -> bool {
+        for (int i = 0; n && i < n->childCount(); ++i)
+            if (n->child(i)->object() == target || self(self, n->child(i), target))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(reaches(reaches, node, chips(find).first()));
+
+    // The Ctrl+F chip: a Tab is refused and moves nothing, then Ctrl+Shift+F ends the recording.
+    QQuickItem *chip = chips(find).first();
+    ASSERT_EQ(chip->property("chord").toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Ctrl+F"));
+    click(chip);
+    ASSERT_TRUE(waitUntil([&] { return editor->recording(); }));
+    QQuickItem *focused = window.activeFocusItem();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::qWait(50);
+    EXPECT_TRUE(editor->recording()) << "a Tab ended the recording";
+    EXPECT_EQ(window.activeFocusItem(), focused) << "a Tab moved the focus while recording";
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitUntil([&] { return !editor->recording(); })) << "the typed chord never reached the recorder";
+    // The rows were made anew: the add button of the new row records too.
+    ASSERT_TRUE(waitUntil([&] { return add(find) && stopOf(add(find)); }));
+    click(add(find));
+    ASSERT_TRUE(waitUntil([&] { return editor->recording(); }));
+    QTest::keyClick(&window, Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitUntil([&] { return !editor->recording(); })) << "the second recording lost the keys";
+    editor->resetAction(find);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QTest::qWait(100);
+}
+
 TEST(DesktopViews, ThePaletteCastsItsShadow)
 {
     TempDataDir dataDir;

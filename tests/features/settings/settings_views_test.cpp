@@ -1814,6 +1814,10 @@ TEST(SettingsViews, AScreenReaderWalksEachSettingsPageRowByRow)
         c.execute(QStringLiteral("INSERT OR IGNORE INTO user_books (book_key, title, format, source, created_at) "
                                  "VALUES ('walkpdf', 'Walked Atlas', 'pdf', 'local', 0)"));
     }));
+    TtsFilterRule rule;
+    rule.pattern = QStringLiteral("***");
+    rule.enabled = true;
+    runTask(ReaderPrefsNotifier::instance().addTtsFilterRule(rule));
     const QString base = AppPaths::documentsPath();
     for (int i = 0; i < 3; ++i)
         writeBytes(base + QStringLiteral("/chapters/src_walk/%1.txt").arg(i), 9000);
@@ -1838,9 +1842,15 @@ TEST(SettingsViews, AScreenReaderWalksEachSettingsPageRowByRow)
         {"/settings/ambience", {"autoStart"}, {"ambientBed"}},
         {"/settings/ai", {}, {"keyVisibility"}},
         {"/settings/faq", {"tutorialRow", "faq_0", "faq_1"}, {}},
-        {"/settings/tts-filters", {"rulesCount"}, {}},
+        // A rule row is a stop of its own whose switch stays a stop inside it.
+        {"/settings/tts-filters", {"rulesCount"}, {"ruleSwitch"}},
+        // The preview, the shortcuts row and a card's switch row read as one; a card's pills, the font tiles and
+        // the swatches stay stops of their own, also in a spacing section.
+        {"/settings/reader-prefs", {"previewLine0", "shortcutsRow", "followDevice"},
+         {"fontTile_*", "swatch_sepia", "custom_paragraphSpacing"}},
         // Last: the two storage tiles are looked at again below.
-        {"/settings/storage", {"storageTotal"}, {"storageTile0", "storageTile1"}},
+        // A storage tile reads as one, its sizes and its button with it.
+        {"/settings/storage", {"storageTotal", "tileSubtitle", "tileAction"}, {}},
     };
     for (const Page &page : pages) {
         SCOPED_TRACE(page.route);
@@ -1885,6 +1895,18 @@ TEST(SettingsViews, AScreenReaderWalksEachSettingsPageRowByRow)
     QQuickItem *tile1 = walkStopAround(findShown(content, QStringLiteral("storageTile1")));
     ASSERT_TRUE(tile0 && tile1);
     EXPECT_NE(tile0, tile1);
+    EXPECT_TRUE(tile0->property("mergeDescendants").toBool());
+    // Pressed by a screen reader, a tile asks to clear its item, as its button does.
+    QAccessibleInterface *tileNode = QAccessible::queryAccessibleInterface(tile0);
+    ASSERT_TRUE(tileNode && tileNode->actionInterface());
+    EXPECT_EQ(tileNode->role(), QAccessible::Button);
+    tileNode->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QObject *clearDialog = nullptr;
+    for (QQuickItem *up = tile0; up && !clearDialog; up = up->parentItem())
+        clearDialog = up->findChild<QObject *>(QStringLiteral("clearItemDialog"));
+    ASSERT_TRUE(clearDialog);
+    EXPECT_TRUE(waitUntil([&] { return clearDialog->property("visible").toBool(); })) << "the press asked nothing";
+    QMetaObject::invokeMethod(clearDialog, "close");
     EXPECT_TRUE(waitUntil([&] { return tile1->mapToScene(QPointF()).y() >= tile0->mapToScene(QPointF()).y() + tile0->height(); }))
         << tile0->mapToScene(QPointF()).y() << " + " << tile0->height() << " > " << tile1->mapToScene(QPointF()).y();
     EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())

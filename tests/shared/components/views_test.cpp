@@ -621,3 +621,69 @@ Item {
     EXPECT_TRUE(waitUntil([&] { return row1->mapToItem(root, QPointF()).y() == row0->mapToItem(root, QPointF()).y() + 30; }))
         << row0->mapToItem(root, QPointF()).y() << " " << row1->mapToItem(root, QPointF()).y();
 }
+
+// A row read as one whose control is a switch, a check box or a radio button reads as that control, with its
+// state, and follows it; pressing the stop turns a switch over as a click would, and leaves a chosen radio chosen.
+TEST_F(ViewsFixture, AMergedToggleRowReadsWithItsStateAndTurnsOver)
+{
+    struct Case {
+        const char *label;
+        const char *row;            // the row inside the stop; `on` is what it shows, `presses` counts its changes
+        QAccessible::Role role;
+        bool staysOnWhenPressed;    // a chosen radio button is not unchosen by a press
+    };
+    const Case cases[] = {
+        {"switch", "Row { Text { text: \"Remind me\" } Switch { checked: root.on; onToggled: { root.on = checked; root.presses++ } } }",
+         QAccessible::CheckBox, false},
+        {"check box", "Row { Text { text: \"Remind me\" } CheckBox { checked: root.on; onClicked: { root.on = checked; root.presses++ } } }",
+         QAccessible::CheckBox, false},
+        {"drawn row", "Rectangle { width: 200; height: 40; Accessible.role: Accessible.CheckBox; Accessible.name: \"Remind me\";"
+                      " Accessible.checked: root.on; Accessible.onPressAction: { root.on = !root.on; root.presses++ } }",
+         QAccessible::CheckBox, false},
+        {"radio", "Row { Text { text: \"Remind me\" } RadioButton { checked: root.on; onClicked: { root.on = checked; root.presses++ } } }",
+         QAccessible::RadioButton, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto *root = qobject_cast<QQuickItem *>(loadObject(QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.Components
+Item {
+    id: root
+    width: 300; height: 100
+    property bool on: false
+    property int presses: 0
+    ScreenReaderAutoScroll { objectName: "stop"; width: 300; height: 40; mergeDescendants: true; %1 }
+}
+)").arg(QLatin1String(c.row)).toUtf8()));
+        ASSERT_TRUE(root);
+        QQuickWindow window;
+        window.resize(300, 100);
+        root->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QAccessibleInterface *stop = QAccessible::queryAccessibleInterface(find(root, "stop"));
+        ASSERT_TRUE(stop);
+        EXPECT_TRUE(waitUntil([&] { return stop->role() == c.role; })) << stop->role();
+        EXPECT_TRUE(stop->text(QAccessible::Name).contains(QLatin1String("Remind me"))) << stop->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(stop->state().checkable);
+        EXPECT_FALSE(stop->state().checked);
+        // Turned on from outside, the stop says so.
+        root->setProperty("on", true);
+        EXPECT_TRUE(waitUntil([&] { return stop->state().checked; }));
+        // Pressed by the screen reader.
+        ASSERT_TRUE(stop->actionInterface());
+        stop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        if (c.staysOnWhenPressed) {
+            QTest::qWait(20);
+            EXPECT_TRUE(root->property("on").toBool());
+            EXPECT_TRUE(stop->state().checked);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !root->property("on").toBool(); }));
+            EXPECT_EQ(root->property("presses").toInt(), 1);
+            EXPECT_TRUE(waitUntil([&] { return !stop->state().checked; }));
+        }
+        root->setParentItem(nullptr);
+    }
+}

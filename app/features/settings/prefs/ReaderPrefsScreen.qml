@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Settings
 import Velmora.Settings.Prefs
 import Velmora.Reader.Sheets
@@ -63,6 +64,15 @@ FloatingSubpageScaffold {
             width: parent.width - 24
             spacing: 10
         }
+        // Walked by a screen reader, a hint, a sub-heading or a switch row is one stop; a row of pills, a slider
+        // block and the toolbar editor keep each of their controls a stop of their own.
+        Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(inner.children,
+            ["PillRow", "PillGrid", "Row", "SliderBlock", "Loader", "SelectionToolbarEditor"])
+    }
+    // The row of a slider with what stands beside it.
+    component SliderBlock: Item {
+        width: parent.width
+        height: 30
     }
     component Hint: Text {
         textFormat: Text.PlainText
@@ -176,6 +186,16 @@ FloatingSubpageScaffold {
             id: column
             width: flick.width
             topPadding: 8
+            // Walked by a screen reader, the preview, each heading and the shortcuts row are one stop each; a card,
+            // the font strip and the theme swatches keep each pill, tile and swatch a stop of its own. A spacing
+            // section's heading and card are walked inside it (below), so the section itself stays as it is.
+            Component.onCompleted: {
+                const entries = []
+                for (let i = 0; i < column.children.length; ++i)
+                    if (!column.children[i].walkedInside)
+                        entries.push(column.children[i])
+                ScreenReaderWalk.screenReaderWalkable(entries, ["Card", "ListView", "Row"])
+            }
 
             // 1. Live preview.
             Rectangle {
@@ -244,9 +264,7 @@ FloatingSubpageScaffold {
             // 2. Size.
             Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsReaderSectionSize") }
             Card {
-                Item {
-                    width: parent.width
-                    height: 30
+                SliderBlock {
                     Text { textFormat: Text.PlainText; id: smallA; text: "A"; font.family: AppTheme.serifFamily; font.pixelSize: 13; color: AppColors.textMuted; anchors.verticalCenter: parent.verticalCenter }
                     SheetSlider {
                         id: sizeSlider
@@ -406,7 +424,9 @@ FloatingSubpageScaffold {
                     id: spacing
                     required property var modelData
                     readonly property var row: screen.t[modelData.field]
+                    readonly property bool walkedInside: true
                     width: column.width
+                    Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(spacing.children, ["Card"])
                     Label { textFormat: Text.PlainText; label: spacing.modelData.label }
                     Card {
                         Row {
@@ -531,9 +551,7 @@ FloatingSubpageScaffold {
             // 23. Tap scroll.
             Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("readerSectionTapScroll") }
             Card {
-                Item {
-                    width: parent.width
-                    height: 30
+                SliderBlock {
                     SheetSlider {
                         objectName: "tapScrollSlider"
                         c: screen.c

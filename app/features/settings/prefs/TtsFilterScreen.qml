@@ -92,34 +92,43 @@ FloatingSubpageScaffold {
         height: parent.height - y - addButton.height - 24 - screen.contentPadding
         clip: true
         model: rules.rows
-        delegate: TtsFilterRuleRow {
-            id: ruleRow
+        // Each rule is a screen-reader stop of its own that scrolls into view, its switch, edit and remove
+        // controls stops inside it.
+        delegate: Item {
+            id: entry
             required property var modelData
             required property int index
-            objectName: "rule_" + index
             width: list.width
-            c: screen.c
-            rule: modelData
-            draggable: !rules.searching
-            onToggled: (on) => rules.toggle(modelData.index, on)
-            onEdit: screen.openEditor(rules.ruleAt(modelData.index), modelData.index)
-            onRemoveAsked: {
-                removeDialog.ask(modelData.index, modelData.pattern)
-            }
-            onDragReleased: (y) => {
-                // Dropped before the row under the pointer (after it past its middle).
-                const listY = ruleRow.y + y
-                const at = list.indexAt(10, listY + list.contentY)
-                let slot = list.count
-                if (at >= 0) {
-                    const target = list.itemAtIndex(at)
-                    slot = listY > target.y + target.height / 2 ? at + 1 : at
-                } else if (listY < 0) {
-                    slot = 0
+            height: ruleRow.height
+            Component.onCompleted: ScreenReaderWalk.screenReaderWalkable([ruleRow], ["TtsFilterRuleRow"])
+            TtsFilterRuleRow {
+                id: ruleRow
+                readonly property var modelData: entry.modelData
+                objectName: "rule_" + entry.index
+                width: entry.width
+                c: screen.c
+                rule: modelData
+                draggable: !rules.searching
+                onToggled: (on) => rules.toggle(modelData.index, on)
+                onEdit: screen.openEditor(rules.ruleAt(modelData.index), modelData.index)
+                onRemoveAsked: {
+                    removeDialog.ask(modelData.index, modelData.pattern)
                 }
-                rules.dropAt(modelData.index, slot)
+                onDragReleased: (y) => {
+                    // Dropped before the row under the pointer (after it past its middle).
+                    const listY = entry.y + y
+                    const at = list.indexAt(10, listY + list.contentY)
+                    let slot = list.count
+                    if (at >= 0) {
+                        const target = list.itemAtIndex(at)
+                        slot = listY > target.y + target.height / 2 ? at + 1 : at
+                    } else if (listY < 0) {
+                        slot = 0
+                    }
+                    rules.dropAt(modelData.index, slot)
+                }
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
             }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
         }
         Column {
             visible: rules.ruleCount === 0

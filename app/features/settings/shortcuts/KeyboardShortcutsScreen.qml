@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Settings.Shortcuts
 
 // "/settings/shortcuts": every action with its chords; click a chord to change it, + to add one.
@@ -89,19 +90,28 @@ FloatingSubpageScaffold {
                                 width: parent.width
                                 Repeater {
                                     model: group.modelData.actions
-                                    ShortcutRow {
+                                    // Walked by a screen reader, each action is a stop of its own that scrolls into
+                                    // view; its chords, add, cancel and reset stay stops inside it.
+                                    Item {
+                                        id: entry
                                         required property var modelData
                                         required property int index
                                         width: rows.width
-                                        row: modelData
-                                        last: index === group.modelData.actions.length - 1
-                                        // The recorder takes the keys first: starting the recording remakes these rows, and the
-                                        // handler's row (and its view of the page) goes with it.
-                                        onEditRequested: (chordIndex) => { recorder.forceActiveFocus(); editor.startRecording(row.id, chordIndex) }
-                                        onCancelRequested: editor.stopRecording()
-                                        onReplaceRequested: editor.confirmReplace()
-                                        onRemoveRequested: (chordIndex) => editor.removeChord(row.id, chordIndex)
-                                        onResetRequested: editor.resetAction(row.id)
+                                        height: shortcutRow.height
+                                        Component.onCompleted: ScreenReaderWalk.screenReaderWalkable([shortcutRow], ["ShortcutRow"])
+                                        ShortcutRow {
+                                            id: shortcutRow
+                                            width: entry.width
+                                            row: entry.modelData
+                                            last: entry.index === group.modelData.actions.length - 1
+                                            // The recorder takes the keys first: starting the recording remakes these rows, and the
+                                            // handler's row (and its view of the page) goes with it.
+                                            onEditRequested: (chordIndex) => { recorder.forceActiveFocus(); editor.startRecording(row.id, chordIndex) }
+                                            onCancelRequested: editor.stopRecording()
+                                            onReplaceRequested: editor.confirmReplace()
+                                            onRemoveRequested: (chordIndex) => editor.removeChord(row.id, chordIndex)
+                                            onResetRequested: editor.resetAction(row.id)
+                                        }
                                     }
                                 }
                             }

@@ -66,9 +66,9 @@ FloatingSubpageScaffold {
             Column {
                 id: column
                 width: flick.width
-                // Walked by a screen reader, each entry (gaps aside) is a stop of its own read as one; a storage tile
-                // keeps its clear button a stop of its own, so the tile's stop never stands for both its actions.
-                function walkable() { ScreenReaderWalk.screenReaderWalkable(column.children, ["StorageTile"]) }
+                // Walked by a screen reader, each entry (gaps aside) is a stop of its own read as one: a storage tile
+                // reads its title, badge, sizes and button, and pressing it presses its clear (or remove) button.
+                function walkable() { ScreenReaderWalk.screenReaderWalkable(column.children) }
                 Component.onCompleted: walkable()
 
                 // Read error: pull down, or click the line below, to retry.

@@ -16,8 +16,6 @@ Rectangle {
     width: parent ? parent.width : 0
     height: 68
     color: "transparent"
-    Accessible.role: Accessible.Button
-    Accessible.name: item.title + ", " + item.subtitle
 
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
     Rectangle {

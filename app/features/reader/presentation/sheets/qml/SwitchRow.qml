@@ -17,7 +17,11 @@ Rectangle {
     color: "transparent"
     Accessible.role: Accessible.CheckBox
     Accessible.name: label
+    Accessible.checkable: true
     Accessible.checked: checked
+    // Pressed by a screen reader, the row turns its switch over, as a click on the switch does.
+    Accessible.onPressAction: row.toggled(!row.checked)
+    Accessible.onToggleAction: row.toggled(!row.checked)
     MouseArea {
         anchors.fill: parent
         onClicked: row.rowTapped()

@@ -80,6 +80,9 @@ Item {
     }
     SheetSwitch {
         id: toggle
+        objectName: "ruleSwitch"
+        // A screen reader names the switch and the remove button by the rule they act on.
+        Accessible.name: row.rule.pattern || ""
         anchors.right: remove.left
         anchors.verticalCenter: parent.verticalCenter
         scale: 0.8
@@ -94,6 +97,7 @@ Item {
         contentItem: AppIcon { name: "close"; size: 16; color: row.c.textSecondary }
         ToolTip.visible: hovered
         ToolTip.text: AppLocalizations.of.tr("readerTtsRemoveRule")
+        Accessible.name: ToolTip.text
         onClicked: row.removeAsked()
     }
 }
