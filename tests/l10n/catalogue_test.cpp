@@ -526,12 +526,12 @@ TEST(PortugueseCatalogue, PluralFormsFollowThePortugueseRules)
               QStringLiteral("Faltam 3 moedas para iniciar este download."));
 }
 
-// The highlights filter's chapter pill is a short label in every language but English, whose reader pill names
-// the chapter in full; the short forms are the catalogue's own and must not follow the English wording.
+// The highlights filter's chapter pill is a short label in every language, English too ("Ch 7", not the page
+// header's capitals); the short forms are each catalogue's own and must not follow the English wording.
 TEST(Catalogue, ChapterFilterKeepsEachLanguagesShortLabel)
 {
     const struct { const char *language; const char *text; } cases[] = {
-        {"en", "Chapter 7"}, {"de", "Kap. 7"}, {"es", "Cap 7"}, {"fr", "Chap. 7"}, {"pt", "Cap 7"},
+        {"en", "Ch 7"}, {"de", "Kap. 7"}, {"es", "Cap 7"}, {"fr", "Chap. 7"}, {"pt", "Cap 7"},
         {"ru", "Гл. 7"}, {"ko", "7화"}, {"th", "ตอน 7"}, {"vi", "Ch 7"},
     };
     for (const auto &c : cases)

@@ -629,7 +629,7 @@ TEST_F(MarksViews, TheReaderSheetRefreshesTheReadersHighlightsOnceClosed)
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !field->isVisible(); }));
 
-        // The chapter pill reads the chapter's number in full.
+        // The chapter pill reads the short chapter label with its number.
         tabs->setProperty("currentIndex", 1);
         QQuickItem *pill = waitFor(window, QStringLiteral("chapterPill"));
         ASSERT_TRUE(pill);
@@ -638,7 +638,7 @@ TEST_F(MarksViews, TheReaderSheetRefreshesTheReadersHighlightsOnceClosed)
         QTest::qWait(300);
         EXPECT_TRUE(inSharedSheet(waitFor(window, QStringLiteral("chapterChoice2"))));
         click(waitFor(window, QStringLiteral("chapterChoice2")));
-        EXPECT_TRUE(waitUntil([&] { return pill->property("label").toString() == "Chapter 3"; }))
+        EXPECT_TRUE(waitUntil([&] { return pill->property("label").toString() == "Ch 3"; }))
             << pill->property("label").toString().toStdString();
 
         EXPECT_EQ(window->property("refreshed").toInt(), round - 1) << "nothing is read again while the sheet is open";
