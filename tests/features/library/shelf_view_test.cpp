@@ -1998,3 +1998,25 @@ TEST(LibraryShelfView, TheAddPanelKeepsItsGaps)
     window.resize(520, 820);
     EXPECT_TRUE(waitUntil([&] { return panel->property("width").toReal() == 520 - 48; }));
 }
+
+// The shelf of novels and books lists the book imports under way, as the Books tab does; a novels-only shelf
+// has no such block.
+TEST(LibraryShelfView, TheMixedShelfListsTheImportsUnderWay)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    const auto imports = [&]() -> QQuickItem * {
+        return findItemByName(screen, QStringLiteral("libraryImportsInProgress"));
+    };
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
+    ASSERT_TRUE(waitUntil([&] { return imports() && imports()->property("item").value<QObject *>(); }));
+    EXPECT_TRUE(imports()->property("active").toBool());
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("novels"));
+    ASSERT_TRUE(waitUntil([&] { return imports() && !imports()->property("active").toBool(); }));
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
+}

@@ -662,6 +662,23 @@ Item {
                 }
             }
 
+            // On the shelf of novels and books: the imports running, waiting or just ended, from the book
+            // intake's own module (nothing while there are none; a finished one opens its book).
+            Item {
+                width: parent.width
+                height: mixedImports.item && mixedImports.item.visible ? 12 + mixedImports.item.height : 0
+                Loader {
+                    id: mixedImports
+                    objectName: "libraryImportsInProgress"
+                    x: screen.sidePad
+                    y: 12
+                    width: parent.width - 2 * screen.sidePad
+                    active: screen.c.shelfKind === "all"
+                    readonly property url block: "qrc:/qt/qml/Velmora/BookIntake/BookImportsInProgress.qml"
+                    source: active && ComponentRules.resourceExists(block) ? block : ""
+                }
+            }
+
             // the empty state of a narrowed shelf
             Column {
                 objectName: "libraryFilteredEmpty"
