@@ -2020,3 +2020,27 @@ TEST(LibraryShelfView, TheMixedShelfListsTheImportsUnderWay)
     ASSERT_TRUE(waitUntil([&] { return imports() && !imports()->property("active").toBool(); }));
     LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
 }
+
+// The lamps' tonight card stands back while the library is searched; a search text of blanks is no search.
+TEST(LibraryShelfView, TheLampCardLeavesOnlyForARealSearch)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    auto *shelf = qobject_cast<LibraryShelfController *>(shelfController(view.rootItem()));
+    ASSERT_TRUE(shelf);
+    const auto lamp = [&]() -> QQuickItem * { return findItemByName(screen, QStringLiteral("libraryLampCard")); };
+    ASSERT_TRUE(waitUntil([&] { return lamp() != nullptr; }));
+    EXPECT_TRUE(lamp()->property("active").toBool());
+    shelf->filters()->toggleSearch();
+    shelf->filters()->setSearchQuery(QStringLiteral("   "));
+    QTest::qWait(50);
+    EXPECT_TRUE(lamp()->property("active").toBool()) << "blanks are no search";
+    shelf->filters()->setSearchQuery(QStringLiteral("tide"));
+    EXPECT_TRUE(waitUntil([&] { return !lamp()->property("active").toBool(); }));
+    shelf->filters()->toggleSearch();
+}

@@ -576,7 +576,7 @@ Item {
             Loader {
                 objectName: "libraryLampCard"
                 width: parent.width
-                active: !screen.c.selection.active && screen.c.filters.searchQuery === ""
+                active: !screen.c.selection.active && screen.c.filters.searchQuery.trim() === ""
                 readonly property url card: "qrc:/qt/qml/Velmora/LampScreens/TonightLampCard.qml"
                 source: ComponentRules.resourceExists(card) ? card : ""
             }
