@@ -2044,3 +2044,27 @@ TEST(LibraryShelfView, TheLampCardLeavesOnlyForARealSearch)
     EXPECT_TRUE(waitUntil([&] { return !lamp()->property("active").toBool(); }));
     shelf->filters()->toggleSearch();
 }
+
+// The sort and filter sheet and the series group sheet are shown as every sheet is: the adaptive sheet's
+// dialog, 560 wide at most and never within 24 of the window's sides, corners at 16.
+TEST(LibraryShelfView, TheShelfSheetsTakeTheSheetDialogsMeasures)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QMetaObject::invokeMethod(screen, "openSortSheet");
+    for (const char *name : {"librarySortSheet", "libraryGroupSheet"}) {
+        SCOPED_TRACE(name);
+        QObject *sheet = screen->findChild<QObject *>(QString::fromLatin1(name));
+        ASSERT_TRUE(sheet);
+        EXPECT_DOUBLE_EQ(sheet->property("width").toReal(), 560);
+        EXPECT_DOUBLE_EQ(sheet->property("cornerRadius").toReal(), 16);
+    }
+    QObject *sort = screen->findChild<QObject *>(QStringLiteral("librarySortSheet"));
+    ASSERT_TRUE(waitUntil([&] { return sort->property("opened").toBool(); }));
+    EXPECT_LE(sort->property("height").toReal(), 0.88 * 820);
+}
