@@ -13,7 +13,10 @@ Popup {
     id: popup
     property ShelfGroupSheetModel sheet: null
     modal: true
-    anchors.centerIn: Overlay.overlay
+    // Centred below the window's caption strip, as the adaptive sheet's dialog stands.
+    parent: Overlay.overlay
+    x: ((parent ? parent.width : width) - width) / 2
+    y: UiSwitches.windowTopInset + ((parent ? parent.height - UiSwitches.windowTopInset : height) - height) / 2
     width: ComponentRules.sheetDialogMaxWidth(parent ? parent.width : 0, -1)
     readonly property real roomHeight: parent ? Math.max(0, parent.height - UiSwitches.windowTopInset) : 0
     height: Math.min(showing.implicitHeight + 32, ComponentRules.sheetDialogMaxHeight(roomHeight, true))
