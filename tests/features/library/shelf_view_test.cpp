@@ -1998,3 +1998,73 @@ TEST(LibraryShelfView, TheAddPanelKeepsItsGaps)
     window.resize(520, 820);
     EXPECT_TRUE(waitUntil([&] { return panel->property("width").toReal() == 520 - 48; }));
 }
+
+// The shelf of novels and books lists the book imports under way, as the Books tab does; a novels-only shelf
+// has no such block.
+TEST(LibraryShelfView, TheMixedShelfListsTheImportsUnderWay)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    const auto imports = [&]() -> QQuickItem * {
+        return findItemByName(screen, QStringLiteral("libraryImportsInProgress"));
+    };
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
+    ASSERT_TRUE(waitUntil([&] { return imports() && imports()->property("item").value<QObject *>(); }));
+    EXPECT_TRUE(imports()->property("active").toBool());
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("novels"));
+    ASSERT_TRUE(waitUntil([&] { return imports() && !imports()->property("active").toBool(); }));
+    LibraryShelfKindNotifier::instance().selectId(QStringLiteral("all"));
+}
+
+// The lamps' tonight card stands back while the library is searched; a search text of blanks is no search.
+TEST(LibraryShelfView, TheLampCardLeavesOnlyForARealSearch)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    auto *shelf = qobject_cast<LibraryShelfController *>(shelfController(view.rootItem()));
+    ASSERT_TRUE(shelf);
+    const auto lamp = [&]() -> QQuickItem * { return findItemByName(screen, QStringLiteral("libraryLampCard")); };
+    ASSERT_TRUE(waitUntil([&] { return lamp() != nullptr; }));
+    EXPECT_TRUE(lamp()->property("active").toBool());
+    shelf->filters()->toggleSearch();
+    shelf->filters()->setSearchQuery(QStringLiteral("   "));
+    QTest::qWait(50);
+    EXPECT_TRUE(lamp()->property("active").toBool()) << "blanks are no search";
+    shelf->filters()->setSearchQuery(QStringLiteral("tide"));
+    EXPECT_TRUE(waitUntil([&] { return !lamp()->property("active").toBool(); }));
+    shelf->filters()->toggleSearch();
+}
+
+// The sort and filter sheet and the series group sheet are shown as every sheet is: the adaptive sheet's
+// dialog, 560 wide at most and never within 24 of the window's sides, corners at 16.
+TEST(LibraryShelfView, TheShelfSheetsTakeTheSheetDialogsMeasures)
+{
+    CategorisedLibrary library;
+    QQuickWindow window;
+    window.resize(1000, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QMetaObject::invokeMethod(screen, "openSortSheet");
+    for (const char *name : {"librarySortSheet", "libraryGroupSheet"}) {
+        SCOPED_TRACE(name);
+        QObject *sheet = screen->findChild<QObject *>(QString::fromLatin1(name));
+        ASSERT_TRUE(sheet);
+        EXPECT_DOUBLE_EQ(sheet->property("width").toReal(), 560);
+        EXPECT_DOUBLE_EQ(sheet->property("cornerRadius").toReal(), 16);
+    }
+    QObject *sort = screen->findChild<QObject *>(QStringLiteral("librarySortSheet"));
+    ASSERT_TRUE(waitUntil([&] { return sort->property("opened").toBool(); }));
+    EXPECT_LE(sort->property("height").toReal(), 0.88 * 820);
+}

@@ -14,7 +14,10 @@ Popup {
     property string door: ""
     property string initialUrl: ""
     modal: true
-    anchors.centerIn: Overlay.overlay
+    // Centred below the window's caption strip, as the adaptive sheet's dialog stands.
+    parent: Overlay.overlay
+    x: ((parent ? parent.width : width) - width) / 2
+    y: UiSwitches.windowTopInset + ((parent ? parent.height - UiSwitches.windowTopInset : height) - height) / 2
     // Shown as every sheet is (the adaptive sheet's dialog): 560 wide at most and never within 24 of the
     // window's sides, corners at 16 with a soft shadow, over the sheets' dimmed barrier.
     readonly property real cornerRadius: 16

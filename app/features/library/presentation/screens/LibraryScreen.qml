@@ -576,7 +576,7 @@ Item {
             Loader {
                 objectName: "libraryLampCard"
                 width: parent.width
-                active: !screen.c.selection.active && screen.c.filters.searchQuery === ""
+                active: !screen.c.selection.active && screen.c.filters.searchQuery.trim() === ""
                 readonly property url card: "qrc:/qt/qml/Velmora/LampScreens/TonightLampCard.qml"
                 source: ComponentRules.resourceExists(card) ? card : ""
             }
@@ -659,6 +659,23 @@ Item {
                     y: 8
                     width: parent.width
                     wanted: !screen.c.guestSyncRelevant
+                }
+            }
+
+            // On the shelf of novels and books: the imports running, waiting or just ended, from the book
+            // intake's own module (nothing while there are none; a finished one opens its book).
+            Item {
+                width: parent.width
+                height: mixedImports.item && mixedImports.item.visible ? 12 + mixedImports.item.height : 0
+                Loader {
+                    id: mixedImports
+                    objectName: "libraryImportsInProgress"
+                    x: screen.sidePad
+                    y: 12
+                    width: parent.width - 2 * screen.sidePad
+                    active: screen.c.shelfKind === "all"
+                    readonly property url block: "qrc:/qt/qml/Velmora/BookIntake/BookImportsInProgress.qml"
+                    source: active && ComponentRules.resourceExists(block) ? block : ""
                 }
             }
 

@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import VelmoraComponentsImpl
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
@@ -11,11 +13,29 @@ Popup {
     id: popup
     property ShelfGroupSheetModel sheet: null
     modal: true
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(parent ? parent.width - 32 : 420, 440)
-    height: Math.min(showing.implicitHeight + 32, parent ? parent.height - 64 : 600)
+    // Centred below the window's caption strip, as the adaptive sheet's dialog stands.
+    parent: Overlay.overlay
+    x: ((parent ? parent.width : width) - width) / 2
+    y: UiSwitches.windowTopInset + ((parent ? parent.height - UiSwitches.windowTopInset : height) - height) / 2
+    width: ComponentRules.sheetDialogMaxWidth(parent ? parent.width : 0, -1)
+    readonly property real roomHeight: parent ? Math.max(0, parent.height - UiSwitches.windowTopInset) : 0
+    height: Math.min(showing.implicitHeight + 32, ComponentRules.sheetDialogMaxHeight(roomHeight, true))
     padding: 16
-    background: Rectangle { radius: 18; color: AppColors.background; border.width: 0.5; border.color: AppColors.hairline }
+    // Shown as every sheet is (the adaptive sheet's dialog): 560 wide at most and never within 24 of the
+    // window's sides, corners at 16 with a soft shadow, over the sheets' dimmed barrier.
+    readonly property real cornerRadius: 16
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 138 / 255) }
+    background: Item {
+        RectangularGlow {
+            y: 16
+            width: parent.width
+            height: parent.height
+            glowRadius: 20
+            cornerRadius: popup.cornerRadius + glowRadius
+            color: Qt.rgba(0, 0, 0, 115 / 255)
+        }
+        Rectangle { anchors.fill: parent; radius: popup.cornerRadius; color: AppColors.background }
+    }
     // Made for each opening: another group's sheet starts at its top, not where the last one was scrolled.
     contentItem: ShowingContent {
         id: showing

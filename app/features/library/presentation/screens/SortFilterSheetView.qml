@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import VelmoraComponentsImpl
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
@@ -11,11 +13,31 @@ Popup {
     id: popup
     property SortFilterSheetModel sheet: null
     modal: true
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(parent ? parent.width - 32 : 440, 460)
-    height: Math.min(parent ? parent.height * (sheet && sheet.showsSourceSection ? 0.75 : 0.62) : 560, 720)
+    // Centred below the window's caption strip, as the adaptive sheet's dialog stands.
+    parent: Overlay.overlay
+    x: ((parent ? parent.width : width) - width) / 2
+    y: UiSwitches.windowTopInset + ((parent ? parent.height - UiSwitches.windowTopInset : height) - height) / 2
+    width: ComponentRules.sheetDialogMaxWidth(parent ? parent.width : 0, -1)
+    // The window's height below its caption strip, of which the sheet takes its share.
+    readonly property real roomHeight: parent ? Math.max(0, parent.height - UiSwitches.windowTopInset) : 0
+    height: Math.min(ComponentRules.sheetDialogMaxHeight(roomHeight, true),
+                     Math.round(roomHeight * (sheet && sheet.showsSourceSection ? 0.75 : 0.62)))
     padding: 0
-    background: Rectangle { radius: 18; color: AppColors.background; border.width: 0.5; border.color: AppColors.hairline }
+    // Shown as every sheet is (the adaptive sheet's dialog): 560 wide at most and never within 24 of the
+    // window's sides, corners at 16 with a soft shadow, over the sheets' dimmed barrier.
+    readonly property real cornerRadius: 16
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 138 / 255) }
+    background: Item {
+        RectangularGlow {
+            y: 16
+            width: parent.width
+            height: parent.height
+            glowRadius: 20
+            cornerRadius: popup.cornerRadius + glowRadius
+            color: Qt.rgba(0, 0, 0, 115 / 255)
+        }
+        Rectangle { anchors.fill: parent; radius: popup.cornerRadius; color: AppColors.background }
+    }
 
     component SectionLabel: Item {
         property string text
