@@ -422,6 +422,61 @@ TEST(AiTranslationTest, TranslateAheadStoresTheNextChaptersQuietly)
     EXPECT_TRUE(f.ai->chunks.isEmpty());
 }
 
+TEST(AiTranslationTest, AFailedChapterLaterTranslatedByAnotherRoadNoLongerShowsItsFailure)
+{
+    ControllerFixture f;
+    bool fail = true;
+    f.ai->failFor = [&fail](const QString &) {
+        if (fail)
+            throw AiException(AiErrorKind::network);
+    };
+    auto failing = f.controller->translateChapter(1, "One", false, true);
+    f.finish(failing);
+    ASSERT_TRUE(f.state().job.error);
+    EXPECT_TRUE(f.controller->failureBelongsTo(1));
+    EXPECT_FALSE(f.controller->failureBelongsTo(0)); // another chapter's sheet does not show it
+    fail = false;
+
+    // Translate-ahead from the chapter before stores the failed chapter: its failure is over.
+    f.settings.autoTranslate = true;
+    runTask(AiCacheService::instance().putTranslation("src:n", 0, "fr", "m", "Zéro"));
+    AiTranslation::LoadChapter load = [](int idx) -> QCoro::Task<std::optional<QString>> {
+        co_return idx == 1 ? std::optional<QString>(QStringLiteral("One")) : std::nullopt;
+    };
+    auto shown = f.controller->onChapterShown(0, 3, "Zero", load);
+    f.finish(shown);
+    ASSERT_EQ(f.cached(1), QString("FR One"));
+    EXPECT_FALSE(f.state().job.error);
+    EXPECT_FALSE(f.controller->failureBelongsTo(1));
+    auto arrived = f.controller->onChapterShown(1, 3, "One", load);
+    f.finish(arrived);
+    EXPECT_EQ(f.state().contentFor(1), QString("FR One"));
+    EXPECT_FALSE(f.state().job.error);
+
+    // A copy another producer stored while the reader was elsewhere (found by the refresh), and one found
+    // when the reader arrives at the chapter, both end the failure.
+    for (const bool readerThere : {false, true}) {
+        fail = true;
+        auto again = f.controller->translateChapter(2, "Two", true, true);
+        f.finish(again);
+        ASSERT_TRUE(f.controller->failureBelongsTo(2)) << readerThere;
+        runTask(AiCacheService::instance().putTranslation("src:n", 2, "fr", "m", "Deux"));
+        if (readerThere) {
+            auto there = f.controller->onChapterShown(2, 3, "Two", load);
+            f.finish(there);
+            EXPECT_EQ(f.state().contentFor(2), QString("Deux"));
+        } else {
+            auto refresh = f.controller->refreshFromCache();
+            f.finish(refresh);
+        }
+        EXPECT_FALSE(f.state().job.error) << readerThere;
+        runTask(AiCacheService::instance().deleteTranslation("src:n", 2, "fr"));
+        f.controller->forgetChapter(2);
+        auto back = f.controller->onChapterShown(0, 3, "Zero", load);
+        f.finish(back);
+    }
+}
+
 TEST(AiTranslationTest, AFreeEngineTranslatesAroundTheReaderAndStoresTheFinishedChapter)
 {
     ControllerFixture f;

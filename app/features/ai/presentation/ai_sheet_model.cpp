@@ -252,7 +252,8 @@ int AiSheetModel::total() const
 
 QString AiSheetModel::errorText() const
 {
-    if (!m_controller || !m_controller->state().job.error)
+    // Only this chapter's own failure: another chapter's, or one since ended by a stored translation, is not its state.
+    if (!m_controller || !m_controller->failureBelongsTo(m_chapterIdx))
         return QString();
     try {
         std::rethrow_exception(m_controller->state().job.error);
@@ -265,7 +266,7 @@ QString AiSheetModel::errorText() const
 
 bool AiSheetModel::untranslatedError() const
 {
-    if (polish() || !m_controller || !m_controller->state().job.error)
+    if (polish() || !m_controller || !m_controller->failureBelongsTo(m_chapterIdx))
         return false;
     try {
         std::rethrow_exception(m_controller->state().job.error);
@@ -378,7 +379,7 @@ QCoro::Task<> AiSheetModel::runTranslate(bool force)
     const AiTranslationState &s = controller->state();
     if (s.awaitingText(idx))
         emit closeRequested(true);
-    else if (!s.job.error)
+    else if (!controller->failureBelongsTo(idx))
         emit closeRequested(QVariant());
     else
         emit changed(); // the run failed: the sheet stays and shows it

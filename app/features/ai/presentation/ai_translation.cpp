@@ -206,6 +206,17 @@ QCoro::Task<> AiTranslation::showCachedTranslation(int idx, QString lang)
     next.byChapter.insert(idx, *text);
     if (!m_preferOriginal)
         next.viewTranslated = true;
+    if (failureBelongsTo(idx))
+        next.job = AiTranslationJob(); // the chapter that failed has its translation now
+    publish(std::move(next));
+}
+
+void AiTranslation::endFailureOf(int idx, const QString &lang)
+{
+    if (!failureBelongsTo(idx) || currentLang() != lang)
+        return;
+    AiTranslationState next = m_state;
+    next.job = AiTranslationJob();
     publish(std::move(next));
 }
 
@@ -263,6 +274,16 @@ QCoro::Task<> AiTranslation::refreshFromCache()
     if (m_currentChapter && !m_state.byChapter.contains(*m_currentChapter)) {
         auto shown = showCachedTranslation(*m_currentChapter, lang);
         co_await shown;
+        if (!self)
+            co_return;
+    }
+    // Another producer may have stored the chapter whose job failed while the reader is elsewhere.
+    if (m_failedFor && m_failedFor->second == lang && failureBelongsTo(m_failedFor->first)) {
+        const int failed = m_failedFor->first;
+        auto reading = AiCacheService::instance().getTranslation(m_novelKey, failed, lang);
+        const std::optional<QString> text = co_await reading;
+        if (text && self)
+            endFailureOf(failed, lang);
     }
 }
 
@@ -351,6 +372,11 @@ QCoro::Task<> AiTranslation::deleteChapterTranslation(int idx)
     next.byChapter.remove(idx);
     next.progressive.remove(idx);
     publish(std::move(next));
+}
+
+bool AiTranslation::failureBelongsTo(int idx) const
+{
+    return m_state.job.error && !m_state.job.running && m_failedFor == Pair{idx, currentLang()};
 }
 
 QCoro::Task<bool> AiTranslation::hasCached(int idx)

@@ -138,6 +138,9 @@ public:
     void forgetTranslations(const QString &lang);
     QCoro::Task<> deleteChapterTranslation(int idx);
     QCoro::Task<bool> hasCached(int idx);
+    // Whether the state's error is the failure of this chapter in the current language (the sheet of another
+    // chapter, or of one since translated, has nothing to show for it).
+    bool failureBelongsTo(int idx) const;
     // New artefacts of this novel were stored elsewhere: titles and the shown chapter are read again.
     QCoro::Task<> refreshFromCache();
 
@@ -169,6 +172,8 @@ private:
     AiTranslationState resetFor(const QString &lang) const;
     void publishFinished(int idx, const QString &lang, const QString &text);
     void clearPartial();
+    // Clears the error of the job that failed for this chapter once the chapter has a stored translation.
+    void endFailureOf(int idx, const QString &lang);
     QCoro::Task<> loadCachedTitles(QList<int> chapters, QString lang);
     QCoro::Task<> showCachedTranslation(int idx, QString lang);
     QCoro::Task<> runAiPath(int idx, QString content, bool force, QString lang);
@@ -222,6 +227,7 @@ private:
     QSet<Pair> m_titleAttempted;
     QSet<Pair> m_deleted;
     std::optional<int> m_currentChapter;
+    std::optional<Pair> m_failedFor; // chapter and language of the last failed job
     bool m_refreshing = false;
     QHash<int, std::shared_ptr<BasicChapterRun>> m_basicRuns;
     QList<int> m_basicRunOrder; // oldest first

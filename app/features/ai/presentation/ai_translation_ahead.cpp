@@ -194,6 +194,9 @@ QCoro::Task<> AiTranslation::runAhead(int idx, QStringList chunks, QString lang)
     }
     auto storing = AiCacheService::instance().putTranslation(m_novelKey, idx, lang, prefs.aiModel, joinChunks(results));
     co_await storing;
+    if (!self)
+        co_return;
+    endFailureOf(idx, lang);
     if (wantDigests) {
         auto saving = TranslationDigests::instance().save(m_novelKey, idx, lang, prefs.aiModel, *digests);
         co_await saving;

@@ -226,6 +226,7 @@ void AiTranslation::basicFailed(int chapter, const std::shared_ptr<BasicChapterR
     run->failed = true;
     AiTranslationState next = m_state;
     next.job = AiTranslationJob{false, 0, 0, failure, std::nullopt};
+    m_failedFor = Pair{chapter, run->lang()};
     publish(std::move(next));
 }
 

@@ -374,6 +374,7 @@ QCoro::Task<> AiTranslation::runAiPath(int idx, QString content, bool force, QSt
         AiTranslationState next = m_state;
         next.job = AiTranslationJob{false, 0, 0, failure, std::nullopt};
         next.progressive.remove(idx);
+        m_failedFor = Pair{idx, lang};
         publish(std::move(next));
     }
     if (self)
