@@ -76,6 +76,11 @@ struct LowBattery final : ReaderBatteryBackend {
     void read() override { emit levelRead(12); }
 };
 
+// A machine without a battery: every read fails.
+struct NoBattery final : ReaderBatteryBackend {
+    void read() override { emit readFailed(); }
+};
+
 } // namespace
 
 TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
@@ -1894,6 +1899,51 @@ TEST(ReaderScreenView, TheClockBandFollowsTheDesktopWindowsFullScreen)
     EXPECT_TRUE(waitUntil([&] { return clocks().second == 1; })) << clocks().second;
     desktop.toggleFullScreen();
     desktop.setWindowManagerCheck({});
+}
+
+// The clock band's group ends 18 px from the window's end. With the percentage asked for and no battery to read,
+// the group is the clock alone: nothing unseen beside it pushes the time further in.
+TEST(ReaderScreenView, TheBandsClockEndsEighteenFromTheEdgeWithoutABattery)
+{
+    ReaderBatteryBackend::factory() = [] { return std::make_unique<NoBattery>(); };
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    CurrentLocalizations::instance().setSystemLocale(L10nLocale{QStringLiteral("en"), {}, {}});
+    ScreenWindow w;
+    ASSERT_TRUE(w.open(component, speech, lock, true));
+    ReaderPrefs prefs = w.controller->prefs();
+    prefs.statusOverlay = QStringLiteral("top");
+    prefs.showBatteryPercent = true;
+    w.controller->setPrefs(prefs);
+    DesktopWindow &desktop = DesktopWindow::instance();
+    desktop.setWindowManagerCheck([] { return false; });
+    runTask(desktop.init(&w.window));
+    QTest::mouseMove(&w.window, QPoint(400, 400));
+    if (w.controller->bars()->visible())
+        w.controller->bars()->toggle();
+    QQuickItem *bottomBar = findItemByName(w.window.contentItem(), QStringLiteral("readerBottomBar"));
+    ASSERT_NE(bottomBar, nullptr);
+    desktop.toggleFullScreen();
+    QQuickItem *clock = nullptr;
+    std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("readerClock") && shownOnScreen(item) && !bottomBar->isAncestorOf(item))
+            clock = item;
+        for (QQuickItem *child : item->childItems())
+            find(child);
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        clock = nullptr;
+        find(w.window.contentItem());
+        return clock != nullptr;
+    }));
+    ASSERT_NE(clock, nullptr);
+    QTest::qWait(200);
+    const QPointF end = clock->mapToScene(QPointF(clock->width(), 0));
+    EXPECT_NEAR(w.window.width() - end.x(), 18.0, 0.5);
+    desktop.toggleFullScreen();
+    desktop.setWindowManagerCheck({});
+    ReaderBatteryBackend::factory() = nullptr;
 }
 
 // Quick turns across a chapter's end: twenty page turns 30 ms apart, from four sheets before the end, while the

@@ -50,14 +50,17 @@ Row {
         }
     }
 
+    // Until a level is read (never, on a machine without a battery) the indicator takes no room: the row then
+    // holds the clock alone, with no gap after it.
     Loader {
         active: group.wantsBattery
+        visible: item !== null && item.hasLevel
         anchors.verticalCenter: parent.verticalCenter
         sourceComponent: Row {
             id: indicator
             objectName: "readerBattery"
+            readonly property bool hasLevel: battery.hasLevel
             spacing: 5
-            visible: battery.hasLevel
             ReaderBattery { id: battery }
             readonly property color fill: battery.low ? group.lowColor
                                         : battery.charging ? (group.colors ? group.colors.accent : group.outlineColor)
