@@ -54,8 +54,8 @@ Column {
                 text: parent.modelData
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.45)
                 color: section.textAlpha(0.62)
             }
         }

@@ -45,7 +45,8 @@ Item {
             width: parent.width
             text: root.title
             font: AppTheme.font(AppTheme.serifFamily, 15)
-            lineHeight: 1.15
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.15)
             color: AppColors.text
             elide: Text.ElideRight
             maximumLineCount: 1

@@ -49,7 +49,8 @@ Item {
                 width: parent.width
                 text: root.title
                 font: AppTheme.font(AppTheme.serifFamily, 24, 400, -0.4)
-                lineHeight: 1.15
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.15)
                 color: AppColors.text
                 wrapMode: Text.WordWrap
                 Accessible.role: Accessible.Heading

@@ -100,7 +100,8 @@ Item {
                 width: parent.width
                 text: root.reading ? model.readingTitle : root.listeningTitle
                 font: AppTheme.font(AppTheme.serifFamily, 15, 500, -0.2)
-                lineHeight: 1.2
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.2)
                 color: AppColors.text
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -110,7 +111,8 @@ Item {
                 width: parent.width
                 text: root.reading ? root.readingLine : model.listeningLine
                 font: AppTheme.font(AppTheme.sansFamily, 11.5)
-                lineHeight: 1.25
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.25)
                 color: AppColors.textMuted
                 elide: Text.ElideRight
                 maximumLineCount: 1

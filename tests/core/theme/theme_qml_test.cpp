@@ -65,6 +65,45 @@ QtObject {
     EXPECT_EQ(o->property("material").toInt(), 0);
 }
 
+// A line height given as a multiple of the type size is drawn as that many pixels from line to line, for whole
+// and half sizes alike (a proportional line height would multiply the font's taller line spacing instead).
+TEST_F(ThemeQmlFixture, LineStepsAreMultiplesOfTheTypeSize)
+{
+    const struct {
+        double size;
+        double factor;
+    } cases[] = {{14, 1.4}, {12.5, 1.4}, {15, 1.55}, {13, 1.0}};
+    for (const auto &c : cases) {
+        const auto text = [&](int width) {
+            return load(QByteArray(R"(
+import QtQuick
+import Velmora.Theme
+Text {
+    width: WIDTH
+    wrapMode: Text.Wrap
+    text: "one two three four five six seven eight"
+    font: AppTheme.font(AppTheme.sansFamily, SIZE)
+    lineHeightMode: Text.FixedHeight
+    lineHeight: AppTheme.lineStep(font, FACTOR)
+}
+)")
+                            .replace("WIDTH", QByteArray::number(width))
+                            .replace("SIZE", QByteArray::number(c.size))
+                            .replace("FACTOR", QByteArray::number(c.factor)));
+        };
+        QObject *wrapped = text(60);
+        QObject *single = text(2000);
+        ASSERT_TRUE(wrapped && single) << c.size;
+        const int lines = wrapped->property("lineCount").toInt();
+        ASSERT_GT(lines, 2) << c.size;
+        ASSERT_EQ(single->property("lineCount").toInt(), 1) << c.size;
+        // The last line is laid out alike in both, so the difference is the steps between lines alone.
+        const double step = (wrapped->property("contentHeight").toDouble() - single->property("contentHeight").toDouble())
+                          / (lines - 1);
+        EXPECT_NEAR(step, c.size * c.factor, 0.01) << c.size;
+    }
+}
+
 namespace {
 // The darkest place accent-hued text is drawn on a light palette: the raised surface under the dim accent.
 QColor underTheDimAccent()

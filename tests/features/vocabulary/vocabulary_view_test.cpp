@@ -144,7 +144,8 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
         QObject *context = findNamed(first, "wordContext");
         ASSERT_TRUE(context);
         EXPECT_TRUE(context->property("text").toString().startsWith(QStringLiteral("In context: \u201c")));
-        EXPECT_DOUBLE_EQ(context->property("lineHeight").toDouble(), 1.45);
+        EXPECT_EQ(context->property("lineHeightMode").toInt(), 1); // a fixed step, in multiples of the size
+        EXPECT_DOUBLE_EQ(context->property("lineHeight").toDouble(), 15 * 1.45);
         EXPECT_TRUE(context->property("font").value<QFont>().italic());
         EXPECT_EQ(context->property("font").value<QFont>().pixelSize(), 15);
         {
@@ -156,7 +157,8 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
             EXPECT_EQ(sense->property("textFormat").toInt(), int(Qt::RichText));
             EXPECT_TRUE(text.contains(QStringLiteral("font-style:italic; font-weight:600; font-size:12px"))) << text.toStdString();
             EXPECT_TRUE(text.contains(QStringLiteral("archaic, &lt;i&gt;rare&lt;/i&gt;</span>&nbsp;&nbsp;1. A lamp with a transparent case."))) << text.toStdString();
-            EXPECT_DOUBLE_EQ(sense->property("lineHeight").toDouble(), 1.4);
+            EXPECT_DOUBLE_EQ(sense->property("lineHeight").toDouble(),
+                             sense->property("font").value<QFont>().pixelSize() * 1.4);
             QStringList examples;
             const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
                 if (item->objectName() == QLatin1String("entryLine_example"))

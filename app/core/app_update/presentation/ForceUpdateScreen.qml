@@ -54,7 +54,8 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 font.pixelSize: 15
-                lineHeight: 1.3
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.3)
                 color: AppColors.textSecondary
             }
             Label {

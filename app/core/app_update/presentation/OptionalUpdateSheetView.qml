@@ -70,7 +70,8 @@ Rectangle {
             text: OptionalUpdateSheet.message
             wrapMode: Text.WordWrap
             font.pixelSize: 14
-            lineHeight: 1.3
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.3)
             color: AppColors.textSecondary
         }
 

@@ -72,7 +72,8 @@ Rectangle {
             text: sheet.d.rule || ""
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            lineHeight: 1.5
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.5)
             font: AppTheme.font(AppTheme.sansFamily, 14)
             color: AppColors.textSecondary
         }

@@ -60,7 +60,8 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: card.entry.name || ""
-                    lineHeight: 1.1
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.1)
                     font: AppTheme.font(AppTheme.serifFamily, 32 * card.e)
                     color: "#EDEAE3"
                 }

@@ -60,7 +60,8 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            lineHeight: 1.2
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.2)
             font: AppTheme.font(AppTheme.sansFamily, 13, 500)
             color: tile.entry.earned ? AppColors.text : AppColors.textSecondary
             Accessible.ignored: true

@@ -120,7 +120,8 @@ Item {
                         text: card.c.latest || card.c.empty || ""
                         wrapMode: card.c.latest ? Text.NoWrap : Text.Wrap
                         elide: Text.ElideRight
-                        lineHeight: card.c.latest ? 1.0 : 1.4
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, card.c.latest ? 1.0 : 1.4)
                         font: AppTheme.font(AppTheme.sansFamily, 13)
                         color: card.c.latest ? AppColors.text : AppColors.textSecondary
                     }

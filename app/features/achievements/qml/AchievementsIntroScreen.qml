@@ -62,7 +62,8 @@ Popup {
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("achIntroBody")
                 font: AppTheme.font(AppTheme.sansFamily, 15)
-                lineHeight: 1.4
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.4)
                 color: AppColors.textSecondary
             }
             Item { Layout.preferredHeight: 24 }

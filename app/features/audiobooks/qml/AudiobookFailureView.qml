@@ -105,7 +105,8 @@ Item {
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr(root.player.canDownloadAgain ? "audiobookMissingDownloadBody" : "audiobookMissingFileBody")
                 font: AppTheme.font(AppTheme.sansFamily, 15)
-                lineHeight: 1.4
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.4)
                 color: root.colors.textSecondary
             }
             Item { width: 1; height: 24 }

@@ -116,7 +116,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: view.player.heading
             font: AppTheme.font(AppTheme.serifFamily, 24, 600, -0.3)
-            lineHeight: 1.2
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.2)
             color: view.colors.text
             wrapMode: Text.Wrap
             maximumLineCount: 2

@@ -117,7 +117,8 @@ Item {
             rightPadding: 20
             bottomPadding: 8
             wrapMode: Text.WordWrap
-            lineHeight: 1.4
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.4)
             font.pixelSize: 12
             color: AppColors.textSecondary
             text: AppLocalizations.of.tr("altSourcesSheetSubtitle")
@@ -271,7 +272,8 @@ Item {
                 textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
-                lineHeight: 1.35
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.35)
                 font.pixelSize: 13
                 color: AppColors.textSecondary
                 text: AppLocalizations.of.tr("altSwitchConfirmOffset")

@@ -85,7 +85,8 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap
-                lineHeight: 1.4
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.4)
                 color: AppColors.textSecondary
                 text: model.state === "failed" ? AppLocalizations.of.tr("commonErrorWithDetail", model.error)
                                                : AppLocalizations.of.tr("bookmarkTransferNoChapters")
@@ -147,7 +148,8 @@ Popup {
                         x: 20
                         width: parent.width - 40
                         wrapMode: Text.WordWrap
-                        lineHeight: 1.4
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.4)
                         color: AppColors.textSecondary
                         font.pixelSize: 14
                         text: AppLocalizations.of.tr("bookmarkTransferIntro",

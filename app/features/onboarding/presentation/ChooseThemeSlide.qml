@@ -311,7 +311,8 @@ Item {
                                     font.family: AppTheme.serifFamily
                                     font.pixelSize: 17
                                     font.weight: Font.DemiBold
-                                    lineHeight: 1.0
+                                    lineHeightMode: Text.FixedHeight
+                                    lineHeight: AppTheme.lineStep(font, 1.0)
                                     color: readerCard.modelData.text
                                 }
                                 Repeater {

@@ -97,7 +97,8 @@ Item {
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
                     font.letterSpacing: -0.3
-                    lineHeight: 1.15
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.15)
                     color: AppColors.text
                     elide: Text.ElideRight
                 }
@@ -107,7 +108,8 @@ Item {
                     text: AppLocalizations.of.tr("onboardingQuestBannerSubtitle")
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 12
-                    lineHeight: 1.35
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.35)
                     color: AppColors.textSecondary
                     wrapMode: Text.Wrap
                     maximumLineCount: 2

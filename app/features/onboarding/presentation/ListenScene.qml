@@ -37,7 +37,8 @@ Item {
                     textFormat: Text.RichText
                     color: "#FF3A2E1E"
                     font: AppTheme.font(AppTheme.serifFamily, 15.5)
-                    lineHeight: 1.6
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.6)
                     wrapMode: Text.WordWrap
                 }
             }

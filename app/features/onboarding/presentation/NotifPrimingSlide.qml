@@ -157,7 +157,8 @@ Item {
                                         font.italic: true
                                         font.weight: Font.Medium
                                         font.pixelSize: 21
-                                        lineHeight: 1
+                                        lineHeightMode: Text.FixedHeight
+                                        lineHeight: AppTheme.lineStep(font, 1)
                                     }
                                 }
                                 Column {

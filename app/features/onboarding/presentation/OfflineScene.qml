@@ -134,7 +134,8 @@ Item {
                     color: "#FF3A2E1E"
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 13
-                    lineHeight: 1.6
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.6)
                     wrapMode: Text.WordWrap
                 }
             }

@@ -17,7 +17,8 @@ Text {
     font.weight: Font.Normal
     font.pixelSize: size
     font.letterSpacing: OnboardingRules.titleLetterSpacing(size)
-    lineHeight: 1.12
+    lineHeightMode: Text.FixedHeight
+    lineHeight: AppTheme.lineStep(font, 1.12)
     wrapMode: Text.WordWrap
     horizontalAlignment: centred ? Text.AlignHCenter : Text.AlignLeft
     Accessible.role: Accessible.Heading

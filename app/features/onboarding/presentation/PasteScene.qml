@@ -189,7 +189,8 @@ Item {
                     color: AppColors.text
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 19
-                    lineHeight: 1.15
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.15)
                     elide: Text.ElideRight
                 }
                 Item { width: 1; height: 5 }

@@ -8,6 +8,7 @@ Text {
     textFormat: Text.PlainText
     color: AppColors.textSecondary
     font: AppTheme.font(AppTheme.sansFamily, size)
-    lineHeight: 1.5
+    lineHeightMode: Text.FixedHeight
+    lineHeight: AppTheme.lineStep(font, 1.5)
     wrapMode: Text.WordWrap
 }

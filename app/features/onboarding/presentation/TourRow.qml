@@ -55,7 +55,8 @@ Item {
                 text: root.title
                 color: root.active ? AppColors.text : AppColors.textSecondary
                 font: AppTheme.font(AppTheme.sansFamily, 14.5, Font.DemiBold)
-                lineHeight: 1.35
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.35)
                 wrapMode: Text.WordWrap
                 Behavior on color { ColorAnimation { duration: root.fade } }
             }
@@ -66,7 +67,8 @@ Item {
                 color: !root.active ? AppColors.textMuted
                                     : root.title.length > 0 ? AppColors.textSecondary : AppColors.text
                 font: AppTheme.font(AppTheme.sansFamily, root.title.length > 0 ? 13.5 : 14.5)
-                lineHeight: 1.4
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.4)
                 wrapMode: Text.WordWrap
                 Behavior on color { ColorAnimation { duration: root.fade } }
             }

@@ -63,7 +63,8 @@ Item {
                     text: "风刮得很猛，摇动着海水，在海面上掀起层层涟漪。风又推着涟漪的边缘，直到它们变成波浪。"
                     color: "#FF3A2E1E"
                     font.pixelSize: 15
-                    lineHeight: 1.8
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.8)
                     wrapMode: Text.Wrap
                     opacity: root.f.sourceOpacity
                 }
@@ -85,7 +86,8 @@ Item {
                             color: "#FF3A2E1E"
                             font.family: AppTheme.serifFamily
                             font.pixelSize: 15
-                            lineHeight: 1.6
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: AppTheme.lineStep(font, 1.6)
                             wrapMode: Text.WordWrap
                         }
                     }

@@ -196,7 +196,8 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 // 14.5, as the notification slide's body; a looser leading than the other slides' bodies.
                 size: 14.5
-                lineHeight: 1.6
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.6)
                 text: AppLocalizations.of.tr("onboardingWelcomeSubtitle")
                 opacity: root.entrance.subtitle
                 transform: Rise { value: root.entrance.subtitle }
@@ -254,7 +255,8 @@ Item {
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 13
                         font.italic: true
-                        lineHeight: 1.35
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.35)
                         color: AppColors.textSecondary
                     }
                     Repeater {

@@ -107,7 +107,8 @@ AdaptiveSheet {
                                 wrapMode: Text.Wrap
                                 text: AppLocalizations.of.tr(modelData[1])
                                 font: AppTheme.font(AppTheme.sansFamily, 12.5)
-                                lineHeight: 1.4
+                                lineHeightMode: Text.FixedHeight
+                                lineHeight: AppTheme.lineStep(font, 1.4)
                                 color: AppColors.text
                             }
                         }

@@ -141,7 +141,8 @@ FloatingSubpageScaffold {
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("settingsAccountSignOutDialogBody")
             font: AppTheme.font(AppTheme.sansFamily, 13, 400)
-            lineHeight: 1.5
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.5)
             color: AppColors.textSecondary
         }
         footer: DialogButtonBox {

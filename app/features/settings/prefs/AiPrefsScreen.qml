@@ -453,7 +453,8 @@ FloatingSubpageScaffold {
             color: AppColors.textSecondary
             font.family: AppTheme.sansFamily
             font.pixelSize: 14
-            lineHeight: 1.3
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.3)
         }
         footer: DialogButtonBox {
             Button {

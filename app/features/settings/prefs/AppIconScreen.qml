@@ -98,7 +98,8 @@ FloatingSubpageScaffold {
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("appIconNoteIos")
                 font.pixelSize: 12
-                lineHeight: 1.5
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.5)
                 color: AppColors.textMuted
             }
         }

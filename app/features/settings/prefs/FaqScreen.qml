@@ -120,7 +120,8 @@ FloatingSubpageScaffold {
                         width: parent.width - 8
                         bottomPadding: 16
                         wrapMode: Text.Wrap
-                        lineHeight: 1.55
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.55)
                         text: entry.modelData.answer
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 15

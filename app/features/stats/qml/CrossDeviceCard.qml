@@ -45,7 +45,8 @@ Rectangle {
             Layout.fillWidth: true
             text: AppLocalizations.of.tr("crossDeviceCardBody")
             wrapMode: Text.WordWrap
-            lineHeight: 1.35
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.35)
             font: AppTheme.font(AppTheme.sansFamily, 13)
             color: AppColors.textSecondary
         }

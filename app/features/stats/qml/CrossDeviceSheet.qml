@@ -39,7 +39,8 @@ AdaptiveSheet {
                 textFormat: Text.PlainText
                 width: parent.inner
                 wrapMode: Text.WordWrap
-                lineHeight: 1.35
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.35)
                 text: AppLocalizations.of.tr("crossDeviceSheetBody")
                 font: AppTheme.font(AppTheme.sansFamily, 13)
                 color: AppColors.textSecondary

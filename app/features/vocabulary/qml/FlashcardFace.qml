@@ -132,7 +132,8 @@ Rectangle {
                         return face.escaped(spans[0]) + "<b><font color=\"" + AppColors.accentText + "\">" + face.escaped(spans[1])
                                + "</font></b>" + face.escaped(spans[2])
                     }
-                    lineHeight: 1.45
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.45)
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 15 * VocabTextScale.factor
                     font.italic: true
@@ -188,7 +189,8 @@ Rectangle {
                         font.pixelSize: (kind === "pos" ? 12 : kind === "example" ? 15 : 17) * VocabTextScale.factor
                         font.weight: kind === "pos" ? Font.Bold : Font.Normal
                         font.italic: kind === "pos" || kind === "example"
-                        lineHeight: kind === "pos" ? 1.0 : 1.35
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, kind === "pos" ? 1.0 : 1.35)
                         color: kind === "pos" ? AppColors.accentInk : kind === "example" ? AppColors.textSecondary : AppColors.text
                     }
                 }

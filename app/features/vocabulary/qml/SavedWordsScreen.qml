@@ -105,7 +105,8 @@ FloatingSubpageScaffold {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                lineHeight: 1.6
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.6)
                 text: AppLocalizations.of.tr("settingsSavedWordsEmptyBody")
                 font: AppTheme.font(AppTheme.sansFamily, 13 * VocabTextScale.factor, 400)
                 color: AppColors.textMuted
@@ -269,7 +270,8 @@ FloatingSubpageScaffold {
                                         wrapMode: Text.WordWrap
                                         maximumLineCount: card.expanded ? 1000 : 4
                                         elide: Text.ElideRight
-                                        lineHeight: 1.4
+                                        lineHeightMode: Text.FixedHeight
+                                        lineHeight: AppTheme.lineStep(font, 1.4)
                                         font: AppTheme.font(AppTheme.serifFamily, 15 * VocabTextScale.factor, 400)
                                         color: AppColors.textSecondary
                                     }
@@ -309,7 +311,8 @@ FloatingSubpageScaffold {
                                                        + ComponentRules.escaped(modelData.tags) + "</span>&nbsp;&nbsp;" + ComponentRules.escaped(modelData.text)
                                                      : modelData.text
                                         textFormat: tagged ? Text.RichText : Text.PlainText
-                                        lineHeight: modelData.kind === "sense" ? 1.4 : modelData.kind === "example" ? 1.45 : 1
+                                        lineHeightMode: Text.FixedHeight
+                                        lineHeight: AppTheme.lineStep(font, modelData.kind === "sense" ? 1.4 : modelData.kind === "example" ? 1.45 : 1)
                                         wrapMode: Text.WordWrap
                                         font.family: modelData.kind === "pos" ? AppTheme.sansFamily : AppTheme.serifFamily
                                         font.pixelSize: (modelData.kind === "pos" ? 12 : 15) * VocabTextScale.factor
@@ -332,7 +335,8 @@ FloatingSubpageScaffold {
                                         text: card.modelData.context
                                         textFormat: Text.PlainText
                                         wrapMode: Text.WordWrap
-                                        lineHeight: 1.45
+                                        lineHeightMode: Text.FixedHeight
+                                        lineHeight: AppTheme.lineStep(font, 1.45)
                                         font.family: AppTheme.serifFamily
                                         font.pixelSize: 15 * VocabTextScale.factor
                                         font.italic: true
@@ -347,7 +351,8 @@ FloatingSubpageScaffold {
                                         Layout.fillWidth: true
                                         text: card.modelData.progress
                                         wrapMode: Text.WordWrap
-                                        lineHeight: 1.5
+                                        lineHeightMode: Text.FixedHeight
+                                        lineHeight: AppTheme.lineStep(font, 1.5)
                                         font: AppTheme.font(AppTheme.sansFamily, 12.5 * VocabTextScale.factor, 400)
                                         color: AppColors.textSecondary
                                     }

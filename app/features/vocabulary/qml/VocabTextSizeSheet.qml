@@ -62,7 +62,8 @@ AdaptiveSheet {
                     width: parent.width - 24
                     wrapMode: Text.WordWrap
                     text: AppLocalizations.of.tr("settingsVocabTextSizePreview")
-                    lineHeight: 1.45
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.45)
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 15 * VocabTextScale.factor
                     font.italic: true

@@ -21,6 +21,7 @@ Rectangle {
         font.family: AppTheme.serifFamily
         font.weight: Font.Black
         font.pixelSize: Math.max(1, parent.size * 0.58)
-        lineHeight: 1
+        lineHeightMode: Text.FixedHeight
+        lineHeight: AppTheme.lineStep(font, 1)
     }
 }

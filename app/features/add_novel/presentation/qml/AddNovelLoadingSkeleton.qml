@@ -106,7 +106,8 @@ Column {
                 text: AppLocalizations.of.tr("addNovelLoadingHint")
                 color: Qt.rgba(AppTheme.scheme.onSurface.r, AppTheme.scheme.onSurface.g, AppTheme.scheme.onSurface.b, 0.65)
                 font.pixelSize: 12
-                lineHeight: 1.35
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.35)
                 wrapMode: Text.WordWrap
             }
         }

@@ -628,7 +628,8 @@ Item {
                     text: root.tr(root.viewState === "added" ? "addNovelBackgroundLoadingAdded" : "addNovelBackgroundLoadingPreview")
                     color: AppColors.text
                     font.pixelSize: 12
-                    lineHeight: 1.3
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.3)
                     wrapMode: Text.WordWrap
                     Layout.fillWidth: true
                 }
@@ -664,7 +665,8 @@ Item {
                         textFormat: Text.PlainText
                         text: root.tr("addNovelIncompleteBody", root.model.missingParts)
                         font.pixelSize: 12
-                        lineHeight: 1.35
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.35)
                         color: AppColors.text
                         wrapMode: Text.WordWrap
                         Layout.fillWidth: true
@@ -836,7 +838,8 @@ Item {
                             textFormat: Text.PlainText
                             text: root.model.errorTip === "chapterUrl" ? root.tr("addNovelChapterUrlErrorTip") : root.tr("addNovelWrongPageBody")
                             font.pixelSize: 12
-                            lineHeight: 1.35
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: AppTheme.lineStep(font, 1.35)
                             color: AppColors.text
                             wrapMode: Text.WordWrap
                             Layout.fillWidth: true

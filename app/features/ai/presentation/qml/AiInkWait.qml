@@ -337,6 +337,7 @@ Item {
                     opacity: 0
                     visible: opacity > 0
                     font: tipText.font
+                    lineHeightMode: tipText.lineHeightMode
                     lineHeight: tipText.lineHeight
                     color: tipText.color
                 }
@@ -351,7 +352,8 @@ Item {
                     font.family: wait.bodyFamily
                     font.pixelSize: 15
                     font.italic: !model.uprightTips
-                    lineHeight: 1.3
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.3)
                     color: wait.inkColor
                     transform: Translate { id: tipSlide }
                     property string before: ""

@@ -76,7 +76,8 @@ Rectangle {
             text: model.status === "error" ? model.failureText : model.translated
             font.family: model.status === "error" ? AppTheme.sansFamily : AppTheme.serifFamily
             font.pixelSize: model.status === "error" ? 14 : 17
-            lineHeight: 1.25
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.25)
             color: model.status === "error" ? card.colors.danger : card.colors.text
         }
     }

@@ -63,7 +63,8 @@ FloatingSubpageScaffold {
                 text: AppLocalizations.of.tr("libraryServerAddBody")
                 wrapMode: Text.WordWrap
                 font: AppTheme.font(AppTheme.sansFamily, 14.5)
-                lineHeight: 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.45)
                 color: AppColors.textSecondary
             }
             RemoteTextField {
@@ -93,7 +94,8 @@ FloatingSubpageScaffold {
                 text: AppLocalizations.of.tr("libraryServerKavitaHint")
                 wrapMode: Text.WordWrap
                 font: AppTheme.font(AppTheme.sansFamily, 12.5)
-                lineHeight: 1.5
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.5)
                 color: AppColors.textSecondary
             }
             Text {
@@ -135,7 +137,8 @@ FloatingSubpageScaffold {
                       : AppLocalizations.of.tr(form.errorKey)
                 wrapMode: Text.WordWrap
                 font: AppTheme.font(AppTheme.sansFamily, 13.5)
-                lineHeight: 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.45)
                 color: page.errorColor
             }
             Rectangle {
@@ -284,7 +287,8 @@ FloatingSubpageScaffold {
                 text: AppLocalizations.of.tr("libraryServerHttpLocalNote")
                 wrapMode: Text.WordWrap
                 font: AppTheme.font(AppTheme.sansFamily, 12.5)
-                lineHeight: 1.5
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.5)
                 color: AppColors.textSecondary
             }
             RemotePrimaryButton {

@@ -50,7 +50,8 @@ FloatingSubpageScaffold {
                     text: page.emphasised(card.text, card.term)
                     wrapMode: Text.WordWrap
                     font: AppTheme.font(AppTheme.sansFamily, 14.5)
-                    lineHeight: 1.45
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.45)
                     color: Qt.alpha(AppColors.text, 0.82)
                 }
             }
@@ -94,7 +95,8 @@ FloatingSubpageScaffold {
                 text: AppLocalizations.of.tr("calibreGuideIntro")
                 wrapMode: Text.WordWrap
                 font: AppTheme.font(AppTheme.sansFamily, 14.5)
-                lineHeight: 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.45)
                 color: AppColors.textSecondary
             }
 
@@ -184,7 +186,8 @@ FloatingSubpageScaffold {
                 text: AppLocalizations.of.tr("calibreGuideFootnote")
                 wrapMode: Text.WordWrap
                 font: AppTheme.font(AppTheme.sansFamily, 12.5)
-                lineHeight: 1.5
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.5)
                 color: AppColors.textSecondary
             }
             RemotePrimaryButton {

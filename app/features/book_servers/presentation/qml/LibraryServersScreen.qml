@@ -43,7 +43,8 @@ FloatingSubpageScaffold {
                 text: AppLocalizations.of.tr("libraryServersEmpty")
                 wrapMode: Text.WordWrap
                 font: AppTheme.font(AppTheme.sansFamily, 14.5)
-                lineHeight: 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.45)
                 color: AppColors.textSecondary
             }
 

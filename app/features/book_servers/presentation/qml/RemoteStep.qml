@@ -14,7 +14,8 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         text: step.numeral
         font: AppTheme.font(AppTheme.serifFamily, 18)
-        lineHeight: 1.15
+        lineHeightMode: Text.FixedHeight
+        lineHeight: AppTheme.lineStep(font, 1.15)
         color: AppColors.accentInk
         Component.onCompleted: font.italic = true
     }

@@ -21,7 +21,8 @@ Text {
     textFormat: Text.StyledText
     text: escaped(plain) + (spaced ? " " : "") + "<i>" + escaped(italic) + "</i>"
     font: AppTheme.font(AppTheme.serifFamily, size, 400, -0.3)
-    lineHeight: 1.15
+    lineHeightMode: Text.FixedHeight
+    lineHeight: AppTheme.lineStep(font, 1.15)
     color: AppColors.text
     wrapMode: Text.WordWrap
 }

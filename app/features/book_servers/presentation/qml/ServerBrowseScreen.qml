@@ -307,7 +307,8 @@ FloatingSubpageScaffold {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     font: AppTheme.font(AppTheme.serifFamily, 14)
-                    lineHeight: 1.2
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.2)
                     color: AppColors.text
                 }
                 Text {

@@ -21,7 +21,8 @@ Rectangle {
         maximumLineCount: 4
         elide: Text.ElideRight
         font: AppTheme.font(AppTheme.serifFamily, 12)
-        lineHeight: 1.15
+        lineHeightMode: Text.FixedHeight
+        lineHeight: AppTheme.lineStep(font, 1.15)
         color: AppColors.textSecondary
     }
     Image {

@@ -50,7 +50,8 @@ Item {
                     text: sheet.entry.title || ""
                     wrapMode: Text.WordWrap
                     font: AppTheme.font(AppTheme.serifFamily, 22)
-                    lineHeight: 1.15
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.15)
                     color: AppColors.text
                 }
                 Text {
@@ -84,7 +85,8 @@ Item {
                 text: sheet.entry.summary || ""
                 wrapMode: Text.WordWrap
                 font: AppTheme.font(AppTheme.sansFamily, 14.5)
-                lineHeight: 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.45)
                 color: Qt.alpha(AppColors.text, 0.82)
             }
         }
@@ -96,7 +98,8 @@ Item {
             text: AppLocalizations.of.tr("libraryServerNotDownloadable")
             wrapMode: Text.WordWrap
             font: AppTheme.font(AppTheme.sansFamily, 12.5)
-            lineHeight: 1.5
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.5)
             color: AppColors.textSecondary
         }
         ProgressBar {

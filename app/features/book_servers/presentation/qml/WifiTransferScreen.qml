@@ -99,7 +99,8 @@ FloatingSubpageScaffold {
                     : AppLocalizations.of.tr("wifiTransferNoWifi")
                 wrapMode: Text.WordWrap
                 font: AppTheme.font(AppTheme.sansFamily, 14.5)
-                lineHeight: 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.45)
                 color: Qt.alpha(AppColors.text, 0.82)
             }
             RemotePrimaryButton {
@@ -202,7 +203,8 @@ FloatingSubpageScaffold {
                             text: AppLocalizations.of.tr(step.modelData[1])
                             wrapMode: Text.WordWrap
                             font: AppTheme.font(AppTheme.sansFamily, 14.5)
-                            lineHeight: 1.45
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: AppTheme.lineStep(font, 1.45)
                             color: Qt.alpha(AppColors.text, 0.82)
                         }
                     }
@@ -299,7 +301,8 @@ FloatingSubpageScaffold {
                     wrapMode: Text.WordWrap
                     horizontalAlignment: Text.AlignHCenter
                     font: AppTheme.font(AppTheme.sansFamily, 12.5)
-                    lineHeight: 1.5
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.5)
                     color: AppColors.textSecondary
                     Layout.maximumWidth: column.width - 20
                 }

@@ -187,7 +187,8 @@ Item {
                     font.family: AppTheme.serifFamily
                     font.italic: true
                     font.pixelSize: 16
-                    lineHeight: 1.5
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.5)
                     color: AppColors.textSecondary
                     wrapMode: Text.Wrap
                 }

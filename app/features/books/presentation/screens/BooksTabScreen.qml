@@ -581,7 +581,8 @@ Item {
                           + ComponentRules.plainForAutoText(AppLocalizations.of.tr("booksBringYourOwnLine2")) + "</font></i>"
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 30
-                    lineHeight: 1.05
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.05)
                     wrapMode: Text.Wrap
                     color: AppColors.text
                 }

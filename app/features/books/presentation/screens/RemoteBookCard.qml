@@ -108,7 +108,8 @@ Item {
             text: card.row.title || ""
             font.family: AppTheme.serifFamily
             font.pointSize: 12 * 0.75 * card.textScale // logical pixels at 96 dpi
-            lineHeight: 1.25
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.25)
             color: AppColors.text
             wrapMode: Text.Wrap
             maximumLineCount: 2

@@ -153,7 +153,8 @@ Flickable {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            lineHeight: 1.5
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.5)
             text: AppLocalizations.of.tr("circlesCreateNote")
             font { family: AppTheme.sansFamily; pixelSize: 12 }
             color: LampsNight.textMuted

@@ -18,7 +18,8 @@ Column {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        lineHeight: 1.5
+        lineHeightMode: Text.FixedHeight
+        lineHeight: AppTheme.lineStep(font, 1.5)
         font { family: AppTheme.sansFamily; pixelSize: 14 }
         color: LampsNight.textSecondary
     }

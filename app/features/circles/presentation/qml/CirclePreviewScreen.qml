@@ -88,7 +88,8 @@ LampsNightScaffold {
                     text: page.view.name || ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    lineHeight: 1.1
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.1)
                     font { family: AppTheme.serifFamily; pixelSize: 34 }
                     color: LampsNight.text
                 }
@@ -99,7 +100,8 @@ LampsNightScaffold {
                     text: page.view.about || ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    lineHeight: 1.55
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.55)
                     font { family: AppTheme.sansFamily; pixelSize: 14 }
                     color: LampsNight.textSecondary
                 }
@@ -168,7 +170,8 @@ LampsNightScaffold {
                             text: page.view.nightstand || ""
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
-                            lineHeight: 1.5
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: AppTheme.lineStep(font, 1.5)
                             font { family: AppTheme.serifFamily; italic: true; pixelSize: 16 }
                             color: LampsNight.textSecondary
                         }
@@ -206,7 +209,7 @@ LampsNightScaffold {
                     visible: preview.signedIn && page.view.status === "requested"
                     width: parent.width
                     spacing: 12
-                    Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; lineHeight: 1.45; text: AppLocalizations.of.tr("circlesRequested"); font: AppTheme.font(AppTheme.sansFamily, 13.5); color: LampsNight.text }
+                    Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; lineHeightMode: Text.FixedHeight; lineHeight: AppTheme.lineStep(font, 1.45); text: AppLocalizations.of.tr("circlesRequested"); font: AppTheme.font(AppTheme.sansFamily, 13.5); color: LampsNight.text }
                     CirclePillButton {
                         objectName: "previewCancel"
                         width: parent.width
@@ -265,7 +268,8 @@ LampsNightScaffold {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    lineHeight: 1.5
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.5)
                     text: AppLocalizations.of.tr("circlesPrivacyJoin")
                     font { family: AppTheme.sansFamily; pixelSize: 12 }
                     color: LampsNight.textSecondary

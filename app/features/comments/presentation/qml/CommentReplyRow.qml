@@ -158,7 +158,8 @@ Column {
             color: AppColors.text
             font.family: AppTheme.sansFamily
             font.pixelSize: 13
-            lineHeight: 1.2
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.2)
             Accessible.name: replyText.mentions ? "@" + row.replyToNickname + " " + row.body : row.body
         }
     }

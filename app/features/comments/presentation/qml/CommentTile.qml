@@ -310,7 +310,8 @@ Item {
             font.family: AppTheme.serifFamily
             font.italic: true
             font.pixelSize: 14
-            lineHeight: 1.25
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.25)
         }
         CommentThreadSection {
             width: parent.width

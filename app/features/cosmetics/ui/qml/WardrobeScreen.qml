@@ -162,7 +162,8 @@ FloatingSubpageScaffold {
                         wrapMode: Text.WordWrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
-                        lineHeight: 1.35
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.35)
                         font: AppTheme.font(AppTheme.sansFamily, 12.5)
                         color: wardrobe.trying ? AppColors.accentText : AppColors.textSecondary
                         // Only the line fades: an unqualified parent here would name the page's host and
@@ -329,7 +330,8 @@ FloatingSubpageScaffold {
                     text: AppLocalizations.of.tr("wardrobeCredit")
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    lineHeight: 1.5
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.5)
                     font: AppTheme.font(AppTheme.sansFamily, 10.5)
                     color: AppColors.textMuted
                 }

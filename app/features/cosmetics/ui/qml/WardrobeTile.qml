@@ -79,7 +79,8 @@ Rectangle {
             wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            lineHeight: 1.2
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.2)
             font: AppTheme.font(AppTheme.sansFamily, 10.5)
             color: AppColors.text
         }

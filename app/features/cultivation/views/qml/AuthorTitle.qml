@@ -16,7 +16,8 @@ Text {
     font.family: AppTheme.serifFamily
     font.italic: true
     font.pixelSize: Math.max(1, Math.round(fontSize))
-    lineHeight: 1.2
+    lineHeightMode: Text.FixedHeight
+    lineHeight: AppTheme.lineStep(font, 1.2)
     color: AppColors.eink ? AppColors.text : (AppTheme.dark ? pal.light : pal.deep)
     elide: Text.ElideRight
     maximumLineCount: 1

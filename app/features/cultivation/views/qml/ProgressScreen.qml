@@ -96,7 +96,8 @@ FloatingSubpageScaffold {
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 30
                     font.letterSpacing: -0.6
-                    lineHeight: 1.05
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.05)
                     color: AppColors.text
                     Accessible.role: Accessible.Heading
                 }

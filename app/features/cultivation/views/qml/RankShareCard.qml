@@ -110,7 +110,8 @@ Rectangle {
                 font.pixelSize: 34
                 font.weight: 500
                 font.letterSpacing: -0.8
-                lineHeight: 1.0
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.0)
                 color: "#F5F2EC"
             }
             Text {

@@ -120,7 +120,8 @@ Rectangle {
                         font.pixelSize: 48
                         font.weight: 500
                         font.letterSpacing: -1.2
-                        lineHeight: 1.0
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.0)
                         color: page.ink
                         Accessible.role: Accessible.Heading
                     }

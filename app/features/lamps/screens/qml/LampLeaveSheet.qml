@@ -37,7 +37,8 @@ Column {
         textFormat: Text.PlainText
         width: sheet.width - 40
         wrapMode: Text.Wrap
-        lineHeight: 1.45
+        lineHeightMode: Text.FixedHeight
+        lineHeight: AppTheme.lineStep(font, 1.45)
         text: AppLocalizations.of.tr("lampsLeaveSub")
         font { family: AppTheme.sansFamily; pixelSize: 13 }
         color: LampsNight.textSecondary

@@ -107,7 +107,8 @@ Column {
                 topPadding: 12
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                lineHeight: 1.5
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.5)
                 text: AppLocalizations.of.tr("lampsRegionPrivacy")
                 font { family: AppTheme.sansFamily; pixelSize: 12 }
                 color: LampsNight.textMuted

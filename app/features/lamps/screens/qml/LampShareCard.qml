@@ -40,7 +40,8 @@ Item {
             x: 30; width: parent.width - 60
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            lineHeight: 1.18
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.18)
             text: card.info.line || ""
             font { family: AppTheme.serifFamily; pixelSize: 29 }
             color: card.light

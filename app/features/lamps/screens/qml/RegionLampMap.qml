@@ -60,7 +60,8 @@ Item {
                         text: modelData.name
                         textFormat: Text.PlainText
                         font: AppTheme.font(AppTheme.sansFamily, 10.5)
-                        lineHeight: 1.2
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.2)
                         color: Qt.rgba(LampsNight.text.r, LampsNight.text.g, LampsNight.text.b, 0.6)
                     }
                 }

@@ -89,9 +89,9 @@ Popup {
                 AppIcon { anchors.centerIn: parent; name: tileRoot.icon; size: 20; color: AppColors.accent }
             }
             Item { width: 1; height: 12 }
-            Text { objectName: "libraryAddDoorTitle"; textFormat: Text.PlainText; width: parent.width; text: title; wrapMode: Text.Wrap; font.family: AppTheme.serifFamily; font.pixelSize: 19; lineHeight: 1.15; color: AppColors.text }
+            Text { objectName: "libraryAddDoorTitle"; textFormat: Text.PlainText; width: parent.width; text: title; wrapMode: Text.Wrap; font.family: AppTheme.serifFamily; font.pixelSize: 19; lineHeightMode: Text.FixedHeight; lineHeight: AppTheme.lineStep(font, 1.15); color: AppColors.text }
             Item { width: 1; height: 4 }
-            Text { textFormat: Text.PlainText; width: parent.width; text: hint; wrapMode: Text.Wrap; font.pixelSize: 12; lineHeight: 1.35; color: AppColors.textMuted }
+            Text { textFormat: Text.PlainText; width: parent.width; text: hint; wrapMode: Text.Wrap; font.pixelSize: 12; lineHeightMode: Text.FixedHeight; lineHeight: AppTheme.lineStep(font, 1.35); color: AppColors.textMuted }
         }
         TapHandler { onTapped: parent.tapped() }
         Accessible.role: Accessible.Button

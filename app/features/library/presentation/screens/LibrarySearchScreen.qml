@@ -247,7 +247,8 @@ Item {
                 text: row.title
                 elide: Text.ElideRight
                 font.family: row.serif ? AppTheme.serifFamily : AppTheme.sansFamily
-                lineHeight: row.serif ? 1.2 : 1
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, row.serif ? 1.2 : 1)
                 font.italic: row.serif
                 font.pixelSize: row.serif ? 19 : 16
                 font.weight: row.serif ? Font.Medium : Font.DemiBold

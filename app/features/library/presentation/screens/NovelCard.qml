@@ -176,7 +176,8 @@ Item {
                             text: (card.item.sourceTag || "").toUpperCase()
                             font.family: AppTheme.monoFamily; font.pixelSize: 9; font.weight: Font.DemiBold
                             font.letterSpacing: 0.6
-                            lineHeight: 1.2
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: AppTheme.lineStep(font, 1.2)
                             color: "#E8E0D4"
                         }
                         MouseArea {
@@ -214,7 +215,8 @@ Item {
                     text: card.item.title || ""
                     font.family: AppTheme.serifFamily; font.pixelSize: 12; font.weight: Font.Medium
                     font.letterSpacing: -0.2
-                    lineHeight: 1.25
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.25)
                     wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                     color: AppColors.text
                 }
@@ -226,7 +228,8 @@ Item {
                         width: Math.min(implicitWidth, parent.width - (gridDownloaded.visible ? gridDownloaded.width : 0))
                         text: card.item.chapterText || ""
                         font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
-                        lineHeight: 1.4
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.4)
                         elide: Text.ElideRight
                         color: AppColors.textMuted
                     }
@@ -284,7 +287,8 @@ Item {
                         text: card.item.title || ""
                         font.family: AppTheme.serifFamily; font.pixelSize: 15; font.weight: Font.Medium
                         font.letterSpacing: -0.2
-                        lineHeight: 1.25
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.25)
                         wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                         color: AppColors.text
                     }

@@ -648,7 +648,8 @@ Popup {
                         wrapMode: Text.Wrap
                         maximumLineCount: 3
                         elide: Text.ElideRight
-                        lineHeight: 1.12
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.12)
                         text: pick.item.title || ""
                         font.family: AppTheme.serifFamily
                         font.pixelSize: 26 * result.s
@@ -686,7 +687,8 @@ Popup {
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
-                        lineHeight: 1.45
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.45)
                         text: pick.item.synopsis || ""
                         font.pixelSize: 13 * result.s
                         color: AppColors.textSecondary

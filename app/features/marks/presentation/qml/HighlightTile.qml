@@ -69,7 +69,8 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
-            lineHeight: 1.35
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.35)
             color: fallback ? AppColors.textMuted : AppColors.text
             font: AppTheme.font(AppTheme.serifFamily, 14)
         }

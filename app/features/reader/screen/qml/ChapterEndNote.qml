@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
 import Velmora.Reader.Screen
@@ -77,7 +78,8 @@ Item {
                 width: parent.width
                 text: source.body
                 font.pixelSize: 13
-                lineHeight: 1.4
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.4)
                 color: card.tint(0.85)
                 wrapMode: Text.Wrap
                 maximumLineCount: 3

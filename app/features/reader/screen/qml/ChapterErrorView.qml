@@ -47,7 +47,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: view.e.message || ""
-                font.family: AppTheme.sansFamily; font.pixelSize: 12; lineHeight: 1.45
+                font.family: AppTheme.sansFamily; font.pixelSize: 12; lineHeightMode: Text.FixedHeight; lineHeight: AppTheme.lineStep(font, 1.45)
                 color: view.tint(view.colors.text, 0.55)
             }
             Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Theme
 import QtQuick.Controls
 import Velmora.Components
 import Velmora.L10n
@@ -183,7 +184,8 @@ Rectangle {
             text: parent.text
             color: skeleton.colors.textSecondary
             font.pixelSize: 12
-            lineHeight: 1.35
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.35)
             wrapMode: Text.Wrap
         }
     }

@@ -298,7 +298,8 @@ FloatingSubpageScaffold {
                 text: "It is a truth universally acknowledged, that a single man in possession of a good fortune, must be in want of a wife. However little known the feelings or views of such a man may be on his first entering a neighbourhood, this truth is so well fixed in the minds of the surrounding families, that he is considered the rightful property of some one or other of their daughters."
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 13
-                lineHeight: 1.6
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.6)
                 wrapMode: Text.Wrap
                 color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.38 * 0.6)
             }

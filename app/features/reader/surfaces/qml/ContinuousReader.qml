@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Theme
 import QtQuick.Controls
 import Velmora.L10n
 import Velmora.Reader.Surfaces
@@ -75,7 +76,7 @@ Item {
                     wrapMode: Text.WordWrap
                     text: title
                     font.family: column.fontFamily; font.pixelSize: 26; font.italic: true
-                    font.letterSpacing: -0.4; lineHeight: 1.3
+                    font.letterSpacing: -0.4; lineHeightMode: Text.FixedHeight; lineHeight: AppTheme.lineStep(font, 1.3)
                     color: column.textColor
                 }
                 Rectangle {

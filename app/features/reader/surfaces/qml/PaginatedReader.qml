@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Theme
 import QtQuick.Window
 import Velmora.Reader.Surfaces
 
@@ -276,7 +277,8 @@ Item {
                 wrapMode: Text.Wrap
                 text: sheetView.titleText
                 font.family: pager.readerModel.fontFamily; font.pixelSize: 26; font.italic: true; font.letterSpacing: -0.4
-                lineHeight: 1.35
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.35)
                 color: reader.textColor
             }
             Rectangle {

@@ -110,7 +110,8 @@ Item {
                             text: modelData
                             textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
-                            lineHeight: 1.5
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: AppTheme.lineStep(font, 1.5)
                             font.family: AppTheme.serifFamily
                             font.pixelSize: 14
                             font.italic: true
@@ -164,7 +165,8 @@ Item {
                         text: model.recapText
                         textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
-                        lineHeight: 1.55
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.55)
                         font.family: AppTheme.serifFamily
                         font.pointSize: 14.5 * 0.75 // 14.5 logical pixels at 96 dpi
                         color: card.tint(card.c.text, 0.88)

@@ -112,7 +112,8 @@ Item {
                 text: row.node.text || ""
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                lineHeight: row.chapter ? 1.5 : 1.45
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, row.chapter ? 1.5 : 1.45)
                 font: row.chapter ? AppTheme.font(AppTheme.serifFamily, 16, 400) : AppTheme.font(AppTheme.sansFamily, 13, 400)
                 color: row.chapter ? row.c.text : row.c.textSecondary
             }

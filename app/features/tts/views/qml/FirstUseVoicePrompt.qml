@@ -43,7 +43,8 @@ Column {
         wrapMode: Text.WordWrap
         font.family: AppTheme.sansFamily
         font.pixelSize: 14
-        lineHeight: 1.2
+        lineHeightMode: Text.FixedHeight
+        lineHeight: AppTheme.lineStep(font, 1.2)
         color: AppColors.textSecondary
     }
     AccentButton {

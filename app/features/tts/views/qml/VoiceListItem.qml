@@ -27,7 +27,8 @@ Loader {
                 wrapMode: Text.WordWrap
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 14
-                lineHeight: 1.2
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.2)
                 color: AppColors.textSecondary
             }
             // The Supertonic quality switch.

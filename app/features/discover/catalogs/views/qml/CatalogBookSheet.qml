@@ -140,7 +140,8 @@ Rectangle {
                 visible: text.length > 0
                 text: details.summary
                 wrapMode: Text.Wrap
-                lineHeight: 1.35
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.35)
                 font: AppTheme.font(AppTheme.sansFamily, 14)
                 color: AppColors.text
             }

@@ -154,7 +154,8 @@ Item {
                 width: parent.width
                 text: hero.translated ? hero.translatedTitle : hero.pageState.displayTitle
                 font: AppTheme.font(AppTheme.serifFamily, 26)
-                lineHeight: 1.1
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.1)
                 color: AppColors.text
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight

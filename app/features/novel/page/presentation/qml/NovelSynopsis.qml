@@ -38,7 +38,8 @@ Column {
             font.family: AppTheme.serifFamily
             font.pixelSize: 15
             font.italic: true
-            lineHeight: 1.3
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.3)
             color: AppColors.textSecondary
             Behavior on opacity { enabled: box.fadeMs > 0; NumberAnimation { duration: box.fadeMs } }
         }

@@ -87,7 +87,8 @@ Column {
                 text: AppLocalizations.of.tr("readerThemePreviewSample")
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 15
-                lineHeight: 1.55
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.55)
                 color: picker.text
             }
         }

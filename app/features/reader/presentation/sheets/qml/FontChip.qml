@@ -43,7 +43,8 @@ Rectangle {
             font.family: chip.family
             font.weight: chip.weight
             font.pixelSize: 15
-            lineHeight: 1.0
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.0)
             color: chip.fg
             anchors.verticalCenter: parent.verticalCenter
         }

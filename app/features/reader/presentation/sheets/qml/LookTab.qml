@@ -47,7 +47,8 @@ Column {
                         font.family: AppTheme.serifFamily
                         font.weight: Font.Medium
                         font.pixelSize: 17
-                        lineHeight: 1.1
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: AppTheme.lineStep(font, 1.1)
                         color: modelData.text
                     }
                     Text {

@@ -62,7 +62,8 @@ Item {
         elide: Text.ElideRight
         font.family: AppTheme.sansFamily
         font.pointSize: 9.5 * 0.75 // 9.5 logical pixels
-        lineHeight: 1.2
+        lineHeightMode: Text.FixedHeight
+        lineHeight: AppTheme.lineStep(font, 1.2)
         font.weight: tile.selected ? Font.DemiBold : Font.Normal
         color: tile.selected ? tile.c.text : tile.c.textTertiary
     }

@@ -62,7 +62,8 @@ Item {
                     text: AppLocalizations.of.tr("readerFontBrowsePreviewSample")
                     font.family: picker.selected !== "" ? picker.selected : AppTheme.serifFamily
                     font.pixelSize: 18
-                    lineHeight: 1.5
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.5)
                     wrapMode: Text.WordWrap
                     maximumLineCount: 3
                     elide: Text.ElideRight

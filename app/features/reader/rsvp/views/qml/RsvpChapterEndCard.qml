@@ -78,7 +78,8 @@ Rectangle {
                 color: card.look.text
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 28
-                lineHeight: 1.1
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.1)
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

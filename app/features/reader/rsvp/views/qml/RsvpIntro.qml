@@ -51,7 +51,8 @@ Rectangle {
                 color: intro.eink ? intro.look.textSecondary : Qt.rgba(1, 1, 1, 0.75)
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 13
-                lineHeight: 1.5
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.5)
                 wrapMode: Text.Wrap
             }
             Grid {

@@ -38,7 +38,8 @@ Rectangle {
             color: tile.look.textSecondary
             font.family: AppTheme.sansFamily
             font.pixelSize: 12
-            lineHeight: 1.35
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.35)
             wrapMode: Text.Wrap
         }
     }

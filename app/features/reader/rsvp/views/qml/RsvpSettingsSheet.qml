@@ -59,7 +59,8 @@ Item {
         color: Qt.rgba(sheet.ink.r, sheet.ink.g, sheet.ink.b, 0.6)
         font.family: AppTheme.sansFamily
         font.pixelSize: 12
-        lineHeight: 1.5
+        lineHeightMode: Text.FixedHeight
+        lineHeight: AppTheme.lineStep(font, 1.5)
         wrapMode: Text.Wrap
     }
     // A choice chip: outlined, filled with the primary colour's tint when it is the current one.

@@ -46,7 +46,8 @@ Item {
             font.family: AppTheme.serifFamily
             font.pixelSize: 20
             font.weight: Font.DemiBold
-            lineHeight: 1.0
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.0)
         }
         Rectangle {
             visible: !swatch.isTheme

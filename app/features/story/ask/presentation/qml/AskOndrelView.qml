@@ -66,7 +66,8 @@ Item {
                     text: answer.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    lineHeight: 1.5
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.5)
                     color: answer.thinking ? root.c.textSecondary : root.c.text
                     font.italic: answer.thinking
                     font.family: AppTheme.serifFamily

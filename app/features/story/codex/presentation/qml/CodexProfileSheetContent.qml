@@ -185,7 +185,8 @@ Flickable {
                     text: (p.liveNote.note || "").trim()
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    lineHeight: 1.5
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: AppTheme.lineStep(font, 1.5)
                     color: root.c.text
                     font.family: AppTheme.serifFamily
                     font.pointSize: 16.5 * 0.75 // 16.5 logical pixels at 96 dpi
@@ -226,7 +227,8 @@ Flickable {
             text: p.profileText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            lineHeight: 1.55
+            lineHeightMode: Text.FixedHeight
+            lineHeight: AppTheme.lineStep(font, 1.55)
             color: root.c.text
             font.family: AppTheme.serifFamily
             font.pixelSize: 17

@@ -73,7 +73,8 @@ Item {
                 Layout.fillWidth: true
                 text: root.tr("storyCodexEmpty")
                 wrapMode: Text.Wrap
-                lineHeight: 1.5
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.5)
                 color: root.c.text
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 14
@@ -83,7 +84,8 @@ Item {
                 Layout.fillWidth: true
                 text: root.tr("storyCodexEmptyNotes", root.tr("readerSelectionCharacter"))
                 wrapMode: Text.Wrap
-                lineHeight: 1.5
+                lineHeightMode: Text.FixedHeight
+                lineHeight: AppTheme.lineStep(font, 1.5)
                 color: root.c.textSecondary
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 14

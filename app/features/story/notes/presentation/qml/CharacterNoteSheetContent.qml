@@ -208,6 +208,7 @@ Flickable {
                 text: root.tr("characterNoteHint")
                 color: root.c.textTertiary
                 font: noteField.font
+                // The field's own lines are 1.5 of its font's line spacing; the hint stands on the same lines.
                 lineHeight: 1.5
                 wrapMode: Text.WordWrap
                 maximumLineCount: 3
