@@ -107,7 +107,9 @@ AdaptiveSheet {
                                 wrapMode: Text.Wrap
                                 text: AppLocalizations.of.tr(modelData[1])
                                 font: AppTheme.font(AppTheme.sansFamily, 12.5)
-                                lineHeight: 1.4
+                                // 1.4 times the type size as a fixed step, not 1.4 times the font's line spacing.
+                                lineHeightMode: Text.FixedHeight
+                                lineHeight: 12.5 * 1.4
                                 color: AppColors.text
                             }
                         }

@@ -141,7 +141,9 @@ FloatingSubpageScaffold {
             wrapMode: Text.Wrap
             text: AppLocalizations.of.tr("settingsAccountSignOutDialogBody")
             font: AppTheme.font(AppTheme.sansFamily, 13, 400)
-            lineHeight: 1.5
+            // 1.5 times the type size as a fixed step (a proportional height multiplies the font's line spacing).
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 13 * 1.5
             color: AppColors.textSecondary
         }
         footer: DialogButtonBox {

@@ -115,12 +115,16 @@ FloatingSubpageScaffold {
                     Text {
                         textFormat: Text.PlainText
                         id: answer
+                        objectName: "faqAnswer_" + entry.index
                         visible: entry.expanded
                         x: 4
                         width: parent.width - 8
                         bottomPadding: 16
                         wrapMode: Text.Wrap
-                        lineHeight: 1.55
+                        // 1.55 times the type size, as a fixed step: a proportional line height multiplies the
+                        // font's own line spacing, which already sits well above its size.
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: font.pixelSize * 1.55
                         text: entry.modelData.answer
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 15
