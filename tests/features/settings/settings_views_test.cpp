@@ -564,6 +564,13 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
                     QTest::qWait(300);
                 }
+                if (QLatin1String(page) == QLatin1String("app-icon") && width == 1400) {
+                    // The platform note steps its lines 1.5 times its 12 px type.
+                    QQuickItem *note = findShown(window.contentItem(), QStringLiteral("appIconNote"));
+                    ASSERT_TRUE(note);
+                    EXPECT_NEAR(note->property("contentHeight").toDouble() / std::max(1, note->property("lineCount").toInt()),
+                                12 * 1.5, 0.3);
+                }
                 if (QLatin1String(page) == QLatin1String("download-prefs") && width == 1400) {
                     // The new-chapters row reads its second line in the secondary colour, the plain switch rows
                     // in the tertiary one; the last row keeps its hairline above.

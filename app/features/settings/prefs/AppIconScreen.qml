@@ -98,7 +98,9 @@ FloatingSubpageScaffold {
                 wrapMode: Text.Wrap
                 text: AppLocalizations.of.tr("appIconNoteIos")
                 font.pixelSize: 12
-                lineHeight: 1.5
+                // 1.5 times the type size as a fixed step, not 1.5 times the font's line spacing.
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 12 * 1.5
                 color: AppColors.textMuted
             }
         }
