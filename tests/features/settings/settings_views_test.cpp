@@ -524,6 +524,17 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                     EXPECT_EQ(buttonsInCapitals(window.contentItem()).join(QStringLiteral(", ")).toStdString(), "");
                     click(window, cancel);
                     EXPECT_TRUE(waitUntil([&] { return !buttonLabelled(window.contentItem(), QStringLiteral("Cancel")); }));
+                    // An opened answer sets its lines 1.55 times its 15 px type apart, not 1.55 times the font's own
+                    // line spacing.
+                    QQuickItem *first = findShown(window.contentItem(), QStringLiteral("faq_0"));
+                    ASSERT_TRUE(first);
+                    first->setProperty("expanded", true);
+                    QQuickItem *answer = nullptr;
+                    ASSERT_TRUE(waitUntil([&] { return (answer = findShown(window.contentItem(), QStringLiteral("faqAnswer_0"))); }));
+                    const int lines = answer->property("lineCount").toInt();
+                    ASSERT_GT(lines, 1);
+                    EXPECT_NEAR(answer->property("contentHeight").toDouble() / lines, 15 * 1.55, 0.6);
+                    first->setProperty("expanded", false);
                 }
                 if (QLatin1String(page) == QLatin1String("appearance") && width == 1400 && QLatin1String(theme) == QLatin1String("light")) {
                     // How names with effects move in the community: the row names the mode the cosmetics keep.
@@ -552,6 +563,13 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                     EXPECT_TRUE(waitUntil([&] { return QQmlProperty::read(dark, QStringLiteral("border.width")).toDouble() == 1.0; }));
                     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
                     QTest::qWait(300);
+                }
+                if (QLatin1String(page) == QLatin1String("app-icon") && width == 1400) {
+                    // The platform note steps its lines 1.5 times its 12 px type.
+                    QQuickItem *note = findShown(window.contentItem(), QStringLiteral("appIconNote"));
+                    ASSERT_TRUE(note);
+                    EXPECT_NEAR(note->property("contentHeight").toDouble() / std::max(1, note->property("lineCount").toInt()),
+                                12 * 1.5, 0.3);
                 }
                 if (QLatin1String(page) == QLatin1String("download-prefs") && width == 1400) {
                     // The new-chapters row reads its second line in the secondary colour, the plain switch rows
@@ -1470,7 +1488,8 @@ TEST(SettingsViews, DeleteForeverClosesTheSheetAndTheRemovalRunsUnderTheLoadingD
         // The half size is kept (set in points at the screen's density), not rounded to 13.
         EXPECT_EQ(loss->property("font").value<QFont>().pixelSize(), -1) << i;
         EXPECT_NEAR(drawnPixels(loss), 12.5, 0.01) << i;
-        EXPECT_DOUBLE_EQ(loss->property("lineHeight").toDouble(), 1.4) << i;
+        // 1.4 times the 12.5 type, as drawn: a proportional 1.4 would step by 1.4 times the font's line spacing.
+        EXPECT_NEAR(loss->property("contentHeight").toDouble() / std::max(1, loss->property("lineCount").toInt()), 12.5 * 1.4, 0.3) << i;
     }
     field->setProperty("text", QStringLiteral("LIN@example.com "));
     QQuickItem *button = nullptr;

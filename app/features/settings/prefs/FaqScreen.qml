@@ -115,6 +115,7 @@ FloatingSubpageScaffold {
                     Text {
                         textFormat: Text.PlainText
                         id: answer
+                        objectName: "faqAnswer_" + entry.index
                         visible: entry.expanded
                         x: 4
                         width: parent.width - 8
