@@ -2339,6 +2339,34 @@ TEST_F(ShellAtTheLibrary, TheSidebarsSectionTitlesKeepTheirGaps)
     EXPECT_EQ(top(findTitle) - bottom(lastLibraryRow), 2 + 16);
 }
 
+// The settings pane beside a settings page titles its groups as the sidebar does: 10.5, weight 600, spaced 0.8.
+TEST_F(ShellAtTheLibrary, TheSettingsPanesGroupTitlesTakeTheirSize)
+{
+    AppMain::registerScreens();
+    QQuickWindow window;
+    window.resize(1400, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    AppRouter::instance().go(QStringLiteral("/settings/storage"));
+    std::function<QQuickItem *(QQuickItem *)> title = [&](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == QLatin1String("settingsNavSection") && item->isVisible() && shownOnScreen(item))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = title(child))
+                return found;
+        return nullptr;
+    };
+    QQuickItem *first = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (first = title(sceneRootOf(&window))) != nullptr; }));
+    const QFont font = first->property("font").value<QFont>();
+    const QFont wanted = makeTextStyle(QString(), 10.5, 600, 0.8, QColor()).font;
+    EXPECT_EQ(font.pixelSize(), wanted.pixelSize());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), wanted.pointSizeF());
+    EXPECT_EQ(font.weight(), wanted.weight());
+    EXPECT_DOUBLE_EQ(font.letterSpacing(), wanted.letterSpacing());
+    AppRouter::instance().go(QStringLiteral("/"));
+}
+
 // A selection on the library's shelves owns the bottom of the window: the dock steps away (it would cover the
 // selection's action bar), a swipe or a pull cannot leave the tab under it, and moving to another tab ends the
 // book selection (the novel selection stays with its shelf).
