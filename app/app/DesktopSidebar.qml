@@ -144,13 +144,14 @@ Rectangle {
             x: 8
             y: 12
             width: sidebar.width - 16
-            spacing: 2
+            // Every gap is its own: rows keep 2 below them, the search button 6, section titles 16 and 6.
+            spacing: 0
 
             // Brand header.
             Row {
                 visible: !sidebar.collapsed && !sidebar.editing
                 spacing: 9
-                height: 40
+                height: 42
                 leftPadding: 6
                 Rectangle {
                     width: 26; height: 26; radius: 7
@@ -313,7 +314,9 @@ Rectangle {
                     }
                     visible: shown
                     width: column.width
-                    spacing: 2
+                    spacing: 0
+                    // The "Add…" row, like every row, keeps 2 below it.
+                    bottomPadding: sidebar.editing ? 2 : 0
 
                     Item {
                         visible: !sidebar.collapsed
@@ -349,6 +352,7 @@ Rectangle {
                             readonly property bool asCategories: modelData.id === "collections" && !sidebar.editing
                             width: sectionColumn.width
                             spacing: 2
+                            bottomPadding: entryRow.visible || categoryRows.count > 0 ? 2 : 0
                             // A dragged row is drawn over the rows after it.
                             z: entryRow.dragging ? 1 : 0
                             SidebarRow {
@@ -366,17 +370,20 @@ Rectangle {
                                 selected: !sidebar.editing && sidebar.selected(modelData)
                                 onActivated: sidebar.open(modelData)
                                 onMenuRequested: sidebar.openRowMenu(modelData.id, entryColumn.index, entryColumn.count)
-                                // Rows of a section stand one row height and the column's spacing apart.
+                                // Rows of a section stand one row height and the 2 below it apart.
                                 onDropped: (offset) => SidebarLayoutModel.dropInSection(sectionColumn.modelData.section,
                                                                                         entryColumn.index, offset,
-                                                                                        height + sectionColumn.spacing)
+                                                                                        entryColumn.height)
                                 onHideRequested: SidebarLayoutModel.hideById(modelData.id)
                             }
                             Repeater {
+                                id: categoryRows
                                 model: entryColumn.asCategories && !sidebar.collapsed ? sidebar.categories : []
                                 SidebarRow {
                                     required property var modelData
-                                    width: entryColumn.width
+                                    // Categories stand indented under the place they belong to.
+                                    x: 14
+                                    width: entryColumn.width - 14
                                     objectName: "sidebarCategoryRow"
                                     dot: modelData.color
                                     label: modelData.label

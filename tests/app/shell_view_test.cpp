@@ -2257,6 +2257,12 @@ TEST_F(ShellAtTheLibrary, CollectionsAreTheLibrarysCategories)
     EXPECT_EQ(rows[0]->property("dot").value<QColor>(), QColor(QStringLiteral("#2E7D32")));
     EXPECT_GT(rows[1]->property("dot").value<QColor>().alpha(), 0) << "an unreadable colour still shows a dot";
     EXPECT_EQ(rowWithId(QStringLiteral("collections")), nullptr) << "the categories stand in for the one row";
+    QQuickItem *books = rowWithId(QStringLiteral("tab:books"));
+    ASSERT_TRUE(books);
+    for (QQuickItem *row : rows) {
+        EXPECT_EQ(row->mapToScene(QPointF()).x(), books->mapToScene(QPointF()).x() + 14) << "categories stand indented";
+        EXPECT_EQ(row->mapToScene(QPointF(row->width(), 0)).x(), books->mapToScene(QPointF(books->width(), 0)).x());
+    }
 
     AppRouter::instance().selectBranch(1);
     const QPointF centre = rows[1]->mapToScene(QPointF(rows[1]->width() / 2, rows[1]->height() / 2));
@@ -2280,6 +2286,85 @@ TEST_F(ShellAtTheLibrary, CollectionsAreTheLibrarysCategories)
     EXPECT_EQ(rowWithId(QStringLiteral("collections")), nullptr);
     Q_UNUSED(fantasy);
     LibraryCollectionsDoor::instance().publish({}); // the next test's library starts with none
+}
+
+// The expanded sidebar's gaps: 6 between the search button and the first section, whose title stands 16 below
+// that and 6 above its first row; 2 below every row, 16 above the next title.
+TEST_F(ShellAtTheLibrary, TheSidebarsSectionTitlesKeepTheirGaps)
+{
+    QQuickWindow window;
+    window.resize(1400, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *sidebar = findByType(view.rootItem(), "DesktopSidebar");
+    ASSERT_TRUE(sidebar);
+    QQuickItem *search = findItemByName(sidebar, QStringLiteral("sidebarSearch"));
+    ASSERT_TRUE(search);
+    std::function<QQuickItem *(QQuickItem *, const QString &)> shownText = [&](QQuickItem *item, const QString &text) {
+        if (item->isVisible() && item->property("text").toString() == text && shownOnScreen(item))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = shownText(child, text))
+                return found;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    const AppLocalizations &l10n = AppLocalizations::of();
+    QQuickItem *libraryTitle = shownText(sidebar, AppTabs::label(AppTab::library, l10n).toUpper());
+    QQuickItem *findTitle = shownText(sidebar, l10n.text(L10n::desktopSidebarFind).toUpper());
+    ASSERT_TRUE(libraryTitle && findTitle);
+    const auto top = [](QQuickItem *item) { return item->mapToScene(QPointF()).y(); };
+    const auto bottom = [](QQuickItem *item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+    EXPECT_EQ(top(libraryTitle) - bottom(search), 6 + 16);
+    QList<QQuickItem *> rows;
+    for (QQuickItem *row : sidebarRows(view.rootItem()))
+        if (shownOnScreen(row) && sidebar->isAncestorOf(row))
+            rows << row;
+    std::sort(rows.begin(), rows.end(), [&](QQuickItem *a, QQuickItem *b) { return top(a) < top(b); });
+    const auto firstRowBelow = [&](QQuickItem *title) -> QQuickItem * {
+        for (QQuickItem *row : rows)
+            if (top(row) > top(title))
+                return row;
+        return nullptr;
+    };
+    QQuickItem *firstLibraryRow = firstRowBelow(libraryTitle);
+    QQuickItem *firstFindRow = firstRowBelow(findTitle);
+    ASSERT_TRUE(firstLibraryRow && firstFindRow);
+    EXPECT_EQ(top(firstLibraryRow) - bottom(libraryTitle), 6);
+    EXPECT_EQ(top(firstFindRow) - bottom(findTitle), 6);
+    QQuickItem *lastLibraryRow = nullptr;
+    for (QQuickItem *row : rows)
+        if (top(row) < top(findTitle))
+            lastLibraryRow = row;
+    ASSERT_TRUE(lastLibraryRow);
+    EXPECT_EQ(top(findTitle) - bottom(lastLibraryRow), 2 + 16);
+}
+
+// The settings pane beside a settings page titles its groups as the sidebar does: 10.5, weight 600, spaced 0.8.
+TEST_F(ShellAtTheLibrary, TheSettingsPanesGroupTitlesTakeTheirSize)
+{
+    AppMain::registerScreens();
+    QQuickWindow window;
+    window.resize(1400, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    AppRouter::instance().go(QStringLiteral("/settings/storage"));
+    std::function<QQuickItem *(QQuickItem *)> title = [&](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == QLatin1String("settingsNavSection") && item->isVisible() && shownOnScreen(item))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = title(child))
+                return found;
+        return nullptr;
+    };
+    QQuickItem *first = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (first = title(sceneRootOf(&window))) != nullptr; }));
+    const QFont font = first->property("font").value<QFont>();
+    const QFont wanted = makeTextStyle(QString(), 10.5, 600, 0.8, QColor()).font;
+    EXPECT_EQ(font.pixelSize(), wanted.pixelSize());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), wanted.pointSizeF());
+    EXPECT_EQ(font.weight(), wanted.weight());
+    EXPECT_DOUBLE_EQ(font.letterSpacing(), wanted.letterSpacing());
+    AppRouter::instance().go(QStringLiteral("/"));
 }
 
 // A selection on the library's shelves owns the bottom of the window: the dock steps away (it would cover the

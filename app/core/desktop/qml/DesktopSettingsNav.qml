@@ -45,14 +45,12 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 id: labelText
+                objectName: "settingsNavSection"
                 visible: row.label
                 x: 10
                 y: 14
                 text: AppLocalizations.of.tr(row.modelData.labelKey).toUpperCase()
-                font.family: AppTheme.sansFamily
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                font.letterSpacing: 0.8
+                font: AppTheme.font(AppTheme.sansFamily, 10.5, 600, 0.8)
                 color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.38)
             }
             Rectangle {
