@@ -12,7 +12,7 @@ Item {
     property Component title: null
     property list<Item> actions
     property real topInset: 0
-    property string backTooltip: qsTr("Back")
+    property string backTooltip: qsTranslate("QFileDialog", "Back")
     // False where the page has nothing to go back to.
     property bool backVisible: true
     // What the chrome floats over (the page's content, never an item holding the chrome): its glass blurs it.

@@ -8,7 +8,7 @@ Item {
     property string eyebrow
     property string title
     property bool hasBack: false
-    property string backTooltip: qsTr("Back")
+    property string backTooltip: qsTranslate("QFileDialog", "Back")
     signal back()
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(column.implicitHeight, hasBack ? 40 : 0)

@@ -20,7 +20,7 @@ Rectangle {
     property string path: ""
     // Whether the route can go back; defaults to the enclosing StackView's answer.
     property bool canGoBack: StackView.view !== null && StackView.index > 0
-    property string backTooltip: qsTr("Back")
+    property string backTooltip: qsTranslate("QFileDialog", "Back")
     // How much of the page's bottom the shell's floating dock covers (set by the page host); a scrolling body
     // ends its content `contentPadding` higher so its last rows can be scrolled clear of the dock.
     property real chromeInset: 0

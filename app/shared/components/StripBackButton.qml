@@ -7,7 +7,7 @@ import Velmora.Theme
 Item {
     id: root
     property bool close: false
-    property string backTooltip: qsTr("Back")
+    property string backTooltip: qsTranslate("QFileDialog", "Back")
     property string closeTooltip: qsTranslate("QPlatformTheme", "Close")
     // Called on tap instead of going back one page.
     property var action: null

@@ -293,7 +293,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.page > 0
             icon: "arrow_back_ios_new"
-            tooltip: qsTranslate("QPlatformTheme", "Back")
+            tooltip: qsTranslate("QFileDialog", "Back")
             onTapped: root.back()
         }
         GlassSurface {

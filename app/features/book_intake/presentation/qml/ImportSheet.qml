@@ -275,7 +275,7 @@ Rectangle {
                 Button {
                     width: 48
                     enabled: !sheet.busy
-                    Accessible.name: qsTr("Back")
+                    Accessible.name: qsTranslate("QFileDialog", "Back")
                     contentItem: AppIcon { name: "arrow_back"; size: 20; color: AppColors.text }
                     onClicked: sheet.controller.backToMenu()
                 }

@@ -45,7 +45,7 @@ Rectangle {
             anchors.right: parent.right
             icon: "close"
             color: page.ink
-            tooltip: qsTr("Close")
+            tooltip: qsTranslate("QPlatformTheme", "Close")
             onTapped: page.close()
         }
         Flickable {

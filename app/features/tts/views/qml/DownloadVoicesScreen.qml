@@ -49,7 +49,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             visible: screen.canGoBack && !stripBack.shows
             icon: "arrow_back"
-            tooltip: qsTr("Back")
+            tooltip: qsTranslate("QFileDialog", "Back")
             onTapped: screen.goBack()
         }
         Text {

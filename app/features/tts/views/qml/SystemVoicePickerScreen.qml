@@ -47,7 +47,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !stripBack.shows
                 icon: "arrow_back"
-                tooltip: qsTr("Back")
+                tooltip: qsTranslate("QFileDialog", "Back")
                 onTapped: screen.goBack()
             }
             Text {
