@@ -295,6 +295,20 @@ TEST_F(DiscoverModelTest, SelectionHidesSeveralAndBackEndsIt)
     EXPECT_EQ(model.count(), 7);
 }
 
+TEST_F(DiscoverModelTest, EachSectionGridMarksItsFirstAndLastRowForTheInsets)
+{
+    m_repository.list = {src("a.example"), src("b.example"), src("c.example"), src("d.example"), src("e.example")};
+    DiscoverSources &sources = make();
+    DiscoverListModel model(sources);
+    model.setWidth(2 * 360 + 32); // two columns: five tiles make three rows
+    QList<QPair<bool, bool>> marks;
+    for (const QVariant &row : model.rows())
+        if (row.toMap().value("type") == "tiles")
+            marks << qMakePair(row.toMap().value("first").toBool(), row.toMap().value("last").toBool());
+    const QList<QPair<bool, bool>> expected = {{true, false}, {false, false}, {false, true}};
+    EXPECT_EQ(marks, expected);
+}
+
 TEST_F(DiscoverModelTest, TileLettersAreWholeCharacters)
 {
     m_repository.list = {named(src("flag.example"), QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA B\xC3\xBCcher")),
@@ -330,12 +344,14 @@ TEST_F(DiscoverModelTest, AListOpeningOnAFailedCatalogueAsksForItAgain)
 
 TEST_F(DiscoverModelTest, GridColumnsAndRequestASource)
 {
-    EXPECT_EQ(DiscoverListModel::columnsFor(420), 2);
-    EXPECT_EQ(DiscoverListModel::columnsFor(368 + 32), 1);
-    EXPECT_EQ(DiscoverListModel::columnsFor(1160), 4);
-    EXPECT_EQ(DiscoverListModel::columnsFor(736 + 32), 2);
-    EXPECT_EQ(DiscoverListModel::columnsFor(737 + 32), 3);
-    EXPECT_EQ(DiscoverListModel::columnsFor(0), 1);
+    // Width of the list -> columns: no tile is ever wider than 360 (the grid is 16 in from each side, 8 between).
+    const QList<QPair<int, int>> widths = {{0, 1}, {360 + 32, 1}, {361 + 32, 2}, {368 + 32, 2}, {420, 2},
+                                           {728 + 32, 2}, {729 + 32, 3}, {1160, 4}};
+    for (const auto &[width, columns] : widths) {
+        EXPECT_EQ(DiscoverListModel::columnsFor(width), columns) << "width " << width;
+        const qreal tile = (width - 32 - 8.0 * (columns - 1)) / columns;
+        EXPECT_LE(tile, 360.0) << "width " << width;
+    }
 
     DiscoverSources &sources = make();
     DiscoverListModel model(sources);

@@ -93,9 +93,10 @@ bool DiscoverListModel::underReview() const
 
 int DiscoverListModel::columnsFor(qreal width)
 {
-    // The grid sits 16 in from both sides; columns 8 apart are at most 360 wide.
+    // The grid sits 16 in from both sides; columns 8 apart are at most 360 wide, so c columns fit an inner
+    // width of up to 368 c - 8.
     const qreal inner = std::max<qreal>(0, width - 32);
-    return std::max(1, int(std::ceil(inner / (360.0 + 8.0))));
+    return std::max(1, int(std::ceil((inner + 8.0) / (360.0 + 8.0))));
 }
 
 void DiscoverListModel::setWidth(qreal width)
@@ -270,7 +271,9 @@ void DiscoverListModel::rebuild()
             QVariantList tiles;
             for (qsizetype j = i; j < std::min(section.tiles.size(), i + m_columns); ++j)
                 tiles << tileMap(section.tiles[j]);
-            rows << QVariantMap{{"type", "tiles"}, {"section", kind}, {"tiles", tiles}};
+            // The grid is inset 4 above its first row and below its last; rows are 6 apart.
+            rows << QVariantMap{{"type", "tiles"}, {"section", kind}, {"tiles", tiles}, {"first", i == 0},
+                                {"last", i + m_columns >= section.tiles.size()}};
         }
     }
     if (m_list.actionTiles)

@@ -488,10 +488,12 @@ Rectangle {
         property Item page
         readonly property int columns: listModel ? listModel.columns : 1
         readonly property real tileWidth: (width - 32 - 8 * (columns - 1)) / columns
-        implicitHeight: 62 + 6
+        readonly property int topInset: rowData && rowData.first ? 4 : 3
+        readonly property int bottomInset: rowData && rowData.last ? 4 : 3
+        implicitHeight: topInset + 62 + bottomInset
         Row {
             x: 16
-            y: 3
+            y: tileRow.topInset
             spacing: 8
             Repeater {
                 model: tileRow.rowData ? tileRow.rowData.tiles : []
