@@ -1578,6 +1578,15 @@ TEST_F(PlayerViewsTest, TheCoverAndTheAnchoredCardCastSoftShadows)
         ASSERT_TRUE(cardShadow);
         EXPECT_EQ(cardShadow->isVisible(), !reduced);
         EXPECT_GT(cardShadow->property("glowRadius").toDouble(), 0.0);
+        if (!reduced) {
+            // A change of the shadow eases over 200 ms rather than snapping.
+            popup->setProperty("reducedMotion", true);
+            QTest::qWait(80);
+            const double midway = cardShadow->opacity();
+            EXPECT_GT(midway, 0.0);
+            EXPECT_LT(midway, 1.0);
+            EXPECT_TRUE(waitUntil([&] { return !cardShadow->isVisible(); }));
+        }
         QMetaObject::invokeMethod(popup, "close");
         ASSERT_TRUE(waitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
