@@ -451,6 +451,16 @@ TEST_F(BackupScreenViewTest, ImportedBooksCardAndCloudFilesSheet)
             scrollTo(window, "bookCloudSection");
             QTest::qWait(150);
             saveShot(*window, base + "-book-cloud.png");
+            if (width == 420 && mode == AppThemeModeNotifier::Light) {
+                // The upload line, once it has a text, stands 6 below the usage line.
+                auto *usage = qobject_cast<QQuickItem *>(findNamed(section, "bookCloudUsageRow"));
+                auto *uploading = qobject_cast<QQuickItem *>(findNamed(section, "bookCloudUploading"));
+                ASSERT_TRUE(usage && uploading);
+                uploading->setProperty("text", QStringLiteral("Uploading 1 of 2\u2026"));
+                EXPECT_TRUE(waitUntil([&] { return uploading->isVisible(); }));
+                QTest::qWait(50);
+                EXPECT_EQ(uploading->y() - (usage->y() + usage->height()), 6.0);
+            }
 
             QObject *sheet = findNamed(window->contentItem(), "bookCloudFilesSheet");
             if (!sheet)

@@ -20,6 +20,8 @@
 #include "support/message_collector.h"
 
 #include <QFile>
+#include <QFont>
+#include <QScreen>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -41,6 +43,17 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
         g_messages << message;
     if (g_previous)
         g_previous(type, context, message);
+}
+
+// Delegates of a list hang in the item tree, not always under their window as QObject children.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
 }
 
 const QByteArray kWindow = R"(
@@ -136,6 +149,15 @@ TEST_F(ChapterListViewTest, ListSheetsAndDialogAtEveryWidthInBothPalettes)
             auto *model = qvariant_cast<NovelChapterListModel *>(list->property("chapters"));
             ASSERT_TRUE(model);
             ASSERT_TRUE(waitUntil([&] { return model->listReady() && model->rowCount() > 100; }));
+            // The update status line is set at 11.5 logical pixels, between two whole sizes.
+            if (auto *status = findItem(window->contentItem(), "updateStatusText")) {
+                const QFont font = status->property("font").value<QFont>();
+                const double px = font.pixelSize() > 0 ? font.pixelSize()
+                                                       : font.pointSizeF() * window->screen()->logicalDotsPerInchY() / 72;
+                EXPECT_NEAR(px, 11.5, 0.01);
+            } else {
+                ADD_FAILURE() << "no update status text";
+            }
             // Scroll to the reading index's row; the downloaded rows get their reading times.
             QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, model->rowOfChapter(100)),
                                       Q_ARG(int, 1 /* Beginning */));

@@ -117,6 +117,12 @@ ApplicationWindow {
         ASSERT_TRUE(object);
         QTest::qWait(1500); // the failing addresses give up
         shoot(object.get(), QStringLiteral("covers-%1").arg(modeName(mode)));
+        // While refreshing, the ring takes the icon's place at the icon's size.
+        auto *icon = object->findChild<QQuickItem *>("novelCoverRefreshIcon");
+        auto *ring = object->findChild<QQuickItem *>("novelCoverRefreshRing");
+        ASSERT_TRUE(icon && ring);
+        EXPECT_EQ(ring->width(), icon->width());
+        EXPECT_EQ(ring->height(), icon->height());
         qobject_cast<QQuickWindow *>(object.get())->close();
     }
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();

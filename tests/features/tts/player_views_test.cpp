@@ -5,6 +5,7 @@
 #include "core/state/app_scope.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/character_portrait_storage.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/theme_mode.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/reader_data_qml.h"
@@ -400,6 +401,12 @@ TEST_F(PlayerViewsTest, TheControlsSheetLabelsItsSlidersAndWhatRemains)
         auto *overlay = qobject_cast<QQuickItem *>(findNamed(thumb, "sliderTouchOverlay"));
         ASSERT_TRUE(overlay) << section << ": no touch overlay";
         EXPECT_EQ(overlay->width(), 36) << section;
+    }
+    // The stop row takes the theme's error colour, symbol and text alike.
+    for (const char *part : {"ttsControlsStopIcon", "ttsControlsStopText"}) {
+        QObject *item = findNamed(content, part);
+        ASSERT_TRUE(item) << part;
+        EXPECT_EQ(item->property("color").value<QColor>(), QColor::fromRgba(AppInk::error)) << part;
     }
     // A chapter count leaves the minutes slider at Off while the line names the chapter.
     notifier().setSleepAfterChapters(1);
@@ -1578,6 +1585,15 @@ TEST_F(PlayerViewsTest, TheCoverAndTheAnchoredCardCastSoftShadows)
         ASSERT_TRUE(cardShadow);
         EXPECT_EQ(cardShadow->isVisible(), !reduced);
         EXPECT_GT(cardShadow->property("glowRadius").toDouble(), 0.0);
+        if (!reduced) {
+            // A change of the shadow eases over 200 ms rather than snapping.
+            popup->setProperty("reducedMotion", true);
+            QTest::qWait(80);
+            const double midway = cardShadow->opacity();
+            EXPECT_GT(midway, 0.0);
+            EXPECT_LT(midway, 1.0);
+            EXPECT_TRUE(waitUntil([&] { return !cardShadow->isVisible(); }));
+        }
         QMetaObject::invokeMethod(popup, "close");
         ASSERT_TRUE(waitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -59,7 +59,8 @@ BackupCard {
         objectName: "bookCloudUploading"
         visible: text.length > 0
         Layout.fillWidth: true
-        Layout.topMargin: 6
+        // 6 below the line above: the card's rows are spaced further apart than that.
+        Layout.topMargin: 6 - (parent && parent.spacing !== undefined ? parent.spacing : 0)
         text: BookCloudState.uploadingText
         color: AppColors.textMuted
         font.family: AppTheme.sansFamily

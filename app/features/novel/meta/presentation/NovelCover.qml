@@ -97,6 +97,7 @@ Item {
         width: 28; height: 28; radius: 14
         color: Qt.rgba(0, 0, 0, 0.55)
         AppIcon {
+            objectName: "novelCoverRefreshIcon"
             anchors.centerIn: parent
             visible: !cover.refreshing
             name: "refresh"
@@ -104,10 +105,12 @@ Item {
             color: "white"
         }
         BusyIndicator {
+            objectName: "novelCoverRefreshRing"
             anchors.centerIn: parent
             visible: cover.refreshing
             running: cover.refreshing
-            width: 20; height: 20
+            width: 16; height: 16
+            padding: 0
         }
         MouseArea {
             anchors.fill: parent

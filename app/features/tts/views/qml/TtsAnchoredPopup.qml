@@ -39,7 +39,9 @@ Popup {
         Effects.RectangularGlow {
             objectName: "ttsPopupShadow"
             z: -1
-            visible: !popup.reducedMotion
+            opacity: popup.reducedMotion ? 0 : 1
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 200 } }
             y: 4
             width: parent.width
             height: parent.height

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.L10n
+import Velmora.Theme
 import Velmora.Components
 import Velmora.Tts
 
@@ -178,8 +179,8 @@ Item {
             leftPadding: 0
             contentItem: Row {
                 spacing: 16
-                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "stop"; size: 22; color: "#d32f2f" }
-                Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("ttsControlStop"); color: "#d32f2f"; font.pixelSize: 15 }
+                AppIcon { objectName: "ttsControlsStopIcon"; anchors.verticalCenter: parent.verticalCenter; name: "stop"; size: 22; color: AppColors.error }
+                Text { objectName: "ttsControlsStopText"; textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: AppLocalizations.of.tr("ttsControlStop"); color: AppColors.error; font.pixelSize: 15 }
             }
             onClicked: {
                 const stop = sheet.stopAction

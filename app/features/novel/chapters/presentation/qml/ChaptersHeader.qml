@@ -80,10 +80,9 @@ Item {
                 AppIcon { name: header.model.statusIcon; size: 13; color: parent.tint; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     textFormat: Text.PlainText
+                    objectName: "updateStatusText"
                     text: header.model.statusText
-                    font.family: AppTheme.sansFamily
-                    font.pixelSize: 12
-                    font.weight: header.model.statusStale ? Font.DemiBold : Font.Normal
+                    font: AppTheme.font(AppTheme.sansFamily, 11.5, header.model.statusStale ? 600 : 400)
                     color: parent.tint
                     elide: Text.ElideRight
                     maximumLineCount: 1
