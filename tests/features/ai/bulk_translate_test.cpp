@@ -243,6 +243,31 @@ TEST(BulkTranslateTest, ARefusedChunkSkipsItsChapterAndAPushBackIsWaitedOut)
     EXPECT_EQ(runTask(AiCacheService::instance().translatedChapterIndexes("n", "fr")), (QSet<int>{0, 2, 3}));
 }
 
+// Stop while every worker waits out a push-back: the run ends cancelled at once, not when the pause is over.
+TEST(BulkTranslateTest, CancelEndsAPushBackPauseAtOnce)
+{
+    BulkFixture f;
+    f.store("n", BulkFixture::chapters(4));
+    f.ai->failFor = [](const QString &) { throw AiException(AiErrorKind::rateLimited); };
+    ASSERT_EQ(runTask(f.bulk->start("n", 0, 3)), 4);
+    for (int i = 0; i < 50 && f.ai->calls < BulkTranslate::kStartWorkers; ++i) {
+        f.settle();
+        f.clock->advance(100ms);
+    }
+    f.settle();
+    ASSERT_EQ(f.ai->calls, BulkTranslate::kStartWorkers) << "both workers are in their pause";
+    f.bulk->cancel("n");
+    settleUntil([&] { return f.bulk->progressOf("n")->status != BulkTranslateStatus::running; });
+    const BulkTranslateProgress end = *f.bulk->progressOf("n");
+    EXPECT_EQ(end.status, BulkTranslateStatus::cancelled);
+    EXPECT_FALSE(end.currentChapter);
+    EXPECT_FALSE(end.error);
+    EXPECT_EQ(f.ai->calls, BulkTranslate::kStartWorkers) << "nothing is asked after the stop";
+    EXPECT_TRUE(runTask(AiCacheService::instance().translatedChapterIndexes("n", "fr")).isEmpty());
+    EXPECT_FALSE(TranslationInFlight::instance().isClaimed("n", 0, "fr"));
+    EXPECT_EQ(f.clock->pendingDelays(), 0);
+}
+
 TEST(BulkTranslateTest, NovelsRunOneAfterAnotherAndAQueuedOneIsCancelledAtOnce)
 {
     BulkFixture f;

@@ -212,6 +212,38 @@ TEST(PresignedTransfer, RetriesOnTheClockAndMapsRefusals)
     EXPECT_EQ(failureOf<CloudBackupException>(cancelled)->kind(), CloudBackupErrorKind::cancelled);
     EXPECT_EQ(s.service.storage().requestCount(), 1);
 
+    // Cancelling while the transfer waits to try again ends the wait: the clock does not move here, so only the
+    // token can end it, and no further attempt is sent.
+    s.service.storage().clearRequests();
+    s.service.storageFaults = {FakeHttpReply::empty(503), FakeHttpReply::empty(503)};
+    BackupCancelToken pausing;
+    std::optional<CloudBackupErrorKind> pausedEnd;
+    bool pausedDone = false;
+    auto waiting = [](PresignedTransfer &t, QString u, QString f, TransferHeaders h, BackupCancelToken k,
+                      std::optional<CloudBackupErrorKind> &end, bool &finished) -> QCoro::Task<> {
+        try {
+            auto put = t.putPart(u, f, 0, 500, h, k);
+            co_await put;
+        } catch (const CloudBackupException &e) {
+            end = e.kind();
+        }
+        finished = true;
+    }(transfer, url, file, headers, pausing, pausedEnd, pausedDone);
+    settleUntil([&] { return s.clock->pendingDelays() > 0; });
+    ASSERT_GT(s.clock->pendingDelays(), 0) << "the first 503 is waited out";
+    pausing.cancel();
+    settleUntil([&] { return pausedDone; });
+    EXPECT_TRUE(pausedDone);
+    EXPECT_EQ(pausedEnd, std::optional(CloudBackupErrorKind::cancelled));
+    EXPECT_EQ(s.service.storage().requestCount(), 1);
+    if (!pausedDone) {
+        while (!pausedDone && s.clock->pendingDelays() > 0) {
+            s.clock->advance(std::chrono::seconds(10));
+            QCoreApplication::processEvents();
+        }
+        settleUntil([&] { return pausedDone; });
+    }
+
     // Plain http to another host is refused before anything is sent.
     const auto refused = s.drive(transfer.putWhole(file, 1000, {}, headers, QStringLiteral("http://store.example/x")));
     ASSERT_TRUE(failureOf<CloudBackupException>(refused));

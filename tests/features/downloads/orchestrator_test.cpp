@@ -4,6 +4,7 @@
 #include "features/byo/domain/client_fetch.h"
 #include "downloads_fixture.h"
 #include "support/analytics_events.h"
+#include "support/wait_until.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -217,6 +218,36 @@ TEST_F(OrchestratorTest, ChaptersRunSideBySideAndAreAnnouncedOnceWritten)
     EXPECT_TRUE(announcedWithoutRow.isEmpty()) << announcedWithoutRow.join(u',').toStdString();
     for (int idx = 0; idx < 8; ++idx)
         EXPECT_FALSE(engine.isChapterBusy("wide", idx)) << idx;
+}
+
+// Cancelling a download while a chapter waits to be tried again ends the wait: the job stops at once and the
+// chapter is not asked for again.
+TEST_F(OrchestratorTest, CancelEndsTheRetryPauseAtOnce)
+{
+    ClientBatchOrchestrator::Options patient;
+    patient.retryDelay = std::chrono::hours(1);
+    ClientBatchOrchestrator engine(*m_chapters, *m_listing, nullptr, patient);
+    listing("stop", 2);
+    cdnChapter("stop", 1, "body 1");
+    int asked = 0;
+    m_api.on("GET", "/chapters/stop/1", [&asked](const FakeHttpRequest &) {
+        ++asked;
+        return FakeHttpReply::json(QJsonObject{{"detail", "busy"}}, 503);
+    });
+    bool drained = false;
+    QObject::connect(&engine, &ClientBatchOrchestrator::drained, [&drained] { drained = true; });
+    LogCapture log;
+    const QStringList ids = runTask(engine.enqueue("stop", 0, 1, {false, ContentVariant::web}));
+    ASSERT_EQ(ids.size(), 1);
+    settleUntil([&] { return log.contains("trying again"); });
+    ASSERT_TRUE(log.contains("trying again")) << "chapter 0 waits for its second try";
+    runTask(engine.cancel(ids.value(0)));
+    settleUntil([&] { return drained; });
+    EXPECT_TRUE(drained) << "the job ends without waiting out the pause";
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(job(ids.value(0)).status, "cancelled");
+    EXPECT_FALSE(engine.isChapterBusy("stop", 0));
+    EXPECT_EQ(engine.activeCount(), 0);
 }
 
 TEST_F(OrchestratorTest, FailuresFailTheJobAndStoreNothing)

@@ -94,6 +94,9 @@ struct BulkTranslate::Run {
     bool warm = false;
     bool stopped = false;
     std::optional<AiException> error;
+    // Ends the run's pauses when destroyed (by `cancel`, or with the owner as its child).
+    QPointer<QObject> wake;
+    ~Run() { delete wake.data(); }
 };
 
 BulkTranslate::BulkTranslate(Deps deps) : m_deps(std::move(deps)) {}
@@ -215,6 +218,9 @@ void BulkTranslate::cancel(const QString &novelKey)
         next.status = BulkTranslateStatus::cancelled;
         put(next);
     }
+    // A worker waiting out a push-back must not hold the stop back until its pause is over.
+    if (QPointer<QObject> wake = m_stopWakes.take(novelKey))
+        wake->deleteLater();
 }
 
 QCoro::Task<> BulkTranslate::pump()
@@ -291,6 +297,8 @@ QCoro::Task<> BulkTranslate::runNovel(QString novelKey)
         co_return;
     run->service = &m_deps.service();
     run->backoff = m_deps.backoff;
+    run->wake = new QObject(this);
+    m_stopWakes.insert(novelKey, run->wake);
     run->pending = pending;
     run->progress = *entry;
 
@@ -346,6 +354,7 @@ QCoro::Task<> BulkTranslate::runNovel(QString novelKey)
     }
     if (!self)
         co_return;
+    m_stopWakes.remove(novelKey);
     BulkTranslateProgress last = run->progress;
     last.currentChapter.reset();
     if (!run->error && m_cancelled.remove(novelKey)) {
@@ -551,13 +560,15 @@ QCoro::Task<BulkTranslate::ChunkResult> BulkTranslate::translateChunk(std::share
         run->wins = 0;
         if (attempt >= 2)
             co_return ChunkResult{std::nullopt, true, failure};
+        if (stopped(*run) || !run->wake)
+            co_return ChunkResult{std::nullopt, false, std::nullopt};
         const std::chrono::milliseconds wait =
             run->backoff.isEmpty() ? std::chrono::milliseconds(0)
                                    : run->backoff.at(std::min<qsizetype>(attempt, run->backoff.size() - 1));
         logLine(kBulkTag, aiErrorKindName(failure->kind()) + QStringLiteral(" — concurrency ") + QString::number(run->limit)
                               + QStringLiteral(", retrying in ") + QString::number(wait.count() / 1000)
                               + QStringLiteral("s"));
-        auto waiting = AppScope::instance().clock().delay(wait, this);
+        auto waiting = AppScope::instance().clock().delay(wait, run->wake.data());
         co_await waiting;
         if (!self || stopped(*run))
             co_return ChunkResult{std::nullopt, false, std::nullopt};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QPointer>
+
 #include "features/ai/domain/ai_config.h"
 #include "features/ai/domain/ai_error.h"
 #include "features/ai/domain/novel_ai_settings.h"
@@ -122,5 +125,7 @@ private:
     QList<BulkTranslateProgress> m_progress;
     QStringList m_queue;
     QSet<QString> m_cancelled;
+    // The running novel's wake-up: destroyed by `cancel`, which ends every push-back pause of that run at once.
+    QHash<QString, QPointer<QObject>> m_stopWakes;
     bool m_pumping = false;
 };

@@ -126,7 +126,8 @@ CloudBackupException PresignedTransfer::mapTransferError(const StorageFailure &f
                                 QStringLiteral("storage HTTP ") + statusText(failure.status) + QStringLiteral(": ") + failure.message);
 }
 
-QCoro::Task<QString> PresignedTransfer::withRetries(std::function<QCoro::Task<QString>()> attempt)
+QCoro::Task<QString> PresignedTransfer::withRetries(std::function<QCoro::Task<QString>()> attempt,
+                                                   std::optional<BackupCancelToken> cancelToken)
 {
     StorageFailure last;
     for (int n = 0; n < kAttempts; ++n) {
@@ -142,8 +143,28 @@ QCoro::Task<QString> PresignedTransfer::withRetries(std::function<QCoro::Task<QS
         if (status != 0 && status < 500 && status != 408 && status != 429)
             throw mapTransferError(last);
         if (n + 1 < kAttempts) {
-            auto wait = AppScope::instance().clock().delay(kWaits[n]);
+            if (cancelToken && cancelToken->isCancelled())
+                throw CloudBackupException(CloudBackupErrorKind::cancelled);
+            // A cancel must not wait out the pause: the token is looked at four times a second meanwhile, and
+            // the pause ends with the wake-up object it is tied to.
+            QPointer<QObject> wake = new QObject;
+            QTimer watch;
+            if (cancelToken) {
+                watch.setInterval(250);
+                QObject::connect(&watch, &QTimer::timeout, wake, [&watch, wake, token = *cancelToken] {
+                    if (!token.isCancelled())
+                        return;
+                    watch.stop();
+                    wake->deleteLater();
+                });
+                watch.start();
+            }
+            auto wait = AppScope::instance().clock().delay(kWaits[n], wake.data());
             co_await wait;
+            watch.stop();
+            delete wake.data();
+            if (cancelToken && cancelToken->isCancelled())
+                throw CloudBackupException(CloudBackupErrorKind::cancelled);
         }
     }
     throw CloudBackupException(CloudBackupErrorKind::network,
@@ -211,14 +232,16 @@ QCoro::Task<QString> PresignedTransfer::putOnce(QString url, QString filePath, q
 QCoro::Task<> PresignedTransfer::putWhole(QString filePath, qint64 contentLength, TransferProgress onProgress,
                                           TransferHeaders headers, QString url, std::optional<BackupCancelToken> cancelToken)
 {
-    auto run = withRetries([=, this] { return putOnce(url, filePath, 0, contentLength, headers, onProgress, cancelToken, false); });
+    auto run = withRetries([=, this] { return putOnce(url, filePath, 0, contentLength, headers, onProgress, cancelToken, false); },
+                           cancelToken);
     co_await run;
 }
 
 QCoro::Task<QString> PresignedTransfer::putPart(QString url, QString filePath, qint64 start, qint64 end,
                                                 TransferHeaders headers, std::optional<BackupCancelToken> cancelToken)
 {
-    auto run = withRetries([=, this] { return putOnce(url, filePath, start, end, headers, {}, cancelToken, true); });
+    auto run = withRetries([=, this] { return putOnce(url, filePath, start, end, headers, {}, cancelToken, true); },
+                           cancelToken);
     co_return co_await run;
 }
 

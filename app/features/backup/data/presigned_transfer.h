@@ -58,7 +58,8 @@ public:
 private:
     QCoro::Task<QString> putOnce(QString url, QString filePath, qint64 start, qint64 end, TransferHeaders headers,
                                  TransferProgress onProgress, std::optional<BackupCancelToken> cancelToken, bool wantEtag);
-    QCoro::Task<QString> withRetries(std::function<QCoro::Task<QString>()> attempt);
+    QCoro::Task<QString> withRetries(std::function<QCoro::Task<QString>()> attempt,
+                                     std::optional<BackupCancelToken> cancelToken);
 
     HttpClient m_client;
 };

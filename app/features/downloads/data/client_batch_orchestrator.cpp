@@ -214,6 +214,7 @@ QCoro::Task<> ClientBatchOrchestrator::runLoop()
         m_current = m_queue.front();
         m_queue.pop_front();
         const ClientDownloadJob job = *m_current;
+        m_jobWake = new QObject(this);
         QString stopped;
         try {
             auto run = runJob(job);
@@ -238,6 +239,7 @@ QCoro::Task<> ClientBatchOrchestrator::runLoop()
             co_return;
         m_cancelled.remove(job.jobId);
         m_current.reset();
+        delete m_jobWake.data();
         emit activeCountChanged(activeCount());
     }
     if (*alive) {
@@ -609,11 +611,11 @@ QCoro::Task<ClientBatchOrchestrator::Outcome> ClientBatchOrchestrator::fetchChap
             done.keepBusy = true;
             co_return Outcome::needsClientHtml;
         }
-        if (attempt == 0 && isRetryable(*failure) && !isCancelled(job.jobId)) {
+        if (attempt == 0 && isRetryable(*failure) && !isCancelled(job.jobId) && m_jobWake) {
             log(QStringLiteral("chapter %1 of %2: %3, trying again").arg(idx).arg(job.novelKey, failure->toString()));
-            auto pause = appClock().delay(m_options.retryDelay);
+            auto pause = appClock().delay(m_options.retryDelay, m_jobWake.data());
             co_await pause;
-            if (!*alive)
+            if (!*alive || isCancelled(job.jobId))
                 co_return Outcome::failed;
             continue;
         }
@@ -666,8 +668,12 @@ QCoro::Task<> ClientBatchOrchestrator::cancel(QString jobId)
 {
     const bool current = m_current && m_current->jobId == jobId;
     const auto queued = std::find_if(m_queue.begin(), m_queue.end(), [&](const ClientDownloadJob &job) { return job.jobId == jobId; });
-    if (current)
+    if (current) {
         m_cancelled.insert(jobId);
+        // A chapter waiting for its second try must not hold the stop back until its pause is over.
+        if (m_jobWake)
+            m_jobWake->deleteLater();
+    }
     if (queued != m_queue.end())
         m_queue.erase(queued);
     auto write = db().execute(QStringLiteral("UPDATE download_jobs SET status = 'cancelled' "

@@ -144,6 +144,8 @@ private:
     std::deque<ClientDownloadJob> m_queue;
     std::optional<ClientDownloadJob> m_current;
     QSet<QString> m_cancelled;
+    // The current job's wake-up: cancelling the job destroys it, which ends its chapters' retry pauses at once.
+    QPointer<QObject> m_jobWake;
     QSet<QString> m_busyChapters;
     QHash<QString, int> m_batchStored;
     QHash<QString, QString> m_finished;
