@@ -216,3 +216,22 @@ TEST(OnboardingLooks, SceneCardsCastTheirBlurredShadows)
         EXPECT_DOUBLE_EQ(shadow->property("glowRadius").toDouble(), c.blur);
     }
 }
+
+// A pressed row answers with an ink ripple held inside its rounded box, gone again once released.
+TEST(OnboardingLooks, TourRowsRippleWhilePressed)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerQmlModules();
+    InlineWindow row = showItem(R"(TourRow { objectName: "row"; width: 400; body: "Paste a link" })");
+    ASSERT_TRUE(row.window);
+    QObject *ripple = findNamed(row.root.get(), "rowRipple");
+    ASSERT_TRUE(ripple);
+    EXPECT_EQ(ripple->property("clipRadius").toReal(), 12);
+    EXPECT_FALSE(ripple->property("pressed").toBool());
+    QQuickWindow *window = row.window;
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(100, 15));
+    EXPECT_TRUE(ripple->property("pressed").toBool());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(100, 15));
+    EXPECT_FALSE(ripple->property("pressed").toBool());
+}
