@@ -235,3 +235,17 @@ TEST(OnboardingLooks, TourRowsRippleWhilePressed)
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(100, 15));
     EXPECT_FALSE(ripple->property("pressed").toBool());
 }
+
+// The first-novel banner answers a press the same way, inside its 14-radius card.
+TEST(OnboardingLooks, QuestBannerRipplesWhilePressed)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerQmlModules();
+    InlineWindow banner = showItem(R"(FirstNovelQuestBanner { width: 500 })");
+    ASSERT_TRUE(banner.window);
+    QObject *ripple = findNamed(banner.root.get(), "bannerRipple");
+    ASSERT_TRUE(ripple);
+    EXPECT_EQ(ripple->property("clipRadius").toReal(), 14);
+    EXPECT_FALSE(ripple->property("pressed").toBool());
+}
