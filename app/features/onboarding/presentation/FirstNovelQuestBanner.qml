@@ -73,6 +73,7 @@ Item {
         Ripple {
             objectName: "bannerRipple"
             anchors.fill: parent
+            clip: true
             clipRadius: 14
             anchor: card
             pressed: tap.pressed

@@ -76,6 +76,7 @@ Item {
         Ripple {
             objectName: "rowRipple"
             anchors.fill: parent
+            clip: true
             clipRadius: 12
             anchor: press
             pressed: press.pressed

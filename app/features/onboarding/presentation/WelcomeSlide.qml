@@ -341,6 +341,7 @@ Item {
                     Ripple {
                         objectName: "welcomePillRipple"
                         anchors.fill: parent
+                        clip: true
                         clipRadius: height / 2
                         anchor: pill
                         pressed: pill.pressed

@@ -106,6 +106,7 @@ Rectangle {
     Ripple {
         objectName: "wardrobeTileRipple"
         anchors.fill: parent
+        clip: true
         clipRadius: 14
         anchor: tap
         pressed: tap.pressed
