@@ -531,3 +531,19 @@ TEST_F(CosmeticsUiViewsTest, WardrobeTextsDrawAtTheirSizesAndRowsFitTheirWidth)
     ASSERT_TRUE(caption);
     EXPECT_NEAR(drawnPixels(caption), 11.5, 0.01);
 }
+
+// A tile's tap answers with the usual ink ripple, clipped to the tile's 14 corners.
+TEST_F(CosmeticsUiViewsTest, ATilesPressRipplesInsideItsCorners)
+{
+    InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 800, 900);
+    ASSERT_TRUE(s.window);
+    auto *model = s.root->findChild<WardrobeModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(loadWardrobe(*model, QStringLiteral("frame_pearls"), std::nullopt));
+    QTest::qWait(100);
+    auto *tile = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeTile_none"));
+    ASSERT_TRUE(tile);
+    QObject *ripple = findNamed(tile, "wardrobeTileRipple");
+    ASSERT_TRUE(ripple);
+    EXPECT_EQ(ripple->property("clipRadius").toReal(), 14);
+}

@@ -102,6 +102,10 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
     // The pill: the system default, then the override's flag and native name.
     QQuickItem *pill = findItemByName(screen(), QStringLiteral("welcomeLanguagePill"));
     ASSERT_TRUE(pill);
+    // Its press ripple is clipped to the stadium.
+    QQuickItem *pillRipple = findItemByName(pill, QStringLiteral("welcomePillRipple"));
+    ASSERT_TRUE(pillRipple);
+    EXPECT_EQ(pillRipple->property("clipRadius").toReal(), pill->height() / 2);
     const auto pillText = [&] {
         QQuickItem *row = pill->property("contentItem").value<QQuickItem *>();
         QStringList texts;

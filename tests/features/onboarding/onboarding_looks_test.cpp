@@ -216,3 +216,36 @@ TEST(OnboardingLooks, SceneCardsCastTheirBlurredShadows)
         EXPECT_DOUBLE_EQ(shadow->property("glowRadius").toDouble(), c.blur);
     }
 }
+
+// A pressed row answers with an ink ripple held inside its rounded box, gone again once released.
+TEST(OnboardingLooks, TourRowsRippleWhilePressed)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerQmlModules();
+    InlineWindow row = showItem(R"(TourRow { objectName: "row"; width: 400; body: "Paste a link" })");
+    ASSERT_TRUE(row.window);
+    QObject *ripple = findNamed(row.root.get(), "rowRipple");
+    ASSERT_TRUE(ripple);
+    EXPECT_EQ(ripple->property("clipRadius").toReal(), 12);
+    EXPECT_FALSE(ripple->property("pressed").toBool());
+    QQuickWindow *window = row.window;
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(100, 15));
+    EXPECT_TRUE(ripple->property("pressed").toBool());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(100, 15));
+    EXPECT_FALSE(ripple->property("pressed").toBool());
+}
+
+// The first-novel banner answers a press the same way, inside its 14-radius card.
+TEST(OnboardingLooks, QuestBannerRipplesWhilePressed)
+{
+    TempDataDir data;
+    ScopedAppScope scope;
+    registerQmlModules();
+    InlineWindow banner = showItem(R"(FirstNovelQuestBanner { width: 500 })");
+    ASSERT_TRUE(banner.window);
+    QObject *ripple = findNamed(banner.root.get(), "bannerRipple");
+    ASSERT_TRUE(ripple);
+    EXPECT_EQ(ripple->property("clipRadius").toReal(), 14);
+    EXPECT_FALSE(ripple->property("pressed").toBool());
+}

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material.impl
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
@@ -67,6 +68,17 @@ Item {
             color: AppColors.text
             opacity: tap.pressed ? 0.06 : hover.hovered ? 0.03 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
+        }
+        // The press's ink ripple, kept inside the card's rounded corners.
+        Ripple {
+            objectName: "bannerRipple"
+            anchors.fill: parent
+            clip: true
+            clipRadius: 14
+            anchor: card
+            pressed: tap.pressed
+            active: tap.pressed
+            color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.1)
         }
 
         Row {

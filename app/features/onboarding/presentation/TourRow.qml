@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material.impl
 import Velmora.Theme
 import Velmora.Onboarding
 import Velmora.Components
@@ -73,7 +74,19 @@ Item {
                 Behavior on color { ColorAnimation { duration: root.fade } }
             }
         }
+        // The press answers with an ink ripple kept inside the row's rounded box.
+        Ripple {
+            objectName: "rowRipple"
+            anchors.fill: parent
+            clip: true
+            clipRadius: 12
+            anchor: press
+            pressed: press.pressed
+            active: press.pressed
+            color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.1)
+        }
         MouseArea {
+            id: press
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor

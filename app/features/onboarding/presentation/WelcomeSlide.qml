@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material.impl
 import VelmoraComponentsImpl
 import Velmora.Theme
 import Velmora.Components
@@ -337,6 +338,17 @@ Item {
                         radius: parent.radius
                         color: AppColors.text
                         opacity: pill.pressed ? 0.08 : pill.hovered ? 0.04 : 0
+                    }
+                    // The press's ink ripple, clipped to the stadium.
+                    Ripple {
+                        objectName: "welcomePillRipple"
+                        anchors.fill: parent
+                        clip: true
+                        clipRadius: height / 2
+                        anchor: pill
+                        pressed: pill.pressed
+                        active: pill.down
+                        color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.1)
                     }
                 }
                 contentItem: Item {

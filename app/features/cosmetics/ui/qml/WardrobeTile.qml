@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls.Material.impl
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
@@ -102,7 +103,19 @@ Rectangle {
             }
         }
     }
+    // The usual ink ripple of a tap, clipped to the tile's corners.
+    Ripple {
+        objectName: "wardrobeTileRipple"
+        anchors.fill: parent
+        clip: true
+        clipRadius: 14
+        anchor: tap
+        pressed: tap.pressed
+        active: tap.pressed
+        color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.1)
+    }
     MouseArea {
+        id: tap
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: tile.tapped()
