@@ -738,18 +738,17 @@ TEST(ReaderBarActions, TheTwoFingerBookmarkStoresThePlaceAtOnce)
         EXPECT_FALSE(o->inherits("QQuickPopup") && o->property("visible").toBool()) << "no sheet opens";
 }
 
-// A local novel has no community comments and nothing to download: neither action is offered, and the bar
-// shows the rest.
-TEST(ReaderBarActions, ALocalNovelOffersNoCommentsOrDownload)
+// Which actions exist depends only on the kind of work: a novel made on this device is a web novel and offers
+// comments and download like any other; an imported book offers neither.
+TEST(ReaderBarActions, OnlyAnImportedBookLacksCommentsAndDownload)
 {
     ReaderScreenController controller;
-    controller.setArgs({{"novelKey", "local:welcome"}, {"index", 0}});
-    EXPECT_FALSE(controller.actions()->availableReaderActions().contains("comments"));
-    EXPECT_FALSE(controller.actions()->availableReaderActions().contains("download"));
-    EXPECT_FALSE(controller.actions()->readerActionStates().contains("comments"));
-    controller.setArgs({{"novelKey", "n1"}, {"index", 0}});
-    EXPECT_TRUE(controller.actions()->availableReaderActions().contains("comments"));
-    EXPECT_TRUE(controller.actions()->availableReaderActions().contains("download"));
+    for (const char *key : {"local:welcome", "n1"}) {
+        controller.setArgs({{"novelKey", key}, {"index", 0}});
+        EXPECT_EQ(controller.actions()->availableReaderActions().size(), 12) << key;
+        EXPECT_TRUE(controller.actions()->availableReaderActions().contains("comments")) << key;
+        EXPECT_TRUE(controller.actions()->availableReaderActions().contains("download")) << key;
+    }
 }
 
 // A highlight made in the second chapter of the continuous column, while the reader state still names the first

@@ -997,6 +997,15 @@ TEST(ReaderScreenView, TheFootnotePeekAndTheOutsideLinkQuestionTakeTheSheetColou
         QQuickItem *label = cancel->property("contentItem").value<QQuickItem *>();
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->property("color").value<QColor>(), colour(sheet, "textTertiary"));
+        EXPECT_EQ(body->property("text").toString(), QStringLiteral("It goes to example.org."));
+        QTest::keyClick(&w.window, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !shownOnScreen(background); }));
+
+        // An address without a host is shown as it is, not put into the "It goes to" sentence.
+        emit w.controller->sheets()->bookLinkConfirmRequested(QStringLiteral("mailto:desk@example.org"), QString());
+        body = waitForShownItem(&w.window, QStringLiteral("linkConfirmBody"));
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->property("text").toString(), QStringLiteral("mailto:desk@example.org"));
         QTest::keyClick(&w.window, Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !shownOnScreen(background); }));
     }

@@ -70,8 +70,8 @@ TEST(SheetRules, ReadingTabRowsFollowModeWidthAndKind)
     EXPECT_EQ(tapScrollSliderPosition(5), 20);
 }
 
-// The toolbar link counts what the reader actions sheet it opens offers: a novel made on this device has no
-// comments and no download, so its link cannot count a comments button the sheet does not list.
+// The toolbar link counts what the reader actions sheet it opens offers: only an imported book lacks comments
+// and download; every web novel, one made on this device included, offers all twelve.
 TEST(SheetRules, ToolbarLinkCountsAvailableActions)
 {
     using A = ReaderAction;
@@ -85,7 +85,7 @@ TEST(SheetRules, ToolbarLinkCountsAvailableActions)
         bool download;
     };
     for (const Case c : {Case{"src:n1", false, 4, 12, true, true}, Case{"book:b1", true, 3, 10, false, false},
-                         Case{"local:welcome", false, 3, 10, false, false}, Case{"", false, 4, 12, true, true}}) {
+                         Case{"local:welcome", false, 4, 12, true, true}, Case{"", false, 4, 12, true, true}}) {
         const QList<ReaderAction> offered = availableReaderActions(QString::fromLatin1(c.key), c.book);
         EXPECT_EQ(visibleToolbarActionCount(visible, QString::fromLatin1(c.key), c.book), c.count) << c.key;
         EXPECT_EQ(offered.size(), c.offered) << c.key;

@@ -1,6 +1,5 @@
 #include "features/reader/presentation/sheets/settings_sheet_rules.h"
 
-#include "core/state/novel_key.h"
 #include "features/reader/domain/reader_theme.h"
 
 #include <algorithm>
@@ -101,13 +100,13 @@ double tapScrollSliderPosition(int stored)
 QList<ReaderAction> availableReaderActions(const QString &familyKey, bool isBook)
 {
     using A = ReaderAction;
+    // Only the kind of work decides: an imported book has no chapter comments and nothing to download; every
+    // web novel, one made on this device included, offers all twelve.
     const bool book = isBook || familyKey.startsWith(QLatin1String("book:"));
-    const bool comments = !book && (familyKey.isEmpty() || hasCommunityComments(familyKey));
-    const bool download = !book && !isLocalNovel(familyKey);
     QList<ReaderAction> out;
     for (const A a : {A::bookmark, A::comments, A::ai, A::download, A::tts, A::toc, A::terms, A::ambience, A::search,
                       A::story, A::rsvp, A::display}) {
-        if ((a == A::comments && !comments) || (a == A::download && !download))
+        if (book && (a == A::comments || a == A::download))
             continue;
         out << a;
     }

@@ -777,7 +777,7 @@ FocusScope {
             contentItem: Label {
                 objectName: "linkConfirmBody"
                 textFormat: Text.PlainText
-                text: AppLocalizations.of.tr("readerLinkExternalBody", linkConfirm.host.length > 0 ? linkConfirm.host : linkConfirm.address)
+                text: linkConfirm.host.length > 0 ? AppLocalizations.of.tr("readerLinkExternalBody", linkConfirm.host) : linkConfirm.address
                 wrapMode: Text.Wrap
                 color: linkConfirm.c.text
             }
