@@ -439,6 +439,12 @@ TEST_F(SocialViewsTest, ATilesBodyOpensItsPostAndItsAddressAsksFirst)
     ASSERT_TRUE(confirm);
     ASSERT_TRUE(waitUntil([&] { return confirm->property("opened").toBool(); }));
     EXPECT_TRUE(pushes.isEmpty());
+    QObject *body = findNamed(s.window, "linkConfirmBody");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->property("text").toString(), QStringLiteral("It goes to example.org."));
+    // An address without a host is shown as it is, not put into the sentence.
+    confirm->setProperty("url", QStringLiteral("mailto:desk@example.org"));
+    EXPECT_EQ(body->property("text").toString(), QStringLiteral("mailto:desk@example.org"));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 

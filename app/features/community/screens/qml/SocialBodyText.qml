@@ -97,7 +97,10 @@ Item {
         title: AppLocalizations.of.tr("readerLinkExternalTitle")
         background: Rectangle { radius: 14; color: AppColors.surface; border.color: AppColors.hairline }
         contentItem: Text {
-            text: AppLocalizations.of.tr("readerLinkExternalBody", SocialText.hostOf(confirm.url))
+            objectName: "linkConfirmBody"
+            readonly property string host: SocialText.hostOf(confirm.url)
+            // An address without a host is shown itself, not put into the sentence naming where it goes.
+            text: host.length > 0 ? AppLocalizations.of.tr("readerLinkExternalBody", host) : confirm.url
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: AppColors.text
