@@ -13,6 +13,7 @@
 #include "features/books/domain/book_view_rules.h"
 #include "l10n/app_localizations_qml.h"
 #include "shared/utils/cover_url_fetcher.h"
+#include "shared/utils/picture_encoding.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -23,8 +24,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
@@ -58,35 +57,6 @@ bool fitsDecodeLimit(const QSize &size)
         && qint64(size.width()) * size.height() * 4 <= qint64(kDecodeLimitMb) * 1024 * 1024;
 }
 
-QByteArray writerFormat(const QString &extension)
-{
-    if (extension == QLatin1String("png"))
-        return "png";
-    if (extension == QLatin1String("webp"))
-        return "webp";
-    return "jpeg";
-}
-
-// A picture encoded in that format; empty when this build cannot write it.
-QByteArray encodePicture(QImage image, const QByteArray &format, int quality)
-{
-    if (format == "jpeg" && image.hasAlphaChannel()) {
-        // JPEG has no transparency: flatten onto white rather than black.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, image);
-        image = flat;
-    }
-    QByteArray encoded;
-    QBuffer target(&encoded);
-    target.open(QIODevice::WriteOnly);
-    QImageWriter writer(&target, format);
-    writer.setQuality(quality);
-    if (!writer.write(image))
-        return {};
-    return encoded;
-}
-
 } // namespace
 
 PickedCoverImage readPickedCoverImage(const QString &path, int maxWidth, int quality)
@@ -110,7 +80,7 @@ PickedCoverImage readPickedCoverImage(const QString &path, int maxWidth, int qua
         throw std::runtime_error("the picked picture is too large to decode");
     PickedCoverImage out;
     out.extension = BookViewRules::pickedImageExtension(QFileInfo(path).fileName());
-    const QByteArray wanted = writerFormat(out.extension);
+    const QByteArray wanted = pictureFormatOf(out.extension);
     const QByteArray found = reader.format() == "jpg" ? QByteArray("jpeg") : reader.format();
     if (size.width() <= maxWidth && found == wanted) {
         // Decoded once to be sure it is a picture within the limit; already what its name says, stored as it is.

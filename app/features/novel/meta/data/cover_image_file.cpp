@@ -2,6 +2,7 @@
 
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
+#include "shared/utils/picture_encoding.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -9,8 +10,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
 QString CoverImageFile::extensionOf(const QString &fileName)
@@ -21,34 +20,6 @@ QString CoverImageFile::extensionOf(const QString &fileName)
     return kept.contains(ext) ? ext : QStringLiteral("jpg");
 }
 
-namespace {
-// The reader's name of the format an extension stands for.
-QByteArray formatOf(const QString &extension)
-{
-    if (extension == QLatin1String("png") || extension == QLatin1String("webp"))
-        return extension.toLatin1();
-    return "jpeg";
-}
-
-QByteArray encode(QImage image, const QByteArray &format, int quality)
-{
-    if (format == "jpeg" && image.hasAlphaChannel()) {
-        // JPEG has no transparency: flatten onto white rather than black.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, image);
-        image = flat;
-    }
-    QByteArray out;
-    QBuffer sink(&out);
-    sink.open(QIODevice::WriteOnly);
-    QImageWriter writer(&sink, format);
-    writer.setQuality(quality);
-    if (!writer.write(image))
-        return {};
-    return out;
-}
-} // namespace
 
 CoverImageFile::Picked CoverImageFile::loadNow(const QString &path)
 {
@@ -69,7 +40,7 @@ CoverImageFile::Picked CoverImageFile::loadNow(const QString &path)
     reader.setAutoTransform(true);
     Picked picked;
     picked.extension = extensionOf(QFileInfo(path).fileName());
-    const QByteArray wanted = formatOf(picked.extension);
+    const QByteArray wanted = pictureFormatOf(picked.extension);
     const QByteArray found = reader.format() == "jpg" ? QByteArray("jpeg") : reader.format();
     const QSize size = reader.size();
     const bool scaled = size.isValid() && size.width() > kMaxWidth;
@@ -85,11 +56,11 @@ CoverImageFile::Picked CoverImageFile::loadNow(const QString &path)
     }
     if (image.width() > kMaxWidth)
         image = image.scaledToWidth(kMaxWidth, Qt::SmoothTransformation);
-    picked.bytes = encode(image, wanted, kQuality);
+    picked.bytes = encodePicture(image, wanted, kQuality);
     if (picked.bytes.isEmpty() && wanted != "jpeg") {
         // A format this build cannot write (webp without its plug-in) is stored as JPEG, and named so.
         picked.extension = QStringLiteral("jpg");
-        picked.bytes = encode(image, "jpeg", kQuality);
+        picked.bytes = encodePicture(image, "jpeg", kQuality);
     }
     if (picked.bytes.isEmpty())
         throw CoverFileError("could not encode the picture");
