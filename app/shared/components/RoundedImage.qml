@@ -10,6 +10,10 @@ Canvas {
     property real zoom: 1
     property real blur: 0
     property real alignY: 0
+    // When set, the picture is decoded just large enough to cover this size (in device pixels) and drawn from
+    // that copy, so a large picture in a small tile does not take its full size in memory; unset keeps it whole.
+    property size decodeSize: Qt.size(0, 0)
+    readonly property bool decoded: decodeSize.width > 0 && decodeSize.height > 0
     // The picture's loading status (Image.Loading, Ready, Error; Null without a source).
     readonly property int status: probe.status
     // The picture's own size, for the scaling.
@@ -17,7 +21,15 @@ Canvas {
         id: probe
         visible: false
         source: canvas.source
-        onStatusChanged: if (status === Image.Ready && !canvas.loaded) canvas.loaded = canvas.isImageLoaded(canvas.source)
+        fillMode: Image.PreserveAspectCrop
+        onStatusChanged: if (status === Image.Ready && !canvas.loaded)
+                             canvas.loaded = canvas.decoded || canvas.isImageLoaded(canvas.source)
+    }
+    Binding {
+        target: probe
+        property: "sourceSize"
+        value: canvas.decodeSize
+        when: canvas.decoded
     }
     // The canvas loads its own copy of the picture; `ready` once both have it (a call to isImageLoaded inside
     // the binding would never be read again when the canvas's copy arrives).
@@ -26,7 +38,8 @@ Canvas {
     renderTarget: Canvas.Image
     onSourceChanged: {
         loaded = false
-        if (source.toString() !== "") {
+        // A decoded copy is drawn from the probe itself; only a whole picture needs the canvas's own.
+        if (source.toString() !== "" && !decoded) {
             loadImage(source)
             // A picture already in the pixmap cache (a bundled one the probe has just read, say) arrives at
             // once and sends no imageLoaded.
@@ -34,7 +47,7 @@ Canvas {
         }
     }
     onImageLoaded: {
-        loaded = isImageLoaded(source)
+        loaded = decoded ? probe.status === Image.Ready : isImageLoaded(source)
         requestPaint()
     }
     onReadyChanged: requestPaint()
@@ -54,8 +67,9 @@ Canvas {
         const s = Math.max(width / iw, height / ih) * zoom
         const w = iw * s, h = ih * s
         const top = (height - h) * (1 + alignY) / 2
+        const picture = decoded ? probe : source
         if (blur <= 0) {
-            ctx.drawImage(source, (width - w) / 2, top, w, h)
+            ctx.drawImage(picture, (width - w) / 2, top, w, h)
             return
         }
         // Softened: the picture laid over itself at offsets across the blur's reach, each faint.
@@ -64,7 +78,7 @@ Canvas {
             for (let j = 0; j <= steps; ++j) {
                 ctx.globalAlpha = i === 0 && j === 0 ? 1 : 1 / (1 + i * (steps + 1) + j)
                 const dx = (i / steps - 0.5) * 2 * blur, dy = (j / steps - 0.5) * 2 * blur
-                ctx.drawImage(source, (width - w) / 2 + dx, top + dy, w, h)
+                ctx.drawImage(picture, (width - w) / 2 + dx, top + dy, w, h)
             }
         }
         ctx.globalAlpha = 1

@@ -15,12 +15,14 @@
 #include "support/qml_fixture.h"
 #include "support/wait_until.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QAccessible>
 #include <gtest/gtest.h>
@@ -686,4 +688,48 @@ Item {
         }
         root->setParentItem(nullptr);
     }
+}
+
+// A picture given a decode size is decoded just large enough to cover it (not at its own size) and still drawn,
+// cut to its corners; without one it is read whole.
+TEST_F(ViewsFixture, ARoundedPictureIsDecodedAtTheSizeItIsShown)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.png"));
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 40));
+    ASSERT_TRUE(picture.save(path));
+    const QByteArray url = QUrl::fromLocalFile(path).toString().toUtf8();
+    const auto probeOf = [](QQuickItem *root) {
+        for (QQuickItem *item : root->findChildren<QQuickItem *>())
+            if (item->inherits("QQuickImage"))
+                return item;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    {
+        QQuickItem *root = load("RoundedImage { width: 100; height: 100; radius: 10; decodeSize: Qt.size(100, 100); source: \""
+                                + url + "\" }");
+        ASSERT_TRUE(root);
+        QQuickWindow window;
+        window.resize(120, 120);
+        root->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(waitUntil([&] { return root->property("ready").toBool(); }));
+        QQuickItem *probe = probeOf(root);
+        ASSERT_TRUE(probe);
+        EXPECT_NEAR(probe->implicitHeight(), 100, 1); // covers 100 × 100 with the picture's shape: 133 × 100
+        EXPECT_NEAR(probe->implicitWidth(), 133, 1);
+        QImage shown;
+        ASSERT_TRUE(waitUntil([&] {
+            shown = window.grabWindow();
+            return shown.pixelColor(50, 50) == QColor(200, 30, 40);
+        })) << "the decoded copy is drawn";
+        EXPECT_NE(shown.pixelColor(0, 0), QColor(200, 30, 40)) << "its corners are cut";
+        root->setParentItem(nullptr);
+    }
+    QQuickItem *whole = load("RoundedImage { width: 100; height: 100; source: \"" + url + "\" }");
+    ASSERT_TRUE(whole);
+    ASSERT_TRUE(waitUntil([&] { return probeOf(whole)->property("status").toInt() == 1; }));
+    EXPECT_EQ(probeOf(whole)->implicitWidth(), 800);
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velmora.Theme
 import Velmora.Components
 
@@ -21,6 +22,9 @@ Item {
     }
     RoundedImage {
         id: image
+        // Decoded at the size it is shown (the tile, in device pixels), not the picture's own.
+        decodeSize: Qt.size(Math.max(1, Math.round(width * Screen.devicePixelRatio)),
+                             Math.max(1, Math.round(height * Screen.devicePixelRatio)))
         anchors.fill: parent
         radius: cover.edge > 80 ? 12 : 8
         source: cover.coverUrl.length > 0 ? cover.coverUrl : (cover.item && cover.item.thumbnailUrl ? cover.item.thumbnailUrl : "")

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velmora.Theme
 import Velmora.Components
 import Velmora.Catalogs
@@ -30,6 +31,9 @@ Item {
     }
     RoundedImage {
         id: image
+        // Decoded at the size it is shown (the tile, in device pixels), not the picture's own.
+        decodeSize: Qt.size(Math.max(1, Math.round(width * Screen.devicePixelRatio)),
+                             Math.max(1, Math.round(height * Screen.devicePixelRatio)))
         anchors.fill: parent
         radius: cover.large ? 10 : 6
         source: cover.book ? (cover.large ? cover.book.coverUrl : cover.book.thumbnailUrl) || "" : ""

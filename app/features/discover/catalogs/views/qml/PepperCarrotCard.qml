@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
@@ -26,6 +27,9 @@ Item {
         }
         RoundedImage {
             id: cover
+            // Decoded at the size it is shown (the tile, in device pixels), not the picture's own.
+            decodeSize: Qt.size(Math.max(1, Math.round(width * Screen.devicePixelRatio)),
+                                 Math.max(1, Math.round(height * Screen.devicePixelRatio)))
             anchors.fill: parent
             radius: 10
             source: card.episode ? card.episode.coverUrl : ""
