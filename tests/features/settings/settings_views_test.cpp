@@ -643,6 +643,24 @@ TEST(SettingsViews, HubAndPreferenceScreensAtThreeWidthsInBothThemes)
                     ASSERT_TRUE(provider);
                     EXPECT_EQ(provider->property("displayText").toString(), QStringLiteral("Google Gemini"))
                         << "a fresh install names its provider";
+                    // The drop-downs wear the look of the screen's other fields: the raised fill, a half-point
+                    // hairline and corners of 8.
+                    QQuickItem *keyField = findShown(window.contentItem(), QStringLiteral("keyField"));
+                    ASSERT_TRUE(keyField);
+                    auto *keyFrame = keyField->property("background").value<QQuickItem *>();
+                    ASSERT_TRUE(keyFrame);
+                    for (const char *name : {"providerBox", "modelBox"}) {
+                        QQuickItem *box = findShown(window.contentItem(), QLatin1String(name));
+                        ASSERT_TRUE(box) << name;
+                        auto *frame = box->property("background").value<QQuickItem *>();
+                        ASSERT_TRUE(frame) << name;
+                        EXPECT_EQ(frame->property("radius").toDouble(), 8.0) << name;
+                        EXPECT_EQ(QQmlProperty::read(frame, QStringLiteral("border.width")).toDouble(), 0.5) << name;
+                        EXPECT_EQ(QQmlProperty::read(frame, QStringLiteral("border.color")).value<QColor>(),
+                                  QQmlProperty::read(keyFrame, QStringLiteral("border.color")).value<QColor>()) << name;
+                        EXPECT_EQ(frame->property("color").value<QColor>(), keyFrame->property("color").value<QColor>())
+                            << name;
+                    }
                 }
             }
             AppRouter::instance().go(QStringLiteral("/settings/notifications"));
@@ -1626,6 +1644,18 @@ TEST(SettingsViews, CheckedFieldsTakeTheirColourOnlyOnceTheTextPasses)
     const QColor accent = address->property("confirmColor").value<QColor>();
     EXPECT_NE(accent, danger);
     expectTint(address, accent, {{"a@b.", false}, {"a@b.c", true}});
+    // The sample address stands in the tertiary text colour at 60 %.
+    auto *addressInput = address->property("input").value<QQuickItem *>();
+    ASSERT_TRUE(addressInput);
+    QQmlComponent probe(qmlEngine(address));
+    probe.setData("import QtQuick\nimport Velmora.Theme\nQtObject { property color muted: AppColors.textMuted }", QUrl());
+    std::unique_ptr<QObject> theme(probe.create());
+    ASSERT_TRUE(theme) << probe.errorString().toStdString();
+    QColor hint = theme->property("muted").value<QColor>();
+    hint.setAlphaF(hint.alphaF() * 0.6);
+    const QColor shown = addressInput->property("placeholderTextColor").value<QColor>();
+    EXPECT_NEAR(shown.alphaF(), hint.alphaF(), 0.01);
+    EXPECT_EQ(shown.rgb(), hint.rgb());
     AccountStateSource::instance().setState(AppAuthState{});
 }
 

@@ -77,6 +77,8 @@ AdaptiveSheet {
                 width: content.width - 48
                 label: AppLocalizations.of.tr("settingsAccountEmailLabel")
                 placeholder: AppLocalizations.of.tr("settingsAccountEmailHint")
+                placeholderColor: Qt.rgba(AppColors.textMuted.r, AppColors.textMuted.g, AppColors.textMuted.b,
+                                          AppColors.textMuted.a * 0.6)
                 icon: "alternate_email"
                 confirmation: true
                 confirmed: content.valid

@@ -11,6 +11,8 @@ Column {
     property string label
     property alias text: input.text
     property alias placeholder: input.placeholderText
+    // The hint's colour; a sheet may soften it further.
+    property color placeholderColor: AppColors.textMuted
     property string icon
     property bool secret: false
     property string error: ""
@@ -54,7 +56,7 @@ Column {
             font.family: AppTheme.sansFamily
             font.pixelSize: 15
             color: AppColors.text
-            placeholderTextColor: AppColors.textMuted
+            placeholderTextColor: root.placeholderColor
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | (root.secret ? Qt.ImhSensitiveData : 0)
             Material.accent: root.cursorColor
             background: Item {}

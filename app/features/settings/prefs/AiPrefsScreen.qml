@@ -64,6 +64,16 @@ FloatingSubpageScaffold {
         }
     }
 
+    // The drop-downs take the fields' frame, so every field of the page looks the same.
+    component FieldFrame: Rectangle {
+        implicitWidth: 120
+        implicitHeight: 48
+        radius: 8
+        color: AppColors.surfaceRaised
+        border.width: 0.5
+        border.color: AppColors.hairline
+    }
+
     Flickable {
         id: flick
         anchors.fill: parent
@@ -202,6 +212,7 @@ FloatingSubpageScaffold {
                     // Not indexOfValue(): it answers -1 until the box has built its items, and is not asked again.
                     currentIndex: ai.providers.findIndex((p) => p.id === ai.providerId)
                     Material.accent: AppColors.accent
+                    background: FieldFrame {}
                     onActivated: ai.selectProvider(currentValue)
                 }
 
@@ -282,6 +293,7 @@ FloatingSubpageScaffold {
                     displayText: currentIndex < 0 ? AppLocalizations.of.tr("aiModelHint") : currentText
                     font.family: AppTheme.monoFamily
                     Material.accent: AppColors.accent
+                    background: FieldFrame {}
                     onActivated: {
                         modelField.text = currentText
                         ai.chooseModel(currentText)
