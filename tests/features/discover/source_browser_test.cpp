@@ -250,6 +250,8 @@ TEST_F(SourceBrowserTest, AdBlockInstallsOneStyleAndOpenAnywayWorksOnce)
     ASSERT_TRUE(waitUntil([&] { return blockedCount() == 1; }));
     EXPECT_EQ(model.blockedTarget(), QStringLiteral("https://ads.doubleclick.net/click"));
     EXPECT_TRUE(notices.last().at(0).toString().contains(QStringLiteral("ads.doubleclick.net")));
+    // The action names what it does; the text beside it already says what was stopped.
+    EXPECT_EQ(notices.last().at(1).toString(), QStringLiteral("Open anyway"));
     EXPECT_EQ(model.currentUrl(), at("links"));
 
     // "Open anyway" lets that one navigation through; the next one is blocked again.
