@@ -321,12 +321,12 @@ TEST_F(ChapterServiceTest, ReloadDropsTheBodyAndRemembersHowItCame)
     EXPECT_TRUE(resolver.fellBack("r", 30));
     ASSERT_TRUE(row("r", 30).has_value());
     EXPECT_TRUE(row("r", 30)->isDownloaded);
-    // Dropping the old body fails too (the store cannot be read): the reload reports false with its one line
-    // instead of throwing past the chapter page.
+    // Dropping the old body fails (the store cannot be read): that failure reaches the caller; only a failed
+    // fetch is the refetch line and false.
     exec("ALTER TABLE chapters RENAME TO chapters_gone");
     LogCapture log;
-    EXPECT_FALSE(runTask(reloadChapterNow("r", 4, *m_service)));
-    EXPECT_TRUE(log.contains("[chapterReload] refetch r#4 failed: "));
+    EXPECT_ANY_THROW(runTask(reloadChapterNow("r", 4, *m_service)));
+    EXPECT_FALSE(log.contains("[chapterReload] refetch r#4 failed: "));
     exec("ALTER TABLE chapters_gone RENAME TO chapters");
 }
 

@@ -98,15 +98,17 @@ TEST_F(SheetViews, SettingsSheetTabsAndPickersLoadCleanly)
     EXPECT_TRUE(model->setTab(2));
     EXPECT_DOUBLE_EQ(pager->property("contentX").toDouble(), 2 * pager->width());
     EXPECT_GT(pager->width(), 0);
-    // The tab bar's thumb is a third of the track and its full height, here at its end.
+    // The tab bar's thumb sits 3 inside the track on every side, rounded by 8 in a track rounded by 11,
+    // here at its end.
     auto *thumb = sheet->findChild<QQuickItem *>("tabThumb");
     ASSERT_TRUE(thumb);
     const QQuickItem *bar = thumb->parentItem();
-    EXPECT_DOUBLE_EQ(thumb->y(), 0);
-    EXPECT_DOUBLE_EQ(thumb->height(), bar->height());
-    EXPECT_DOUBLE_EQ(thumb->width(), bar->width() / 3);
-    settleUntil([&] { return qAbs(thumb->x() + thumb->width() - bar->width()) < 0.01; });
-    EXPECT_NEAR(thumb->x() + thumb->width(), bar->width(), 0.01);
+    EXPECT_DOUBLE_EQ(thumb->y(), 3);
+    EXPECT_DOUBLE_EQ(thumb->height(), bar->height() - 6);
+    EXPECT_DOUBLE_EQ(thumb->width(), (bar->width() - 6) / 3);
+    EXPECT_DOUBLE_EQ(thumb->property("radius").toDouble(), 8);
+    settleUntil([&] { return qAbs(thumb->x() + thumb->width() - (bar->width() - 3)) < 0.01; });
+    EXPECT_NEAR(thumb->x() + thumb->width(), bar->width() - 3, 0.01);
 
     emit model->webFontPickerRequested();
     emit model->localFontPickerRequested();
@@ -162,6 +164,29 @@ TEST_F(SheetViews, TheCustomSpacingReadOutUsesEvenFigures)
     EXPECT_EQ(font.family(), AppFonts::mono);
     EXPECT_EQ(font.pixelSize(), 12);
     runTask(prefs.updatePrefs([](const ReaderPrefs &p) { return p.copyWith({.paragraphSpacing = QStringLiteral("normal")}); }));
+}
+
+// A setting's label that runs onto a second line steps by 1.2 times its 9.5 type, in the label colour.
+TEST_F(SheetViews, ASettingLabelStepsItsLinesByItsTypeSize)
+{
+    QObject *row = loadObject(R"(
+        import QtQuick
+        import Velmora.Reader.Sheets
+        SettingRow {
+            width: 300
+            c: ({ textTertiary: "#808080" })
+            label: "CHAPTER-END COMMENTS"
+            Item { width: 10; height: 10 }
+        })");
+    ASSERT_TRUE(row);
+    auto *label = row->findChild<QQuickItem *>("settingLabel");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("lineHeightMode").toInt(), 1 /* Text.FixedHeight */);
+    const QFont font = label->property("font").value<QFont>();
+    const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
+    EXPECT_NEAR(label->property("lineHeight").toDouble(), size * 1.2, 0.01);
+    EXPECT_GT(label->property("lineCount").toInt(), 1) << "the widest word fits, so the label wraps";
+    EXPECT_NEAR(label->height(), label->property("lineCount").toInt() * size * 1.2, 1.0);
 }
 
 // The pickers opened from the settings sheet (the web fonts, the font files, the custom theme dialog) are filled

@@ -145,11 +145,9 @@ QCoro::Task<> reloadChapterFromServer(QString novelKey, int idx, ChapterService 
 
 QCoro::Task<bool> reloadChapterNow(QString novelKey, int idx, ChapterService &service)
 {
-    // A failure to drop the old body is a reload that did not come through, reported the same way as a failed
-    // fetch: the callers only learn true or false.
+    auto drop = reloadChapterFromServer(novelKey, idx, service);
+    co_await drop;
     try {
-        auto drop = reloadChapterFromServer(novelKey, idx, service);
-        co_await drop;
         auto fetch = service.getContent(novelKey, idx);
         const ChapterResult result = co_await fetch;
         co_return !result.content.isEmpty();

@@ -31,6 +31,7 @@ Item {
     Text {
         textFormat: Text.PlainText
         id: labelText
+        objectName: "settingLabel"
         width: 52
         anchors.verticalCenter: slot.childrenRect.height > implicitHeight ? parent.verticalCenter : undefined
         text: row.label
@@ -39,6 +40,8 @@ Item {
         font.weight: Font.DemiBold
         font.pointSize: 9.5 * 0.75 * row.fit // logical pixels at 96 dpi
         font.letterSpacing: 1.2 * row.fit
+        lineHeightMode: Text.FixedHeight
+        lineHeight: AppTheme.lineStep(font, 1.2)
         color: row.c.textTertiary
     }
     Item {

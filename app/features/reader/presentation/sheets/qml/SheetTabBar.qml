@@ -15,8 +15,8 @@ Item {
     implicitHeight: 30
     readonly property int count: items.length
 
-    // The thumb and the cells span the track's full height; the thumb is a cell's width.
-    readonly property real inset: 0
+    // The track's inset: the thumb and the cells sit this far inside its outline.
+    readonly property real inset: 3
     readonly property real cellWidth: count > 0 ? (width - 2 * inset) / count : width - 2 * inset
 
     Rectangle {
@@ -32,7 +32,7 @@ Item {
         width: bar.cellWidth
         height: bar.height - 2 * bar.inset
         y: bar.inset
-        radius: 11
+        radius: 8
         color: bar.c.bg
         border.width: 0.5
         border.color: bar.c.border
