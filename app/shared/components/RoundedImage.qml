@@ -21,7 +21,7 @@ Canvas {
         id: probe
         visible: false
         source: canvas.source
-        fillMode: Image.PreserveAspectCrop
+        fillMode: canvas.decoded ? Image.PreserveAspectCrop : Image.Stretch
         onStatusChanged: if (status === Image.Ready && !canvas.loaded)
                              canvas.loaded = canvas.decoded || canvas.isImageLoaded(canvas.source)
     }
