@@ -36,6 +36,25 @@ const QStringList &appTextStyleNames()
     return names;
 }
 
+namespace {
+double logicalDpi()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96;
+    return dpi > 0 ? dpi : 96;
+}
+} // namespace
+
+double pointsFromPixels(double pixels)
+{
+    return pixels * 72 / logicalDpi();
+}
+
+double pixelsFromPoints(double points)
+{
+    return points * logicalDpi() / 72;
+}
+
 AppTextStyle makeTextStyle(const QString &family, double size, int weight, double letterSpacing, const QColor &color,
                            double lineHeight)
 {
@@ -45,9 +64,7 @@ AppTextStyle makeTextStyle(const QString &family, double size, int weight, doubl
     if (size == std::floor(size) || size <= 0) {
         font.setPixelSize(qRound(size));
     } else {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const double dpi = screen ? screen->logicalDotsPerInchY() : 96;
-        font.setPointSizeF(size * 72 / (dpi > 0 ? dpi : 96));
+        font.setPointSizeF(pointsFromPixels(size));
     }
     font.setWeight(static_cast<QFont::Weight>(weight > 0 ? weight : 400));
     font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);

@@ -60,6 +60,11 @@ struct AppTheme {
 // The names of the fifteen text styles, largest first.
 const QStringList &appTextStyleNames();
 
+// Logical pixels to points and back at the primary screen's logical density (96 without a screen), so a size
+// between two whole pixels survives being set in points.
+double pointsFromPixels(double pixels);
+double pixelsFromPoints(double points);
+
 // A text style of the given family, size, weight (0 keeps normal), letter spacing and colour.
 AppTextStyle makeTextStyle(const QString &family, double size, int weight, double letterSpacing, const QColor &color,
                            double lineHeight = 0);

@@ -5,6 +5,7 @@
 #include "core/database/database_service.h"
 #include "core/desktop/exported_file_delivery.h"
 #include "core/logging/log.h"
+#include "core/theme/app_theme.h"
 #include "features/marks/data/marks_store.h"
 #include "features/reader/domain/reader_theme.h"
 #include "features/reader/presentation/highlight_share.h"
@@ -21,7 +22,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -70,9 +70,7 @@ QCoro::Task<std::optional<QString>> passageOf(QVariantMap item)
 // view sets the same point size as was measured.
 qreal pointSizeOf(qreal pixels)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96;
-    return pixels * 72.0 / (dpi > 0 ? dpi : 96);
+    return pointsFromPixels(pixels);
 }
 
 std::optional<QString> optionalText(const QVariant &v)
