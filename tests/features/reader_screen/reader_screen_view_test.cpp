@@ -943,6 +943,27 @@ TEST(ReaderScreenView, TheReturnChipIsAnAccentPillWithACloseButton)
     EXPECT_TRUE(w.controller->bars()->visible());
 }
 
+// A heavy voice's banner names the voice and is put away with the catalogue's "Dismiss", which also clears the
+// notice on the speech side; a later notice shows it again.
+TEST(ReaderScreenView, TheHeavyVoiceBannerIsDismissedWithTheCataloguesWord)
+{
+    ReaderScreenStage stage;
+    ScreenWindow w;
+    ASSERT_TRUE(openOnStage(stage, w, false)) << stage.component.errorString().toStdString();
+    ReaderSpeechState s{ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0};
+    s.heavyVoiceNotice = QStringLiteral("Aria (studio)");
+    stage.speech.setState(s);
+    QPointer<QQuickItem> banner = waitForShownItem(&w.window, QStringLiteral("heavyVoiceBanner"));
+    ASSERT_NE(banner, nullptr);
+    QQuickItem *dismiss = findItemByName(banner, QStringLiteral("heavyVoiceDismiss"));
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(dismiss->property("text").toString(), QStringLiteral("Dismiss"));
+    QTest::mouseClick(&w.window, Qt::LeftButton, {},
+                      dismiss->mapToScene({dismiss->width() / 2, dismiss->height() / 2}).toPoint());
+    EXPECT_TRUE(waitUntil([&] { return banner.isNull() || !banner->isVisible(); }));
+    EXPECT_TRUE(stage.speech.state().heavyVoiceNotice.isEmpty());
+}
+
 // The footnote peek and the question before an outside link are drawn in the reader's sheet colours, as its
 // other sheets are, never in the page's own: the sheet background, the text colour, muted "Note" and "Cancel",
 // the accent for "Go to note". In the sepia theme the page (cream) and the sheets (lighter) differ, in the

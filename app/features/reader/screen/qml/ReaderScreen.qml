@@ -664,23 +664,19 @@ FocusScope {
                         font.pixelSize: 14
                     }
                 }
-                // The toolkit's own label for closing.
-                DialogButtonBox {
+                Button {
+                    objectName: "heavyVoiceDismiss"
                     anchors.right: parent.right
-                    standardButtons: DialogButtonBox.Close
-                    background: null
-                    padding: 0
-                    delegate: Button {
-                        flat: true
-                        contentItem: Text {
-                            textFormat: Text.PlainText
-                            text: parent.text
-                            color: screen.colors.accent
-                            font.pixelSize: 14
-                            font.weight: Font.DemiBold
-                        }
+                    flat: true
+                    text: AppLocalizations.of.tr("commonDismiss")
+                    contentItem: Text {
+                        textFormat: Text.PlainText
+                        text: parent.text
+                        color: screen.colors.accent
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
                     }
-                    onRejected: {
+                    onClicked: {
                         screen.bannerText = ""
                         screen.controller.listening.dismissHeavyVoiceNotice()
                     }
