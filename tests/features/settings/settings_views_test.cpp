@@ -36,6 +36,7 @@
 #include "features/settings/hub/settings_hub.h"
 #include "features/settings/prefs/ai_settings.h"
 #include "support/database_closer.h"
+#include "support/design_system_qml.h"
 #include "support/message_collector.h"
 #include "support/pull_refresh.h"
 #include "features/settings/account_states.h"
@@ -49,6 +50,7 @@
 #include <QAccessible>
 #include <QFont>
 #include <QFontDatabase>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -58,6 +60,8 @@
 #include <QSignalSpy>
 #include "l10n/localizations.h"
 #include <QCoro/QCoroTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWheelEvent>
 #include <QGuiApplication>
@@ -1302,15 +1306,30 @@ TEST(SettingsViews, MemberViewWearsTheFrameTheArtAndTheNameEffect)
     EXPECT_TRUE(findShown(content, QStringLiteral("heroDisc")));
     EXPECT_FALSE(findShown(content, QStringLiteral("heroFramed")));
 
-    // Taking the art off swaps the emoji in: the art fades out first, then the emoji grows in.
+    // Taking the art off swaps the emoji in: the emoji fades in and grows from 60 % while the art fades out under
+    // it, the two drawn together over the same 420 ms.
     QQuickItem *discContent = findShown(content, QStringLiteral("heroDiscContent"));
-    QQuickItem *artLoader = findShown(content, QStringLiteral("heroArt"));
-    ASSERT_TRUE(discContent && artLoader);
+    ASSERT_TRUE(discContent && findShown(content, QStringLiteral("heroArt")));
+    QElapsedTimer swap;
+    swap.start();
     profile->art.clear();
     emit profile->changed();
-    ASSERT_TRUE(waitUntil([&] { return discContent->opacity() < 1; }));
-    EXPECT_TRUE(artLoader->isVisible()) << "the old content fades out before the new one shows";
-    ASSERT_TRUE(waitUntil([&] { return !artLoader->isVisible() && discContent->opacity() == 1 && discContent->scale() == 1; }));
+    QQuickItem *leaving = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (leaving = findShown(content, QStringLiteral("heroDiscLeaving"))); }))
+        << "the old content stays drawn while it fades out";
+    QQuickItem *leavingArt = loadedBy("heroArtLeaving");
+    ASSERT_TRUE(leavingArt);
+    EXPECT_EQ(leavingArt->property("avatarId").toString(), QStringLiteral("art_moth"));
+    ASSERT_TRUE(waitUntil([&] { return discContent->scale() > 0.7 && leaving->opacity() < 0.9; }));
+    if (findShown(content, QStringLiteral("heroDiscLeaving"))) {
+        EXPECT_GT(leaving->opacity(), 0.0);
+        EXPECT_GT(discContent->opacity(), 0.0) << "the new content comes in while the old one is still there";
+        EXPECT_EQ(findShown(discContent, QStringLiteral("heroArt")), nullptr) << "the art no longer in the disc itself";
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return !findShown(content, QStringLiteral("heroDiscLeaving")) && discContent->opacity() == 1 && discContent->scale() == 1;
+    }));
+    EXPECT_GE(swap.elapsed(), 400) << "the swap takes 420 ms";
     EXPECT_TRUE(findShown(content, QStringLiteral("heroDisc")));
     EXPECT_TRUE(messages.messages().filter(QStringLiteral(".qml")).isEmpty())
         << messages.messages().join(QLatin1Char('\n')).toStdString();
@@ -2287,4 +2306,59 @@ TEST(SettingsViews, TheSoundBedSwitchLinesUpWithTheToggleRows)
         return indicator->mapToScene(QPointF(indicator->width(), 0)).x();
     };
     EXPECT_DOUBLE_EQ(indicatorEnd(bedSwitch), indicatorEnd(toggle));
+}
+
+// A novel's cover still on its way shows the tile's tinted box alone; the kind's icon is the stand-in for no
+// cover or one that could not be had.
+TEST(SettingsViews, AStorageTileShowsItsIconOnlyWithoutACover)
+{
+    registerDesignSystemQml();
+    // A server that takes the request and never answers keeps the cover loading.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusing = closed.serverPort();
+    closed.close();
+
+    struct Case {
+        const char *what;
+        QStringList covers;
+        bool iconWhileLoading;
+        bool iconAtLast;
+    };
+    const Case cases[] = {
+        {"loading, then never answered", {QStringLiteral("http://127.0.0.1:%1/c.jpg").arg(silent.serverPort())}, false, false},
+        {"refused", {QStringLiteral("http://127.0.0.1:%1/c.jpg").arg(refusing)}, false, true},
+        {"no cover", {}, true, true},
+    };
+    for (const Case &c : cases) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+import QtQuick
+import Velmora.Settings.Storage
+Window {
+    width: 500; height: 100; visible: true
+    property alias tile: tile
+    StorageTile { id: tile }
+})", QUrl(QStringLiteral("qrc:/test/Tile.qml")));
+        std::unique_ptr<QObject> window(component.create());
+        ASSERT_TRUE(window) << c.what << component.errorString().toStdString();
+        auto *tile = window->property("tile").value<QQuickItem *>();
+        ASSERT_TRUE(tile) << c.what;
+        tile->setProperty("item", QVariantMap{{"title", QStringLiteral("Night Library")}, {"icon", QStringLiteral("menu_book")},
+                                              {"framed", true}, {"covers", c.covers}});
+        QQuickItem *icon = tile->findChild<QQuickItem *>(QStringLiteral("tileIcon"));
+        QQuickItem *cover = tile->findChild<QQuickItem *>(QStringLiteral("tileCover"));
+        ASSERT_TRUE(icon && cover) << c.what;
+        EXPECT_EQ(icon->isVisible(), c.iconWhileLoading) << c.what << ": at once";
+        QTest::qWait(500);
+        EXPECT_EQ(icon->isVisible(), c.iconAtLast) << c.what << ": once settled";
+        EXPECT_FALSE(cover->isVisible()) << c.what;
+    }
+    qDeleteAll(held);
 }

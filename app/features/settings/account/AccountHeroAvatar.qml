@@ -31,6 +31,10 @@ Item {
     property string shownEmoji
     property bool shownArt: false
     property string shownArtId: ""
+    // The content being replaced, drawn only while it fades out under the new one.
+    property string leavingEmoji
+    property bool leavingArt: false
+    property string leavingArtId: ""
     property bool contentReady: false
     function showContent() {
         shownEmoji = emoji
@@ -44,7 +48,12 @@ Item {
             discContent.scale = 1
             showContent()
         } else {
-            contentSwap.restart()
+            contentSwap.stop()
+            leavingEmoji = shownEmoji
+            leavingArt = shownArt
+            leavingArtId = shownArtId
+            showContent()
+            contentSwap.start()
         }
     }
     Component.onCompleted: {
@@ -140,8 +149,37 @@ Item {
             color: AppColors.surface
             border.width: root.ranked ? 0 : 1.2
             border.color: AppColors.eink ? AppColors.text : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.55)
+            // The content being replaced fades out where it stood while the new one comes in.
+            Item {
+                id: leavingContent
+                objectName: "heroDiscLeaving"
+                anchors.fill: parent
+                visible: contentSwap.running
+                opacity: 0
+                Text {
+                    textFormat: Text.PlainText
+                    visible: !root.leavingArt
+                    anchors.centerIn: parent
+                    text: root.leavingEmoji
+                    font.family: AppTheme.emojiFamily
+                    font.pixelSize: root.m.emojiSize
+                }
+                Loader {
+                    objectName: "heroArtLeaving"
+                    anchors.centerIn: parent
+                    width: root.size * 0.8
+                    height: width
+                    source: root.leavingArt && contentSwap.running ? root.authorView : ""
+                    onLoaded: {
+                        item.emoji = root.leavingEmoji
+                        item.avatarId = root.leavingArtId
+                        item.size = Qt.binding(() => root.size * 0.8)
+                        item.featured = true
+                    }
+                }
+            }
             // The disc's content, the emoji or the worn art: a change of either (another emoji, art put on or
-            // taken off) fades the old one out and lets the new one grow in from 60 %, 420 ms in all.
+            // taken off) lets the new one fade in and grow from 60 % while the old one fades out, both over 420 ms.
             Item {
                 id: discContent
                 objectName: "heroDiscContent"
@@ -163,24 +201,23 @@ Item {
                     anchors.centerIn: parent
                     width: root.size * 0.8
                     height: width
-                    // Art taken off stays drawn until it has faded out.
-                    source: root.frameId === "" && (root.artId !== "" || root.shownArtId !== "") ? root.authorView : ""
+                    // Loaded as soon as art is put on, shown once it is ready; art taken off fades out as the
+                    // leaving content's own copy.
+                    source: root.frameId === "" && root.artId !== "" ? root.authorView : ""
                     onLoaded: {
                         item.emoji = Qt.binding(() => root.emoji)
-                        item.avatarId = Qt.binding(() => root.artId !== "" ? root.artId : root.shownArtId)
+                        item.avatarId = Qt.binding(() => root.artId)
                         item.size = Qt.binding(() => root.size * 0.8)
                         item.featured = true
                     }
                 }
             }
-            SequentialAnimation {
+            // The new content on an ease-out-back, the old one leaving on an ease-in run backwards.
+            ParallelAnimation {
                 id: contentSwap
-                NumberAnimation { target: discContent; property: "opacity"; to: 0; duration: 120; easing.type: Easing.InQuad }
-                ScriptAction { script: root.showContent() }
-                ParallelAnimation {
-                    NumberAnimation { target: discContent; property: "opacity"; to: 1; duration: 300 }
-                    NumberAnimation { target: discContent; property: "scale"; from: 0.6; to: 1; duration: 300; easing.type: Easing.OutBack }
-                }
+                NumberAnimation { target: discContent; property: "opacity"; from: 0; to: 1; duration: 420; easing.type: Easing.OutBack }
+                NumberAnimation { target: discContent; property: "scale"; from: 0.6; to: 1; duration: 420; easing.type: Easing.OutBack }
+                NumberAnimation { target: leavingContent; property: "opacity"; from: 1; to: 0; duration: 420; easing.type: Easing.OutCubic }
             }
         }
         // A worn frame: the framed author avatar fills the square; only the badge is drawn over it.

@@ -33,7 +33,9 @@ Rectangle {
         layer.effect: OpacityMask {
             maskSource: Rectangle { width: leading.width; height: leading.height; radius: leading.radius }
         }
-        AppIcon { anchors.centerIn: parent; name: tile.item.icon || "folder"; size: 18; color: tile.tint }
+        // The kind's icon stands in for a cover there is none of or that could not be had; while one is on its
+        // way the box shows alone.
+        AppIcon { objectName: "tileIcon"; visible: cover.status !== Image.Loading; anchors.centerIn: parent; name: tile.item.icon || "folder"; size: 18; color: tile.tint }
         GeneratedBookCover {
             objectName: "tileGeneratedCover"
             anchors.fill: parent
