@@ -219,7 +219,22 @@ TEST(OpdsFeedParse, FormatRanksAndLabels)
         {"audio/x-m4b", 8, "M4B"},
         {"audio/mpeg", 9, "MP3"},
         {"text/plain", 10, "TXT"},
+        {"application/vnd.comicbook+zip", 1, "CBZ"},
+        {"application/zip", 2, "CBZ"},
+        {"application/x-zip-compressed", 2, "CBZ"},
+        {"application/x-cbr", 3, "CBR"},
+        {"application/x-rar-compressed", 3, "CBR"},
+        {"application/vnd.rar", 3, "CBR"},
+        {"application/x-cbt", 4, "CBT"},
+        {"application/vnd.amazon.ebook", 6, "MOBI"},
+        {"application/x-mobi8-ebook", 6, "MOBI"},
+        {"audio/mp4", 8, "M4B"},
+        {"audio/m4b", 8, "M4B"},
+        {"audio/x-m4a", 8, "M4B"},
+        {"audio/mp3", 9, "MP3"},
         {"image/jpeg", std::nullopt, "JPEG"},
+        {"application/x-fictionbook+xml", std::nullopt, "X-FICTIONBOOK+XML"},
+        {"audio/ogg", std::nullopt, "M4B"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(opdsFormatRank(QString::fromUtf8(c.type)), c.rank) << c.type;

@@ -322,6 +322,25 @@ TEST(OpdsClientRequests, AcquisitionDownloads)
     EXPECT_TRUE(awaitTask(client.download(nothing, missing, {}, {})).errorAs<NoLibraryFound>());
 }
 
+// A file waits for its next bytes no longer than any other answer of the client: a server that goes quiet
+// mid-file ends the download at the client's receive time-out, leaving no file.
+TEST(OpdsClientRequests, AQuietDownloadEndsAtTheReceiveTimeout)
+{
+    using namespace std::chrono_literals;
+    TrickleServer quiet(2, 1, 1500, "application/epub+zip");
+    QTemporaryDir out;
+    OpdsClient client;
+    client.setLimits({1024, 60s, 20s}, {0, 60s, {}}); // no pace floor: only the time-out can end it
+    client.setReceiveTimeout(400ms);
+    OpdsEntry entry;
+    entry.acquisitions = {{QUrl(quiet.url(QStringLiteral("/book.epub"))), QStringLiteral("application/epub+zip")}};
+    const QString target = out.filePath(QStringLiteral("book.epub"));
+    auto download = awaitTask(client.download(entry, target, {}, {}));
+    ASSERT_TRUE(download.errorAs<HttpRequestError>());
+    EXPECT_EQ(download.errorAs<HttpRequestError>()->kind(), HttpErrorKind::ReceiveTimeout);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
 // A server that sends its head and then a byte now and then never trips the receive time-out: the probe ends at
 // the first address for its pace and says so, a feed above the floor ends at its deadline, and a download at the
 // floor, leaving no file.

@@ -157,6 +157,62 @@ TEST(RankOrbGeometry, CoreRingsSweepAndTheGlowBar)
 
 // The orb's and the bar's clock runs only while its item can be seen; held, it keeps its phase and goes on from
 // it when shown again (no jump back to the loop's start).
+// The level sweep's glow is the stroke under a normal blur: it fades out well past the stroke's own edge on the
+// sweep, and nothing of it lies beyond the part of the ring not reached.
+TEST(RankOrbPaint, TheLevelSweepGlowsUnderASoftBlur)
+{
+    constexpr double pi = std::numbers::pi;
+    RankOrb orb;
+    orb.setProperty("level", 2);
+    orb.setProperty("progress", 0.5); // the sweep runs 60 degrees from twelve o'clock
+    orb.setProperty("reduceMotion", true);
+    orb.setProperty("orbSize", 260.0);
+    orb.setSize(QSizeF(260, 260));
+    QImage image(260, 260, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        orb.paint(&painter);
+    }
+    const double L = 0.78 * 130;
+    auto alphaAt = [&](double degreesFromTop, double radius) {
+        const double a = (degreesFromTop - 90) * pi / 180;
+        return qAlpha(image.pixel(qRound(130 + radius * std::cos(a)), qRound(130 + radius * std::sin(a))));
+    };
+    // Between beads, on and off the sweep; the 5-wide stroke blurred by sigma 4 still shows 6 and 7.5 outside.
+    for (const double d : {6.0, 7.5})
+        EXPECT_GT(alphaAt(20, L + d) - alphaAt(220, L + d), 8) << d;
+    EXPECT_LT(alphaAt(20, L + 16), 3);
+}
+
+// The aura's halo ring is its stroke under a normal blur: outside the ring its light falls off without a step.
+TEST(RankOrbPaint, TheAuraHaloFadesWithoutAnEdge)
+{
+    constexpr double pi = std::numbers::pi;
+    RankAuraRing aura;
+    aura.setProperty("avatarSize", 200.0);
+    aura.setProperty("reduceMotion", true);
+    aura.setProperty("backgroundColor", QColor(Qt::black));
+    aura.setProperty("onSurface", QColor(Qt::white));
+    aura.setSize(QSizeF(288, 288));
+    QImage image(288, 288, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        aura.paint(&painter);
+    }
+    const double a = (20 - 90) * pi / 180; // between the first two beads
+    auto alphaAt = [&](double radius) {
+        return qAlpha(image.pixel(qRound(144 + radius * std::cos(a)), qRound(144 + radius * std::sin(a))));
+    };
+    const double ring = 1.05 * 100;
+    int steepest = 0;
+    for (double d = 3; d < 16; d += 1)
+        steepest = std::max(steepest, std::abs(alphaAt(ring + d) - alphaAt(ring + d + 1)));
+    EXPECT_LT(steepest, 14);
+    EXPECT_GT(alphaAt(ring + 5), alphaAt(ring + 15) + 8); // the halo reaches past the stroke
+}
+
 TEST(RankOrbClock, HoldsItsPhaseWhileHiddenAndGoesOnFromIt)
 {
     QQuickWindow window;

@@ -79,6 +79,11 @@ void OpdsClient::setLimits(const TransferLimits &small, const TransferLimits &fi
     m_fileLimits = files;
 }
 
+void OpdsClient::setReceiveTimeout(std::chrono::milliseconds timeout)
+{
+    m_http->options().receiveTimeout = timeout;
+}
+
 void OpdsClient::setCredentials(std::optional<ServerCredentials> credentials, const QUrl &origin)
 {
     m_credentials = std::move(credentials);
@@ -366,7 +371,6 @@ QCoro::Task<> OpdsClient::download(OpdsEntry entry, QString targetPath, std::fun
         request.cancelToken = token;
         request.downloadPath = targetPath;
         request.maxBodyBytes = cap;
-        request.receiveTimeout = std::chrono::minutes(5);
         request.limits = m_fileLimits;
         request.onReceiveProgress = [cancelled, onProgress](qint64 received, qint64 total) {
             cancelled();

@@ -70,6 +70,8 @@ public:
     void setCredentials(std::optional<ServerCredentials> credentials, const QUrl &origin);
     // The limits of small requests (feeds, the probe's, the progress push) and of files (downloads, comic pages).
     void setLimits(const TransferLimits &small, const TransferLimits &files);
+    // How long any answer, a file's included, may go without a byte (tests shorten it).
+    void setReceiveTimeout(std::chrono::milliseconds timeout);
     bool hasCredentials() const { return m_credentials.has_value(); }
 
     QCoro::Task<OpdsFeed> feed(QUrl address);

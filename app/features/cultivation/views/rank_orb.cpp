@@ -2,6 +2,7 @@
 
 #include "features/cultivation/views/progress_terms.h"
 #include "shared/components/ambient_ticker.h"
+#include "shared/components/image_blur.h"
 #include "shared/components/motion_clock.h"
 
 #include <QFontMetricsF>
@@ -342,14 +343,7 @@ void RankOrb::paintLevelRing(QPainter *p, QPointF c, double L)
     if (sweep > 0) {
         const int start16 = 90 * 16;
         const int span16 = -int(std::lround(sweep * 180 / kPi * 16));
-        QPen soft(withAlpha(pal.base, 0.25), 9.0);
-        soft.setCapStyle(Qt::RoundCap);
-        p->setPen(soft);
-        p->drawArc(box, start16, span16);
-        QPen glowPen(withAlpha(pal.base, 0.5), 5.0);
-        glowPen.setCapStyle(Qt::RoundCap);
-        p->setPen(glowPen);
-        p->drawArc(box, start16, span16);
+        m_sweepGlow.paint(p, c, L, 5.0, 4.0, withAlpha(pal.base, 0.5), start16, span16, Qt::FlatCap);
         QPen line(pal.base, 2.5);
         line.setCapStyle(Qt::RoundCap);
         p->setPen(line);
@@ -370,6 +364,39 @@ void RankOrb::paintLevelRing(QPainter *p, QPointF c, double L)
             p->drawEllipse(at, 0.75 * b, 0.75 * b);
         }
     }
+}
+
+void BlurredStrokeCache::paint(QPainter *p, QPointF c, double radius, double stroke, double sigma, const QColor &color,
+                               int start16, int span16, Qt::PenCapStyle cap, double opacity)
+{
+    // The piece reaches three sigmas past the stroke on every side.
+    const double reach = radius + stroke / 2 + 3 * sigma;
+    const QRectF area(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach);
+    const double scale = std::sqrt(std::abs(p->combinedTransform().determinant()));
+    const int px = std::max(1, int(std::ceil(area.width() * scale)));
+    const Key wanted{radius, stroke, sigma, start16, span16, color.rgba(), int(cap), px};
+    if (image.isNull() || !(key == wanted)) {
+        QImage piece(px, px, QImage::Format_ARGB32_Premultiplied);
+        piece.fill(Qt::transparent);
+        {
+            QPainter g(&piece);
+            g.setRenderHint(QPainter::Antialiasing);
+            g.scale(px / area.width(), px / area.height());
+            g.translate(reach, reach);
+            QPen pen(color, stroke);
+            pen.setCapStyle(cap);
+            g.setPen(pen);
+            g.setBrush(Qt::NoBrush);
+            g.drawArc(QRectF(-radius, -radius, 2 * radius, 2 * radius), start16, span16);
+        }
+        blurImage(piece, sigma * px / area.width());
+        image = piece;
+        key = wanted;
+    }
+    const double before = p->opacity();
+    p->setOpacity(before * opacity);
+    p->drawImage(area, image);
+    p->setOpacity(before);
 }
 
 void RankOrb::paintBurst(QPainter *p, QPointF c, double R, double t)
@@ -662,10 +689,7 @@ void RankAuraRing::paint(QPainter *p)
     p->setBrush(glow);
     p->drawEllipse(c, W / 2, W / 2);
     p->setBrush(Qt::NoBrush);
-    p->setPen(QPen(withAlpha(pal.base, 0.2 + 0.1 * e), 0.07 * r + 0.12 * r));
-    p->drawEllipse(c, ringR, ringR);
-    p->setPen(QPen(withAlpha(pal.base, 0.45 + 0.2 * e), 0.07 * r));
-    p->drawEllipse(c, ringR, ringR);
+    m_halo.paint(p, c, ringR, 0.07 * r, 0.06 * r, withAlpha(pal.base, 1), 0, 360 * 16, Qt::FlatCap, 0.45 + 0.2 * e);
     p->setPen(QPen(pal.base, 1.6));
     p->drawEllipse(c, ringR, ringR);
     const QRectF ringBox(c.x() - ringR, c.y() - ringR, 2 * ringR, 2 * ringR);

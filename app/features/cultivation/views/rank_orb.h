@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include "features/cultivation/domain/progress_view.h"
 
 #include <QColor>
@@ -80,6 +82,24 @@ private:
     int m_beats = 0;
 };
 
+// A stroked arc under a normal blur, drawn apart at the painter's own pixel size and kept between frames until
+// what it is drawn for changes (a pulse only changes the opacity it is laid on with).
+struct BlurredStrokeCache {
+    struct Key {
+        double radius = 0, stroke = 0, sigma = 0;
+        int start16 = 0, span16 = 0;
+        QRgb color = 0;
+        int cap = 0, pixels = 0;
+        bool operator==(const Key &) const = default;
+    };
+    // The arc of `radius` around `c` from `start16` over `span16` (sixteenths of a degree, Qt's arc units).
+    void paint(QPainter *p, QPointF c, double radius, double stroke, double sigma, const QColor &color, int start16,
+               int span16, Qt::PenCapStyle cap, double opacity = 1);
+
+    Key key;
+    QImage image;
+};
+
 // A glowing sphere in a rank's colours with its glyph: compact (one dotted ring with a spark) without a level,
 // detailed (level ring, beads, motes) with one, and with `burst` the rank-up rays and rings. Still in e-ink
 // mode (flat, text and background colours only) and with reduced motion.
@@ -143,6 +163,7 @@ private:
     QString m_serif;
     double m_orbSize = 0;
     LoopClock m_clock;
+    BlurredStrokeCache m_sweepGlow;
 };
 
 // The thin bar of the current level in a rank's colours, with a sheen crossing it and a pulsing head; a solid
@@ -262,6 +283,7 @@ private:
     bool m_reduceMotion = false;
     QColor m_onSurface, m_background;
     LoopClock m_clock;
+    BlurredStrokeCache m_halo;
 };
 
 // A circle of `radius` in `color` blurred by `sigma`, drawn as a radial fade (the painter has no blur).
