@@ -123,18 +123,17 @@ TEST_F(CrossDevice, TheFirstRunRestoresAndPushesTheWholeHistoryInPagesOf2000)
     EXPECT_TRUE(requestsTo("/stats/push").isEmpty());
     EXPECT_TRUE(requestsTo("/stats/rows").isEmpty());
 
-    // Later, a full page of new rows: the page that follows it is sent even empty, to close the batch.
+    // Later, a full page of new rows: with the history already complete, the empty page after it is not sent.
     exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) "
          "INSERT INTO daily_stats (device_id, day_key, novel_key, seconds_read, dirty) SELECT '', 20260301 + i / 100, "
          "'novel-' || (i % 100), 60, 1 FROM n");
     api.clearRequests();
     runTask(sync.run());
     const QList<FakeHttpRequest> later = requestsTo("/stats/push");
-    ASSERT_EQ(later.size(), 2);
+    ASSERT_EQ(later.size(), 1);
     EXPECT_EQ(later.at(0).json().toObject().value("rows").toArray().size(), 2000);
     EXPECT_FALSE(later.at(0).json().toObject().value("history_complete").toBool());
-    EXPECT_TRUE(later.at(1).json().toObject().value("rows").toArray().isEmpty());
-    EXPECT_TRUE(later.at(1).json().toObject().value("history_complete").toBool());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM daily_stats WHERE dirty = 1"), "0");
 }
 
 TEST_F(CrossDevice, PulledRowsKeepTheLargerValuesAndADirtyRowStaysDirtyWhileAhead)

@@ -583,13 +583,13 @@ QCoro::Task<> CrossDeviceSync::exchangeStats(QString userId, QString deviceId, b
     const Keys keys(userId);
     AppDatabase &db = m_db();
     const bool history = prefs().getBool(keys.statsHistory).value_or(false);
-    for (bool first = true;; first = false) {
+    while (true) {
         auto selecting = db.run([deviceId](SqlConnection &conn) { return CrossDeviceStore::dirtyStats(conn, deviceId); });
         const QJsonArray rows = co_await selecting;
         const bool complete = rows.size() < CrossDeviceStore::kStatsPage;
-        // Nothing new since the history went out: nothing to send. An empty page after a full one still closes
-        // the batch, and an empty first page tells the service once that this device's history is complete.
-        if (rows.isEmpty() && history && first)
+        // Once the history has gone out an empty page says nothing new, also after a full one; until then an
+        // empty page tells the service, once, that this device's history is complete.
+        if (rows.isEmpty() && history)
             break;
         if (!stillFor(userId, epoch))
             co_return;
