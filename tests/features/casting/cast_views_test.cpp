@@ -839,6 +839,12 @@ ApplicationWindow {
     ASSERT_TRUE(glyph) << "the browse button has no glyph";
     EXPECT_EQ(glyph->property("name").toString(), QStringLiteral("library_music"));
     EXPECT_EQ(glyph->property("size").toReal(), 18.0);
+    // The title is the theme's small title size (12) made semi-bold, in the text colour.
+    QObject *title = findNamed(window->contentItem(), "singleVoiceTitle");
+    ASSERT_TRUE(title);
+    const QFont titleFont = title->property("font").value<QFont>();
+    EXPECT_EQ(titleFont.pixelSize(), 12);
+    EXPECT_EQ(titleFont.weight(), QFont::DemiBold);
 
     auto *packs = qobject_cast<VoicePacksModel *>(findNamed(window->contentItem(), "voicePacks"));
     ASSERT_TRUE(packs);

@@ -6,6 +6,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/character_portrait_storage.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/theme_mode.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/reader/presentation/reader_data_qml.h"
@@ -506,6 +507,14 @@ TEST_F(PlayerViewsTest, TheSleepMoonIsOutlinedUntilATimerRuns)
         EXPECT_TRUE(outlined(findNamed(sheet, option))) << option << ": the time options carry the outlined moon";
     for (const char *option : {"ttsSleepChapters1", "ttsSleepChapters2", "ttsSleepChapters3", "ttsSleepChapters5"})
         EXPECT_TRUE(outlined(findNamed(sheet, option))) << option << ": the chapter options carry the outlined book";
+    // Its title is in the theme's small title style: the sans face at 12, regular, in the sheet's secondary text.
+    QObject *title = findNamed(sheet, "ttsSleepPickerTitle");
+    ASSERT_TRUE(title);
+    const QFont titleFont = title->property("font").value<QFont>();
+    EXPECT_EQ(titleFont.pixelSize(), 12);
+    EXPECT_EQ(titleFont.weight(), QFont::Normal);
+    EXPECT_EQ(titleFont.family(), AppFonts::sans);
+    EXPECT_EQ(title->property("color").value<QColor>(), QColor("#6b6259"));
     notifier().setSleepTimer(std::chrono::minutes(10));
     EXPECT_TRUE(waitUntil([&] { return !outlined(button); })) << "a timer runs: a filled moon";
     notifier().setSleepTimer(std::nullopt);

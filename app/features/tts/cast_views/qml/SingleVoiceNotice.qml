@@ -22,11 +22,12 @@ Column {
             width: parent.width - 36
             spacing: 4
             Text {
+                objectName: "singleVoiceTitle"
                 textFormat: Text.PlainText
                 width: parent.width
                 text: AppLocalizations.of.tr("ttsCastSingleVoiceTitle")
                 wrapMode: Text.Wrap
-                font.pixelSize: 15
+                font.pixelSize: 12
                 font.weight: Font.DemiBold
                 color: AppColors.text
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.L10n
+import Velmora.Theme
 import Velmora.Components
 import Velmora.Tts
 
@@ -9,7 +10,7 @@ import Velmora.Tts
 Item {
     id: picker
     objectName: "ttsSleepPicker"
-    property var colors: (TtsScreens.pendingColors && Sheets.colorsOf(TtsScreens.pendingColors.source)) || ({ text: "black", surface: "white", divider: "#ddd", accent: "#b5793e" })
+    property var colors: (TtsScreens.pendingColors && Sheets.colorsOf(TtsScreens.pendingColors.source)) || ({ text: "black", textSecondary: "#666", surface: "white", divider: "#ddd", accent: "#b5793e" })
     width: parent ? parent.width : 400
     implicitHeight: column.implicitHeight + 16
     readonly property bool running: TtsPlayback.sleepTimeSet || TtsPlayback.sleepChaptersLeft > 0
@@ -31,12 +32,15 @@ Item {
         id: column
         width: parent.width
         Text {
+            objectName: "ttsSleepPickerTitle"
             textFormat: Text.PlainText
             leftPadding: 16; topPadding: 16; rightPadding: 16; bottomPadding: 8
             text: AppLocalizations.of.tr("ttsSleepTimer")
-            color: picker.colors.text
-            font.pixelSize: 16
-            font.weight: Font.DemiBold
+            // The theme's small title style, in the colours of the sheet it stands on.
+            color: picker.colors.textSecondary !== undefined ? picker.colors.textSecondary : picker.colors.text
+            font.family: AppTheme.sansFamily
+            font.pixelSize: 12
+            font.weight: Font.Normal
         }
         Repeater {
             model: [15, 30, 60]
