@@ -57,9 +57,10 @@ Item {
         GaussianBlur {
             anchors.fill: parent
             source: behind
-            radius: 24
-            samples: 33
-            deviation: 24 / 2
+            // Sigma 24; the kernel reaches two deviations, as the other frosted layers' blurs do.
+            radius: 48
+            samples: 49
+            deviation: 24
             visible: blurLayer.visible
         }
     }

@@ -40,15 +40,16 @@ Item {
             x: 12
             width: parent.width - 24
             height: parent.height
-            spacing: 12
+            // The cover, a gap of 12, the texts up to the two buttons, which stand side by side at the end.
             Item {
                 id: coverSlot
                 width: 40
                 height: 40
                 anchors.verticalCenter: parent.verticalCenter
             }
+            Item { width: 12; height: 1 }
             Column {
-                width: parent.width - 40 - 12 - 12 - 80
+                width: parent.width - 40 - 12 - 80
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Text {

@@ -71,7 +71,6 @@ Item {
         x: 5
         width: root.width - 11
         height: root.height
-        spacing: 10
 
         RoundCover {
             id: cover
@@ -90,8 +89,11 @@ Item {
                 SpeechCover { coverUrl: model.speechCoverUrl; iconSize: 14 }
             }
         }
+        Item { width: 10; height: 1 }
+        // The two lines take what the cover, its gap and the buttons leave.
         Column {
-            width: row.width - cover.width - 10 - trailing.width - 10
+            objectName: "pillLines"
+            width: row.width - cover.width - 10 - trailing.width
             anchors.verticalCenter: parent.verticalCenter
             spacing: 1
             Accessible.ignored: true
@@ -120,6 +122,7 @@ Item {
         }
         Row {
             id: trailing
+            objectName: "pillButtons"
             anchors.verticalCenter: parent.verticalCenter
             PillButton {
                 visible: root.reading && !model.readIsComic
@@ -157,7 +160,6 @@ Item {
                 }
             }
         }
-        Item { width: 1; height: 1 }
     }
 
     function open(listen) {

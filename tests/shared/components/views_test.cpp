@@ -733,3 +733,56 @@ TEST_F(ViewsFixture, ARoundedPictureIsDecodedAtTheSizeItIsShown)
     ASSERT_TRUE(waitUntil([&] { return probeOf(whole)->property("status").toInt() == 1; }));
     EXPECT_EQ(probeOf(whole)->implicitWidth(), 800);
 }
+
+// The glass blurs what lies behind it by a Gaussian of sigma 24; its kernel reaches two deviations, as the
+// other frosted layers' do.
+TEST_F(ViewsFixture, GlassBlursWhatIsBehindItBySigma24)
+{
+    QQuickItem *root = load(R"(
+Item {
+    width: 300; height: 200
+    Rectangle { id: page; anchors.fill: parent; color: "red" }
+    GlassSurface { objectName: "glass"; width: 100; height: 44; radius: 22; backdrop: page }
+}
+)");
+    ASSERT_TRUE(root);
+    QQuickItem *blur = nullptr;
+    for (QQuickItem *child : find(root, "glass")->findChildren<QQuickItem *>())
+        if (QString::fromLatin1(child->metaObject()->className()).startsWith(QLatin1String("GaussianBlur")))
+            blur = child;
+    ASSERT_TRUE(blur);
+    EXPECT_DOUBLE_EQ(blur->property("deviation").toDouble(), 24.0);
+    EXPECT_GE(blur->property("radius").toDouble(), 48.0);
+}
+
+// The pill's two text lines take the width between the cover's gap and the buttons; the mini player's
+// buttons sit side by side right after its texts, 12 inside the bar's end.
+TEST_F(ViewsFixture, PillAndMiniPlayerTextsReachTheirButtons)
+{
+    QQuickItem *pill = load("NowReadingPill { width: 300; height: 56 }");
+    ASSERT_TRUE(pill);
+    QQuickItem *lines = find(pill, "pillLines");
+    QQuickItem *buttons = find(pill, "pillButtons");
+    ASSERT_TRUE(lines && buttons);
+    const double cover = pill->property("coverSize").toDouble();
+    EXPECT_DOUBLE_EQ(lines->width(), 300.0 - 5 - cover - 10 - buttons->width() - 6);
+
+    QQuickItem *bar = load(R"(MiniPlayerBar { width: 400; title: "A title"; subtitle: "Ch. 1" })");
+    ASSERT_TRUE(bar);
+    QQuickWindow window;
+    window.resize(400, 56);
+    bar->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    QQuickItem *title = find(bar, "miniPlayerTitle");
+    QQuickItem *play = find(bar, "miniPlayerPlay");
+    QQuickItem *close = find(bar, "miniPlayerClose");
+    ASSERT_TRUE(title && play && close);
+    const auto left = [&](QQuickItem *item) { return bar->mapFromItem(item, QPointF(0, 0)).x(); };
+    EXPECT_DOUBLE_EQ(left(close) + close->width(), 400.0 - 12) << "12 of padding at the end";
+    EXPECT_DOUBLE_EQ(left(play) + play->width(), left(close)) << "the two buttons side by side";
+    EXPECT_DOUBLE_EQ(left(title) + title->width(), left(play)) << "the texts reach the buttons";
+    EXPECT_DOUBLE_EQ(left(title), 12.0 + 40 + 12);
+    bar->setParentItem(nullptr);
+}
