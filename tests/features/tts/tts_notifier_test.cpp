@@ -57,6 +57,7 @@ struct NotifierFixture : ::testing::Test {
     std::function<std::optional<TtsNarratorText>(int chapter, int paragraph)> narrator;
     // Place writes wait for this while it is set; `events` records their ends and the pushes' flushes in order.
     std::optional<TtsCompleter<bool>> writeGate;
+    int failedWrites = 0; // place writes still to fail (a locked database)
     QStringList events;
     // The novel's text rules: they load while this gate is set (a failure when `rulesFail` is), then apply `rule`.
     std::optional<TtsCompleter<bool>> rulesGate;
@@ -85,7 +86,7 @@ struct NotifierFixture : ::testing::Test {
             co_return;
         };
         deps.readerPrefs = [this] { return readerPrefs; };
-        deps.saveProgress = [this](QString key, int chapter, int paragraph, int, bool touch) -> QCoro::Task<> {
+        deps.saveProgress = [this](QString key, int chapter, int paragraph, int, bool touch) -> QCoro::Task<bool> {
             progress << std::tuple{key, chapter, paragraph};
             touches << touch;
             if (writeGate) {
@@ -93,7 +94,12 @@ struct NotifierFixture : ::testing::Test {
                 auto waiting = gate.wait();
                 co_await waiting;
             }
+            if (failedWrites > 0) {
+                --failedWrites;
+                co_return false;
+            }
             events << QStringLiteral("written %1").arg(paragraph);
+            co_return true;
         };
         deps.flushProgressPush = [this] { events << QStringLiteral("flush"); };
         deps.textRulesFor = [this](const QString &) { return rule; };
@@ -699,6 +705,20 @@ TEST_F(NotifierFixture, OnlyTheFirstPlaceOfAChapterMovesTheLastReadTime)
     settleUntil([&] { return !touches.isEmpty(); });
     ASSERT_FALSE(touches.isEmpty());
     EXPECT_TRUE(touches.first()) << "a new start of the same chapter moves it again";
+}
+
+// A first place that failed to be written moved nothing, so the next one of the chapter moves the time.
+TEST_F(NotifierFixture, AFailedFirstPlaceLeavesTheLastReadTimeToTheNext)
+{
+    failedWrites = 1;
+    start(QStringLiteral("One.\nTwo.\nThree."), 4);
+    settleUntil([&] { return notifier->state().pendingAutoAdvanceFrom == 4; });
+    clock.advance(std::chrono::milliseconds(2000));
+    settleEvents();
+    ASSERT_GE(touches.size(), 2);
+    EXPECT_TRUE(touches.at(0));
+    EXPECT_TRUE(touches.at(1)) << "the write after the failed one";
+    EXPECT_EQ(touches.count(true), 2);
 }
 
 // Reading from a chosen paragraph of the chapter being spoken moves there without starting the chapter again,

@@ -636,3 +636,53 @@ TEST_F(VoicesPageTest, ThePageAtEveryWidthInBothPalettes)
 }
 
 } // namespace
+
+// Drawn, the sections of a tab stand 24 apart (the rows of one section 10), the first one straight under the
+// intro's gap; the downloaded tab's families the same.
+TEST_F(VoicesPageTest, SectionsStandTwentyFourApart)
+{
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Tts();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    install("kokoro-heart", "k1", 300ll << 20);
+    install("piper-libri-a", sha256(m_pack), 75ll << 20);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kVoicesWindow, QUrl(QStringLiteral("qrc:/test/VoicesWindow.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    window->resize(1000, 2400);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    auto *page = qobject_cast<DownloadVoicesModel *>(findNamed(window->contentItem(), "downloadVoicesModel"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->status() == "ready"; }));
+    QObject *tab = nullptr; // every tab is built; names are looked up in the one shown
+    const auto top = [&](const char *name) {
+        auto *item = qobject_cast<QQuickItem *>(findNamed(tab, name));
+        return item ? item->mapToScene(QPointF(0, 0)).y() : -1.0;
+    };
+    const auto bottom = [&](const char *name) {
+        auto *item = qobject_cast<QQuickItem *>(findNamed(tab, name));
+        return item ? item->mapToScene(QPointF(0, item->height())).y() : -1.0;
+    };
+    struct Case {
+        int tab;
+        const char *lastOfFirst, *secondSection, *firstSection, *firstRow;
+    };
+    // Natural: top picks (heart), then English · GB; downloaded: Natural (heart), then Light (libri-a).
+    for (const Case c : {Case{0, "voiceRow_kokoro-heart", "voiceSection1", "voiceSection0", "voiceRow_kokoro-heart"},
+                         Case{3, "voiceRow_kokoro-heart", "voiceSection1", "voiceSection0", "voiceRow_kokoro-heart"}}) {
+        SCOPED_TRACE(c.tab);
+        page->setCurrentTab(c.tab);
+        QTest::qWait(80);
+        tab = findNamed(window->contentItem(), QStringLiteral("voicesTab%1").arg(c.tab).toUtf8().constData());
+        ASSERT_TRUE(tab);
+        ASSERT_GT(top(c.secondSection), 0);
+        EXPECT_DOUBLE_EQ(top(c.secondSection) - bottom(c.lastOfFirst), 24.0) << "the gap before a later section";
+        EXPECT_DOUBLE_EQ(top(c.firstRow) - bottom(c.firstSection), 10.0) << "a heading to its first row";
+    }
+    window->close();
+}

@@ -399,16 +399,18 @@ TtsNotifierDeps SpeechService::applicationDeps(AppDatabase &db)
     deps.saveProgress = [database, pushes](QString key, int chapterIdx, int paragraphIdx, int paragraphCount, bool touch) {
         const double fraction = paragraphCount > 0 ? std::clamp(double(paragraphIdx) / paragraphCount, 0.0, 1.0) : 0.0;
         return [](AppDatabase *db, std::shared_ptr<ProgressPushThrottle> throttle, QString familyKey, int chapter,
-                  double place, bool touchLastRead) -> QCoro::Task<> {
+                  double place, bool touchLastRead) -> QCoro::Task<bool> {
             try {
                 const QDateTime now = QDateTime::currentDateTimeUtc();
                 auto write = writeReadingPlace(*db, familyKey, chapter, place, touchLastRead);
                 co_await write;
                 if (isSyncableNovelKey(familyKey) && AccountStateSource::instance().current().signedIn())
                     throttle->offer(ProgressPush{familyKey, chapter, place, now});
+                co_return true;
             } catch (const std::exception &e) {
                 logLine(QStringLiteral("TTS"), QStringLiteral("persist reading progress failed: ") + QString::fromUtf8(e.what()));
             }
+            co_return false;
         }(database, pushes, key, chapterIdx, fraction, touch);
     };
     deps.readerPrefs = [] { return ReaderPrefsNotifier::instance().state(); };

@@ -344,8 +344,11 @@ void DownloadVoicesModel::rebuild()
             QVariantMap introRow = textRow("intro", intro);
             introRow.insert(QStringLiteral("quality"), family == VoiceFamily::multilingual);
             rows.append(introRow);
+            int sectionIndex = 0;
             for (const VoiceSection &section : sections) {
-                rows.append(sectionHeader(section));
+                QVariantMap header = sectionHeader(section);
+                header.insert(QStringLiteral("index"), sectionIndex++);
+                rows.append(header);
                 for (const CatalogModel &m : section.models)
                     rows.append(voiceRow(m, counts));
             }
@@ -361,6 +364,7 @@ void DownloadVoicesModel::rebuild()
 
     // The downloaded tab: every downloaded voice whatever the filters, by family, the active one first.
     QVariantList rows;
+    int familyIndex = 0;
     for (const VoiceFamily family : kFamilies) {
         QList<CatalogModel> voices;
         for (const CatalogModel &m : downloaded)
@@ -369,7 +373,9 @@ void DownloadVoicesModel::rebuild()
         if (voices.isEmpty())
             continue;
         std::stable_partition(voices.begin(), voices.end(), [&](const CatalogModel &m) { return m.id == activeId; });
-        rows.append(sectionRow(familyLabel(family).toUpper(), L10n::ttsVoicesFilterCount(int(voices.size()))));
+        QVariantMap header = sectionRow(familyLabel(family).toUpper(), L10n::ttsVoicesFilterCount(int(voices.size())));
+        header.insert(QStringLiteral("index"), familyIndex++);
+        rows.append(header);
         for (const CatalogModel &m : voices) {
             QVariantMap row = voiceRow(m, counts);
             row.insert(QStringLiteral("highlighted"), false);

@@ -536,10 +536,17 @@ std::optional<TtsNotifier::PlaceSnapshot> TtsNotifier::placeSnapshot() const
     return PlaceSnapshot{m_state.novelKey, m_state.chapterIdx, m_state.paragraphIdx, int(m_state.paragraphs.size())};
 }
 
-QCoro::Task<> TtsNotifier::writePlace(const PlaceSnapshot &place)
+QCoro::Task<> TtsNotifier::writePlace(PlaceSnapshot place)
 {
-    return m_deps.saveProgress(place.key, place.chapterIdx, place.paragraphIdx, place.paragraphCount,
-                               touchFor(place.key, place.chapterIdx));
+    // The chapter counts as touched once a write that moved its last-read time went through: after a failed
+    // one the next place of the chapter moves it.
+    const OwnerGuard self(this);
+    const QString chapter = place.key + QLatin1Char(':') + QString::number(place.chapterIdx);
+    const bool touch = chapter != m_lastTouchedChapter;
+    auto writing = m_deps.saveProgress(place.key, place.chapterIdx, place.paragraphIdx, place.paragraphCount, touch);
+    const bool written = co_await writing;
+    if (self && written && touch)
+        m_lastTouchedChapter = chapter;
 }
 
 void TtsNotifier::persistProgress()
@@ -582,8 +589,3 @@ QCoro::Task<> TtsNotifier::trailingProgress(int generation)
         writePlace(*place);
 }
 
-bool TtsNotifier::touchFor(const QString &key, int chapterIdx)
-{
-    const QString chapter = key + QLatin1Char(':') + QString::number(chapterIdx);
-    return std::exchange(m_lastTouchedChapter, chapter) != chapter;
-}

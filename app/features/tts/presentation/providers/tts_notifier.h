@@ -79,7 +79,7 @@ struct TtsNotifierDeps {
     // once the place is written (a failure is the hook's to log).
     // `touch`: the write is the first of a chapter since speech started or stopped, and moves the novel's (or
     // book's) last-read time; the places after it within the chapter do not.
-    std::function<QCoro::Task<>(QString novelKey, int chapterIdx, int paragraphIdx, int paragraphCount, bool touch)> saveProgress;
+    std::function<QCoro::Task<bool>(QString novelKey, int chapterIdx, int paragraphIdx, int paragraphCount, bool touch)> saveProgress;
     // Where an offline voice's measured cost goes (`saverQuality`: a Supertonic voice at the saver quality).
     std::function<void(TtsModelEngine engine, const QString &modelId, double cost, bool saverQuality)> recordVoiceCost;
     // The Supertonic quality in force (saver when none).
@@ -306,7 +306,7 @@ private:
         int paragraphCount = 0;
     };
     std::optional<PlaceSnapshot> placeSnapshot() const;
-    QCoro::Task<> writePlace(const PlaceSnapshot &place);
+    QCoro::Task<> writePlace(PlaceSnapshot place);
     // The first place after a quiet spell is written at once; the places of the next two seconds once, when they
     // end, with the place of that moment (a chapter start and a seek alike).
     void persistProgress();
@@ -353,7 +353,6 @@ private:
     // "<key>:<chapter>" of the last place that moved the last-read time; emptied by every stop and chapter start.
     QString m_lastTouchedChapter;
     // Whether a place write of this chapter moves the last-read time (the first since the last touch of another).
-    bool touchFor(const QString &key, int chapterIdx);
     int m_noVoicePrompts = 0;
     QString m_lastPrefetchKey;
     std::shared_ptr<const ChapterVoicePlan> m_voicePlan;

@@ -88,45 +88,54 @@ Loader {
 
     Component {
         id: sectionRow
+        // Every section but a tab's first stands 24 below the rows before it (the list's 10 and 14 more).
         Item {
-            height: listItem.modelData.gender ? 22 : 34
-            Accessible.role: Accessible.Heading
-            Accessible.name: listItem.modelData.title + " " + listItem.modelData.trailing
-            Text {
-                textFormat: Text.PlainText
-                id: sectionTitle
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 4
-                text: listItem.modelData.title
-                font.family: AppTheme.sansFamily
-                font.pixelSize: listItem.modelData.gender ? 12 : 11
-                font.weight: listItem.modelData.gender ? Font.Bold : Font.DemiBold
-                font.letterSpacing: listItem.modelData.gender ? 0 : 1.2
-                color: listItem.modelData.gender ? AppColors.textSecondary : AppColors.textMuted
-            }
-            Rectangle {
-                visible: !listItem.modelData.gender
-                anchors.left: sectionTitle.right
-                anchors.leftMargin: 10
-                anchors.right: sectionTrailing.left
-                anchors.rightMargin: 10
-                anchors.verticalCenter: sectionTitle.verticalCenter
-                height: 0.5
-                antialiasing: true
-                color: AppColors.hairline
-            }
-            Text {
-                textFormat: Text.PlainText
-                id: sectionTrailing
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 4
-                width: Math.min(implicitWidth, parent.width * 0.5)
-                elide: Text.ElideRight
-                text: listItem.modelData.trailing
-                font.family: AppTheme.monoFamily
-                font.pixelSize: 11
-                color: AppColors.textMuted
+            readonly property real gapAbove: (listItem.modelData.index || 0) > 0 ? 14 : 0
+            height: gapAbove + sectionBox.height
+            Item {
+                id: sectionBox
+                objectName: "voiceSection" + listItem.modelData.index
+                y: parent.gapAbove
+                width: parent.width
+                height: listItem.modelData.gender ? 22 : 34
+                Accessible.role: Accessible.Heading
+                Accessible.name: listItem.modelData.title + " " + listItem.modelData.trailing
+                Text {
+                    textFormat: Text.PlainText
+                    id: sectionTitle
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 4
+                    text: listItem.modelData.title
+                    font.family: AppTheme.sansFamily
+                    font.pixelSize: listItem.modelData.gender ? 12 : 11
+                    font.weight: listItem.modelData.gender ? Font.Bold : Font.DemiBold
+                    font.letterSpacing: listItem.modelData.gender ? 0 : 1.2
+                    color: listItem.modelData.gender ? AppColors.textSecondary : AppColors.textMuted
+                }
+                Rectangle {
+                    visible: !listItem.modelData.gender
+                    anchors.left: sectionTitle.right
+                    anchors.leftMargin: 10
+                    anchors.right: sectionTrailing.left
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: sectionTitle.verticalCenter
+                    height: 0.5
+                    antialiasing: true
+                    color: AppColors.hairline
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    id: sectionTrailing
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 4
+                    width: Math.min(implicitWidth, parent.width * 0.5)
+                    elide: Text.ElideRight
+                    text: listItem.modelData.trailing
+                    font.family: AppTheme.monoFamily
+                    font.pixelSize: 11
+                    color: AppColors.textMuted
+                }
             }
         }
     }
