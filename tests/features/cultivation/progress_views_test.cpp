@@ -155,8 +155,6 @@ TEST(RankOrbGeometry, CoreRingsSweepAndTheGlowBar)
     EXPECT_NEAR(picture.pixelColor(72, 90).alpha(), 102, 3);
 }
 
-// The orb's and the bar's clock runs only while its item can be seen; held, it keeps its phase and goes on from
-// it when shown again (no jump back to the loop's start).
 // The level sweep's glow is the stroke under a normal blur: it fades out well past the stroke's own edge on the
 // sweep, and nothing of it lies beyond the part of the ring not reached.
 TEST(RankOrbPaint, TheLevelSweepGlowsUnderASoftBlur)
@@ -213,6 +211,8 @@ TEST(RankOrbPaint, TheAuraHaloFadesWithoutAnEdge)
     EXPECT_GT(alphaAt(ring + 5), alphaAt(ring + 15) + 8); // the halo reaches past the stroke
 }
 
+// The orb's and the bar's clock runs only while its item can be seen; held, it keeps its phase and goes on from
+// it when shown again (no jump back to the loop's start).
 TEST(RankOrbClock, HoldsItsPhaseWhileHiddenAndGoesOnFromIt)
 {
     QQuickWindow window;
