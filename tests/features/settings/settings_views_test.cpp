@@ -2277,6 +2277,35 @@ TEST(SettingsViews, TheStoredKeyShowsInItsFieldOnEveryOpening)
     }
 }
 
+// Every field of the AI page shares one look: the typed text of the key and model fields stands inside the frame as
+// far from its edge as the provider drop-down's text does, never against the frame itself.
+TEST(SettingsViews, TheAiFieldsInsetTheirTextAsTheDropDownDoes)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 200));
+    AppRouter::instance().go(QStringLiteral("/settings/ai"));
+    QQuickItem *box = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (box = findShown(root.window.contentItem(), QStringLiteral("providerBox"))); }));
+    QQuickItem *boxText = box->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(boxText);
+    const qreal boxInset = boxText->mapToItem(box, QPointF(0, 0)).x() + boxText->property("leftPadding").toReal();
+    EXPECT_GE(boxInset, 8.0);
+    for (const char *name : {"keyField", "modelField"}) {
+        QQuickItem *field = findShown(root.window.contentItem(), QLatin1String(name));
+        if (!field)
+            continue; // the model field shows only while the model is typed by hand
+        EXPECT_DOUBLE_EQ(field->property("leftPadding").toReal(), boxInset) << name;
+    }
+    AppRouter::instance().go(QStringLiteral("/settings"));
+}
+
 // The switch a sound bed's row carries at its end lines up with the switches of the toggle rows under it.
 TEST(SettingsViews, TheSoundBedSwitchLinesUpWithTheToggleRows)
 {

@@ -51,6 +51,9 @@ FloatingSubpageScaffold {
     component Field: TextField {
         x: 20
         width: (parent ? parent.width : 0) - 40
+        // Inside the filled frame the text stands as far in as the drop-downs' text does.
+        leftPadding: 12
+        rightPadding: 12
         font.family: AppTheme.monoFamily
         font.pixelSize: 14
         color: AppColors.text
