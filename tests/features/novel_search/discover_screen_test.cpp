@@ -589,6 +589,15 @@ TEST_F(DiscoverScreenTest, AFailedCatalogueOffersRetry)
     // Retry reads as the catalogue writes it, not in the control style's capitals.
     EXPECT_EQ(findNamed(m_window.contentItem(), "discoverRetry")->property("font").value<QFont>().capitalization(),
               QFont::MixedCase);
+    // The button's face stands 16 below the line, not the style's inset further.
+    {
+        auto *line = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "discoverLoadFailed"));
+        auto *retry = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "discoverRetry"));
+        auto *face = retry->property("background").value<QQuickItem *>();
+        ASSERT_NE(face, nullptr);
+        const double lineBottom = line->mapToScene(QPointF(0, line->height())).y();
+        EXPECT_NEAR(face->mapToScene(QPointF(0, 0)).y() - lineBottom, 16, 0.5);
+    }
     m_repository.fail = false;
     QMetaObject::invokeMethod(findNamed(m_window.contentItem(), "discoverRetry"), "clicked");
     EXPECT_TRUE(waitUntil([&] { return model.loadState() == "data"; }));

@@ -145,6 +145,7 @@ Rectangle {
                             AccentButton {
                                 objectName: "discoverRetry"
                                 anchors.horizontalCenter: parent.horizontalCenter
+                                topInset: 0; bottomInset: 0 // the face 16 below the line, not the style's insets further
                                 text: screen.tr("commonRetry")
                                 font.capitalization: Font.MixedCase
                                 highlighted: true
