@@ -118,6 +118,8 @@ Rectangle {
                 id: errorState
                 ColumnLayout {
                     spacing: 0
+                    // The same space above the header as over the list, so a failure does not move it.
+                    Item { Layout.preferredHeight: 8 }
                     Header {
                         Layout.fillWidth: true
                         page: screen
