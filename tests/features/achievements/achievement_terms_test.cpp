@@ -142,6 +142,28 @@ TEST(AchievementBadgeTest, StatesMetalsAndMotion)
 
 namespace {
 // Counts the frames the scene graph asks of a badge.
+// An earned badge's drop shadow is the shield under a normal blur: beside the rim its dark falls off without a
+// step, and it still reaches a few pixels out.
+TEST(AchievementBadgeTest, TheDropShadowFadesWithoutAnEdge)
+{
+    AchievementBadge badge;
+    badge.setFamilyId("streak");
+    badge.setTiers(1); // bronze: no glow around it
+    QImage image(200, 228, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        badge.paintAt(&p, 200);
+    }
+    // The shield's left edge is at x 10 units (20 px) from y 16 to 52 units; the shadow lies 2.6 units lower.
+    const int y = 90;
+    int steepest = 0;
+    for (int x = 16; x > 2; --x)
+        steepest = std::max(steepest, std::abs(qAlpha(image.pixel(x, y)) - qAlpha(image.pixel(x - 1, y))));
+    EXPECT_LT(steepest, 14);
+    EXPECT_GT(qAlpha(image.pixel(12, y)), qAlpha(image.pixel(2, y)) + 6);
+}
+
 class CountedBadge : public AchievementBadge
 {
 public:

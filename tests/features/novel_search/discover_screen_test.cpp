@@ -589,10 +589,33 @@ TEST_F(DiscoverScreenTest, AFailedCatalogueOffersRetry)
     // Retry reads as the catalogue writes it, not in the control style's capitals.
     EXPECT_EQ(findNamed(m_window.contentItem(), "discoverRetry")->property("font").value<QFont>().capitalization(),
               QFont::MixedCase);
+    // The button's face stands 16 below the line, not the style's inset further.
+    {
+        auto *line = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "discoverLoadFailed"));
+        auto *retry = qobject_cast<QQuickItem *>(findNamed(m_window.contentItem(), "discoverRetry"));
+        auto *face = retry->property("background").value<QQuickItem *>();
+        ASSERT_NE(face, nullptr);
+        const double lineBottom = line->mapToScene(QPointF(0, line->height())).y();
+        EXPECT_NEAR(face->mapToScene(QPointF(0, 0)).y() - lineBottom, 16, 0.5);
+    }
+    // The header stands where it stands over the list: a failure does not move it.
+    std::function<double(QQuickItem *)> headerTopIn = [&](QQuickItem *item) {
+        if (item->objectName() == "discoverHeader" && item->isVisible())
+            return item->mapToScene(QPointF(0, 0)).y();
+        for (QQuickItem *child : item->childItems())
+            if (const double top = headerTopIn(child); top >= 0)
+                return top;
+        return -1.0;
+    };
+    auto headerTop = [&] { return headerTopIn(m_window.contentItem()); };
+    const double failedTop = headerTop();
     m_repository.fail = false;
     QMetaObject::invokeMethod(findNamed(m_window.contentItem(), "discoverRetry"), "clicked");
     EXPECT_TRUE(waitUntil([&] { return model.loadState() == "data"; }));
     EXPECT_EQ(model.count(), 9);
+    QCoreApplication::processEvents();
+    ASSERT_GE(failedTop, 0);
+    EXPECT_DOUBLE_EQ(failedTop, headerTop());
     root.reset();
     EXPECT_TRUE(m_warnings.isEmpty()) << m_warnings.join('\n').toStdString();
 }

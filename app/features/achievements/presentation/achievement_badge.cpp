@@ -1,6 +1,7 @@
 #include "features/achievements/presentation/achievement_badge.h"
 
 #include "shared/components/ambient_ticker.h"
+#include "shared/components/image_blur.h"
 #include "shared/components/motion_clock.h"
 
 #include "features/achievements/domain/svg_path.h"
@@ -84,20 +85,31 @@ QColor withAlpha(QColor c, double alpha)
     return c;
 }
 
-// A soft shadow without a blur filter: the shape filled once, then widening strokes fading out around it.
-void softShadow(QPainter &p, const QPainterPath &shape, QColor colour, double sigma)
+// A shape's shadow under a normal blur of `sigma` (in the painter's units): the shape filled apart at the
+// painter's own pixel size, reaching three sigmas past it, blurred and laid on. The piece is kept until the
+// shape's box, the scale or the colour change, so a moving badge does not blur on every frame.
+void softShadow(QPainter &p, const QPainterPath &shape, QColor colour, double sigma, BadgeShadowPiece &piece)
 {
     if (colour.alpha() == 0)
         return;
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.fillPath(shape, withAlpha(colour, colour.alphaF() * 0.55));
-    for (int i = 1; i <= 3; ++i) {
-        QPen pen(withAlpha(colour, colour.alphaF() * 0.18), sigma * i * 0.9);
-        pen.setJoinStyle(Qt::RoundJoin);
-        p.strokePath(shape, pen);
+    const double scale = std::sqrt(std::abs(p.combinedTransform().determinant()));
+    const QRectF area = shape.boundingRect().adjusted(-3 * sigma, -3 * sigma, 3 * sigma, 3 * sigma);
+    const int pw = std::max(1, int(std::ceil(area.width() * scale)));
+    const int ph = std::max(1, int(std::ceil(area.height() * scale)));
+    if (piece.image.isNull() || piece.area != area || piece.scale != scale || piece.colour != colour.rgba()) {
+        QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter g(&image);
+            g.setRenderHint(QPainter::Antialiasing);
+            g.scale(pw / area.width(), ph / area.height());
+            g.translate(-area.topLeft());
+            g.fillPath(shape, colour);
+        }
+        blurImage(image, sigma * pw / area.width());
+        piece = BadgeShadowPiece{area, scale, colour.rgba(), image};
     }
-    p.restore();
+    p.drawImage(area, piece.image);
 }
 
 QPen strokePen(const QColor &colour, double width)
@@ -350,7 +362,7 @@ void AchievementBadge::paintAt(QPainter *painter, double w) const
     }
 
     if (earned) {
-        softShadow(p, outerShape().translated(0, 2.6), withAlpha(Qt::black, m_eink ? 0 : 0.5), 3.0);
+        softShadow(p, outerShape().translated(0, 2.6), withAlpha(Qt::black, m_eink ? 0 : 0.5), 3.0, m_shieldShadow);
         QLinearGradient rim(QPointF(15, 0), QPointF(75, 114));
         rim.setColorAt(0, metal.light);
         rim.setColorAt(0.5, metal.mid);
@@ -479,7 +491,7 @@ void AchievementBadge::paintAt(QPainter *painter, double w) const
         band.lineTo(left + 0.08 * bw, top + bh / 2);
         band.closeSubpath();
         if (!m_eink)
-            softShadow(p, band.translated(0, 1), withAlpha(Qt::black, 0.5), 1.0);
+            softShadow(p, band.translated(0, 1), withAlpha(Qt::black, 0.5), 1.0, m_ribbonShadow);
         QLinearGradient fill(QPointF(0, top), QPointF(0, top + bh));
         fill.setColorAt(0, metal.light);
         fill.setColorAt(0.55, metal.mid);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include "features/achievements/domain/achievement_catalogue.h"
 
 #include <QColor>
@@ -22,6 +24,14 @@ QColor groupDotColor(AchievementGroup group);
 // The glyph's strokes on its 24-unit grid, parsed once per process.
 const QPainterPath &badgeGlyphPath(AchievementGlyph glyph);
 QString badgeGlyphData(AchievementGlyph glyph);
+
+// A blurred shadow as last drawn: its box in the painter's units, the painter's scale and the colour.
+struct BadgeShadowPiece {
+    QRectF area;
+    double scale = 0;
+    QRgb colour = 0;
+    QImage image;
+};
 
 // A painted shield badge of one family: the rim in the tier's metal, the enamel in the group's colour, the glyph
 // and, for families of several tiers, a ribbon with the numeral. Width is the badge's size; it is 1.14 × as tall.
@@ -105,4 +115,6 @@ private:
     // The clock when the ticker last started: a badge held by the motion clock goes on from where it was.
     double m_clockBase = 0;
     MotionGate *m_gate = nullptr;
+    // The blurred shadows of the shield and the ribbon, kept between frames.
+    mutable BadgeShadowPiece m_shieldShadow, m_ribbonShadow;
 };

@@ -118,6 +118,8 @@ Rectangle {
                 id: errorState
                 ColumnLayout {
                     spacing: 0
+                    // The same space above the header as over the list, so a failure does not move it.
+                    Item { Layout.preferredHeight: 8 }
                     Header {
                         Layout.fillWidth: true
                         page: screen
@@ -145,6 +147,7 @@ Rectangle {
                             AccentButton {
                                 objectName: "discoverRetry"
                                 anchors.horizontalCenter: parent.horizontalCenter
+                                topInset: 0; bottomInset: 0 // the face 16 below the line, not the style's insets further
                                 text: screen.tr("commonRetry")
                                 font.capitalization: Font.MixedCase
                                 highlighted: true
