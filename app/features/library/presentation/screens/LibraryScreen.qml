@@ -1076,49 +1076,51 @@ Item {
             onOpened: data0 && data0.row.books ? screen.c.openBookStatusShelf(statusKey) : screen.c.openStatusShelf(statusKey)
         }
     }
-    // The header of one source's run on a shelf sorted by source.
+    // The header of one source's run on a shelf sorted by source: the source, 8 further its count, 10 further a
+    // rule to the end of the row.
     Component {
         id: sourceHeader
         Item {
+            id: header
             property var data0
             height: 18 + 20 + 10
-            Row {
+            Text {
+                id: sourceTitle
+                textFormat: Text.PlainText
                 x: screen.sidePad
                 y: 18
-                width: parent.width - 2 * screen.sidePad
                 height: 20
-                spacing: 8
-                Text {
-                    id: sourceTitle
-                    textFormat: Text.PlainText
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, parent.width - 48)
-                    text: data0 ? data0.title.toUpperCase() : ""
-                    elide: Text.ElideRight
-                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1
-                    color: AppColors.text
-                }
-                Text {
-                    id: sourceCount
-                    textFormat: Text.PlainText
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: data0 ? data0.count : ""
-                    font.family: AppTheme.monoFamily; font.pixelSize: 11
-                    color: AppColors.textSecondary
-                }
-                // the rule starts 10 after the count
-                Item {
-                    width: Math.max(0, parent.width - sourceTitle.width - sourceCount.width - 16)
-                    height: parent.height
-                    Rectangle {
-                        x: 2
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: Math.max(0, parent.width - 2)
-                        height: 0.5
-                        antialiasing: true
-                        color: AppColors.hairline
-                    }
-                }
+                verticalAlignment: Text.AlignVCenter
+                width: Math.min(implicitWidth, Math.max(0, header.width - 2 * screen.sidePad - 48))
+                text: header.data0 ? header.data0.title.toUpperCase() : ""
+                elide: Text.ElideRight
+                font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1
+                color: AppColors.text
+            }
+            Text {
+                id: sourceCount
+                textFormat: Text.PlainText
+                anchors.left: sourceTitle.right
+                anchors.leftMargin: 8
+                y: 18
+                height: 20
+                verticalAlignment: Text.AlignVCenter
+                text: header.data0 ? header.data0.count : ""
+                font.family: AppTheme.monoFamily; font.pixelSize: 11
+                color: AppColors.textSecondary
+            }
+            // The half-point rule as one device row at half the hairline's ink: a smoothed half-point line lands
+            // between two rows wherever the shelf's rows above leave a fraction, and then all but vanishes.
+            Rectangle {
+                objectName: "sourceHeaderRule"
+                anchors.left: sourceCount.right
+                anchors.leftMargin: 10
+                anchors.right: parent.right
+                anchors.rightMargin: screen.sidePad
+                y: 18 + 10
+                height: 1
+                antialiasing: false
+                color: Qt.rgba(AppColors.hairline.r, AppColors.hairline.g, AppColors.hairline.b, AppColors.hairline.a / 2)
             }
         }
     }
