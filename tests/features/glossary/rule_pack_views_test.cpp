@@ -448,6 +448,38 @@ TEST_F(RulePackViews, AddingARuleToAShortListKeepsEveryRowInView)
     EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), list->property("originY").toReal());
 }
 
+// A rule's row shows its pattern and its replacement each on a line of its own length, cut off on its own: the
+// pattern in the text colour, the replacement slightly dimmed; a rule switched off reads faint in both.
+TEST_F(RulePackViews, ARuleRowDimsItsReplacementAndFadesWhenOff)
+{
+    QList<TermRule> list;
+    list.append({QStringLiteral("Tobin"), QStringLiteral("Tobias")});
+    list.append({QStringLiteral("Mara"), QString(), false});
+    runTask(rules->replaceRules(list));
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openList");
+    ASSERT_TRUE(waitForShownItem(window, "termRulesList"));
+    QQuickItem *pattern = waitForShownItem(window, "termRulePattern0");
+    QQuickItem *replacement = waitForShownItem(window, "termRuleReplacement0");
+    ASSERT_TRUE(pattern && replacement);
+    EXPECT_EQ(pattern->property("text").toString(), QStringLiteral("\"Tobin\""));
+    EXPECT_EQ(replacement->property("text").toString(), QStringLiteral("\"Tobias\""));
+    const QColor text = pattern->property("color").value<QColor>();
+    const QColor dimmed = replacement->property("color").value<QColor>();
+    EXPECT_DOUBLE_EQ(text.alphaF(), 1.0);
+    EXPECT_EQ(dimmed.rgb(), text.rgb());
+    EXPECT_NEAR(dimmed.alphaF(), 0.8, 0.01);
+    EXPECT_FALSE(pattern->property("truncated").toBool()) << "a short pattern is shown whole";
+    EXPECT_FALSE(replacement->property("truncated").toBool()) << "a short replacement is shown whole";
+    QQuickItem *offPattern = waitForShownItem(window, "termRulePattern1");
+    QQuickItem *offReplacement = waitForShownItem(window, "termRuleReplacement1");
+    ASSERT_TRUE(offPattern && offReplacement);
+    EXPECT_EQ(offReplacement->property("text").toString(), QStringLiteral("(removed)"));
+    EXPECT_EQ(offPattern->property("color").value<QColor>(), offReplacement->property("color").value<QColor>());
+    EXPECT_LT(offPattern->property("color").value<QColor>().alphaF(), 1.0);
+}
+
 // With five rules the list offers its search bar; while it holds text its clear icon shows, and a click on it
 // empties the field and the filter.
 TEST_F(RulePackViews, TheRuleSearchBarClearsItsTextAndTheFilter)

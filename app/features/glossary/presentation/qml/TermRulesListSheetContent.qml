@@ -187,15 +187,48 @@ ColumnLayout {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    // The pattern, an arrow and the replacement, each cut off on its own when the row is short;
+                    // the replacement a little dimmer than the pattern.
+                    Item {
+                        id: ruleLine
                         Layout.fillWidth: true
-                        elide: Text.ElideRight
-                        font.family: AppTheme.monoFamily
-                        font.pixelSize: 13
-                        textFormat: Text.PlainText
-                        color: row.modelData.enabled ? AppColors.text : row.faint
-                        text: "\"" + row.modelData.pattern + "\"  →  " + (row.modelData.replacement.length > 0
-                              ? "\"" + row.modelData.replacement + "\"" : AppLocalizations.of.tr("readerTermReplacementRemoved"))
+                        implicitHeight: patternText.implicitHeight
+                        // What the two texts may take beside the arrow: each its own length while both fit, else
+                        // the shorter keeps its length (up to half) and the other is cut to the rest.
+                        readonly property real room: Math.max(0, width - arrow.implicitWidth - 16)
+                        Text {
+                            id: patternText
+                            objectName: "termRulePattern" + row.index
+                            width: Math.min(implicitWidth, Math.max(ruleLine.room / 2, ruleLine.room - replacementText.implicitWidth))
+                            elide: Text.ElideRight
+                            font.family: AppTheme.monoFamily
+                            font.pixelSize: 13
+                            textFormat: Text.PlainText
+                            color: row.modelData.enabled ? AppColors.text : row.faint
+                            text: "\"" + row.modelData.pattern + "\""
+                        }
+                        Text {
+                            id: arrow
+                            x: patternText.width + 8
+                            font.family: AppTheme.monoFamily
+                            font.pixelSize: 13
+                            textFormat: Text.PlainText
+                            color: row.modelData.enabled ? AppColors.text : row.faint
+                            text: "→"
+                        }
+                        Text {
+                            id: replacementText
+                            objectName: "termRuleReplacement" + row.index
+                            x: arrow.x + arrow.implicitWidth + 8
+                            width: Math.min(implicitWidth, ruleLine.room - patternText.width)
+                            elide: Text.ElideRight
+                            font.family: AppTheme.monoFamily
+                            font.pixelSize: 13
+                            textFormat: Text.PlainText
+                            color: row.modelData.enabled ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.8) : row.faint
+                            text: row.modelData.replacement.length > 0 ? "\"" + row.modelData.replacement + "\""
+                                                                       : AppLocalizations.of.tr("readerTermReplacementRemoved")
+                        }
                     }
                     Text {
                         visible: row.modelData.description.length > 0
