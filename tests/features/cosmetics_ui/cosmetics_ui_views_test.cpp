@@ -496,6 +496,34 @@ TEST_F(CosmeticsUiViewsTest, AStatusChangeFadesOnlyTheStatusLine)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+// A new status cross-fades with the old one: for a while both are drawn, the old text fading out in its own
+// colour while the new one fades in, and at the end only the new one is left.
+TEST_F(CosmeticsUiViewsTest, TheStatusLineCrossFadesTheOldTextWithTheNew)
+{
+    UiSwitches::instance().setAnimationsDisabled(false);
+    InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 800, 900);
+    WardrobeModel *model = loadedWardrobe(s);
+    ASSERT_TRUE(model);
+    auto *status = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeStatus"));
+    auto *leaving = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeStatusLeaving"));
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(leaving) << "the text that leaves is drawn beside the new one";
+    ASSERT_EQ(status->property("text").toString().toStdString(), "Wearing · Pearls");
+    const QColor before = status->property("color").value<QColor>();
+
+    bool together = false;
+    QObject::connect(status, &QQuickItem::opacityChanged, status, [&] {
+        if (status->opacity() > 0.2 && status->opacity() < 0.8 && leaving->opacity() > 0.2 && leaving->isVisible())
+            together = true;
+    });
+    model->tryOn(QStringLiteral("frame_ivy"));
+    EXPECT_EQ(status->property("text").toString().toStdString(), "Trying: Ivy");
+    EXPECT_EQ(leaving->property("text").toString().toStdString(), "Wearing · Pearls");
+    EXPECT_EQ(leaving->property("color").value<QColor>(), before);
+    EXPECT_TRUE(waitUntil([&] { return status->opacity() == 1.0 && leaving->opacity() == 0.0; }));
+    EXPECT_TRUE(together) << "old and new are drawn at once";
+}
+
 TEST_F(CosmeticsUiViewsTest, WardrobeTextsDrawAtTheirSizesAndRowsFitTheirWidth)
 {
     InlineWindow s = InlineWindow::show(windowWith("WardrobeScreen { anchors.fill: parent }"), 1000, 900);

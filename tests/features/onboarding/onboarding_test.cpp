@@ -312,8 +312,8 @@ TEST_F(OnboardingTest, RestoreAnswersOnlyForTheGuideWithinItsChapters)
     EXPECT_TRUE(restored->content.startsWith("The third room"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM chapters"), before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM chapters WHERE idx = 2 AND is_downloaded = 1 AND content_path = 'local_welcome/2.txt'"), 1);
-    // The restored row takes the guide's title again, as a fresh row would.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM chapters WHERE idx = 2 AND title = 'Chapter 3: The Voice in the Reading Room'"), 1);
+    // The row that was there keeps its own title; the answer carries the guide's.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chapters WHERE idx = 2 AND title = 'Chapter 3'"), 1);
 }
 
 // A seeder that goes while it seeds (with its scope, at exit) records nothing and touches nothing of itself

@@ -148,6 +148,35 @@ TEST(OnboardingSceneViews, EinkShowsTheFirstScenesFinalFrameAtOnce)
     AppEinkModeNotifier::instance().set(false);
 }
 
+// The notification slide stays built while the page beside it is shown; coming back to it drops the three
+// notifications in again from the first, as a slide built afresh does.
+TEST(OnboardingSceneViews, TheNotificationsDropInAgainWhenTheSlideComesBack)
+{
+    OnboardingFreshStart fresh;
+    OnboardingOnScreen onScreen(QSize(1200, 800));
+    ASSERT_TRUE(onScreen.show());
+    const auto screen = [&onScreen] { return onScreen.screen(); };
+    QQuickItem *pager = findItemByName(screen(), QStringLiteral("onboardingPager"));
+    const auto goTo = [&](int index) {
+        pager->setProperty("currentIndex", index);
+        return waitUntil([&] { return screen()->property("page").toInt() == index; });
+    };
+    ASSERT_TRUE(goTo(3));
+    ASSERT_TRUE(goTo(4));
+    QQuickItem *slide = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (slide = findItemByName(screen(), QStringLiteral("notifSlide"))) != nullptr; }));
+    auto *clock = qobject_cast<StageTourState *>(qvariant_cast<QObject *>(slide->property("clock")));
+    ASSERT_TRUE(clock);
+    ASSERT_TRUE(waitUntil([&] { return clock->scene() == 1; }, 6000));
+
+    ASSERT_TRUE(goTo(3));
+    ASSERT_EQ(findItemByName(screen(), QStringLiteral("notifSlide")), slide);
+    EXPECT_EQ(clock->scene(), 1);
+    ASSERT_TRUE(goTo(4));
+    EXPECT_LT(clock->scene(), 0.5);
+    EXPECT_TRUE(waitUntil([&] { return clock->scene() == 1; }, 6000));
+}
+
 TEST(OnboardingSceneViews, ASceneLeavesNothingOfThePreviousOneOnTheStage)
 {
     // The search scene's field spans the top of the stage; the custom source scene after it leaves the top right

@@ -378,8 +378,8 @@ QCoro::Task<std::optional<WelcomeNovelSeeder::Chapter>> WelcomeNovelSeeder::rest
         ChaptersCompanion row = ChaptersCompanion::insert(key, index, title, now);
         row.contentPath = path;
         row.isDownloaded = true;
+        // A row already there keeps its title: only where the text lives, and when, change.
         ChaptersCompanion onConflict;
-        onConflict.title = title;
         onConflict.contentPath = path;
         onConflict.isDownloaded = true;
         onConflict.cachedAt = now;

@@ -33,7 +33,14 @@ Item {
         if (live && width > 0 && height > 0 && !clock.started)
             clock.start(UiSwitches.animationsDisabled || AppColors.eink)
     }
-    onLiveChanged: startWhenShown()
+    // Coming back into view (from the page beside it, which keeps it built) drops the notifications in again,
+    // as a slide built afresh would; still, they stay in place.
+    onLiveChanged: {
+        if (live && clock.started)
+            clock.tapRow(0)
+        else
+            startWhenShown()
+    }
     onWidthChanged: startWhenShown()
     Component.onCompleted: startWhenShown()
 

@@ -153,28 +153,69 @@ FloatingSubpageScaffold {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: nickname
                     }
-                    Text {
-                        id: statusLine
-                        textFormat: Text.PlainText
-                        objectName: "wardrobeStatus"
+                    // The status line: a new text cross-fades with the one it replaces (180 ms, both drawn at
+                    // once, each in its own colour); with animations off it is there at once.
+                    Item {
+                        id: statusBox
                         Layout.fillWidth: true
-                        text: wardrobe.status
-                        wrapMode: Text.WordWrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: AppTheme.lineStep(font, 1.35)
-                        font: AppTheme.font(AppTheme.sansFamily, 12.5)
-                        color: wardrobe.trying ? AppColors.accentText : AppColors.textSecondary
-                        // Only the line fades: an unqualified parent here would name the page's host and
-                        // blink the whole page.
-                        Behavior on text {
-                            enabled: !UiSwitches.animationsDisabled
-                            SequentialAnimation {
-                                NumberAnimation { target: statusLine; property: "opacity"; to: 0; duration: 90 }
-                                PropertyAction {}
-                                NumberAnimation { target: statusLine; property: "opacity"; to: 1; duration: 90 }
+                        implicitHeight: Math.max(statusLine.implicitHeight,
+                                                 statusLeaving.opacity > 0 ? statusLeaving.implicitHeight : 0)
+                        property string shownText: ""
+                        property color shownColor: "transparent"
+                        function settle() {
+                            if (statusLine.text === shownText)
+                                return
+                            if (UiSwitches.animationsDisabled || shownText === "") {
+                                statusFade.stop()
+                                statusLeaving.opacity = 0
+                                statusLine.opacity = 1
+                            } else {
+                                statusLeaving.text = shownText
+                                statusLeaving.color = shownColor
+                                statusFade.restart()
                             }
+                            shownText = statusLine.text
+                            // The colour follows the same change; read once it has.
+                            Qt.callLater(() => statusBox.shownColor = statusLine.color)
+                        }
+                        Component.onCompleted: {
+                            shownText = statusLine.text
+                            shownColor = statusLine.color
+                        }
+                        Text {
+                            id: statusLeaving
+                            objectName: "wardrobeStatusLeaving"
+                            textFormat: Text.PlainText
+                            width: parent.width
+                            opacity: 0
+                            visible: opacity > 0
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: AppTheme.lineStep(font, 1.35)
+                            font: AppTheme.font(AppTheme.sansFamily, 12.5)
+                            Accessible.ignored: true
+                        }
+                        Text {
+                            id: statusLine
+                            textFormat: Text.PlainText
+                            objectName: "wardrobeStatus"
+                            width: parent.width
+                            text: wardrobe.status
+                            onTextChanged: statusBox.settle()
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: AppTheme.lineStep(font, 1.35)
+                            font: AppTheme.font(AppTheme.sansFamily, 12.5)
+                            color: wardrobe.trying ? AppColors.accentText : AppColors.textSecondary
+                        }
+                        ParallelAnimation {
+                            id: statusFade
+                            NumberAnimation { target: statusLine; property: "opacity"; from: 0; to: 1; duration: 180 }
+                            NumberAnimation { target: statusLeaving; property: "opacity"; from: 1; to: 0; duration: 180 }
                         }
                     }
                 }
