@@ -144,6 +144,14 @@ protected:
         ASSERT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
     }
     static const char *marksTab() { return "MarksScreen { anchors.fill: parent }"; }
+    // A filled field: its background is a visible fill, not only a line under the text.
+    static void expectFilled(QQuickItem *field)
+    {
+        auto *background = field->property("background").value<QQuickItem *>();
+        ASSERT_TRUE(background);
+        EXPECT_GT(background->property("color").value<QColor>().alphaF(), 0.0) << "a fill behind the note";
+        EXPECT_GE(background->height(), field->height() - 1) << "the fill spans the field";
+    }
 };
 
 // True when `item` is shown in the shared adaptive sheet (an ancestor names its sheet popup), not in a dialog of
@@ -190,6 +198,7 @@ TEST_F(MarksViews, DetailSheetSavesTheNoteAsTypedAndDeletesOnlyWhenConfirmed)
     QQuickItem *field = waitFor(window, QStringLiteral("detailNoteField"));
     QQuickItem *save = findItemByName(rootOf(window), QStringLiteral("detailSaveNote"));
     ASSERT_TRUE(field && save);
+    expectFilled(field);
     EXPECT_FALSE(save->isVisible());
     field->setProperty("text", QStringLiteral("  Who waits?  "));
     EXPECT_TRUE(save->isVisible());
@@ -426,6 +435,7 @@ TEST_F(MarksViews, TheNoteSheetSavesTrimmedAndOnlyARealChange)
     QQuickItem *field = waitFor(window, QStringLiteral("highlightNoteField"));
     QQuickItem *save = waitFor(window, QStringLiteral("highlightNoteSave"));
     ASSERT_TRUE(field && save);
+    expectFilled(field);
     field->setProperty("text", QStringLiteral("  Old \n"));
     EXPECT_FALSE(save->isEnabled());
     field->setProperty("text", QStringLiteral("  New note \n"));
@@ -618,6 +628,12 @@ TEST_F(MarksViews, TheReaderSheetRefreshesTheReadersHighlightsOnceClosed)
         ASSERT_TRUE(field && counter);
         // The field takes the label once the dialog has opened.
         EXPECT_TRUE(waitUntil([&] { return textOf(counter) == "15/100"; })) << textOf(counter).toStdString();
+        // The field's label stays in sight above the name it holds.
+        QQuickItem *label = waitFor(window, QStringLiteral("bookmarkNameLabel"));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(textOf(label), "Bookmark name");
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_LT(label->mapToScene(QPointF(0, label->height())).y(), field->mapToScene(QPointF(0, field->height() / 2)).y());
         // The dialog's own frame: the popup item that holds its content.
         QQuickItem *frame = field->parentItem()->parentItem();
         ASSERT_TRUE(frame);
@@ -842,4 +858,65 @@ TEST(MarksTimes, FollowTheProgramsLanguageNotTheSystems)
     EXPECT_EQ(MarksNav::highlightTime(at).toStdString(), "janv. 3, 2027 \u00B7 09:05");
     current.setChosenLanguage(QString());
     QLocale::setDefault(before);
+}
+
+// In the reader's sheet each pane's header row stands on a hairline, and the chapter notes are divided one from
+// the next.
+TEST_F(MarksViews, TheSheetsHeaderRowsAndNoteRowsAreDivided)
+{
+    exec(QStringLiteral("INSERT INTO chapter_notes (novel_key, chapter_idx, body, created_at) VALUES "
+                        "('veyl', 0, 'Harbour', 0), ('veyl', 2, 'Ash', 0)"));
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.showReaderBookmarkSheet(contentItem, "
+                                "{familyKey: 'veyl', chapterIdx: 2, progress: 0.4, chapterTitle: 'Ash'})");
+    ASSERT_TRUE(window);
+    const auto bottomOf = [](QQuickItem *item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+    const auto topOf = [](QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).y(); };
+    struct Case {
+        int tab;
+        const char *header, *divider;
+    };
+    QQuickItem *tabs = waitFor(window, QStringLiteral("bookmarkSheetTabs"));
+    ASSERT_TRUE(tabs);
+    for (const Case c : {Case{0, "bookmarkPaneHeader", "bookmarkHeaderDivider"}, Case{2, "notePaneHeader", "noteHeaderDivider"}}) {
+        SCOPED_TRACE(c.tab);
+        tabs->setProperty("currentIndex", c.tab);
+        QQuickItem *header = waitFor(window, QString::fromLatin1(c.header));
+        QQuickItem *divider = waitFor(window, QString::fromLatin1(c.divider));
+        ASSERT_TRUE(header && divider);
+        EXPECT_DOUBLE_EQ(divider->height(), 1.0);
+        EXPECT_NEAR(topOf(divider), bottomOf(header), 8.5) << "right under the row (its margin)";
+    }
+    QQuickItem *second = waitFor(window, QStringLiteral("chapterNoteDivider1"));
+    ASSERT_TRUE(second) << "a hairline between the first note and the second";
+    EXPECT_DOUBLE_EQ(second->height(), 1.0);
+    EXPECT_FALSE(findItemByName(rootOf(window), QStringLiteral("chapterNoteDivider0")) &&
+                 shownOnScreen(findItemByName(rootOf(window), QStringLiteral("chapterNoteDivider0"))))
+        << "none above the first";
+}
+
+// A filter pill's fill, border and words change over 200 ms, not at once.
+TEST_F(MarksViews, AFilterPillChangesItsLookOverTwoHundredMilliseconds)
+{
+    UiSwitches::instance().setAnimationsDisabled(false);
+    QQuickWindow *window = show("FilterPill { objectName: 'pill'; icon: 'book'; label: 'All chapters' }");
+    ASSERT_TRUE(window);
+    QQuickItem *pill = waitFor(window, QStringLiteral("pill"));
+    ASSERT_TRUE(pill);
+    QObject *border = pill->property("border").value<QObject *>();
+    QQuickItem *words = findItemByName(pill, QStringLiteral("pillLabel"));
+    ASSERT_TRUE(border && words);
+    const QColor borderBefore = border->property("color").value<QColor>();
+    const QColor wordsBefore = words->property("color").value<QColor>();
+    pill->setProperty("selected", true);
+    QTest::qWait(60);
+    const QColor borderMid = border->property("color").value<QColor>();
+    const QColor wordsMid = words->property("color").value<QColor>();
+    QTest::qWait(400);
+    const QColor borderAfter = border->property("color").value<QColor>();
+    const QColor wordsAfter = words->property("color").value<QColor>();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    ASSERT_NE(borderBefore, borderAfter);
+    ASSERT_NE(wordsBefore, wordsAfter);
+    EXPECT_NE(borderMid, borderAfter) << "the border is still on its way";
+    EXPECT_NE(wordsMid, wordsAfter) << "the words are still on their way";
 }

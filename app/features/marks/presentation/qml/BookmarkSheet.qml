@@ -107,6 +107,8 @@ Item {
             ColumnLayout {
                 spacing: 0
                 RowLayout {
+                    id: bookmarkHeader
+                    objectName: "bookmarkPaneHeader"
                     Layout.fillWidth: true
                     Layout.margins: 8
                     visible: sheet.inReader || marks.transferSources.length > 0
@@ -132,6 +134,13 @@ Item {
                             marks.addBookmark(here.chapterIdx, here.chapterTitle, here.scrollPercent)
                         }
                     }
+                }
+                Rectangle {
+                    objectName: "bookmarkHeaderDivider"
+                    Layout.fillWidth: true
+                    height: 1
+                    color: AppColors.hairline
+                    visible: bookmarkHeader.visible
                 }
                 PaneState {
                     Layout.fillWidth: true
@@ -174,6 +183,8 @@ Item {
             ColumnLayout {
                 spacing: 0
                 RowLayout {
+                    id: noteHeader
+                    objectName: "notePaneHeader"
                     Layout.fillWidth: true
                     Layout.margins: 8
                     visible: marks.notes.length > 0 || sheet.inReader
@@ -193,6 +204,13 @@ Item {
                         onClicked: MarksSheets.showChapterNoteSheet(sheet, sheet.chapterIdx, sheet.chapterTitle, sheet.novelKey, null)
                     }
                 }
+                Rectangle {
+                    objectName: "noteHeaderDivider"
+                    Layout.fillWidth: true
+                    height: 1
+                    color: AppColors.hairline
+                    visible: noteHeader.visible
+                }
                 PaneState {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
@@ -206,16 +224,31 @@ Item {
                         anchors.fill: parent
                         clip: true
                         model: marks.notes
-                        delegate: ChapterNoteTile {
+                        // The notes stand one under the other, a hairline between each and the next.
+                        delegate: Column {
+                            id: noteRow
                             required property var modelData
-                            readonly property var goTo: modelData.chapterIdx === sheet.chapterIdx ? null
-                                                        : function () { sheet.jump(modelData.chapterIdx, null, null) }
-                            item: modelData
-                            canGoToChapter: goTo !== null
-                            onOpenRequested: MarksSheets.showChapterNoteSheet(sheet, modelData.chapterIdx,
-                                                 modelData.chapterTitle, sheet.novelKey, goTo)
-                            onGoToChapterRequested: goTo()
-                            onDeleteRequested: marks.deleteNote(modelData.chapterIdx)
+                            required property int index
+                            width: ListView.view ? ListView.view.width : 0
+                            Rectangle {
+                                objectName: "chapterNoteDivider" + noteRow.index
+                                width: parent.width
+                                height: 1
+                                color: AppColors.hairline
+                                visible: noteRow.index > 0
+                            }
+                            ChapterNoteTile {
+                                readonly property var modelData: noteRow.modelData
+                                readonly property var goTo: modelData.chapterIdx === sheet.chapterIdx ? null
+                                                            : function () { sheet.jump(noteRow.modelData.chapterIdx, null, null) }
+                                width: parent.width
+                                item: modelData
+                                canGoToChapter: goTo !== null
+                                onOpenRequested: MarksSheets.showChapterNoteSheet(sheet, modelData.chapterIdx,
+                                                     modelData.chapterTitle, sheet.novelKey, goTo)
+                                onGoToChapterRequested: goTo()
+                                onDeleteRequested: marks.deleteNote(modelData.chapterIdx)
+                            }
                         }
                     }
                 }

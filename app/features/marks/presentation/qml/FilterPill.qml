@@ -18,7 +18,9 @@ Rectangle {
     color: selected ? AppColors.accentDim : AppColors.surfaceRaised
     border.width: 0.5
     border.color: selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.4) : AppColors.border
+    // The whole look (fill, border, icon and words) changes over 200 ms.
     Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 200 } }
+    Behavior on border.color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 200 } }
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.checked: selected
@@ -29,11 +31,14 @@ Rectangle {
         AppIcon {
             name: pill.icon; size: 14
             color: pill.iconColor.a > 0 ? pill.iconColor : (pill.selected ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.textSecondary)
+            Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 200 } }
         }
         Text {
+            objectName: "pillLabel"
             textFormat: Text.PlainText
             text: pill.label
             color: pill.selected ? MarksNav.accentInk(AppColors.accentText, AppColors.dark) : AppColors.text
+            Behavior on color { ColorAnimation { duration: UiSwitches.animationsDisabled ? 0 : 200 } }
             font: AppTheme.font(AppTheme.sansFamily, 11, pill.selected ? 600 : 400)
         }
     }

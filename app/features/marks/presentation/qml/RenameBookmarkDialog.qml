@@ -27,11 +27,21 @@ Dialog {
     contentWidth: 300
     ColumnLayout {
         width: dialog.availableWidth
+        spacing: 2
+        // The field's label stays above the name it holds (the field always opens holding one).
+        Text {
+            objectName: "bookmarkNameLabel"
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            text: AppLocalizations.of.tr("readerBookmarkNameHint")
+            color: field.activeFocus ? AppColors.accent : AppColors.textMuted
+            font: AppTheme.font(AppTheme.sansFamily, 12)
+            elide: Text.ElideRight
+        }
         TextField {
             id: field
             objectName: "bookmarkNameField"
             Layout.fillWidth: true
-            placeholderText: AppLocalizations.of.tr("readerBookmarkNameHint")
             maximumLength: 100
             onAccepted: dialog.submit()
         }
