@@ -132,10 +132,11 @@ TEST_F(ServiceWritesTest, RemovalDeletesLocallyQueuesAndTellsTheServer)
     EXPECT_EQ(count("SELECT COUNT(*) FROM novels"), 1); // "keep"
     EXPECT_EQ(count("SELECT COUNT(*) FROM chapters"), 0);
     EXPECT_FALSE(QFile::exists(coverFile));
-    // What the removal leaves: progress. Every job of a removed novel goes, unfinished ones too (the downloader
-    // ends them when it finds the novel gone); another novel's job stays.
+    // What the removal leaves: progress, and the removed novel's unfinished job (the downloader ends it when it
+    // finds the novel gone); its ended job goes, and another novel's job stays.
     EXPECT_EQ(count("SELECT COUNT(*) FROM reading_progress"), 1);
-    EXPECT_EQ(std::get<QString>(value("SELECT group_concat(job_id) FROM download_jobs")), QStringLiteral("j3"));
+    EXPECT_EQ(std::get<QString>(value("SELECT group_concat(job_id, ',') FROM (SELECT job_id FROM download_jobs ORDER BY job_id)")),
+              QStringLiteral("j2,j3"));
     // The local novel is never sent; the odd key travels as one encoded segment; the failed one stays queued.
     EXPECT_EQ(deleted.size(), 3);
     EXPECT_TRUE(deleted.contains(QStringLiteral("/library/") + QString::fromLatin1(QUrl::toPercentEncoding(odd))));

@@ -330,9 +330,10 @@ QCoro::Task<> LibraryService::removeNovels(QStringList keys, bool isAuthed)
                 conn.execute(QStringLiteral("DELETE FROM story_questions WHERE family_key IN ") + in, args);
                 conn.execute(QStringLiteral("DELETE FROM story_codex_profiles WHERE family_key IN ") + in, args);
                 conn.execute(QStringLiteral("DELETE FROM novel_download_prefs WHERE novel_key IN ") + in, args);
-                // Unfinished jobs too: a job of a novel no longer in the library is an orphan the downloads list
-                // would keep showing; the downloader ends a running or queued one when it finds the novel gone.
-                conn.execute(QStringLiteral("DELETE FROM download_jobs WHERE novel_key IN ") + in, args);
+                // Only ended jobs: a queued or running one keeps its row, so an undo finds it; the downloader ends
+                // it as cancelled when it finds the novel gone.
+                conn.execute(QStringLiteral("DELETE FROM download_jobs WHERE status IN ('done','failed','cancelled') "
+                                            "AND novel_key IN ") + in, args);
             });
             const PendingLibraryRemovalsTable queue;
             for (const QString &key : serverKeys) {
