@@ -114,7 +114,8 @@ TEST_F(PepperCarrotViews, AnUnreachableIndexOffersRetry)
     EXPECT_EQ(outline->property("color").value<QColor>().alpha(), 0);
     QQuickItem *text = message->childItems().value(0);
     ASSERT_TRUE(text);
-    EXPECT_DOUBLE_EQ(retry->y() - (text->y() + text->height()), 12.0);
+    // Measured to the button's drawn face: the control style's inset is not part of the gap.
+    EXPECT_DOUBLE_EQ(outline->mapToItem(message, QPointF(0, 0)).y() - (text->y() + text->height()), 12.0);
     shoot(QStringLiteral("comics-failed"), 800);
     server.setFallback([this](const FakeHttpRequest &r) { return answer(r); });
     QMetaObject::invokeMethod(model, "retry");

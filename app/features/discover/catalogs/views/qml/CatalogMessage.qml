@@ -33,6 +33,7 @@ Column {
     OutlinedButton {
         objectName: message.outlinedRetry ? "catalogRetry" : ""
         visible: message.retryable && message.outlinedRetry
+        topInset: 0; bottomInset: 0 // its face 12 below the message, not the style's insets further
         text: AppLocalizations.of.tr("commonRetry")
         onClicked: message.retryRequested()
     }
