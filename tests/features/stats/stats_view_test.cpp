@@ -44,6 +44,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -729,6 +730,31 @@ TEST_F(StatsViewTest, AMemberSeesTheDevicesCardSheetAndMenu)
         ASSERT_TRUE(waitUntil([&] { return devices->card().value("count").toInt() == 3; }));
         EXPECT_TRUE(item(s.window, "devicesMenuButton")->isVisible());
         QTest::qWait(200);
+        {
+            // The card keeps 18 free below itself before the next entry of its column.
+            QQuickItem *card = nullptr;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *at) {
+                if (at->objectName() == QLatin1String("crossDeviceCard") && at->isVisible())
+                    card = at;
+                for (QQuickItem *child : at->childItems())
+                    walk(child);
+            };
+            walk(s.window->contentItem());
+            ASSERT_TRUE(card) << size.w;
+            QQuickItem *entry = card;
+            while (entry->parentItem() && !entry->parentItem()->inherits("QQuickColumn"))
+                entry = entry->parentItem();
+            QQuickItem *column = entry->parentItem();
+            ASSERT_TRUE(column) << size.w;
+            const QList<QQuickItem *> entries = column->childItems();
+            QQuickItem *next = nullptr;
+            for (qsizetype i = entries.indexOf(entry) + 1; i < entries.size() && !next; ++i)
+                if (entries.at(i)->isVisible() && entries.at(i)->height() > 0)
+                    next = entries.at(i);
+            ASSERT_TRUE(next) << size.w;
+            const qreal cardBottom = card->mapToItem(column, QPointF(0, card->height())).y();
+            EXPECT_DOUBLE_EQ(next->y() - cardBottom, 18.0) << size.w;
+        }
         saveThemeShots(*s.window, m_dir, "stats", "devices-card", size.w);
 
         QObject *sheet = findNamed(s.window->contentItem(), "crossDeviceSheet");

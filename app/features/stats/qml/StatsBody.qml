@@ -33,6 +33,20 @@ Flickable {
         }
         ScreenReaderWalk.screenReaderWalkable(entries, ["StatsActivityCard", "StatsBookList"])
     }
+    // The devices card keeps 18 free below itself where the column's entries stand 20 apart: its entry is 2 shorter
+    // than the card, which reaches into the gap that follows.
+    component DevicesEntry: Item {
+        property bool shown
+        width: parent ? parent.width : 0
+        visible: shown && (devicesCard.info.mode || "") !== ""
+        height: visible ? devicesCard.height - 2 : 0
+        CrossDeviceCard {
+            id: devicesCard
+            width: parent.width
+            devices: body.devices
+            onReview: body.reviewDevices()
+        }
+    }
     readonly property var b: model ? model.body : ({})
     readonly property bool wide: model ? model.twoColumns(width) : false
     readonly property real innerWidth: width - 40
@@ -49,12 +63,7 @@ Flickable {
         width: body.innerWidth
         spacing: 20
 
-        CrossDeviceCard {
-            visible: !body.wide && (info.mode || "") !== ""
-            width: parent.width
-            devices: body.devices
-            onReview: body.reviewDevices()
-        }
+        DevicesEntry { shown: !body.wide }
         // The progression's summary card (loaded by address, from the progress views).
         Loader {
             objectName: "progressSummaryNarrow"
@@ -162,12 +171,7 @@ Flickable {
                     width: parent.width
                     source: "qrc:/qt/qml/Velmora/Cultivation/ProgressSummaryCard.qml"
                 }
-                CrossDeviceCard {
-                    visible: (info.mode || "") !== ""
-                    width: parent.width
-                    devices: body.devices
-                    onReview: body.reviewDevices()
-                }
+                DevicesEntry { shown: true }
                 YearRecapCard {
                     visible: (info.title || "") !== ""
                     width: parent.width
