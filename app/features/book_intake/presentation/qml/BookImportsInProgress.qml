@@ -14,7 +14,9 @@ Column {
     readonly property int cardCount: cardRepeater.count
     readonly property int jobCardCount: jobCardRepeater.count
     width: parent ? parent.width : 360
-    spacing: 8
+    // The room under the heading and under each card; a shelf may ask for its own.
+    property int cardGap: 8
+    spacing: cardGap
     visible: cardCount > 0 || jobCardCount > 0
     height: visible ? implicitHeight : 0
 

@@ -849,6 +849,7 @@ Item {
                     BookImportsInProgress {
                         id: imports
                         objectName: "booksImportsInProgress"
+                        cardGap: 10 // the Books tab sets its import cards 10 apart
                         Layout.fillWidth: true
                         Layout.leftMargin: root.gutter
                         Layout.rightMargin: root.gutter
