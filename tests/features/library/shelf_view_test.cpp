@@ -1991,6 +1991,15 @@ TEST(LibraryShelfView, TheAddPanelKeepsItsGaps)
     EXPECT_DOUBLE_EQ(label.top() - tiles.bottom(), 16);
     EXPECT_DOUBLE_EQ(chips.top() - label.bottom(), 10);
     EXPECT_DOUBLE_EQ(box("libraryAddDoorTitle").top() - box("libraryAddDoorCircle").bottom(), 12);
+    // The two doors stand equally high, whichever hint runs longer; "Free to read" is the dock panel's divider
+    // (its label between two rules), not a bare label.
+    EXPECT_DOUBLE_EQ(box("libraryAddDoorNovel").height(), box("libraryAddDoorBook").height());
+    QObject *divider = nullptr;
+    for (QObject *found : panel->findChildren<QObject *>(QStringLiteral("libraryAddFreeLabel")))
+        divider = found;
+    ASSERT_TRUE(divider);
+    EXPECT_TRUE(QString::fromLatin1(divider->metaObject()->className()).startsWith(QLatin1String("DockPanelDivider")))
+        << divider->metaObject()->className();
     // It is shown as every sheet is: the adaptive sheet's dialog, 560 wide at most and never within 24 of the
     // window's sides, its corners at 16.
     EXPECT_DOUBLE_EQ(panel->property("width").toReal(), 560);

@@ -190,7 +190,9 @@ Popup {
                 objectName: "libraryAddDoors"
                 width: parent.width
                 spacing: 10
+                // Both tiles as high as the taller one.
                 DoorTile {
+                    id: novelTile
                     objectName: "libraryAddDoorNovel"
                     width: (parent.width - 10) / 2
                     height: Math.max(implicitHeight, bookTile.implicitHeight)
@@ -201,8 +203,9 @@ Popup {
                 }
                 DoorTile {
                     id: bookTile
+                    objectName: "libraryAddDoorBook"
                     width: (parent.width - 10) / 2
-                    height: Math.max(implicitHeight, 120)
+                    height: Math.max(implicitHeight, novelTile.implicitHeight)
                     icon: "menu_book"
                     title: AppLocalizations.of.tr("libraryAddDoorBook")
                     hint: AppLocalizations.of.tr("libraryAddDoorBookHint")
@@ -210,12 +213,10 @@ Popup {
                 }
             }
             Item { width: 1; height: 16 }
-            Text {
+            DockPanelDivider {
                 objectName: "libraryAddFreeLabel"
-                textFormat: Text.PlainText
-                text: AppLocalizations.of.tr("libraryAddFreeToRead").toUpperCase()
-                font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4
-                color: AppColors.textMuted
+                width: parent.width
+                label: AppLocalizations.of.tr("libraryAddFreeToRead")
             }
             Item { width: 1; height: 10 }
             Flow {
