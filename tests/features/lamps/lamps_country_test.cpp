@@ -413,6 +413,26 @@ TEST_F(LampsCountryTest, TheSheetOffersProvincesOnlyWithARegionMap)
             EXPECT_EQ(counts, (QStringList{"1234", "9", "7", "5"}));
             EXPECT_DOUBLE_EQ(fractions.first().toDouble(), 1.0);
             EXPECT_DOUBLE_EQ(fractions.last().toDouble(), 5.0 / 1234);
+            // The sheet's spacing: 10 under the count line, each row 8 below the previous one, the button 18
+            // under the last row; a row is as high as its name.
+            auto *line = qobject_cast<QQuickItem *>(findNamed(root, "countryLine"));
+            ASSERT_TRUE(line);
+            auto top = [&](QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).y(); };
+            auto bottom = [&](QQuickItem *item) { return top(item) + item->height(); };
+            QList<QQuickItem *> rowItems;
+            for (int i = 0; i < 4; ++i) {
+                QQuickItem *row = nullptr;
+                QMetaObject::invokeMethod(rows, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+                ASSERT_TRUE(row) << i;
+                rowItems << row;
+            }
+            auto *name = qobject_cast<QQuickItem *>(findNamed(rowItems.first(), "sheetRegionName"));
+            ASSERT_TRUE(name);
+            EXPECT_DOUBLE_EQ(rowItems.first()->height(), name->height());
+            EXPECT_DOUBLE_EQ(top(rowItems.first()) - bottom(line), 10);
+            for (int i = 1; i < 4; ++i)
+                EXPECT_DOUBLE_EQ(top(rowItems[i]) - bottom(rowItems[i - 1]), 8) << i;
+            EXPECT_DOUBLE_EQ(top(qobject_cast<QQuickItem *>(button)) - bottom(rowItems.last()), 18);
             saveThemeShots(*s.window, dir, "lamps", "country-sheet-provinces", 800);
             // Pressed, the sheet closes and the country screen opens for the code.
             QSignalSpy pushes(&NavigationRequests::instance(), &NavigationRequests::pushRequested);
