@@ -22,7 +22,15 @@ Rectangle {
     readonly property var sections: SidebarLayoutModel.sections
     width: collapsed ? 64 : 240
     color: Qt.tint(AppColors.background, Qt.rgba(AppColors.surface.r, AppColors.surface.g, AppColors.surface.b, 0.55))
-    Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+    // The first width is the one laid out for the window's size, not a widening from the collapsed one while the
+    // shell learns its width; only a later change (the user's switch, a resize across the threshold) moves it.
+    property bool widthMoves: false
+    Behavior on width { enabled: sidebar.widthMoves; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+    Timer {
+        interval: 250
+        running: !sidebar.widthMoves && sidebar.Window.window !== null && sidebar.Window.width > 0
+        onTriggered: sidebar.widthMoves = true
+    }
 
     function hasEntry(id) {
         for (const s of sections)

@@ -1419,6 +1419,35 @@ TEST_F(ShellAtTheLibrary, TheSidebarSwitchTakesEffectAtOnce)
     EXPECT_TRUE(waitUntil([&] { return sidebar->property("collapsed").toBool(); }));
 }
 
+// A wide window starts with its sidebar at the width it lays out (240), not narrow and widening from the collapsed
+// 64: only a change after the first picture moves it.
+TEST_F(ShellAtTheLibrary, AWideWindowStartsWithItsSidebarExpanded)
+{
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(view.load());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view.splash()->animationComplete();
+    QQuickItem *sidebar = nullptr;
+    QList<double> widths;
+    ASSERT_TRUE(waitUntil([&] { return (sidebar = findByType(view.rootItem(), "DesktopSidebar")) != nullptr; }));
+    widths.append(sidebar->width());
+    QObject::connect(sidebar, &QQuickItem::widthChanged, sidebar, [&] { widths.append(sidebar->width()); });
+    QTest::qWait(400);
+    widths.append(sidebar->width());
+    for (const double w : widths)
+        EXPECT_DOUBLE_EQ(w, 240) << "drawn narrow while the window was wide";
+
+    RootShell::instance().toggleSidebarCollapsed();
+    EXPECT_TRUE(waitUntil([&] { return sidebar->width() < 100; }));
+    widths.clear();
+    RootShell::instance().toggleSidebarCollapsed();
+    EXPECT_TRUE(waitUntil([&] { return sidebar->width() == 240; }));
+    EXPECT_GT(widths.size(), 2) << "a switch by the user still moves it";
+}
+
 // The sidebar's rows tell what they stand for: the library row reads "Novels" only while the shelf shows novels
 // alone beside a books row, the downloads row counts the running jobs in the accent colour, and a secondary
 // click beside the rows offers adding and editing where one on a row offers that row's menu.

@@ -615,4 +615,47 @@ TEST(FeedbackWiring, TheErrorViewsReportServesABookAsANovel)
     }
 }
 
+// A shown chapter's report waits for its stored context; the settings panel it was asked from may close meanwhile,
+// and then no sheet opens on its own.
+TEST_F(FeedbackViews, AChapterReportOpensNoSheetOnceItsPanelHasClosed)
+{
+    installFeedbackSheet();
+    QQmlEngine engine;
+    auto root = openWindow(engine);
+    ASSERT_TRUE(root);
+    enum class Panel { None, Showing, Closed, Gone };
+    const struct {
+        Panel panel;
+        bool opens;
+    } cases[] = {{Panel::None, true}, {Panel::Showing, true}, {Panel::Closed, false}, {Panel::Gone, false}};
+    for (const auto &c : cases) {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nItem {}", QUrl(QStringLiteral("qrc:/test/ReportHost.qml")));
+        std::unique_ptr<QObject> host(component.create());
+        ASSERT_TRUE(host) << qPrintable(component.errorString());
+        auto *panel = new QObject;
+        panel->setProperty("showing", c.panel == Panel::Showing);
+        QVariantMap context{{QStringLiteral("familyKey"), QStringLiteral("n1")},
+                            {QStringLiteral("chapterIdx"), 2},
+                            {QStringLiteral("controller"), QVariant::fromValue(host.get())}};
+        if (c.panel != Panel::None)
+            context.insert(QStringLiteral("opener"), QVariant::fromValue(panel));
+        ReaderScreenHooks::instance().runAction(QStringLiteral("report"), context);
+        if (c.panel == Panel::Gone)
+            delete panel;
+        const auto opened = [&] { return host->property("velmoraFeedbackOpener").value<QObject *>() != nullptr; };
+        if (c.opens) {
+            EXPECT_TRUE(waitFor(opened)) << int(c.panel);
+        } else {
+            QTest::qWait(200);
+            EXPECT_FALSE(opened()) << int(c.panel);
+        }
+        if (c.panel != Panel::Gone)
+            delete panel;
+        for (QObject *o : root->findChildren<QObject *>())
+            if (o->objectName() == QLatin1String("feedbackSheet"))
+                QMetaObject::invokeMethod(o, "close");
+    }
+}
+
 #include "feedback_views_test.moc"

@@ -1573,7 +1573,7 @@ TEST_F(PlayerViewsTest, TheCoverAndTheAnchoredCardCastSoftShadows)
     auto *shadow = qobject_cast<QQuickItem *>(findNamed(cover, "ttsCoverShadow"));
     ASSERT_TRUE(shadow);
     EXPECT_TRUE(shadow->isVisible());
-    EXPECT_EQ(shadow->property("glowRadius").toDouble() * 2, 24.0) << "blurred over 24";
+    EXPECT_EQ(shadow->property("glowRadius").toDouble(), 24.0) << "blurred over 24, reaching as far";
     EXPECT_EQ(shadow->y(), 10.0);
     EXPECT_EQ(shadow->x(), 0.0);
     EXPECT_EQ(shadow->size(), qobject_cast<QQuickItem *>(cover)->size()) << "as large as the box, not inset";

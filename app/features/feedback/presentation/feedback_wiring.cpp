@@ -46,6 +46,9 @@ void reportFromReader(const QVariantMap &context)
         return;
     [](QVariantMap host, QString key, int idx, QString title) -> QCoro::Task<> {
         QPointer<QObject> controller = host.value(QStringLiteral("controller")).value<QObject *>();
+        // The settings panel the report was asked from: once it has closed, the answer opens no sheet.
+        QObject *const asked = host.value(QStringLiteral("opener")).value<QObject *>();
+        QPointer<QObject> opener = asked;
         QList<QPair<QString, QVariant>> pairs;
         try {
             pairs = co_await ChapterService::instance().reportContext(key, idx);
@@ -54,6 +57,8 @@ void reportFromReader(const QVariantMap &context)
                                                     describeException(std::current_exception()));
         }
         if (!controller)
+            co_return;
+        if (asked && (!opener || !opener->property("showing").toBool()))
             co_return;
         QVariantMap report;
         for (const auto &pair : pairs)

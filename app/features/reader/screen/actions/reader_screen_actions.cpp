@@ -23,7 +23,7 @@ ReaderScreenActions::ReaderScreenActions(Host host, QObject *parent) : QObject(p
             &ReaderScreenActions::readerActionsChanged);
 }
 
-bool ReaderScreenActions::runAction(const QString &action)
+bool ReaderScreenActions::runAction(const QString &action, QObject *opener)
 {
     const ReaderChapterState *s = m_host.state();
     QVariantMap context{{QStringLiteral("familyKey"), m_host.familyKey()},
@@ -34,6 +34,8 @@ bool ReaderScreenActions::runAction(const QString &action)
                         {QStringLiteral("progress"), m_host.progress()},
                         {QStringLiteral("showingTranslation"), m_host.showingTranslation()},
                         {QStringLiteral("controller"), QVariant::fromValue<QObject *>(m_host.screen())}};
+    if (opener)
+        context.insert(QStringLiteral("opener"), QVariant::fromValue(opener));
     return ReaderScreenHooks::instance().runAction(action, context);
 }
 

@@ -59,8 +59,9 @@ public:
     Q_INVOKABLE bool readerActionEnabled(const QString &action) const;
     // Runs a bar action for the shown chapter; false when it has no handler.
     Q_INVOKABLE bool runReaderAction(const QString &action);
-    // Runs the handler installed for `action` with the screen's context; false when there is none.
-    Q_INVOKABLE bool runAction(const QString &action);
+    // Runs the handler installed for `action` with the screen's context; false when there is none. `opener`, when
+    // given, is the view the action was started from (a handler that waits may open nothing once it is gone).
+    Q_INVOKABLE bool runAction(const QString &action, QObject *opener = nullptr);
 
 signals:
     // The offer follows the route; the chosen ones the preferences; the states the chapter, the route and the

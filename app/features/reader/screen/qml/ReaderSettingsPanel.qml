@@ -10,6 +10,8 @@ Item {
     id: panel
     property ReaderScreenController controller
     property var popup: null
+    // A report waits for the chapter's context; it opens its sheet only while this panel still shows.
+    readonly property bool showing: popup !== null
     readonly property bool webNovel: controller ? !controller.isBook && controller.hasChapter : false
     signal closed()
 
@@ -35,7 +37,7 @@ Item {
             // Fonts and background pictures come from the desktop's file dialog.
             filePicker: (kind, multiple, done) => FileDialogs.pick(kind, multiple, done)
             onReloadChapter: panel.controller.sheets.reloadChapter()
-            onReportChapter: panel.controller.actions.runAction("report")
+            onReportChapter: panel.controller.actions.runAction("report", panel)
             onTermRulesRequested: key => panel.controller.actions.runAction("termRules")
             onReaderActionsRequested: available => panel.controller.actions.runAction("readerActions")
         }

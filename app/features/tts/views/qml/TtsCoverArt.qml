@@ -77,14 +77,15 @@ Item {
         NumberAnimation { id: fadeB; target: layerB; property: "opacity"; duration: 220; easing.type: fadeB.to > 0 ? Easing.OutQuad : Easing.InQuad }
     }
 
-    // A soft shadow 10 below the box, black at 28 % blurred over 24.
+    // A soft shadow 10 below the box, black at 28 % blurred over 24: the glow reaches as far as the blur, a
+    // Gaussian of half of it (as the onboarding's shadows).
     Effects.RectangularGlow {
         objectName: "ttsCoverShadow"
         visible: !art.eink
         y: 10
         width: parent.width
         height: parent.height
-        glowRadius: 12
+        glowRadius: 24
         spread: 0
         cornerRadius: 12 + glowRadius
         color: Qt.rgba(0, 0, 0, 0.28)
