@@ -6,23 +6,23 @@ import VelmoraComponentsImpl
 import Velmora.L10n
 import Velmora.Library
 
-// "/shelf/<status or none>": every novel of one reading status, as a cover grid.
-Item {
+// "/shelf/<status or none>": every novel of one reading status, as a cover grid, framed like every pushed
+// sub-page (a fixed header with the status's name, the body at most 760 wide).
+FloatingSubpageScaffold {
     id: page
     property var args
     property LibraryShelfController controller: null
     readonly property string status: args && args.status ? args.status : "none"
+    title: { AppLocalizations.of.localeName; return LibraryRules.statusFilterLabel(page.status) }
+    desktopMaxWidth: 760
     // Read again whenever the shelf changes (the items list is the controller's change marker).
     readonly property var items: controller && controller.items ? controller.itemsWithStatus(status) : []
-    // The page's column is at most 760 wide, centred on a wide window.
-    readonly property real bodyWidth: Math.min(width, 760)
+    readonly property real bodyWidth: grid.width
     readonly property int columnCount: ComponentRules.adaptiveGridColumns(bodyWidth - 40)
     readonly property real cellWidth: (bodyWidth - 40 - 12 * (columnCount - 1)) / columnCount
     // each grid cell carries the 12 px gap on its right; the last one's gap takes part of the right margin
 
     Component.onCompleted: controller = LibraryShelfRoute.open(page)
-
-    Rectangle { anchors.fill: parent; color: AppColors.background }
 
     ReadingStatusSheet {
         id: statusSheet
@@ -37,12 +37,14 @@ Item {
     GridView {
         id: grid
         objectName: "statusShelfGrid"
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: page.bodyWidth
+        anchors.fill: parent
         leftMargin: 20
         rightMargin: 8
+        // The last row ends 24 above the bottom edge (and clear of the shell's dock where it covers the page).
+        bottomMargin: 24 + page.contentPadding
+        // A short shelf can still be pulled.
+        boundsBehavior: Flickable.DragOverBounds
+        clip: true
         cellWidth: page.cellWidth + 12
         // Every cell keeps room for the since line, so cells with and without a date line up.
         readonly property real sinceLineHeight: 10 * 1.4 + 2
@@ -53,17 +55,6 @@ Item {
             spacing: 6
             topPadding: 8
             bottomPadding: 16
-            Row {
-                spacing: 8
-                HeaderIconButton { icon: "arrow_back"; onTapped: page.controller.back() }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: { AppLocalizations.of.localeName; return LibraryRules.statusFilterLabel(page.status) }
-                    font.family: AppTheme.serifFamily; font.pixelSize: 24
-                    color: AppColors.text
-                }
-            }
             Row {
                 spacing: 8
                 StatusShelfMark { statusKey: page.status; width: 16; anchors.verticalCenter: parent.verticalCenter }
