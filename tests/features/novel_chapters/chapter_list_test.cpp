@@ -2,6 +2,7 @@
 
 #include "core/database/tables/generated/novels_table.h"
 #include "features/add_novel/presentation/resolve_notifier.h"
+#include "features/novel/chapters/data/chapter_action_hooks.h"
 #include "features/novel/chapters/data/chapter_reads_controller.h"
 #include "features/novel/chapters/data/chapter_sync_service.h"
 #include "features/novel/chapters/data/chapter_word_counts.h"
@@ -387,6 +388,28 @@ protected:
     ChapterReadsController m_reads{&db()};
     ChapterActions m_actions{&m_reads};
 };
+
+// A report waits for the chapter's stored context; the sheet opens only if the view it was asked from is still
+// there when the context comes back (and always when no view was named).
+TEST_F(ChapterActionsTest, AReportOpensItsSheetOnlyWhileItsAskerExists)
+{
+    QStringList opened;
+    ChapterActionHooks::instance().openReport = [&](const ChapterReport &r) { opened << r.summary; };
+    const QVariantMap web{{"novelKey", "site:n"}, {"chapterIdx", 2}, {"chapterCount", 5}};
+
+    auto living = std::make_unique<QObject>();
+    runTask(m_actions.runAsync("report", web, living.get()));
+    runTask(m_actions.runAsync("report", web));
+    EXPECT_EQ(opened, QStringList({"site:n · chapter 3", "site:n · chapter 3"}));
+
+    opened.clear();
+    auto gone = std::make_unique<QObject>();
+    auto task = m_actions.runAsync("report", web, gone.get());
+    gone.reset();
+    runTask(std::move(task));
+    EXPECT_TRUE(opened.isEmpty());
+    ChapterActionHooks::instance().openReport = nullptr;
+}
 
 TEST_F(ChapterActionsTest, MarkActionsCoverTheirRanges)
 {

@@ -67,22 +67,24 @@ void ChapterActions::openReader(const QString &location)
     AppRouter::instance().push(location);
 }
 
-void ChapterActions::run(const QString &id, const QVariantMap &context)
+void ChapterActions::run(const QString &id, const QVariantMap &context, QObject *asker)
 {
-    [](QPointer<ChapterActions> self, QString action, QVariantMap ctx) -> QCoro::Task<> {
+    [](QPointer<ChapterActions> self, QString action, QVariantMap ctx, QObject *from) -> QCoro::Task<> {
         try {
-            auto task = self->runAsync(action, ctx);
+            auto task = self->runAsync(action, ctx, from);
             co_await task;
         } catch (const std::exception &e) {
             // A failed mark write is not shown; the list keeps its former marks.
             logLine(kActionsTag, QStringLiteral("%1 failed: %2").arg(action, QString::fromUtf8(e.what())));
         }
-    }(QPointer<ChapterActions>(this), id, context);
+    }(QPointer<ChapterActions>(this), id, context, asker);
 }
 
-QCoro::Task<> ChapterActions::runAsync(QString id, QVariantMap context)
+QCoro::Task<> ChapterActions::runAsync(QString id, QVariantMap context, QObject *asker)
 {
     const QPointer<ChapterActions> self(this);
+    const bool asked = asker != nullptr;
+    const QPointer<QObject> askedFrom(asker);
     const QString key = context.value(QStringLiteral("novelKey")).toString();
     const int idx = context.value(QStringLiteral("chapterIdx")).toInt();
     const int count = context.value(QStringLiteral("chapterCount")).toInt();
@@ -120,7 +122,7 @@ QCoro::Task<> ChapterActions::runAsync(QString id, QVariantMap context)
             co_return;
         auto reading = chapters().reportContext(key, idx);
         const QList<QPair<QString, QVariant>> pairs = co_await reading;
-        if (!self)
+        if (!self || (asked && !askedFrom))
             co_return;
         ChapterReport report;
         report.title = L10n::readerReportChapter();

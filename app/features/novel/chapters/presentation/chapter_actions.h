@@ -23,13 +23,14 @@ public:
 
     // Each entry as {id, labelKey, icon, hintKey, marks}.
     Q_INVOKABLE QVariantList entries(const QVariantMap &context) const;
-    // "toggle", "previous", "rest", "reload" or "report"; rename has its own dialog.
-    Q_INVOKABLE void run(const QString &id, const QVariantMap &context);
+    // "toggle", "previous", "rest", "reload" or "report"; rename has its own dialog. `asker` is the view the
+    // action was asked from: a report whose stored context comes back after it has gone opens no sheet.
+    Q_INVOKABLE void run(const QString &id, const QVariantMap &context, QObject *asker = nullptr);
     Q_INVOKABLE static QString paddedNumber(int chapterIdx);
     // Opens the reader at a location (NovelChapterListModel::readerLocation).
     Q_INVOKABLE static void openReader(const QString &location);
 
-    QCoro::Task<> runAsync(QString id, QVariantMap context);
+    QCoro::Task<> runAsync(QString id, QVariantMap context, QObject *asker = nullptr);
 
 signals:
     // A reload without the caller's own reload ended; the message for a floating snack bar.

@@ -47,7 +47,7 @@ QtObject {
         } else if (id === "reload" && typeof onReloadChapter === "function") {
             onReloadChapter(chapter.chapterIdx)
         } else {
-            ChapterActions.run(id, chapter)
+            ChapterActions.run(id, chapter, context)
         }
     }
 
