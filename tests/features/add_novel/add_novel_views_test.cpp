@@ -551,6 +551,33 @@ ApplicationWindow {
         EXPECT_EQ(shown("hintPickSourceButton"), browse);
         EXPECT_EQ(shown("searchNovelsButton"), browse);
         EXPECT_EQ(shown("hintOpenBrowserButton"), browse);
+        if (browse) {
+            // The ways on, measured by their drawn faces (the control style's insets are no part of a gap): the
+            // two outlined buttons 48 high, 16 under the divider row and 10 apart, the text button 14 under them.
+            QQuickItem *hint = findItemByName(window->contentItem(), QStringLiteral("addNovelHintContent"));
+            const auto face = [&](const char *name) {
+                QQuickItem *button = findItemByName(hint, QString::fromLatin1(name));
+                QQuickItem *drawn = button ? button->property("background").value<QQuickItem *>() : nullptr;
+                EXPECT_TRUE(drawn) << name;
+                return drawn ? drawn->mapRectToItem(hint, QRectF(0, 0, drawn->width(), drawn->height())) : QRectF();
+            };
+            QQuickItem *pick = findItemByName(hint, QStringLiteral("hintPickSourceButton"));
+            ASSERT_TRUE(pick);
+            QQuickItem *divider = nullptr;
+            const QList<QQuickItem *> rows = pick->parentItem()->childItems();
+            const qsizetype at = rows.indexOf(pick);
+            for (qsizetype i = at - 1; i >= 0 && !divider; --i)
+                if (rows.at(i)->isVisible())
+                    divider = rows.at(i);
+            ASSERT_TRUE(divider);
+            const QRectF pickFace = face("hintPickSourceButton");
+            const QRectF searchFace = face("searchNovelsButton");
+            EXPECT_DOUBLE_EQ(pickFace.height(), 48);
+            EXPECT_DOUBLE_EQ(searchFace.height(), 48);
+            EXPECT_DOUBLE_EQ(pickFace.top() - divider->mapRectToItem(hint, QRectF(0, 0, divider->width(), divider->height())).bottom(), 16);
+            EXPECT_DOUBLE_EQ(searchFace.top() - pickFace.bottom(), 10);
+            EXPECT_DOUBLE_EQ(face("hintOpenBrowserButton").top() - searchFace.bottom(), 14);
+        }
         QMetaObject::invokeMethod(sheet, "close");
         ASSERT_TRUE(waitUntil([&] { return !sheet->property("opened").toBool(); }));
     }

@@ -353,6 +353,7 @@ Item {
             }
             ReportButton {
                 objectName: "hintPickSourceButton"
+                topInset: 0; bottomInset: 0 // the face is the full 48 and stands 16 below the divider row, not inside the style's insets
                 visible: root.showBrowseOption
                 Layout.topMargin: 16
                 Layout.fillWidth: true
@@ -363,6 +364,7 @@ Item {
             }
             ReportButton {
                 objectName: "searchNovelsButton"
+                topInset: 0; bottomInset: 0 // the face is the full 48, 10 below the one above
                 visible: root.showBrowseOption
                 Layout.topMargin: 10
                 Layout.fillWidth: true
@@ -373,6 +375,7 @@ Item {
             }
             Button {
                 objectName: "hintOpenBrowserButton"
+                topInset: 0; bottomInset: 0 // its face 14 below the search button, not the style's insets further
                 visible: root.showBrowseOption
                 flat: true
                 Layout.topMargin: 14
