@@ -577,6 +577,7 @@ ApplicationWindow {
             EXPECT_DOUBLE_EQ(pickFace.top() - divider->mapRectToItem(hint, QRectF(0, 0, divider->width(), divider->height())).bottom(), 16);
             EXPECT_DOUBLE_EQ(searchFace.top() - pickFace.bottom(), 10);
             EXPECT_DOUBLE_EQ(face("hintOpenBrowserButton").top() - searchFace.bottom(), 14);
+            EXPECT_DOUBLE_EQ(face("hintOpenBrowserButton").height(), 36);
         }
         QMetaObject::invokeMethod(sheet, "close");
         ASSERT_TRUE(waitUntil([&] { return !sheet->property("opened").toBool(); }));

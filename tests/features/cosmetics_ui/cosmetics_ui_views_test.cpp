@@ -422,6 +422,7 @@ TEST_F(CosmeticsUiViewsTest, ACatalogueThatFailsOffersAnOutlinedRetryAsTheCatalo
         QQuickItem *line = column ? column->childItems().value(0) : nullptr;
         ASSERT_TRUE(line);
         EXPECT_DOUBLE_EQ(outline->mapToItem(column, QPointF(0, 0)).y() - (line->y() + line->height()), 12);
+        EXPECT_DOUBLE_EQ(outline->height(), 36) << "the outline keeps the style's height";
     }
     // Retry asks the service again, and the tabs come.
     clickCentre(*s.window, retry);

@@ -1937,6 +1937,7 @@ TEST(LibraryShelfView, AShelfEmptiedByAFilterKeepsItsMeasures)
     auto *face = findItemByName(empty, QStringLiteral("libraryFilteredEmptyButton"))->property("background").value<QQuickItem *>();
     ASSERT_TRUE(face);
     EXPECT_DOUBLE_EQ(face->mapToItem(empty, QPointF(0, 0)).y() - title.bottom(), 12);
+    EXPECT_DOUBLE_EQ(face->height(), 36);
 }
 
 // A shelf that cannot load says so and nothing more: "Error loading library" in the muted colour and, 12 below it,
@@ -1959,6 +1960,7 @@ TEST(LibraryShelfView, TheLoadErrorIsItsTextAndRetry)
     auto *face = retry->property("background").value<QQuickItem *>();
     ASSERT_TRUE(face);
     EXPECT_DOUBLE_EQ(face->mapToItem(error, QPointF(0, 0)).y() - (text->y() + text->height()), 12);
+    EXPECT_DOUBLE_EQ(face->height(), 36) << "the face keeps the style's height";
     QQmlComponent muted(shown.view->engine());
     muted.setData("import QtQuick\nimport Velmora.Theme\nQtObject { property color c: AppColors.textMuted }",
                   QUrl(QStringLiteral("qrc:/test/Muted.qml")));

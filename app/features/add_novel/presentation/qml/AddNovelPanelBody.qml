@@ -376,6 +376,7 @@ Item {
             Button {
                 objectName: "hintOpenBrowserButton"
                 topInset: 0; bottomInset: 0 // its face 14 below the search button, not the style's insets further
+                implicitHeight: 36 // the style's face height; without the insets the item is the face
                 visible: root.showBrowseOption
                 flat: true
                 Layout.topMargin: 14

@@ -53,6 +53,7 @@ FloatingSubpageScaffold {
         SocialRetryButton {
             objectName: "wardrobeRetry"
             topInset: 0; bottomInset: 0 // the face 12 below the line, not the style's insets further
+            height: 36 // the style's face height; without the insets the item is the face
             anchors.horizontalCenter: parent.horizontalCenter
             onClicked: wardrobe.reload()
         }
