@@ -261,10 +261,22 @@ ApplicationWindow {
                                       button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
                     ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); })) << name;
                 };
+                // Where a button's drawn face stands (the control style's insets are no part of a gap).
+                const auto face = [](QQuickItem *button) {
+                    QQuickItem *drawn = button ? button->property("background").value<QQuickItem *>() : nullptr;
+                    return drawn ? drawn->mapRectToScene(QRectF(0, 0, drawn->width(), drawn->height())) : QRectF();
+                };
+                const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
                 // A chapter's address gets the tip to paste the novel's own page.
                 QQuickItem *tip = shownButton("resolveErrorTip");
                 ASSERT_TRUE(tip && shownOnScreen(tip));
                 EXPECT_EQ(findItemByName(tip, QStringLiteral("resolveErrorTipTitle"))->property("text").toString(), "Wrong URL?");
+                // Retry and report stand 20 below the tip, their outlines 40 high.
+                for (const char *name : {"retryResolveButton", "reportResolveErrorButton"}) {
+                    const QRectF drawn = face(shownButton(name));
+                    EXPECT_NEAR(drawn.top() - box(tip).bottom(), 20, 0.5) << name;
+                    EXPECT_NEAR(drawn.height(), 40, 0.5) << name;
+                }
                 click("reportResolveErrorButton");
                 EXPECT_EQ(reports, QStringList{chapterAddress});
                 fail = false;
@@ -280,6 +292,10 @@ ApplicationWindow {
                 ASSERT_TRUE(waitUntil([&] { return model->state() == "success" && !model->chaptersLoading(); }));
                 EXPECT_EQ(model->missingParts(), "title and chapter list");
                 shoot("incomplete");
+                // The report button's outline stands 8 below the add button.
+                EXPECT_NEAR(face(shownButton("reportIncompleteButton")).top()
+                                - face(findItemByName(window->contentItem(), QStringLiteral("addToLibraryButton"))).bottom(),
+                            8, 0.5);
                 click("reportIncompleteButton");
                 EXPECT_EQ(reports, QStringList{"k2"});
                 incomplete = false;

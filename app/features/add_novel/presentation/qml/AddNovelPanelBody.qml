@@ -724,6 +724,8 @@ Item {
         ReportButton {
             opacity: root.stateOpacity
             objectName: "reportIncompleteButton"
+            topInset: 0; bottomInset: 0 // its outline 8 below the add button, not the style's insets further
+            implicitHeight: 40 // the outline's own height
             visible: root.viewState === "success" && root.model.missingParts.length > 0
             Layout.fillWidth: true
             Layout.topMargin: -8
@@ -858,6 +860,8 @@ Item {
                 spacing: 10
                 ReportButton {
                     objectName: "retryResolveButton"
+                    topInset: 0; bottomInset: 0 // the row's faces 20 below the tip, not the style's insets further
+                    implicitHeight: 40 // the outline's own height
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     iconName: "refresh"
@@ -867,6 +871,8 @@ Item {
                 }
                 ReportButton {
                     objectName: "reportResolveErrorButton"
+                    topInset: 0; bottomInset: 0
+                    implicitHeight: 40
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     tonal: true
