@@ -261,10 +261,22 @@ ApplicationWindow {
                                       button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
                     ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); })) << name;
                 };
+                // Where a button's drawn face stands (the control style's insets are no part of a gap).
+                const auto face = [](QQuickItem *button) {
+                    QQuickItem *drawn = button ? button->property("background").value<QQuickItem *>() : nullptr;
+                    return drawn ? drawn->mapRectToScene(QRectF(0, 0, drawn->width(), drawn->height())) : QRectF();
+                };
+                const auto box = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
                 // A chapter's address gets the tip to paste the novel's own page.
                 QQuickItem *tip = shownButton("resolveErrorTip");
                 ASSERT_TRUE(tip && shownOnScreen(tip));
                 EXPECT_EQ(findItemByName(tip, QStringLiteral("resolveErrorTipTitle"))->property("text").toString(), "Wrong URL?");
+                // Retry and report stand 20 below the tip, their outlines 40 high.
+                for (const char *name : {"retryResolveButton", "reportResolveErrorButton"}) {
+                    const QRectF drawn = face(shownButton(name));
+                    EXPECT_NEAR(drawn.top() - box(tip).bottom(), 20, 0.5) << name;
+                    EXPECT_NEAR(drawn.height(), 40, 0.5) << name;
+                }
                 click("reportResolveErrorButton");
                 EXPECT_EQ(reports, QStringList{chapterAddress});
                 fail = false;
@@ -280,6 +292,10 @@ ApplicationWindow {
                 ASSERT_TRUE(waitUntil([&] { return model->state() == "success" && !model->chaptersLoading(); }));
                 EXPECT_EQ(model->missingParts(), "title and chapter list");
                 shoot("incomplete");
+                // The report button's outline stands 8 below the add button.
+                EXPECT_NEAR(face(shownButton("reportIncompleteButton")).top()
+                                - face(findItemByName(window->contentItem(), QStringLiteral("addToLibraryButton"))).bottom(),
+                            8, 0.5);
                 click("reportIncompleteButton");
                 EXPECT_EQ(reports, QStringList{"k2"});
                 incomplete = false;
@@ -551,6 +567,34 @@ ApplicationWindow {
         EXPECT_EQ(shown("hintPickSourceButton"), browse);
         EXPECT_EQ(shown("searchNovelsButton"), browse);
         EXPECT_EQ(shown("hintOpenBrowserButton"), browse);
+        if (browse) {
+            // The ways on, measured by their drawn faces (the control style's insets are no part of a gap): the
+            // two outlined buttons 48 high, 16 under the divider row and 10 apart, the text button 14 under them.
+            QQuickItem *hint = findItemByName(window->contentItem(), QStringLiteral("addNovelHintContent"));
+            const auto face = [&](const char *name) {
+                QQuickItem *button = findItemByName(hint, QString::fromLatin1(name));
+                QQuickItem *drawn = button ? button->property("background").value<QQuickItem *>() : nullptr;
+                EXPECT_TRUE(drawn) << name;
+                return drawn ? drawn->mapRectToItem(hint, QRectF(0, 0, drawn->width(), drawn->height())) : QRectF();
+            };
+            QQuickItem *pick = findItemByName(hint, QStringLiteral("hintPickSourceButton"));
+            ASSERT_TRUE(pick);
+            QQuickItem *divider = nullptr;
+            const QList<QQuickItem *> rows = pick->parentItem()->childItems();
+            const qsizetype at = rows.indexOf(pick);
+            for (qsizetype i = at - 1; i >= 0 && !divider; --i)
+                if (rows.at(i)->isVisible())
+                    divider = rows.at(i);
+            ASSERT_TRUE(divider);
+            const QRectF pickFace = face("hintPickSourceButton");
+            const QRectF searchFace = face("searchNovelsButton");
+            EXPECT_DOUBLE_EQ(pickFace.height(), 48);
+            EXPECT_DOUBLE_EQ(searchFace.height(), 48);
+            EXPECT_DOUBLE_EQ(pickFace.top() - divider->mapRectToItem(hint, QRectF(0, 0, divider->width(), divider->height())).bottom(), 16);
+            EXPECT_DOUBLE_EQ(searchFace.top() - pickFace.bottom(), 10);
+            EXPECT_DOUBLE_EQ(face("hintOpenBrowserButton").top() - searchFace.bottom(), 14);
+            EXPECT_DOUBLE_EQ(face("hintOpenBrowserButton").height(), 36);
+        }
         QMetaObject::invokeMethod(sheet, "close");
         ASSERT_TRUE(waitUntil([&] { return !sheet->property("opened").toBool(); }));
     }

@@ -416,6 +416,14 @@ TEST_F(CosmeticsUiViewsTest, ACatalogueThatFailsOffersAnOutlinedRetryAsTheCatalo
     auto *outline = retry->property("background").value<QQuickItem *>();
     ASSERT_TRUE(outline);
     EXPECT_GT(outline->property("border").value<QObject *>()->property("width").toReal(), 0.0) << "outlined";
+    // Its drawn outline stands 12 below the line, not the control style's inset further.
+    {
+        auto *column = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wardrobeError"));
+        QQuickItem *line = column ? column->childItems().value(0) : nullptr;
+        ASSERT_TRUE(line);
+        EXPECT_DOUBLE_EQ(outline->mapToItem(column, QPointF(0, 0)).y() - (line->y() + line->height()), 12);
+        EXPECT_DOUBLE_EQ(outline->height(), 36) << "the outline keeps the style's height";
+    }
     // Retry asks the service again, and the tabs come.
     clickCentre(*s.window, retry);
     EXPECT_TRUE(waitUntil([&] { return model->state() == QStringLiteral("data"); }));

@@ -116,6 +116,7 @@ TEST_F(PepperCarrotViews, AnUnreachableIndexOffersRetry)
     ASSERT_TRUE(text);
     // Measured to the button's drawn face: the control style's inset is not part of the gap.
     EXPECT_DOUBLE_EQ(outline->mapToItem(message, QPointF(0, 0)).y() - (text->y() + text->height()), 12.0);
+    EXPECT_DOUBLE_EQ(outline->height(), 36.0) << "the outline keeps the style's height";
     shoot(QStringLiteral("comics-failed"), 800);
     server.setFallback([this](const FakeHttpRequest &r) { return answer(r); });
     QMetaObject::invokeMethod(model, "retry");

@@ -1933,6 +1933,11 @@ TEST(LibraryShelfView, AShelfEmptiedByAFilterKeepsItsMeasures)
     const QRectF title = box("libraryFilteredEmptyTitle");
     EXPECT_DOUBLE_EQ(title.top() - icon.bottom(), 14);
     EXPECT_DOUBLE_EQ(box("libraryFilteredEmptyButton").top() - title.bottom(), 12);
+    // The button's pressed face starts there too, not the control style's inset lower.
+    auto *face = findItemByName(empty, QStringLiteral("libraryFilteredEmptyButton"))->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(face);
+    EXPECT_DOUBLE_EQ(face->mapToItem(empty, QPointF(0, 0)).y() - title.bottom(), 12);
+    EXPECT_DOUBLE_EQ(face->height(), 36);
 }
 
 // A shelf that cannot load says so and nothing more: "Error loading library" in the muted colour and, 12 below it,
@@ -1951,7 +1956,11 @@ TEST(LibraryShelfView, TheLoadErrorIsItsTextAndRetry)
     QQuickItem *retry = findItemByName(error, QStringLiteral("libraryLoadErrorRetry"));
     ASSERT_TRUE(text && retry);
     EXPECT_DOUBLE_EQ(text->y(), 0) << "nothing stands above the text";
-    EXPECT_DOUBLE_EQ(retry->y() - (text->y() + text->height()), 12);
+    // Measured to the button's drawn face: the control style's inset is not part of the gap.
+    auto *face = retry->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(face);
+    EXPECT_DOUBLE_EQ(face->mapToItem(error, QPointF(0, 0)).y() - (text->y() + text->height()), 12);
+    EXPECT_DOUBLE_EQ(face->height(), 36) << "the face keeps the style's height";
     QQmlComponent muted(shown.view->engine());
     muted.setData("import QtQuick\nimport Velmora.Theme\nQtObject { property color c: AppColors.textMuted }",
                   QUrl(QStringLiteral("qrc:/test/Muted.qml")));

@@ -597,6 +597,7 @@ TEST_F(DiscoverScreenTest, AFailedCatalogueOffersRetry)
         ASSERT_NE(face, nullptr);
         const double lineBottom = line->mapToScene(QPointF(0, line->height())).y();
         EXPECT_NEAR(face->mapToScene(QPointF(0, 0)).y() - lineBottom, 16, 0.5);
+        EXPECT_DOUBLE_EQ(face->height(), 36) << "the face keeps the style's height";
     }
     // The header stands where it stands over the list: a failure does not move it.
     std::function<double(QQuickItem *)> headerTopIn = [&](QQuickItem *item) {

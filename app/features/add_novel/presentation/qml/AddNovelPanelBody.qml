@@ -353,6 +353,7 @@ Item {
             }
             ReportButton {
                 objectName: "hintPickSourceButton"
+                topInset: 0; bottomInset: 0 // the face is the full 48 and stands 16 below the divider row, not inside the style's insets
                 visible: root.showBrowseOption
                 Layout.topMargin: 16
                 Layout.fillWidth: true
@@ -363,6 +364,7 @@ Item {
             }
             ReportButton {
                 objectName: "searchNovelsButton"
+                topInset: 0; bottomInset: 0 // the face is the full 48, 10 below the one above
                 visible: root.showBrowseOption
                 Layout.topMargin: 10
                 Layout.fillWidth: true
@@ -373,6 +375,8 @@ Item {
             }
             Button {
                 objectName: "hintOpenBrowserButton"
+                topInset: 0; bottomInset: 0 // its face 14 below the search button, not the style's insets further
+                implicitHeight: 36 // the style's face height; without the insets the item is the face
                 visible: root.showBrowseOption
                 flat: true
                 Layout.topMargin: 14
@@ -720,6 +724,8 @@ Item {
         ReportButton {
             opacity: root.stateOpacity
             objectName: "reportIncompleteButton"
+            topInset: 0; bottomInset: 0 // its outline 8 below the add button, not the style's insets further
+            implicitHeight: 40 // the outline's own height
             visible: root.viewState === "success" && root.model.missingParts.length > 0
             Layout.fillWidth: true
             Layout.topMargin: -8
@@ -854,6 +860,8 @@ Item {
                 spacing: 10
                 ReportButton {
                     objectName: "retryResolveButton"
+                    topInset: 0; bottomInset: 0 // the row's faces 20 below the tip, not the style's insets further
+                    implicitHeight: 40 // the outline's own height
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     iconName: "refresh"
@@ -863,6 +871,8 @@ Item {
                 }
                 ReportButton {
                     objectName: "reportResolveErrorButton"
+                    topInset: 0; bottomInset: 0
+                    implicitHeight: 40
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     tonal: true

@@ -52,6 +52,8 @@ FloatingSubpageScaffold {
         // the outlined Retry of the community's error views, reading as the catalogue writes it
         SocialRetryButton {
             objectName: "wardrobeRetry"
+            topInset: 0; bottomInset: 0 // the face 12 below the line, not the style's insets further
+            height: 36 // the style's face height; without the insets the item is the face
             anchors.horizontalCenter: parent.horizontalCenter
             onClicked: wardrobe.reload()
         }

@@ -148,6 +148,7 @@ Rectangle {
                                 objectName: "discoverRetry"
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 topInset: 0; bottomInset: 0 // the face 16 below the line, not the style's insets further
+                                height: 36 // the style's face height; without the insets the item is the face
                                 text: screen.tr("commonRetry")
                                 font.capitalization: Font.MixedCase
                                 highlighted: true

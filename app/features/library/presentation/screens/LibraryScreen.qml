@@ -346,6 +346,8 @@ Item {
         Button {
             objectName: "libraryLoadErrorRetry"
             highlighted: true
+            topInset: 0; bottomInset: 0 // the face 12 below the text, not the style's insets further
+            height: 36 // the style's face height; without the insets the item is the face
             font.capitalization: Font.MixedCase
             anchors.horizontalCenter: parent.horizontalCenter
             visible: screen.c !== null
@@ -738,6 +740,8 @@ Item {
                 Button {
                     id: emptyButton
                     objectName: "libraryFilteredEmptyButton"
+                    topInset: 0; bottomInset: 0 // its pressed face starts at the gap above, not the style's insets lower
+                    height: 36 // the style's face height; without the insets the item is the face
                     font.capitalization: Font.MixedCase
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: screen.c.emptyKind !== "category" && screen.c.emptyKind !== "uncategorized"

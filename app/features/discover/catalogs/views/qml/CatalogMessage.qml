@@ -34,6 +34,7 @@ Column {
         objectName: message.outlinedRetry ? "catalogRetry" : ""
         visible: message.retryable && message.outlinedRetry
         topInset: 0; bottomInset: 0 // its face 12 below the message, not the style's insets further
+        height: 36 // the style's face height; without the insets the item is the face
         text: AppLocalizations.of.tr("commonRetry")
         onClicked: message.retryRequested()
     }
