@@ -873,6 +873,7 @@ TEST(LibraryShelfView, TheCategoryManagerOpensWithTheKeyboardInTheNewNameField)
             field = findItemByName(window.contentItem(), QStringLiteral("categoryNewName"));
             return manage->property("opened").toBool() && field && field->hasActiveFocus();
         })) << "the new-name field has the keyboard as the manager opens (" << name.toStdString() << ")";
+        EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the new-name field is a filled field";
         QQuickItem *colours = findItemByName(window.contentItem(), QStringLiteral("categoryNewColour"));
         ASSERT_TRUE(colours);
         EXPECT_EQ(colours->property("selected").toString(), QStringLiteral("#D4A574"))

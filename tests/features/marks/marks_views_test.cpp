@@ -144,14 +144,6 @@ protected:
         ASSERT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
     }
     static const char *marksTab() { return "MarksScreen { anchors.fill: parent }"; }
-    // A filled field: its background is a visible fill, not only a line under the text.
-    static void expectFilled(QQuickItem *field)
-    {
-        auto *background = field->property("background").value<QQuickItem *>();
-        ASSERT_TRUE(background);
-        EXPECT_GT(background->property("color").value<QColor>().alphaF(), 0.0) << "a fill behind the note";
-        EXPECT_GE(background->height(), field->height() - 1) << "the fill spans the field";
-    }
 };
 
 // True when `item` is shown in the shared adaptive sheet (an ancestor names its sheet popup), not in a dialog of
@@ -198,7 +190,7 @@ TEST_F(MarksViews, DetailSheetSavesTheNoteAsTypedAndDeletesOnlyWhenConfirmed)
     QQuickItem *field = waitFor(window, QStringLiteral("detailNoteField"));
     QQuickItem *save = findItemByName(rootOf(window), QStringLiteral("detailSaveNote"));
     ASSERT_TRUE(field && save);
-    expectFilled(field);
+    EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the note field is a filled field";
     EXPECT_FALSE(save->isVisible());
     field->setProperty("text", QStringLiteral("  Who waits?  "));
     EXPECT_TRUE(save->isVisible());
@@ -435,7 +427,7 @@ TEST_F(MarksViews, TheNoteSheetSavesTrimmedAndOnlyARealChange)
     QQuickItem *field = waitFor(window, QStringLiteral("highlightNoteField"));
     QQuickItem *save = waitFor(window, QStringLiteral("highlightNoteSave"));
     ASSERT_TRUE(field && save);
-    expectFilled(field);
+    EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the note field is a filled field";
     field->setProperty("text", QStringLiteral("  Old \n"));
     EXPECT_FALSE(save->isEnabled());
     field->setProperty("text", QStringLiteral("  New note \n"));
