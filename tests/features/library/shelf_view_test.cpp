@@ -808,6 +808,10 @@ TEST(LibraryShelfView, TheCategoryManagersNameAndCountBothOpenTheRenameDialog)
                           target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
         EXPECT_TRUE(waitUntil([&] { return rename->property("opened").toBool(); }))
             << "a click on " << part.toStdString() << " renames the category";
+        if (QQuickItem *field = findItemByName(sceneRootOf(&window), QStringLiteral("categoryRenameField")))
+            EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the rename field is a filled field";
+        else
+            ADD_FAILURE() << "no rename field";
         QTest::keyClick(&window, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !rename->property("visible").toBool() && popupsAtRest(&window); }));
         QTest::keyClick(&window, Qt::Key_Escape);

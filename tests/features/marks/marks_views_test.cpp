@@ -724,8 +724,8 @@ TEST_F(MarksViews, ANotebookWithoutAnOwnerShowsTheEmptyState)
     EXPECT_TRUE(waitUntil([&] { return shownWithText(window->contentItem(), QStringLiteral("No highlights yet")) != nullptr; }));
 }
 
-// The note editor's delete and go-to-chapter actions carry their icons beside their words.
-TEST_F(MarksViews, TheNoteEditorsActionsCarryTheirIcons)
+// The note editor's field is a filled field; its delete and go-to-chapter actions carry their icons beside their words.
+TEST_F(MarksViews, TheNoteEditorIsFilledAndItsActionsCarryTheirIcons)
 {
     exec(QStringLiteral("INSERT INTO chapter_notes (novel_key, chapter_idx, body, created_at) VALUES ('veyl', 2, 'Ash', 0)"));
     QQuickWindow *window = show("Component.onCompleted: MarksSheets.showChapterNoteSheet(contentItem, 2, 'Ash', 'veyl', "
@@ -736,6 +736,9 @@ TEST_F(MarksViews, TheNoteEditorsActionsCarryTheirIcons)
     ASSERT_TRUE(remove && go);
     EXPECT_EQ(textOf(findItemByName(remove, QStringLiteral("actionIcon"))), "delete_outline");
     EXPECT_EQ(textOf(findItemByName(go, QStringLiteral("actionIcon"))), "arrow_forward");
+    QQuickItem *field = waitFor(window, QStringLiteral("noteField"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the chapter note field is a filled field";
 }
 
 } // namespace

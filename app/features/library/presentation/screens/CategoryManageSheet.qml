@@ -383,6 +383,9 @@ AdaptiveSheet {
                 objectName: "categoryRenameField"
                 width: parent.width
                 placeholderText: AppLocalizations.of.tr("libraryCategoryNameHint")
+                background: FilledFieldBackground {}
+                leftPadding: 12
+                rightPadding: 12
                 onAccepted: renameDialog.submit()
             }
             Row {
