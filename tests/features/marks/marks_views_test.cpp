@@ -618,6 +618,7 @@ TEST_F(MarksViews, TheReaderSheetRefreshesTheReadersHighlightsOnceClosed)
         QQuickItem *field = waitFor(window, QStringLiteral("bookmarkNameField"));
         QQuickItem *counter = waitFor(window, QStringLiteral("bookmarkNameCounter"));
         ASSERT_TRUE(field && counter);
+        EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the name field is a filled field";
         // The field takes the label once the dialog has opened.
         EXPECT_TRUE(waitUntil([&] { return textOf(counter) == "15/100"; })) << textOf(counter).toStdString();
         // The field's label stays in sight above the name it holds.
