@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QQuickItem>
 #include <QStringList>
@@ -7,6 +8,20 @@
 #include <QString>
 #include <QtCore/qtestsupport_core.h>
 #include "support/wait_until.h"
+
+// Why a text field is not drawn filled, or empty when it is: its background must be a visible fill as high as the
+// field (a line under the text alone is an unfilled field).
+inline QString unfilledFieldReason(QQuickItem *field)
+{
+    auto *background = field->property("background").value<QQuickItem *>();
+    if (!background)
+        return QStringLiteral("no background");
+    if (background->property("color").value<QColor>().alphaF() <= 0.0)
+        return QStringLiteral("a transparent background");
+    if (background->height() < field->height() - 1)
+        return QStringLiteral("a background %1 high under a field %2 high").arg(background->height()).arg(field->height());
+    return {};
+}
 
 // The first item in `item`'s tree (itself included) with that object name, or null.
 inline QQuickItem *findItemByName(QQuickItem *item, const QString &name)

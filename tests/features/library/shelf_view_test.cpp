@@ -808,6 +808,10 @@ TEST(LibraryShelfView, TheCategoryManagersNameAndCountBothOpenTheRenameDialog)
                           target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
         EXPECT_TRUE(waitUntil([&] { return rename->property("opened").toBool(); }))
             << "a click on " << part.toStdString() << " renames the category";
+        if (QQuickItem *field = findItemByName(sceneRootOf(&window), QStringLiteral("categoryRenameField")))
+            EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the rename field is a filled field";
+        else
+            ADD_FAILURE() << "no rename field";
         QTest::keyClick(&window, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !rename->property("visible").toBool() && popupsAtRest(&window); }));
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -873,6 +877,7 @@ TEST(LibraryShelfView, TheCategoryManagerOpensWithTheKeyboardInTheNewNameField)
             field = findItemByName(window.contentItem(), QStringLiteral("categoryNewName"));
             return manage->property("opened").toBool() && field && field->hasActiveFocus();
         })) << "the new-name field has the keyboard as the manager opens (" << name.toStdString() << ")";
+        EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the new-name field is a filled field";
         QQuickItem *colours = findItemByName(window.contentItem(), QStringLiteral("categoryNewColour"));
         ASSERT_TRUE(colours);
         EXPECT_EQ(colours->property("selected").toString(), QStringLiteral("#D4A574"))

@@ -144,14 +144,6 @@ protected:
         ASSERT_TRUE(waitFor(window, QStringLiteral("highlightDetailSheet")));
     }
     static const char *marksTab() { return "MarksScreen { anchors.fill: parent }"; }
-    // A filled field: its background is a visible fill, not only a line under the text.
-    static void expectFilled(QQuickItem *field)
-    {
-        auto *background = field->property("background").value<QQuickItem *>();
-        ASSERT_TRUE(background);
-        EXPECT_GT(background->property("color").value<QColor>().alphaF(), 0.0) << "a fill behind the note";
-        EXPECT_GE(background->height(), field->height() - 1) << "the fill spans the field";
-    }
 };
 
 // True when `item` is shown in the shared adaptive sheet (an ancestor names its sheet popup), not in a dialog of
@@ -198,7 +190,7 @@ TEST_F(MarksViews, DetailSheetSavesTheNoteAsTypedAndDeletesOnlyWhenConfirmed)
     QQuickItem *field = waitFor(window, QStringLiteral("detailNoteField"));
     QQuickItem *save = findItemByName(rootOf(window), QStringLiteral("detailSaveNote"));
     ASSERT_TRUE(field && save);
-    expectFilled(field);
+    EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the note field is a filled field";
     EXPECT_FALSE(save->isVisible());
     field->setProperty("text", QStringLiteral("  Who waits?  "));
     EXPECT_TRUE(save->isVisible());
@@ -435,7 +427,7 @@ TEST_F(MarksViews, TheNoteSheetSavesTrimmedAndOnlyARealChange)
     QQuickItem *field = waitFor(window, QStringLiteral("highlightNoteField"));
     QQuickItem *save = waitFor(window, QStringLiteral("highlightNoteSave"));
     ASSERT_TRUE(field && save);
-    expectFilled(field);
+    EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the note field is a filled field";
     field->setProperty("text", QStringLiteral("  Old \n"));
     EXPECT_FALSE(save->isEnabled());
     field->setProperty("text", QStringLiteral("  New note \n"));
@@ -626,6 +618,7 @@ TEST_F(MarksViews, TheReaderSheetRefreshesTheReadersHighlightsOnceClosed)
         QQuickItem *field = waitFor(window, QStringLiteral("bookmarkNameField"));
         QQuickItem *counter = waitFor(window, QStringLiteral("bookmarkNameCounter"));
         ASSERT_TRUE(field && counter);
+        EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the name field is a filled field";
         // The field takes the label once the dialog has opened.
         EXPECT_TRUE(waitUntil([&] { return textOf(counter) == "15/100"; })) << textOf(counter).toStdString();
         // The field's label stays in sight above the name it holds.
@@ -732,8 +725,8 @@ TEST_F(MarksViews, ANotebookWithoutAnOwnerShowsTheEmptyState)
     EXPECT_TRUE(waitUntil([&] { return shownWithText(window->contentItem(), QStringLiteral("No highlights yet")) != nullptr; }));
 }
 
-// The note editor's delete and go-to-chapter actions carry their icons beside their words.
-TEST_F(MarksViews, TheNoteEditorsActionsCarryTheirIcons)
+// The note editor's field is a filled field; its delete and go-to-chapter actions carry their icons beside their words.
+TEST_F(MarksViews, TheNoteEditorIsFilledAndItsActionsCarryTheirIcons)
 {
     exec(QStringLiteral("INSERT INTO chapter_notes (novel_key, chapter_idx, body, created_at) VALUES ('veyl', 2, 'Ash', 0)"));
     QQuickWindow *window = show("Component.onCompleted: MarksSheets.showChapterNoteSheet(contentItem, 2, 'Ash', 'veyl', "
@@ -744,6 +737,9 @@ TEST_F(MarksViews, TheNoteEditorsActionsCarryTheirIcons)
     ASSERT_TRUE(remove && go);
     EXPECT_EQ(textOf(findItemByName(remove, QStringLiteral("actionIcon"))), "delete_outline");
     EXPECT_EQ(textOf(findItemByName(go, QStringLiteral("actionIcon"))), "arrow_forward");
+    QQuickItem *field = waitFor(window, QStringLiteral("noteField"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the chapter note field is a filled field";
 }
 
 } // namespace

@@ -100,6 +100,9 @@ AdaptiveSheet {
                             placeholderText: AppLocalizations.of.tr("libraryCategoryNewHint")
                             color: AppColors.text
                             placeholderTextColor: AppColors.textMuted
+                            background: FilledFieldBackground {}
+                            leftPadding: 12
+                            rightPadding: 12
                             onAccepted: popup.create(newName, sheetBody)
                             // The sheet opens ready for a new name: typing goes straight into the field.
                             Component.onCompleted: forceActiveFocus()
@@ -380,6 +383,9 @@ AdaptiveSheet {
                 objectName: "categoryRenameField"
                 width: parent.width
                 placeholderText: AppLocalizations.of.tr("libraryCategoryNameHint")
+                background: FilledFieldBackground {}
+                leftPadding: 12
+                rightPadding: 12
                 onAccepted: renameDialog.submit()
             }
             Row {

@@ -98,6 +98,9 @@ Item {
             TextArea {
                 id: field
                 objectName: "noteField"
+                background: FilledFieldBackground {}
+                leftPadding: 12
+                rightPadding: 12
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 placeholderText: sheet.tr("readerChapterNoteHint")

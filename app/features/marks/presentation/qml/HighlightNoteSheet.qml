@@ -51,17 +51,7 @@ Item {
             TextArea {
                 id: field
                 objectName: "highlightNoteField"
-                // A filled field: the raised surface behind the text, a line under it that takes the accent while typing.
-                background: Rectangle {
-                    implicitHeight: 40
-                    radius: 4
-                    color: AppColors.surfaceRaised
-                    Rectangle {
-                        anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
-                        height: field.activeFocus ? 2 : 1
-                        color: field.activeFocus ? AppColors.accent : AppColors.border
-                    }
-                }
+                background: FilledFieldBackground {}
                 leftPadding: 12
                 rightPadding: 12
                 wrapMode: TextEdit.Wrap

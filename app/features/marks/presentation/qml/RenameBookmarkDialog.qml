@@ -42,6 +42,9 @@ Dialog {
             id: field
             objectName: "bookmarkNameField"
             Layout.fillWidth: true
+            background: FilledFieldBackground {}
+            leftPadding: 12
+            rightPadding: 12
             maximumLength: 100
             onAccepted: dialog.submit()
         }

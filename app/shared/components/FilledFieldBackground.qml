@@ -1,0 +1,19 @@
+import QtQuick
+import Velmora.Theme
+
+// The background of a filled text field, as the app theme's input look gives it: the raised surface behind the
+// text, a hairline edge with rounded corners that turns to the accent while the field has the keyboard. Set it as
+// a TextField's or TextArea's `background` (the field is then its parent); a field with its own look passes another
+// `fillColor`.
+Rectangle {
+    id: box
+    property color fillColor: AppColors.surfaceRaised
+    readonly property bool focused: box.parent !== null && box.parent.activeFocus === true
+    readonly property var look: AppTheme.components.input || ({})
+    implicitHeight: 44
+    radius: look.radius !== undefined ? look.radius : 12
+    color: box.fillColor
+    border.width: box.focused ? (look.focusedBorderWidth !== undefined ? look.focusedBorderWidth : 1)
+                              : (look.borderWidth !== undefined ? look.borderWidth : 0.5)
+    border.color: box.focused ? AppColors.accent : AppColors.hairline
+}
