@@ -432,3 +432,47 @@ TEST_F(RsvpStageView, SettingsSheetWritesEveryChoice)
     EXPECT_TRUE(child("rsvpPivotSwitch")->isVisible());
     shot(QStringLiteral("settings-eink-420"));
 }
+
+// A new accent or theme while the stage shows: every pill and filled button eases into its new fill rather than
+// jumping.
+TEST_F(RsvpStageView, PillsAndButtonsEaseIntoANewFill)
+{
+    window.resize(420, 900);
+    QQmlComponent views(&engine);
+    views.setData("import QtQuick\nimport Velmora.Reader.Rsvp\n"
+                  "Item { width: 420; height: 900\n"
+                  "  property var look: ({surface: '#ff0000', accent: '#0000ff', text: '#000000', divider: '#888888',"
+                  " bg: '#ffffff', textSecondary: '#444444'})\n"
+                  "  RsvpControlPill { look: parent.look }\n"
+                  "  RsvpEndPill { y: 100; look: parent.look; canReadOn: true }\n"
+                  "  RsvpIntro { y: 200; width: 420; height: 700; look: parent.look; wpm: 300 }\n"
+                  "}",
+                  QUrl(QStringLiteral("qrc:/test/Fills.qml")));
+    std::unique_ptr<QObject> host(views.create());
+    ASSERT_TRUE(host) << views.errorString().toStdString();
+    qobject_cast<QQuickItem *>(host.get())->setParentItem(window.contentItem());
+    window.show();
+    auto fillOf = [&](const char *name) {
+        QObject *found = name ? findNamed(host.get(), name) : nullptr;
+        EXPECT_TRUE(found) << name;
+        return found ? found->property("color").value<QColor>() : QColor();
+    };
+    QObject *endPill = nullptr;
+    for (QObject *child : host->children())
+        if (QString::fromLatin1(child->metaObject()->className()).startsWith(QLatin1String("RsvpEndPill")))
+            endPill = child;
+    ASSERT_TRUE(endPill);
+    QTest::qWait(50);
+    host->setProperty("look", QVariantMap{{"surface", "#00ff00"}, {"accent", "#ffff00"}, {"text", "#000000"},
+                                          {"divider", "#888888"}, {"bg", "#ffffff"}, {"textSecondary", "#444444"}});
+    QTest::qWait(60);
+    const struct { const char *name; QColor target; } fills[] = {
+        {"rsvpToggle", QColor("#ffff00")}, {"rsvpReadOnNow", QColor("#ffff00")}, {"rsvpIntroStart", QColor("#ffff00")}};
+    for (const auto &f : fills)
+        EXPECT_NE(fillOf(f.name), f.target) << f.name << " jumped to its new fill";
+    EXPECT_NE(endPill->property("color").value<QColor>(), QColor("#00ff00")) << "the end pill jumped";
+    QTest::qWait(400);
+    for (const auto &f : fills)
+        EXPECT_EQ(fillOf(f.name), f.target) << f.name;
+    EXPECT_EQ(endPill->property("color").value<QColor>(), QColor("#00ff00"));
+}

@@ -369,6 +369,19 @@ TEST_F(StoryViews, LastTimeCardWithoutThenWithARecap)
     EXPECT_FALSE(model->offersStory()); // only beside a recap
     EXPECT_EQ(model->mood(), "idle");
     {
+        // The bubble points at the mascot with a corner of radius 4 (its other corners 18): the very corner pixel
+        // is the page, a pixel three in from it already the bubble.
+        QQuickItem *bubble = waitForShownItem(window, "lastTimeBubble");
+        ASSERT_TRUE(bubble);
+        QTest::qWait(100);
+        const QImage picture = window->grabWindow();
+        const QPointF at = bubble->mapToScene(QPointF(0, 0)) * window->devicePixelRatio();
+        const QColor page("#f4ecd8");
+        const auto pixel = [&](int dx, int dy) { return picture.pixelColor(int(at.x()) + dx, int(at.y()) + dy); };
+        EXPECT_EQ(pixel(0, 0).rgb(), page.rgb()) << "the corner is square";
+        EXPECT_NE(pixel(3, 3).rgb(), page.rgb()) << "the corner is rounded wider than 4";
+    }
+    {
         // The reader page stays in the stack while the language is changed: the card's words follow.
         QSignalSpy changed(model, &LastTimeCardModel::changed);
         const QString was = CurrentLocalizations::instance().chosenLanguage();

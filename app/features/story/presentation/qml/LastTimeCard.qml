@@ -74,6 +74,7 @@ Item {
             }
             Rectangle {
                 id: bubble
+                objectName: "lastTimeBubble"
                 width: parent.width - mascot.width - 10
                 height: bubbleColumn.implicitHeight + 28
                 radius: 18
@@ -81,13 +82,19 @@ Item {
                        : card.lightBackground ? Qt.tint(card.c.bg, Qt.rgba(1, 1, 1, 0.7)) : Qt.tint(card.c.bg, card.tint(card.c.text, 0.05))
                 border.width: 1
                 border.color: card.eink ? card.tint(card.c.text, 0.5) : card.c.divider
-                // The corner that points at the mascot.
-                Rectangle {
+                // The corner that points at the mascot keeps a radius of 4: the top-left quarter of a smaller
+                // rounded frame drawn over the bubble's own corner (on e-ink the bubble is unfilled, so the page
+                // colour hides that corner).
+                Item {
                     width: 18; height: 18
-                    color: bubble.color
-                    border.width: 0
-                    Rectangle { x: 0; y: 0; width: 1; height: 18; color: bubble.border.color }
-                    Rectangle { x: 0; y: 0; width: 18; height: 1; color: bubble.border.color }
+                    clip: true
+                    Rectangle {
+                        width: 36; height: 36
+                        radius: 4
+                        color: card.eink ? card.c.bg : bubble.color
+                        border.width: 1
+                        border.color: bubble.border.color
+                    }
                 }
                 Column {
                     id: bubbleColumn

@@ -47,6 +47,7 @@ Rectangle {
             width: 52; height: 52; radius: 26
             anchors.verticalCenter: parent.verticalCenter
             color: pill.emphasis
+            Behavior on color { ColorAnimation { duration: 200 } }
             opacity: pill.controlsEnabled ? 1 : 0.38
             Accessible.role: Accessible.Button
             Accessible.name: AppLocalizations.of.tr(pill.playing ? "rsvpPause" : "rsvpPlay")

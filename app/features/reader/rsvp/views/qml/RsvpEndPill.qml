@@ -19,6 +19,7 @@ Rectangle {
     implicitHeight: 60
     radius: height / 2
     color: eink ? look.bg : look.surface
+    Behavior on color { ColorAnimation { duration: 200 } }
     border.width: 1
     border.color: eink ? look.text : look.divider
     Row {
@@ -46,6 +47,7 @@ Rectangle {
             visible: pill.canReadOn
             width: readText.implicitWidth + 36; height: 44; radius: 22
             color: pill.emphasis
+            Behavior on color { ColorAnimation { duration: 200 } }
             Accessible.role: Accessible.Button
             Accessible.name: readText.text
             Text {

@@ -94,6 +94,7 @@ Rectangle {
                 height: 52
                 radius: 26
                 color: intro.emphasis
+                Behavior on color { ColorAnimation { duration: 200 } }
                 Accessible.role: Accessible.Button
                 Accessible.name: startText.text
                 Text {
