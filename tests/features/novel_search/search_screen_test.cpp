@@ -347,6 +347,14 @@ TEST_F(BrowseScreenTest, GridPagesTitleAndOneSourceSearchAtThreeWidths)
         ASSERT_TRUE(waitUntil([&] { return cellAt(0) && cellAt(columns[width] - 1) && cellAt(columns[width]); }));
         EXPECT_EQ(cellAt(columns[width] - 1)->y(), cellAt(0)->y());
         EXPECT_GT(cellAt(columns[width])->y(), cellAt(0)->y());
+        // Cells 8 apart across, the row spanning the grid's whole width (the screen less 12 on each side).
+        {
+            QQuickItem *first = cellAt(0);
+            QQuickItem *second = cellAt(1);
+            QQuickItem *last = cellAt(columns[width] - 1);
+            EXPECT_NEAR(second->x() - (first->x() + first->width()), 8, 0.01) << width;
+            EXPECT_NEAR(last->x() + last->width(), width - 24, 0.01) << width;
+        }
         // A title too long for one line takes the two lines its block holds.
         if (width == 420) {
             auto *cardTitle = cellAt(2)->findChild<QObject *>("browseCardTitle");

@@ -162,13 +162,16 @@ Rectangle {
                 objectName: "browseGrid"
                 anchors.fill: parent
                 anchors.margins: 12
+                // The view lays a cell and the 8 after it side by side, so it reaches 8 past the grid's right
+                // edge: the last column's trailing gap falls outside it and the row spans the whole grid.
+                anchors.rightMargin: 12 - 8
                 clip: true
                 visible: !screen.model.searchMode && (screen.model.novelCount > 0 || (!screen.model.loading && screen.model.error === ""))
-                readonly property var cell: ComponentRules.coverGridCell(width, 8, 8, 0, 0, false, 9, 1)
+                readonly property var cell: ComponentRules.coverGridCell(width - 8, 8, 8, 0, 0, false, 9, 1)
                 readonly property int columns: cell.columns
-                // Each cell carries its share of the gaps, width / columns; a hair less, since the view counts
-                // its columns as width / cellWidth rounded down, and 776 / (776 / 5) comes out just under 5.
-                cellWidth: width / columns - 0.001
+                // A hair less than a cell and its gap, since the view counts its columns as width / cellWidth
+                // rounded down, and that can come out just under the column count.
+                cellWidth: cell.cellWidth + 8 - 0.001
                 cellHeight: cell.cellHeight + 8
                 // The novels, then one progress cell while more pages may come.
                 model: screen.model.cells
