@@ -345,6 +345,21 @@ ApplicationWindow {
                 EXPECT_TRUE(openNovel->isEnabled());
                 QQuickItem *done = shownButton("addedDoneButton");
                 ASSERT_TRUE(done && shownOnScreen(done));
+                // The row's faces stand 18 below the card and line up, 36 high.
+                {
+                    QQuickItem *row = openNovel->parentItem();
+                    const QList<QQuickItem *> parts = row->parentItem()->childItems();
+                    QQuickItem *above = nullptr;
+                    for (qsizetype i = parts.indexOf(row) - 1; i >= 0 && !above; --i)
+                        if (parts.at(i)->isVisible() && parts.at(i)->height() > 0)
+                            above = parts.at(i);
+                    ASSERT_TRUE(above);
+                    EXPECT_NEAR(face(openNovel).top() - box(above).bottom(), 18, 0.5);
+                    for (QQuickItem *button : {openNovel, done}) {
+                        EXPECT_NEAR(face(button).height(), 36, 0.5);
+                        EXPECT_NEAR(face(button).top(), face(openNovel).top(), 0.5);
+                    }
+                }
                 // The dialog's chip fades in; the panel's must still be hidden once a fade would have ended.
                 if (panel)
                     QTest::qWait(350);

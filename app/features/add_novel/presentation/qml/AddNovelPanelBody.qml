@@ -747,6 +747,8 @@ Item {
             AccentButton {
                 font.capitalization: Font.MixedCase
                 objectName: "addedOpenNovelButton"
+                topInset: 0; bottomInset: 0 // the row's faces 18 below the card, not the style's insets further
+                height: 36 // the style's face height
                 highlighted: true
                 icon.source: ""
                 enabled: !root.model.chaptersLoading
@@ -758,10 +760,10 @@ Item {
             }
             ReportButton {
                 objectName: "addedDoneButton"
-                // The filled button's height and insets, so that the row's buttons line up.
-                implicitHeight: 48
-                topInset: 6
-                bottomInset: 6
+                // The filled button's height, so that the row's buttons line up.
+                implicitHeight: 36
+                topInset: 0
+                bottomInset: 0
                 leftPadding: 14
                 rightPadding: 14
                 iconName: ""
@@ -770,10 +772,10 @@ Item {
             }
             ReportButton {
                 objectName: "addedCategoryButton"
-                // The filled button's height and insets, so that the row's buttons line up.
-                implicitHeight: 48
-                topInset: 6
-                bottomInset: 6
+                // The filled button's height, so that the row's buttons line up.
+                implicitHeight: 36
+                topInset: 0
+                bottomInset: 0
                 leftPadding: 14
                 rightPadding: 14
                 visible: root.model.hasCategories && root.model.categoryDoor.toString().length > 0
