@@ -14,6 +14,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "support/qml_fixture.h"
+#include "support/quick_items.h"
 #include "support/design_system_qml.h"
 #include "support/shot_directory.h"
 #include "support/wait_until.h"
@@ -389,6 +390,7 @@ Item {
     auto *field = root->findChild<QQuickItem *>(QStringLiteral("importLinkField"));
     ASSERT_TRUE(field);
     EXPECT_FALSE(field->hasActiveFocus());
+    EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the link field is a filled field";
     for (int round = 0; round < 2; ++round) {
         sheet.showLinkForm();
         settleUntil([&] { return field->hasActiveFocus(); });

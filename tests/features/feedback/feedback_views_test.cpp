@@ -15,6 +15,7 @@
 #include "support/temp_data_dir.h"
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
+#include "support/quick_items.h"
 #include "shared/components/app_notices.h"
 #include "l10n/localizations.h"
 
@@ -482,6 +483,11 @@ TEST_F(FeedbackViews, SendButtonsShowARingWhileTheirMessageIsOnItsWay)
     ASSERT_TRUE(lead && ring);
     EXPECT_TRUE(lead->isVisible());
     EXPECT_FALSE(ring->isVisible());
+    for (const char *name : {"feedbackMessage", "feedbackContact"}) {
+        auto *field = qobject_cast<QQuickItem *>(findNamed(window, name));
+        ASSERT_TRUE(field) << name;
+        EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << name << " is a filled field";
+    }
     findNamed(window, "feedbackMessage")->setProperty("text", "The night theme is lovely");
     QMetaObject::invokeMethod(send, "clicked");
     EXPECT_EQ(send->property("text").toString(), "Sending…");

@@ -356,6 +356,7 @@ TEST_F(RulePackViews, TheReadersTermRulesListCarriesTheStoredTitle)
     QQuickItem *name = waitForShownItem(window, "rulePackName");
     ASSERT_TRUE(name);
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("Veyl of the Sea"));
+    EXPECT_EQ(unfilledFieldReason(name).toStdString(), "") << "the pack name is a filled field";
 }
 
 // "Share to community" from both rule lists hands the pack's link to the community with the window it was

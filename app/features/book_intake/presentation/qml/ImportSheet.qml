@@ -241,6 +241,8 @@ Rectangle {
             TextField {
                 id: linkField
                 objectName: "importLinkField"
+                background: FilledFieldBackground {}
+                leftPadding: 12
                 width: parent.width
                 placeholderText: "https://…"
                 enabled: !sheet.busy

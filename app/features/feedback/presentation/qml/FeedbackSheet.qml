@@ -103,6 +103,9 @@ Item {
                     TextArea {
                         id: message
                         objectName: "feedbackMessage"
+                        background: FilledFieldBackground {}
+                        leftPadding: 12
+                        rightPadding: 12
                         placeholderText: AppLocalizations.of.tr(form.hintKey)
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
@@ -124,6 +127,9 @@ Item {
                 TextField {
                     id: contact
                     objectName: "feedbackContact"
+                    background: FilledFieldBackground {}
+                    leftPadding: 12
+                    rightPadding: 12
                     Layout.fillWidth: true
                     placeholderText: AppLocalizations.of.tr("feedbackEmailHint")
                     inputMethodHints: Qt.ImhEmailCharactersOnly

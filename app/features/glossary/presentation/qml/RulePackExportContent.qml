@@ -51,6 +51,9 @@ Item {
         TextField {
             id: nameField
             objectName: "rulePackName"
+            background: FilledFieldBackground {}
+            leftPadding: 12
+            rightPadding: 12
             Layout.fillWidth: true
             maximumLength: 60
             placeholderText: AppLocalizations.of.tr("rulePackNameHint")
