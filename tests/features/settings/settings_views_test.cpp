@@ -2391,3 +2391,40 @@ Window {
     }
     qDeleteAll(held);
 }
+
+// Between the engine card's rows the hairline starts under the text: the voice row draws no full-width line
+// of its own above it, so the one line there is the card's indented divider.
+TEST(SettingsViews, TheEngineCardsDividersStartUnderTheText)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(1000);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
+    QQuickItem *content = root.window.contentItem();
+    AppRouter::instance().go(QStringLiteral("/settings/tts-prefs"));
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (card = findShown(content, QStringLiteral("engineCard"))) != nullptr; }));
+    QQuickItem *tile = findShown(card, QStringLiteral("voiceTile"));
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(waitUntil([&] { return tile->y() > 100; })) << "the card laid out";
+    const qreal top = tile->mapToScene(QPointF(0, 0)).y();
+    const qreal cardLeft = card->mapToScene(QPointF(0, 0)).x();
+    // Every hairline of the card that lies on the voice row's top edge.
+    QList<qreal> starts;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->isVisible() && child->height() == 0.5 && child->width() > 0
+                && std::abs(child->mapToScene(QPointF(0, 0)).y() - top) < 1)
+                starts << child->mapToScene(QPointF(0, 0)).x() - cardLeft;
+            walk(child);
+        }
+    };
+    walk(card);
+    ASSERT_FALSE(starts.isEmpty());
+    for (qreal start : starts)
+        EXPECT_EQ(start, 56) << "a hairline across the icons above the voice row";
+}

@@ -13,6 +13,8 @@ Item {
     property Component trailing: null
     // From the row's end to the trailing item: a switch keeps the toggle rows' 12, since its own padding is inside it.
     property real trailingMargin: 20
+    // Off where the row follows a divider of its own card.
+    property bool topHairline: true
     signal tapped()
 
     width: parent ? parent.width : 0
@@ -26,7 +28,7 @@ Item {
         anchors.fill: parent
         color: hover.hovered ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.03) : "transparent"
     }
-    Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
+    Rectangle { visible: tile.topHairline; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
 
     AppIcon {

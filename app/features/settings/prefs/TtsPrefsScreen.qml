@@ -137,6 +137,7 @@ FloatingSubpageScaffold {
                 Divider {}
                 SettingsNavTile {
                     objectName: "voiceTile"
+                    topHairline: false
                     icon: "record_voice_over"
                     title: speech.engine === "offline" ? speech.activeVoiceTitle : AppLocalizations.of.tr("ttsSystemVoicesTileTitle")
                     subtitle: speech.engine === "offline" ? speech.activeVoiceSubtitle : speech.systemVoiceLine
