@@ -491,6 +491,16 @@ TEST(ReaderBarActions, TheSideStripsButtonsDoWhatTheyStandFor)
         clickAndCheck(stage, screen, a, "strip " + a.toStdString());
     }
     screen.closePanels();
+    // A strip button is 46 square; its press highlight is a circle of radius 24 around its centre.
+    QQuickItem *button = screen.slot("bookmark");
+    ASSERT_TRUE(button);
+    QQuickItem *highlight = findItemByName(button, QStringLiteral("barButtonHighlight"));
+    ASSERT_TRUE(highlight);
+    EXPECT_DOUBLE_EQ(button->width(), 46);
+    EXPECT_DOUBLE_EQ(highlight->width(), 48);
+    EXPECT_DOUBLE_EQ(highlight->height(), 48);
+    EXPECT_DOUBLE_EQ(highlight->property("radius").toReal(), 24);
+    EXPECT_DOUBLE_EQ(highlight->x() + highlight->width() / 2, button->width() / 2);
 }
 
 // The chapter list opens on the side of the bar where its button sits: from the left when the button is in the

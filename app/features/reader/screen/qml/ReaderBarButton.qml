@@ -22,6 +22,8 @@ Item {
     property real iconSize: 20
     property real boxSize: 36
     property bool round: false
+    // The radius of a round press highlight centred on the button, when it differs from half the button.
+    property real pressRadius: -1
     // Pressed by a handler of the item around it (the action row's editor takes the presses itself).
     property bool pressedOutside: false
     // Input comes from the item around it.
@@ -40,8 +42,12 @@ Item {
     Accessible.onPressAction: if (usable) tapped()
 
     Rectangle {
-        anchors.fill: parent
-        radius: button.round ? width / 2 : 8
+        objectName: "barButtonHighlight"
+        readonly property bool ringed: button.pressRadius >= 0
+        anchors.centerIn: parent
+        width: ringed ? 2 * button.pressRadius : parent.width
+        height: ringed ? 2 * button.pressRadius : parent.height
+        radius: ringed ? button.pressRadius : button.round ? width / 2 : 8
         color: Qt.rgba(button.color.r, button.color.g, button.color.b,
                        !button.usable ? 0 : tap.pressed || button.pressedOutside ? 0.14 : hover.hovered ? 0.07 : 0)
     }

@@ -55,6 +55,7 @@ Item {
         boxSize: 46
         iconSize: 21
         round: true
+        pressRadius: 24
         onPressedDown: strip.record(this)
     }
     component Group: Rectangle {
