@@ -1036,3 +1036,31 @@ TEST_F(CircleScreens, LoadingRingsAreDrawnTwentyTwoAcrossWithAStrokeOfTwo)
     QTest::qWait(200);
     expectRing(s.window, "requestsLoading");
 }
+
+// A member row of one line (no line, no book, no answers) still holds its 36 px lamp: the lamp does not hang
+// over the hairline under the row.
+TEST_F(CircleScreens, AOneLineMemberRowHoldsItsLamp)
+{
+    service.addCircle("two", "Pair", 2, 1);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "CircleScreen", {{"circleId", "two"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "memberLamp"); }));
+    QTest::qWait(100);
+    int rows = 0;
+    QList<QQuickItem *> lamps;
+    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("memberLamp"))
+            lamps.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(s.window->contentItem());
+    for (QQuickItem *lamp : lamps) {
+        QQuickItem *row = lamp->parentItem();
+        ++rows;
+        EXPECT_EQ(lamp->height(), 36);
+        EXPECT_LE(lamp->y() + lamp->height(), row->height()) << "row " << rows;
+    }
+    EXPECT_EQ(rows, 2);
+}
