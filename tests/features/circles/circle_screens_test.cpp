@@ -998,3 +998,69 @@ TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
     EXPECT_EQ(note->property("text").toString(), QStringLiteral("🌙").repeated(140));
     EXPECT_EQ(noteCount->property("text"), "140/140");
 }
+
+// The loading rings of the circle pages and the requests sheet are drawn 22 across with a stroke of 2: the ring
+// fills its box rather than sitting inside the control style's padding.
+TEST_F(CircleScreens, LoadingRingsAreDrawnTwentyTwoAcrossWithAStrokeOfTwo)
+{
+    roomyCircle();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The box the ring is painted in: a styled indicator paints inside its content item.
+    const auto drawnSide = [](QQuickItem *ring) {
+        if (auto *content = ring->property("contentItem").value<QQuickItem *>())
+            return content->width();
+        return ring->width();
+    };
+    const auto expectRing = [&](QQuickWindow *w, const char *name) {
+        QQuickItem *ring = named(w, name);
+        ASSERT_TRUE(ring) << name;
+        EXPECT_TRUE(ring->isVisible()) << name;
+        EXPECT_EQ(ring->width(), 22) << name;
+        EXPECT_EQ(drawnSide(ring), 22) << name;
+        EXPECT_EQ(ring->property("strokeWidth").toReal(), 2.0) << name;
+    };
+    // Pages that have not got their circle yet (no id: nothing arrives).
+    for (const char *screen : {"CircleScreen", "CirclePreviewScreen"}) {
+        Shown s = show(engine, screen, {}, 800);
+        ASSERT_TRUE(waitFor([&] { return named(s.window, "circleLoading") != nullptr; })) << screen;
+        expectRing(s.window, "circleLoading");
+    }
+    // The requests sheet keeps its ring when the list cannot be loaded.
+    service.fault = [](const FakeHttpRequest &) { return FakeHttpReply::empty(500); };
+    Shown s = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+    QObject *page = s.root->property("page").value<QObject *>();
+    ASSERT_TRUE(page);
+    QMetaObject::invokeMethod(page, "openRequests");
+    ASSERT_TRUE(waitFor([&] { return named(s.window, "requestsLoading") != nullptr; }));
+    QTest::qWait(200);
+    expectRing(s.window, "requestsLoading");
+}
+
+// A member row of one line (no line, no book, no answers) still holds its 36 px lamp: the lamp does not hang
+// over the hairline under the row.
+TEST_F(CircleScreens, AOneLineMemberRowHoldsItsLamp)
+{
+    service.addCircle("two", "Pair", 2, 1);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "CircleScreen", {{"circleId", "two"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "memberLamp"); }));
+    QTest::qWait(100);
+    int rows = 0;
+    QList<QQuickItem *> lamps;
+    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (item->objectName() == QLatin1String("memberLamp"))
+            lamps.append(item);
+        for (QQuickItem *child : item->childItems())
+            collect(child);
+    };
+    collect(s.window->contentItem());
+    for (QQuickItem *lamp : lamps) {
+        QQuickItem *row = lamp->parentItem();
+        ++rows;
+        EXPECT_EQ(lamp->height(), 36);
+        EXPECT_LE(lamp->y() + lamp->height(), row->height()) << "row " << rows;
+    }
+    EXPECT_EQ(rows, 2);
+}

@@ -100,7 +100,7 @@ LampsNightScaffold {
                     visible: !find.loaded
                     width: parent.width
                     height: 102
-                    BusyIndicator { anchors.centerIn: parent; width: 22; height: 22 }
+                    AccentSpinner { anchors.centerIn: parent; width: 22; height: 22; strokeWidth: 2; color: LampsNight.accent }
                 }
                 CircleNotice {
                     objectName: "findEmpty"

@@ -11,7 +11,7 @@ Item {
     property bool busy: false
     signal spark()
     signal open()
-    implicitHeight: body.height + 24
+    implicitHeight: Math.max(body.height, lampGlyph.height) + 24
     Accessible.role: row.row.me ? Accessible.StaticText : Accessible.Button
     Accessible.name: row.row.name
 
@@ -28,6 +28,7 @@ Item {
     }
     MiniLamp {
         id: lampGlyph
+        objectName: "memberLamp"
         night: true
         x: 4
         y: 12

@@ -52,7 +52,7 @@ LampsNightScaffold {
             text: AppLocalizations.of.tr("circlesErrorLoad")
             color: LampsNight.textSecondary
         }
-        BusyIndicator { anchors.centerIn: parent; visible: !preview.loaded && !preview.failed; width: 22; height: 22 }
+        AccentSpinner { objectName: "circleLoading"; anchors.centerIn: parent; visible: !preview.loaded && !preview.failed; width: 22; height: 22; strokeWidth: 2; color: LampsNight.accent }
 
         Flickable {
             id: flick

@@ -90,10 +90,13 @@ LampsNightScaffold {
     Item {
         anchors.fill: parent
 
-        BusyIndicator {
+        AccentSpinner {
+            objectName: "circleLoading"
             anchors.centerIn: parent
             visible: !model.loaded && !model.failed
             width: 22; height: 22
+            strokeWidth: 2
+            color: LampsNight.accent
         }
         Column {
             anchors.centerIn: parent
