@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material.impl
 import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 import Velmora.Components
@@ -93,7 +94,17 @@ Popup {
             Item { width: 1; height: 4 }
             Text { textFormat: Text.PlainText; width: parent.width; text: hint; wrapMode: Text.Wrap; font.pixelSize: 12; lineHeightMode: Text.FixedHeight; lineHeight: AppTheme.lineStep(font, 1.35); color: AppColors.textMuted }
         }
-        TapHandler { onTapped: parent.tapped() }
+        // A tap answers with an ink ripple inside the tile's rounded card.
+        Ripple {
+            anchors.fill: parent
+            clip: true
+            clipRadius: 20
+            anchor: tilePress
+            pressed: tilePress.pressed
+            active: tilePress.pressed
+            color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.1)
+        }
+        MouseArea { id: tilePress; anchors.fill: parent; onClicked: tileRoot.tapped() }
         Accessible.role: Accessible.Button
         Accessible.name: title
         Accessible.description: hint
@@ -243,9 +254,21 @@ Popup {
                             AppIcon { name: modelData[0]; size: 16; color: AppColors.textSecondary; anchors.verticalCenter: parent.verticalCenter }
                             Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr(modelData[1]); font: AppTheme.font(AppTheme.sansFamily, 12.5); color: AppColors.text; anchors.verticalCenter: parent.verticalCenter }
                         }
+                        // A press ripples inside the chip's stadium, as an outlined button's does.
+                        Ripple {
+                            anchors.fill: parent
+                            clip: true
+                            clipRadius: 18
+                            anchor: chipPress
+                            pressed: chipPress.pressed
+                            active: chipPress.pressed
+                            color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.1)
+                        }
                         // Each opens its free catalogue in place of the panel.
-                        TapHandler {
-                            onTapped: {
+                        MouseArea {
+                            id: chipPress
+                            anchors.fill: parent
+                            onClicked: {
                                 const route = modelData[2]
                                 panel.close()
                                 Navigation.push(route)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material.impl
 import Velmora.Theme
 import Velmora.Components
 import Velmora.L10n
@@ -148,7 +149,16 @@ Item {
             color: cta.outlined ? "transparent" : AppColors.accent
             border.width: cta.outlined ? 1 : 0
             border.color: AppColors.border
-            opacity: cta.pressed ? 0.85 : 1
+        }
+        // A touch ripple inside the button's rounded corners.
+        Ripple {
+            anchors.fill: parent
+            clip: true
+            clipRadius: 14
+            anchor: cta
+            pressed: cta.pressed
+            active: cta.down
+            color: cta.outlined ? Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.1) : Qt.rgba(0.1, 0.09, 0.08, 0.14)
         }
         contentItem: Item {
             Row {

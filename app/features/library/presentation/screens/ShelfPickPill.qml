@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material.impl
 import Velmora.Theme
 import Velmora.Components
 import VelmoraComponentsImpl
@@ -42,13 +43,15 @@ AbstractButton {
             }
         }
     }
-    // The press ripple.
-    Rectangle {
+    // The press ripple, inside the pill's rounded ends.
+    Ripple {
         anchors.fill: parent
-        radius: 24 * pill.s
-        color: pill.ink
-        opacity: pill.pressed ? 0.12 : 0
-        Behavior on opacity { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 120 } }
+        clip: true
+        clipRadius: 24 * pill.s
+        anchor: pill
+        pressed: pill.pressed
+        active: pill.down
+        color: Qt.rgba(pill.ink.r, pill.ink.g, pill.ink.b, 0.12)
     }
     Accessible.role: Accessible.Button
     Accessible.name: label

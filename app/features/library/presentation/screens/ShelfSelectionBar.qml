@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material.impl
 import Velmora.Theme
 import Velmora.Components
 
@@ -40,6 +41,8 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: bar.bottomMargin - 24 * (1 - bar.opacity)
         radius: 30
+        // Raised: the deeper shadow of a surface floating over the shelf.
+        elevated: true
         // The soundscape's pill stands above the actions where the two would meet.
         FloatingClearanceArea {}
         Row {
@@ -74,8 +77,18 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
+                    // A press answers with an ink ripple rounded like the bar's ends.
+                    Ripple {
+                        anchors.fill: parent
+                        clip: true
+                        clipRadius: 30
+                        anchor: press
+                        pressed: press.pressed
+                        active: press.pressed
+                        color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.1)
+                    }
                     // The press is the bar's alone: a handler would also let it reach the card under the bar.
-                    MouseArea { anchors.fill: parent; onClicked: bar.triggered(index) }
+                    MouseArea { id: press; anchors.fill: parent; onClicked: bar.triggered(index) }
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.label
                 }
