@@ -161,6 +161,17 @@ TEST(ReaderScreenView, RendersEveryStateWithoutWarnings)
                     }));
                     if (icon)
                         EXPECT_EQ(icon->property("name").toString(), QStringLiteral("open_in_browser"));
+                    // A short error stands in the middle of the page: past the 80 above and 40 below, the room
+                    // left over is shared equally.
+                    QQuickItem *column = findItemByName(window.contentItem(), QStringLiteral("chapterErrorColumn"));
+                    ASSERT_TRUE(column);
+                    QQuickItem *pane = column->parentItem() ? column->parentItem()->parentItem() : nullptr;
+                    ASSERT_TRUE(pane);
+                    if (column->height() + 120 < pane->height()) {
+                        const double above = column->y() - 80;
+                        const double below = pane->height() - 40 - (column->y() + column->height());
+                        EXPECT_NEAR(above, below, 1.0) << name.toStdString();
+                    }
                     // The top bar names the chapter that failed, as the headline does.
                     QStringList captions;
                     std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {

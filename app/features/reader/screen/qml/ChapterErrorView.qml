@@ -16,12 +16,15 @@ Rectangle {
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
     Flickable {
+        id: pane
         anchors.fill: parent
         contentHeight: column.implicitHeight + 120
         clip: true
+        // Centred in the page when it fits (80 above and 40 below kept), scrolling from the top when it does not.
         Column {
             id: column
-            x: 28; y: 80
+            objectName: "chapterErrorColumn"
+            x: 28; y: 80 + Math.max(0, (pane.height - column.implicitHeight - 120) / 2)
             width: Math.min(view.width - 56, 520)
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 10
