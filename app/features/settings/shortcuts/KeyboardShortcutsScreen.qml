@@ -51,6 +51,8 @@ FloatingSubpageScaffold {
                 TextField {
                     Layout.fillWidth: true
                     placeholderText: AppLocalizations.of.tr("settingsShortcutsFilter")
+                    background: FilledFieldBackground {}
+                    rightPadding: 12
                     leftPadding: 36
                     onTextChanged: editor.query = text
                     AppIcon {
