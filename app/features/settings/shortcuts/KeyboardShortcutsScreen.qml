@@ -49,6 +49,7 @@ FloatingSubpageScaffold {
                     text: AppLocalizations.of.tr("settingsShortcutsIntro", editor.showShortcutsLabel)
                 }
                 TextField {
+                    objectName: "shortcutFilter"
                     Layout.fillWidth: true
                     placeholderText: AppLocalizations.of.tr("settingsShortcutsFilter")
                     background: FilledFieldBackground {}
