@@ -26,6 +26,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/library.h"
 #include "support/message_collector.h"
+#include "support/quick_items.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
 #include "support/wait_until.h"
@@ -774,6 +775,11 @@ TEST_F(ServerScreenShots, ButtonsAndDialogsReadAsTheCatalogueWritesThem)
             EXPECT_EQ(buttons.size(), 2) << dialogName;
             for (QObject *button : buttons)
                 EXPECT_EQ(capitalsOf(button), QFont::MixedCase) << dialogName << " " << button->property("text").toString().toStdString();
+            if (QStringLiteral("renameDialog") == QLatin1String(dialogName)) {
+                auto *field = qobject_cast<QQuickItem *>(findNamed(s.page, "renameField"));
+                ASSERT_TRUE(field);
+                EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the rename field is a filled field";
+            }
             QMetaObject::invokeMethod(dialog, "close");
             ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
         }

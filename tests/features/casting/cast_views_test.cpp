@@ -20,6 +20,7 @@
 #include "support/fake_clock.h"
 #include "support/find_named.h"
 #include "support/message_collector.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
 #include "support/temp_data_dir.h"
@@ -451,6 +452,7 @@ TEST_F(CastViews, SheetsOpenedFromARowOutliveTheListAndEachOther)
     findNamed(window, "castActionsSheet")->setProperty("editing", true);
     QObject *field = findNamed(window, "castRenameField");
     ASSERT_TRUE(field);
+    EXPECT_EQ(unfilledFieldReason(qobject_cast<QQuickItem *>(field)).toStdString(), "") << "the name field is a filled field";
     field->setProperty("text", QStringLiteral("  Mei Lin "));
     QMetaObject::invokeMethod(field, "accepted");
     ASSERT_TRUE(waitUntil([&] { return cast->rows().size() == 2 && cast->rows()[0].toMap().value("name").toString() == u"Mei Lin"; }));

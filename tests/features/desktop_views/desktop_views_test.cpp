@@ -452,6 +452,10 @@ TEST(DesktopViews, EachShortcutRowIsAStopAndRecordingKeepsTheKeys)
     AppRouter::instance().go(QStringLiteral("/settings/shortcuts"));
     ShortcutEditor *editor = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editor = findObject<ShortcutEditor>(window.contentItem())); }));
+    if (QQuickItem *filter = findItemByName(window.contentItem(), QStringLiteral("shortcutFilter")))
+        EXPECT_EQ(unfilledFieldReason(filter).toStdString(), "") << "the filter field is a filled field";
+    else
+        ADD_FAILURE() << "no filter field";
     const QString find = QStringLiteral("reader.find_in_book");
     const auto add = [&](const QString &id) {
         return qobject_cast<QQuickItem *>(findNamed(window.contentItem(), QStringLiteral("shortcut-add-") + id));

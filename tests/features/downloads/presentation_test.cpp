@@ -5,6 +5,7 @@
 #include "features/downloads/data/download_seams.h"
 #include "features/downloads/data/epub_export_notifier.h"
 #include "features/downloads/presentation/downloads_presentation.h"
+#include "support/quick_items.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 #include "shared/components/app_notices.h"
@@ -510,6 +511,12 @@ TEST_F(DownloadSheetsQml, TheExportSheetOffersToDownloadWhatIsMissing)
     EXPECT_EQ(more->property("text").toString(), "Download chapters first");
     sheet->setProperty("downloadedCount", 5);
     EXPECT_FALSE(more->property("visible").toBool());
+    // The custom range's two number fields are filled fields, not bare lines.
+    for (const char *name : {"epubExportFrom", "epubExportTo"}) {
+        auto *field = root->findChild<QQuickItem *>(name);
+        ASSERT_TRUE(field) << name;
+        EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << name;
+    }
 }
 
 // A running job's time line: estimating until a remaining time is known, the rate beside it once known.

@@ -446,6 +446,9 @@ TEST_F(FeedbackViews, AnEmptyListAndAThreadWithoutMessagesSaySo)
     auto *messages = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackMessages"));
     ASSERT_TRUE(waitFor([&] { return messages->isVisible(); }));
     EXPECT_TRUE(shown("feedbackThreadEmpty"));
+    auto *reply = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackReplyField"));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(unfilledFieldReason(reply).toStdString(), "") << "the reply field is a filled field";
     FeedbackMessage team;
     team.id = "m1";
     team.authorRole = "admin";

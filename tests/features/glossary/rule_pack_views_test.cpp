@@ -29,6 +29,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QPointer>
+#include <vector>
 #include <QTest>
 
 namespace {
@@ -266,6 +267,30 @@ TEST_F(RulePackViews, TheRuleEditorDropsLineBreaksFromItsFields)
         ASSERT_TRUE(field) << name;
         field->setProperty("text", QStringLiteral("Ye\nFan\r\n of\r the sea"));
         EXPECT_EQ(field->property("text").toString(), QStringLiteral("YeFan of the sea")) << name;
+    }
+}
+
+// Every text field of the term-rule sheets is a filled field of the theme, not a bare line under the text.
+TEST_F(RulePackViews, TheTermRuleSheetsFieldsAreFilled)
+{
+    storeNumberedRules(5);
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    const struct {
+        const char *opener;
+        std::vector<const char *> fields;
+    } sheets[] = {
+        {"openList", {"termRuleSearch"}},
+        {"openEditor", {"termRuleFind", "termRuleReplace", "termRuleNote"}},
+        {"openImport", {"rulePackPaste"}},
+    };
+    for (const auto &sheet : sheets) {
+        QMetaObject::invokeMethod(window, sheet.opener);
+        for (const char *name : sheet.fields) {
+            QQuickItem *field = waitForShownItem(window, name);
+            ASSERT_TRUE(field) << name;
+            EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << name;
+        }
     }
 }
 

@@ -1394,6 +1394,7 @@ TEST(SettingsViews, TheCodeSheetTakesTypedDigitsAtOnce)
     QQuickItem *field = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (field = findShown(content, QStringLiteral("codeField"))); }));
     ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); })) << "focused when the sheet opens";
+    EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the code field is a filled field";
     QQuickItem *hint = field->findChild<QQuickItem *>(QStringLiteral("codeHint"));
     ASSERT_TRUE(hint);
     EXPECT_TRUE(hint->isVisible()) << "the hint shows in the focused, empty field";

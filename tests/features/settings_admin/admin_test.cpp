@@ -274,6 +274,9 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
         QObject *sheet = object->findChild<QObject *>(QStringLiteral("sheet"));
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(sheet->property("opened").toBool());
+        QQuickItem *add = findItemByName(window.contentItem(), QStringLiteral("serverAddField"));
+        ASSERT_TRUE(add);
+        EXPECT_EQ(unfilledFieldReason(add).toStdString(), "") << "the new address field is a filled field";
         QTest::keyClick(&window, Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
     }
@@ -374,6 +377,7 @@ TEST(AdminScreens, EndpointPageShowsOnlyItsOverrideControlsBehindItsGate)
         ASSERT_TRUE(adminOnly && field);
         EXPECT_EQ(adminOnly->isVisible(), !admin);
         EXPECT_EQ(field->isVisible(), admin);
+        EXPECT_EQ(unfilledFieldReason(field).toStdString(), "") << "the address field is a filled field";
         EXPECT_EQ(object->findChild<QObject *>(QStringLiteral("serverSwitcherEntry")), nullptr);
         EXPECT_EQ(object->findChild<QObject *>(QStringLiteral("serverSwitcherSheet")), nullptr);
         for (auto *item : object->findChildren<QQuickItem *>())

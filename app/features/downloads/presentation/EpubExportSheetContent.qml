@@ -120,9 +120,27 @@ ColumnLayout {
             visible: content.custom
             Layout.fillWidth: true
             Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("epubExportFrom") }
-            TextField { id: fromField; Layout.fillWidth: true; text: String(content.firstDownloaded); validator: IntValidator { bottom: 1 } }
+            TextField {
+                id: fromField
+                objectName: "epubExportFrom"
+                Layout.fillWidth: true
+                background: FilledFieldBackground {}
+                leftPadding: 12
+                rightPadding: 12
+                text: String(content.firstDownloaded)
+                validator: IntValidator { bottom: 1 }
+            }
             Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("epubExportTo") }
-            TextField { id: toField; Layout.fillWidth: true; text: String(content.lastDownloaded); validator: IntValidator { bottom: 1 } }
+            TextField {
+                id: toField
+                objectName: "epubExportTo"
+                Layout.fillWidth: true
+                background: FilledFieldBackground {}
+                leftPadding: 12
+                rightPadding: 12
+                text: String(content.lastDownloaded)
+                validator: IntValidator { bottom: 1 }
+            }
         }
         Text {
             textFormat: Text.PlainText

@@ -81,6 +81,9 @@ AdaptiveSheet {
             TextField {
                 id: codeField
                 objectName: "codeField"
+                background: FilledFieldBackground {}
+                leftPadding: 12
+                rightPadding: 12
                 width: content.width - 48
                 horizontalAlignment: Text.AlignHCenter
                 font.family: AppTheme.monoFamily

@@ -89,6 +89,9 @@ FloatingSubpageScaffold {
                 TextField {
                     id: field
                     objectName: "overrideField"
+                    background: FilledFieldBackground {}
+                    leftPadding: 12
+                    rightPadding: 12
                     width: parent.width
                     text: admin.overrideUrl
                     placeholderText: admin.exampleUrl

@@ -223,6 +223,10 @@ Popup {
                 spacing: 8
                 TextField {
                     id: addField
+                    objectName: "serverAddField"
+                    background: FilledFieldBackground {}
+                    leftPadding: 12
+                    rightPadding: 12
                     width: parent.width - addButton.width - 8
                     enabled: switcher.loaded && !switcher.busy
                     placeholderText: switcher.exampleUrl

@@ -49,8 +49,11 @@ FloatingSubpageScaffold {
                     text: AppLocalizations.of.tr("settingsShortcutsIntro", editor.showShortcutsLabel)
                 }
                 TextField {
+                    objectName: "shortcutFilter"
                     Layout.fillWidth: true
                     placeholderText: AppLocalizations.of.tr("settingsShortcutsFilter")
+                    background: FilledFieldBackground {}
+                    rightPadding: 12
                     leftPadding: 36
                     onTextChanged: editor.query = text
                     AppIcon {

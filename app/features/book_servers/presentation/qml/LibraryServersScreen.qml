@@ -204,6 +204,9 @@ FloatingSubpageScaffold {
         TextField {
             id: renameField
             objectName: "renameField"
+            background: FilledFieldBackground {}
+            leftPadding: 12
+            rightPadding: 12
             width: parent.width
             onAccepted: renameDialog.accept()
         }

@@ -431,6 +431,9 @@ FloatingSubpageScaffold {
                 TextArea {
                     id: reply
                     objectName: "feedbackReplyField"
+                    background: FilledFieldBackground {}
+                    leftPadding: 12
+                    rightPadding: 12
                     placeholderText: AppLocalizations.of.tr("feedbackReplyHint")
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText

@@ -118,6 +118,9 @@ Item {
                     textFormat: TextEdit.PlainText
                     id: paste
                     objectName: "rulePackPaste"
+                    background: FilledFieldBackground {}
+                    leftPadding: 12
+                    rightPadding: 12
                     placeholderText: AppLocalizations.of.tr("rulePackPasteHint")
                     font.family: "monospace"
                     font.pixelSize: 13

@@ -43,6 +43,9 @@ ColumnLayout {
         font.pixelSize: 11
     }
     component RuleField: TextField {
+        background: FilledFieldBackground {}
+        leftPadding: 12
+        rightPadding: 12
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         font.family: AppTheme.monoFamily
         color: AppColors.text

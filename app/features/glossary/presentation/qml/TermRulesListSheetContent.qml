@@ -100,6 +100,7 @@ ColumnLayout {
     TextField {
         id: ruleSearch
         objectName: "termRuleSearch"
+        background: FilledFieldBackground {}
         visible: rules.searchShown
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         placeholderText: AppLocalizations.of.tr("readerTermSearchRules")

@@ -138,6 +138,9 @@ Item {
                 TextField {
                     id: nameField
                     objectName: "castRenameField"
+                    background: FilledFieldBackground {}
+                    leftPadding: 12
+                    rightPadding: 12
                     visible: sheet.editing
                     width: parent.width
                     placeholderText: AppLocalizations.of.tr("characterNoteNameHint")
