@@ -4,7 +4,8 @@ import Velmora.Theme
 // The background of a filled text field, as the app theme's input look gives it: the raised surface behind the
 // text, a hairline edge with rounded corners that turns to the accent while the field has the keyboard. Set it as
 // a TextField's or TextArea's `background` (the field is then its parent); a field with its own look passes another
-// `fillColor`.
+// `fillColor`. The field sets equal top and bottom paddings (12) so its text sits in the middle: the style's 8 above
+// and 16 below are made for its underline.
 Rectangle {
     id: box
     property color fillColor: AppColors.surfaceRaised

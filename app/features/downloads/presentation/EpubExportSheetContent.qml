@@ -125,6 +125,8 @@ ColumnLayout {
                 objectName: "epubExportFrom"
                 Layout.fillWidth: true
                 background: FilledFieldBackground {}
+                topPadding: 12
+                bottomPadding: 12
                 leftPadding: 12
                 rightPadding: 12
                 text: String(content.firstDownloaded)
@@ -136,6 +138,8 @@ ColumnLayout {
                 objectName: "epubExportTo"
                 Layout.fillWidth: true
                 background: FilledFieldBackground {}
+                topPadding: 12
+                bottomPadding: 12
                 leftPadding: 12
                 rightPadding: 12
                 text: String(content.lastDownloaded)

@@ -82,6 +82,8 @@ AdaptiveSheet {
                 id: codeField
                 objectName: "codeField"
                 background: FilledFieldBackground {}
+                topPadding: 12
+                bottomPadding: 12
                 leftPadding: 12
                 rightPadding: 12
                 width: content.width - 48

@@ -90,6 +90,8 @@ FloatingSubpageScaffold {
                     id: field
                     objectName: "overrideField"
                     background: FilledFieldBackground {}
+                    topPadding: 12
+                    bottomPadding: 12
                     leftPadding: 12
                     rightPadding: 12
                     width: parent.width

@@ -225,6 +225,8 @@ Popup {
                     id: addField
                     objectName: "serverAddField"
                     background: FilledFieldBackground {}
+                    topPadding: 12
+                    bottomPadding: 12
                     leftPadding: 12
                     rightPadding: 12
                     width: parent.width - addButton.width - 8

@@ -53,6 +53,8 @@ FloatingSubpageScaffold {
                     Layout.fillWidth: true
                     placeholderText: AppLocalizations.of.tr("settingsShortcutsFilter")
                     background: FilledFieldBackground {}
+                    topPadding: 12
+                    bottomPadding: 12
                     rightPadding: 12
                     leftPadding: 36
                     onTextChanged: editor.query = text

@@ -242,6 +242,8 @@ Rectangle {
                 id: linkField
                 objectName: "importLinkField"
                 background: FilledFieldBackground {}
+                topPadding: 12
+                bottomPadding: 12
                 leftPadding: 12
                 width: parent.width
                 placeholderText: "https://…"

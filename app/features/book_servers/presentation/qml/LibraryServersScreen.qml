@@ -205,6 +205,8 @@ FloatingSubpageScaffold {
             id: renameField
             objectName: "renameField"
             background: FilledFieldBackground {}
+            topPadding: 12
+            bottomPadding: 12
             leftPadding: 12
             rightPadding: 12
             width: parent.width

@@ -432,6 +432,8 @@ FloatingSubpageScaffold {
                     id: reply
                     objectName: "feedbackReplyField"
                     background: FilledFieldBackground {}
+                    topPadding: 12
+                    bottomPadding: 12
                     leftPadding: 12
                     rightPadding: 12
                     placeholderText: AppLocalizations.of.tr("feedbackReplyHint")

@@ -104,6 +104,8 @@ Item {
                         id: message
                         objectName: "feedbackMessage"
                         background: FilledFieldBackground {}
+                        topPadding: 12
+                        bottomPadding: 12
                         leftPadding: 12
                         rightPadding: 12
                         placeholderText: AppLocalizations.of.tr(form.hintKey)
@@ -128,6 +130,8 @@ Item {
                     id: contact
                     objectName: "feedbackContact"
                     background: FilledFieldBackground {}
+                    topPadding: 12
+                    bottomPadding: 12
                     leftPadding: 12
                     rightPadding: 12
                     Layout.fillWidth: true

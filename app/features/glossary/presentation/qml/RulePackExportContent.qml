@@ -52,6 +52,8 @@ Item {
             id: nameField
             objectName: "rulePackName"
             background: FilledFieldBackground {}
+            topPadding: 12
+            bottomPadding: 12
             leftPadding: 12
             rightPadding: 12
             Layout.fillWidth: true

@@ -119,6 +119,8 @@ Item {
                     id: paste
                     objectName: "rulePackPaste"
                     background: FilledFieldBackground {}
+                    topPadding: 12
+                    bottomPadding: 12
                     leftPadding: 12
                     rightPadding: 12
                     placeholderText: AppLocalizations.of.tr("rulePackPasteHint")

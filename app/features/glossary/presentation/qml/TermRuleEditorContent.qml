@@ -44,6 +44,8 @@ ColumnLayout {
     }
     component RuleField: TextField {
         background: FilledFieldBackground {}
+        topPadding: 12
+        bottomPadding: 12
         leftPadding: 12
         rightPadding: 12
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true

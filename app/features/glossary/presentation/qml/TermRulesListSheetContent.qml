@@ -101,6 +101,8 @@ ColumnLayout {
         id: ruleSearch
         objectName: "termRuleSearch"
         background: FilledFieldBackground {}
+        topPadding: 12
+        bottomPadding: 12
         visible: rules.searchShown
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         placeholderText: AppLocalizations.of.tr("readerTermSearchRules")

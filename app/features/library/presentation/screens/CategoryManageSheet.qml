@@ -101,6 +101,8 @@ AdaptiveSheet {
                             color: AppColors.text
                             placeholderTextColor: AppColors.textMuted
                             background: FilledFieldBackground {}
+                            topPadding: 12
+                            bottomPadding: 12
                             leftPadding: 12
                             rightPadding: 12
                             onAccepted: popup.create(newName, sheetBody)
@@ -384,6 +386,8 @@ AdaptiveSheet {
                 width: parent.width
                 placeholderText: AppLocalizations.of.tr("libraryCategoryNameHint")
                 background: FilledFieldBackground {}
+                topPadding: 12
+                bottomPadding: 12
                 leftPadding: 12
                 rightPadding: 12
                 onAccepted: renameDialog.submit()

@@ -99,6 +99,8 @@ Item {
                 id: field
                 objectName: "noteField"
                 background: FilledFieldBackground {}
+                topPadding: 12
+                bottomPadding: 12
                 leftPadding: 12
                 rightPadding: 12
                 wrapMode: TextEdit.Wrap

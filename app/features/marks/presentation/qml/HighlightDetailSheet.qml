@@ -184,6 +184,8 @@ Item {
                     id: field
                     objectName: "detailNoteField"
                     background: FilledFieldBackground {}
+                    topPadding: 12
+                    bottomPadding: 12
                     leftPadding: 12
                     rightPadding: 12
                     wrapMode: TextEdit.Wrap

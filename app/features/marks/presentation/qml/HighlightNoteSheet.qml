@@ -52,6 +52,8 @@ Item {
                 id: field
                 objectName: "highlightNoteField"
                 background: FilledFieldBackground {}
+                topPadding: 12
+                bottomPadding: 12
                 leftPadding: 12
                 rightPadding: 12
                 wrapMode: TextEdit.Wrap

@@ -43,6 +43,8 @@ Dialog {
             objectName: "bookmarkNameField"
             Layout.fillWidth: true
             background: FilledFieldBackground {}
+            topPadding: 12
+            bottomPadding: 12
             leftPadding: 12
             rightPadding: 12
             maximumLength: 100

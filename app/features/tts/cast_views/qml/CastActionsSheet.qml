@@ -139,6 +139,8 @@ Item {
                     id: nameField
                     objectName: "castRenameField"
                     background: FilledFieldBackground {}
+                    topPadding: 12
+                    bottomPadding: 12
                     leftPadding: 12
                     rightPadding: 12
                     visible: sheet.editing
