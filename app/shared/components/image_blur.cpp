@@ -1,5 +1,6 @@
 #include "shared/components/image_blur.h"
 
+#include <QPainter>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -36,4 +37,27 @@ void blurImage(QImage &image, double sigma)
             std::swap(image, tmp);
         }
     }
+}
+
+double devicePixelsPerUnit(const QPainter &painter)
+{
+    return std::sqrt(std::abs(painter.combinedTransform().determinant()));
+}
+
+QImage blurredPiece(const QRectF &area, double pixelsPerUnit, double sigma,
+                    const std::function<void(QPainter &)> &draw)
+{
+    const int pw = std::max(1, int(std::ceil(area.width() * pixelsPerUnit)));
+    const int ph = std::max(1, int(std::ceil(area.height() * pixelsPerUnit)));
+    QImage piece(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    piece.fill(Qt::transparent);
+    {
+        QPainter g(&piece);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.scale(pw / area.width(), ph / area.height());
+        g.translate(-area.topLeft());
+        draw(g);
+    }
+    blurImage(piece, sigma * pw / area.width());
+    return piece;
 }

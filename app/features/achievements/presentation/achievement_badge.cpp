@@ -92,21 +92,10 @@ void softShadow(QPainter &p, const QPainterPath &shape, QColor colour, double si
 {
     if (colour.alpha() == 0)
         return;
-    const double scale = std::sqrt(std::abs(p.combinedTransform().determinant()));
+    const double scale = devicePixelsPerUnit(p);
     const QRectF area = shape.boundingRect().adjusted(-3 * sigma, -3 * sigma, 3 * sigma, 3 * sigma);
-    const int pw = std::max(1, int(std::ceil(area.width() * scale)));
-    const int ph = std::max(1, int(std::ceil(area.height() * scale)));
     if (piece.image.isNull() || piece.area != area || piece.scale != scale || piece.colour != colour.rgba()) {
-        QImage image(pw, ph, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter g(&image);
-            g.setRenderHint(QPainter::Antialiasing);
-            g.scale(pw / area.width(), ph / area.height());
-            g.translate(-area.topLeft());
-            g.fillPath(shape, colour);
-        }
-        blurImage(image, sigma * pw / area.width());
+        const QImage image = blurredPiece(area, scale, sigma, [&](QPainter &g) { g.fillPath(shape, colour); });
         piece = BadgeShadowPiece{area, scale, colour.rgba(), image};
     }
     p.drawImage(area, piece.image);

@@ -133,22 +133,13 @@ void CosmeticFramePainter::_aurora()
         } else {
             // The soft veil: the stroke drawn apart at the canvas's own pixel size and blurred by a normal blur of
             // sigma 3 units, then laid on the canvas. The piece reaches three sigmas past the stroke on every side.
-            const double scale = std::sqrt(std::abs(_c->combinedTransform().determinant()));
             const double reach = 48 + 4.5 + 9;
             const QRectF area(50 - reach, 50 - reach, 2 * reach, 2 * reach);
-            const int px = std::max(1, static_cast<int>(std::ceil(area.width() * scale)));
-            QImage piece(px, px, QImage::Format_ARGB32_Premultiplied);
-            piece.fill(Qt::transparent);
-            {
-                QPainter veilPainter(&piece);
-                veilPainter.setRenderHint(QPainter::Antialiasing);
-                veilPainter.scale(px / area.width(), px / area.height());
-                veilPainter.translate(-area.topLeft());
-                veilPainter.setPen(QPen(QBrush(sweepGradient(QPointF(50, 50), veil, {}, turn)), 9));
-                veilPainter.setBrush(Qt::NoBrush);
-                veilPainter.drawEllipse(QPointF(50, 50), 48, 48);
-            }
-            blurImage(piece, 3 * px / area.width());
+            const QImage piece = blurredPiece(area, devicePixelsPerUnit(*_c), 3, [&](QPainter &g) {
+                g.setPen(QPen(QBrush(sweepGradient(QPointF(50, 50), veil, {}, turn)), 9));
+                g.setBrush(Qt::NoBrush);
+                g.drawEllipse(QPointF(50, 50), 48, 48);
+            });
             _c->drawImage(area, piece);
         }
     }

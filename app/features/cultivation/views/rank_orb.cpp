@@ -372,25 +372,16 @@ void BlurredStrokeCache::paint(QPainter *p, QPointF c, double radius, double str
     // The piece reaches three sigmas past the stroke on every side.
     const double reach = radius + stroke / 2 + 3 * sigma;
     const QRectF area(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach);
-    const double scale = std::sqrt(std::abs(p->combinedTransform().determinant()));
-    const int px = std::max(1, int(std::ceil(area.width() * scale)));
-    const Key wanted{radius, stroke, sigma, start16, span16, color.rgba(), int(cap), px};
+    const double scale = devicePixelsPerUnit(*p);
+    const Key wanted{radius, stroke, sigma, start16, span16, color.rgba(), int(cap), scale};
     if (image.isNull() || !(key == wanted)) {
-        QImage piece(px, px, QImage::Format_ARGB32_Premultiplied);
-        piece.fill(Qt::transparent);
-        {
-            QPainter g(&piece);
-            g.setRenderHint(QPainter::Antialiasing);
-            g.scale(px / area.width(), px / area.height());
-            g.translate(reach, reach);
+        image = blurredPiece(area, scale, sigma, [&](QPainter &g) {
             QPen pen(color, stroke);
             pen.setCapStyle(cap);
             g.setPen(pen);
             g.setBrush(Qt::NoBrush);
-            g.drawArc(QRectF(-radius, -radius, 2 * radius, 2 * radius), start16, span16);
-        }
-        blurImage(piece, sigma * px / area.width());
-        image = piece;
+            g.drawArc(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), start16, span16);
+        });
         key = wanted;
     }
     const double before = p->opacity();

@@ -89,7 +89,8 @@ struct BlurredStrokeCache {
         double radius = 0, stroke = 0, sigma = 0;
         int start16 = 0, span16 = 0;
         QRgb color = 0;
-        int cap = 0, pixels = 0;
+        int cap = 0;
+        double scale = 0;
         bool operator==(const Key &) const = default;
     };
     // The arc of `radius` around `c` from `start16` over `span16` (sixteenths of a degree, Qt's arc units).
