@@ -871,7 +871,7 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
 // What a user does: import a book file, then open it at "/book/<key>"; the reader shows its first section.
 // The return chip stands above the search's hit bar, never under it; the hit bar gives way to speech of this
 // novel and the chips come down in its place.
-TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
+TEST(ReaderScreenView, TheReturnChipStandsBeforeTheHitBarWhichGivesWayToSpeech)
 {
     ReaderScreenStage stage;
     auto &[data, scope, engine, component, speech, lock] = stage;
@@ -893,6 +893,19 @@ TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
     const auto chipBottom = [&] { return chip ? chip->mapToScene(QPointF(0, chip->height())).y() : qInf(); };
     const auto barTop = [&] { return bar->mapToScene(QPointF(0, 0)).y(); };
     EXPECT_TRUE(waitUntil([&] { return chipBottom() <= barTop(); })) << chipBottom() << " over " << barTop();
+
+    // A match low on the page sends the column to the top of the screen, in the same order: the chip first,
+    // the hit bar under it.
+    w.controller->navigation()->markSearchHit(2, 10, 14);
+    w.controller->navigation()->onSearchMatchShown(QRectF(40, w.window.height() - 60, 80, 20));
+    const auto chipTop = [&] { return chip ? chip->mapToScene(QPointF(0, 0)).y() : qInf(); };
+    QQuickItem *screenItem = findItemByName(w.window.contentItem(), QStringLiteral("readerScreen"));
+    ASSERT_NE(screenItem, nullptr);
+    const auto topLimit = [&] { return screenItem->property("chipsTopLimit").toReal(); };
+    EXPECT_TRUE(waitUntil([&] { return qAbs(chipTop() - topLimit()) < 1; })) << chipTop() << " for " << topLimit();
+    EXPECT_TRUE(waitUntil([&] { return qAbs(barTop() - (chipBottom() + 10)) < 1; })) << barTop() << " under " << chipBottom();
+    w.controller->navigation()->clearSearchMark();
+    EXPECT_TRUE(waitUntil([&] { return barTop() > w.window.height() / 2; }));
 
     speech.setState({ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0});
     EXPECT_TRUE(waitUntil([&] { return !shownOnScreen(bar); }));

@@ -303,18 +303,21 @@ FocusScope {
     }
 
     Loader {
+        id: chipsSlot
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         opacity: screen.covered ? 0 : 1
         active: screen.controller.places.remoteChipText.length > 0 || screen.controller.places.returnChipText.length > 0
+        // The chips and the hit bar are one column, the chips first: at the bottom the chips stand above the hit
+        // bar, at the top the hit bar follows them.
+        readonly property real columnHeight: item !== null ? item.columnHeight : 0
         sourceComponent: ReaderChips {
             controller: screen.controller
-            // Stacked above the hit bar when it shows, never under it; at the top, below it.
             bottomLimit: (screen.controller.bars.shown ? bottomBar.height : 0)
                          + (hitBarSlot.shown ? hitBarSlot.item.height + 10 : 0)
             atTop: screen.chipsAtTop
-            topLimit: screen.chipsTopLimit + (hitBarSlot.shown ? hitBarSlot.item.height + 10 : 0)
+            topLimit: screen.chipsTopLimit
         }
     }
 
@@ -341,7 +344,7 @@ FocusScope {
         readonly property bool shown: visible && item !== null && item.visible && item.height > 0
         width: Math.min(480, screen.width - 32)
         x: (screen.width - width) / 2
-        y: screen.chipsAtTop ? screen.chipsTopLimit
+        y: screen.chipsAtTop ? screen.chipsTopLimit + (chipsSlot.columnHeight > 0 ? chipsSlot.columnHeight + 10 : 0)
                              : screen.height - height - 16 - (screen.controller.bars.shown ? bottomBar.height : 0)
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         onLoaded: item.controller = screen.controller
