@@ -886,6 +886,12 @@ TEST(ReaderScreenView, TheReturnChipStandsBeforeTheHitBarWhichGivesWayToSpeech)
     ASSERT_TRUE(w.open(component, speech, lock, false));
     QQuickItem *bar = waitForShownItem(&w.window, QStringLiteral("stubHitBar"));
     ASSERT_NE(bar, nullptr);
+    // The listening bar's layer lies over the bottom bar's (it slides over it as the bars go).
+    QQuickItem *speechSlot = findItemByName(w.window.contentItem(), QStringLiteral("speechBarSlot"));
+    QQuickItem *bottomBar = findItemByName(w.window.contentItem(), QStringLiteral("readerBottomBar"));
+    ASSERT_TRUE(speechSlot && bottomBar && speechSlot->parentItem() == bottomBar->parentItem());
+    const QList<QQuickItem *> layers = speechSlot->parentItem()->childItems();
+    EXPECT_GT(layers.indexOf(speechSlot), layers.indexOf(bottomBar));
     w.controller->navigation()->jumpInBook(2, 10);
     // The chip goes by itself after a while: held by a guard.
     QPointer<QQuickItem> chip = waitForShownItem(&w.window, QStringLiteral("returnChip"));

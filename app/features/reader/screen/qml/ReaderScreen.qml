@@ -350,24 +350,6 @@ FocusScope {
         onLoaded: item.controller = screen.controller
     }
 
-    // The speech control bar beside the bottom bar: above it while the bars show, at the very bottom otherwise.
-    Loader {
-        id: speechBarSlot
-        objectName: "speechBarSlot"
-        opacity: screen.covered ? 0 : 1
-        active: ReaderScreenHooks.speechBar.toString().length > 0 && screen.controller.hasChapter
-        source: ReaderScreenHooks.speechBar
-        width: screen.width
-        // Only the bars coming and going move it; it appears in its place, not sliding up under the pointer.
-        property real above: screen.controller.bars.shown ? bottomBar.height : 0
-        Behavior on above { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-        y: screen.height - height - above
-        onLoaded: {
-            item.controller = screen.controller
-            item.maxContentWidth = Qt.binding(() => screen.barContentWidth)
-        }
-        HoverHandler { id: speechBarHover }
-    }
     // The bars stay put while the pointer rests on any of them.
     readonly property bool pointerOverBars: topBarHover.hovered || bottomBarHover.hovered
                                             || (speechBarSlot.item !== null && speechBarHover.hovered)
@@ -418,6 +400,25 @@ FocusScope {
         HoverHandler { id: bottomBarHover; enabled: bottomBar.visible }
     }
 
+    // The speech control bar over the bottom bar's layer: above the bar while the bars show, at the very bottom
+    // otherwise.
+    Loader {
+        id: speechBarSlot
+        objectName: "speechBarSlot"
+        opacity: screen.covered ? 0 : 1
+        active: ReaderScreenHooks.speechBar.toString().length > 0 && screen.controller.hasChapter
+        source: ReaderScreenHooks.speechBar
+        width: screen.width
+        // Only the bars coming and going move it; it appears in its place, not sliding up under the pointer.
+        property real above: screen.controller.bars.shown ? bottomBar.height : 0
+        Behavior on above { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        y: screen.height - height - above
+        onLoaded: {
+            item.controller = screen.controller
+            item.maxContentWidth = Qt.binding(() => screen.barContentWidth)
+        }
+        HoverHandler { id: speechBarHover }
+    }
     // A press that comes while the bars slide in finds them in their place: the slide is cut short before the
     // press is delivered. Else a click on a control that has just come up (the pointer entered an edge zone, a
     // tap on the text showed them) lands where the bar has not yet arrived, on the page beneath: it does not
