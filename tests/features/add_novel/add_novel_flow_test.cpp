@@ -587,13 +587,10 @@ TEST_F(AddNovelTest, SheetFetchesAMissingCoverOnceAfterItsGrace)
     ASSERT_TRUE(waitUntil([&] { return m_byo->uploads == 1; }));
     EXPECT_EQ(m_fetcher->imageUrls, QStringList{"https://site.example/c.jpg"});
 
-    // The same address again: no second grace.
+    // Resolved again, the preview card is a new one: it asks once more (the first upload gave no CDN cover).
     model.resolve("https://site.example/n/k1");
     ASSERT_TRUE(waitUntil([&] { return model.state() == "success"; }));
-    settle();
-    QTest::qWait(150);
-    settleUntil([&] { return m_byo->uploads == 1; });
-    EXPECT_EQ(m_byo->uploads, 1);
+    ASSERT_TRUE(waitUntil([&] { return m_byo->uploads == 2; }));
 
     // A cover whose picture showed within the grace is never fetched from the client.
     m_resolveAnswer = [](const QString &) {
@@ -605,8 +602,43 @@ TEST_F(AddNovelTest, SheetFetchesAMissingCoverOnceAfterItsGrace)
     model.coverAppeared();
     QTest::qWait(150);
     settle();
-    EXPECT_EQ(m_byo->uploads, 1);
-    EXPECT_EQ(m_fetcher->imageUrls, QStringList{"https://site.example/c.jpg"});
+    EXPECT_EQ(m_byo->uploads, 2);
+    EXPECT_EQ(m_fetcher->imageUrls, (QStringList{"https://site.example/c.jpg", "https://site.example/c.jpg"}));
+}
+
+TEST_F(AddNovelTest, TheCoverGraceLastsOnlyWhileThePreviewCardShows)
+{
+    m_resolveAnswer = [](const QString &) {
+        return FakeHttpReply::json(QJsonObject{{"novel_key", "k1"}, {"cover_url", "https://site.example/c.jpg"}});
+    };
+    answerChapters("k1", chapterList(0, 2));
+    AddNovelSheetModel model;
+    model.setCoverGraceMs(60000);
+    model.resolve("https://site.example/n/k1");
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "success"; }));
+    EXPECT_TRUE(model.coverGraceRunning());
+
+    // The same preview updated in place (its chapter list arrived) keeps its address: a picture that showed
+    // stays shown, no new grace.
+    model.coverAppeared();
+    ParseChapterListResponse titles;
+    titles.chapterCount = 2;
+    runTask(notifier().applyParsedChapterList("k1", titles));
+    EXPECT_FALSE(model.coverGraceRunning());
+
+    // A new resolve replaces the card by the skeleton: a grace under way ends with the card.
+    model.resolve("https://site.example/n/k1");
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "success" && model.coverGraceRunning(); }));
+    model.resolve("https://site.example/n/k1");
+    ASSERT_EQ(model.state(), "loading");
+    EXPECT_FALSE(model.coverGraceRunning());
+
+    // Added within the grace: the added view asks for no fetch.
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "success" && model.coverGraceRunning(); }));
+    model.addToLibrary();
+    ASSERT_TRUE(waitUntil([&] { return model.state() == "added"; }));
+    EXPECT_FALSE(model.coverGraceRunning());
+    EXPECT_EQ(m_byo->uploads, 0);
 }
 
 TEST_F(AddNovelTest, OpenNovelFromTheBrowserAlsoClosesTheBrowser)

@@ -9,6 +9,8 @@
 #include "features/add_novel/presentation/add_novel_sheet_model.h"
 #include "features/add_novel/presentation/resolve_notifier.h"
 #include "features/add_novel/presentation/source_picker_model.h"
+#include "features/byo/domain/client_fetch.h"
+#include "core/platform/signal_wait.h"
 #include "l10n/localizations.h"
 #include "shared/components/feedback_sheet_door.h"
 #include "shared/components/ui_switches.h"
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -682,12 +685,85 @@ ApplicationWindow {
         return seen.size() >= 5;
     })) << seen.join(" | ").toStdString();
     EXPECT_EQ(seen, cycle + QStringList{cycle.first()});
+    // A new line cross-fades in over the one it replaces.
+    QQuickItem *previous = findItemByName(window->contentItem(), QStringLiteral("addNovelPreviousStatusLine"));
+    ASSERT_TRUE(previous);
+    EXPECT_TRUE(waitUntil([&] {
+        return text() == cycle.at(1) && previous->property("text").toString() == cycle.first() && previous->opacity() > 0
+               && status->opacity() < 1;
+    }));
+    EXPECT_TRUE(waitUntil([&] { return previous->opacity() == 0 && status->opacity() == 1; }));
     // Shown again after it was hidden: from the first line.
     QQuickItem *skeleton = object->property("skeleton").value<QQuickItem *>();
     ASSERT_TRUE(waitUntil([&] { return text() == cycle.at(1); }));
     skeleton->setVisible(false);
     skeleton->setVisible(true);
     EXPECT_EQ(text(), cycle.first());
+}
+
+namespace {
+// The page check of a site the service cannot read: the visible page never arrives.
+class HangingFetcher : public HtmlFetcher
+{
+public:
+    QCoro::Task<QString> fetchVisible(QString) override
+    {
+        QTimer never;
+        co_await nextSignal(&never, &QTimer::timeout);
+        co_return QString();
+    }
+};
+} // namespace
+
+// The panel builds its content anew for each kind of state: from loading to the page check, the skeleton's
+// status lines start again at the first (the dialog keeps one skeleton across both, and its cycle runs on).
+TEST(AddNovelViews, ThePanelStartsTheStatusLinesAgainForThePageCheck)
+{
+    TempDataDir dataDir;
+    ScopedAppScope scope;
+    // The service answers once the sheet shows its second status line: it asks for the page.
+    FakeApiServer api(1);
+    AppPaths::resetForTests();
+    runTask(DatabaseService::instance().init());
+    startSharedClientAgainst(api, {}, std::chrono::milliseconds(20000));
+    registerThemeQml();
+    registerL10nQml();
+    registerComponentsQml();
+    registerAddNovelQml();
+    scope.scope().set<HtmlFetcher>(std::make_unique<HangingFetcher>());
+    QPointer<QQuickItem> status;
+    const auto line = [&] { return status ? status->property("text").toString() : QString(); };
+    api.on("POST", "/novels/resolve", [&](const FakeHttpRequest &) {
+        EXPECT_TRUE(waitUntil([&] { return line() == "Fetching novel info…"; }));
+        return FakeApiServer::needsClientHtml(QJsonObject{{"code", "needs_client_html"}, {"source_url", "https://site.example/n/k1"}});
+    });
+    for (const bool panel : {true, false}) {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.AddNovel
+ApplicationWindow {
+    width: 420; height: 820
+    property alias body: body
+    AddNovelPanelBody { id: body; width: parent.width; panelLayout: )") + (panel ? "true" : "false") + " } }",
+                          QUrl(QStringLiteral("qrc:/test/Panel.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        auto *window = qobject_cast<QQuickWindow *>(object.get());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+        auto *model = object->property("body").value<QObject *>()->property("model").value<AddNovelSheetModel *>();
+        ASSERT_TRUE(model);
+        status = findItemByName(window->contentItem(), QStringLiteral("addNovelStatusLine"));
+        ASSERT_TRUE(status);
+        model->resolve("https://site.example/n/k1");
+        ASSERT_TRUE(waitUntil([&] { return model->state() == "needsHtml"; }, 20000));
+        EXPECT_EQ(line() == "Connecting to the source…", panel) << panel;
+        model->reset();
+    }
 }
 
 TEST(AddNovelViews, SourcePickerSectionsLightAndDark)

@@ -706,6 +706,23 @@ TEST_F(ProgressFlowTest, ACreditShowsItsGainWhenWantedAndTheRankUpWhenTheReaderI
     EXPECT_TRUE(waitFor([&] { return value("SELECT celebrated_ordinal FROM cultivation_state") == reached.ordinal(); }));
     EXPECT_TRUE(pushed.isEmpty()) << "a level is no rank-up";
 
+    // Away from the front the next level shows no line and no notice, and is celebrated all the same.
+    qint64 y = x + 10;
+    while (Standing::of(y + 10, kConfig).level == Standing::of(y, kConfig).level)
+        y += 10;
+    const Standing away = Standing::of(y + 10, kConfig);
+    ASSERT_EQ(away.rank, 1);
+    gains.clear();
+    notices.clear();
+    model.setShowGain(true);
+    EXPECT_TRUE(waitFor([&] { return model.showGainInReader(); }));
+    model.creditShown(credit(y, y + 10), true, false);
+    EXPECT_TRUE(waitFor([&] { return value("SELECT celebrated_ordinal FROM cultivation_state") == away.ordinal(); }));
+    EXPECT_TRUE(gains.isEmpty());
+    EXPECT_TRUE(notices.isEmpty());
+    model.setShowGain(false);
+    EXPECT_TRUE(waitFor([&] { return !model.showGainInReader(); }));
+
     // A credit that reaches rank 2 shows the rank-up page only while the reader is free (speech not playing).
     setXp(1600);
     model.creditShown(credit(1450, 1600), false);

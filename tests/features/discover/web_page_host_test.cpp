@@ -659,3 +659,37 @@ TEST_F(WebPagesOnScreen, TheChapterPageWarningIsACardInsetFromBothSides)
         WebPageHost::grabWithPages(w->window.get()).save(shotDirectory() + QStringLiteral("/browser_chapter_warning_%1.png").arg(width));
     }
 }
+
+// The bars' icon buttons name themselves: close, back and next page. Between the book-link button and the
+// primary button the bottom bar cross-fades (both are on screen for a moment), and it ends with the new one alone.
+TEST_F(WebPagesOnScreen, TheBarsNameTheirButtonsAndTheActionCrossFades)
+{
+    BrowserBackdrop backdrop(false);
+    auto w = browserScreen(at("books"), 800);
+    ASSERT_TRUE(w->window);
+    SourceBrowserModel *model = browserModelOf(*w);
+    ASSERT_TRUE(model);
+    const auto tipOf = [&](const char *name) {
+        auto *button = w->find<QQuickItem>(name);
+        if (!button)
+            return QString();
+        for (QObject *child : button->children())
+            if (child->inherits("QQuickToolTipAttached"))
+                return child->property("text").toString();
+        return QString();
+    };
+    EXPECT_EQ(tipOf("browserClose"), "Close");
+    EXPECT_EQ(tipOf("browserBack"), "Back");
+    EXPECT_EQ(tipOf("browserForward"), "Next page");
+
+    auto *links = w->find<QQuickItem>("browserBookLinksAction");
+    auto *primary = w->find<QQuickItem>("browserAction");
+    ASSERT_TRUE(links && primary);
+    ASSERT_TRUE(waitUntil([&] { return links->opacity() == 1 && !primary->isVisible(); }));
+    model->submitAddress(at("novel/the-long-road"));
+    EXPECT_TRUE(waitUntil([&] {
+        return links->isVisible() && primary->isVisible() && links->opacity() < 1 && primary->opacity() > 0;
+    }));
+    EXPECT_TRUE(waitUntil([&] { return !links->isVisible() && primary->opacity() == 1; }));
+    EXPECT_EQ(model->action(), "addToLibrary");
+}

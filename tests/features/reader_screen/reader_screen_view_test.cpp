@@ -871,7 +871,7 @@ TEST(ReaderScreenView, JumpsLandOnTheirPlaceInBothModes)
 // What a user does: import a book file, then open it at "/book/<key>"; the reader shows its first section.
 // The return chip stands above the search's hit bar, never under it; the hit bar gives way to speech of this
 // novel and the chips come down in its place.
-TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
+TEST(ReaderScreenView, TheReturnChipStandsBeforeTheHitBarWhichGivesWayToSpeech)
 {
     ReaderScreenStage stage;
     auto &[data, scope, engine, component, speech, lock] = stage;
@@ -886,6 +886,12 @@ TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
     ASSERT_TRUE(w.open(component, speech, lock, false));
     QQuickItem *bar = waitForShownItem(&w.window, QStringLiteral("stubHitBar"));
     ASSERT_NE(bar, nullptr);
+    // The listening bar's layer lies over the bottom bar's (it slides over it as the bars go).
+    QQuickItem *speechSlot = findItemByName(w.window.contentItem(), QStringLiteral("speechBarSlot"));
+    QQuickItem *bottomBar = findItemByName(w.window.contentItem(), QStringLiteral("readerBottomBar"));
+    ASSERT_TRUE(speechSlot && bottomBar && speechSlot->parentItem() == bottomBar->parentItem());
+    const QList<QQuickItem *> layers = speechSlot->parentItem()->childItems();
+    EXPECT_GT(layers.indexOf(speechSlot), layers.indexOf(bottomBar));
     w.controller->navigation()->jumpInBook(2, 10);
     // The chip goes by itself after a while: held by a guard.
     QPointer<QQuickItem> chip = waitForShownItem(&w.window, QStringLiteral("returnChip"));
@@ -893,6 +899,19 @@ TEST(ReaderScreenView, TheReturnChipStandsAboveTheHitBarWhichGivesWayToSpeech)
     const auto chipBottom = [&] { return chip ? chip->mapToScene(QPointF(0, chip->height())).y() : qInf(); };
     const auto barTop = [&] { return bar->mapToScene(QPointF(0, 0)).y(); };
     EXPECT_TRUE(waitUntil([&] { return chipBottom() <= barTop(); })) << chipBottom() << " over " << barTop();
+
+    // A match low on the page sends the column to the top of the screen, in the same order: the chip first,
+    // the hit bar under it.
+    w.controller->navigation()->markSearchHit(2, 10, 14);
+    w.controller->navigation()->onSearchMatchShown(QRectF(40, w.window.height() - 60, 80, 20));
+    const auto chipTop = [&] { return chip ? chip->mapToScene(QPointF(0, 0)).y() : qInf(); };
+    QQuickItem *screenItem = findItemByName(w.window.contentItem(), QStringLiteral("readerScreen"));
+    ASSERT_NE(screenItem, nullptr);
+    const auto topLimit = [&] { return screenItem->property("chipsTopLimit").toReal(); };
+    EXPECT_TRUE(waitUntil([&] { return qAbs(chipTop() - topLimit()) < 1; })) << chipTop() << " for " << topLimit();
+    EXPECT_TRUE(waitUntil([&] { return qAbs(barTop() - (chipBottom() + 10)) < 1; })) << barTop() << " under " << chipBottom();
+    w.controller->navigation()->clearSearchMark();
+    EXPECT_TRUE(waitUntil([&] { return barTop() > w.window.height() / 2; }));
 
     speech.setState({ReaderSpeechState::Status::playing, QStringLiteral("n1"), 2, 0});
     EXPECT_TRUE(waitUntil([&] { return !shownOnScreen(bar); }));

@@ -66,8 +66,9 @@ AddNovelSheetModel::AddNovelSheetModel(QObject *parent) : QObject(parent)
 {
     m_coverGrace.setSingleShot(true);
     m_coverGrace.setInterval(kCoverGraceMs);
+    // The fetch itself decides whether there is anything to do (a preview with a CDN cover or without any).
     connect(&m_coverGrace, &QTimer::timeout, this, [this] {
-        if (m_shown.key.isEmpty() || m_shown.cover.isEmpty() || !m_shown.cdnCover.isEmpty())
+        if (m_coverLoaded || !m_graceArmedFor || m_added)
             return;
         startLogged(ResolveNotifier::instance().fetchCoverFromClientIfMissing(m_shown.cover, m_shown.key, m_shown.page));
     });
@@ -135,20 +136,39 @@ void AddNovelSheetModel::sync()
     if (const auto *success = std::get_if<ResolveSuccess>(&ResolveNotifier::instance().state())) {
         const NovelPreview &p = success->preview;
         m_shown = Shown{p.novelKey(), p.title(), p.author(), p.coverUrl(), p.cdnCoverUrl().value_or(QString()),
-                        p.synopsis().value_or(QString()), p.status(), p.sourceUrl(), int(p.chapterCount())};
+                        p.status(), p.sourceUrl(), int(p.chapterCount())};
         m_added = false;
         m_rewarded = false;
         armCoverGrace();
+    } else {
+        // Loading, failed, idle or added: the preview card is gone, and its grace with it.
+        dropCoverGrace();
     }
     emit changed();
 }
 
 void AddNovelSheetModel::armCoverGrace()
 {
-    if (m_shown.cover.isEmpty() || !m_shown.cdnCover.isEmpty() || m_gracedCovers.contains(m_shown.cover))
+    // The address the card shows: the CDN's copy, else the site's own (empty when there is neither).
+    const QString shown = !m_shown.cdnCover.isEmpty() ? m_shown.cdnCover : m_shown.cover;
+    if (m_graceArmedFor == shown)
         return;
-    m_gracedCovers.insert(m_shown.cover);
+    m_graceArmedFor = shown;
+    m_coverLoaded = false;
     m_coverGrace.start();
+}
+
+void AddNovelSheetModel::dropCoverGrace()
+{
+    m_coverGrace.stop();
+    m_graceArmedFor.reset();
+    m_coverLoaded = false;
+}
+
+void AddNovelSheetModel::coverAppeared()
+{
+    m_coverLoaded = true;
+    m_coverGrace.stop();
 }
 
 void AddNovelSheetModel::resolve(const QString &address)
@@ -217,6 +237,7 @@ void AddNovelSheetModel::addToLibrary()
                 co_return;
             self->m_added = true;
             self->m_rewarded = rewarded;
+            self->dropCoverGrace(); // the added view asks for no fetch of its own
         } catch (const std::exception &e) {
             if (!guard)
                 co_return;
@@ -233,7 +254,7 @@ void AddNovelSheetModel::reset()
     m_rewarded = false;
     m_adding = false;
     m_fromBrowser = false;
-    m_coverGrace.stop();
+    dropCoverGrace();
     ResolveNotifier::instance().reset();
 }
 

@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -25,8 +24,9 @@ struct AddNovelSheetHooks {
 };
 
 // What the add-novel sheet shows, read from ResolveNotifier: its state, the preview's fields, the chapter
-// count (the learnt count first) and whether the novel was just added. The cover grace: when a preview without
-// a CDN cover shows no cover picture 3 s after it appeared, the client fetches the cover, once per address.
+// count (the learnt count first) and whether the novel was just added. The cover grace: when the preview card's
+// cover shows no picture 3 s after its address was set, the client is asked to fetch the cover, once per
+// address for as long as the card is shown.
 class AddNovelSheetModel : public QObject
 {
     Q_OBJECT
@@ -37,7 +37,6 @@ class AddNovelSheetModel : public QObject
     Q_PROPERTY(QString author READ author NOTIFY changed)
     Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY changed)
     Q_PROPERTY(QString cdnCoverUrl READ cdnCoverUrl NOTIFY changed)
-    Q_PROPERTY(QString synopsis READ synopsis NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     // The novel's own page on its site, as the service resolved it.
     Q_PROPERTY(QString sourceUrl READ sourceUrl NOTIFY changed)
@@ -58,6 +57,7 @@ public:
     static constexpr int kCoverGraceMs = 3000;
     // Tests shorten the grace.
     void setCoverGraceMs(int ms) { m_coverGrace.setInterval(ms); }
+    bool coverGraceRunning() const { return m_coverGrace.isActive(); }
 
     QString state() const;
     QString errorMessage() const;
@@ -66,7 +66,6 @@ public:
     QString author() const { return m_shown.author; }
     QString coverUrl() const { return m_shown.cover; }
     QString cdnCoverUrl() const { return m_shown.cdnCover; }
-    QString synopsis() const { return m_shown.synopsis; }
     QString status() const { return m_shown.status; }
     QString sourceUrl() const { return m_shown.page; }
     int chapterCount() const;
@@ -102,8 +101,8 @@ public:
     Q_INVOKABLE void addToLibrary();
     // Back to the idle view (the sheet calls it when it opens).
     Q_INVOKABLE void reset();
-    // The preview's cover picture is on screen: the grace ends without asking the client to fetch it.
-    Q_INVOKABLE void coverAppeared() { m_coverGrace.stop(); }
+    // The preview card's cover picture is on screen: the grace ends without asking the client to fetch it.
+    Q_INVOKABLE void coverAppeared();
     // Opens the page of the novel just resolved or added; `closeScreenBelow` first closes the screen the sheet
     // was opened over (the source browser), when there is one to go back from.
     Q_INVOKABLE void openNovel(bool closeScreenBelow = false);
@@ -125,11 +124,14 @@ signals:
 
 private:
     struct Shown {
-        QString key, title, author, cover, cdnCover, synopsis, status, page;
+        QString key, title, author, cover, cdnCover, status, page;
         int count = 0;
     };
     void sync();
+    // The preview card's cover address was set (a new preview, or the same one with new covers): a new address
+    // starts the grace again. The card going away ends it.
     void armCoverGrace();
+    void dropCoverGrace();
 
     Shown m_shown;
     bool m_adding = false;
@@ -138,6 +140,8 @@ private:
     bool m_fromBrowser = false; // the browser handed over a page since the sheet opened
     QString m_address; // the address last asked to resolve, trimmed
     QTimer m_coverGrace;
-    QSet<QString> m_gracedCovers;
+    // The cover address the grace was last started for while the card is shown, and whether its picture showed.
+    std::optional<QString> m_graceArmedFor;
+    bool m_coverLoaded = false;
     std::unique_ptr<QueryWatcher<bool>> m_categories;
 };

@@ -620,12 +620,12 @@ void ProgressModel::lifetimeLoaded()
     emit changed();
 }
 
-void ProgressModel::creditShown(const CreditOutcome &outcome, bool readerFree)
+void ProgressModel::creditShown(const CreditOutcome &outcome, bool readerFree, bool inFront)
 {
     const std::optional<ProgressView> &view = currentView();
     if (!view || !view->enabled || !view->revealed)
         return;
-    if (view->showGainInReader && outcome.gained > 0) {
+    if (inFront && view->showGainInReader && outcome.gained > 0) {
         QColor dot, text;
         if (pageColors) {
             // The dot stands out against the page it is drawn on: the rank's lighter tint on a dark page.
@@ -643,11 +643,14 @@ void ProgressModel::creditShown(const CreditOutcome &outcome, bool readerFree)
         // gets the rank-up page).
         auto marking = ProgressSource::instance().markCelebrated(outcome.after.ordinal());
         Q_UNUSED(marking);
+        if (!inFront)
+            return;
         const QString line = ProgressTerms(view->style).standing(outcome.after.rank, outcome.after.level);
         AppNotices::instance().showText(AppLocalizations::of().text(L10n::progressReached, line), 3000);
         return;
     }
-    if (!readerFree || outcome.after.rank <= outcome.before.rank)
+    // A rank reached away from the front shows when the reader is in front again.
+    if (!inFront || !readerFree || outcome.after.rank <= outcome.before.rank)
         return;
     // The view follows the credit's write; the rank-up waits for it.
     QPointer<ProgressModel> self(this);

@@ -156,7 +156,8 @@ public:
 
     // A credit's gain while reading: the points line when the user wants it (foreground, progression on and
     // revealed, the setting on, a gain above 0), then the rank-up page when one waits and the reader is free.
-    void creditShown(const CreditOutcome &outcome, bool readerFree);
+    // Away from the front nothing is shown, but a new level within the rank still counts as celebrated.
+    void creditShown(const CreditOutcome &outcome, bool readerFree, bool inFront = true);
     // The coins line while reading (reading-time rewards).
     void showCoins(qint64 coins);
 

@@ -56,11 +56,11 @@ void installProgressViews()
     });
     if (auto *tracker = dynamic_cast<LiveCultivationTracker *>(&CultivationTracker::instance())) {
         QObject::connect(tracker, &LiveCultivationTracker::outcome, &model, [&model](const CreditOutcome &outcome) {
-            // Only while a reader is in front of the user.
-            if (QGuiApplication::applicationState() != Qt::ApplicationActive || !ReaderScreenHooks::instance().readerActive())
+            // Only while a reader is open; away from the front it shows nothing but still notes a new level.
+            if (!ReaderScreenHooks::instance().readerActive())
                 return;
             const bool speaking = ReaderSpeech::instance().state().status == ReaderSpeechState::Status::playing;
-            model.creditShown(outcome, !speaking);
+            model.creditShown(outcome, !speaking, QGuiApplication::applicationState() == Qt::ApplicationActive);
         });
     }
 }

@@ -18,12 +18,26 @@ Column {
     readonly property color shape: AppTheme.scheme.surfaceContainerHighest
 
     // Each appearance starts the cycle again at its first line.
-    onVisibleChanged: if (visible) step = 0
+    onVisibleChanged: if (visible) restart()
+    // The cycle from its first line again (a layout that builds its content anew for each kind of state).
+    function restart() {
+        step = 0
+        cycle.restart()
+        fade.stop()
+        statusLine.opacity = 1
+        previousLine.opacity = 0
+    }
 
     // A skeleton answers a resolve under way, so it outlasts the attention window; hidden, it holds.
     Motion.answering: true
     NumberAnimation on shimmer { from: 0; to: 1; duration: 1400; loops: Animation.Infinite; running: true; Motion.governed: true; Motion.answering: true }
-    Timer { interval: 1800; repeat: true; running: skeleton.visible && skeleton.Motion.running; onTriggered: skeleton.step = (skeleton.step + 1) % 4 }
+    Timer { id: cycle; interval: 1800; repeat: true; running: skeleton.visible && skeleton.Motion.running; onTriggered: skeleton.advance() }
+    // The next line cross-fades in over the one it replaces.
+    function advance() {
+        previousLine.text = statusLine.text
+        step = (step + 1) % 4
+        fade.restart()
+    }
 
     // A block of the card's outline. The highlight is one band across the whole card (from 4v - 2 to 4v - 1 in
     // card widths from -1 to 1), drawn only where it crosses a block.
@@ -87,17 +101,34 @@ Column {
                     strokeWidth: 2
                     running: skeleton.visible
                 }
-                Label {
-                    id: statusLine
-                    objectName: "addNovelStatusLine"
-                    textFormat: Text.PlainText
+                Item {
                     width: parent.width - 24
-                    text: AppLocalizations.of.tr(skeleton.statusKeys[skeleton.step])
-                    color: AppColors.text
-                    font.weight: Font.Medium
-                    wrapMode: Text.WordWrap
-                    onTextChanged: fade.restart()
-                    NumberAnimation on opacity { id: fade; from: 0; to: 1; duration: 280; running: false }
+                    height: Math.max(statusLine.implicitHeight, previousLine.opacity > 0 ? previousLine.implicitHeight : 0)
+                    Label {
+                        id: previousLine
+                        objectName: "addNovelPreviousStatusLine"
+                        textFormat: Text.PlainText
+                        width: parent.width
+                        opacity: 0
+                        color: AppColors.text
+                        font.weight: Font.Medium
+                        wrapMode: Text.WordWrap
+                    }
+                    Label {
+                        id: statusLine
+                        objectName: "addNovelStatusLine"
+                        textFormat: Text.PlainText
+                        width: parent.width
+                        text: AppLocalizations.of.tr(skeleton.statusKeys[skeleton.step])
+                        color: AppColors.text
+                        font.weight: Font.Medium
+                        wrapMode: Text.WordWrap
+                    }
+                    ParallelAnimation {
+                        id: fade
+                        NumberAnimation { target: statusLine; property: "opacity"; from: 0; to: 1; duration: 280 }
+                        NumberAnimation { target: previousLine; property: "opacity"; from: 1; to: 0; duration: 280 }
+                    }
                 }
             }
             Label {

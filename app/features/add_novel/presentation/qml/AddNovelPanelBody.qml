@@ -69,9 +69,13 @@ Item {
     property real contentFade: 1
     readonly property real stateOpacity: panelLayout ? contentFade : 1
     onContentKeyChanged: {
-        if (!panelLayout || UiSwitches.animationsDisabled)
+        if (!panelLayout)
             return
-        contentFadeIn.restart()
+        // The panel builds its content anew for each kind of state: from loading to the page check, the
+        // skeleton's status lines start again at the first.
+        skeleton.restart()
+        if (!UiSwitches.animationsDisabled)
+            contentFadeIn.restart()
     }
     NumberAnimation { id: contentFadeIn; target: root; property: "contentFade"; from: 0; to: 1; duration: 160 }
 
@@ -435,6 +439,7 @@ Item {
 
         // Loading: a skeleton of the preview card.
         AddNovelLoadingSkeleton {
+            id: skeleton
             opacity: root.stateOpacity
             visible: root.viewState === "loading" || root.viewState === "needsHtml"
             Layout.fillWidth: true
@@ -552,8 +557,10 @@ Item {
                     id: cover
                     anchors.fill: parent
                     opacity: pictureShown ? 1 : 0
-                    // A cover that shows within the grace needs no fetch from the user's side.
-                    onPictureShownChanged: if (pictureShown) root.model.coverAppeared()
+                    // A preview card's cover that shows within the grace needs no fetch from the user's side (a
+                    // picture already on screen as a new card appears counts too).
+                    readonly property bool shownOnCard: pictureShown && root.viewState === "success"
+                    onShownOnCardChanged: if (shownOnCard) root.model.coverAppeared()
                     coverUrl: root.model.coverUrl
                     cdnCoverUrl: root.model.cdnCoverUrl
                     title: root.model.title
@@ -586,22 +593,14 @@ Item {
                     Label {
                         objectName: "previewChapterLine"
                         textFormat: Text.PlainText
+                        // The preview card says only that chapters are loading; the added view gives the count
+                        // known so far.
                         text: !root.model.chaptersLoading ? root.tr("settingsStatsChaptersCount", root.model.chapterCount)
-                              : root.model.chapterCount < 1 ? root.tr("addNovelLoadingChapters")
+                              : root.viewState !== "added" || root.model.chapterCount < 1 ? root.tr("addNovelLoadingChapters")
                               : root.tr("addNovelChaptersLoadingCount", root.model.chapterCount)
-                        color: AppColors.textMuted
+                        color: root.model.chaptersLoading ? AppColors.textMuted : AppColors.text
                         font.pixelSize: 12
                     }
-                }
-                Label {
-                    textFormat: Text.PlainText
-                    text: root.model.synopsis
-                    visible: text.length > 0 && root.viewState !== "added"
-                    color: AppColors.textSecondary
-                    wrapMode: Text.WordWrap
-                    maximumLineCount: 4
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
                 }
             }
         }

@@ -18,6 +18,70 @@ Rectangle {
     color: AppColors.background
     function tr(key, arg) { return arg === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, arg) }
 
+    // One action pill of the bottom bar: an accent pill with its icon and one-line label; busy, a spinner in the
+    // icon's place, drawn at 70 % and deaf to taps.
+    component ActionPill: Rectangle {
+        id: pill
+        property string kind: ""
+        property bool current: false
+        readonly property bool busy: current && browser.actionBusy
+        anchors.fill: parent
+        radius: 26
+        color: AppColors.accent
+        opacity: current ? (busy ? 0.7 : 1) : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 140 } }
+        Accessible.role: Accessible.Button
+        Accessible.name: pillLabel.text
+        Accessible.ignored: !current
+        enabled: current && !busy
+        Row {
+            anchors.centerIn: parent
+            spacing: 8
+            width: Math.min(implicitWidth, pill.width - 24)
+            BusyIndicator {
+                visible: pill.busy
+                running: visible
+                width: 22
+                height: 22
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            AppIcon {
+                visible: !pill.busy
+                anchors.verticalCenter: parent.verticalCenter
+                size: 22
+                color: AppColors.onAccent
+                name: pill.kind === "bookLinks" ? "download"
+                    : pill.kind === "addAllSources" ? "cloud_download"
+                    : pill.kind === "addFavoriteSource" ? "star" : "library_add"
+            }
+            Text {
+                textFormat: Text.PlainText
+                id: pillLabel
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: AppColors.onAccent
+                text: pill.kind === "bookLinks"
+                      ? (browser.bookLinks.length === 1 ? screen.tr("discoverDownloadImportEpub")
+                                                        : screen.tr("discoverDownloadImportEpubCount", Math.max(browser.bookLinks.length, 1)))
+                      : pill.kind === "addAllSources" ? screen.tr("discoverAddAllSources")
+                      : pill.kind === "addFavoriteSource" ? screen.tr("discoverAddFavoriteSource")
+                      : screen.tr("discoverAddToLibrary")
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            enabled: pill.enabled
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                browser.dismissAddFabHint()
+                browser.runAction()
+            }
+        }
+    }
+
     SourceBrowserModel {
         id: browser
         onNotice: (text, actionLabel, actionId) => snack.show(text, actionLabel, actionId)
@@ -79,6 +143,8 @@ Rectangle {
                 anchors.leftMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
                 contentItem: AppIcon { name: "close"; size: 22; color: AppColors.text }
+                ToolTip.visible: hovered
+                ToolTip.text: screen.tr("commonClose")
                 onClicked: screen.leave()
             }
             Rectangle {
@@ -403,77 +469,43 @@ Rectangle {
                     objectName: "browserBack"
                     enabled: browser.canGoBack
                     contentItem: AppIcon { name: "arrow_back"; size: 22; color: parent.enabled ? AppColors.text : AppColors.textMuted }
+                    ToolTip.visible: hovered
+                    ToolTip.text: screen.tr("readerBack")
                     onClicked: browser.goBack()
                 }
                 ToolButton {
                     objectName: "browserForward"
                     enabled: browser.canGoForward
                     contentItem: AppIcon { name: "arrow_forward"; size: 22; color: parent.enabled ? AppColors.text : AppColors.textMuted }
+                    ToolTip.visible: hovered
+                    ToolTip.text: screen.tr("shortcutPageForward")
                     onClicked: browser.goForward()
                 }
             }
-            Rectangle {
-                id: actionButton
-                objectName: "browserAction"
-                readonly property string kind: browser.action
-                readonly property bool busy: browser.actionBusy
+            // The book-link button and the primary button are two pills that cross-fade over 140 ms when the
+            // one shown changes (or comes or goes); a label change within one of them does not fade.
+            Item {
+                id: actionSlot
                 anchors.left: history.right
                 anchors.leftMargin: 8
                 anchors.right: parent.right
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 height: 52
-                radius: 26
-                color: AppColors.accent
-                visible: kind.length > 0
-                opacity: busy ? 0.7 : 1
-                Behavior on opacity { NumberAnimation { duration: 140 } }
-                Accessible.role: Accessible.Button
-                Accessible.name: actionLabel.text
-                Row {
-                    anchors.centerIn: parent
-                    spacing: 8
-                    width: Math.min(implicitWidth, actionButton.width - 24)
-                    BusyIndicator {
-                        visible: actionButton.busy
-                        running: visible
-                        width: 22
-                        height: 22
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    AppIcon {
-                        visible: !actionButton.busy
-                        anchors.verticalCenter: parent.verticalCenter
-                        size: 22
-                        color: AppColors.onAccent
-                        name: actionButton.kind === "bookLinks" ? "download"
-                            : actionButton.kind === "addAllSources" ? "cloud_download"
-                            : actionButton.kind === "addFavoriteSource" ? "star" : "library_add"
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        id: actionLabel
-                        anchors.verticalCenter: parent.verticalCenter
-                        elide: Text.ElideRight
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
-                        color: AppColors.onAccent
-                        text: actionButton.kind === "bookLinks"
-                              ? (browser.bookLinks.length === 1 ? screen.tr("discoverDownloadImportEpub")
-                                                                : screen.tr("discoverDownloadImportEpubCount", browser.bookLinks.length))
-                              : actionButton.kind === "addAllSources" ? screen.tr("discoverAddAllSources")
-                              : actionButton.kind === "addFavoriteSource" ? screen.tr("discoverAddFavoriteSource")
-                              : screen.tr("discoverAddToLibrary")
-                    }
+                readonly property string kind: browser.action
+                // The primary kind last shown, kept while its pill fades out.
+                property string primaryKind: ""
+                onKindChanged: if (kind.length > 0 && kind !== "bookLinks") primaryKind = kind
+                Component.onCompleted: if (kind.length > 0 && kind !== "bookLinks") primaryKind = kind
+                ActionPill {
+                    objectName: "browserBookLinksAction"
+                    kind: "bookLinks"
+                    current: actionSlot.kind === "bookLinks"
                 }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: !actionButton.busy
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        browser.dismissAddFabHint()
-                        browser.runAction()
-                    }
+                ActionPill {
+                    objectName: "browserAction"
+                    kind: actionSlot.primaryKind
+                    current: actionSlot.kind.length > 0 && actionSlot.kind !== "bookLinks"
                 }
             }
         }

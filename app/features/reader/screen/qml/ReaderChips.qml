@@ -4,7 +4,8 @@ import Velmora.L10n
 import Velmora.Components
 import Velmora.Reader.Screen
 
-// The remote-position chip and the return chip, stacked above the bottom bar.
+// The remote-position chip and the return chip, stacked above the bottom bar (or, for a search match low on
+// the page, at the top of the screen).
 Item {
     id: chips
     property ReaderScreenController controller
@@ -13,8 +14,11 @@ Item {
     property bool atTop: false
     property real topLimit: 0
     readonly property var colors: controller.colors
+    // The height the shown chips take (the hit bar below them at the top of the screen leaves it free).
+    readonly property real columnHeight: column.height
 
     Column {
+        id: column
         anchors.horizontalCenter: parent.horizontalCenter
         y: chips.atTop ? chips.topLimit : chips.height - height - chips.bottomLimit - 16
         spacing: 10

@@ -303,18 +303,21 @@ FocusScope {
     }
 
     Loader {
+        id: chipsSlot
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         opacity: screen.covered ? 0 : 1
         active: screen.controller.places.remoteChipText.length > 0 || screen.controller.places.returnChipText.length > 0
+        // The chips and the hit bar are one column, the chips first: at the bottom the chips stand above the hit
+        // bar, at the top the hit bar follows them.
+        readonly property real columnHeight: item !== null ? item.columnHeight : 0
         sourceComponent: ReaderChips {
             controller: screen.controller
-            // Stacked above the hit bar when it shows, never under it; at the top, below it.
             bottomLimit: (screen.controller.bars.shown ? bottomBar.height : 0)
                          + (hitBarSlot.shown ? hitBarSlot.item.height + 10 : 0)
             atTop: screen.chipsAtTop
-            topLimit: screen.chipsTopLimit + (hitBarSlot.shown ? hitBarSlot.item.height + 10 : 0)
+            topLimit: screen.chipsTopLimit
         }
     }
 
@@ -341,30 +344,12 @@ FocusScope {
         readonly property bool shown: visible && item !== null && item.visible && item.height > 0
         width: Math.min(480, screen.width - 32)
         x: (screen.width - width) / 2
-        y: screen.chipsAtTop ? screen.chipsTopLimit
+        y: screen.chipsAtTop ? screen.chipsTopLimit + (chipsSlot.columnHeight > 0 ? chipsSlot.columnHeight + 10 : 0)
                              : screen.height - height - 16 - (screen.controller.bars.shown ? bottomBar.height : 0)
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
         onLoaded: item.controller = screen.controller
     }
 
-    // The speech control bar beside the bottom bar: above it while the bars show, at the very bottom otherwise.
-    Loader {
-        id: speechBarSlot
-        objectName: "speechBarSlot"
-        opacity: screen.covered ? 0 : 1
-        active: ReaderScreenHooks.speechBar.toString().length > 0 && screen.controller.hasChapter
-        source: ReaderScreenHooks.speechBar
-        width: screen.width
-        // Only the bars coming and going move it; it appears in its place, not sliding up under the pointer.
-        property real above: screen.controller.bars.shown ? bottomBar.height : 0
-        Behavior on above { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-        y: screen.height - height - above
-        onLoaded: {
-            item.controller = screen.controller
-            item.maxContentWidth = Qt.binding(() => screen.barContentWidth)
-        }
-        HoverHandler { id: speechBarHover }
-    }
     // The bars stay put while the pointer rests on any of them.
     readonly property bool pointerOverBars: topBarHover.hovered || bottomBarHover.hovered
                                             || (speechBarSlot.item !== null && speechBarHover.hovered)
@@ -415,6 +400,25 @@ FocusScope {
         HoverHandler { id: bottomBarHover; enabled: bottomBar.visible }
     }
 
+    // The speech control bar over the bottom bar's layer: above the bar while the bars show, at the very bottom
+    // otherwise.
+    Loader {
+        id: speechBarSlot
+        objectName: "speechBarSlot"
+        opacity: screen.covered ? 0 : 1
+        active: ReaderScreenHooks.speechBar.toString().length > 0 && screen.controller.hasChapter
+        source: ReaderScreenHooks.speechBar
+        width: screen.width
+        // Only the bars coming and going move it; it appears in its place, not sliding up under the pointer.
+        property real above: screen.controller.bars.shown ? bottomBar.height : 0
+        Behavior on above { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        y: screen.height - height - above
+        onLoaded: {
+            item.controller = screen.controller
+            item.maxContentWidth = Qt.binding(() => screen.barContentWidth)
+        }
+        HoverHandler { id: speechBarHover }
+    }
     // A press that comes while the bars slide in finds them in their place: the slide is cut short before the
     // press is delivered. Else a click on a control that has just come up (the pointer entered an edge zone, a
     // tap on the text showed them) lands where the bar has not yet arrived, on the page beneath: it does not
