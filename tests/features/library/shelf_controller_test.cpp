@@ -229,6 +229,7 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
         EXPECT_EQ(c->state(), "content");
         EXPECT_EQ(itemKeys(*c), QStringList{"r-Glass Coast"});
         EXPECT_EQ(c->emptyKind(), "");
+        EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(0));
     }
     addNovel("a", "Alpha", 0, 0, "https://one.com/a");
     addNovel("b", "Beta");
@@ -236,7 +237,7 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
     auto c = open();
     settleUntil([&] { return itemKeys(*c) == (QStringList{"a", "r-Glass Coast", "b"}); });
     ASSERT_EQ(itemKeys(*c), (QStringList{"a", "r-Glass Coast", "b"}));
-    EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(3));
+    EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(2)) << "the cloud's books stand on the shelf but are not counted";
     remote->titles << "Harbour Clock";
     emit remote->changed();
     EXPECT_EQ(itemKeys(*c), (QStringList{"a", "r-Glass Coast", "r-Harbour Clock", "b"}));
@@ -248,6 +249,7 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
     c->filters()->setSearchQuery(" GLASS ");
     EXPECT_EQ(itemKeys(*c), QStringList{"r-Glass Coast"});
     EXPECT_EQ(c->emptyKind(), "");
+    EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderMatches(0));
     c->filters()->setSearchQuery("zzz");
     EXPECT_EQ(c->emptyKind(), "noResults");
     c->filters()->toggleSearch();

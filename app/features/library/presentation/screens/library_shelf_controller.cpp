@@ -551,7 +551,9 @@ void LibraryShelfController::rebuild()
     const bool filtered = (!m_options->sourceFilter().isEmpty() || m_options->downloadedOnly()
                            || !m_options->statusFilter().isEmpty())
                           && total >= 1;
-    const qint64 shown = m_entries.size() + remoteShown;
+    // The header counts the library's own titles; books that exist only in the cloud stand among them on the
+    // shelf but are not counted (a shelf of cloud books alone is still not empty).
+    const qint64 shown = m_entries.size();
     if (searching)
         m_headerTitle = L10n::libraryHeaderMatches(shown);
     else if (filtered)
@@ -559,7 +561,7 @@ void LibraryShelfController::rebuild()
     else
         m_headerTitle = L10n::libraryHeaderTitles(shown);
 
-    if (shown == 0) {
+    if (shown + remoteShown == 0) {
         if (searching)
             m_emptyKind = QStringLiteral("noResults");
         else if (!m_options->statusFilter().isEmpty())
