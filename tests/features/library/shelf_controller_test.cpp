@@ -182,6 +182,20 @@ TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUn
     EXPECT_EQ(c->featured().value("percent").toInt(), 100);
     EXPECT_EQ(itemKeys(*c), QStringList{"b"});
 
+    // Sorted by source, the grid and the list read in runs of one source: no featured card, every item on the
+    // shelf. The status view does not group by source, so the current read stands featured there again.
+    c->options().selectSort(QStringLiteral("source"));
+    settleUntil([&] { return c->featured().isEmpty(); });
+    EXPECT_TRUE(c->featured().isEmpty());
+    EXPECT_EQ(itemKeys(*c).size(), 2);
+    c->setViewMode(QStringLiteral("status"));
+    settleUntil([&] { return !c->featured().isEmpty(); });
+    EXPECT_EQ(c->featured().value("key").toString(), QStringLiteral("a"));
+    EXPECT_EQ(itemKeys(*c), QStringList{"b"});
+    c->setViewMode(QStringLiteral("grid"));
+    c->options().selectSort(QStringLiteral("lastRead"));
+    ASSERT_TRUE(waitUntil([&] { return c->featured().value("key").toString() == QStringLiteral("a"); }));
+
     QSignalSpy snack(&AppNotices::instance(), &AppNotices::shown);
     c->pressNovel("b");
     // The keys are those selected when the confirmation opened; the selection's snack counts, it names no title.
