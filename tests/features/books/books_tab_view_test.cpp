@@ -32,6 +32,7 @@
 #include "features/library/data/library_service.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
 #include "features/books/presentation/screens/book_category_rail.h"
+#include "features/library/presentation/providers/library_view_options.h"
 #include "shared/components/shelf_cards_model.h"
 #include "core/router/app_router.h"
 #include "l10n/gen/keys/books.h"
@@ -670,6 +671,43 @@ TEST_F(BooksTabViewTest, CategoryChipsNarrowTheShelfAndEndTheSelection)
     EXPECT_TRUE(waitFor([&] { return controller.books().size() == 6; }));
     EXPECT_EQ(controller.pickRandom().value(QStringLiteral("shelfName")).toString(), QString()) << "All: the whole shelf";
     EXPECT_FALSE(controller.rail()->pickShelfName().has_value());
+    tab.reset();
+    BookStorage::setRootForTests(QString());
+    ChapterStorage::setRootForTests(QString());
+}
+
+// Hidden categories: off the rail (and a swipe goes to the home tabs when nothing else is left) until they are
+// revealed in the manage sheet, which reveals them on every shelf's rail.
+TEST_F(BooksTabViewTest, HiddenCategoriesFollowTheRevealOfTheManageSheet)
+{
+    std::unique_ptr<ShownTab> tab = showTab(QStringLiteral("hiddenRail.sqlite"), {});
+    ASSERT_TRUE(tab);
+    BooksTabController &controller = *tab->controller;
+    LibraryViewOptions &options = LibraryViewOptions::shared(tab->db);
+    options.setHiddenRevealed(false);
+    runTask(tab->db.execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, is_hidden, created_at) "
+                                           "VALUES ('h1', 'Secret', '#D4A574', 0, 1, 0)")));
+    runTask(tab->db.execute(QStringLiteral("INSERT INTO book_categories (book_key, category_uuid, created_at) VALUES ('local-2', 'h1', 0)")));
+    const auto ids = [&] {
+        QStringList out;
+        for (const QVariant &v : controller.rail()->chips())
+            out << v.toMap().value(QStringLiteral("id")).toString();
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return ids() == QStringList{QStringLiteral("__all__"), QStringLiteral("__uncategorized__")}; }))
+        << ids().join(u',').toStdString();
+    EXPECT_EQ(controller.rail()->swipe(-80, 0, false), 1) << "no category to move to: the swipe is the home tabs'";
+    EXPECT_EQ(controller.rail()->selectedId(), QString());
+    EXPECT_EQ(controller.rail()->swipe(80, 0, false), -1);
+
+    options.setHiddenRevealed(true);
+    ASSERT_TRUE(waitFor([&] { return ids().contains(QStringLiteral("h1")); })) << ids().join(u',').toStdString();
+    for (const QVariant &v : controller.rail()->chips())
+        if (v.toMap().value(QStringLiteral("id")).toString() == QStringLiteral("h1"))
+            EXPECT_TRUE(v.toMap().value(QStringLiteral("hidden")).toBool()) << "a revealed chip carries its eye-off mark";
+    EXPECT_EQ(controller.rail()->swipe(-80, 0, false), 0);
+    EXPECT_EQ(controller.rail()->selectedId(), QStringLiteral("__uncategorized__"));
+    options.setHiddenRevealed(false);
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());

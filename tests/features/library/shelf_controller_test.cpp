@@ -182,6 +182,20 @@ TEST_F(ShelfController, featuredCurrentReadLeavesTheShelfAndRemovalWaitsForTheUn
     EXPECT_EQ(c->featured().value("percent").toInt(), 100);
     EXPECT_EQ(itemKeys(*c), QStringList{"b"});
 
+    // Sorted by source, the grid and the list read in runs of one source: no featured card, every item on the
+    // shelf. The status view does not group by source, so the current read stands featured there again.
+    c->options().selectSort(QStringLiteral("source"));
+    settleUntil([&] { return c->featured().isEmpty(); });
+    EXPECT_TRUE(c->featured().isEmpty());
+    EXPECT_EQ(itemKeys(*c).size(), 2);
+    c->setViewMode(QStringLiteral("status"));
+    settleUntil([&] { return !c->featured().isEmpty(); });
+    EXPECT_EQ(c->featured().value("key").toString(), QStringLiteral("a"));
+    EXPECT_EQ(itemKeys(*c), QStringList{"b"});
+    c->setViewMode(QStringLiteral("grid"));
+    c->options().selectSort(QStringLiteral("lastRead"));
+    ASSERT_TRUE(waitUntil([&] { return c->featured().value("key").toString() == QStringLiteral("a"); }));
+
     QSignalSpy snack(&AppNotices::instance(), &AppNotices::shown);
     c->pressNovel("b");
     // The keys are those selected when the confirmation opened; the selection's snack counts, it names no title.
@@ -229,6 +243,7 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
         EXPECT_EQ(c->state(), "content");
         EXPECT_EQ(itemKeys(*c), QStringList{"r-Glass Coast"});
         EXPECT_EQ(c->emptyKind(), "");
+        EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(0));
     }
     addNovel("a", "Alpha", 0, 0, "https://one.com/a");
     addNovel("b", "Beta");
@@ -236,7 +251,7 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
     auto c = open();
     settleUntil([&] { return itemKeys(*c) == (QStringList{"a", "r-Glass Coast", "b"}); });
     ASSERT_EQ(itemKeys(*c), (QStringList{"a", "r-Glass Coast", "b"}));
-    EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(3));
+    EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderTitles(2)) << "the cloud's books stand on the shelf but are not counted";
     remote->titles << "Harbour Clock";
     emit remote->changed();
     EXPECT_EQ(itemKeys(*c), (QStringList{"a", "r-Glass Coast", "r-Harbour Clock", "b"}));
@@ -248,6 +263,7 @@ TEST_F(ShelfController, booksOnAnotherDeviceShowUnlessAFilterOtherThanTheSearchN
     c->filters()->setSearchQuery(" GLASS ");
     EXPECT_EQ(itemKeys(*c), QStringList{"r-Glass Coast"});
     EXPECT_EQ(c->emptyKind(), "");
+    EXPECT_EQ(c->headerTitle(), L10n::libraryHeaderMatches(0));
     c->filters()->setSearchQuery("zzz");
     EXPECT_EQ(c->emptyKind(), "noResults");
     c->filters()->toggleSearch();

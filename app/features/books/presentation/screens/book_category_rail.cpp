@@ -9,8 +9,10 @@
 #include "features/library/data/category_queries.h"
 #include "features/library/domain/category_rail.h"
 #include "features/library/domain/novel_with_progress.h"
+#include "features/library/domain/view_options.h"
 #include "features/library/presentation/category_rail_chips.h"
 #include "features/library/presentation/providers/library_shelf_preferences.h"
+#include "features/library/presentation/providers/library_view_options.h"
 #include "l10n/gen/keys/library.h"
 #include "l10n/localizations.h"
 
@@ -46,6 +48,9 @@ void BookCategoryRail::setState(BooksShelfState *state)
             read();
     });
     connect(&LibraryShelfPreferences::instance(), &LibraryShelfPreferences::changed, this, &BookCategoryRail::rebuild);
+    // Hidden categories revealed in the manage sheet show on this rail too, until the next start.
+    m_options = &LibraryViewOptions::shared(m_state->db());
+    connect(m_options, &LibraryViewOptions::hiddenRevealedChanged, this, &BookCategoryRail::rebuild);
     read();
 }
 
@@ -85,6 +90,7 @@ void BookCategoryRail::rebuild()
 {
     CategoryRailInput input;
     input.categories = m_counts->categories;
+    input.hiddenRevealed = hiddenRevealed();
     input.anchor = LibraryShelfPreferences::instance().uncategorizedAnchor();
     input.counts = m_counts->perCategory;
     input.uncategorized = m_counts->uncategorized;
@@ -94,6 +100,11 @@ void BookCategoryRail::rebuild()
     m_chips = std::move(rail.chips);
     m_ids = std::move(rail.ids);
     emit changed();
+}
+
+bool BookCategoryRail::hiddenRevealed() const
+{
+    return m_options && m_options->hiddenRevealed();
 }
 
 QString BookCategoryRail::selectedId() const
@@ -132,7 +143,9 @@ int BookCategoryRail::swipe(double distance, double velocity, bool rightToLeft)
 {
     if (!m_state)
         return 0;
-    const CategorySwipeMove move = categorySwipeMove(!m_chips.isEmpty(), m_ids,
+    // With every category hidden the rail still stands (All, Uncategorized), but a swipe belongs to the home tabs.
+    const bool anyVisible = !LibraryViewRules::visibleCategories(m_counts->categories, hiddenRevealed()).isEmpty();
+    const CategorySwipeMove move = categorySwipeMove(anyVisible, m_ids,
                                                      m_state->filters().category,
                                                      categorySwipeStep(distance, velocity, rightToLeft));
     if (move.kind == CategorySwipeMove::Kind::overflow)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class BooksShelfState;
+class LibraryViewOptions;
 
 // The Books tab's category chips: the library's categories with the books in each (and the books in none),
 // spoken as books; a chip's tap selects that category on the shelf (All: none). A horizontal swipe over the
@@ -48,8 +49,10 @@ private:
     struct Counts;
     void rebuild();
     QCoro::Task<> read();
+    bool hiddenRevealed() const;
 
     QPointer<BooksShelfState> m_state;
+    QPointer<LibraryViewOptions> m_options;
     std::unique_ptr<Counts> m_counts;
     QVariantList m_chips;
     QStringList m_ids;

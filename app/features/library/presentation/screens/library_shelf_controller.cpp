@@ -414,8 +414,11 @@ void LibraryShelfController::rebuild()
     for (const ShelfEntry &entry : m_entries)
         m_entryKeys << entry.key();
 
+    // Grouped by source (the source sort outside the status view), the shelf reads in runs of one source and
+    // nothing is taken out of it to stand featured.
+    const bool groupedBySource = m_options->sort() == QLatin1String("source") && viewMode() != QLatin1String("status");
     std::optional<ShelfEntry> featured;
-    if (!searching && m_options->sort() != QLatin1String("source")) {
+    if (!searching && !groupedBySource) {
         std::optional<CurrentSelection> current;
         if (m_current->value())
             current = CurrentSelection{m_current->value()->isBook, m_current->value()->key};
@@ -516,7 +519,7 @@ void LibraryShelfController::rebuild()
     }
     // Sorted by source, the shelf is read in runs of one source under a header each; what has no source of
     // its own (the books) comes last.
-    if (m_options->sort() == QLatin1String("source") && viewMode() != QLatin1String("status")) {
+    if (groupedBySource) {
         QVariantList books;
         QString lastKey;
         for (const QVariant &item : std::as_const(m_items)) {
@@ -551,7 +554,9 @@ void LibraryShelfController::rebuild()
     const bool filtered = (!m_options->sourceFilter().isEmpty() || m_options->downloadedOnly()
                            || !m_options->statusFilter().isEmpty())
                           && total >= 1;
-    const qint64 shown = m_entries.size() + remoteShown;
+    // The header counts the library's own titles; books that exist only in the cloud stand among them on the
+    // shelf but are not counted (a shelf of cloud books alone is still not empty).
+    const qint64 shown = m_entries.size();
     if (searching)
         m_headerTitle = L10n::libraryHeaderMatches(shown);
     else if (filtered)
@@ -559,7 +564,7 @@ void LibraryShelfController::rebuild()
     else
         m_headerTitle = L10n::libraryHeaderTitles(shown);
 
-    if (shown == 0) {
+    if (shown + remoteShown == 0) {
         if (searching)
             m_emptyKind = QStringLiteral("noResults");
         else if (!m_options->statusFilter().isEmpty())
