@@ -2249,6 +2249,38 @@ TEST(SettingsViews, TheKeyTestShowsItsRingAndEveryFailureIsLogged)
     EXPECT_FALSE(findShown(window.contentItem(), QStringLiteral("aiStatus")));
 }
 
+// A custom server whose address is still empty is saved like any other setting (the test then says it is not
+// set up); only a typed address that is not http(s) keeps the key from being stored.
+TEST(SettingsViews, AnEmptyCustomServerAddressIsSavedAndATypedOneMustBeHttp)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    auto held = std::make_unique<HeldKeyTest>();
+    HeldKeyTest *keys = held.get();
+    keys->answered = true;
+    scope.scope().set<AiKeyStore>(std::move(held));
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    AiSettings page;
+    page.selectProvider(QStringLiteral("custom"));
+    ASSERT_TRUE(waitUntil([&] { return page.providerId() == QStringLiteral("custom") && page.customBaseUrl(); }));
+
+    page.save(QStringLiteral("sk-custom"), QStringLiteral("my-model"), QString());
+    ASSERT_TRUE(waitUntil([&] { return !page.status().isEmpty(); }));
+    EXPECT_FALSE(page.statusFailed()) << page.status().toStdString();
+    EXPECT_TRUE(page.keyStored());
+    EXPECT_EQ(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))), std::optional<QString>(QStringLiteral("sk-custom")));
+    EXPECT_TRUE(waitUntil([&] { return page.model() == QStringLiteral("my-model"); }));
+
+    page.test(QStringLiteral("sk-custom"), QStringLiteral("my-model"), QStringLiteral("  "));
+    EXPECT_TRUE(waitUntil([&] { return keys->tests == 1 && !page.testing(); })) << "the test runs on the saved settings";
+
+    page.save(QStringLiteral("sk-other"), QStringLiteral("my-model"), QStringLiteral("file:///etc/passwd"));
+    ASSERT_TRUE(waitUntil([&] { return page.statusFailed(); }));
+    EXPECT_EQ(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))), std::optional<QString>(QStringLiteral("sk-custom")));
+}
+
 // A stored key shows in its field each time the page opens: read while the page is still being made, it was
 // lost to the page's own first filling of the fields, and a Save or a test then stored the empty field over it.
 TEST(SettingsViews, TheStoredKeyShowsInItsFieldOnEveryOpening)
