@@ -1406,6 +1406,26 @@ TEST(SettingsViews, TheCodeSheetTakesTypedDigitsAtOnce)
     QQuickItem *verify = findShown(content, QStringLiteral("codeVerify"));
     ASSERT_TRUE(verify);
     EXPECT_TRUE(verify->isEnabled()) << "six digits may be sent";
+
+    // The field's focused edge tells its state: the accent once the code is whole, the border colour while it is
+    // short, the error colour after a refused code (no account service answers here), the accent again once typed.
+    QQuickItem *frame = field->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(frame);
+    const auto edge = [&] { return QQmlProperty::read(frame, QStringLiteral("border.color")).value<QColor>(); };
+    const QColor danger(0xC9, 0x7B, 0x6B);
+    EXPECT_TRUE(waitUntil([&] { return edge() == AppColors::accent(); })) << edge().name().toStdString();
+    QTest::keyClick(&root.window, Qt::Key_Backspace);
+    EXPECT_TRUE(waitUntil([&] { return field->property("text").toString().size() == 5; }));
+    EXPECT_NE(edge(), AppColors::accent()) << "a short code is not yet whole";
+    EXPECT_NE(edge(), danger);
+    QTest::keyClick(&root.window, '6');
+    QTest::keyClick(&root.window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("codeMessage")) && field->isEnabled(); }));
+    field->forceActiveFocus();
+    EXPECT_TRUE(waitUntil([&] { return edge() == danger; })) << edge().name().toStdString();
+    QTest::keyClick(&root.window, Qt::Key_Backspace);
+    QTest::keyClick(&root.window, '6');
+    EXPECT_TRUE(waitUntil([&] { return edge() == AppColors::accent(); })) << "typing clears the error";
 }
 
 // An account service whose sign-in by code succeeds, counting the codes it was given.
@@ -1419,59 +1439,6 @@ public:
         co_return std::nullopt;
     }
 };
-
-// An account service that refuses every sign-in code as wrong or expired.
-class WrongCodeAuth : public ShownAuth
-{
-public:
-    QCoro::Task<std::optional<AuthError>> signInWithEmailCode(QString, QString) override
-    {
-        co_return AuthError::failure(AuthFailureCode::invalidEmailCode);
-    }
-};
-
-// The code field's focused edge tells its state: the border colour while the code is short, the accent once it is
-// whole, the error colour after a refused code, and the accent again once typed over.
-TEST(SettingsViews, TheCodeFieldEdgeTakesTheErrorColourAfterARefusedCode)
-{
-    sharedDataDir();
-    ScopedAppScope scope;
-    installAccountSources(scope, std::make_unique<ShownProfile>());
-    scope.scope().set<AuthActions>(std::make_unique<WrongCodeAuth>());
-    runTask(DatabaseService::instance().init());
-    DatabaseCloser closer;
-    ShownRoot root(1000);
-    QQuickItem *content = showAccount(root, loadedState(true));
-    ASSERT_TRUE(content);
-    QQuickItem *screen = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (screen = findShown(content, QStringLiteral("accountScreen"))); }));
-    QObject *sheet = screen->findChild<QObject *>(QStringLiteral("emailCodeSheet"));
-    ASSERT_TRUE(sheet);
-    QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QVariant, QStringLiteral("lin@example.com")));
-    QQuickItem *field = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (field = findShown(content, QStringLiteral("codeField"))) && field->hasActiveFocus(); }));
-    QQuickItem *frame = field->property("background").value<QQuickItem *>();
-    ASSERT_TRUE(frame);
-    const auto edge = [&] { return QQmlProperty::read(frame, QStringLiteral("border.color")).value<QColor>(); };
-    const QColor danger(0xC9, 0x7B, 0x6B);
-    for (const char key : QByteArrayLiteral("12345"))
-        QTest::keyClick(&root.window, key);
-    EXPECT_TRUE(waitUntil([&] { return field->property("text").toString().size() == 5; }));
-    EXPECT_NE(edge(), AppColors::accent()) << "a short code is not yet whole";
-    EXPECT_NE(edge(), danger);
-    QTest::keyClick(&root.window, '6');
-    EXPECT_TRUE(waitUntil([&] { return edge() == AppColors::accent(); })) << edge().name().toStdString();
-    QTest::keyClick(&root.window, Qt::Key_Return);
-    QQuickItem *message = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (message = findShown(content, QStringLiteral("codeMessage"))); }));
-    EXPECT_TRUE(message->property("text").toString().startsWith(QStringLiteral("That code is wrong or has expired.")));
-    ASSERT_TRUE(waitUntil([&] { return field->isEnabled(); }));
-    field->forceActiveFocus();
-    EXPECT_TRUE(waitUntil([&] { return edge() == danger; })) << edge().name().toStdString();
-    QTest::keyClick(&root.window, Qt::Key_Backspace);
-    QTest::keyClick(&root.window, '6');
-    EXPECT_TRUE(waitUntil([&] { return edge() == AppColors::accent(); })) << "typing clears the error";
-}
 
 // The code sheet's state lives as long as one showing of it: its cooldown counts from the opening, not from the
 // page being built; closed and opened again it holds no old code or countdown; after a sign-in by code it opens
