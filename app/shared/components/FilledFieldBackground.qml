@@ -4,11 +4,12 @@ import Velmora.Theme
 // The background of a filled text field, as the app theme's input look gives it: the raised surface behind the
 // text, a hairline edge with rounded corners that turns to the accent while the field has the keyboard. Set it as
 // a TextField's or TextArea's `background` (the field is then its parent); a field with its own look passes another
-// `fillColor`. The field sets equal top and bottom paddings (12) so its text sits in the middle: the style's 8 above
+// `fillColor`, and one whose focused edge tells something (a field in error) a `focusColor`. The field sets equal top and bottom paddings (12) so its text sits in the middle: the style's 8 above
 // and 16 below are made for its underline.
 Rectangle {
     id: box
     property color fillColor: AppColors.surfaceRaised
+    property color focusColor: AppColors.accent
     readonly property bool focused: box.parent !== null && box.parent.activeFocus === true
     readonly property var look: AppTheme.components.input || ({})
     implicitHeight: 44
@@ -16,5 +17,5 @@ Rectangle {
     color: box.fillColor
     border.width: box.focused ? (look.focusedBorderWidth !== undefined ? look.focusedBorderWidth : 1)
                               : (look.borderWidth !== undefined ? look.borderWidth : 0.5)
-    border.color: box.focused ? AppColors.accent : AppColors.hairline
+    border.color: box.focused ? box.focusColor : AppColors.hairline
 }

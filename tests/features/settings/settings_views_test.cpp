@@ -6,6 +6,7 @@
 #include "core/database/database_service.h"
 #include "core/router/app_router.h"
 #include "core/router/nav_prefs.h"
+#include "core/theme/app_colors.h"
 #include "core/router/onboarding_status.h"
 #include "core/router/resume_last_read_notifier.h"
 #include "core/state/app_scope.h"
@@ -1405,6 +1406,26 @@ TEST(SettingsViews, TheCodeSheetTakesTypedDigitsAtOnce)
     QQuickItem *verify = findShown(content, QStringLiteral("codeVerify"));
     ASSERT_TRUE(verify);
     EXPECT_TRUE(verify->isEnabled()) << "six digits may be sent";
+
+    // The field's focused edge tells its state: the accent once the code is whole, the border colour while it is
+    // short, the error colour after a refused code (no account service answers here), the accent again once typed.
+    QQuickItem *frame = field->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(frame);
+    const auto edge = [&] { return QQmlProperty::read(frame, QStringLiteral("border.color")).value<QColor>(); };
+    const QColor danger(0xC9, 0x7B, 0x6B);
+    EXPECT_TRUE(waitUntil([&] { return edge() == AppColors::accent(); })) << edge().name().toStdString();
+    QTest::keyClick(&root.window, Qt::Key_Backspace);
+    EXPECT_TRUE(waitUntil([&] { return field->property("text").toString().size() == 5; }));
+    EXPECT_NE(edge(), AppColors::accent()) << "a short code is not yet whole";
+    EXPECT_NE(edge(), danger);
+    QTest::keyClick(&root.window, '6');
+    QTest::keyClick(&root.window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("codeMessage")) && field->isEnabled(); }));
+    field->forceActiveFocus();
+    EXPECT_TRUE(waitUntil([&] { return edge() == danger; })) << edge().name().toStdString();
+    QTest::keyClick(&root.window, Qt::Key_Backspace);
+    QTest::keyClick(&root.window, '6');
+    EXPECT_TRUE(waitUntil([&] { return edge() == AppColors::accent(); })) << "typing clears the error";
 }
 
 // An account service whose sign-in by code succeeds, counting the codes it was given.
@@ -2247,6 +2268,38 @@ TEST(SettingsViews, TheKeyTestShowsItsRingAndEveryFailureIsLogged)
     EXPECT_TRUE(waitUntil([&] { return keyField->property("text").toString().isEmpty(); }))
         << keyField->property("text").toString().toStdString();
     EXPECT_FALSE(findShown(window.contentItem(), QStringLiteral("aiStatus")));
+}
+
+// A custom server whose address is still empty is saved like any other setting (the test then says it is not
+// set up); only a typed address that is not http(s) keeps the key from being stored.
+TEST(SettingsViews, AnEmptyCustomServerAddressIsSavedAndATypedOneMustBeHttp)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    auto held = std::make_unique<HeldKeyTest>();
+    HeldKeyTest *keys = held.get();
+    keys->answered = true;
+    scope.scope().set<AiKeyStore>(std::move(held));
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    AiSettings page;
+    page.selectProvider(QStringLiteral("custom"));
+    ASSERT_TRUE(waitUntil([&] { return page.providerId() == QStringLiteral("custom") && page.customBaseUrl(); }));
+
+    page.save(QStringLiteral("sk-custom"), QStringLiteral("my-model"), QString());
+    ASSERT_TRUE(waitUntil([&] { return !page.status().isEmpty(); }));
+    EXPECT_FALSE(page.statusFailed()) << page.status().toStdString();
+    EXPECT_TRUE(page.keyStored());
+    EXPECT_EQ(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))), std::optional<QString>(QStringLiteral("sk-custom")));
+    EXPECT_TRUE(waitUntil([&] { return page.model() == QStringLiteral("my-model"); }));
+
+    page.test(QStringLiteral("sk-custom"), QStringLiteral("my-model"), QStringLiteral("  "));
+    EXPECT_TRUE(waitUntil([&] { return keys->tests == 1 && !page.testing(); })) << "the test runs on the saved settings";
+
+    page.save(QStringLiteral("sk-other"), QStringLiteral("my-model"), QStringLiteral("file:///etc/passwd"));
+    ASSERT_TRUE(waitUntil([&] { return page.statusFailed(); }));
+    EXPECT_EQ(runTask(AiKeyStore::instance().load(QStringLiteral("custom"))), std::optional<QString>(QStringLiteral("sk-custom")));
 }
 
 // A stored key shows in its field each time the page opens: read while the page is still being made, it was

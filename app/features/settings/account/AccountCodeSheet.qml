@@ -81,7 +81,13 @@ AdaptiveSheet {
             TextField {
                 id: codeField
                 objectName: "codeField"
-                background: FilledFieldBackground {}
+                // The focused edge: the error colour under a failure, the accent once the code is whole, else the
+                // border colour.
+                background: FilledFieldBackground {
+                    id: codeFieldFrame
+                    objectName: "codeFieldFrame"
+                    focusColor: code.error.length > 0 ? "#C97B6B" : (code.codeValid ? AppColors.accent : AppColors.border)
+                }
                 topPadding: 12
                 bottomPadding: 12
                 leftPadding: 12
@@ -139,8 +145,8 @@ AdaptiveSheet {
                         function onCursorPositionChanged() { caret.opacity = 1 }
                     }
                 }
-                // The focused underline: the error colour under a failure, the accent once the code is whole.
-                Material.accent: code.error.length > 0 ? "#C97B6B" : (code.codeValid ? AppColors.accent : AppColors.border)
+                // The caret takes the colour of the focused edge.
+                Material.accent: codeFieldFrame.focusColor
             }
             Text {
                 textFormat: Text.PlainText
@@ -150,8 +156,7 @@ AdaptiveSheet {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: code.error.length > 0 ? code.error : code.info
-                font.family: AppTheme.sansFamily
-                font.pixelSize: 12
+                font: AppTheme.font(AppTheme.sansFamily, 12.5)
                 color: code.error.length > 0 ? "#C97B6B" : AppColors.textSecondary
             }
             AccountPrimaryButton {

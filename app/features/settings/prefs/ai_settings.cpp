@@ -237,7 +237,9 @@ QCoro::Task<bool> AiSettings::saveNow(QString key, QString model, QString baseUr
 {
     const OwnerGuard owner(this);
     const bool custom = customBaseUrl();
-    if (custom && !isAcceptableAiBaseUrl(baseUrl)) {
+    // An empty address is saved like any other setting (the server is then simply not set up, as a test says);
+    // one that is typed must be http(s), so the key is never handed to a file or another scheme.
+    if (custom && !baseUrl.trimmed().isEmpty() && !isAcceptableAiBaseUrl(baseUrl)) {
         setStatus([] { return L10n::discoverUrlInvalid(); }, true);
         co_return false;
     }

@@ -69,8 +69,8 @@ public:
     Q_INVOKABLE void useHosted();
     Q_INVOKABLE void answerConsent(bool agreed);
     Q_INVOKABLE void useOwnKey();
-    // Stores the key through the key store and the trimmed model and base address. A custom base address that
-    // is not http(s) with a host is refused and nothing is stored.
+    // Stores the key through the key store and the trimmed model and base address. A typed custom base address
+    // that is not http(s) with a host is refused and nothing is stored; an empty one is stored.
     Q_INVOKABLE void save(const QString &key, const QString &model, const QString &baseUrl);
     Q_INVOKABLE void test(const QString &key, const QString &model, const QString &baseUrl);
     Q_INVOKABLE void removeKey();
