@@ -231,6 +231,22 @@ TEST_F(CircleScreens, MemberSheetOffersWhatTheRoleAllows)
     EXPECT_FALSE(done.last().at(0).toBool()) << "a refused action ends false";
 }
 
+// The member sheet draws the member's lamp with its glow whatever the e-ink switch says.
+TEST_F(CircleScreens, TheMemberSheetsLampIgnoresEink)
+{
+    roomyCircle();
+    AppEinkModeNotifier::instance().setEnabled(true);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    Shown s = show(engine, "CircleScreen", {{"circleId", "big"}}, 800);
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "circleHeader"); }));
+    QMetaObject::invokeMethod(s.root->property("page").value<QObject *>(), "openMember", Q_ARG(QVariant, QStringLiteral("u2")));
+    ASSERT_TRUE(waitFor([&] { return visibleNamed(s.window, "memberSheetLamp"); }));
+    EXPECT_FALSE(named(s.window, "memberSheetLamp")->property("eink").toBool());
+    EXPECT_TRUE(named(s.window, "memberLamp")->property("eink").toBool()) << "the rows follow the switch";
+    AppEinkModeNotifier::instance().setEnabled(false);
+}
+
 TEST_F(CircleScreens, FindDebounceJoinAndPreviewByCode)
 {
     service.addCircle("open1", "Open owls", 3, 1, false, "open");

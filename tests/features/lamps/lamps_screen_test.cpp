@@ -21,6 +21,7 @@
 #include "support/await_task.h"
 #include "support/catalogue_case.h"
 #include "support/fake_circle_service.h"
+#include "support/fake_clock.h"
 #include "support/fake_http_server.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
@@ -590,4 +591,19 @@ TEST(LampsTextsTest, FlagsFoldingRanksAndTheCountrySearch)
     EXPECT_EQ(all.size(), world.countryCodes().size());
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.second.toLower() < b.second.toLower(); }));
     EXPECT_TRUE(lampCountryEntries(world, "en", "zzzz").isEmpty());
+}
+
+// A screen opened just before midnight whose leave sheet is answered after it marks the day of the answer: the
+// line composer, made after the sheet, reads that day and does not ask again.
+TEST_F(LampsScreenTest, TheLineIsAnsweredForTheDayItWasAnswered)
+{
+    auto owned = std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 9), QTime(23, 59), Qt::LocalTime).toUTC());
+    FakeClock &clock = *owned;
+    scope.scope().set<Clock>(std::move(owned));
+    LampsScreenModel model;
+    clock.advance(std::chrono::minutes(2));
+    model.applyLeave(true, QString(), QVariant(), QVariant(), QVariant(), QVariant(), {});
+    EXPECT_EQ(AppScope::instance().prefs().getInt(QStringLiteral("lamps_line_day")), 20260310);
+    EXPECT_TRUE(lampLineDoneToday(AppScope::instance().prefs()));
+    EXPECT_TRUE(model.leaveQuestions().value(QStringLiteral("lineDone")).toBool());
 }

@@ -474,7 +474,9 @@ QVariantMap LampsScreenModel::leaveQuestions() const
     const std::optional<bool> share = prefs ? prefs->shareTitle : std::nullopt;
     bool lineDone = true;
     try {
-        lineDone = lampLineDoneToday(AppScope::instance().prefs(), m_dayKey);
+        // The line is the calendar day's, also on a screen opened before midnight: the composer under the
+        // lamp card reads the same day.
+        lineDone = lampLineDoneToday(AppScope::instance().prefs());
     } catch (...) {
     }
     return {{"book", book ? QVariant(*book) : QVariant()},
@@ -498,7 +500,7 @@ bool LampsScreenModel::applyLeave(bool answered, const QString &line, const QVar
         return false;
     }
     if (answered)
-        markLampLineDone(AppScope::instance().prefs(), m_dayKey);
+        markLampLineDone(AppScope::instance().prefs());
     return finishLeave(answered, show, book, offeredBook, shareBefore);
 }
 
@@ -523,7 +525,7 @@ QCoro::Task<> LampsScreenModel::sendLineThenFinish(QStringList ids, QString line
     try {
         auto sending = Circles::instance().putLampLine(ids, line);
         co_await std::move(sending);
-        markLampLineDone(AppScope::instance().prefs(), m_dayKey);
+        markLampLineDone(AppScope::instance().prefs());
     } catch (...) {
         if (*alive)
             AppNotices::instance().showText(circleErrorText(std::current_exception()));

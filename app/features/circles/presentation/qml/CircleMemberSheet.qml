@@ -31,7 +31,8 @@ Column {
 
     Row {
         spacing: 12
-        MiniLamp { night: true; size: 40; lit: sheet.offer.lit === true; ember: sheet.offer.sparked === true }
+        // The member's lamp is drawn in full, glow and flame, also in e-ink mode.
+        MiniLamp { objectName: "memberSheetLamp"; night: true; size: 40; eink: false; lit: sheet.offer.lit === true; ember: sheet.offer.sparked === true }
         Column {
             anchors.verticalCenter: parent.verticalCenter
             Text {
