@@ -2317,6 +2317,40 @@ TEST_F(ShellAtTheLibrary, CollectionsAreTheLibrarysCategories)
     LibraryCollectionsDoor::instance().publish({}); // the next test's library starts with none
 }
 
+// Beside the Books tab the category rows count that tab's books; beside a library of novels alone they count
+// its novels.
+TEST_F(ShellAtTheLibrary, TheCategoryRowsCountTheItemsOfTheTabBesideThem)
+{
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
+    CategoryService categories(DatabaseService::instance().db());
+    const QString fantasy = runTask(categories.createCategory(QStringLiteral("Fantasy"), QStringLiteral("#2E7D32")));
+    for (const char *key : {"b1", "b2"})
+        runTask(DatabaseService::instance().db().execute(
+            QStringLiteral("INSERT INTO user_books (book_key, title, format, source, created_at) VALUES (?, ?, 'epub', 'local', 0)"),
+            {QString::fromLatin1(key), QString::fromLatin1(key)}));
+    runTask(categories.setBooksCategories({QStringLiteral("b1"), QStringLiteral("b2")}, {fantasy}));
+    SidebarLayoutNotifier::instance().addById(QStringLiteral("collections"));
+
+    QQuickWindow window;
+    window.resize(1400, 900);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    const auto trailing = [&]() -> QString {
+        for (QQuickItem *row : sidebarRows(view.rootItem()))
+            if (row->objectName() == QLatin1String("sidebarCategoryRow") && shownOnScreen(row))
+                return row->property("trailing").toString();
+        return QStringLiteral("no row");
+    };
+    ASSERT_TRUE(waitUntil([&] { return trailing().isEmpty(); })) << trailing().toStdString();
+    AppRouter::instance().selectBranch(AppTabs::branch(AppTab::books));
+    EXPECT_TRUE(waitUntil([&] { return trailing() == QLatin1String("2"); })) << trailing().toStdString();
+    AppRouter::instance().selectBranch(0);
+    EXPECT_TRUE(waitUntil([&] { return trailing().isEmpty(); })) << trailing().toStdString();
+    LibraryCollectionsDoor::instance().publish({});
+    LibraryCollectionsDoor::instance().publishBooks({});
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::all);
+}
+
 // The expanded sidebar's gaps: 6 between the search button and the first section, whose title stands 16 below
 // that and 6 above its first row; 2 below every row, 16 above the next title.
 TEST_F(ShellAtTheLibrary, TheSidebarsSectionTitlesKeepTheirGaps)
