@@ -1663,8 +1663,6 @@ QList<QQuickItem *> sidebarRows(QQuickItem *item)
 
 } // namespace
 
-// Whatever a page draws above its own top (a list scrolled past it does not clip) stays under the window's title
-// strip, which has no fill of its own.
 // The soundscape's pill stands in the content's bottom-right corner above the dock while the shell shows, and
 // over a page pushed above the shell (a web novel's reader with speech idle) at the window's corner.
 TEST_F(ShellAtTheLibrary, TheSoundscapePillFloatsOverThePagesAboveTheShell)
@@ -1766,6 +1764,8 @@ TEST_F(ShellAtTheLibrary, TheSoundscapePillStandsAboveABottomBarsButtons)
     controller.dispose();
 }
 
+// Whatever a page draws above its own top (a list scrolled past it does not clip) stays under the window's title
+// strip, which has no fill of its own.
 TEST_F(ShellAtTheLibrary, NothingAPageDrawsReachesTheTitleStrip)
 {
     QQuickWindow window;
