@@ -61,7 +61,14 @@ Rectangle {
                     return true
         return false
     }
-    readonly property var categories: LibraryCollectionsDoor.categories
+    // The category rows count the items of the tab beside them: books while the Books tab is shown, else novels.
+    readonly property bool booksShown: {
+        for (const t of RootShell.allTabs)
+            if (t.id === "books")
+                return RootShell.currentBranch === t.branch
+        return false
+    }
+    readonly property var categories: booksShown ? LibraryCollectionsDoor.bookCategories : LibraryCollectionsDoor.categories
     readonly property string selectedCategory: LibraryCollectionsDoor.selectedCategory
     function selected(entry) {
         if (entry.route !== "")

@@ -5,6 +5,7 @@
 
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/measunit.h>
 #include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
 #include <unicode/smpdtfmt.h>
@@ -179,6 +180,54 @@ L10nPluralForm l10nPluralForm(const QString &localeName, qint64 count, L10nPlura
 QString l10nGrouped(const QString &localeName, qint64 value)
 {
     return grouped(groupedFormatter(localeName), value);
+}
+
+namespace {
+
+// What the language puts between a number and the data unit, read from its short unit pattern ("14 kB" gives a
+// blank); a blank when the pattern cannot be read or puts the unit first.
+QString dataUnitGap(const QString &localeName, L10nDataUnit unit)
+{
+    static QMutex mutex;
+    static QHash<QString, QString> cache;
+    const QString key = localeName + QLatin1Char('|') + QString::number(int(unit));
+    QMutexLocker lock(&mutex);
+    if (auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    const icu::MeasureUnit measure = unit == L10nDataUnit::bytes       ? icu::MeasureUnit::getByte()
+                                     : unit == L10nDataUnit::kilobytes ? icu::MeasureUnit::getKilobyte()
+                                     : unit == L10nDataUnit::megabytes ? icu::MeasureUnit::getMegabyte()
+                                                                       : icu::MeasureUnit::getGigabyte();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(localeOfTag(localeName))
+                                        .unit(measure)
+                                        .unitWidth(UNUM_UNIT_WIDTH_SHORT)
+                                        .grouping(UNUM_GROUPING_OFF)
+                                        .formatInt(7, status)
+                                        .toString(status);
+    QString gap = QStringLiteral(" ");
+    const QString written = U_SUCCESS(status) ? fromIcu(text) : QString();
+    if (written.startsWith(QLatin1Char('7'))) {
+        qsizetype end = 1;
+        while (end < written.size() && !written.at(end).isLetter())
+            ++end;
+        gap = written.mid(1, end - 1);
+    }
+    cache.insert(key, gap);
+    return gap;
+}
+
+} // namespace
+
+QString l10nDataSize(const QString &localeName, const QString &number, L10nDataUnit unit)
+{
+    static const char *const symbols[] = {"B", "KB", "MB", "GB"};
+    return number + dataUnitGap(localeName, unit) + QLatin1String(symbols[int(unit)]);
+}
+
+QString l10nDataSize(const QString &number, L10nDataUnit unit)
+{
+    return l10nDataSize(AppLocalizations::of().localeName(), number, unit);
 }
 
 QString l10nText(const QVariant &value)

@@ -44,5 +44,16 @@ QString l10nDate(const QString &localeName, const QDate &date, const char *skele
 // empty text for an invalid time. The time as it is, whatever the time zone.
 QString l10nTime(const QString &localeName, const QTime &time, const char *skeleton);
 
+// The data units a size is written in.
+enum class L10nDataUnit { bytes, kilobytes, megabytes, gigabytes };
+
+// A data size as the language writes it: `number` as given (each screen rounds by its own rule), the gap the
+// language's unit pattern puts between a number and a data unit (a blank in most languages, a narrow no-break
+// space in French, none in Korean), then the unit "B", "KB", "MB" or "GB". Every size the app shows is written by
+// this one function, so a size reads the same on every screen of one language.
+QString l10nDataSize(const QString &localeName, const QString &number, L10nDataUnit unit);
+// The same in the interface language.
+QString l10nDataSize(const QString &number, L10nDataUnit unit);
+
 // Any value by its text form.
 QString l10nText(const QVariant &value);

@@ -1663,8 +1663,6 @@ QList<QQuickItem *> sidebarRows(QQuickItem *item)
 
 } // namespace
 
-// Whatever a page draws above its own top (a list scrolled past it does not clip) stays under the window's title
-// strip, which has no fill of its own.
 // The soundscape's pill stands in the content's bottom-right corner above the dock while the shell shows, and
 // over a page pushed above the shell (a web novel's reader with speech idle) at the window's corner.
 TEST_F(ShellAtTheLibrary, TheSoundscapePillFloatsOverThePagesAboveTheShell)
@@ -1766,6 +1764,8 @@ TEST_F(ShellAtTheLibrary, TheSoundscapePillStandsAboveABottomBarsButtons)
     controller.dispose();
 }
 
+// Whatever a page draws above its own top (a list scrolled past it does not clip) stays under the window's title
+// strip, which has no fill of its own.
 TEST_F(ShellAtTheLibrary, NothingAPageDrawsReachesTheTitleStrip)
 {
     QQuickWindow window;
@@ -2315,6 +2315,40 @@ TEST_F(ShellAtTheLibrary, CollectionsAreTheLibrarysCategories)
     EXPECT_EQ(rowWithId(QStringLiteral("collections")), nullptr);
     Q_UNUSED(fantasy);
     LibraryCollectionsDoor::instance().publish({}); // the next test's library starts with none
+}
+
+// Beside the Books tab the category rows count that tab's books; beside a library of novels alone they count
+// its novels.
+TEST_F(ShellAtTheLibrary, TheCategoryRowsCountTheItemsOfTheTabBesideThem)
+{
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::novels);
+    CategoryService categories(DatabaseService::instance().db());
+    const QString fantasy = runTask(categories.createCategory(QStringLiteral("Fantasy"), QStringLiteral("#2E7D32")));
+    for (const char *key : {"b1", "b2"})
+        runTask(DatabaseService::instance().db().execute(
+            QStringLiteral("INSERT INTO user_books (book_key, title, format, source, created_at) VALUES (?, ?, 'epub', 'local', 0)"),
+            {QString::fromLatin1(key), QString::fromLatin1(key)}));
+    runTask(categories.setBooksCategories({QStringLiteral("b1"), QStringLiteral("b2")}, {fantasy}));
+    SidebarLayoutNotifier::instance().addById(QStringLiteral("collections"));
+
+    QQuickWindow window;
+    window.resize(1400, 900);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    const auto trailing = [&]() -> QString {
+        for (QQuickItem *row : sidebarRows(view.rootItem()))
+            if (row->objectName() == QLatin1String("sidebarCategoryRow") && shownOnScreen(row))
+                return row->property("trailing").toString();
+        return QStringLiteral("no row");
+    };
+    ASSERT_TRUE(waitUntil([&] { return trailing().isEmpty(); })) << trailing().toStdString();
+    AppRouter::instance().selectBranch(AppTabs::branch(AppTab::books));
+    EXPECT_TRUE(waitUntil([&] { return trailing() == QLatin1String("2"); })) << trailing().toStdString();
+    AppRouter::instance().selectBranch(0);
+    EXPECT_TRUE(waitUntil([&] { return trailing().isEmpty(); })) << trailing().toStdString();
+    LibraryCollectionsDoor::instance().publish({});
+    LibraryCollectionsDoor::instance().publishBooks({});
+    LibraryShelfKindNotifier::instance().select(LibraryShelfKind::all);
 }
 
 // The expanded sidebar's gaps: 6 between the search button and the first section, whose title stands 16 below

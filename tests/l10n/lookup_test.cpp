@@ -178,6 +178,31 @@ TEST(PluralRule, ExactZeroAndOneComeBeforeTheCategory)
     EXPECT_EQ(l10nPluralForm("ru", 21, oneOther), L10nPluralForm::One);
 }
 
+// A size's unit stands where each language puts that unit: after a blank in most (Russian included), after a
+// no-break space for German gigabytes, a narrow no-break space in French, right after the number in Korean.
+TEST(NumberInsertion, DataSizesSeparateTheirUnitAsTheLanguageDoes)
+{
+    const struct {
+        const char *language;
+        const char *number;
+        L10nDataUnit unit;
+        QString text;
+    } cases[] = {
+        {"en", "14.0", L10nDataUnit::kilobytes, QStringLiteral("14.0 KB")},
+        {"ru", "14.0", L10nDataUnit::kilobytes, QStringLiteral("14.0 KB")},
+        {"ru", "512", L10nDataUnit::bytes, QStringLiteral("512 B")},
+        {"ru", "2.5", L10nDataUnit::megabytes, QStringLiteral("2.5 MB")},
+        {"de", "1.5", L10nDataUnit::gigabytes, QStringLiteral("1.5\u00A0GB")},
+        {"fr", "14.0", L10nDataUnit::kilobytes, QStringLiteral("14.0\u202FKB")},
+        {"ko", "14.0", L10nDataUnit::kilobytes, QStringLiteral("14.0KB")},
+        {"ja", "3", L10nDataUnit::megabytes, QStringLiteral("3 MB")},
+        {"zh", "3", L10nDataUnit::megabytes, QStringLiteral("3 MB")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(l10nDataSize(QString::fromLatin1(c.language), QString::fromLatin1(c.number), c.unit), c.text)
+            << c.language << " " << c.number;
+}
+
 TEST(NumberInsertion, GroupedPatternPerLanguage)
 {
     EXPECT_EQ(l10nGrouped("en", 1234), "1,234");

@@ -1,4 +1,5 @@
 #include "core/state/app_scope.h"
+#include "l10n/gen/keys/common.h"
 #include "l10n/localizations.h"
 
 #include <QCoreApplication>
@@ -45,25 +46,26 @@ QList<ToolkitText> toolkitTextsInQml()
 
 } // namespace
 
-// A back, close or cancel label taken from the toolkit must come out in German and Spanish, not stay English:
-// the toolkit's catalogue holds these words, but only under the contexts that use them.
-TEST(ToolkitTexts, BackCloseAndCancelLabelsOfTheQmlAreTranslated)
+// No text of the QML is left to the toolkit's catalogues: those hold no words for several of the app's languages
+// (Thai, Vietnamese, Indonesian) and none at all for "More" or "Show menu". The back, close, cancel, more and
+// menu labels are the app's own, in every language it ships.
+TEST(ToolkitTexts, TheQmlTakesNoTextFromTheToolkitsCatalogues)
 {
     ScopedAppScope scope;
-    QList<ToolkitText> texts;
-    for (const ToolkitText &t : toolkitTextsInQml()) {
-        if (t.source == QLatin1String("Back") || t.source == QLatin1String("Close") || t.source == QLatin1String("Cancel"))
-            texts.append(t);
-    }
-    ASSERT_FALSE(texts.isEmpty());
-    for (const char *language : {"de", "es"}) {
-        CurrentLocalizations::instance().setChosenLanguage(QString::fromLatin1(language));
-        for (const ToolkitText &t : texts) {
-            const QString shown =
-                QCoreApplication::translate(t.context.toUtf8().constData(), t.source.toUtf8().constData());
-            EXPECT_NE(shown, t.source) << language << ": \"" << t.source.toStdString() << "\" (context "
-                                       << t.context.toStdString() << ") in " << t.file.toStdString();
-        }
+    for (const ToolkitText &t : toolkitTextsInQml())
+        ADD_FAILURE() << "\"" << t.source.toStdString() << "\" (context " << t.context.toStdString() << ") in "
+                      << t.file.toStdString();
+    const QStringList english{L10n::commonBack(), L10n::commonClose(), L10n::commonCancel(), L10n::commonMore(),
+                              L10n::commonShowMenu()};
+    EXPECT_EQ(english, (QStringList{"Back", "Close", "Cancel", "More", "Show menu"}));
+    for (const QString &language : l10nOfferedLanguageCodes()) {
+        if (language == QLatin1String("en"))
+            continue;
+        CurrentLocalizations::instance().setChosenLanguage(language);
+        const QStringList shown{L10n::commonBack(), L10n::commonClose(), L10n::commonCancel(), L10n::commonMore(),
+                                L10n::commonShowMenu()};
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            EXPECT_NE(shown[i], english[i]) << language.toStdString() << ": \"" << english[i].toStdString() << "\"";
     }
     CurrentLocalizations::instance().setChosenLanguage(QStringLiteral("en"));
 }

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QtCore/qtestsupport_core.h>
+#include "core/theme/accent.h"
 #include "support/wait_until.h"
 
 // Why a text field is not drawn filled, or empty when it is: its background must be a visible fill as high as the
@@ -20,6 +21,27 @@ inline QString unfilledFieldReason(QQuickItem *field)
         return QStringLiteral("a transparent background");
     if (background->height() < field->height() - 1)
         return QStringLiteral("a background %1 high under a field %2 high").arg(background->height()).arg(field->height());
+    return {};
+}
+
+// Why a filled text field is not drawn in a surface's own palette, or empty when it is: filled as above, with the
+// palette's fill behind the text and its edge colour around it, and the field's text readable on that fill
+// (contrast at least 4.5:1).
+inline QString offPaletteFieldReason(QQuickItem *field, const QColor &fill, const QColor &edge)
+{
+    if (const QString unfilled = unfilledFieldReason(field); !unfilled.isEmpty())
+        return unfilled;
+    auto *background = field->property("background").value<QQuickItem *>();
+    const QColor drawn = background->property("color").value<QColor>();
+    if (drawn != fill)
+        return QStringLiteral("filled with %1, not %2").arg(drawn.name(QColor::HexArgb), fill.name(QColor::HexArgb));
+    const QObject *border = background->property("border").value<QObject *>();
+    const QColor line = border ? border->property("color").value<QColor>() : QColor();
+    if (!field->hasActiveFocus() && line != edge)
+        return QStringLiteral("edged with %1, not %2").arg(line.name(QColor::HexArgb), edge.name(QColor::HexArgb));
+    const QColor text = field->property("color").value<QColor>();
+    if (const double ratio = contrastRatio(text, drawn); ratio < 4.5)
+        return QStringLiteral("text %1 on %2 has a contrast of %3").arg(text.name(QColor::HexArgb), drawn.name()).arg(ratio);
     return {};
 }
 

@@ -19,7 +19,7 @@ Item {
     property string customLabel: AppLocalizations.of.tr("settingsAccentCustom")
     property string dialogTitle: AppLocalizations.of.tr("settingsAccentCustomTitle")
     // The toolkit's own word, translated with the toolkit's catalogue.
-    property string cancelText: qsTranslate("QPlatformTheme", "Cancel")
+    property string cancelText: AppLocalizations.of.tr("commonCancel")
     property string saveText: AppLocalizations.of.tr("commonSave")
 
     readonly property real swatchSize: AppAccentNotifier.swatchDiameter(width, maxSwatch)

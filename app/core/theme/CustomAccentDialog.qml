@@ -11,7 +11,7 @@ Dialog {
     id: root
 
     property string titleText: AppLocalizations.of.tr("settingsAccentCustomTitle")
-    property string cancelText: qsTranslate("QPlatformTheme", "Cancel")
+    property string cancelText: AppLocalizations.of.tr("commonCancel")
     property string saveText: AppLocalizations.of.tr("commonSave")
     property color pickedColor: "#D4A574"
 

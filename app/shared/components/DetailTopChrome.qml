@@ -2,6 +2,7 @@ import QtQuick
 import VelmoraComponentsImpl
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.L10n
 
 // The floating header of the detail pages: a backdrop that fades in once the page scrolled past 120, the glass
 // back button, the title capsule that tucks in past `scroll.titleTuckAt`, and glass action buttons. Inside the
@@ -12,7 +13,7 @@ Item {
     property Component title: null
     property list<Item> actions
     property real topInset: 0
-    property string backTooltip: qsTranslate("QFileDialog", "Back")
+    property string backTooltip: AppLocalizations.of.tr("commonBack")
     // False where the page has nothing to go back to.
     property bool backVisible: true
     // What the chrome floats over (the page's content, never an item holding the chrome): its glass blurs it.

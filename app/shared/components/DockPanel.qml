@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Qt5Compat.GraphicalEffects
 import Velmora.Theme
+import Velmora.L10n
 
 // An action panel floating beside the side strip: it grows out of the tapped strip button (which becomes its
 // close button), over a blurred scrim that closes it on a tap. Opens in 340 ms and closes in 200 ms (150 ms
@@ -22,7 +23,7 @@ Popup {
     property bool transparentContent: false
     property bool fill: false
     property real keyboardInset: 0
-    property string closeLabel: qsTranslate("QPlatformTheme", "Close")
+    property string closeLabel: AppLocalizations.of.tr("commonClose")
     property Item backdrop: null
     property var result: null
     signal finished(var result)

@@ -1,6 +1,7 @@
 import QtQuick
 import VelmoraComponentsImpl
 import Velmora.Theme
+import Velmora.L10n
 
 // The head of a dock panel: an upper-case eyebrow over a serif title, with an optional back button.
 Item {
@@ -8,7 +9,7 @@ Item {
     property string eyebrow
     property string title
     property bool hasBack: false
-    property string backTooltip: qsTranslate("QFileDialog", "Back")
+    property string backTooltip: AppLocalizations.of.tr("commonBack")
     signal back()
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(column.implicitHeight, hasBack ? 40 : 0)

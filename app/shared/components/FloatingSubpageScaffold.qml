@@ -2,6 +2,7 @@ import QtQuick
 import VelmoraComponentsImpl
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.L10n
 
 // The frame of most secondary screens: a 52-high header (back button, serif title, actions) with a hairline
 // under it, over a body centred at `desktopMaxWidth`. A settings page on a wide window belongs to the desktop
@@ -20,7 +21,7 @@ Rectangle {
     property string path: ""
     // Whether the route can go back; defaults to the enclosing StackView's answer.
     property bool canGoBack: StackView.view !== null && StackView.index > 0
-    property string backTooltip: qsTranslate("QFileDialog", "Back")
+    property string backTooltip: AppLocalizations.of.tr("commonBack")
     // How much of the page's bottom the shell's floating dock covers (set by the page host); a scrolling body
     // ends its content `contentPadding` higher so its last rows can be scrolled clear of the dock.
     property real chromeInset: 0

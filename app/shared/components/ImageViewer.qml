@@ -3,6 +3,7 @@ import VelmoraComponentsImpl
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.L10n
 
 // Any picture full screen: fitted to the window, zoomed by pinching or double tap, closed by a tap, the close
 // button or dragging it 110 up or down. A tall picture opens zoomed to the window's width at its top; one taller
@@ -12,7 +13,7 @@ Popup {
     property url source
     property url fallback
     property url bytesSource
-    property string closeTooltip: qsTranslate("QPlatformTheme", "Close")
+    property string closeTooltip: AppLocalizations.of.tr("commonClose")
     property var result: null
     signal finished(var result)
 

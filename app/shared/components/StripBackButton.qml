@@ -2,13 +2,14 @@ import QtQuick
 import VelmoraComponentsImpl
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.L10n
 
 // A back (or close) button at the top of the side strip for pages shown there; nothing elsewhere.
 Item {
     id: root
     property bool close: false
-    property string backTooltip: qsTranslate("QFileDialog", "Back")
-    property string closeTooltip: qsTranslate("QPlatformTheme", "Close")
+    property string backTooltip: AppLocalizations.of.tr("commonBack")
+    property string closeTooltip: AppLocalizations.of.tr("commonClose")
     // Called on tap instead of going back one page.
     property var action: null
     readonly property var stack: StackView.view

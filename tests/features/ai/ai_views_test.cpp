@@ -588,16 +588,20 @@ TEST_F(AiViews, SheetsOverTheReaderTakeANewReaderThemeWhileOpen)
     }
 }
 
+// The field is filled in the reader's sheet colours (here a dark reader theme in a light app).
 TEST_F(AiViews, InstructionsSaveOnlyARealChangeAndClearingStoresNone)
 {
     auto settings = NovelAiSettingsFamily::instance().acquire(kNovel);
     runTask(settings->setInstructions("Keep a formal tone."));
     ASSERT_TRUE(waitUntil([&] { return settings->value().instructions == "Keep a formal tone."; }));
+    useReaderTheme("dark");
     QQuickWindow *window = show();
     ASSERT_TRUE(window);
     call(window, "openInstructions");
     QQuickItem *field = waitFor(window, "instructionsField");
     ASSERT_TRUE(field);
+    const ReaderSheetColors dark = ReaderTheme::sheetColorsForPrefs(ReaderPrefsNotifier::instance().state());
+    EXPECT_EQ(offPaletteFieldReason(field, dark.surface, dark.divider).toStdString(), "");
     ASSERT_TRUE(waitUntil([field] { return field->property("text") == QVariant("Keep a formal tone."); }));
     QQuickItem *save = findItemByName(rootOf(window), "saveButton");
     EXPECT_FALSE(save->isEnabled());

@@ -20,6 +20,7 @@
 #include "support/design_system_qml.h"
 #include "support/find_named.h"
 #include "support/pull_refresh.h"
+#include "support/quick_items.h"
 #include "support/screen_window.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
@@ -982,6 +983,14 @@ TEST_F(CircleScreens, TextFieldsCountAndKeepBetweenTheirLines)
     QQuickItem *about = named(form.window, "circleAboutField");
     QQuickItem *aboutCount = named(form.window, "circleAboutCount");
     ASSERT_TRUE(name && nameCount && about && aboutCount);
+    // Both are filled fields in the night look's colours, not the light application's.
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    ASSERT_TRUE(waitUntil([] { return ActiveTheme::instance().shownColors() == AppColors::light(); }));
+    const LampsNight night;
+    ASSERT_NE(night.surfaceRaised(), AppColors::light().surfaceRaised);
+    EXPECT_EQ(offPaletteFieldReason(name, night.surfaceRaised(), night.hairline()).toStdString(), "");
+    EXPECT_EQ(offPaletteFieldReason(about->property("field").value<QQuickItem *>(), night.surfaceRaised(), night.hairline())
+                  .toStdString(), "");
     // Under the tab bar: 16 at the sides, 4 above and the page's 40 below.
     QQuickItem *startForm = named(form.window, "circleForm");
     ASSERT_TRUE(startForm);

@@ -184,6 +184,26 @@ TEST_F(GlossarySheetViews, TermsAreRenamedIgnoredAndRestoredThroughTheStore)
     EXPECT_EQ(empty->property("text").toString(), QStringLiteral("No terms match “ zzz ”."));
 }
 
+// The glossary's search and the term sheet's fields are filled fields in the reader's sheet colours, whatever
+// the application's theme.
+TEST_F(GlossarySheetViews, TheFieldsAreFilledInTheSheetsOwnColours)
+{
+    useReaderTheme("dark");
+    const ReaderSheetColors dark = ReaderTheme::sheetColorsForPrefs(ReaderPrefsNotifier::instance().state());
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openList");
+    QQuickItem *search = waitForShownItem(window, "glossarySearch");
+    ASSERT_TRUE(search);
+    EXPECT_EQ(offPaletteFieldReason(search, dark.surface, dark.divider).toStdString(), "");
+    click(waitForShownItem(window, "glossaryRow_Mara"));
+    for (const char *name : {"glossarySourceField", "glossaryTargetField", "glossaryNoteField"}) {
+        QQuickItem *field = waitForShownItem(window, name);
+        ASSERT_TRUE(field) << name;
+        EXPECT_EQ(offPaletteFieldReason(field, dark.surface, dark.divider).toStdString(), "") << name;
+    }
+}
+
 // The sheet's fill follows a new reader theme while it is open, as its content does.
 TEST_F(GlossarySheetViews, TheSheetTakesANewReaderThemeWhileOpen)
 {

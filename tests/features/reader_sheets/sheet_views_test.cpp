@@ -12,6 +12,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/qml_fixture.h"
+#include "support/quick_items.h"
 #include "support/reader_sheet_fill.h"
 #include "support/run_task.h"
 #include "support/design_system_qml.h"
@@ -419,6 +420,34 @@ TEST_F(SheetViews, TheRuleEditorsCancelIsAnOutlineAsWideAsTheConfirmButton)
     const QQuickItem *confirm = named(window->contentItem(), QStringLiteral("ruleSheetConfirm"));
     ASSERT_TRUE(confirm);
     EXPECT_EQ(cancel->width(), confirm->width());
+}
+
+// The text fields of the sheets over the reader are filled fields in the reader's sheet colours, not the app's:
+// the custom theme's name and hex fields under a dark reader theme in a light app, the rule editor's three
+// fields in a sepia set.
+TEST_F(SheetViews, TheirTextFieldsAreFilledInTheSheetsOwnColours)
+{
+    useReaderTheme("dark");
+    const ReaderSheetColors dark = ReaderTheme::sheetColorsForPrefs(ReaderPrefsNotifier::instance().state());
+    QObject *window = loadSheetWindow();
+    ASSERT_TRUE(window);
+    auto *model = sheetIn(window)->property("model").value<ReaderSettingsSheetModel *>();
+    ASSERT_TRUE(model);
+    emit model->customThemePickerRequested(QString());
+    for (const char *name : {"themeName", "themeHex"}) {
+        QQuickItem *field = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (field = window->findChild<QQuickItem *>(name)) && field->isVisible(); })) << name;
+        EXPECT_EQ(offPaletteFieldReason(field, dark.surface, dark.divider).toStdString(), "") << name;
+    }
+    auto *rule = qobject_cast<QQuickWindow *>(
+        loadObject(inSheetColours(R"(TtsFilterRuleSheet { width: 420; colors: pal; initialPattern: "Mr." })")));
+    ASSERT_TRUE(rule);
+    spin();
+    for (const char *name : {"rulePatternField", "ruleReplacementField", "ruleNoteField"}) {
+        QQuickItem *field = named(rule->contentItem(), QString::fromLatin1(name));
+        ASSERT_TRUE(field) << name;
+        EXPECT_EQ(offPaletteFieldReason(field, QColor("#ECE7DC"), QColor("#1F1A1714")).toStdString(), "") << name;
+    }
 }
 
 // Removing a pronunciation rule asks first: Cancel keeps the list, Remove takes the rule out; the question names

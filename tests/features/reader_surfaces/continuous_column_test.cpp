@@ -11,6 +11,7 @@
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
 #include "reader_fonts.h"
+#include "support/quick_items.h"
 #include "support/temp_data_dir.h"
 #include "support/wait_until.h"
 
@@ -1702,6 +1703,7 @@ TEST(SelectionOverlay, DialogsTakeThePageColoursAndTheCatalogueCase)
             SelectionOverlay {
                 anchors.fill: parent; scope: scope
                 paperColor: "#F4ECD8"; textColor: "#3B2F25"; accentColor: "#9C6B3B"
+                sheetColors: ({ surface: "#ECE7DC", divider: "#1F1A1714", textSecondary: "#B21A1714", accent: "#9C6B3B" })
             }
         })", "Dialogs.qml");
     ASSERT_NE(root, nullptr);
@@ -1714,6 +1716,10 @@ TEST(SelectionOverlay, DialogsTakeThePageColoursAndTheCatalogueCase)
     auto *frame = prompt->property("background").value<QQuickItem *>();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->property("color").value<QColor>(), QColor("#F4ECD8")) << "the page's paper, not the app's dark";
+    auto *field = root->findChild<QQuickItem *>(QStringLiteral("noteField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(offPaletteFieldReason(field, QColor("#ECE7DC"), QColor("#1F1A1714")).toStdString(), "")
+        << "the note field is filled in the sheet's colours";
     auto *save = root->findChild<QQuickItem *>(QStringLiteral("noteSave"));
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->property("font").value<QFont>().capitalization(), QFont::MixedCase);

@@ -591,8 +591,9 @@ TEST(StorageScan, WhatCountsAndWhatNot)
     EXPECT_EQ(byTitle["Temporary files"].count, 1);
     EXPECT_EQ(items.first().title, QStringLiteral("Audio")) << "largest first";
 
-    const std::pair<qint64, const char *> sizes[] = {{0, "0B"},          {1023, "1023B"},     {1024, "1.0KB"},
-                                                     {1048575, "1024.0KB"}, {1048576, "1.0MB"}, {-5, "-5B"}};
+    // The unit stands after a blank, as on every other size the app shows in English.
+    const std::pair<qint64, const char *> sizes[] = {{0, "0 B"},           {1023, "1023 B"},     {1024, "1.0 KB"},
+                                                     {1048575, "1024.0 KB"}, {1048576, "1.0 MB"}, {-5, "-5 B"}};
     for (const auto &[bytes, text] : sizes)
         EXPECT_EQ(formatStorageBytes(bytes), QLatin1String(text)) << bytes;
     EXPECT_EQ(storageSegmentWeight(1, 1'000'000), 1);

@@ -972,7 +972,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     ASSERT_TRUE(line);
     EXPECT_EQ(line->property("text").toString(), QStringLiteral("1 novel · 2 books cached"));
     // Largest first: the novel (its size includes the translations), the local book, the leftover, the server book.
-    const char *subtitles[] = {"12 chapters · 116.2KB · AI 10.7KB", "PDF · 58.6KB", "1 file · 29.3KB", "3 sections · 14.6KB"};
+    const char *subtitles[] = {"12 chapters · 116.2 KB · AI 10.7 KB", "PDF · 58.6 KB", "1 file · 29.3 KB", "3 sections · 14.6 KB"};
     for (int i = 0; i < 4; ++i) {
         QQuickItem *tile = findShown(content, QStringLiteral("storageTile%1").arg(i));
         ASSERT_TRUE(tile) << i;
@@ -1048,7 +1048,7 @@ TEST(SettingsViews, AccountStorageAndReaderPagesAtThreeWidthsInBothThemes)
     QQuickItem *ambience = findShown(content, QStringLiteral("ambienceStorageTile"));
     QQuickItem *ambienceLine = findShown(ambience, QStringLiteral("extraSubtitle"));
     ASSERT_TRUE(ambienceLine);
-    EXPECT_EQ(ambienceLine->property("text").toString(), QStringLiteral("Downloaded music and sounds · 2.0MB"));
+    EXPECT_EQ(ambienceLine->property("text").toString(), QStringLiteral("Downloaded music and sounds · 2.0 MB"));
     EXPECT_FALSE(findShown(content, QStringLiteral("deviceLanguagesTile"))) << "no on-device translation here";
 
     // The novel's translations, largest first, by language name and flag; an unknown code gets the globe.

@@ -130,19 +130,19 @@ protected:
         const QString pack = sha256(m_pack);
         QJsonObject amy = voice("piper-en_US-amy-medium", "piper", "en-US", "female", "high", 63, "a1");
         amy.insert("recommended_for", QJsonArray{"en"});
-        return {{"version", 4},
-                {"updated_at", "2026-01-10T08:00:00Z"},
-                {"models",
-                 QJsonArray{voice("kokoro-heart", "kokoro", "en-US", "female", "premium", 300, "k1", "0"),
-                            voice("kokoro-lewis", "kokoro", "en-GB", "male", "good", 300, "k1", "1"),
-                            voice("kokoro-emma", "kokoro", "en-GB", "female", "good", 300, "k1", "2"),
-                            amy,
-                            voice("piper-libri-a", "piper", "en-US", "female", "good", 75, pack, "0", "pack.tar.gz"),
-                            voice("piper-libri-b", "piper", "en-US", "male", "good", 75, pack, "1", "pack.tar.gz"),
-                            voice("piper-bad", "piper", "en-US", "male", "good", 5, QString(64, '0'), {}, "bad.tar.gz"),
-                            voice("vits-mms-swh", "vits", "sw-KE", "male", "good", 40, "v1"),
-                            voice("supertonic-F1", "supertonic", "en-US", "female", "high", 250, "s1", "1"),
-                            voice("supertonic-M1", "supertonic", "en-US", "male", "high", 250, "s1", "2")}}};
+        QJsonArray models{voice("kokoro-heart", "kokoro", "en-US", "female", "premium", 300, "k1", "0"),
+                          voice("kokoro-lewis", "kokoro", "en-GB", "male", "good", 300, "k1", "1"),
+                          voice("kokoro-emma", "kokoro", "en-GB", "female", "good", 300, "k1", "2"),
+                          amy,
+                          voice("piper-libri-a", "piper", "en-US", "female", "good", 75, pack, "0", "pack.tar.gz"),
+                          voice("piper-libri-b", "piper", "en-US", "male", "good", 75, pack, "1", "pack.tar.gz"),
+                          voice("piper-bad", "piper", "en-US", "male", "good", 5, QString(64, '0'), {}, "bad.tar.gz"),
+                          voice("vits-mms-swh", "vits", "sw-KE", "male", "good", 40, "v1"),
+                          voice("supertonic-F1", "supertonic", "en-US", "female", "high", 250, "s1", "1"),
+                          voice("supertonic-M1", "supertonic", "en-US", "male", "high", 250, "s1", "2")};
+        for (const QJsonValue &extra : m_extraVoices)
+            models.append(extra);
+        return {{"version", 4}, {"updated_at", "2026-01-10T08:00:00Z"}, {"models", models}};
     }
 
     VoiceLibrary &library()
@@ -205,6 +205,7 @@ protected:
     HttpClient m_client;
     QByteArray m_pack;
     bool m_catalogUp = true;
+    QJsonArray m_extraVoices; // served after the fixed catalogue's voices
     int m_reloads = 0;
     int m_pauses = 0;
     QStringList m_opened;
@@ -285,6 +286,27 @@ TEST_F(VoicesPageTest, FiltersNarrowTabsAndCountsButNotTheDownloadedTab)
     EXPECT_TRUE(swahiliSelected);
     page->chooseLanguage("*");
     EXPECT_FALSE(page->selectedLanguage().has_value());
+}
+
+// A tab's count is the number of voices it lists, under every filter: a multilingual voice published without a
+// gender (read as "neutral") belongs to no section of its tab, so it is neither listed nor counted.
+TEST_F(VoicesPageTest, EachTabCountsTheVoicesItLists)
+{
+    QJsonObject unnamed = voice("supertonic-N1", "supertonic", "en-US", QString(), "high", 250, "s1", "3");
+    unnamed.remove("gender");
+    m_extraVoices = {unnamed};
+    auto page = open({});
+    const auto listed = [&](int tab) {
+        return int(kinds(rowsOf(*page, tab)).count(QStringLiteral("voice")));
+    };
+    for (const VoiceGenderFilter gender : {VoiceGenderFilter::all, VoiceGenderFilter::female, VoiceGenderFilter::male}) {
+        page->chooseGender(int(gender));
+        for (int tab = 0; tab < 3; ++tab)
+            EXPECT_EQ(page->tabs().at(tab).toMap().value("count").toInt(), listed(tab))
+                << "tab " << tab << ", gender filter " << int(gender);
+    }
+    page->chooseGender(int(VoiceGenderFilter::all));
+    EXPECT_EQ(page->tabs().at(2).toMap().value("count").toInt(), 2);
 }
 
 TEST_F(VoicesPageTest, RowsShowTheirStateAndAskBeforeHeavyDownloads)

@@ -18,7 +18,7 @@ Rectangle {
         anchors.leftMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         contentItem: AppIcon { name: "arrow_back"; size: 22; color: AppColors.text }
-        Accessible.name: qsTranslate("QFileDialog", "Back")
+        Accessible.name: AppLocalizations.of.tr("commonBack")
         onClicked: header.backRequested()
     }
     Text {

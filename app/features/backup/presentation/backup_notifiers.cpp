@@ -207,7 +207,6 @@ QString backupErrorTextKey(BackupErrorKind kind)
 
 QString formatBackupBytes(qint64 bytes)
 {
-    static const char *const units[] = {"B", "KB", "MB", "GB"};
     double value = double(bytes);
     int unit = 0;
     while (value >= 1024 && unit < 3) {
@@ -215,7 +214,7 @@ QString formatBackupBytes(qint64 bytes)
         ++unit;
     }
     const int decimals = unit > 0 && value < 100 ? 1 : 0;
-    return QString::number(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(units[unit]);
+    return l10nDataSize(QString::number(value, 'f', decimals), L10nDataUnit(unit));
 }
 
 QString backupStageKey(const BackupProgress &progress, bool restoring)

@@ -1,4 +1,5 @@
 #include "features/backup/presentation/cloud_backup_notifier.h"
+#include "l10n/l10n_format.h"
 
 #include "core/config/preference_store.h"
 #include "core/database/database_service.h"
@@ -62,10 +63,10 @@ QString cloudBackupErrorTextKey(CloudBackupErrorKind kind)
 QString formatCloudBytes(qint64 bytes)
 {
     if (bytes >= 1073741824)
-        return QString::number(double(bytes) / 1073741824.0, 'f', 1) + QStringLiteral(" GB");
+        return l10nDataSize(QString::number(double(bytes) / 1073741824.0, 'f', 1), L10nDataUnit::gigabytes);
     if (bytes < 1048576)
-        return QString::number(std::llround(double(bytes) / 1024.0)) + QStringLiteral(" KB");
-    return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+        return l10nDataSize(QString::number(std::llround(double(bytes) / 1024.0)), L10nDataUnit::kilobytes);
+    return l10nDataSize(QString::number(double(bytes) / 1048576.0, 'f', 1), L10nDataUnit::megabytes);
 }
 
 CloudBackupJobNotifier &CloudBackupJobNotifier::instance()

@@ -1,4 +1,5 @@
 #include "features/books/domain/remote_shelf.h"
+#include "l10n/l10n_format.h"
 
 #include "features/library/domain/novel_with_progress.h"
 #include "features/library/domain/shelf_entries.h"
@@ -192,7 +193,7 @@ QString remoteBookSizeLabel(qint64 bytes)
     if (bytes < 1)
         return {};
     if (bytes < 1048576)
-        return QString::number((bytes + 1023) / 1024) + QStringLiteral(" KB");
+        return l10nDataSize(QString::number((bytes + 1023) / 1024), L10nDataUnit::kilobytes);
     const double mb = double(bytes) / 1048576.0;
-    return (mb < 100 ? QString::number(mb, 'f', 1) : QString::number(std::llround(mb))) + QStringLiteral(" MB");
+    return l10nDataSize(mb < 100 ? QString::number(mb, 'f', 1) : QString::number(std::llround(mb)), L10nDataUnit::megabytes);
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 import Velmora.Lamps
 
 // A plain-text field of the lamp and circle screens that stands between `minLines` and `maxLines` lines high,
@@ -42,6 +43,10 @@ Column {
             wrapMode: TextEdit.Wrap
             color: LampsNight.text
             placeholderTextColor: LampsNight.textMuted
+            // Filled in the night look's own colours; a screen may give its own `fieldBackground`.
+            background: FilledFieldBackground { colors: LampsNight }
+            topPadding: 12
+            bottomPadding: 12
             // Characters as the reader sees them: an emoji counts once, as the counter says.
             onTextChanged: {
                 const keep = LampChars.cut(text, root.maxLength)

@@ -293,7 +293,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: root.page > 0
             icon: "arrow_back_ios_new"
-            tooltip: qsTranslate("QFileDialog", "Back")
+            tooltip: AppLocalizations.of.tr("commonBack")
             onTapped: root.back()
         }
         GlassSurface {

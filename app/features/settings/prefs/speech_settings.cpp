@@ -1,4 +1,5 @@
 #include "features/settings/prefs/speech_settings.h"
+#include "l10n/l10n_format.h"
 
 #include "core/remote_config/remote_config_manager.h"
 #include "features/reader/domain/reader_prefs.h"
@@ -30,7 +31,7 @@ std::optional<int> speechSpeedStepIndex(double speed)
 QString voiceSizeLabel(qint64 bytes)
 {
     const double megabytes = double(bytes) / 1048576.0;
-    return QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0) + QStringLiteral(" MB");
+    return l10nDataSize(QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0), L10nDataUnit::megabytes);
 }
 
 QString ttsFiltersSummary(const QList<TtsFilterRule> &rules, const QString &whenEmpty)

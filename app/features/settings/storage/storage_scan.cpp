@@ -1,4 +1,5 @@
 #include "features/settings/storage/storage_scan.h"
+#include "l10n/l10n_format.h"
 
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
@@ -128,10 +129,10 @@ qint64 StorageItem::aiBytes() const
 QString formatStorageBytes(qint64 bytes)
 {
     if (bytes < 1024)
-        return QString::number(bytes) + QLatin1Char('B');
+        return l10nDataSize(QString::number(bytes), L10nDataUnit::bytes);
     if (bytes < 1048576)
-        return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral("KB");
-    return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral("MB");
+        return l10nDataSize(QString::number(double(bytes) / 1024.0, 'f', 1), L10nDataUnit::kilobytes);
+    return l10nDataSize(QString::number(double(bytes) / 1048576.0, 'f', 1), L10nDataUnit::megabytes);
 }
 
 QString storageFamilyKey(const StorageItem &item)

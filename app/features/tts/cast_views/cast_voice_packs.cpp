@@ -1,5 +1,6 @@
 // The voice packs offered for casting: installed, in use, to get.
 #include "cast_models.h"
+#include "l10n/l10n_format.h"
 
 #include "cast_models_shared.h"
 #include "core/logging/log.h"
@@ -80,7 +81,7 @@ QVariantList VoicePacksModel::packs() const
         const MultiVoicePack &p = m_packs[i];
         QString subtitle = L10n::ttsCastPackVoices(p.voiceCount());
         if (!p.onDisk())
-            subtitle += QStringLiteral(" \u00B7 ") + QString::number(p.first().sizeMb) + QStringLiteral(" MB");
+            subtitle += QStringLiteral(" \u00B7 ") + l10nDataSize(QString::number(p.first().sizeMb), L10nDataUnit::megabytes);
         out << QVariantMap{{QStringLiteral("entryId"), p.entry().id}, {QStringLiteral("title"), multiVoicePackTitle(p)},
                            {QStringLiteral("subtitle"), subtitle}, {QStringLiteral("onDisk"), p.onDisk()}};
     }

@@ -1,4 +1,5 @@
 #include "features/tts/domain/voice_filters.h"
+#include "l10n/l10n_format.h"
 
 #include "features/tts/domain/tts_language.h"
 
@@ -264,11 +265,11 @@ QHash<QString, int> characterVoiceCounts(const QList<CatalogModel> &models, cons
 QString formatVoiceMb(qint64 bytes)
 {
     if (bytes <= 0)
-        return QStringLiteral("0 MB");
+        return l10nDataSize(QStringLiteral("0"), L10nDataUnit::megabytes);
     const double x = double(bytes) / 1048576.0;
     if (x >= 100)
-        return QString::number(std::llround(x)) + QStringLiteral(" MB");
-    return QString::number(x, 'f', x < 10 ? 1 : 0) + QStringLiteral(" MB");
+        return l10nDataSize(QString::number(std::llround(x)), L10nDataUnit::megabytes);
+    return l10nDataSize(QString::number(x, 'f', x < 10 ? 1 : 0), L10nDataUnit::megabytes);
 }
 
 qint64 uniqueInstalledBytes(const QList<InstalledModel> &installed)

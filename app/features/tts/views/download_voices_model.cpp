@@ -315,17 +315,19 @@ void DownloadVoicesModel::rebuild()
     m_tabs.clear();
     m_tabRows.clear();
     for (const VoiceFamily family : kFamilies) {
-        int familyCount = 0;
         qint64 introMb = 0;
-        for (const CatalogModel &m : genderFiltered)
-            familyCount += voiceFamilyOf(m) == family ? 1 : 0;
         for (const CatalogModel &m : m_catalog)
             if (voiceFamilyOf(m) == family)
                 introMb = std::max(introMb, m.sizeMb);
+        // The tab counts the voices its sections list: a family may leave some voices out of every section (the
+        // multilingual tab groups only female and male voices), and the count must not promise those.
+        const QList<VoiceSection> sections = voiceSectionsFor(family, genderFiltered);
+        int familyCount = 0;
+        for (const VoiceSection &section : sections)
+            familyCount += int(section.models.size());
         m_tabs.append(QVariantMap{{QStringLiteral("label"), familyLabel(family)}, {QStringLiteral("count"), familyCount}});
 
         QVariantList rows;
-        const QList<VoiceSection> sections = voiceSectionsFor(family, genderFiltered);
         if (!sections.isEmpty()) {
             QString intro;
             switch (family) {

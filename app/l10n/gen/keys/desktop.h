@@ -8,44 +8,44 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1201};
-inline constexpr L10nKey<const QString &> desktopDropNotRegular{1202}; // (files)
-inline constexpr L10nKey<qint64> desktopDropQueued{1203}; // (count)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1204}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1205};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1206}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1207};
-inline constexpr L10nKey<> desktopSidebarAddHere{1208};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1209};
-inline constexpr L10nKey<> desktopSidebarCollections{1210};
-inline constexpr L10nKey<> desktopSidebarEdit{1211};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1212};
-inline constexpr L10nKey<> desktopSidebarFind{1213};
-inline constexpr L10nKey<> desktopSidebarHide{1214};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1215};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1216};
-inline constexpr L10nKey<> desktopSidebarNovels{1217};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1218}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1219};
-inline constexpr L10nKey<> desktopSidebarYou{1220};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1221}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1222};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1223};
-inline constexpr L10nKey<> desktopUpdateChecking{1224};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1225};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1226}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1227};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1228};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1229};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1230};
-inline constexpr L10nKey<> desktopUpdateInstall{1231};
-inline constexpr L10nKey<> desktopUpdateInstalling{1232};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1233};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1234};
-inline constexpr L10nKey<> desktopUpdateSkip{1235};
-inline constexpr L10nKey<> desktopUpdateTitle{1236};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1237};
-inline constexpr L10nKey<> desktopUpdateVerifying{1238};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1239};
+inline constexpr L10nKey<> desktopDropFormats{1204};
+inline constexpr L10nKey<const QString &> desktopDropNotRegular{1205}; // (files)
+inline constexpr L10nKey<qint64> desktopDropQueued{1206}; // (count)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1207}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1208};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1209}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1210};
+inline constexpr L10nKey<> desktopSidebarAddHere{1211};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1212};
+inline constexpr L10nKey<> desktopSidebarCollections{1213};
+inline constexpr L10nKey<> desktopSidebarEdit{1214};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1215};
+inline constexpr L10nKey<> desktopSidebarFind{1216};
+inline constexpr L10nKey<> desktopSidebarHide{1217};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1218};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1219};
+inline constexpr L10nKey<> desktopSidebarNovels{1220};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1221}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1222};
+inline constexpr L10nKey<> desktopSidebarYou{1223};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1224}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1225};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1226};
+inline constexpr L10nKey<> desktopUpdateChecking{1227};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1228};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1229}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1230};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1231};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1232};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1233};
+inline constexpr L10nKey<> desktopUpdateInstall{1234};
+inline constexpr L10nKey<> desktopUpdateInstalling{1235};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1236};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1237};
+inline constexpr L10nKey<> desktopUpdateSkip{1238};
+inline constexpr L10nKey<> desktopUpdateTitle{1239};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1240};
+inline constexpr L10nKey<> desktopUpdateVerifying{1241};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1242};
 
 } // namespace L10n

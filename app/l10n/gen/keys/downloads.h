@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1333}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1334};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1335}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1336};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1337};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1338}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1339};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1340}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1341}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1342}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1343}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1344}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1345}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1346};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1347};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1348}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1349}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1350}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1351};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1352};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1353}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1354}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1355};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1356};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1357}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1358};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1359};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1360};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1361}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1362}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1363};
-inline constexpr L10nKey<> downloadsEmptyTitle{1364};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1365}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1366}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1367};
-inline constexpr L10nKey<> downloadsEtaExtracting{1368};
-inline constexpr L10nKey<> downloadsEtaQueued{1369};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1370}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1371};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1372}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1373};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1374};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1375}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1376};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1377};
-inline constexpr L10nKey<> downloadsNoInternet{1378};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1379};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1380}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1381}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1382}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1383}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1384}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1385}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1386}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1387};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1388}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1389};
-inline constexpr L10nKey<> downloadsRetryAll{1390};
-inline constexpr L10nKey<> downloadsSectionAhead{1391};
-inline constexpr L10nKey<> downloadsSectionCompleted{1392};
-inline constexpr L10nKey<> downloadsSectionDownloading{1393};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1394};
-inline constexpr L10nKey<> downloadsSheetTitle{1395};
-inline constexpr L10nKey<> downloadsShowAll{1396};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1397}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1398}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1399};
-inline constexpr L10nKey<> downloadsStatChapters{1400};
-inline constexpr L10nKey<> downloadsStatNovels{1401};
-inline constexpr L10nKey<> downloadsStatusDownloading{1402};
-inline constexpr L10nKey<> downloadsStatusExtracting{1403};
-inline constexpr L10nKey<> downloadsStatusQueued{1404};
-inline constexpr L10nKey<> downloadsTitleLibrary{1405};
-inline constexpr L10nKey<> downloadsTitleOffline{1406};
-inline constexpr L10nKey<> downloadsToChapterLabel{1407};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1408}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1409};
-inline constexpr L10nKey<> downloadsTranslatingSection{1410};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1411};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1336}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1337};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1338}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1339};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1340};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1341}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1342};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1343}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1344}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1345}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1346}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1347}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1348}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1349};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1350};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1351}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1352}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1353}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1354};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1355};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1356}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1357}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1358};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1359};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1360}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1361};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1362};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1363};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1364}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1365}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1366};
+inline constexpr L10nKey<> downloadsEmptyTitle{1367};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1368}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1369}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1370};
+inline constexpr L10nKey<> downloadsEtaExtracting{1371};
+inline constexpr L10nKey<> downloadsEtaQueued{1372};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1373}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1374};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1375}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1376};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1377};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1378}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1379};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1380};
+inline constexpr L10nKey<> downloadsNoInternet{1381};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1382};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1383}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1384}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1385}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1386}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1387}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1388}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1389}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1390};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1391}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1392};
+inline constexpr L10nKey<> downloadsRetryAll{1393};
+inline constexpr L10nKey<> downloadsSectionAhead{1394};
+inline constexpr L10nKey<> downloadsSectionCompleted{1395};
+inline constexpr L10nKey<> downloadsSectionDownloading{1396};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1397};
+inline constexpr L10nKey<> downloadsSheetTitle{1398};
+inline constexpr L10nKey<> downloadsShowAll{1399};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1400}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1401}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1402};
+inline constexpr L10nKey<> downloadsStatChapters{1403};
+inline constexpr L10nKey<> downloadsStatNovels{1404};
+inline constexpr L10nKey<> downloadsStatusDownloading{1405};
+inline constexpr L10nKey<> downloadsStatusExtracting{1406};
+inline constexpr L10nKey<> downloadsStatusQueued{1407};
+inline constexpr L10nKey<> downloadsTitleLibrary{1408};
+inline constexpr L10nKey<> downloadsTitleOffline{1409};
+inline constexpr L10nKey<> downloadsToChapterLabel{1410};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1411}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1412};
+inline constexpr L10nKey<> downloadsTranslatingSection{1413};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1414};
 
 } // namespace L10n

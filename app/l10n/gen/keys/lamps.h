@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1550};
-inline constexpr L10nKey<> lampsAskBody{1551};
-inline constexpr L10nKey<> lampsAskChange{1552};
-inline constexpr L10nKey<> lampsBookNone{1553};
-inline constexpr L10nKey<> lampsBookPickerTitle{1554};
-inline constexpr L10nKey<> lampsBrightest{1555};
-inline constexpr L10nKey<> lampsCardReady{1556};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1557}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1558}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1559};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1560}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1561};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1562}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1563};
-inline constexpr L10nKey<> lampsErrorLimit{1564};
-inline constexpr L10nKey<> lampsErrorLoad{1565};
-inline constexpr L10nKey<> lampsEyebrow{1566};
-inline constexpr L10nKey<> lampsFoldNote{1567};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1568};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1569}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1570};
-inline constexpr L10nKey<> lampsKeepHolding{1571};
-inline constexpr L10nKey<> lampsLeaveDone{1572};
-inline constexpr L10nKey<> lampsLeaveSub{1573};
-inline constexpr L10nKey<> lampsLeaveTitle{1574};
-inline constexpr L10nKey<const QString &> lampsLitAt{1575}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1576}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1577};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1578}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1579}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1580};
-inline constexpr L10nKey<qint64> lampsNotYet{1581}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1582};
-inline constexpr L10nKey<qint64> lampsReadToday{1583}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1584}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1585}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1586}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1587};
-inline constexpr L10nKey<> lampsRegionList{1588};
-inline constexpr L10nKey<> lampsRegionNone{1589};
-inline constexpr L10nKey<> lampsRegionNoneSub{1590};
-inline constexpr L10nKey<> lampsRegionPrivacy{1591};
-inline constexpr L10nKey<> lampsRegionSearch{1592};
-inline constexpr L10nKey<> lampsRegionSuggested{1593};
-inline constexpr L10nKey<> lampsRowCta{1594};
-inline constexpr L10nKey<> lampsRowLight{1595};
-inline constexpr L10nKey<qint64> lampsRowRead{1596}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1597};
-inline constexpr L10nKey<> lampsSeeProvinces{1598};
-inline constexpr L10nKey<> lampsSemanticsLight{1599};
-inline constexpr L10nKey<> lampsSettingsBook{1600};
-inline constexpr L10nKey<> lampsSettingsCountry{1601};
-inline constexpr L10nKey<> lampsSettingsRegion{1602};
-inline constexpr L10nKey<> lampsSettingsTitle{1603};
-inline constexpr L10nKey<> lampsSettingsTooltip{1604};
-inline constexpr L10nKey<> lampsShareBookSwitch{1605};
-inline constexpr L10nKey<> lampsShareFooter{1606};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1607}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1608};
-inline constexpr L10nKey<> lampsTitle{1609};
-inline constexpr L10nKey<qint64> lampsUnplaced{1610}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1553};
+inline constexpr L10nKey<> lampsAskBody{1554};
+inline constexpr L10nKey<> lampsAskChange{1555};
+inline constexpr L10nKey<> lampsBookNone{1556};
+inline constexpr L10nKey<> lampsBookPickerTitle{1557};
+inline constexpr L10nKey<> lampsBrightest{1558};
+inline constexpr L10nKey<> lampsCardReady{1559};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1560}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1561}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1562};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1563}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1564};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1565}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1566};
+inline constexpr L10nKey<> lampsErrorLimit{1567};
+inline constexpr L10nKey<> lampsErrorLoad{1568};
+inline constexpr L10nKey<> lampsEyebrow{1569};
+inline constexpr L10nKey<> lampsFoldNote{1570};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1571};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1572}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1573};
+inline constexpr L10nKey<> lampsKeepHolding{1574};
+inline constexpr L10nKey<> lampsLeaveDone{1575};
+inline constexpr L10nKey<> lampsLeaveSub{1576};
+inline constexpr L10nKey<> lampsLeaveTitle{1577};
+inline constexpr L10nKey<const QString &> lampsLitAt{1578}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1579}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1580};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1581}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1582}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1583};
+inline constexpr L10nKey<qint64> lampsNotYet{1584}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1585};
+inline constexpr L10nKey<qint64> lampsReadToday{1586}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1587}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1588}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1589}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1590};
+inline constexpr L10nKey<> lampsRegionList{1591};
+inline constexpr L10nKey<> lampsRegionNone{1592};
+inline constexpr L10nKey<> lampsRegionNoneSub{1593};
+inline constexpr L10nKey<> lampsRegionPrivacy{1594};
+inline constexpr L10nKey<> lampsRegionSearch{1595};
+inline constexpr L10nKey<> lampsRegionSuggested{1596};
+inline constexpr L10nKey<> lampsRowCta{1597};
+inline constexpr L10nKey<> lampsRowLight{1598};
+inline constexpr L10nKey<qint64> lampsRowRead{1599}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1600};
+inline constexpr L10nKey<> lampsSeeProvinces{1601};
+inline constexpr L10nKey<> lampsSemanticsLight{1602};
+inline constexpr L10nKey<> lampsSettingsBook{1603};
+inline constexpr L10nKey<> lampsSettingsCountry{1604};
+inline constexpr L10nKey<> lampsSettingsRegion{1605};
+inline constexpr L10nKey<> lampsSettingsTitle{1606};
+inline constexpr L10nKey<> lampsSettingsTooltip{1607};
+inline constexpr L10nKey<> lampsShareBookSwitch{1608};
+inline constexpr L10nKey<> lampsShareFooter{1609};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1610}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1611};
+inline constexpr L10nKey<> lampsTitle{1612};
+inline constexpr L10nKey<qint64> lampsUnplaced{1613}; // (count)
 
 } // namespace L10n

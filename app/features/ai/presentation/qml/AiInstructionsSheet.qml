@@ -79,6 +79,9 @@ Item {
             TextArea {
                 id: field
                 objectName: "instructionsField"
+                background: FilledFieldBackground { colors: root.c }
+                topPadding: 12
+                bottomPadding: 12
                 enabled: model.loaded
                 wrapMode: TextArea.Wrap
                 textFormat: TextEdit.PlainText

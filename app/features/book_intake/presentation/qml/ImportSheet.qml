@@ -279,7 +279,7 @@ Rectangle {
                 Button {
                     width: 48
                     enabled: !sheet.busy
-                    Accessible.name: qsTranslate("QFileDialog", "Back")
+                    Accessible.name: AppLocalizations.of.tr("commonBack")
                     contentItem: AppIcon { name: "arrow_back"; size: 20; color: AppColors.text }
                     onClicked: sheet.controller.backToMenu()
                 }

@@ -22,6 +22,16 @@ Item {
     property BooksTabController controller: BooksTabController {}
     // Beneath another tab or a page (the reader) the tab costs nothing; it catches up when it shows again.
     Binding { target: root.controller; property: "shown"; value: root.visible }
+    // The sidebar beside the Books tab lists the categories with the books in each, as this tab's rail counts them.
+    function publishRail() {
+        if (!root.inLibrary)
+            LibraryCollectionsDoor.publishBooks(root.controller.rail.chips)
+    }
+    Component.onCompleted: publishRail()
+    Connections {
+        target: root.controller.rail
+        function onChanged() { root.publishRail() }
+    }
     readonly property bool narrow: width < 600
     readonly property real gutter: narrow ? 16 : 24
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmora.Theme
+import Velmora.Components
 import Velmora.Lamps
 import Velmora.L10n
 import Velmora.Circles
@@ -45,6 +46,9 @@ Flickable {
         TextField {
             id: nameField
             objectName: "circleNameField"
+            background: FilledFieldBackground { colors: LampsNight }
+            topPadding: 12
+            bottomPadding: 12
             width: parent.width
             placeholderText: "Night Owls"
             placeholderTextColor: LampsNight.textMuted

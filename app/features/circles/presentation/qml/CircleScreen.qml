@@ -82,7 +82,7 @@ LampsNightScaffold {
             objectName: "circleMenuButton"
             visible: model.loaded
             icon: "more_horiz"
-            tooltip: qsTr("Show menu")
+            tooltip: AppLocalizations.of.tr("commonShowMenu")
             onTapped: page.openMenu()
         }
     ]

@@ -66,7 +66,7 @@ Item {
     }
     ToolTip.visible: area.containsMouse && !(root.menu && root.menu.visible)
     ToolTip.delay: 600
-    ToolTip.text: qsTranslate("QPlatformTheme", "More")
+    ToolTip.text: AppLocalizations.of.tr("commonMore")
 
     Component {
         id: menuComponent

@@ -45,7 +45,7 @@ Rectangle {
             anchors.right: parent.right
             icon: "close"
             color: page.ink
-            tooltip: qsTranslate("QPlatformTheme", "Close")
+            tooltip: AppLocalizations.of.tr("commonClose")
             onTapped: page.close()
         }
         Flickable {

@@ -98,6 +98,9 @@ Item {
         TextField {
             id: searchField
             objectName: "glossarySearch"
+            background: FilledFieldBackground { colors: root.c }
+            topPadding: 12
+            bottomPadding: 12
             visible: m.searchShown
             width: parent.width
             placeholderText: root.tr("glossarySearchHint")

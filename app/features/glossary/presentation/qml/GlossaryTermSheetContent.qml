@@ -50,6 +50,9 @@ Flickable {
         font.pixelSize: 11
     }
     component TermField: TextField {
+        background: FilledFieldBackground { colors: root.c }
+        topPadding: 12
+        bottomPadding: 12
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         color: root.c.text
         placeholderTextColor: root.c.textTertiary

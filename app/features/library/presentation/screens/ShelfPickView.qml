@@ -598,8 +598,8 @@ Popup {
                 background: Rectangle { radius: 18; color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.08) }
                 contentItem: Item { AppIcon { anchors.centerIn: parent; name: "close"; size: 18; color: AppColors.textSecondary } }
                 ToolTip.visible: hovered
-                ToolTip.text: qsTranslate("QPlatformTheme", "Close")
-                Accessible.name: qsTranslate("QPlatformTheme", "Close")
+                ToolTip.text: AppLocalizations.of.tr("commonClose")
+                Accessible.name: AppLocalizations.of.tr("commonClose")
             }
             Flickable {
                 id: scroller

@@ -51,27 +51,47 @@ bool LibraryCollectionsDoor::take()
     return was;
 }
 
-void LibraryCollectionsDoor::publish(const QVariantList &railChips)
+namespace {
+
+// The sidebar's rows of a rail: its categories without the pseudo chips; `selected` gets the selected chip's id.
+QVariantList sidebarRowsOf(const QVariantList &railChips, QString *selected)
 {
     QVariantList rows;
-    QString selected;
     for (const QVariant &chip : railChips) {
         const QVariantMap map = chip.toMap();
         const QString id = map.value(QStringLiteral("id")).toString();
         if (id.isEmpty() || id == QLatin1String("__all__"))
             continue;
-        if (map.value(QStringLiteral("selected")).toBool())
-            selected = id;
+        if (selected && map.value(QStringLiteral("selected")).toBool())
+            *selected = id;
         if (id == kUncategorizedCategory)
             continue;
         QVariantMap row = map;
         row.remove(QStringLiteral("selected"));
         rows << row;
     }
+    return rows;
+}
+
+} // namespace
+
+void LibraryCollectionsDoor::publish(const QVariantList &railChips)
+{
+    QString selected;
+    const QVariantList rows = sidebarRowsOf(railChips, &selected);
     if (rows == m_categories && selected == m_selected)
         return;
     m_categories = rows;
     m_selected = selected;
+    emit categoriesChanged();
+}
+
+void LibraryCollectionsDoor::publishBooks(const QVariantList &railChips)
+{
+    const QVariantList rows = sidebarRowsOf(railChips, nullptr);
+    if (rows == m_bookCategories)
+        return;
+    m_bookCategories = rows;
     emit categoriesChanged();
 }
 

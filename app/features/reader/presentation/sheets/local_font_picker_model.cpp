@@ -1,4 +1,5 @@
 #include "features/reader/presentation/sheets/local_font_picker_model.h"
+#include "l10n/l10n_format.h"
 
 #include "core/logging/log.h"
 #include "features/reader/domain/reader_theme.h"
@@ -125,8 +126,8 @@ QVariantList LocalFontPickerModel::fonts() const
                            {"family", loaded ? m_library->familyFor(font.id) : QString()},
                            {"loaded", loaded},
                            {"broken", m_library->isBroken(font.id)},
-                           {"detail", L10n::readerLocalFontStyles(font.faceCount) + QStringLiteral(" · ") + size
-                                          + QStringLiteral(" MB")},
+                           {"detail", L10n::readerLocalFontStyles(font.faceCount) + QStringLiteral(" · ")
+                                          + l10nDataSize(size, L10nDataUnit::megabytes)},
                            {"selected", font.id == m_selectedId},
                            {"active", font.id == active}};
     }

@@ -105,7 +105,7 @@ Item {
                 objectName: "stripMore"
                 visible: strip.folded
                 icon: "more_vert"
-                label: qsTranslate("QPlatformTheme", "More")
+                label: AppLocalizations.of.tr("commonMore")
                 color: strip.ink
                 onTapped: strip.openMore(more)
             }

@@ -519,6 +519,9 @@ Item {
             TextArea {
                 id: field
                 objectName: "noteField"
+                background: FilledFieldBackground { colors: ({ surface: overlay.raisedColor, divider: overlay.hairline, accent: overlay.accentColor }) }
+                topPadding: 12
+                bottomPadding: 12
                 wrapMode: TextArea.Wrap
                 textFormat: TextEdit.PlainText
                 placeholderText: AppLocalizations.of.tr("readerNoteHint")

@@ -49,7 +49,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             visible: screen.canGoBack && !stripBack.shows
             icon: "arrow_back"
-            tooltip: qsTranslate("QFileDialog", "Back")
+            tooltip: AppLocalizations.of.tr("commonBack")
             onTapped: screen.goBack()
         }
         Text {

@@ -47,7 +47,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !stripBack.shows
                 icon: "arrow_back"
-                tooltip: qsTranslate("QFileDialog", "Back")
+                tooltip: AppLocalizations.of.tr("commonBack")
                 onTapped: screen.goBack()
             }
             Text {

@@ -51,6 +51,9 @@ Column {
     TextField {
         id: nameField
         objectName: "themeName"
+        background: FilledFieldBackground { colors: root.c }
+        topPadding: 12
+        bottomPadding: 12
         width: root.width - 40
         maximumLength: 24
         placeholderText: AppLocalizations.of.tr("readerThemeNameHint")
@@ -156,6 +159,9 @@ Column {
         TextField {
             id: hexField
             objectName: "themeHex"
+            background: FilledFieldBackground { colors: root.c }
+            topPadding: 12
+            bottomPadding: 12
             width: 140
             maximumLength: 7
             placeholderText: "#RRGGBB"

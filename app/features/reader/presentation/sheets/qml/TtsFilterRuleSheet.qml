@@ -60,6 +60,10 @@ Column {
     }
     TextField {
         id: patternField
+        objectName: "rulePatternField"
+        background: FilledFieldBackground { colors: root.c }
+        topPadding: 12
+        bottomPadding: 12
         width: root.width - 40
         font.family: AppTheme.monoFamily
         placeholderText: AppLocalizations.of.tr("readerTtsPatternHint")
@@ -108,6 +112,10 @@ Column {
     }
     TextField {
         id: replacementField
+        objectName: "ruleReplacementField"
+        background: FilledFieldBackground { colors: root.c }
+        topPadding: 12
+        bottomPadding: 12
         width: root.width - 40
         font.family: AppTheme.monoFamily
         placeholderText: AppLocalizations.of.tr("readerTtsReplacementHint")
@@ -125,6 +133,10 @@ Column {
     }
     TextField {
         id: noteField
+        objectName: "ruleNoteField"
+        background: FilledFieldBackground { colors: root.c }
+        topPadding: 12
+        bottomPadding: 12
         width: root.width - 40
         maximumLength: 120
         placeholderText: AppLocalizations.of.tr("readerRuleNoteHint")
