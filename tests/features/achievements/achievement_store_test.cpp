@@ -127,6 +127,8 @@ TEST_F(AchievementDbTest, CollectionsDaysAndWords)
     highlight("blue", true);       // deleted: counts for the fingerprint only
     highlight("#ff00ff", false);   // a custom colour is no built-in colour
     statement(ChapterNotesTable().insert(ChapterNotesCompanion::insert("n", 0, when()).withBody(QStringLiteral("  "))));
+    // Line breaks and tabs are blank too: only a note with words in it counts.
+    statement(ChapterNotesTable().insert(ChapterNotesCompanion::insert("n", 2, when()).withBody(QStringLiteral("\n\t \r\n"))));
     statement(ChapterNotesTable().insert(ChapterNotesCompanion::insert("n", 1, when()).withBody(QStringLiteral("kept"))));
     statement(SavedWordsTable().insert(SavedWordsCompanion::insert("w", when())));
     addStat("", 20241031, "", 1, 60); // a day with no title still counts as a reading day
@@ -160,7 +162,7 @@ TEST_F(AchievementDbTest, CollectionsDaysAndWords)
     EXPECT_EQ(snapshot().value(M::wordsRead), 110000); // combined: both devices' distinct days add up
 
     auto fingerprint = db->run([](SqlConnection &c) { return AchievementStore::collectionsFingerprintOn(c); });
-    EXPECT_EQ(runTask(fingerprint), foldCollectionCounts({4, 2, 1, 0}));
+    EXPECT_EQ(runTask(fingerprint), foldCollectionCounts({4, 3, 1, 0}));
 }
 
 TEST_F(AchievementDbTest, RecordUnlocksOnceAndKeepsTheFirstFlags)

@@ -12,6 +12,7 @@
 #include "features/books/data/comic/comic_manifest.h"
 #include "core/storage/chapter_storage.h"
 #include "core/theme/active_theme.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/theme_mode.h"
 #include "core/theme/theme_qml.h"
 #include "features/auth/domain/account_state.h"
@@ -39,6 +40,7 @@
 #include "l10n/app_localizations_qml.h"
 #include "l10n/localizations.h"
 #include "shared/components/ui_switches.h"
+#include "shared/layout/cover_grid_metrics.h"
 #include "support/database_closer.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
@@ -122,6 +124,23 @@ protected:
     }
 
     // The screen in dark and light at 420, 800 and 1400 wide: `pattern` takes the width and the theme.
+    // A shelf grid laid out as the shared cover grid is for its width: the count the width adapts to, each cell
+    // a 2:3 cover over a caption for 10-point meta text.
+    static void expectCoverGridLayout(QQuickItem *grid, QQuickItem *cell)
+    {
+        const auto expectedNow = [grid] { return coverGridCell(grid->width(), 12, 16, 1.0, std::nullopt, 0, true, 10); };
+        // The layout hands the grid its width a polish later than the cells follow a new window width.
+        waitFor([&] {
+            const CoverGridCell e = expectedNow();
+            return grid->property("columns").toInt() == e.columns && std::abs(cell->width() - e.cellWidth) < 0.5
+                   && std::abs(cell->height() - e.cellHeight) < 0.5;
+        });
+        const CoverGridCell expected = expectedNow();
+        EXPECT_EQ(grid->property("columns").toInt(), expected.columns);
+        EXPECT_NEAR(cell->width(), expected.cellWidth, 0.5);
+        EXPECT_NEAR(cell->height(), expected.cellHeight, 0.5);
+    }
+
     static void shootEveryLayout(QQuickWindow &window, QQuickItem *screen, const QString &pattern)
     {
         for (const char *theme : {"dark", "light"}) {
@@ -928,6 +947,18 @@ TEST_F(BooksTabViewTest, TheSortSheetIsTheCentredDialog)
         EXPECT_TRUE(waitFor([&] {
             return chips->isVisible() && chips->mapToScene(QPointF()).y() < title->mapToScene(QPointF()).y();
         })) << "the kind chips come before the sort keys' title";
+        // The current kind's chip is filled with the accent, with the accent's text colour; the others are
+        // outlined only.
+        QQuickItem *onChip = findItemByName(chips, QStringLiteral("shelfKindChip_books"));
+        QQuickItem *offChip = findItemByName(chips, QStringLiteral("shelfKindChip_all"));
+        ASSERT_TRUE(onChip && offChip);
+        EXPECT_TRUE(waitFor([&] { return onChip->property("color").value<QColor>() == AppColors::accent(); }));
+        EXPECT_EQ(offChip->property("color").value<QColor>().alpha(), 0);
+        QQuickItem *onLabel = findItemByName(onChip, QStringLiteral("shelfKindChipLabel_books"));
+        ASSERT_TRUE(onLabel);
+        EXPECT_TRUE(waitFor([&] { return onLabel->property("color").value<QColor>() == QColor::fromRgba(AppInk::onAccent); }))
+            << "dark text on the accent";
+        EXPECT_GT(offChip->property("border").value<QObject *>()->property("width").toReal(), 0);
         QMetaObject::invokeMethod(sheet, "close");
         ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
     }
@@ -1058,6 +1089,10 @@ TEST_F(BooksTabViewTest, TheGridSpacesItsColumnsAndRowsApart)
     ASSERT_TRUE(below) << "a second row";
     EXPECT_NEAR(second->x() - (first->x() + first->width()), 12.0, 0.5);
     EXPECT_NEAR(below->y() - (first->y() + first->height()), 16.0, 0.5);
+    // Wide, the covers per row are the count the shared cover grid adapts to (no covers-per-row setting).
+    tab->screen->setWidth(1100);
+    EXPECT_TRUE(waitFor([&] { return grid->width() > 900; }));
+    expectCoverGridLayout(grid, first);
     tab.reset();
     BookStorage::setRootForTests(QString());
     ChapterStorage::setRootForTests(QString());
@@ -1401,6 +1436,13 @@ TEST_F(BooksTabViewTest, RendersTheStatusShelf)
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->property("rowSpacing").toReal(), 16);
     EXPECT_EQ(grid->property("columnSpacing").toReal(), 12);
+    ASSERT_GT(grid->width(), 600) << "laid out wide by the last shot";
+    QQuickItem *card = nullptr;
+    for (QQuickItem *child : grid->childItems())
+        if (child->isVisible() && child->width() > 0)
+            card = child;
+    ASSERT_TRUE(card);
+    expectCoverGridLayout(grid, card);
     // The sheet's result: statuses, then sort, then formats.
     controller.filters()->applySortSheet(QStringLiteral("titleAZ"), {}, {QStringLiteral("none")});
     ASSERT_TRUE(waitFor([&] { return controller.filters()->sortKey() == QStringLiteral("titleAZ") && controller.filters()->hiddenStatuses() == QStringList{QStringLiteral("none")}; }));

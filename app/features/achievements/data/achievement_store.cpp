@@ -219,8 +219,10 @@ AchievementSnapshot AchievementStore::snapshotOn(SqlConnection &conn)
 
     // 9. The collections.
     const qint64 highlights = countOf(conn, QStringLiteral("SELECT COUNT(*) FROM highlights WHERE deleted_at IS NULL"));
-    const qint64 notes =
-        countOf(conn, QStringLiteral("SELECT COUNT(*) FROM chapter_notes WHERE deleted_at IS NULL AND TRIM(body) <> ''"));
+    // SQLite's TRIM takes only spaces by default: a body of line breaks and tabs is as empty as one of spaces.
+    const qint64 notes = countOf(conn, QStringLiteral("SELECT COUNT(*) FROM chapter_notes WHERE deleted_at IS NULL AND "
+                                                      "TRIM(body, ' ' || char(9) || char(10) || char(11) || char(12) "
+                                                      "|| char(13)) <> ''"));
     const qint64 savedWords = countOf(conn, QStringLiteral("SELECT COUNT(*) FROM saved_words WHERE deleted_at IS NULL"));
     const qint64 colors = countOf(conn, QStringLiteral("SELECT COUNT(DISTINCT color) FROM highlights WHERE deleted_at IS NULL "
                                                        "AND color IN ('gold', 'green', 'blue', 'rose')"));

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Velmora.Theme
 import Velmora.L10n
 import Velmora.Components
+import VelmoraComponentsImpl
 import Velmora.Books
 import Velmora.Library
 
@@ -58,8 +59,11 @@ FloatingSubpageScaffold {
             Grid {
                 id: grid
                 objectName: "statusShelfGrid"
-                columns: Math.max(2, Math.floor((column.width + 12) / (root.width < 600 ? 110 : 140)))
-                readonly property real cellWidth: (column.width - (columns - 1) * 12) / columns
+                // The count the width adapts to (the tab's covers-per-row setting is not applied here); each
+                // cell a 2:3 cover over a caption sized for 10-point meta text.
+                readonly property var cell: ComponentRules.coverGridCell(column.width, 12, 16, 0, 0, true, 10, 1)
+                columns: cell.columns
+                readonly property real cellWidth: cell.cellWidth
                 width: column.width
                 columnSpacing: 12
                 rowSpacing: 16
@@ -69,7 +73,7 @@ FloatingSubpageScaffold {
                         required property var modelData
                         book: modelData
                         width: grid.cellWidth
-                        height: grid.cellWidth * 1.5 + 60
+                        height: grid.cell.cellHeight
                         onTapped: root.controller.openDetail(modelData.key)
                         onLongPressed: statusSheet.openFor([modelData.key], modelData.status, false)
                     }

@@ -983,11 +983,11 @@ Item {
                         objectName: "booksGrid"
                         visible: root.controller.viewMode === "grid"
                         readonly property real available: flick.width - 2 * root.gutter
-                        // The shelf's covers per row, or as many as the width holds.
-                        readonly property int gridColumns: ShelfColumns.columns > 0
-                                                           ? ShelfColumns.columns
-                                                           : Math.max(2, Math.floor((available + 12) / (root.narrow ? 124 : 164)))
-                        readonly property real cellWidth: (available - (gridColumns - 1) * 12) / gridColumns
+                        // The shelf's covers per row, or the count the width adapts to; each cell a 2:3 cover
+                        // over a caption sized for 10-point meta text.
+                        readonly property var cell: ComponentRules.coverGridCell(available, 12, 16, ShelfColumns.columns, 0, true, 10, 1)
+                        readonly property int gridColumns: cell.columns
+                        readonly property real cellWidth: cell.cellWidth
                         Layout.fillWidth: true
                         Layout.leftMargin: root.gutter
                         Layout.rightMargin: root.gutter
@@ -1000,7 +1000,7 @@ Item {
                                 id: gridSlot
                                 required property var modelData
                                 width: grid.cellWidth
-                                height: grid.cellWidth * 1.5 + 60
+                                height: grid.cell.cellHeight
                                 BookGridCard {
                                     visible: !gridSlot.modelData.remote
                                     anchors.fill: parent
