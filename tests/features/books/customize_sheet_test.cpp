@@ -124,6 +124,36 @@ protected:
         return waitFor([&] { return !closed.isEmpty(); });
     }
 
+    // The sheet as the book's page declares it, in `window` at its size; `object` holds it.
+    QObject *sheetIn(QQuickWindow &window, std::unique_ptr<QObject> &object)
+    {
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Velmora.Books\nItem { BookCustomizeSheet { objectName: \"sheet\" } }",
+                          QUrl(QStringLiteral("qrc:/test/CustomizeSheet.qml")));
+        object.reset(component.create());
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        if (!object)
+            return nullptr;
+        auto *root = qobject_cast<QQuickItem *>(object.get());
+        root->setParentItem(window.contentItem());
+        root->setSize(window.size());
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+        return root->findChild<QObject *>(QStringLiteral("sheet"));
+    }
+    // Opens the sheet for the lantern book over this test's database.
+    BookCustomizeController *openSheet(QObject *sheet)
+    {
+        QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QVariant, QStringLiteral("local-a")),
+                                  Q_ARG(QVariant, QStringLiteral("The Lantern Keeper")));
+        auto *c = sheet->property("controller").value<BookCustomizeController *>();
+        if (!c)
+            return nullptr;
+        c->setServices(db.get(), repository.get());
+        c->load();
+        return c;
+    }
+
     HttpClient client;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<BookRepository> repository;
@@ -385,6 +415,44 @@ TEST_F(CustomizeSheetTest, RendersNarrowAndWide)
     object.reset();
 }
 
+// A description longer than the field's eight lines scrolls inside it with the caret in view: the capped
+// field cut its later lines off, the caret with them.
+TEST_F(CustomizeSheetTest, ALongDescriptionScrollsInsideItsField)
+{
+    addBook(QStringLiteral("local-a"), QStringLiteral("The Lantern Keeper"), QStringLiteral("Mira Sol"), QString());
+    QQuickWindow window;
+    window.resize(1400, 820);
+    std::unique_ptr<QObject> object;
+    QObject *sheet = sheetIn(window, object);
+    ASSERT_TRUE(sheet);
+    BookCustomizeController *c = openSheet(sheet);
+    ASSERT_TRUE(c);
+    const auto field = [&] { return findItemByName(sceneRootOf(&window), QStringLiteral("customizeSynopsis")); };
+    ASSERT_TRUE(waitFor([&] { return c->loaded() && field() && field()->height() > 0; }));
+    QStringList lines;
+    for (int i = 1; i <= 16; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    c->setSynopsisText(lines.join('\n'));
+    QQuickItem *editor = field()->inherits("QQuickTextEdit") ? field() : nullptr;
+    for (QQuickItem *item : field()->findChildren<QQuickItem *>())
+        if (item->inherits("QQuickTextEdit"))
+            editor = item;
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitFor([&] { return editor->property("lineCount").toInt() == 16; }));
+    editor->forceActiveFocus();
+    editor->setProperty("cursorPosition", editor->property("length"));
+    const auto caretShown = [&] {
+        const QRectF caret = editor->mapRectToScene(editor->property("cursorRectangle").toRectF());
+        const QRectF box = field()->mapRectToScene(QRectF(0, 0, field()->width(), field()->height()));
+        return box.contains(caret);
+    };
+    EXPECT_TRUE(waitFor(caretShown));
+    EXPECT_LT(field()->height(), editor->property("contentHeight").toDouble() * 0.75);
+    QMetaObject::invokeMethod(sheet, "close");
+    qobject_cast<QQuickItem *>(object.get())->setParentItem(nullptr);
+    object.reset();
+}
+
 // The sheet is declared once in the book's page and opened for each edit: a second opening starts from the
 // first state, not with the notice (and its countdown) or the scroll place the last one left.
 TEST_F(CustomizeSheetTest, ASecondOpeningStartsWithoutTheLastOnesNoticeOrScroll)
@@ -392,26 +460,10 @@ TEST_F(CustomizeSheetTest, ASecondOpeningStartsWithoutTheLastOnesNoticeOrScroll)
     addBook(QStringLiteral("local-a"), QStringLiteral("The Lantern Keeper"), QStringLiteral("Mira Sol"), QString());
     QQuickWindow window;
     window.resize(420, 520);
-    QQmlComponent component(engine.get());
-    component.setData("import QtQuick\nimport Velmora.Books\nItem { BookCustomizeSheet { objectName: \"sheet\" } }",
-                      QUrl(QStringLiteral("qrc:/test/CustomizeTwice.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    ASSERT_TRUE(object) << component.errorString().toStdString();
-    auto *root = qobject_cast<QQuickItem *>(object.get());
-    root->setParentItem(window.contentItem());
-    root->setSize(window.size());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
-    auto *sheet = root->findChild<QObject *>(QStringLiteral("sheet"));
+    std::unique_ptr<QObject> object;
+    QObject *sheet = sheetIn(window, object);
     ASSERT_TRUE(sheet);
-    const auto open = [&] {
-        QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QVariant, QStringLiteral("local-a")),
-                                  Q_ARG(QVariant, QStringLiteral("The Lantern Keeper")));
-        auto *c = sheet->property("controller").value<BookCustomizeController *>();
-        c->setServices(db.get(), repository.get());
-        c->load();
-        return c;
-    };
+    const auto open = [&] { return openSheet(sheet); };
     const auto notice = [&] { return findItemByName(sceneRootOf(&window), QStringLiteral("customizeNotice")); };
     const auto scroller = [&] { return findItemByName(sceneRootOf(&window), QStringLiteral("customizeScroll")); };
 
@@ -430,7 +482,7 @@ TEST_F(CustomizeSheetTest, ASecondOpeningStartsWithoutTheLastOnesNoticeOrScroll)
     EXPECT_EQ(scroller()->property("contentY").toDouble(), 0.0);
     QMetaObject::invokeMethod(sheet, "close");
     ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
-    root->setParentItem(nullptr);
+    qobject_cast<QQuickItem *>(object.get())->setParentItem(nullptr);
     object.reset();
 }
 

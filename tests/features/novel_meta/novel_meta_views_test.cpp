@@ -71,6 +71,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w, kPatienceMs));
         return object;
     }
+    // The item of that object name anywhere in the window, popups included.
+    static QQuickItem *namedIn(QQuickWindow *w, const char *name)
+    {
+        for (QObject *o : w->findChildren<QObject *>())
+            if (o->objectName() == QLatin1String(name))
+                return qobject_cast<QQuickItem *>(o);
+        return nullptr;
+    }
     void shoot(QObject *object, const QString &name)
     {
         QTest::qWait(400);
@@ -250,12 +258,7 @@ TEST_F(MetaViewsTest, TheCustomizeFieldsScrollBesideTheCoverWhenWide)
         ASSERT_TRUE(object);
         QMetaObject::invokeMethod(object.get(), "openSheet");
         auto *w = qobject_cast<QQuickWindow *>(object.get());
-        const auto named = [&](const char *name) -> QQuickItem * {
-            for (QObject *o : w->findChildren<QObject *>())
-                if (o->objectName() == QLatin1String(name))
-                    return qobject_cast<QQuickItem *>(o);
-            return nullptr;
-        };
+        const auto named = [&](const char *name) { return namedIn(w, name); };
         QQuickItem *title = nullptr;
         QQuickItem *preview = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -285,6 +288,63 @@ TEST_F(MetaViewsTest, TheCustomizeFieldsScrollBesideTheCoverWhenWide)
             EXPECT_LT(preview->mapToScene(QPointF(0, 0)).y(), coverY - 10);
         w->close();
     }
+    EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+// The title grows to two lines and the description to eight; text beyond scrolls inside the field, with the
+// caret in view. They grew without end, and the description cut its lines off where the caret went on.
+TEST_F(MetaViewsTest, CustomizeFieldsStayWithinTheirLines)
+{
+    addNovel("k", [](NovelsCompanion &n) { n.title = QStringLiteral("Short"); });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    auto object = window(engine, kCustomizeWindow, 1200, 900);
+    ASSERT_TRUE(object);
+    QMetaObject::invokeMethod(object.get(), "openSheet");
+    auto *w = qobject_cast<QQuickWindow *>(object.get());
+    const auto named = [&](const char *name) { return namedIn(w, name); };
+    QQuickItem *sheet = nullptr;
+    QQuickItem *title = nullptr;
+    QQuickItem *synopsis = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = named("novelCustomizeSheet");
+        title = named("customizeTitle");
+        synopsis = named("customizeSynopsis");
+        return sheet && title && synopsis && title->height() > 0;
+    }));
+    auto *model = sheet->property("customize").value<NovelCustomizeModel *>();
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(waitUntil([&] { return model->loaded(); }));
+    QTest::qWait(100);
+    const double oneLine = title->height();
+    // The fields' vertical padding: 10 above and 10 below.
+    const double line = oneLine - 20;
+    ASSERT_GT(line, 10);
+
+    QStringList many;
+    for (int i = 1; i <= 14; ++i)
+        many << QStringLiteral("line %1").arg(i);
+    model->setTitle(QStringLiteral("A title long enough to wrap over many lines of this narrow field, and longer "
+                                   "still, so that it would take five or six lines to show it whole"));
+    model->setSynopsis(many.join('\n'));
+    ASSERT_TRUE(waitUntil([&] { return title->height() > oneLine + line / 2; }));
+    QTest::qWait(100);
+    EXPECT_LE(title->height(), 2 * line + 20 + 1);
+    EXPECT_GE(synopsis->height(), 8 * line + 20 - 1);
+    EXPECT_LE(synopsis->height(), 8 * line + 20 + 1);
+
+    // The caret at the end of the description: the field scrolls to show it.
+    QQuickItem *editor = nullptr;
+    for (QQuickItem *item : synopsis->findChildren<QQuickItem *>())
+        if (item->inherits("QQuickTextEdit"))
+            editor = item;
+    ASSERT_TRUE(editor);
+    auto *view = qvariant_cast<QQuickItem *>(synopsis->property("contentItem"));
+    ASSERT_TRUE(view && view->inherits("QQuickFlickable"));
+    editor->forceActiveFocus();
+    editor->setProperty("cursorPosition", editor->property("length"));
+    EXPECT_TRUE(waitUntil([&] { return view->property("contentY").toDouble() > 4 * line; }));
+    w->close();
     EXPECT_TRUE(g_messages.isEmpty()) << g_messages.join('\n').toStdString();
 }
 

@@ -94,6 +94,30 @@ TEST_F(NoteSheetViews, TheNoteAndItsHintAreSpacedAtALineAndAHalf)
     EXPECT_EQ(hint->property("lineHeightMode").toInt(), 0); // proportional
 }
 
+// A note longer than the field's ten lines scrolls inside it with the caret in view; the capped field drew its
+// later lines over what stands below it.
+TEST_F(NoteSheetViews, ALongNoteScrollsInsideItsField)
+{
+    QQuickWindow *window = openSheet(800, "Ilse");
+    ASSERT_TRUE(window);
+    QQuickItem *field = waitForShownItem(window, "characterNoteText");
+    ASSERT_TRUE(field);
+    QStringList lines;
+    for (int i = 1; i <= 16; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    type(field, lines.join('\n'));
+    // What the field takes of the sheet's column.
+    QQuickItem *box = field;
+    while (box->parentItem() && !box->parentItem()->inherits("QQuickColumnLayout"))
+        box = box->parentItem();
+    EXPECT_LE(box->height(), 10 * 26 + 24 + 0.5);
+    field->setProperty("cursorPosition", field->property("length"));
+    EXPECT_TRUE(waitUntil([&] {
+        const QRectF caret = field->mapRectToScene(field->property("cursorRectangle").toRectF());
+        return box->mapRectToScene(QRectF(0, 0, box->width(), box->height())).contains(caret);
+    }));
+}
+
 TEST_F(NoteSheetViews, ClosingStoresAChangedNoteButNotABareName)
 {
     QQuickWindow *window = openSheet(800, "  Ilse. ");

@@ -275,10 +275,17 @@ Popup {
             }
         }
         FieldLabel { Layout.topMargin: 6; text: AppLocalizations.of.tr("novelCustomizeSynopsisLabel").toUpperCase() }
-        SheetTextField {
+        // Three to eight lines; a longer description scrolls inside the field.
+        LinedTextArea {
+            objectName: "customizeSynopsis"
             Layout.fillWidth: true
-            Layout.minimumHeight: 3 * 20 + 16
-            Layout.maximumHeight: 8 * 20 + 16
+            minLines: 3
+            maxLines: 8
+            enabled: sheet.editable
+            textColor: AppColors.text
+            placeholderTextColor: AppColors.textMuted
+            font.pixelSize: 14
+            editor.background: Rectangle { radius: 12; color: AppColors.background; border.width: 0.5; border.color: AppColors.hairline }
             placeholderText: AppLocalizations.of.tr("novelCustomizeSynopsisHint")
             text: sheet.c ? sheet.c.synopsisText : ""
             onTextChanged: if (sheet.c && text !== sheet.c.synopsisText) sheet.c.synopsisText = text

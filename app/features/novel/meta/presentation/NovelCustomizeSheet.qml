@@ -53,17 +53,17 @@ Item {
         }
         opacity: enabled ? 1 : 0.5
     }
-    component SheetField: TextArea {
-        textFormat: TextEdit.PlainText
-        property int maxLines: 2
+    component SheetField: LinedTextArea {
         enabled: !cm.saving
-        wrapMode: TextEdit.Wrap
-        color: AppColors.text
+        Layout.fillWidth: true
+        textColor: AppColors.text
         placeholderTextColor: AppColors.textMuted
         font.pixelSize: 15
-        leftPadding: 12; rightPadding: 12; topPadding: 10; bottomPadding: 10
-        background: Rectangle { radius: 10; color: AppColors.surfaceRaised }
-        Layout.fillWidth: true
+        editor.leftPadding: 12
+        editor.rightPadding: 12
+        editor.topPadding: 10
+        editor.bottomPadding: 10
+        editor.background: Rectangle { radius: 10; color: AppColors.surfaceRaised }
     }
     component ActionButton: Button {
         property string iconName
@@ -301,7 +301,8 @@ Item {
                             placeholderText: sheet.tr("novelCustomizeTitleHint")
                             text: cm.title
                             onTextChanged: if (text !== cm.title) cm.title = text
-                            Keys.onReturnPressed: cm.saveLater()
+                            submitsOnReturn: true
+                            onSubmitted: cm.saveLater()
                         }
                         ResetLink { visible: cm.titleDiffers; label: sheet.tr("novelCustomizeResetTitle"); onClicked: cm.resetTitle() }
 
@@ -368,7 +369,8 @@ Item {
                                 id: tagInput
                                 objectName: "customizeTagInput"
                                 placeholderText: sheet.tr("novelCustomizeTagsHint")
-                                Keys.onReturnPressed: if (cm.addTag(text)) text = ""
+                                submitsOnReturn: true
+                                onSubmitted: if (cm.addTag(text)) text = ""
                             }
                             ToolButton {
                                 enabled: !cm.saving
@@ -383,8 +385,8 @@ Item {
                             objectName: "customizeSynopsis"
                             placeholderText: sheet.tr("novelCustomizeSynopsisHint")
                             text: cm.synopsis
-                            Layout.minimumHeight: 80
-                            Layout.maximumHeight: 190
+                            minLines: 3
+                            maxLines: 8
                             onTextChanged: if (text !== cm.synopsis) cm.synopsis = text
                         }
                         ResetLink { visible: cm.synopsisDiffers; label: sheet.tr("novelCustomizeResetSynopsis"); onClicked: cm.resetSynopsis() }

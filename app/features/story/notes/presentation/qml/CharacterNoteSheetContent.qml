@@ -172,48 +172,54 @@ Flickable {
                 }
             }
         }
-        TextArea {
-            textFormat: TextEdit.PlainText
-            id: noteField
-            objectName: "characterNoteText"
+        // Four to ten lines high; a longer note scrolls inside, the caret kept in view.
+        ScrollView {
             Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
             Layout.minimumHeight: 4 * 26 + 24
             Layout.maximumHeight: 10 * 26 + 24
-            wrapMode: TextArea.Wrap
-            color: root.c.text
-            // The hint wraps to at most three lines; the control's own placeholder keeps to one.
-            Accessible.description: root.tr("characterNoteHint")
-            inputMethodHints: Qt.ImhNone
-            font.family: AppTheme.serifFamily
-            font.pixelSize: 17
-            padding: 12
-            background: Rectangle {
-                radius: 14
-                color: root.c.surface
-                border.width: noteField.activeFocus ? 1 : 0
-                border.color: root.c.accent
-            }
-            onTextChanged: {
-                if (text.length > 2000) { text = text.slice(0, 2000); return }
-                m.note = text
-            }
-            TextLineHeight { document: noteField.textDocument; factor: 1.5 }
-            Text {
-                objectName: "characterNoteHint"
-                textFormat: Text.PlainText
-                x: noteField.leftPadding
-                y: noteField.topPadding
-                width: noteField.width - noteField.leftPadding - noteField.rightPadding
-                visible: noteField.length === 0 && noteField.preeditText.length === 0
-                text: root.tr("characterNoteHint")
-                color: root.c.textTertiary
-                font: noteField.font
-                // The field's own lines are 1.5 of its font's line spacing; the hint stands on the same lines.
-                lineHeight: 1.5
-                wrapMode: Text.WordWrap
-                maximumLineCount: 3
-                elide: Text.ElideRight
-                Accessible.ignored: true
+            Layout.preferredHeight: noteField.implicitHeight
+            padding: 0
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            TextArea {
+                textFormat: TextEdit.PlainText
+                id: noteField
+                objectName: "characterNoteText"
+                wrapMode: TextArea.Wrap
+                color: root.c.text
+                // The hint wraps to at most three lines; the control's own placeholder keeps to one.
+                Accessible.description: root.tr("characterNoteHint")
+                inputMethodHints: Qt.ImhNone
+                font.family: AppTheme.serifFamily
+                font.pixelSize: 17
+                padding: 12
+                background: Rectangle {
+                    radius: 14
+                    color: root.c.surface
+                    border.width: noteField.activeFocus ? 1 : 0
+                    border.color: root.c.accent
+                }
+                onTextChanged: {
+                    if (text.length > 2000) { text = text.slice(0, 2000); return }
+                    m.note = text
+                }
+                TextLineHeight { document: noteField.textDocument; factor: 1.5 }
+                Text {
+                    objectName: "characterNoteHint"
+                    textFormat: Text.PlainText
+                    x: noteField.leftPadding
+                    y: noteField.topPadding
+                    width: noteField.width - noteField.leftPadding - noteField.rightPadding
+                    visible: noteField.length === 0 && noteField.preeditText.length === 0
+                    text: root.tr("characterNoteHint")
+                    color: root.c.textTertiary
+                    font: noteField.font
+                    // The field's own lines are 1.5 of its font's line spacing; the hint stands on the same lines.
+                    lineHeight: 1.5
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
+                }
             }
         }
         Text {
