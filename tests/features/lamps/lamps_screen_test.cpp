@@ -607,3 +607,22 @@ TEST_F(LampsScreenTest, TheLineIsAnsweredForTheDayItWasAnswered)
     EXPECT_TRUE(lampLineDoneToday(AppScope::instance().prefs()));
     EXPECT_TRUE(model.leaveQuestions().value(QStringLiteral("lineDone")).toBool());
 }
+
+// The library's lamp views follow the calendar day: past midnight they show the new day's lamp and a card
+// swiped away yesterday may come back, while an open lamps screen keeps the day it was opened on.
+TEST_F(LampsScreenTest, TheEntryViewsMoveToTheNewDayAtMidnight)
+{
+    auto owned = std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 9), QTime(23, 59), Qt::LocalTime).toUTC());
+    FakeClock &clock = *owned;
+    scope.scope().set<Clock>(std::move(owned));
+    LampsScreenModel card;
+    card.setFollowsToday(true);
+    LampsScreenModel screen;
+    card.dismissTonightCard();
+    EXPECT_TRUE(LampsCardDismissal::dismissedToday(AppScope::instance().prefs(), card.dayKey()));
+    clock.advance(std::chrono::minutes(2));
+    card.followToday();
+    EXPECT_EQ(card.dayKey(), 20260310);
+    EXPECT_FALSE(LampsCardDismissal::dismissedToday(AppScope::instance().prefs(), card.dayKey()));
+    EXPECT_EQ(screen.dayKey(), 20260309);
+}

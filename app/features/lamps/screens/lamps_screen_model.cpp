@@ -2,6 +2,7 @@
 
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
+#include "core/platform/clock.h"
 #include "features/downloads/data/download_seams.h"
 #include "features/reader/presentation/highlight_share.h"
 #include "shared/components/card_image_render.h"
@@ -155,8 +156,12 @@ LampsScreenModel::LampsScreenModel(QObject *parent)
     // Without the statistics (no database yet) today's reading stays unknown and the vessel unlightable.
     try {
         m_lease = StatsHistorySource::instance().lease();
-        connect(&StatsHistorySource::instance(), &StatsHistorySource::historyChanged, this,
-                &LampsScreenModel::readToday);
+        connect(&StatsHistorySource::instance(), &StatsHistorySource::historyChanged, this, [this] {
+            if (m_followsToday && lampsTodayKey() != m_dayKey)
+                followToday();
+            else
+                readToday();
+        });
         readToday();
     } catch (const std::exception &e) {
         logLine(QStringLiteral("Lamps"), QStringLiteral("today's reading: ") + QString::fromUtf8(e.what()));
@@ -175,6 +180,41 @@ LampsScreenModel::~LampsScreenModel()
 {
     *m_alive = false;
     m_store.release(m_dayKey);
+}
+
+void LampsScreenModel::setFollowsToday(bool follows)
+{
+    if (follows == m_followsToday)
+        return;
+    m_followsToday = follows;
+    if (!follows) {
+        m_midnight.stop();
+        return;
+    }
+    m_midnight.setSingleShot(true);
+    connect(&m_midnight, &QTimer::timeout, this, &LampsScreenModel::followToday, Qt::UniqueConnection);
+    followToday();
+}
+
+void LampsScreenModel::followToday()
+{
+    if (!m_followsToday)
+        return;
+    const qint64 today = lampsTodayKey();
+    if (today != m_dayKey) {
+        m_store.hold(today);
+        m_store.release(m_dayKey);
+        m_dayKey = today;
+        m_lit.reset();
+        m_today.reset();
+        if (m_liveToday)
+            readToday();
+        emit changed();
+    }
+    // Wakes a second after the next local midnight (a timer that fires early just finds the same day).
+    const QDateTime now = AppScope::instance().clock().now();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    m_midnight.start(int(std::clamp<qint64>(now.msecsTo(midnight) + 1000, 1000, 24 * 3600 * 1000 + 1000)));
 }
 
 void LampsScreenModel::connectStore()

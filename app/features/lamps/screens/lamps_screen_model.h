@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -74,6 +75,9 @@ class LampsScreenModel : public QObject
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY changed)
     Q_PROPERTY(bool tonightCard READ tonightCard NOTIFY changed)
     Q_PROPERTY(QString tonightRead READ tonightRead NOTIFY changed)
+    // The entry views outside the lamps screen (the library's header button and tonight card, the community's
+    // card) follow the calendar day; the lamps screen keeps the day it was opened on.
+    Q_PROPERTY(bool followsToday READ followsToday WRITE setFollowsToday NOTIFY changed)
 public:
     explicit LampsScreenModel(QObject *parent = nullptr);
     // For tests: a store and a repository of their own, and today's reading given (none: not loaded).
@@ -124,6 +128,13 @@ public:
     QString tonightRead() const;
     // Hides the tonight card until the next local day.
     Q_INVOKABLE void dismissTonightCard();
+    bool followsToday() const { return m_followsToday; }
+    void setFollowsToday(bool follows);
+    // A model that follows the calendar day moves to the new day once the local date has changed: today's
+    // snapshot, reading and card dismissal are then the new day's. Runs at local midnight and whenever today's
+    // reading changes.
+    void followToday();
+    qint64 dayKey() const { return m_dayKey; }
     // The share card's texts: date (upper case), line, title, home, homeLit, counts.
     Q_INVOKABLE QVariantMap shareCard() const;
     // Renders the card at 1080 px wide into a fresh private temporary folder and hands the PNG to the file
@@ -198,6 +209,8 @@ private:
     bool m_lighting = false;
     bool m_busy = false;
     bool m_liveToday = false;
+    bool m_followsToday = false;
+    QTimer m_midnight;
     std::shared_ptr<void> m_lease;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -23,7 +23,7 @@ Item {
     implicitWidth: visible ? 44 + (stacked ? 0 : 8) : 0
     implicitHeight: visible ? 44 + (stacked ? 8 : 0) : 0
 
-    LampsScreenModel { id: today }
+    LampsScreenModel { id: today; followsToday: true }
     MyCirclesModel { id: mine }
 
     GlassSurface {

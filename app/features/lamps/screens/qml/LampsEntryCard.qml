@@ -15,7 +15,7 @@ Item {
     visible: today.enabled
     implicitHeight: visible ? box.height + topPadding + bottomPadding : 0
 
-    LampsScreenModel { id: today }
+    LampsScreenModel { id: today; followsToday: true }
 
     Rectangle {
         id: box

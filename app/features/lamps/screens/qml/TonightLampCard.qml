@@ -15,7 +15,7 @@ Item {
     visible: today.tonightCard
     implicitHeight: visible ? 56 + 4 + 12 : 0
 
-    LampsScreenModel { id: today }
+    LampsScreenModel { id: today; followsToday: true }
 
     Rectangle {
         id: pill
