@@ -551,6 +551,7 @@ Item {
                 NovelCoverImage {
                     id: cover
                     anchors.fill: parent
+                    radius: parent.radius
                     opacity: pictureShown ? 1 : 0
                     // A cover that shows within the grace needs no fetch from the user's side.
                     onPictureShownChanged: if (pictureShown) root.model.coverAppeared()

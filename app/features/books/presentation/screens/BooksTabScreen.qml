@@ -78,7 +78,7 @@ Item {
                     CoverZoomSource {
                         anchors.fill: parent
                         tag: CoverZoom.book(row.book.key || "")
-                        Cover { anchors.fill: parent; book: row.book }
+                        Cover { anchors.fill: parent; radius: parent.radius; book: row.book }
                     }
                     FormatBadge { x: 4; y: 4; text: row.book.badge || ""; headphones: !!row.book.headphones }
                 }
