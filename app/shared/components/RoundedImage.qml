@@ -21,6 +21,7 @@ RoundedPicture {
         id: probe
         visible: false
         source: root.source
+        asynchronous: true
         fillMode: root.decoded ? Image.PreserveAspectCrop : Image.Stretch
     }
     Binding {

@@ -71,6 +71,7 @@ Item {
                 Layout.preferredWidth: 52
                 Layout.preferredHeight: 78
                 Rectangle {
+                    id: listCoverFrame
                     anchors.fill: parent
                     radius: 4
                     clip: true
@@ -78,7 +79,7 @@ Item {
                     CoverZoomSource {
                         anchors.fill: parent
                         tag: CoverZoom.book(row.book.key || "")
-                        Cover { anchors.fill: parent; radius: parent.radius; book: row.book }
+                        Cover { anchors.fill: parent; radius: listCoverFrame.radius; book: row.book }
                     }
                     FormatBadge { x: 4; y: 4; text: row.book.badge || ""; headphones: !!row.book.headphones }
                 }
