@@ -2,7 +2,8 @@ import QtQuick
 import VelmoraComponentsImpl
 import Velmora.Theme
 
-// The title capsule of the detail pages: a glass pill with the cover thumbnail, the title and a subtitle.
+// The title capsule of the detail pages: a glass pill with the cover thumbnail (a view with a `radius`, such as
+// NovelCoverImage), the title and a subtitle.
 Item {
     id: root
     property Component thumbnail: null
@@ -29,8 +30,16 @@ Item {
         color: AppColors.surfaceRaised
         clip: true
         Loader {
+            id: thumbLoader
             anchors.fill: parent
             sourceComponent: root.thumbnail
+        }
+        // The thumbnail (a cover) is cut to the frame's corners: the clip alone is square.
+        Binding {
+            target: thumbLoader.item
+            property: "radius"
+            value: thumb.radius
+            when: thumbLoader.item !== null
         }
     }
     Column {

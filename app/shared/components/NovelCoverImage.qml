@@ -4,6 +4,8 @@ import Velmora.Theme
 
 // A novel's or book's cover: a file on disk, an asset, the service's copy, the source's cover, then the painted
 // cloth cover or a plain placeholder. Every picture is decoded at `cacheWidth`; load failures never surface.
+// `radius` is the corner radius of the frame the cover sits in: a picture is cut to it (an item's clip is square
+// and would leave the picture's corners standing out of a rounded frame); the painted covers are drawn inside it.
 Item {
     id: root
     property string coverUrl
@@ -15,6 +17,7 @@ Item {
     property int cacheWidth: 300
     property real iconSize: 28
     property real errorIconSize: 20
+    property real radius: 0
 
     CoverSourceChain {
         id: chain
@@ -34,12 +37,14 @@ Item {
         anchors.fill: parent
         visible: root.showsPicture && picture.status !== Image.Ready
                  || chain.kind === CoverSourceChain.Placeholder
+        radius: root.radius
         color: AppColors.surfaceRaised
     }
+    // Loads the picture; with a radius it stays hidden and its rounded copy shows.
     Image {
         id: picture
         anchors.fill: parent
-        visible: root.showsPicture
+        visible: root.showsPicture && root.radius <= 0
         source: root.showsPicture ? chain.source : ""
         sourceSize.width: root.cacheWidth
         fillMode: chain.coverFit ? Image.PreserveAspectCrop : Image.PreserveAspectFit
@@ -47,12 +52,20 @@ Item {
         cache: true
         onStatusChanged: if (status === Image.Error) chain.reportFailure()
     }
+    RoundedPicture {
+        anchors.fill: parent
+        visible: root.showsPicture && root.radius > 0
+        imageItem: visible ? picture : null
+        radius: root.radius
+        crop: chain.coverFit
+    }
     GeneratedBookCover {
         anchors.fill: parent
         visible: chain.kind === CoverSourceChain.Generated
         title: root.title
         author: root.author
         bottomInset: root.bottomInset
+        radius: root.radius
         eink: AppColors.eink
         Accessible.ignored: true
     }

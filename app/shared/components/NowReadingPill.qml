@@ -59,6 +59,7 @@ Item {
             localPath: model.readLocalCoverPath
             title: model.readRawTitle
             author: model.readAuthor
+            radius: cover.coverRadius
             cacheWidth: 120
             iconSize: 14
             errorIconSize: 12
@@ -86,7 +87,7 @@ Item {
             }
             Component {
                 id: speechCover
-                SpeechCover { coverUrl: model.speechCoverUrl; iconSize: 14 }
+                SpeechCover { coverUrl: model.speechCoverUrl; iconSize: 14; radius: cover.coverRadius }
             }
         }
         Item { width: 10; height: 1 }

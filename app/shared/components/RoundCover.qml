@@ -1,10 +1,10 @@
 import QtQuick
 import VelmoraComponentsImpl
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 
-// A cover clipped to a circle, with an optional progress ring (accent, from the top, clockwise) around it.
+// A cover in a circle, with an optional progress ring (accent, from the top, clockwise) around it. The cover
+// placed in it cuts itself to `coverRadius` (a mask layer is not drawn by the software scene graph).
 Item {
     id: root
     property real size: 46
@@ -12,6 +12,7 @@ Item {
     property real progress: 0
     default property alias cover: coverHolder.data
     readonly property Item coverItem: coverHolder
+    readonly property real coverRadius: coverHolder.side / 2
 
     width: size
     height: size
@@ -68,9 +69,5 @@ Item {
         width: side
         height: side
         anchors.centerIn: parent
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            maskSource: Rectangle { width: coverHolder.side; height: coverHolder.side; radius: coverHolder.side / 2 }
-        }
     }
 }

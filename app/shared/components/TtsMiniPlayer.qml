@@ -1,6 +1,5 @@
 import QtQuick
 import VelmoraComponentsImpl
-import Qt5Compat.GraphicalEffects
 
 // The speech bar above the classic tab bar: cover, title, chapter line, play/pause and stop. Hidden while idle,
 // without a novel, and while the reader is the current route (it has its own controls).
@@ -24,7 +23,5 @@ MiniPlayerBar {
         radius: 6
         coverUrl: model.speechCoverUrl
         iconSize: 18
-        layer.enabled: true
-        layer.effect: OpacityMask { maskSource: Rectangle { width: 40; height: 40; radius: 6 } }
     }
 }

@@ -152,6 +152,15 @@ void GeneratedBookCover::setBottomInset(double value)
     update();
 }
 
+void GeneratedBookCover::setRadius(double value)
+{
+    if (m_radius == value)
+        return;
+    m_radius = value;
+    emit radiusChanged();
+    update();
+}
+
 void GeneratedBookCover::setEink(bool value)
 {
     if (m_eink == value)
@@ -208,7 +217,15 @@ void GeneratedBookCover::paint(QPainter *painter)
     const QColor ink = m_eink ? QColor(Qt::black) : QColor::fromRgba(kCream);
     const double a = w / 130;
 
-    painter->fillRect(QRectF(0, 0, w, h), m_eink ? QColor(Qt::white) : toneFor(title));
+    const QColor cloth = m_eink ? QColor(Qt::white) : toneFor(title);
+    const double corner = std::min({m_radius, w / 2, h / 2});
+    if (corner > 0) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(cloth);
+        painter->drawRoundedRect(QRectF(0, 0, w, h), corner, corner);
+    } else {
+        painter->fillRect(QRectF(0, 0, w, h), cloth);
+    }
 
     const bool small = w < 72;
     const double inset = small ? std::clamp(0.075 * w, 2.0, 4.0) : 7 * a;

@@ -19,6 +19,8 @@ class GeneratedBookCover : public QQuickPaintedItem
     Q_PROPERTY(QString author READ author WRITE setAuthor NOTIFY authorChanged)
     Q_PROPERTY(double bottomInset READ bottomInset WRITE setBottomInset NOTIFY bottomInsetChanged)
     Q_PROPERTY(bool eink READ eink WRITE setEink NOTIFY einkChanged)
+    // The corner radius of the frame the cover sits in: the cloth is cut to it.
+    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
 public:
     explicit GeneratedBookCover(QQuickItem *parent = nullptr);
 
@@ -35,6 +37,8 @@ public:
     void setBottomInset(double value);
     bool eink() const { return m_eink; }
     void setEink(bool value);
+    double radius() const { return m_radius; }
+    void setRadius(double value);
 
     void paint(QPainter *painter) override;
 
@@ -53,10 +57,12 @@ signals:
     void authorChanged();
     void bottomInsetChanged();
     void einkChanged();
+    void radiusChanged();
 
 private:
     QString m_title;
     QString m_author;
     double m_bottomInset = 0;
     bool m_eink = false;
+    double m_radius = 0;
 };

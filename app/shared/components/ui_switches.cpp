@@ -25,6 +25,7 @@
 #include "shared/components/ondrel_mascot_item.h"
 #include "shared/components/glyph_outline_item.h"
 #include "shared/components/pull_actions_controller.h"
+#include "shared/components/rounded_picture.h"
 #include "shared/components/scope_markers.h"
 #include "shared/components/strip_anchor.h"
 #include "shared/components/tiled_strip_image.h"
@@ -152,6 +153,7 @@ void registerComponentsQml()
     registerImplType<SideStripScope>("SideStripScope");
     registerImplType<CoverSourceChain>("CoverSourceChain");
     registerImplType<GeneratedBookCover>("GeneratedBookCover");
+    registerImplType<RoundedPicture>("RoundedPicture");
     registerImplType<DetailChromeScroll>("DetailChromeScroll");
     registerImplType<ImageViewerController>("ImageViewerController");
     registerImplType<TiledStripImage>("TiledStripImage");

@@ -31,6 +31,7 @@
 #include "support/database_closer.h"
 #include "support/signed_in_book_cloud.h"
 #include "support/message_collector.h"
+#include "support/plain_picture.h"
 #include "support/pull_refresh.h"
 #include "support/quick_items.h"
 #include "support/shown_root.h"
@@ -1840,6 +1841,66 @@ TEST(LibraryShelfView, ATappedFilterPillLiftsItsOwnFilter)
     ASSERT_TRUE(waitUntil([&] { return pill(QStringLiteral("Downloaded only")) != nullptr; }));
     tap(pill(QStringLiteral("Downloaded only")));
     EXPECT_TRUE(waitUntil([&] { return !options.downloadedOnly(); }));
+}
+
+// A card's cover picture is cut to its frame's rounded corners (an item's clip is square): just inside each
+// corner of the frame the card's background shows, not the picture, on the shelf's cards and the books' ones,
+// a picture file (shown fitted) and a picture address (shown cropped) alike.
+TEST(LibraryShelfView, CoverPicturesKeepTheirFramesRoundedCorners)
+{
+    QTemporaryDir dir;
+    const QString path = savePlainPicture(dir.path(), 200, 300, QColor(200, 30, 40));
+    ASSERT_FALSE(path.isEmpty());
+    const QString url = QUrl::fromLocalFile(path).toString();
+
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryShelf")));
+    QQmlComponent cards(shown.view->engine());
+    cards.setData(QStringLiteral(R"(
+        import QtQuick
+        import Velmora.Library
+        import Velmora.Books
+        Rectangle {
+            width: 1000; height: 820
+            color: "#00FF00"
+            readonly property var novel: ({ key: "k", title: "A Title", author: "Someone", coverPath: "%1" })
+            readonly property var book: ({ key: "b", title: "A Book", author: "Someone", coverUrl: "%2" })
+            NovelCard { objectName: "tile"; x: 20; y: 20; width: 120; mode: "grid"; item: parent.novel }
+            FeaturedCard { x: 180; y: 20; width: 400; item: parent.novel; showRibbon: false }
+            BookGridCard { x: 20; y: 300; width: 120; height: 230; book: parent.book }
+            FeaturedBookCard { x: 180; y: 300; width: 400; book: parent.book; showRibbon: false }
+        })").arg(path, url).toUtf8(), QUrl(QStringLiteral("qrc:/test/CoverCorners.qml")));
+    std::unique_ptr<QObject> made(cards.create());
+    ASSERT_TRUE(made) << cards.errorString().toStdString();
+    auto *root = qobject_cast<QQuickItem *>(made.get());
+    root->setParentItem(shown.window.contentItem());
+    root->setZ(1000);
+
+    const QColor red(200, 30, 40);
+    for (const char *name : {"novelCardGridCover", "featuredCardCover", "bookGridCover", "booksFeaturedCover"}) {
+        SCOPED_TRACE(name);
+        QQuickItem *frame = findItemByName(root, QString::fromLatin1(name));
+        ASSERT_TRUE(frame);
+        const QRect box = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())).toRect();
+        QImage shot;
+        ASSERT_TRUE(waitUntil([&] {
+            shot = shown.window.grabWindow();
+            return coloursNear(shot.pixelColor(box.center()), red);
+        })) << "the picture shows";
+        EXPECT_TRUE(coloursNear(shot.pixelColor(box.left() + 3, box.center().y()), red)) << "it reaches the frame's sides";
+        // The card's background beside each corner: 2 px out of the frame on the same row.
+        for (const auto &[corner, beside] :
+             {std::pair{box.topLeft(), box.topLeft() + QPoint(-2, 0)},
+              std::pair{box.topRight(), box.topRight() + QPoint(2, 0)},
+              std::pair{box.bottomLeft(), box.bottomLeft() + QPoint(-2, 0)},
+              std::pair{box.bottomRight(), box.bottomRight() + QPoint(2, 0)}}) {
+            EXPECT_FALSE(coloursNear(shot.pixelColor(corner), red)) << "the picture stands out of the corner at "
+                                                             << corner.x() << "," << corner.y();
+            EXPECT_TRUE(coloursNear(shot.pixelColor(corner), shot.pixelColor(beside)))
+                << "inside the corner at " << corner.x() << "," << corner.y() << " the background shows, not "
+                << shot.pixelColor(corner).name().toStdString();
+        }
+    }
 }
 
 // The list row of a novel card keeps its own gaps: 12 between the selection tick and the cover, 8 before the

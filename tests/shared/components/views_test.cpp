@@ -9,9 +9,11 @@
 #include "shared/components/app_notices.h"
 #include "shared/components/notification_count.h"
 #include "shared/components/qml_opener.h"
+#include "shared/components/rounded_picture.h"
 #include "shared/components/ui_switches.h"
 #include "shared/navigation/navigation_requests.h"
 #include "support/design_system_qml.h"
+#include "support/plain_picture.h"
 #include "support/qml_fixture.h"
 #include "support/wait_until.h"
 
@@ -22,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QAccessible>
@@ -732,6 +735,68 @@ TEST_F(ViewsFixture, ARoundedPictureIsDecodedAtTheSizeItIsShown)
     ASSERT_TRUE(whole);
     ASSERT_TRUE(waitUntil([&] { return probeOf(whole)->property("status").toInt() == 1; }));
     EXPECT_EQ(probeOf(whole)->implicitWidth(), 800);
+}
+
+// A cover given its frame's corner radius cuts what it shows to it: a picture file (fitted), a picture address
+// (cropped) and the painted cloth cover leave the frame's background just inside each corner. Once drawn, the
+// rounded picture is not painted again while the cover only moves (as in a scrolling grid).
+TEST_F(ViewsFixture, ACoverIsCutToItsFramesCorners)
+{
+    QTemporaryDir dir;
+    const QString path = savePlainPicture(dir.path(), 200, 300, QColor(200, 30, 40));
+    ASSERT_FALSE(path.isEmpty());
+    const QColor red(200, 30, 40), ochre(0x8A, 0x6A, 0x2E), green(0, 255, 0);
+    struct Case {
+        const char *name;
+        QString inputs;
+        QColor shown;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"file", QStringLiteral("localPath: \"%1\"").arg(path), red, true},
+        {"address", QStringLiteral("coverUrl: \"%1\"").arg(QUrl::fromLocalFile(path).toString()), red, true},
+        {"cloth", QStringLiteral("title: \"abc\""), ochre, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickItem *root = load("Rectangle { width: 140; height: 190; color: \"#00FF00\"\n"
+                                "NovelCoverImage { objectName: \"cover\"; x: 20; y: 20; width: 100; height: 150; "
+                                "radius: 8; cacheWidth: 300; "
+                                + c.inputs.toUtf8() + " } }");
+        ASSERT_TRUE(root);
+        QQuickWindow window;
+        window.resize(140, 190);
+        root->setParentItem(window.contentItem());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QImage shot;
+        ASSERT_TRUE(waitUntil([&] {
+            shot = window.grabWindow();
+            return coloursNear(shot.pixelColor(23, 60), c.shown);
+        })) << "the cover shows out to its sides";
+        for (const QPoint corner : {QPoint(21, 21), QPoint(118, 21), QPoint(21, 168), QPoint(118, 168)})
+            EXPECT_TRUE(coloursNear(shot.pixelColor(corner), green))
+                << "the background shows inside the corner at " << corner.x() << "," << corner.y() << ", not "
+                << shot.pixelColor(corner).name().toStdString();
+        EXPECT_TRUE(coloursNear(shot.pixelColor(28, 21), c.shown)) << "past the corner's curve the cover reaches the edge";
+
+        if (c.picture) {
+            RoundedPicture *rounded = root->findChild<RoundedPicture *>();
+            ASSERT_TRUE(rounded);
+            const int paints = rounded->paints();
+            EXPECT_GE(paints, 1);
+            QQuickItem *cover = find(root, "cover");
+            for (int step = 1; step <= 3; ++step) {
+                cover->setX(20 - step);
+                QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+                ASSERT_TRUE(waitUntil([&] { return frames.count() > 0; }));
+            }
+            EXPECT_EQ(rounded->paints(), paints) << "moving the cover paints nothing again";
+            cover->setWidth(90);
+            EXPECT_TRUE(waitUntil([&] { return rounded->paints() > paints; })) << "a new size paints it again";
+        }
+        root->setParentItem(nullptr);
+    }
 }
 
 // The glass blurs what lies behind it by a Gaussian of sigma 24; its kernel reaches two deviations, as the

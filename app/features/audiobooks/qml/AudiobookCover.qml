@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Velmora.Components
+import VelmoraComponentsImpl
 
 // The book's cover, rounded, with a shadow outside e-ink; a gradient with headphones when there is none or it
 // cannot be decoded. Hidden from screen readers.
@@ -10,7 +11,7 @@ Item {
     property color accent
     property bool eink: false
     readonly property bool hasImage: image.status === Image.Ready
-    // The software renderer draws no shader effects: square corners and a plain gradient there.
+    // The software renderer draws no shader effects: a plain fill there in place of the gradient and the shadow.
     readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
     Accessible.ignored: true
     RectangularGlow {
@@ -47,6 +48,7 @@ Item {
             color: Qt.rgba(1, 1, 1, 0.7)
         }
     }
+    // Loads the picture; its copy cut to the box's corners shows, on every scene graph.
     Image {
         id: image
         anchors.fill: parent
@@ -54,12 +56,12 @@ Item {
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         sourceSize.width: width * 2
-        visible: root.hasImage && !root.shaders
+        visible: false
     }
-    OpacityMask {
+    RoundedPicture {
         anchors.fill: parent
-        visible: root.hasImage && root.shaders
-        source: image
-        maskSource: Rectangle { width: root.width; height: root.height; radius: 12 }
+        visible: root.hasImage
+        imageItem: image
+        radius: box.radius
     }
 }

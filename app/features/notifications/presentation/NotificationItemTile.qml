@@ -65,6 +65,7 @@ SwipeDelegate {
             // The shared cover chain: the service's copy first, then the source's cover.
             NovelCoverImage {
                 anchors.fill: parent
+                radius: leading.radius
                 visible: tile.modelData.hasCover && !!tile.modelData.cover
                 cdnCoverUrl: tile.modelData.hasCover ? tile.modelData.rawCdnCover : ""
                 coverUrl: tile.modelData.hasCover ? tile.modelData.rawCover : ""

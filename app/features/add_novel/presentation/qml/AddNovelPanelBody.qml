@@ -556,6 +556,7 @@ Item {
                 NovelCoverImage {
                     id: cover
                     anchors.fill: parent
+                    radius: parent.radius
                     opacity: pictureShown ? 1 : 0
                     // A preview card's cover that shows within the grace needs no fetch from the user's side (a
                     // picture already on screen as a new card appears counts too).

@@ -118,15 +118,24 @@ Popup {
             radius: 8
             clip: true
             color: AppColors.surface
+            // Loads the chosen picture; its copy cut to the frame's corners shows.
             Image {
+                id: previewPicture
                 anchors.fill: parent
-                visible: sheet.c && sheet.c.previewImage !== ""
+                visible: false
                 source: sheet.c ? sheet.c.previewImage : ""
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
             }
+            RoundedPicture {
+                anchors.fill: parent
+                visible: sheet.c && sheet.c.previewImage !== ""
+                imageItem: previewPicture
+                radius: parent.radius
+            }
             NovelCoverImage {
                 anchors.fill: parent
+                radius: parent.radius
                 visible: !sheet.c || sheet.c.previewImage === ""
                 coverUrl: sheet.c ? sheet.c.coverUrl : ""
                 localPath: sheet.c ? sheet.c.coverPath : ""

@@ -45,6 +45,7 @@ Item {
                 color: AppColors.surface
                 NovelCoverImage {
                     anchors.fill: parent
+                    radius: parent.radius
                     coverUrl: root.controller.book.coverUrl || ""
                     localPath: root.controller.book.coverPath || ""
                     title: root.controller.book.title || ""

@@ -20,6 +20,7 @@ Item {
     HoverLift { anchors.fill: parent }
     Rectangle {
         id: coverBox
+        objectName: "bookGridCover"
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: titleText.top; bottomMargin: 7 }
         radius: 6
         clip: true
@@ -30,6 +31,7 @@ Item {
             tag: CoverZoom.book(card.book.key || "")
             NovelCoverImage {
                 anchors.fill: parent
+                radius: coverBox.radius
                 coverUrl: card.book.coverUrl || ""
                 localPath: card.book.coverPath || ""
                 title: card.book.title || ""

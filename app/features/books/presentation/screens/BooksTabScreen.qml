@@ -81,6 +81,7 @@ Item {
                 Layout.preferredWidth: 52
                 Layout.preferredHeight: 78
                 Rectangle {
+                    id: listCoverFrame
                     anchors.fill: parent
                     radius: 4
                     clip: true
@@ -88,7 +89,7 @@ Item {
                     CoverZoomSource {
                         anchors.fill: parent
                         tag: CoverZoom.book(row.book.key || "")
-                        Cover { anchors.fill: parent; book: row.book }
+                        Cover { anchors.fill: parent; radius: listCoverFrame.radius; book: row.book }
                     }
                     FormatBadge { x: 4; y: 4; text: row.book.badge || ""; headphones: !!row.book.headphones }
                 }

@@ -65,6 +65,8 @@ Rectangle {
             Item {
                 width: 84; height: 126
                 Rectangle {
+                    id: coverFrame
+                    objectName: "booksFeaturedCover"
                     anchors.fill: parent
                     radius: 6
                     clip: true
@@ -75,6 +77,7 @@ Rectangle {
                         tag: CoverZoom.book(featuredCard.book.key || "")
                         NovelCoverImage {
                     anchors.fill: parent
+                    radius: coverFrame.radius
                     coverUrl: featuredCard.book.coverUrl || ""
                     localPath: featuredCard.book.coverPath || ""
                     title: featuredCard.book.title || ""

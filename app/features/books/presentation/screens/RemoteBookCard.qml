@@ -74,8 +74,10 @@ Item {
     }
 
     component DimmedCover: Item {
+        property real radius: 0
         NovelCoverImage {
             anchors.fill: parent
+            radius: parent.radius
             opacity: 0.72
             localPath: card.row.coverPath || ""
             title: card.row.title || ""
@@ -94,7 +96,7 @@ Item {
             radius: 6
             clip: true
             color: AppColors.surface
-            DimmedCover { anchors.fill: parent }
+            DimmedCover { anchors.fill: parent; radius: parent.radius }
             FormatBadge { x: 6; y: 6; visible: (card.row.format || "").length > 0; text: (card.row.format || "").toUpperCase() }
             Badge { objectName: "remoteBadge"; anchors { top: parent.top; right: parent.right; margins: 6 } diameter: 22 }
         }
@@ -143,7 +145,7 @@ Item {
                 radius: 4
                 clip: true
                 color: AppColors.surface
-                DimmedCover { anchors.fill: parent }
+                DimmedCover { anchors.fill: parent; radius: parent.radius }
             }
             ColumnLayout {
                 Layout.fillWidth: true

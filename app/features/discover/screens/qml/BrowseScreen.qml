@@ -205,6 +205,7 @@ Rectangle {
                             color: AppColors.surfaceRaised
                             NovelCoverImage {
                                 anchors.fill: parent
+                                radius: parent.radius
                                 coverUrl: cellItem.coverUrl
                                 cdnCoverUrl: cellItem.cdnCoverUrl
                                 title: ""

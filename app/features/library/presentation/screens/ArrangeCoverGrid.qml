@@ -193,6 +193,7 @@ Flickable {
                         color: AppColors.surfaceRaised
                         NovelCoverImage {
                             anchors.fill: parent
+                            radius: parent.radius
                             coverUrl: tile.modelData.coverUrl || ""
                             cdnCoverUrl: tile.modelData.cdnCoverUrl || ""
                             localPath: tile.modelData.coverPath || ""
@@ -200,7 +201,7 @@ Flickable {
                             author: tile.modelData.author || ""
                             cacheWidth: 300
                         }
-                        Rectangle { anchors.fill: parent; visible: tile.dimmed; color: Qt.rgba(0, 0, 0, 0.45) }
+                        Rectangle { anchors.fill: parent; visible: tile.dimmed; radius: parent.radius; color: Qt.rgba(0, 0, 0, 0.45) }
                     }
                 }
                 // The tile's place in the order.

@@ -61,6 +61,7 @@ Rectangle {
                 clip: true
                 NovelCoverImage {
                     anchors.fill: parent
+                    radius: parent.radius
                     coverUrl: row.modelData.coverUrl || ""
                     cdnCoverUrl: row.modelData.cdnCoverUrl || ""
                     localPath: row.modelData.coverPath || ""

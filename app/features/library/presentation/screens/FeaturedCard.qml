@@ -68,6 +68,8 @@ Rectangle {
             Item {
                 width: 84; height: 126
                 Rectangle {
+                    id: coverFrame
+                    objectName: "featuredCardCover"
                     anchors.fill: parent
                     radius: 6
                     clip: true
@@ -78,6 +80,7 @@ Rectangle {
                         tag: CoverZoom.novel(card.item.key || "")
                         NovelCoverImage {
                             anchors.fill: parent
+                            radius: coverFrame.radius
                             coverUrl: card.item.coverUrl || ""
                             cdnCoverUrl: card.item.cdnCoverUrl || ""
                             localPath: card.item.coverPath || ""

@@ -58,6 +58,7 @@ Item {
                 tag: CoverZoom.novel(card.item.key || "")
                 NovelCoverImage {
                     anchors.fill: parent
+                    radius: coverClip.radius
                     coverUrl: card.item.coverUrl || ""
                     cdnCoverUrl: card.item.cdnCoverUrl || ""
                     localPath: card.item.coverPath || ""
@@ -66,15 +67,30 @@ Item {
                     author: card.item.author || ""
                 }
             }
-            Rectangle {
-                // progress along the bottom edge
+            // Progress along the bottom edge, its bottom corners rounded as the cover's: the bottom strip of a
+            // rounded box (a clip is square).
+            Item {
+                id: bar
                 anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
                 height: 3
-                color: Qt.rgba(1, 1, 1, 0.25)
+                clip: true
                 Rectangle {
+                    anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+                    height: Math.max(bar.height, 2 * coverClip.radius)
+                    radius: coverClip.radius
+                    color: Qt.rgba(1, 1, 1, 0.25)
+                }
+                Item {
                     width: parent.width * Math.max(0, Math.min(1, card.item.progress || 0))
                     height: parent.height
-                    color: card.barFill
+                    clip: true
+                    Rectangle {
+                        anchors.left: parent.left; anchors.bottom: parent.bottom
+                        width: bar.width
+                        height: Math.max(bar.height, 2 * coverClip.radius)
+                        radius: coverClip.radius
+                        color: card.barFill
+                    }
                 }
             }
         }

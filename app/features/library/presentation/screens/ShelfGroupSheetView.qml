@@ -60,6 +60,7 @@ Popup {
                         color: AppColors.surfaceRaised
                         NovelCoverImage {
                             anchors.fill: parent
+                            radius: parent.radius
                             coverUrl: popup.sheet ? popup.sheet.cover.coverUrl : ""
                             cdnCoverUrl: popup.sheet ? popup.sheet.cover.cdnCoverUrl : ""
                             localPath: popup.sheet ? popup.sheet.cover.coverPath || "" : ""

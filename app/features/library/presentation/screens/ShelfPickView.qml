@@ -260,6 +260,7 @@ Popup {
         id: coverView
         NovelCoverImage {
             readonly property var d: parent && parent.coverData ? parent.coverData : ({})
+            radius: parent && parent.coverRadius ? parent.coverRadius : 0
             coverUrl: d.coverUrl || ""
             cdnCoverUrl: d.cdnCoverUrl || ""
             localPath: d.coverPath || ""
@@ -372,16 +373,16 @@ Popup {
                     }
                     Item {
                         anchors.fill: parent
-                        layer.enabled: true
-                        layer.effect: OpacityMask { maskSource: Rectangle { width: slot.width; height: slot.height; radius: 6 } }
                         Loader {
                             anchors.fill: parent
                             readonly property var coverData: slot.modelData
+                            readonly property real coverRadius: 6
                             sourceComponent: coverView
                         }
                         Rectangle {
                             anchors.fill: parent
                             visible: slot.shade > 0.01
+                            radius: 6
                             color: Qt.rgba(0, 0, 0, slot.shade)
                         }
                     }
@@ -534,27 +535,33 @@ Popup {
             }
             Item {
                 anchors.fill: parent
-                layer.enabled: true
-                layer.effect: OpacityMask { maskSource: Rectangle { width: hero.width; height: hero.height; radius: hero.radius } }
                 Loader {
                     id: heroCoverLoader
                     anchors.fill: parent
                     readonly property var coverData: pick.item
+                    readonly property real coverRadius: hero.radius
                     sourceComponent: coverView
                 }
-                // A band of light crosses the cover once as it lands (the first 720 ms of the reveal).
-                LinearGradient {
-                    objectName: "shelfPickGlint"
+                // A band of light crosses the cover once as it lands (the first 720 ms of the reveal), kept to
+                // the cover's corners while it shows.
+                Item {
                     anchors.fill: parent
-                    readonly property real g: pick.revealV / 0.8
-                    visible: burst.shown && pick.phase !== "leaving" && !pick.still && g > 0 && g < 1
-                    readonly property real gx: LibraryRules.cubic(0.42, 0, 0.58, 1, g) * 2.8 - 1.4
-                    start: Qt.point(width * (gx - 0.6 + 1) / 2, 0)
-                    end: Qt.point(width * (gx + 0.6 + 1) / 2, height)
-                    gradient: Gradient {
-                        GradientStop { position: 0.3; color: "#00FFF0D7" }
-                        GradientStop { position: 0.5; color: "#66FFF0D7" }
-                        GradientStop { position: 0.7; color: "#00FFF0D7" }
+                    layer.enabled: glint.visible
+                    layer.effect: OpacityMask { maskSource: Rectangle { width: hero.width; height: hero.height; radius: hero.radius } }
+                    LinearGradient {
+                        id: glint
+                        objectName: "shelfPickGlint"
+                        anchors.fill: parent
+                        readonly property real g: pick.revealV / 0.8
+                        visible: burst.shown && pick.phase !== "leaving" && !pick.still && g > 0 && g < 1
+                        readonly property real gx: LibraryRules.cubic(0.42, 0, 0.58, 1, g) * 2.8 - 1.4
+                        start: Qt.point(width * (gx - 0.6 + 1) / 2, 0)
+                        end: Qt.point(width * (gx + 0.6 + 1) / 2, height)
+                        gradient: Gradient {
+                            GradientStop { position: 0.3; color: "#00FFF0D7" }
+                            GradientStop { position: 0.5; color: "#66FFF0D7" }
+                            GradientStop { position: 0.7; color: "#00FFF0D7" }
+                        }
                     }
                 }
             }

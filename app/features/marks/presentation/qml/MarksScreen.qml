@@ -173,6 +173,7 @@ Rectangle {
                             NovelCoverImage {
                                 visible: !group.owner.removed
                                 anchors.fill: parent
+                                radius: parent.radius
                                 coverUrl: group.owner.coverUrl || ""
                                 localPath: group.owner.coverPath || ""
                                 cdnCoverUrl: group.owner.cdnCoverUrl || ""

@@ -40,25 +40,34 @@ Item {
 
     readonly property bool showsImage: cover.shown === NovelCoverController.CustomFile
                                        || cover.shown === NovelCoverController.Picture
+    readonly property real radius: 6
 
     Rectangle {
         anchors.fill: parent
-        radius: 6
+        radius: root.radius
         color: AppColors.surface
         visible: cover.shown === NovelCoverController.BookIcon || (root.showsImage && picture.status !== Image.Ready)
     }
+    // Loads the picture; its copy cut to the cover's corners is what shows.
     Image {
         id: picture
         objectName: "novelCoverPicture"
         anchors.fill: parent
-        visible: root.showsImage && status === Image.Ready
+        visible: false
         source: root.showsImage ? cover.source : ""
         sourceSize.width: 480
         fillMode: cover.shown === NovelCoverController.CustomFile ? Image.PreserveAspectFit : Image.PreserveAspectCrop
         asynchronous: true
         cache: true
-        clip: true
         onStatusChanged: if (status === Image.Error) cover.imageFailed()
+    }
+    RoundedPicture {
+        objectName: "novelCoverRounded"
+        anchors.fill: parent
+        visible: root.showsImage && picture.status === Image.Ready
+        imageItem: picture
+        radius: root.radius
+        crop: picture.fillMode === Image.PreserveAspectCrop
     }
     // While a picture loads, and after all failed, the drawn cover stands in.
     GeneratedBookCover {
@@ -68,6 +77,7 @@ Item {
         title: root.title
         author: root.author
         bottomInset: 0
+        radius: root.radius
         eink: AppColors.eink
         Accessible.ignored: true
     }

@@ -188,18 +188,27 @@ Item {
                                 Layout.preferredHeight: sheet.wide ? 210 : 138
                                 Layout.alignment: sheet.wide ? Qt.AlignHCenter : Qt.AlignTop
                                 Rectangle { anchors.fill: parent; radius: 6; color: AppColors.surfaceRaised }
+                                // Loads the picked or fetched picture; its copy cut to the frame's corners shows.
                                 Image {
+                                    id: previewPicture
                                     objectName: "customizePreviewImage"
                                     anchors.fill: parent
-                                    visible: cm.previewKind !== "cover"
+                                    visible: false
                                     source: cm.previewSource
                                     fillMode: cm.previewKind === "picked" ? Image.PreserveAspectFit : Image.PreserveAspectCrop
                                     sourceSize.width: 300
                                     asynchronous: true
-                                    clip: true
+                                }
+                                RoundedPicture {
+                                    anchors.fill: parent
+                                    visible: cm.previewKind !== "cover"
+                                    imageItem: previewPicture
+                                    radius: 6
+                                    crop: previewPicture.fillMode === Image.PreserveAspectCrop
                                 }
                                 NovelCoverImage {
                                     anchors.fill: parent
+                                    radius: 6
                                     visible: cm.previewKind === "cover"
                                     coverUrl: cm.coverUrl
                                     cdnCoverUrl: cm.cdnCoverUrl
