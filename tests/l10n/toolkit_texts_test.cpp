@@ -1,10 +1,9 @@
 #include "core/state/app_scope.h"
 #include "l10n/gen/keys/common.h"
 #include "l10n/localizations.h"
+#include "support/qml_sources.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -25,14 +24,7 @@ QList<ToolkitText> toolkitTextsInQml()
     static const QRegularExpression call(
         QStringLiteral(R"re(\bqsTranslate\(\s*"([^"]+)"\s*,\s*"([^"]+)"\s*\)|\bqsTr\(\s*"([^"]+)"\s*\))re"));
     QList<ToolkitText> found;
-    QDirIterator it(QStringLiteral(VELMORA_APP_SOURCE_DIR), {QStringLiteral("*.qml")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
+    forEachQmlSource(QStringLiteral(VELMORA_APP_SOURCE_DIR), [&](const QString &path, const QString &text) {
         for (auto m = call.globalMatch(text); m.hasNext();) {
             const auto match = m.next();
             if (match.capturedLength(1) > 0)
@@ -40,7 +32,7 @@ QList<ToolkitText> toolkitTextsInQml()
             else
                 found.append({path, QFileInfo(path).completeBaseName(), match.captured(3)});
         }
-    }
+    });
     return found;
 }
 

@@ -120,6 +120,11 @@ ColumnLayout {
             Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("downloadsFromChapterLabel"); color: AppColors.textSecondary }
             TextField {
                 id: fromField
+                background: FilledFieldBackground {}
+                topPadding: 12
+                bottomPadding: 12
+                leftPadding: 12
+                rightPadding: 12
                 Layout.fillWidth: true
                 text: String(Math.max(1, content.fromChapter || 1))
                 inputMethodHints: Qt.ImhDigitsOnly
@@ -132,6 +137,11 @@ ColumnLayout {
             Label { textFormat: Text.PlainText; text: AppLocalizations.of.tr("downloadsToChapterLabel"); color: AppColors.textSecondary }
             TextField {
                 id: toField
+                background: FilledFieldBackground {}
+                topPadding: 12
+                bottomPadding: 12
+                leftPadding: 12
+                rightPadding: 12
                 Layout.fillWidth: true
                 text: String(content.chapterCount)
                 inputMethodHints: Qt.ImhDigitsOnly

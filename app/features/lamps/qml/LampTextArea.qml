@@ -47,6 +47,8 @@ Column {
             background: FilledFieldBackground { colors: LampsNight }
             topPadding: 12
             bottomPadding: 12
+            leftPadding: 12
+            rightPadding: 12
             // Characters as the reader sees them: an emoji counts once, as the counter says.
             onTextChanged: {
                 const keep = LampChars.cut(text, root.maxLength)

@@ -284,6 +284,11 @@ Item {
             spacing: 8
             TextField {
                 id: dialogAddress
+                background: FilledFieldBackground {}
+                topPadding: 12
+                bottomPadding: 12
+                leftPadding: 12
+                rightPadding: 12
                 objectName: root.panelLayout ? "" : "addNovelAddress"
                 Layout.fillWidth: true
                 placeholderText: root.tr("addNovelUrlHint")

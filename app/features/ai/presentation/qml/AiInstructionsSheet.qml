@@ -82,6 +82,8 @@ Item {
                 background: FilledFieldBackground { colors: root.c }
                 topPadding: 12
                 bottomPadding: 12
+                leftPadding: 12
+                rightPadding: 12
                 enabled: model.loaded
                 wrapMode: TextArea.Wrap
                 textFormat: TextEdit.PlainText

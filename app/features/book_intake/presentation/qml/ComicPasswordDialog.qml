@@ -81,6 +81,11 @@ Dialog {
                 TextField {
                     id: field
                     objectName: "comicPasswordField"
+                    background: FilledFieldBackground {}
+                    topPadding: 12
+                    bottomPadding: 12
+                    leftPadding: 12
+                    rightPadding: 12
                     anchors.left: parent.left
                     anchors.right: eye.left
                     echoMode: dialog.obscured ? TextInput.Password : TextInput.Normal

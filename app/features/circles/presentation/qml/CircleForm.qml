@@ -49,6 +49,8 @@ Flickable {
             background: FilledFieldBackground { colors: LampsNight }
             topPadding: 12
             bottomPadding: 12
+            leftPadding: 12
+            rightPadding: 12
             width: parent.width
             placeholderText: "Night Owls"
             placeholderTextColor: LampsNight.textMuted

@@ -101,6 +101,8 @@ Item {
             background: FilledFieldBackground { colors: root.c }
             topPadding: 12
             bottomPadding: 12
+            leftPadding: 12
+            rightPadding: 12
             visible: m.searchShown
             width: parent.width
             placeholderText: root.tr("glossarySearchHint")

@@ -53,6 +53,8 @@ Flickable {
         background: FilledFieldBackground { colors: root.c }
         topPadding: 12
         bottomPadding: 12
+        leftPadding: 12
+        rightPadding: 12
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true
         color: root.c.text
         placeholderTextColor: root.c.textTertiary

@@ -96,6 +96,9 @@ Rectangle {
         TextField {
             id: search
             objectName: "marksSearch"
+            background: FilledFieldBackground {}
+            topPadding: 12
+            bottomPadding: 12
             Layout.fillWidth: true
             text: screen.model.query
             placeholderText: screen.tr("marksSearchHint")

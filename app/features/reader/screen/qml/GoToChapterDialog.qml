@@ -27,6 +27,11 @@ Dialog {
     }
     contentItem: TextField {
         id: field
+        background: FilledFieldBackground {}
+        topPadding: 12
+        bottomPadding: 12
+        leftPadding: 12
+        rightPadding: 12
         validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
         inputMethodHints: Qt.ImhDigitsOnly
         placeholderText: AppLocalizations.of.tr("readerGoToChapterHint", dialog.count)

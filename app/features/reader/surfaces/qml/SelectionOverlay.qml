@@ -522,6 +522,8 @@ Item {
                 background: FilledFieldBackground { colors: ({ surface: overlay.raisedColor, divider: overlay.hairline, accent: overlay.accentColor }) }
                 topPadding: 12
                 bottomPadding: 12
+                leftPadding: 12
+                rightPadding: 12
                 wrapMode: TextArea.Wrap
                 textFormat: TextEdit.PlainText
                 placeholderText: AppLocalizations.of.tr("readerNoteHint")

@@ -37,6 +37,11 @@ Item {
         contentItem: TextField {
             id: field
             objectName: "castNameField"
+            background: FilledFieldBackground {}
+            topPadding: 12
+            bottomPadding: 12
+            leftPadding: 12
+            rightPadding: 12
             placeholderText: AppLocalizations.of.tr("characterNoteNameHint")
             onAccepted: nameDialog.accept()
         }

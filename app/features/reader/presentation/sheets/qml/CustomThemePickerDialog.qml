@@ -54,6 +54,8 @@ Column {
         background: FilledFieldBackground { colors: root.c }
         topPadding: 12
         bottomPadding: 12
+        leftPadding: 12
+        rightPadding: 12
         width: root.width - 40
         maximumLength: 24
         placeholderText: AppLocalizations.of.tr("readerThemeNameHint")
@@ -162,6 +164,8 @@ Column {
             background: FilledFieldBackground { colors: root.c }
             topPadding: 12
             bottomPadding: 12
+            leftPadding: 12
+            rightPadding: 12
             width: 140
             maximumLength: 7
             placeholderText: "#RRGGBB"

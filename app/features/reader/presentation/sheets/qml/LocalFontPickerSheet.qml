@@ -271,6 +271,11 @@ Item {
         title: AppLocalizations.of.tr("libraryServerRename")
         contentItem: TextField {
             id: renameField
+            background: FilledFieldBackground {}
+            topPadding: 12
+            bottomPadding: 12
+            leftPadding: 12
+            rightPadding: 12
             focus: true
             placeholderText: AppLocalizations.of.tr("readerLocalFontNameHint")
             onAccepted: { picker.rename(renameDialog.fontId, text); renameDialog.close() }

@@ -64,6 +64,8 @@ Column {
         background: FilledFieldBackground { colors: root.c }
         topPadding: 12
         bottomPadding: 12
+        leftPadding: 12
+        rightPadding: 12
         width: root.width - 40
         font.family: AppTheme.monoFamily
         placeholderText: AppLocalizations.of.tr("readerTtsPatternHint")
@@ -116,6 +118,8 @@ Column {
         background: FilledFieldBackground { colors: root.c }
         topPadding: 12
         bottomPadding: 12
+        leftPadding: 12
+        rightPadding: 12
         width: root.width - 40
         font.family: AppTheme.monoFamily
         placeholderText: AppLocalizations.of.tr("readerTtsReplacementHint")
@@ -137,6 +141,8 @@ Column {
         background: FilledFieldBackground { colors: root.c }
         topPadding: 12
         bottomPadding: 12
+        leftPadding: 12
+        rightPadding: 12
         width: root.width - 40
         maximumLength: 120
         placeholderText: AppLocalizations.of.tr("readerRuleNoteHint")
