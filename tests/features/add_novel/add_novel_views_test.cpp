@@ -71,11 +71,11 @@ struct SheetWorld {
     TempDataDir dataDir;
     ScopedAppScope scope;
     FakeApiServer api{1};
-    SheetWorld()
+    explicit SheetWorld(std::chrono::milliseconds timeouts = std::chrono::milliseconds(1500))
     {
         AppPaths::resetForTests();
         runTask(DatabaseService::instance().init());
-        startSharedClientAgainst(api, {}, std::chrono::milliseconds(1500));
+        startSharedClientAgainst(api, {}, timeouts);
         registerThemeQml();
         registerL10nQml();
         registerComponentsQml();
@@ -719,18 +719,10 @@ public:
 // status lines start again at the first (the dialog keeps one skeleton across both, and its cycle runs on).
 TEST(AddNovelViews, ThePanelStartsTheStatusLinesAgainForThePageCheck)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
     // The service answers once the sheet shows its second status line: it asks for the page.
-    FakeApiServer api(1);
-    AppPaths::resetForTests();
-    runTask(DatabaseService::instance().init());
-    startSharedClientAgainst(api, {}, std::chrono::milliseconds(20000));
-    registerThemeQml();
-    registerL10nQml();
-    registerComponentsQml();
-    registerAddNovelQml();
-    scope.scope().set<HtmlFetcher>(std::make_unique<HangingFetcher>());
+    SheetWorld world(std::chrono::milliseconds(20000));
+    FakeApiServer &api = world.api;
+    world.scope.scope().set<HtmlFetcher>(std::make_unique<HangingFetcher>());
     QPointer<QQuickItem> status;
     const auto line = [&] { return status ? status->property("text").toString() : QString(); };
     api.on("POST", "/novels/resolve", [&](const FakeHttpRequest &) {
