@@ -36,6 +36,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QString shotDirectory()
@@ -685,14 +687,22 @@ ApplicationWindow {
         return seen.size() >= 5;
     })) << seen.join(" | ").toStdString();
     EXPECT_EQ(seen, cycle + QStringList{cycle.first()});
-    // A new line cross-fades in over the one it replaces.
+    // A new line cross-fades in over the one it replaces (every step of the fade is recorded, so a slow frame
+    // cannot hide the moment both are half there).
     QQuickItem *previous = findItemByName(window->contentItem(), QStringLiteral("addNovelPreviousStatusLine"));
     ASSERT_TRUE(previous);
-    EXPECT_TRUE(waitUntil([&] {
-        return text() == cycle.at(1) && previous->property("text").toString() == cycle.first() && previous->opacity() > 0
-               && status->opacity() < 1;
-    }));
+    QList<QPair<qreal, qreal>> steps;
+    const auto note = [&] {
+        if (text() == cycle.at(1) && previous->property("text").toString() == cycle.first())
+            steps.append({previous->opacity(), status->opacity()});
+    };
+    QObject::connect(previous, &QQuickItem::opacityChanged, previous, note);
+    QObject::connect(status, &QQuickItem::opacityChanged, status, note);
+    EXPECT_TRUE(waitUntil([&] { return text() == cycle.at(1); }));
     EXPECT_TRUE(waitUntil([&] { return previous->opacity() == 0 && status->opacity() == 1; }));
+    EXPECT_TRUE(std::any_of(steps.cbegin(), steps.cend(), [](const QPair<qreal, qreal> &s) {
+        return s.first > 0 && s.first < 1 && s.second > 0 && s.second < 1;
+    }));
     // Shown again after it was hidden: from the first line.
     QQuickItem *skeleton = object->property("skeleton").value<QQuickItem *>();
     ASSERT_TRUE(waitUntil([&] { return text() == cycle.at(1); }));
