@@ -763,9 +763,55 @@ ApplicationWindow {
         ASSERT_TRUE(status);
         model->resolve("https://site.example/n/k1");
         ASSERT_TRUE(waitUntil([&] { return model->state() == "needsHtml"; }, 20000));
+        // The panel shows a new state once it has a picture of the old one to fade out.
+        QObject *body = object->property("body").value<QObject *>();
+        ASSERT_TRUE(waitUntil([&] { return body->property("viewState").toString() == "needsHtml"; }));
         EXPECT_EQ(line() == "Connecting to the source…", panel) << panel;
         model->reset();
     }
+}
+
+// In the panel a change of view is a cross-fade: a picture of the view that leaves fades out over the one that comes
+// in (every step is recorded, so a slow frame cannot hide the moment both are half there).
+TEST(AddNovelViews, ThePanelCrossFadesFromOneViewToTheNext)
+{
+    SheetWorld world;
+    world.api.on("POST", "/novels/resolve", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"detail", "boom"}}, 500);
+    });
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.AddNovel
+ApplicationWindow {
+    width: 420; height: 820
+    property alias body: body
+    AddNovelPanelBody { id: body; width: parent.width; panelLayout: true }
+})",
+                      QUrl(QStringLiteral("qrc:/test/PanelFade.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
+    QObject *body = object->property("body").value<QObject *>();
+    auto *model = body->property("model").value<AddNovelSheetModel *>();
+    ASSERT_TRUE(model);
+    QQuickItem *leaving = findItemByName(window->contentItem(), QStringLiteral("addNovelLeavingContent"));
+    ASSERT_TRUE(leaving);
+    QList<QPair<qreal, qreal>> steps;
+    const auto note = [&] { steps.append({leaving->opacity(), body->property("contentFade").toReal()}); };
+    // Both fades run on the same frames: each step of the picture's fade notes the new view's as well.
+    QObject::connect(leaving, &QQuickItem::opacityChanged, leaving, note);
+    model->resolve("https://site.example/n/k1");
+    EXPECT_TRUE(waitUntil([&] { return body->property("viewState").toString() == "error"; }));
+    EXPECT_TRUE(waitUntil([&] { return !leaving->isVisible() && body->property("contentFade").toReal() == 1; }));
+    EXPECT_TRUE(std::any_of(steps.cbegin(), steps.cend(), [](const QPair<qreal, qreal> &s) {
+        return s.first > 0 && s.first < 1 && s.second > 0 && s.second < 1;
+    })) << steps.size();
 }
 
 TEST(AddNovelViews, SourcePickerSectionsLightAndDark)
