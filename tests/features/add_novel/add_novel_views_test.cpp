@@ -723,6 +723,30 @@ public:
         co_return QString();
     }
 };
+
+// The add-novel body alone in a window of 420 × 820, in the panel or the dialog layout (null when it failed).
+std::unique_ptr<QObject> bodyWindow(QQmlEngine &engine, bool panel)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.AddNovel
+ApplicationWindow {
+    width: 420; height: 820
+    property alias body: body
+    AddNovelPanelBody { id: body; width: parent.width; panelLayout: )") + (panel ? "true" : "false") + " } }",
+                      QUrl(QStringLiteral("qrc:/test/Body.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window)
+        return nullptr;
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window, kPatienceMs))
+        return nullptr;
+    return object;
+}
 } // namespace
 
 // The panel builds its content anew for each kind of state: from loading to the page check, the skeleton's
@@ -741,22 +765,9 @@ TEST(AddNovelViews, ThePanelStartsTheStatusLinesAgainForThePageCheck)
     });
     for (const bool panel : {true, false}) {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(QByteArray(R"(
-import QtQuick
-import QtQuick.Controls
-import Velmora.AddNovel
-ApplicationWindow {
-    width: 420; height: 820
-    property alias body: body
-    AddNovelPanelBody { id: body; width: parent.width; panelLayout: )") + (panel ? "true" : "false") + " } }",
-                          QUrl(QStringLiteral("qrc:/test/Panel.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        ASSERT_TRUE(object) << component.errorString().toStdString();
+        std::unique_ptr<QObject> object = bodyWindow(engine, panel);
+        ASSERT_TRUE(object);
         auto *window = qobject_cast<QQuickWindow *>(object.get());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         auto *model = object->property("body").value<QObject *>()->property("model").value<AddNovelSheetModel *>();
         ASSERT_TRUE(model);
         status = findItemByName(window->contentItem(), QStringLiteral("addNovelStatusLine"));
@@ -780,23 +791,9 @@ TEST(AddNovelViews, ThePanelCrossFadesFromOneViewToTheNext)
         return FakeHttpReply::json(QJsonObject{{"detail", "boom"}}, 500);
     });
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(R"(
-import QtQuick
-import QtQuick.Controls
-import Velmora.AddNovel
-ApplicationWindow {
-    width: 420; height: 820
-    property alias body: body
-    AddNovelPanelBody { id: body; width: parent.width; panelLayout: true }
-})",
-                      QUrl(QStringLiteral("qrc:/test/PanelFade.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    ASSERT_TRUE(object) << component.errorString().toStdString();
+    std::unique_ptr<QObject> object = bodyWindow(engine, true);
+    ASSERT_TRUE(object);
     auto *window = qobject_cast<QQuickWindow *>(object.get());
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     QObject *body = object->property("body").value<QObject *>();
     auto *model = body->property("model").value<AddNovelSheetModel *>();
     ASSERT_TRUE(model);
