@@ -36,6 +36,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QString shotDirectory()
@@ -71,11 +73,11 @@ struct SheetWorld {
     TempDataDir dataDir;
     ScopedAppScope scope;
     FakeApiServer api{1};
-    SheetWorld()
+    explicit SheetWorld(std::chrono::milliseconds timeouts = std::chrono::milliseconds(1500))
     {
         AppPaths::resetForTests();
         runTask(DatabaseService::instance().init());
-        startSharedClientAgainst(api, {}, std::chrono::milliseconds(1500));
+        startSharedClientAgainst(api, {}, timeouts);
         registerThemeQml();
         registerL10nQml();
         registerComponentsQml();
@@ -685,14 +687,22 @@ ApplicationWindow {
         return seen.size() >= 5;
     })) << seen.join(" | ").toStdString();
     EXPECT_EQ(seen, cycle + QStringList{cycle.first()});
-    // A new line cross-fades in over the one it replaces.
+    // A new line cross-fades in over the one it replaces (every step of the fade is recorded, so a slow frame
+    // cannot hide the moment both are half there).
     QQuickItem *previous = findItemByName(window->contentItem(), QStringLiteral("addNovelPreviousStatusLine"));
     ASSERT_TRUE(previous);
-    EXPECT_TRUE(waitUntil([&] {
-        return text() == cycle.at(1) && previous->property("text").toString() == cycle.first() && previous->opacity() > 0
-               && status->opacity() < 1;
-    }));
+    QList<QPair<qreal, qreal>> steps;
+    const auto note = [&] {
+        if (text() == cycle.at(1) && previous->property("text").toString() == cycle.first())
+            steps.append({previous->opacity(), status->opacity()});
+    };
+    QObject::connect(previous, &QQuickItem::opacityChanged, previous, note);
+    QObject::connect(status, &QQuickItem::opacityChanged, status, note);
+    EXPECT_TRUE(waitUntil([&] { return text() == cycle.at(1); }));
     EXPECT_TRUE(waitUntil([&] { return previous->opacity() == 0 && status->opacity() == 1; }));
+    EXPECT_TRUE(std::any_of(steps.cbegin(), steps.cend(), [](const QPair<qreal, qreal> &s) {
+        return s.first > 0 && s.first < 1 && s.second > 0 && s.second < 1;
+    }));
     // Shown again after it was hidden: from the first line.
     QQuickItem *skeleton = object->property("skeleton").value<QQuickItem *>();
     ASSERT_TRUE(waitUntil([&] { return text() == cycle.at(1); }));
@@ -713,24 +723,40 @@ public:
         co_return QString();
     }
 };
+
+// The add-novel body alone in a window of 420 × 820, in the panel or the dialog layout (null when it failed).
+std::unique_ptr<QObject> bodyWindow(QQmlEngine &engine, bool panel)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(QByteArray(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.AddNovel
+ApplicationWindow {
+    width: 420; height: 820
+    property alias body: body
+    AddNovelPanelBody { id: body; width: parent.width; panelLayout: )") + (panel ? "true" : "false") + " } }",
+                      QUrl(QStringLiteral("qrc:/test/Body.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (!window)
+        return nullptr;
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window, kPatienceMs))
+        return nullptr;
+    return object;
+}
 } // namespace
 
 // The panel builds its content anew for each kind of state: from loading to the page check, the skeleton's
 // status lines start again at the first (the dialog keeps one skeleton across both, and its cycle runs on).
 TEST(AddNovelViews, ThePanelStartsTheStatusLinesAgainForThePageCheck)
 {
-    TempDataDir dataDir;
-    ScopedAppScope scope;
     // The service answers once the sheet shows its second status line: it asks for the page.
-    FakeApiServer api(1);
-    AppPaths::resetForTests();
-    runTask(DatabaseService::instance().init());
-    startSharedClientAgainst(api, {}, std::chrono::milliseconds(20000));
-    registerThemeQml();
-    registerL10nQml();
-    registerComponentsQml();
-    registerAddNovelQml();
-    scope.scope().set<HtmlFetcher>(std::make_unique<HangingFetcher>());
+    SheetWorld world(std::chrono::milliseconds(20000));
+    FakeApiServer &api = world.api;
+    world.scope.scope().set<HtmlFetcher>(std::make_unique<HangingFetcher>());
     QPointer<QQuickItem> status;
     const auto line = [&] { return status ? status->property("text").toString() : QString(); };
     api.on("POST", "/novels/resolve", [&](const FakeHttpRequest &) {
@@ -739,31 +765,50 @@ TEST(AddNovelViews, ThePanelStartsTheStatusLinesAgainForThePageCheck)
     });
     for (const bool panel : {true, false}) {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(QByteArray(R"(
-import QtQuick
-import QtQuick.Controls
-import Velmora.AddNovel
-ApplicationWindow {
-    width: 420; height: 820
-    property alias body: body
-    AddNovelPanelBody { id: body; width: parent.width; panelLayout: )") + (panel ? "true" : "false") + " } }",
-                          QUrl(QStringLiteral("qrc:/test/Panel.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        ASSERT_TRUE(object) << component.errorString().toStdString();
+        std::unique_ptr<QObject> object = bodyWindow(engine, panel);
+        ASSERT_TRUE(object);
         auto *window = qobject_cast<QQuickWindow *>(object.get());
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
         auto *model = object->property("body").value<QObject *>()->property("model").value<AddNovelSheetModel *>();
         ASSERT_TRUE(model);
         status = findItemByName(window->contentItem(), QStringLiteral("addNovelStatusLine"));
         ASSERT_TRUE(status);
         model->resolve("https://site.example/n/k1");
         ASSERT_TRUE(waitUntil([&] { return model->state() == "needsHtml"; }, 20000));
+        // The panel shows a new state once it has a picture of the old one to fade out.
+        QObject *body = object->property("body").value<QObject *>();
+        ASSERT_TRUE(waitUntil([&] { return body->property("viewState").toString() == "needsHtml"; }));
         EXPECT_EQ(line() == "Connecting to the source…", panel) << panel;
         model->reset();
     }
+}
+
+// In the panel a change of view is a cross-fade: a picture of the view that leaves fades out over the one that comes
+// in (every step is recorded, so a slow frame cannot hide the moment both are half there).
+TEST(AddNovelViews, ThePanelCrossFadesFromOneViewToTheNext)
+{
+    SheetWorld world;
+    world.api.on("POST", "/novels/resolve", [](const FakeHttpRequest &) {
+        return FakeHttpReply::json(QJsonObject{{"detail", "boom"}}, 500);
+    });
+    QQmlEngine engine;
+    std::unique_ptr<QObject> object = bodyWindow(engine, true);
+    ASSERT_TRUE(object);
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    QObject *body = object->property("body").value<QObject *>();
+    auto *model = body->property("model").value<AddNovelSheetModel *>();
+    ASSERT_TRUE(model);
+    QQuickItem *leaving = findItemByName(window->contentItem(), QStringLiteral("addNovelLeavingContent"));
+    ASSERT_TRUE(leaving);
+    QList<QPair<qreal, qreal>> steps;
+    const auto note = [&] { steps.append({leaving->opacity(), body->property("contentFade").toReal()}); };
+    // Both fades run on the same frames: each step of the picture's fade notes the new view's as well.
+    QObject::connect(leaving, &QQuickItem::opacityChanged, leaving, note);
+    model->resolve("https://site.example/n/k1");
+    EXPECT_TRUE(waitUntil([&] { return body->property("viewState").toString() == "error"; }));
+    EXPECT_TRUE(waitUntil([&] { return !leaving->isVisible() && body->property("contentFade").toReal() == 1; }));
+    EXPECT_TRUE(std::any_of(steps.cbegin(), steps.cend(), [](const QPair<qreal, qreal> &s) {
+        return s.first > 0 && s.first < 1 && s.second > 0 && s.second < 1;
+    })) << steps.size();
 }
 
 TEST(AddNovelViews, SourcePickerSectionsLightAndDark)

@@ -34,6 +34,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 void qml_register_types_Velmora_WebView();
 void qml_register_types_Velmora_ByoWeb();
 void qml_register_types_Velmora_SourceBrowser();
@@ -686,10 +688,15 @@ TEST_F(WebPagesOnScreen, TheBarsNameTheirButtonsAndTheActionCrossFades)
     auto *primary = w->find<QQuickItem>("browserAction");
     ASSERT_TRUE(links && primary);
     ASSERT_TRUE(waitUntil([&] { return links->opacity() == 1 && !primary->isVisible(); }));
+    // Every step of both fades is recorded, so a slow frame cannot hide the moment both pills are half there.
+    QList<QPair<qreal, qreal>> steps;
+    const auto note = [&] { steps.append({links->opacity(), primary->opacity()}); };
+    QObject::connect(links, &QQuickItem::opacityChanged, links, note);
+    QObject::connect(primary, &QQuickItem::opacityChanged, primary, note);
     model->submitAddress(at("novel/the-long-road"));
-    EXPECT_TRUE(waitUntil([&] {
-        return links->isVisible() && primary->isVisible() && links->opacity() < 1 && primary->opacity() > 0;
-    }));
     EXPECT_TRUE(waitUntil([&] { return !links->isVisible() && primary->opacity() == 1; }));
     EXPECT_EQ(model->action(), "addToLibrary");
+    EXPECT_TRUE(std::any_of(steps.cbegin(), steps.cend(), [](const QPair<qreal, qreal> &s) {
+        return s.first > 0 && s.first < 1 && s.second > 0 && s.second < 1;
+    }));
 }

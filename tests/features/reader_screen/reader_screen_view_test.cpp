@@ -379,6 +379,8 @@ TEST(ReaderScreenView, FinishedPromptButtonIsLabelledInTheReaderPaperColour)
 {
     TempDataDir data;
     ScopedAppScope scope;
+    // The data folder of this test, not the one an earlier test left behind.
+    AppPaths::resetForTests();
     registerScreenQml();
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;

@@ -20,7 +20,7 @@ Item {
     Connections {
         target: root.model
         function onChanged() {
-            if (root.viewState === "success" && address.text.trim().length === 0 && root.model.sourceUrl.length > 0) {
+            if (root.model.state === "success" && address.text.trim().length === 0 && root.model.sourceUrl.length > 0) {
                 address.text = root.model.sourceUrl
                 address.cursorPosition = address.text.length
             }
@@ -29,7 +29,11 @@ Item {
     // An address handed over by whoever opened the sheet (a pasted link): shown in the field and resolved.
     property string initialUrl: ""
     onInitialUrlChanged: startWithInitialUrl()
-    Component.onCompleted: { startWithInitialUrl(); showAddress() }
+    Component.onCompleted: {
+        viewState = model ? model.state : ""
+        startWithInitialUrl()
+        showAddress()
+    }
     // An address only shown in the field: its page is being resolved already (the browser handed it over).
     property string shownAddress: ""
     onShownAddressChanged: showAddress()
@@ -61,10 +65,54 @@ Item {
     // "Done" in the added view: the sheet or panel closes.
     signal done()
 
-    readonly property string viewState: model.state
+    // The state the view shows. The dialog follows the model at once; the panel first takes a picture of what it
+    // shows, then shows the new state while the picture fades out over it (a cross-fade of old and new content).
+    property string viewState: ""
+    onModelChanged: viewState = model ? model.state : ""
+    property bool takingPicture: false
+    Connections {
+        target: root.model
+        function onChanged() { root.followState() }
+    }
+    function followState() {
+        const next = root.model.state
+        if (next === root.viewState || root.takingPicture)
+            return
+        if (!root.panelLayout || UiSwitches.animationsDisabled || !root.visible || root.width <= 0) {
+            root.viewState = next
+            return
+        }
+        root.takingPicture = true
+        const asked = column.grabToImage(function(result) {
+            if (!root.takingPicture)
+                return // the picture came too late: the new state is shown already
+            root.takingPicture = false
+            pictureWait.stop()
+            leaving.source = result.url
+            root.viewState = root.model.state
+            leavingFade.restart()
+        }, Qt.size(column.width, column.height))
+        if (!asked) {
+            root.takingPicture = false
+            root.viewState = next
+            return
+        }
+        pictureWait.restart()
+    }
+    // A picture that does not come (the window went away meanwhile) does not hold the new state back.
+    Timer {
+        id: pictureWait
+        interval: 250
+        onTriggered: {
+            if (!root.takingPicture)
+                return
+            root.takingPicture = false
+            root.viewState = root.model.state
+        }
+    }
     // The address field of the layout shown.
     readonly property TextField address: panelLayout ? panelAddress : dialogAddress
-    // In the panel, a change of view fades the new one in.
+    // In the panel, a change of view fades the new one in over the picture of the old one fading out.
     readonly property string contentKey: viewState
     property real contentFade: 1
     readonly property real stateOpacity: panelLayout ? contentFade : 1
@@ -78,6 +126,11 @@ Item {
             contentFadeIn.restart()
     }
     NumberAnimation { id: contentFadeIn; target: root; property: "contentFade"; from: 0; to: 1; duration: 160 }
+    NumberAnimation {
+        id: leavingFade
+        target: leaving; property: "opacity"; from: 1; to: 0; duration: 160
+        onStopped: leaving.source = ""
+    }
 
     // The clipboard's text (as it is) replaces the field's and is resolved; an empty clipboard does nothing.
     function pasteInto(field) {
@@ -179,6 +232,24 @@ Item {
     }
 
     function tr(key, arg) { return arg === undefined ? AppLocalizations.of.tr(key) : AppLocalizations.of.tr(key, arg) }
+
+    // The picture of the content that is leaving, over the column while it fades out.
+    Image {
+        id: leaving
+        objectName: "addNovelLeavingContent"
+        x: column.x
+        y: column.y
+        width: column.width
+        // Its own height: the panel around clips it while it follows the new content's height.
+        height: implicitHeight
+        z: 1
+        opacity: 0
+        visible: source.toString().length > 0 && opacity > 0
+        cache: false
+        fillMode: Image.Pad
+        horizontalAlignment: Image.AlignLeft
+        verticalAlignment: Image.AlignTop
+    }
 
     ColumnLayout {
         id: column
