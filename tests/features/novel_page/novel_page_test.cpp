@@ -413,6 +413,19 @@ TEST_F(NovelPageState, UndoingAStatusRestoresTheTextTheRowHeld)
         << lines.join(u'\n').toStdString();
 }
 
+// The page's "mark all read" is the library list's command, as the shelf's menu is: one logged road to the
+// catch-up, which moves the position to the last chapter and clears the new-chapter count.
+TEST_F(NovelPageState, MarkAllReadTakesTheLibraryListsRoad)
+{
+    addNovel("k", 5, "new_chapter_count = 2");
+    auto state = open("k");
+    LogCapture log;
+    state->markAllRead();
+    ASSERT_TRUE(waitUntil([&] { return one("SELECT chapter_idx FROM reading_progress WHERE novel_key = 'k'") == "4"; }));
+    EXPECT_EQ(one("SELECT new_chapter_count FROM novels WHERE novel_key = 'k'"), "0");
+    EXPECT_TRUE(log.contains(QStringLiteral("[LibraryNotifier] markAllRead() novelKey=k"))) << log.lines().join(u'\n').toStdString();
+}
+
 TEST_F(NovelPageState, RemovalOutlivesThePageThatStartedIt)
 {
     FakeClock &clock = static_cast<FakeClock &>(AppScope::instance().clock());

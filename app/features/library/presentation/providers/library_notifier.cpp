@@ -222,7 +222,13 @@ QCoro::Task<QList<NovelGrowth>> NewChapterService::checkAll(bool)
 
 QCoro::Task<> LibraryNotifier::markAllRead(QString novelKey)
 {
+    auto work = markAllReadWith(m_service, novelKey);
+    co_await work;
+}
+
+QCoro::Task<> LibraryNotifier::markAllReadWith(LibraryService &service, QString novelKey)
+{
     logLine(kNotifierTag, QStringLiteral("markAllRead() novelKey=") + novelKey);
-    auto work = m_service.markAllRead(novelKey);
+    auto work = service.markAllRead(novelKey);
     co_await work;
 }

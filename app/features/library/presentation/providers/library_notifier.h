@@ -75,7 +75,10 @@ public:
     // pass through.
     QCoro::Task<QList<NovelGrowth>> checkNewChapters(bool force);
     static QCoro::Task<QList<NovelGrowth>> checkNewChaptersWith(NewChapterService &service, bool force);
+    // Every chapter of the novel read, through this list's service: logged, failures pass through. The novel
+    // page has no list of its own and takes the same road with the process-wide service.
     QCoro::Task<> markAllRead(QString novelKey);
+    static QCoro::Task<> markAllReadWith(LibraryService &service, QString novelKey);
 
 signals:
     void stateChanged();

@@ -15,6 +15,7 @@
 #include "features/library/domain/reading_status.h"
 #include "features/library/presentation/library_rules.h"
 #include "features/library/presentation/providers/pending_novel_removals.h"
+#include "features/library/presentation/providers/library_notifier.h"
 #include "features/library/presentation/providers/library_shelf_preferences.h"
 #include "features/novel/chapters/data/chapter_sync_service.h"
 #include "features/novel/chapters/data/novel_update_checker.h"
@@ -484,7 +485,7 @@ void NovelDetailState::undoReadingStatus()
 
 void NovelDetailState::markAllRead()
 {
-    auto task = LibraryService::instance().markAllRead(m_key);
+    auto task = LibraryNotifier::markAllReadWith(LibraryService::instance(), m_key);
     Q_UNUSED(task);
 }
 
