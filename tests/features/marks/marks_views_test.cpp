@@ -241,6 +241,44 @@ TEST_F(MarksViews, PastTheStoredTextTheDetailSaysNotCachedCopiesNothingAndShares
     EXPECT_EQ(data.value(QStringLiteral("author")).toString(), QStringLiteral("Ida Marr"));
 }
 
+TEST_F(MarksViews, TheDetailSheetSharesAndRecoloursTheHighlightAsEditedInIt)
+{
+    QQuickWindow *window = show(marksTab());
+    ASSERT_TRUE(window);
+    openDetail(window, 3);
+    const auto colour = [&] { return std::get<QString>(value(QStringLiteral("SELECT color FROM highlights WHERE id = 3"))); };
+    // Opens the colour choice, notes which colour it starts from, and picks `key`.
+    QString shown;
+    const auto pick = [&](const QString &key) {
+        click(waitFor(window, QStringLiteral("detail-colour")));
+        QQuickItem *picker = waitFor(window, QStringLiteral("highlightColourSheet"));
+        ASSERT_TRUE(picker);
+        shown = picker->property("current").toString();
+        click(waitFor(window, QStringLiteral("swatch-") + key));
+        ASSERT_TRUE(waitUntil([&] { return !waitFor(window, QStringLiteral("highlightColourSheet"), 200); }));
+    };
+    // Rose to green, then back to rose in the same opening: the second choice starts from green.
+    pick(QStringLiteral("green"));
+    EXPECT_EQ(shown, QStringLiteral("rose"));
+    ASSERT_TRUE(waitUntil([&] { return colour() == QStringLiteral("green"); }));
+    pick(QStringLiteral("rose"));
+    EXPECT_EQ(shown, QStringLiteral("green"));
+    EXPECT_TRUE(waitUntil([&] { return colour() == QStringLiteral("rose"); })) << colour().toStdString();
+
+    // A note saved here goes on the card shared next.
+    QQuickItem *field = waitFor(window, QStringLiteral("detailNoteField"));
+    ASSERT_TRUE(field);
+    field->setProperty("text", QStringLiteral("Who keeps the lamp?"));
+    QQuickItem *save = findItemByName(rootOf(window), QStringLiteral("detailSaveNote"));
+    click(save);
+    ASSERT_TRUE(waitUntil([&] { return !save->isVisible(); }));
+    click(waitFor(window, QStringLiteral("detail-share")));
+    QQuickItem *card = waitFor(window, QStringLiteral("highlightShareCard"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->property("cardData").toMap().value(QStringLiteral("note")).toString(),
+              QStringLiteral("Who keeps the lamp?"));
+}
+
 TEST_F(MarksViews, TheShareButtonRendersTheCardOnceAtThreeTimesItsSize)
 {
     int deliveries = 0;

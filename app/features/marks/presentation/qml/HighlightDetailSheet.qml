@@ -7,7 +7,7 @@ import Velmora.Theme
 import Velmora.Marks
 
 // One stored highlight, shown again from the chapter's stored text: its note (saved as typed), and open, share,
-// change colour, copy and delete. The highlight is the one the sheet was opened with.
+// change colour, copy and delete. The highlight is the one the sheet was opened with, as edited in it since.
 Item {
     id: sheet
     objectName: "highlightDetailSheet"
@@ -37,11 +37,14 @@ Item {
     }
     HighlightEdits {
         id: edits
+        // The sheet's highlight follows the edits made in it, so that a later share carries the saved note
+        // and the colour choice starts from the colour now stored (and can go back to the first one).
         onNoteSaved: note => {
             sheet.savedNote = note
+            sheet.item = Object.assign({}, sheet.item, { note: note })
             AppNotices.showText(sheet.tr("readerNoteSaved"), 1000)
         }
-        onColorChanged: () => {}
+        onColorChanged: key => sheet.item = Object.assign({}, sheet.item, { color: key })
         onRemoved: Sheets.close(sheet)
         onCopied: ok => {
             AppNotices.hideCurrent()
