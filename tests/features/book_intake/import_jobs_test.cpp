@@ -80,10 +80,14 @@ TEST(BookImportService, PollsOneEncodedPathSegment)
 class ScriptedService : public BookImportService
 {
 public:
-    ScriptedService(HttpClient &api, Clock &clock) : BookImportService(api, clock) {}
+    ScriptedService(HttpClient &api, Clock &clock) : BookImportService(api, clock), m_answerClock(clock) {}
     QCoro::Task<ImportJob> pollJob(QString jobId) override
     {
         polls << jobId;
+        if (answerAfterMs > 0) {
+            auto wait = m_answerClock.delay(std::chrono::milliseconds(answerAfterMs));
+            co_await wait;
+        }
         if (failNext) {
             failNext = false;
             throw std::runtime_error("offline");
@@ -94,6 +98,10 @@ public:
     ImportJobStatus status = ImportJobStatus::processing;
     std::optional<QString> bookKey;
     bool failNext = false;
+    int answerAfterMs = 0;
+
+private:
+    Clock &m_answerClock;
 };
 
 class FakeRealtime : public ImportJobRealtime
@@ -159,6 +167,23 @@ TEST_F(Tracker, PollsAtOnceThenEveryThreeSecondsAndOnceForTheSameId)
     settleUntil([&] { return m_service.polls.size() == 3; });
     EXPECT_EQ(m_service.polls.size(), 3);
     EXPECT_FALSE(tracker.isFollowing(QStringLiteral("j")));
+}
+
+// The period is the poll's own: an answer that takes two seconds does not push the next poll to five.
+TEST_F(Tracker, ASlowAnswerDoesNotDelayTheNextTick)
+{
+    m_service.answerAfterMs = 2000;
+    ImportJobTracker tracker(m_service, m_clock, nullptr, m_onDone);
+    tracker.track(QStringLiteral("j"), std::nullopt);
+    settleUntil([&] { return m_service.polls.size() == 1; });
+    for (int second = 1; second <= 6; ++second) {
+        m_clock.advance(std::chrono::seconds(1));
+        settle();
+        const int expected = 1 + second / 3;
+        settleUntil([&] { return m_service.polls.size() == expected; });
+        EXPECT_EQ(m_service.polls.size(), expected) << "after " << second << " s";
+    }
+    runTask(tracker.stopAll());
 }
 
 TEST_F(Tracker, ADoneJobDeliveredTwiceClosesOnceAndLoadsTheBookOnce)

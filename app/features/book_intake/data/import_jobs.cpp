@@ -8,6 +8,7 @@
 #include "core/network/http_client.h"
 #include "core/platform/clock.h"
 
+#include <algorithm>
 #include <QJsonDocument>
 #include <QUrl>
 #include <stdexcept>
@@ -165,17 +166,18 @@ ImportJobFeed *ImportJobTracker::track(const QString &jobId, const std::optional
 
 QCoro::Task<> ImportJobTracker::pollLoop(QString jobId, std::shared_ptr<bool> alive)
 {
-    // Once at once, then every three seconds until the job is no longer followed.
-    auto first = pollOnce(jobId, alive);
-    co_await first;
-    while (*alive) {
+    // Once at once, then on every tick of a three-second period until the job is no longer followed. A tick does
+    // not wait for the poll before it: a slow answer neither pushes the next poll later nor lets the ticks drift.
+    const qint64 start = m_clock.monotonicMs();
+    pollOnce(jobId, alive);
+    for (qint64 tickAt = start + kPollIntervalMs; *alive; tickAt += kPollIntervalMs) {
+        const qint64 wait = std::max<qint64>(0, tickAt - m_clock.monotonicMs());
         // The wait ends with the tracker, so a followed job's loop does not stay parked past it.
-        auto tick = m_clock.delay(std::chrono::milliseconds(kPollIntervalMs), this);
+        auto tick = m_clock.delay(std::chrono::milliseconds(wait), this);
         co_await tick;
         if (!*alive)
             co_return;
-        auto poll = pollOnce(jobId, alive);
-        co_await poll;
+        pollOnce(jobId, alive);
     }
 }
 
