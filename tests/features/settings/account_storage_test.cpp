@@ -8,6 +8,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
+#include "core/storage/speech_clips.h"
 #include "features/ai/domain/target_language.h"
 #include "features/auth/domain/auth_actions.h"
 #include "features/reader/domain/reader_fonts.h"
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -600,6 +602,52 @@ TEST(StorageScan, WhatCountsAndWhatNot)
     EXPECT_EQ(storageSegmentWeight(0, 0), 1);
     EXPECT_EQ(storageFreedMessage(0), QStringLiteral("Cache cleared"));
     EXPECT_EQ(storageClearAllAmount(items), 157 + 320 + 42 + 7) << "the local book stays";
+}
+
+// The temporary-files item counts the speech clips that ended runs left where the offline voice writes them (a
+// crash removes nothing), and leaves out those of runs still going: this program's own folder and another live
+// run's, both held; a loose clip in the shared folder counts too.
+TEST(StorageScan, SpeechClipsLeftByEndedRunsCountAndLiveOnesDoNot)
+{
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const QString own = runSpeechClipFolder();
+    qunsetenv("TMPDIR");
+    const QString root = speechClipRoot(tmp.path());
+    ASSERT_EQ(QFileInfo(own).path(), root) << "the voice writes where the scan looks";
+    writeFile(own + QStringLiteral("/utter_1.wav"), 1000);
+    // A run that crashed after marking its folder, one that crashed before, and a live run's folder.
+    writeFile(root + QStringLiteral("/run-crashed/.live"), 0);
+    writeFile(root + QStringLiteral("/run-crashed/utter_2.wav"), 30);
+    writeFile(root + QStringLiteral("/run-early/utter_3.wav"), 4);
+    writeFile(root + QStringLiteral("/utter_4.wav"), 2);
+    writeFile(root + QStringLiteral("/run-other/utter_5.wav"), 500);
+    writeFile(root + QStringLiteral("/run-other/.live"), 0);
+    const int other = ::open(QFile::encodeName(root + QStringLiteral("/run-other/.live")).constData(), O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    const QStringList left = storageTempTargets(tmp.path(), tmp.filePath(QStringLiteral("support")),
+                                                tmp.filePath(QStringLiteral("books")));
+    EXPECT_EQ(left.join(u'\n').toStdString(),
+              QStringList({root + QStringLiteral("/run-crashed/.live"), root + QStringLiteral("/run-crashed/utter_2.wav"),
+                           root + QStringLiteral("/run-early/utter_3.wav"), root + QStringLiteral("/utter_4.wav")})
+                  .join(u'\n')
+                  .toStdString());
+    StorageScanInput in;
+    in.tempDir = tmp.path();
+    in.supportDir = tmp.filePath(QStringLiteral("support"));
+    in.chaptersRoot = tmp.filePath(QStringLiteral("chapters"));
+    in.booksRoot = tmp.filePath(QStringLiteral("books"));
+    in.imageCacheDir = tmp.filePath(QStringLiteral("images"));
+    const QList<StorageItem> items = scanStorage(in);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().bytes, 36);
+
+    // Once the other run has ended, its clips are leftovers too.
+    ::close(other);
+    EXPECT_TRUE(storageTempTargets(tmp.path(), in.supportDir, in.booksRoot).contains(root + QStringLiteral("/run-other/utter_5.wav")));
+    EXPECT_FALSE(storageTempTargets(tmp.path(), in.supportDir, in.booksRoot).contains(own + QStringLiteral("/utter_1.wav")));
 }
 
 // Clearing changes the rows before the files, keeps what exists only here, and scans again.
