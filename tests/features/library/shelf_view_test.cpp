@@ -1937,6 +1937,9 @@ TEST(LibraryShelfView, TheShelfGridsTakeTheSharedCoverGridLayout)
             << " cells for " << expected().columns << " columns";
         ASSERT_TRUE(row);
         EXPECT_NEAR(row->height(), expected().cellHeight + 16, 0.01) << width;
+        QQuickItem *cover = findItemByName(row, QStringLiteral("novelCardGridCover"));
+        ASSERT_TRUE(cover);
+        EXPECT_NEAR(cover->height(), expected().cellWidth * 1.5, 0.5) << width;
     }
 
     AppRouter::instance().push(QStringLiteral("/shelf/reading"));
@@ -1952,6 +1955,11 @@ TEST(LibraryShelfView, TheShelfGridsTakeTheSharedCoverGridLayout)
         ASSERT_TRUE(grid);
         EXPECT_NEAR(grid->property("cellHeight").toDouble(), expected().cellHeight + 16, 0.01) << width;
         EXPECT_EQ(int(grid->width() / grid->property("cellWidth").toDouble()), expected().columns) << width;
+        QQuickItem *cover = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            cover = findItemByName(grid, QStringLiteral("novelCardGridCover"));
+            return cover && std::abs(cover->height() - expected().cellWidth * 1.5) < 0.5;
+        })) << width << ": a cover " << (cover ? cover->height() : -1) << " high";
     }
     AppRouter::instance().pop();
 }

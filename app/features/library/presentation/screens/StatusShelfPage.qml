@@ -20,7 +20,9 @@ FloatingSubpageScaffold {
     readonly property real bodyWidth: grid.width
     // The shared cover grid for the width inside the 20 px sides: the count the width adapts to (the shelf's
     // covers-per-row setting is not applied here), each cell a 2:3 cover over its caption and the since line.
-    readonly property var cell: ComponentRules.coverGridCell(bodyWidth - 40, 12, 16, 0, grid.sinceLineHeight, true, 9, 1)
+    readonly property var cell: ComponentRules.coverGridCell(bodyWidth - 40, 12, 16, 0, sinceLineHeight, true, 9, 1)
+    // Every cell keeps room for the since line, so cells with and without a date line up.
+    readonly property real sinceLineHeight: 10 * 1.4 + 2
     readonly property real cellWidth: cell.cellWidth
     // each grid cell carries the 12 px gap on its right; the last one's gap takes part of the right margin
 
@@ -48,8 +50,6 @@ FloatingSubpageScaffold {
         boundsBehavior: Flickable.DragOverBounds
         clip: true
         cellWidth: page.cellWidth + 12
-        // Every cell keeps room for the since line, so cells with and without a date line up.
-        readonly property real sinceLineHeight: 10 * 1.4 + 2
         cellHeight: page.cell.cellHeight + 16
         model: page.items
         header: Column {
@@ -83,7 +83,7 @@ FloatingSubpageScaffold {
             width: page.cellWidth
             NovelCard {
                 width: page.cellWidth
-                height: page.cell.cellHeight - grid.sinceLineHeight
+                height: page.cell.cellHeight - page.sinceLineHeight
                 item: modelData
                 mode: "grid"
                 // A status shelf's cover is the cover and its progress only: no ribbon, no badges.
@@ -100,7 +100,7 @@ FloatingSubpageScaffold {
             Text {
                 textFormat: Text.PlainText
                 width: parent.width
-                height: grid.sinceLineHeight
+                height: page.sinceLineHeight
                 topPadding: 2
                 text: modelData.since || ""
                 elide: Text.ElideRight
