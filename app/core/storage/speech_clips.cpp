@@ -15,9 +15,6 @@
 
 namespace {
 
-// The file in a run's clip folder whose lock says the run is alive.
-const char kLiveMarker[] = ".live";
-
 // Whether `path` is a folder (not a link) that this user owns and nobody else may write in.
 bool ownPrivateFolder(const QString &path)
 {
@@ -26,22 +23,20 @@ bool ownPrivateFolder(const QString &path)
            && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Holds the marker's lock until the process ends; the descriptor is never closed before then, and is not passed
-// on to the programs this one starts.
+// The clip folder itself carries the lock, so no marker file shows among the clips. The descriptor is held until
+// the process ends and is not passed on to the programs this one starts.
 void markInUse(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(kLiveMarker)).constData(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         ::close(fd);
 }
 
-// Whether a live run holds the marker of this clip folder. A folder without a marker belongs to a run that ended
-// before it marked it, or wrote no clip yet.
+// Whether a live run holds this clip folder. One nobody holds belongs to a run that ended (or one that has not
+// marked it yet, which has written no clip).
 bool heldByLiveRun(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(kLiveMarker)).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;

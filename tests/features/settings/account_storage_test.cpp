@@ -606,7 +606,7 @@ TEST(StorageScan, WhatCountsAndWhatNot)
 
 // The temporary-files item counts the speech clips that ended runs left where the offline voice writes them (a
 // crash removes nothing), and leaves out those of runs still going: this program's own folder and another live
-// run's, both held; a loose clip in the shared folder counts too.
+// run's; a loose clip in the shared folder counts too.
 TEST(StorageScan, SpeechClipsLeftByEndedRunsCountAndLiveOnesDoNot)
 {
     QTemporaryDir tmp;
@@ -616,22 +616,18 @@ TEST(StorageScan, SpeechClipsLeftByEndedRunsCountAndLiveOnesDoNot)
     const QString root = speechClipRoot(tmp.path());
     ASSERT_EQ(QFileInfo(own).path(), root) << "the voice writes where the scan looks";
     writeFile(own + QStringLiteral("/utter_1.wav"), 1000);
-    // A run that crashed after marking its folder, one that crashed before, and a live run's folder.
-    writeFile(root + QStringLiteral("/run-crashed/.live"), 0);
+    // The clip folder of a run that crashed, a loose clip, and a live run's folder (the run holds its folder).
     writeFile(root + QStringLiteral("/run-crashed/utter_2.wav"), 30);
-    writeFile(root + QStringLiteral("/run-early/utter_3.wav"), 4);
     writeFile(root + QStringLiteral("/utter_4.wav"), 2);
     writeFile(root + QStringLiteral("/run-other/utter_5.wav"), 500);
-    writeFile(root + QStringLiteral("/run-other/.live"), 0);
-    const int other = ::open(QFile::encodeName(root + QStringLiteral("/run-other/.live")).constData(), O_RDWR);
+    const int other = ::open(QFile::encodeName(root + QStringLiteral("/run-other")).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 
     const QStringList left = storageTempTargets(tmp.path(), tmp.filePath(QStringLiteral("support")),
                                                 tmp.filePath(QStringLiteral("books")));
     EXPECT_EQ(left.join(u'\n').toStdString(),
-              QStringList({root + QStringLiteral("/run-crashed/.live"), root + QStringLiteral("/run-crashed/utter_2.wav"),
-                           root + QStringLiteral("/run-early/utter_3.wav"), root + QStringLiteral("/utter_4.wav")})
+              QStringList({root + QStringLiteral("/run-crashed/utter_2.wav"), root + QStringLiteral("/utter_4.wav")})
                   .join(u'\n')
                   .toStdString());
     StorageScanInput in;
@@ -642,7 +638,8 @@ TEST(StorageScan, SpeechClipsLeftByEndedRunsCountAndLiveOnesDoNot)
     in.imageCacheDir = tmp.filePath(QStringLiteral("images"));
     const QList<StorageItem> items = scanStorage(in);
     ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items.first().bytes, 36);
+    EXPECT_EQ(items.first().bytes, 32);
+    EXPECT_EQ(items.first().count, 2);
 
     // Once the other run has ended, its clips are leftovers too.
     ::close(other);
