@@ -609,42 +609,47 @@ TEST(StorageScan, WhatCountsAndWhatNot)
 // run's; a loose clip in the shared folder counts too.
 TEST(StorageScan, SpeechClipsLeftByEndedRunsCountAndLiveOnesDoNot)
 {
-    QTemporaryDir tmp;
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    // This process's own clip folder is made once per process, in the real temporary directory; the other runs'
+    // folders sit beside it under fresh names and go at the end.
     const QString own = runSpeechClipFolder();
-    qunsetenv("TMPDIR");
-    const QString root = speechClipRoot(tmp.path());
+    const QString root = speechClipRoot();
     ASSERT_EQ(QFileInfo(own).path(), root) << "the voice writes where the scan looks";
     writeFile(own + QStringLiteral("/utter_1.wav"), 1000);
     // The clip folder of a run that crashed, a loose clip, and a live run's folder (the run holds its folder).
-    writeFile(root + QStringLiteral("/run-crashed/utter_2.wav"), 30);
-    writeFile(root + QStringLiteral("/utter_4.wav"), 2);
-    writeFile(root + QStringLiteral("/run-other/utter_5.wav"), 500);
-    const int other = ::open(QFile::encodeName(root + QStringLiteral("/run-other")).constData(), O_RDONLY | O_DIRECTORY);
+    QTemporaryDir crashed(root + QStringLiteral("/run-XXXXXX"));
+    QTemporaryDir live(root + QStringLiteral("/run-XXXXXX"));
+    ASSERT_TRUE(crashed.isValid() && live.isValid());
+    const QString loose = crashed.path() + QStringLiteral(".wav"); // a fresh name beside it
+    writeFile(loose, 2);
+    writeFile(crashed.filePath(QStringLiteral("utter_2.wav")), 30);
+    writeFile(live.filePath(QStringLiteral("utter_5.wav")), 500);
+    const int other = ::open(QFile::encodeName(live.path()).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
 
-    const QStringList left = storageTempTargets(tmp.path(), tmp.filePath(QStringLiteral("support")),
-                                                tmp.filePath(QStringLiteral("books")));
-    EXPECT_EQ(left.join(u'\n').toStdString(),
-              QStringList({root + QStringLiteral("/run-crashed/utter_2.wav"), root + QStringLiteral("/utter_4.wav")})
-                  .join(u'\n')
-                  .toStdString());
+    QTemporaryDir data;
     StorageScanInput in;
-    in.tempDir = tmp.path();
-    in.supportDir = tmp.filePath(QStringLiteral("support"));
-    in.chaptersRoot = tmp.filePath(QStringLiteral("chapters"));
-    in.booksRoot = tmp.filePath(QStringLiteral("books"));
-    in.imageCacheDir = tmp.filePath(QStringLiteral("images"));
+    in.tempDir = QDir::tempPath();
+    in.supportDir = data.filePath(QStringLiteral("support"));
+    in.chaptersRoot = data.filePath(QStringLiteral("chapters"));
+    in.booksRoot = data.filePath(QStringLiteral("books"));
+    in.imageCacheDir = data.filePath(QStringLiteral("images"));
+    const QStringList left = storageTempTargets(in.tempDir, in.supportDir, in.booksRoot);
+    EXPECT_TRUE(left.contains(crashed.filePath(QStringLiteral("utter_2.wav"))));
+    EXPECT_TRUE(left.contains(loose));
+    EXPECT_FALSE(left.contains(live.filePath(QStringLiteral("utter_5.wav")))) << "another live run's clip";
+    EXPECT_FALSE(left.contains(own + QStringLiteral("/utter_1.wav"))) << "this run's own clip";
     const QList<StorageItem> items = scanStorage(in);
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items.first().bytes, 32);
-    EXPECT_EQ(items.first().count, 2);
+    const auto temp = std::find_if(items.begin(), items.end(),
+                                   [](const StorageItem &item) { return item.kind == StorageItem::Kind::tempFiles; });
+    ASSERT_NE(temp, items.end());
+    EXPECT_GE(temp->bytes, 32) << "the crashed run's clip and the loose one";
 
     // Once the other run has ended, its clips are leftovers too.
     ::close(other);
-    EXPECT_TRUE(storageTempTargets(tmp.path(), in.supportDir, in.booksRoot).contains(root + QStringLiteral("/run-other/utter_5.wav")));
-    EXPECT_FALSE(storageTempTargets(tmp.path(), in.supportDir, in.booksRoot).contains(own + QStringLiteral("/utter_1.wav")));
+    EXPECT_TRUE(storageTempTargets(in.tempDir, in.supportDir, in.booksRoot).contains(live.filePath(QStringLiteral("utter_5.wav"))));
+    QFile::remove(own + QStringLiteral("/utter_1.wav"));
+    QFile::remove(loose);
 }
 
 // Clearing changes the rows before the files, keeps what exists only here, and scans again.
