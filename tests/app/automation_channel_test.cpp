@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -101,6 +102,30 @@ TEST(AutomationChannel, ListensOnAFreePathOrAStaleSocket)
         EXPECT_EQ(ask(path, "ping"), QStringLiteral("ok")) << path.toStdString();
         EXPECT_EQ(ask(path, "fly"), QStringLiteral("error unknown command"));
     }
+}
+
+// A command whose argument it cannot use answers an error line and the program keeps answering: "book-key" given
+// a title or a folder where a book file belongs, and then the key of a real file.
+TEST(AutomationChannel, ACommandThatCannotUseItsArgumentAnswersAnError)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("channel.sock"));
+    QObject owner;
+    SocketVariable variable(path);
+    ASSERT_NE(AutomationChannel::startIfAsked(nullptr, &owner), nullptr);
+    for (const QByteArray &line : {QByteArray("book-key The Lantern Keeper"), "book-key " + QFile::encodeName(dir.path())}) {
+        EXPECT_TRUE(ask(path, line).startsWith(QStringLiteral("error cannot open "))) << line.constData();
+        EXPECT_EQ(ask(path, "ping"), QStringLiteral("ok")) << "still answering after " << line.constData();
+    }
+    const QString book = dir.filePath(QStringLiteral("book.epub"));
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK a book's first bytes");
+    }
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ok local-[0-9a-f]{32}$"))
+                    .match(ask(path, "book-key " + QFile::encodeName(book)))
+                    .hasMatch());
 }
 
 // "items" lists what a pointer can act on and the window shows: buttons (once, not their insides), editors,

@@ -25,6 +25,7 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QUrl>
+#include <exception>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -292,7 +293,15 @@ void AutomationChannel::serve(QLocalSocket *socket)
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
         while (socket->canReadLine()) {
             const QString line = QString::fromUtf8(socket->readLine()).trimmed();
-            socket->write((run(line) + QLatin1Char('\n')).toUtf8());
+            // A command that throws on its argument (a title where a path belongs, say) answers an error line;
+            // let through, the exception would leave the event loop and end the program.
+            QString answer;
+            try {
+                answer = run(line);
+            } catch (const std::exception &e) {
+                answer = QStringLiteral("error ") + QString::fromUtf8(e.what()).simplified();
+            }
+            socket->write((answer + QLatin1Char('\n')).toUtf8());
             socket->flush();
         }
     });

@@ -16,7 +16,8 @@ class QQuickWindow;
 //   go <location> | push <location> | pop   the router's moves
 //   achievements                          the achievements collection
 //   open-file <path>                      imports a book file as a file link would
-//   book-key <path>                       answers "ok <key>", the key that file is stored under
+//   book-key <path>                       answers "ok <key>", the key that file is stored under, or "error <why>"
+//                                         when it cannot be read (a command that throws answers so too)
 //   skip-onboarding                       finishes onboarding as skipped (seeds the welcome novel)
 //   reading-mode paginated|continuous     the reader's scroll mode
 //   key <Left|Right|Space|PageDown|...>   a key press and release at the window

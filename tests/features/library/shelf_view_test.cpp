@@ -1973,6 +1973,58 @@ TEST(LibraryShelfView, AGridWithBooksKeepsRoomForTheirLargerMetaLine)
     EXPECT_NEAR(row->height(), cell * 1.5 + gridCaptionHeight(1, 10) + 16, 0.01);
 }
 
+// The novels' grid and a status shelf are laid out as the shared cover grid is for their widths: the column count
+// the width adapts to (3 below 600, then one per 150 up to 8), each cell a 2:3 cover over its caption (the status
+// shelf's with room for its since line), 12 between columns and 16 between rows.
+TEST(LibraryShelfView, TheShelfGridsTakeTheSharedCoverGridLayout)
+{
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryShelf")));
+    for (const int width : {420, 712, 1200}) {
+        shown.window.resize(width, 820);
+        const auto expected = [&] { return coverGridCell(shown.screen->width() - 40, 12, 16, 1.0); };
+        QQuickItem *row = nullptr;
+        const auto cellsIn = [](QQuickItem *r) {
+            int n = 0;
+            for (QQuickItem *cell : r->childItems().value(0) ? r->childItems().first()->childItems() : QList<QQuickItem *>())
+                n += cell->inherits("QQuickLoader") ? 1 : 0;
+            return n;
+        };
+        EXPECT_TRUE(waitUntil([&] {
+            row = findItemByName(shown.view->rootItem(), QStringLiteral("libraryGridRow"));
+            return row && std::abs(row->property("cellWidth").toDouble() - expected().cellWidth) < 0.01
+                   && cellsIn(row) == expected().columns;
+        })) << width << ": " << (row ? row->property("cellWidth").toDouble() : -1) << " wide, " << (row ? cellsIn(row) : 0)
+            << " cells for " << expected().columns << " columns";
+        ASSERT_TRUE(row);
+        EXPECT_NEAR(row->height(), expected().cellHeight + 16, 0.01) << width;
+        QQuickItem *cover = findItemByName(row, QStringLiteral("novelCardGridCover"));
+        ASSERT_TRUE(cover);
+        EXPECT_NEAR(cover->height(), expected().cellWidth * 1.5, 0.5) << width;
+    }
+
+    AppRouter::instance().push(QStringLiteral("/shelf/reading"));
+    for (const int width : {420, 712, 1200}) {
+        shown.window.resize(width, 820);
+        QQuickItem *grid = nullptr;
+        const auto expected = [&] { return coverGridCell(grid->width() - 40, 12, 16, 1.0, std::nullopt, 10 * 1.4 + 2); };
+        EXPECT_TRUE(waitUntil([&] {
+            grid = findItemByName(shown.view->rootItem(), QStringLiteral("statusShelfGrid"));
+            return grid && grid->property("cellWidth").toDouble() > 0
+                   && std::abs(grid->property("cellWidth").toDouble() - (expected().cellWidth + 12)) < 0.01;
+        })) << width;
+        ASSERT_TRUE(grid);
+        EXPECT_NEAR(grid->property("cellHeight").toDouble(), expected().cellHeight + 16, 0.01) << width;
+        EXPECT_EQ(int(grid->width() / grid->property("cellWidth").toDouble()), expected().columns) << width;
+        QQuickItem *cover = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            cover = findItemByName(grid, QStringLiteral("novelCardGridCover"));
+            return cover && std::abs(cover->height() - expected().cellWidth * 1.5) < 0.5;
+        })) << width << ": a cover " << (cover ? cover->height() : -1) << " high";
+    }
+    AppRouter::instance().pop();
+}
+
 // A shelf emptied by its status filter says so with its own measures: padded 48 above, a 36 icon, the title 14
 // below it and the show-all button 12 below the title.
 TEST(LibraryShelfView, AShelfEmptiedByAFilterKeepsItsMeasures)

@@ -8,6 +8,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
+#include "core/storage/speech_clips.h"
 #include "features/ai/domain/target_language.h"
 #include "features/auth/domain/auth_actions.h"
 #include "features/reader/domain/reader_fonts.h"
@@ -38,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -600,6 +602,54 @@ TEST(StorageScan, WhatCountsAndWhatNot)
     EXPECT_EQ(storageSegmentWeight(0, 0), 1);
     EXPECT_EQ(storageFreedMessage(0), QStringLiteral("Cache cleared"));
     EXPECT_EQ(storageClearAllAmount(items), 157 + 320 + 42 + 7) << "the local book stays";
+}
+
+// The temporary-files item counts the speech clips that ended runs left where the offline voice writes them (a
+// crash removes nothing), and leaves out those of runs still going: this program's own folder and another live
+// run's; a loose clip in the shared folder counts too.
+TEST(StorageScan, SpeechClipsLeftByEndedRunsCountAndLiveOnesDoNot)
+{
+    // This process's own clip folder is made once per process, in the real temporary directory; the other runs'
+    // folders sit beside it under fresh names and go at the end.
+    const QString own = runSpeechClipFolder();
+    const QString root = speechClipRoot();
+    ASSERT_EQ(QFileInfo(own).path(), root) << "the voice writes where the scan looks";
+    writeFile(own + QStringLiteral("/utter_1.wav"), 1000);
+    // The clip folder of a run that crashed, a loose clip, and a live run's folder (the run holds its folder).
+    QTemporaryDir crashed(root + QStringLiteral("/run-XXXXXX"));
+    QTemporaryDir live(root + QStringLiteral("/run-XXXXXX"));
+    ASSERT_TRUE(crashed.isValid() && live.isValid());
+    const QString loose = crashed.path() + QStringLiteral(".wav"); // a fresh name beside it
+    writeFile(loose, 2);
+    writeFile(crashed.filePath(QStringLiteral("utter_2.wav")), 30);
+    writeFile(live.filePath(QStringLiteral("utter_5.wav")), 500);
+    const int other = ::open(QFile::encodeName(live.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    QTemporaryDir data;
+    StorageScanInput in;
+    in.tempDir = QDir::tempPath();
+    in.supportDir = data.filePath(QStringLiteral("support"));
+    in.chaptersRoot = data.filePath(QStringLiteral("chapters"));
+    in.booksRoot = data.filePath(QStringLiteral("books"));
+    in.imageCacheDir = data.filePath(QStringLiteral("images"));
+    const QStringList left = storageTempTargets(in.tempDir, in.supportDir, in.booksRoot);
+    EXPECT_TRUE(left.contains(crashed.filePath(QStringLiteral("utter_2.wav"))));
+    EXPECT_TRUE(left.contains(loose));
+    EXPECT_FALSE(left.contains(live.filePath(QStringLiteral("utter_5.wav")))) << "another live run's clip";
+    EXPECT_FALSE(left.contains(own + QStringLiteral("/utter_1.wav"))) << "this run's own clip";
+    const QList<StorageItem> items = scanStorage(in);
+    const auto temp = std::find_if(items.begin(), items.end(),
+                                   [](const StorageItem &item) { return item.kind == StorageItem::Kind::tempFiles; });
+    ASSERT_NE(temp, items.end());
+    EXPECT_GE(temp->bytes, 32) << "the crashed run's clip and the loose one";
+
+    // Once the other run has ended, its clips are leftovers too.
+    ::close(other);
+    EXPECT_TRUE(storageTempTargets(in.tempDir, in.supportDir, in.booksRoot).contains(live.filePath(QStringLiteral("utter_5.wav"))));
+    QFile::remove(own + QStringLiteral("/utter_1.wav"));
+    QFile::remove(loose);
 }
 
 // Clearing changes the rows before the files, keeps what exists only here, and scans again.

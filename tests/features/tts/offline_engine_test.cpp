@@ -464,13 +464,13 @@ TEST(OfflineEngineRuntime, SpeaksTheGeneratedVoiceThroughTheMediaEngine)
 
 TEST(OfflineClips, TheClipFolderIsTheUsersAloneAndFreshEachRun)
 {
-    const QFileInfo dir(offlineClipDir());
+    const QFileInfo dir(runSpeechClipFolder());
     ASSERT_TRUE(dir.isDir());
     EXPECT_EQ(dir.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                                    QFile::WriteOther | QFile::ExeOther),
               QFile::Permissions());
     EXPECT_NE(dir.fileName(), QStringLiteral("tts_offline_synth"));
-    EXPECT_EQ(offlineClipDir(), dir.filePath());
+    EXPECT_EQ(runSpeechClipFolder(), dir.filePath());
 }
 
 TEST(EspeakData, CopiedOncePerShippedSetAndDictionariesKept)

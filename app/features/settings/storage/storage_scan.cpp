@@ -4,6 +4,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/chapter_storage.h"
 #include "core/storage/dir_listing.h"
+#include "core/storage/speech_clips.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,13 +152,13 @@ bool isKeptLocalNovel(const QString &novelKey)
 
 QStringList storageTempTargets(const QString &tempDir, const QString &supportDir, const QString &booksRoot)
 {
-    QStringList files;
-    for (const QString &dir : {tempDir + QStringLiteral("/tts_offline_synth"), supportDir + QStringLiteral("/tts_downloads")}) {
-        if (isRealDir(dir))
-            walkFiles(dir, [&](const QString &folder, const char *name, qint64) {
-                files << folder + QLatin1Char('/') + QFile::decodeName(name);
-            });
-    }
+    // Speech clips of runs that ended; a running program's own are still being played.
+    QStringList files = leftoverSpeechClips(speechClipRoot(tempDir));
+    const QString downloads = supportDir + QStringLiteral("/tts_downloads");
+    if (isRealDir(downloads))
+        walkFiles(downloads, [&](const QString &folder, const char *name, qint64) {
+            files << folder + QLatin1Char('/') + QFile::decodeName(name);
+        });
     if (isRealDir(booksRoot)) {
         QStringList leftovers;
         forEachFileIn(booksRoot, [&](const char *raw, qint64) {

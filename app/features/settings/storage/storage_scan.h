@@ -75,7 +75,8 @@ qint64 storageTreeBytes(const QString &dir);
 // first. Links are never followed. Throws StorageError when a directory cannot be listed.
 QList<StorageItem> scanStorage(const StorageScanInput &input);
 
-// The leftover files the temporary-files item covers: everything under "<temp>/tts_offline_synth" and
-// "<support>/tts_downloads", the importer's ".tmp-import-*.epub" files lying directly in the books root, and the
-// shared reading recap picture. No link is followed or listed.
+// The leftover files the temporary-files item covers: the speech clips under "<temp>/tts_offline_synth" that no
+// running program holds (leftoverSpeechClips), everything under "<support>/tts_downloads", the importer's
+// ".tmp-import-*.epub" files lying directly in the books root, and the shared reading recap picture. No link is
+// followed or listed.
 QStringList storageTempTargets(const QString &tempDir, const QString &supportDir, const QString &booksRoot);

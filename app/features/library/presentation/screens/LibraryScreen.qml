@@ -24,7 +24,8 @@ Item {
     readonly property bool booksSelecting: c !== null && c.selection.kind === "books"
     readonly property real sidePad: 20
     readonly property real shelfWidth: width - 2 * sidePad
-    readonly property int columnCount: c && c.columns > 0 ? c.columns : ComponentRules.adaptiveGridColumns(shelfWidth)
+    // The shelf's covers per row, or the count the shared cover grid adapts to the width.
+    readonly property int columnCount: ComponentRules.coverGridCell(shelfWidth, 12, 16, c ? c.columns : 0).columns
 
     // True when the page could not get a controller (no database): it shows the error state.
     property bool unavailable: false
@@ -910,9 +911,11 @@ Item {
         Item {
             property var data0
             objectName: "libraryGridRow"
-            readonly property real cellWidth: (screen.shelfWidth - 12 * (screen.columnCount - 1)) / screen.columnCount
             readonly property real metaFontSize: data0 && data0.meta ? data0.meta : 9
-            height: cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, metaFontSize) + 16
+            // The shared cover grid's cell: a 2:3 cover over a caption for the row's meta line, 16 between rows.
+            readonly property var cell: ComponentRules.coverGridCell(screen.shelfWidth, 12, 16, screen.columnCount, 0, true, metaFontSize, 1)
+            readonly property real cellWidth: cell.cellWidth
+            height: cell.cellHeight + 16
             Row {
                 x: screen.sidePad
                 spacing: 12
@@ -922,7 +925,7 @@ Item {
                         id: gridCell
                         required property var modelData
                         width: cellWidth
-                        height: cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, metaFontSize)
+                        height: cell.cellHeight
                         sourceComponent: modelData.remote ? remoteGridCard : (modelData.book ? bookGridCard : novelGridCard)
                         Component {
                             id: novelGridCard

@@ -18,8 +18,12 @@ FloatingSubpageScaffold {
     // Read again whenever the shelf changes (the items list is the controller's change marker).
     readonly property var items: controller && controller.items ? controller.itemsWithStatus(status) : []
     readonly property real bodyWidth: grid.width
-    readonly property int columnCount: ComponentRules.adaptiveGridColumns(bodyWidth - 40)
-    readonly property real cellWidth: (bodyWidth - 40 - 12 * (columnCount - 1)) / columnCount
+    // The shared cover grid for the width inside the 20 px sides: the count the width adapts to (the shelf's
+    // covers-per-row setting is not applied here), each cell a 2:3 cover over its caption and the since line.
+    readonly property var cell: ComponentRules.coverGridCell(bodyWidth - 40, 12, 16, 0, sinceLineHeight, true, 9, 1)
+    // Every cell keeps room for the since line, so cells with and without a date line up.
+    readonly property real sinceLineHeight: 10 * 1.4 + 2
+    readonly property real cellWidth: cell.cellWidth
     // each grid cell carries the 12 px gap on its right; the last one's gap takes part of the right margin
 
     Component.onCompleted: controller = LibraryShelfRoute.open(page)
@@ -46,9 +50,7 @@ FloatingSubpageScaffold {
         boundsBehavior: Flickable.DragOverBounds
         clip: true
         cellWidth: page.cellWidth + 12
-        // Every cell keeps room for the since line, so cells with and without a date line up.
-        readonly property real sinceLineHeight: 10 * 1.4 + 2
-        cellHeight: page.cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9) + sinceLineHeight + 16
+        cellHeight: page.cell.cellHeight + 16
         model: page.items
         header: Column {
             width: grid.width - 40
@@ -81,7 +83,7 @@ FloatingSubpageScaffold {
             width: page.cellWidth
             NovelCard {
                 width: page.cellWidth
-                height: page.cellWidth * 1.5 + ComponentRules.gridCaptionHeight(1, 9)
+                height: page.cell.cellHeight - page.sinceLineHeight
                 item: modelData
                 mode: "grid"
                 // A status shelf's cover is the cover and its progress only: no ribbon, no badges.
@@ -98,7 +100,7 @@ FloatingSubpageScaffold {
             Text {
                 textFormat: Text.PlainText
                 width: parent.width
-                height: grid.sinceLineHeight
+                height: page.sinceLineHeight
                 topPadding: 2
                 text: modelData.since || ""
                 elide: Text.ElideRight

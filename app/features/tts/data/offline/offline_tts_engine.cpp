@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -51,13 +50,6 @@ const QStringList &kokoroVoiceOrder(const QString &modelId)
         "jf_tebukuro", "jm_kumo", "pf_dora", "pm_alex", "pm_santa", "zf_xiaobei", "zf_xiaoni", "zf_xiaoxiao",
         "zf_xiaoyi", "zm_yunjian", "zm_yunxi", "zm_yunxia", "zm_yunyang"};
     return modelId.startsWith(QLatin1String("kokoro-en-v0_19")) ? v019 : v10;
-}
-
-QString offlineClipDir()
-{
-    // QTemporaryDir makes a fresh, owner-only folder and removes it when the process ends.
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velmora-tts-XXXXXX"));
-    return dir.path();
 }
 
 bool offlineRuntimeAvailable(const QString &workerProgram)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/speech_clips.h"
 #include "features/tts/data/models/installed_model.h"
 #include "features/tts/data/offline/synth_isolate_handle.h"
 #include "features/tts/domain/prefetch_queue.h"
@@ -20,9 +21,6 @@ class AudiobookPlayer;
 // The Kokoro voice names in speaker order for a model id.
 const QStringList &kokoroVoiceOrder(const QString &modelId);
 
-// A user-private folder (0700, a fresh name per run) for the clips of offline voices.
-QString offlineClipDir();
-
 // What an offline engine needs from outside; the application's come from `OfflineTtsEngine::applicationDeps`.
 struct OfflineEngineDeps {
     std::function<QCoro::Task<QString>()> resolveEspeakData; // empty text when missing
@@ -30,7 +28,7 @@ struct OfflineEngineDeps {
     std::function<std::unique_ptr<AudiobookPlayer>()> makePlayer;
     std::function<bool()> appInForeground;
     QString workerProgram = defaultTtsWorkerProgram();
-    QString clipDir = offlineClipDir();
+    QString clipDir = runSpeechClipFolder();
 };
 
 // Whether this build can run offline voices: the worker and the runtime's library beside it.
