@@ -27,6 +27,8 @@ ScrollView {
         id: area
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
+        // The shared filled look unless the caller gives its own through `editor.background`.
+        background: FilledFieldBackground {}
         Keys.onReturnPressed: event => {
             if (field.submitsOnReturn)
                 field.submitted()
