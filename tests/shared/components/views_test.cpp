@@ -851,3 +851,34 @@ TEST_F(ViewsFixture, PillAndMiniPlayerTextsReachTheirButtons)
     EXPECT_DOUBLE_EQ(left(title), 12.0 + 40 + 12);
     bar->setParentItem(nullptr);
 }
+
+// A list whose header grows after it is shown (a service's answer, a late picture) stays at its top until the user
+// scrolls; once the user has scrolled, a growing header leaves the offset alone.
+TEST_F(ViewsFixture, AHeldListStaysAtItsTopWhileItsHeaderGrows)
+{
+    QQuickItem *root = load("TopHeldListView { width: 200; height: 300; model: 40\n"
+                            "  property real headerHeight: 40\n"
+                            "  header: Rectangle { width: 200; height: ListView.view.headerHeight }\n"
+                            "  delegate: Rectangle { width: 200; height: 30 } }");
+    ASSERT_TRUE(root);
+    QQuickWindow window;
+    window.resize(200, 300);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto atTop = [&] {
+        return qFuzzyCompare(1 + root->property("contentY").toReal(), 1 + root->property("originY").toReal());
+    };
+    ASSERT_TRUE(waitUntil(atTop));
+    root->setProperty("headerHeight", 160);
+    EXPECT_TRUE(waitUntil([&] { return atTop() && root->property("headerItem").value<QQuickItem *>()->height() == 160; }))
+        << "contentY " << root->property("contentY").toReal() << " originY " << root->property("originY").toReal();
+
+    root->setProperty("userScrolled", true);
+    QMetaObject::invokeMethod(root, "positionViewAtIndex", Q_ARG(int, 10), Q_ARG(int, 1)); // ListView.Beginning
+    QTest::qWait(50);
+    const qreal scrolled = root->property("contentY").toReal();
+    root->setProperty("headerHeight", 60);
+    QTest::qWait(50);
+    EXPECT_EQ(root->property("contentY").toReal(), scrolled);
+}

@@ -61,7 +61,7 @@ FloatingSubpageScaffold {
             flickable: list
             refreshEnabled: true
             refreshes: WalletView
-            ListView {
+            TopHeldListView {
                 id: list
                 objectName: "walletList"
                 anchors.fill: parent
@@ -76,16 +76,12 @@ FloatingSubpageScaffold {
                     entry: modelData
                 }
                 footer: Item { width: 1; height: 32 + page.contentPadding }
-                // The cards change height as the wallet's answers arrive (a claim, a bonus tile); until the
-                // user scrolls, the list stays at its top instead of keeping the old offset into the cards.
-                property bool userScrolled: false
-                onMovementStarted: userScrolled = true
+                // The cards change height as the wallet's answers arrive (a claim, a bonus tile).
 
                 header: Item {
                     width: list.width
                     // Below the cards the history's own 14 px, as between the cards.
                     height: content.implicitHeight + 12 + 14
-                    onHeightChanged: if (!list.userScrolled) Qt.callLater(list.positionViewAtBeginning)
                     Column {
                         id: content
                         x: 16

@@ -130,7 +130,8 @@ Rectangle {
         }
     }
 
-    ListView {
+    // The post's header grows as its author's look and nameplate arrive.
+    TopHeldListView {
         id: list
         objectName: "replyList"
         visible: detail.status === "ready"

@@ -420,7 +420,7 @@ Item {
         anchors.topMargin: toolbar.height
         active: screen.c !== null
         sourceComponent: Component {
-    ListView {
+    TopHeldListView {
         id: shelf
         objectName: "libraryShelf"
         visible: screen.c.state === "content"
@@ -429,9 +429,6 @@ Item {
         highlightFollowsCurrentItem: false
         reuseItems: true
         boundsBehavior: Flickable.DragOverBounds
-        // The header grows as its parts arrive; until the user scrolls, the shelf stays at its top.
-        property bool userScrolled: false
-        onMovementStarted: userScrolled = true
         // Each new set of rows (every letter typed into the search narrows the shelf) makes the first row
         // current, and the view hands its current row the focus. No row takes keys: the search field above
         // keeps typing.
@@ -443,7 +440,6 @@ Item {
             readonly property alias searchBox: searchBox
             width: shelf.width
             spacing: 0
-            onHeightChanged: if (!shelf.userScrolled) Qt.callLater(shelf.positionViewAtBeginning)
 
             // header: the title line and the headline, or the selection header
             Item {
