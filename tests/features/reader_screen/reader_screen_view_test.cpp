@@ -2119,3 +2119,35 @@ TEST(ReaderScreenView, ARebuiltChapterShowsItsPlaceOnTheProgressBar)
         }
     }
 }
+
+// Over a background picture the sheets let the background through. The next chapter's title sheet, kept built
+// behind them for its capture, must not show through the page being read.
+TEST(ReaderScreenView, OverABackgroundTheNextChaptersTitleStaysOffThePage)
+{
+    ReaderScreenStage stage;
+    ScreenWindow w;
+    ASSERT_TRUE(openOnStage(stage, w, false));
+    ReaderPrefs prefs;
+    prefs.scrollMode = QStringLiteral("paginated");
+    prefs.pageTurnStyle = QStringLiteral("slide");
+    prefs.bgImage = QStringLiteral("preset:dusk");
+    w.controller->setPrefs(prefs);
+    PaginatedReaderModel *m = w.model();
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return bool(m->laidOut()); }));
+    ASSERT_GE(m->sheetCount(), 2);
+    m->setCurrentSheet(1);
+    m->setNextTitle(QString());
+    QImage without;
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage a = w.window.grabWindow();
+        QTest::qWait(50);
+        without = w.window.grabWindow();
+        return !without.isNull() && a == without;
+    }));
+    m->setNextTitle(QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+    // Something that must not happen: a short watch, after which the page is compared as it stands.
+    QImage with;
+    settleUntil([&] { return (with = w.window.grabWindow()) != without; }, 1500);
+    EXPECT_TRUE(with == without);
+}

@@ -199,8 +199,14 @@ Item {
         active: pager.readerModel !== null
         width: reader.width; height: reader.height
         // In front from the settled turn until the next chapter's pages are in.
-        z: nextTitleHold.running && pager.readerModel
-           && (pager.readerModel.chapterIdx === nextTitleHold.chapter || !pager.readerModel.laidOut) ? 5 : -1
+        readonly property bool inFront: nextTitleHold.running && pager.readerModel
+                                        && (pager.readerModel.chapterIdx === nextTitleHold.chapter
+                                            || !pager.readerModel.laidOut)
+        z: inFront ? 5 : -1
+        // Behind the sheets it is only there to be captured. Over a background picture the sheets are
+        // see-through, and left showing it would print the next chapter's title across the page being read.
+        // Its own picture and the curl's reveal are taken from the sheet itself, so they are unaffected.
+        opacity: inFront ? 1 : 0
         sourceComponent: SheetView {
             width: reader.width; height: reader.height
             sheet: pager.count
