@@ -69,15 +69,18 @@ TEST(ImportCards, LabelsBarsAndActionsFollowTheTask)
     EXPECT_EQ(added.primaryAction, QStringLiteral("ok"));
     EXPECT_EQ(added.primaryLabel, QStringLiteral("OK"));
 
-    // A book already in the library is not tried again: its card's OK opens the stored copy.
+    // A book already in the library is a failure like any other: its wording in red, then "Retry" and the
+    // close icon; "OK" belongs to a book this task added, and the card carries no book to open.
     LocalImportTask duplicate = task(LocalImportStatus::failed);
     duplicate.error = std::make_exception_ptr(DuplicateBookError(QStringLiteral("local-9")));
     const ImportCardState there = localImportCardState(*en, duplicate, false);
     EXPECT_EQ(there.label, QStringLiteral("This book is already in your library."));
-    EXPECT_EQ(there.primaryAction, QStringLiteral("ok"));
-    EXPECT_EQ(there.primaryLabel, QStringLiteral("OK"));
-    EXPECT_TRUE(there.canDismiss);
-    EXPECT_EQ(duplicate.outcomeBookKey(), QStringLiteral("local-9"));
+    EXPECT_EQ(there.tone, QStringLiteral("failed"));
+    EXPECT_EQ(there.primaryAction, QStringLiteral("retry"));
+    EXPECT_EQ(there.primaryLabel, QStringLiteral("Retry"));
+    EXPECT_TRUE(there.canDismiss && !there.spinning && !there.showBar);
+    EXPECT_EQ(duplicate.addedBookKey(), QString());
+    EXPECT_EQ(done.addedBookKey(), QStringLiteral("local-1"));
 
     EXPECT_EQ(serverImportCardState(*en, ImportJobStatus::failed, QString(), false).label, QStringLiteral("Import failed"));
     EXPECT_EQ(serverImportCardState(*en, ImportJobStatus::pending, QString(), false).label, QStringLiteral("AWAITING INTAKE"));

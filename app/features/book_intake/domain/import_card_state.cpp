@@ -57,8 +57,7 @@ ImportCardState localImportCardState(const AppLocalizations &catalogue, const Lo
         state.canDismiss = true;
         const ComicEncryptedError *encrypted =
             task.status == LocalImportStatus::failed ? task.errorAs<ComicEncryptedError>() : nullptr;
-        if (!task.outcomeBookKey().isEmpty()) {
-            // A refused duplicate is no failure to try again: the book is there, and OK opens it.
+        if (!task.addedBookKey().isEmpty()) {
             state.primaryAction = QStringLiteral("ok");
             state.primaryLabel = catalogue.text(L10n::commonOk);
         } else if (encrypted && encrypted->locked) {

@@ -266,7 +266,7 @@ QVariantList BookIntakeHub::cards() const
         QVariantMap card = localImportCardState(catalogue, task, m_queue->isCancelling(task.id)).toMap();
         card.insert(QStringLiteral("id"), task.id);
         card.insert(QStringLiteral("name"), task.displayName);
-        card.insert(QStringLiteral("bookKey"), task.outcomeBookKey());
+        card.insert(QStringLiteral("bookKey"), task.addedBookKey());
         const ComicEncryptedError *encrypted = task.errorAs<ComicEncryptedError>();
         card.insert(QStringLiteral("wrongPassword"), encrypted && encrypted->wrongPassword);
         list << card;
@@ -277,7 +277,7 @@ QVariantList BookIntakeHub::cards() const
 void BookIntakeHub::confirm(const QString &cardId)
 {
     if (const auto task = queue().byId(cardId)) {
-        const QString bookKey = task->outcomeBookKey();
+        const QString bookKey = task->addedBookKey();
         if (!bookKey.isEmpty())
             openBook(bookKey);
     }

@@ -40,15 +40,9 @@ LocalImportTask LocalImportTask::copyWith(std::optional<LocalImportStatus> newSt
     return t;
 }
 
-QString LocalImportTask::outcomeBookKey() const
+QString LocalImportTask::addedBookKey() const
 {
-    if (status == LocalImportStatus::done && book)
-        return book->bookKey;
-    if (status == LocalImportStatus::failed) {
-        if (const DuplicateBookError *duplicate = errorAs<DuplicateBookError>())
-            return duplicate->bookKey;
-    }
-    return QString();
+    return status == LocalImportStatus::done && book ? book->bookKey : QString();
 }
 
 QString LocalImportTask::errorText() const
@@ -497,28 +491,8 @@ void LocalImportQueue::settle(const QString &id, LocalImportStatus status, std::
     // start.
     if (!(m_endingWaits && status != LocalImportStatus::done))
         releaseKept(id);
-    dropEarlierOutcomesOfSameBook(id);
     emit waiterDone(id);
     emit changed();
-}
-
-void LocalImportQueue::dropEarlierOutcomesOfSameBook(const QString &id)
-{
-    // Opening a book that is in the library again and again would otherwise stack one "already in your
-    // library" card per time: an earlier refusal of the same book goes when a later outcome for it settles (a
-    // book added stays added).
-    const int i = indexOf(id);
-    const QString key = i >= 0 ? m_tasks[i].outcomeBookKey() : QString();
-    if (key.isEmpty())
-        return;
-    for (int j = int(m_tasks.size()) - 1; j >= 0; --j) {
-        const LocalImportTask &other = m_tasks[j];
-        if (other.id == id || other.status != LocalImportStatus::failed || other.outcomeBookKey() != key)
-            continue;
-        const QString otherId = other.id;
-        m_tasks.removeAt(j);
-        forget(otherId);
-    }
 }
 
 int LocalImportQueue::indexOf(const QString &id) const

@@ -57,9 +57,8 @@ struct LocalImportTask
             return nullptr;
         }
     }
-    // The book a settled task ended with: the one it added, or the one already in the library for a refused
-    // duplicate; empty otherwise.
-    QString outcomeBookKey() const;
+    // The key of the book a finished task added; empty otherwise (a refused duplicate is a failure).
+    QString addedBookKey() const;
     // The error's text form ("" when none).
     QString errorText() const;
 };
@@ -161,7 +160,6 @@ private:
     void writeKept(const QString &id, const QString &path, const QString &name);
     void dropKept(const QString &path);
     void releaseKept(const QString &id);
-    void dropEarlierOutcomesOfSameBook(const QString &id);
     QCoro::Task<> run(QString id);
     void settle(const QString &id, LocalImportStatus status, std::optional<Book> book = std::nullopt,
                 std::exception_ptr error = nullptr);

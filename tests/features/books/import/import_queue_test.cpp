@@ -406,22 +406,27 @@ TEST_F(ImportQueueTest, AKeptFileWhoseRowIsRefusedIsNamedAndQueuedOnce)
     EXPECT_EQ(runTask(m_queue.whenKept({lateId})), QStringList{late}) << "written again, refused again";
 }
 
-// Opening a book that is in the library again and again leaves one "already there" card for it, the latest; the
-// card of the book added stays.
-TEST_F(ImportQueueTest, ARefusalOfABookReplacesTheEarlierRefusalOfTheSameBook)
+// Each refusal of a book already in the library is a task of its own that stays, failed, until it is dismissed
+// or retried: a later refusal of the same book leaves the earlier cards where they are.
+TEST_F(ImportQueueTest, EveryRefusalOfTheSameBookStaysUntilDismissed)
 {
     const QString path = picked("same.epub", smallEpub("Same"));
     const QString added = m_queue.enqueueFile(ImportFile::fromPath(path));
     ASSERT_EQ(runTask(m_queue.waitFor(added)).status, LocalImportStatus::done);
-    QString last;
+    QStringList ids{added};
     for (int i = 0; i < 3; ++i) {
-        last = m_queue.enqueueFile(ImportFile::fromPath(path));
-        ASSERT_NE(runTask(m_queue.waitFor(last)).errorAs<DuplicateBookError>(), nullptr);
+        ids << m_queue.enqueueFile(ImportFile::fromPath(path));
+        ASSERT_NE(runTask(m_queue.waitFor(ids.last())).errorAs<DuplicateBookError>(), nullptr);
     }
-    QStringList ids;
-    for (const LocalImportTask &task : m_queue.tasks())
-        ids << task.id;
-    EXPECT_EQ(ids, (QStringList{added, last}));
+    const auto taskIds = [this] {
+        QStringList now;
+        for (const LocalImportTask &task : m_queue.tasks())
+            now << task.id;
+        return now;
+    };
+    EXPECT_EQ(taskIds(), ids);
+    m_queue.dismiss(ids[1]);
+    EXPECT_EQ(taskIds(), (QStringList{ids[0], ids[2], ids[3]}));
 }
 
 #include "import_queue_test.moc"
