@@ -433,7 +433,6 @@ LibrarySearchEntry paletteEntry(const QString &key, const QString &title)
 
 } // namespace
 
-// The palette stands over the dimmed window on a strong shadow of its own, under its rounded panel.
 // Walked by a screen reader, each action of the shortcuts page is a stop of its own with its chords stops inside
 // it; recording from a chord's chip or from the add button still takes the keys typed in the window, also after
 // the rows were made anew by an earlier recording, and a Tab while recording is a refused chord, not a move.
@@ -529,7 +528,8 @@ TEST(DesktopViews, EachShortcutRowIsAStopAndRecordingKeepsTheKeys)
     QTest::qWait(100);
 }
 
-TEST(DesktopViews, ThePaletteCastsItsShadow)
+// The palette stands over the dimmed window on a strong shadow of its own, under its rounded panel.
+TEST(DesktopViews, ThePaletteCastsItsShadowAndCutsLongRows)
 {
     TempDataDir dataDir;
     ScopedAppScope scope;
@@ -546,22 +546,9 @@ TEST(DesktopViews, ThePaletteCastsItsShadow)
     EXPECT_TRUE(shadow->isVisible());
     EXPECT_GE(shadow->property("glowRadius").toReal(), 20.0);
     EXPECT_GT(shadow->y(), 0.0) << "cast below the panel";
-    QMetaObject::invokeMethod(palette, "close");
-    EXPECT_TRUE(QTest::qWaitFor([] { return !CommandPaletteModel::isOpen(); }, 3000));
-}
 
-// A row too long for the panel cuts its title and author with an ellipsis inside the row, and a screen reader
-// hears which row is selected.
-TEST(DesktopViews, ThePaletteCutsLongRowsAndAnnouncesTheSelection)
-{
-    TempDataDir dataDir;
-    ScopedAppScope scope;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
-    ShownRoot root(1000);
-    ASSERT_TRUE(root.show());
-    QObject *palette = openPalette(root.window);
-    ASSERT_TRUE(palette);
+    // A row too long for the panel cuts its title and author with an ellipsis inside the row, and a screen
+    // reader hears which row is selected.
     auto *model = palette->property("model").value<CommandPaletteModel *>();
     // The pointer rests away from the rows, so hovering selects none of them.
     QTest::mouseMove(&root.window, QPoint(2, root.window.height() - 2));
