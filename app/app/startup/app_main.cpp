@@ -742,7 +742,7 @@ void AppMain::startUi()
 {
     if (!m_window || m_shuttingDown)
         return;
-    m_window->setColor(ActiveTheme::instance().shownColors().background);
+    ActiveTheme::instance().paintWindow(*m_window);
     m_window->setTitle(QStringLiteral("Velmora"));
     // The router starts at "/"; the redirect moves it where the onboarding row, read already, and the update
     // decision say it belongs.

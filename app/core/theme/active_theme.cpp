@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
+#include <QQuickWindow>
 
 ActiveTheme::ActiveTheme()
 {
@@ -68,6 +70,13 @@ void ActiveTheme::lendTheme(const AppTheme *theme)
         return;
     m_lent = theme;
     refresh();
+}
+
+void ActiveTheme::paintWindow(QQuickWindow &window)
+{
+    window.setColor(m_shown.background);
+    connect(this, &ActiveTheme::colorsChanged, &window,
+            [this, shown = QPointer<QQuickWindow>(&window)] { if (shown) shown->setColor(m_shown.background); });
 }
 
 void ActiveTheme::refresh()

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QVariantAnimation>
 
+class QQuickWindow;
+
 // The theme in force: follows the theme mode, the e-ink and black-dark switches, the accent and (in system
 // mode) the system's light or dark look. It keeps the light/dark pair cached, and animates the shown palette
 // over 200 ms when it changes (instantly in e-ink mode). The QML singletons AppColors and AppTheme read it.
@@ -34,6 +36,10 @@ public:
     // null gives the chosen theme back. The theme must outlive the loan.
     void lendTheme(const AppTheme *theme);
     const AppTheme *lentTheme() const { return m_lent; }
+
+    // Keeps the window's own fill on the shown background, also through theme changes and loans: the title
+    // strip has no fill of its own, and its caption glyphs take the shown theme's brightness.
+    void paintWindow(QQuickWindow &window);
 
 signals:
     // The chosen theme changed (mode, switch, accent or system look).

@@ -123,6 +123,7 @@ Popup {
                     }
                 }
                 Rectangle {
+                    id: rowBox
                     readonly property bool selected: commandPalette.model ? commandPalette.model.selectedIndex === rowItem.index : false
                     x: 8
                     width: parent.width - 16
@@ -130,6 +131,8 @@ Popup {
                     radius: 9
                     color: selected ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14) : "transparent"
                     Accessible.role: Accessible.Button
+                    Accessible.selectable: true
+                    Accessible.selected: rowBox.selected
                     Accessible.name: rowItem.modelData.subtitle ? rowItem.modelData.title + ", " + rowItem.modelData.subtitle : rowItem.modelData.title
                     Rectangle {
                         id: tile
@@ -139,14 +142,20 @@ Popup {
                         AppIcon { anchors.centerIn: parent; name: rowItem.modelData.icon; size: 15; color: parent.parent.selected ? AppColors.accent : AppColors.textSecondary }
                     }
                     Row {
+                        id: texts
                         anchors.left: tile.right
                         anchors.leftMargin: 12
-                        anchors.right: cap.left
-                        anchors.rightMargin: 8
+                        anchors.right: cap.visible ? cap.left : parent.right
+                        anchors.rightMargin: cap.visible ? 8 : 10
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        clip: true
+                        // A long title or author is cut with an ellipsis; the title keeps the room it needs first.
                         Text {
+                            id: titleText
+                            objectName: "paletteRowTitle"
+                            width: Math.min(implicitWidth, texts.width)
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
                             textFormat: Text.PlainText
                             text: rowItem.modelData.title
                             font.family: AppTheme.sansFamily
@@ -154,8 +163,12 @@ Popup {
                             color: AppColors.text
                         }
                         Text {
+                            objectName: "paletteRowSubtitle"
+                            width: Math.max(0, texts.width - titleText.width - texts.spacing)
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
                             textFormat: Text.PlainText
-                            visible: rowItem.modelData.subtitle !== ""
+                            visible: rowItem.modelData.subtitle !== "" && width > 0
                             text: rowItem.modelData.subtitle
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 13

@@ -1,5 +1,6 @@
 #include "core/state/app_scope.h"
 #include "core/theme/accent.h"
+#include "core/theme/active_theme.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/interface_fonts.h"
@@ -252,4 +253,24 @@ TEST_F(ThemeQmlFixture, AccentSwatchRowSizesAndPicks)
     EXPECT_TRUE(AppAccentNotifier::instance().isCustom());
     EXPECT_EQ(AppColors::accent().rgba(), 0xFF123456u);
     window->grabWindow(); // renders the swatches and the dialog once
+}
+
+// The window's fill shows through the title strip: it follows the shown theme, also a screen's loaned one, so
+// the caption glyphs drawn for that theme's brightness stay readable.
+TEST(ActiveThemeWindow, TheWindowFillFollowsTheShownTheme)
+{
+    ScopedAppScope scope;
+    QQuickWindow window;
+    ActiveTheme &active = ActiveTheme::instance();
+    active.paintWindow(window);
+    EXPECT_EQ(window.color(), active.shownColors().background);
+    AppTheme other = active.theme();
+    other.colors = other.isDark() ? AppColors::light() : AppColors::dark();
+    other.brightness = other.isDark() ? AppBrightness::light : AppBrightness::dark;
+    active.lendTheme(&other);
+    EXPECT_TRUE(waitUntil([&] { return window.color() == other.colors.background; }))
+        << window.color().name().toStdString();
+    active.lendTheme(nullptr);
+    EXPECT_TRUE(waitUntil([&] { return window.color() == active.theme().colors.background; }))
+        << window.color().name().toStdString();
 }

@@ -433,7 +433,6 @@ LibrarySearchEntry paletteEntry(const QString &key, const QString &title)
 
 } // namespace
 
-// The palette stands over the dimmed window on a strong shadow of its own, under its rounded panel.
 // Walked by a screen reader, each action of the shortcuts page is a stop of its own with its chords stops inside
 // it; recording from a chord's chip or from the add button still takes the keys typed in the window, also after
 // the rows were made anew by an earlier recording, and a Tab while recording is a refused chord, not a move.
@@ -529,7 +528,8 @@ TEST(DesktopViews, EachShortcutRowIsAStopAndRecordingKeepsTheKeys)
     QTest::qWait(100);
 }
 
-TEST(DesktopViews, ThePaletteCastsItsShadow)
+// The palette stands over the dimmed window on a strong shadow of its own, under its rounded panel.
+TEST(DesktopViews, ThePaletteCastsItsShadowAndCutsLongRows)
 {
     TempDataDir dataDir;
     ScopedAppScope scope;
@@ -546,6 +546,53 @@ TEST(DesktopViews, ThePaletteCastsItsShadow)
     EXPECT_TRUE(shadow->isVisible());
     EXPECT_GE(shadow->property("glowRadius").toReal(), 20.0);
     EXPECT_GT(shadow->y(), 0.0) << "cast below the panel";
+
+    // A row too long for the panel cuts its title and author with an ellipsis inside the row, and a screen
+    // reader hears which row is selected.
+    auto *model = palette->property("model").value<CommandPaletteModel *>();
+    // The pointer rests away from the rows, so hovering selects none of them.
+    QTest::mouseMove(&root.window, QPoint(2, root.window.height() - 2));
+    LibrarySearchEntry longOne = paletteEntry(QStringLiteral("long-novel"), QString(QStringLiteral("Harbor ")).repeated(40));
+    longOne.author = QString(QStringLiteral("Author ")).repeated(20);
+    LibrarySearchEntry shortOne = paletteEntry(QStringLiteral("short-novel"), QStringLiteral("Quay"));
+    shortOne.lastActivity = longOne.lastActivity.addSecs(-60);
+    model->setData({longOne, shortOne}, {});
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = paletteRow(palette, longOne.title)) != nullptr; }, 3000));
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> textItem = [&](QQuickItem *item, const QString &text) -> QQuickItem * {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->property("truncated").isValid() && child->property("text").toString() == text)
+                return child;
+            if (QQuickItem *found = textItem(child, text))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem *title = textItem(row, longOne.title);
+    QQuickItem *subtitle = textItem(row, longOne.author);
+    ASSERT_TRUE(title && subtitle);
+    EXPECT_TRUE(title->property("truncated").toBool()) << "the long title is not cut with an ellipsis";
+    const qreal rowRight = row->mapToScene(QPointF(row->width(), 0)).x();
+    EXPECT_LE(title->mapToScene(QPointF(title->width(), 0)).x(), rowRight) << "the title runs past its row";
+    EXPECT_LE(subtitle->mapToScene(QPointF(subtitle->width(), 0)).x(), rowRight) << "the author runs past its row";
+
+    // The selected row says so; moving down passes the selection on.
+    const auto selectedOf = [](QQuickItem *rowItem) {
+        for (QQuickItem *child : rowItem->childItems())
+            if (QAccessibleInterface *node = QAccessible::queryAccessibleInterface(child);
+                node && node->role() == QAccessible::Button)
+                return std::optional<bool>(node->state().selected);
+        return std::optional<bool>();
+    };
+    QQuickItem *other = paletteRow(palette, QStringLiteral("Quay"));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(selectedOf(row).has_value());
+    model->setSelectedIndex(0);
+    EXPECT_TRUE(*selectedOf(row));
+    EXPECT_FALSE(selectedOf(other).value_or(true));
+    QTest::keyClick(&root.window, Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selectedOf(other).value_or(false); }, 3000));
+    EXPECT_FALSE(selectedOf(row).value_or(true));
     QMetaObject::invokeMethod(palette, "close");
     EXPECT_TRUE(QTest::qWaitFor([] { return !CommandPaletteModel::isOpen(); }, 3000));
 }
