@@ -26,6 +26,28 @@ std::shared_ptr<T> findMember(const QString &id)
     return family<T>().value(id).lock();
 }
 
+// The member for id, or a new one made by `make` and started by `start` once it is in the family (so a start that
+// asks for the same id finds it).
+template <class T, class Make, class Start>
+std::shared_ptr<T> watchMember(const QString &id, Make make, Start start)
+{
+    if (std::shared_ptr<T> existing = findMember<T>(id))
+        return existing;
+    std::shared_ptr<T> member(make());
+    family<T>().insert(id, member);
+    start(member);
+    return member;
+}
+
+// A member's destructor drops its entry unless a newer member already holds the id.
+template <class T>
+void forgetMember(const QString &id)
+{
+    auto &members = family<T>();
+    if (members.value(id).expired())
+        members.remove(id);
+}
+
 QHash<QString, SocialPost> &seeds()
 {
     static QHash<QString, SocialPost> map;
@@ -44,19 +66,13 @@ PostsList::PostsList(QString channelId)
 
 PostsList::~PostsList()
 {
-    auto &members = family<PostsList>();
-    if (members.value(m_channelId).expired())
-        members.remove(m_channelId);
+    forgetMember<PostsList>(m_channelId);
 }
 
 PostsList::Handle PostsList::watch(const QString &channelId)
 {
-    if (Handle existing = findMember<PostsList>(channelId))
-        return existing;
-    Handle list(new PostsList(channelId));
-    family<PostsList>().insert(channelId, list);
-    list->build();
-    return list;
+    return watchMember<PostsList>(channelId, [&] { return new PostsList(channelId); },
+                                  [](const Handle &list) { list->build(); });
 }
 
 PostsList::Handle PostsList::find(const QString &channelId)
@@ -309,9 +325,7 @@ PostDetail::PostDetail(QString postId) : m_postId(std::move(postId)), m_repo(App
 
 PostDetail::~PostDetail()
 {
-    auto &members = family<PostDetail>();
-    if (members.value(m_postId).expired())
-        members.remove(m_postId);
+    forgetMember<PostDetail>(m_postId);
 }
 
 SocialPost PostDetail::seed(const SocialPost &post)
@@ -322,18 +336,15 @@ SocialPost PostDetail::seed(const SocialPost &post)
 
 PostDetail::Handle PostDetail::watch(const QString &postId)
 {
-    if (Handle existing = findMember<PostDetail>(postId))
-        return existing;
-    Handle detail(new PostDetail(postId));
-    family<PostDetail>().insert(postId, detail);
-    if (const auto it = seeds().constFind(postId); it != seeds().constEnd()) {
-        detail->m_post = *it;
-        seeds().erase(it);
-        QTimer::singleShot(0, detail.get(), [d = detail.get()] { d->revalidate(); });
-    } else {
-        detail->reload();
-    }
-    return detail;
+    return watchMember<PostDetail>(postId, [&] { return new PostDetail(postId); }, [&](const Handle &detail) {
+        if (const auto it = seeds().constFind(postId); it != seeds().constEnd()) {
+            detail->m_post = *it;
+            seeds().erase(it);
+            QTimer::singleShot(0, detail.get(), [d = detail.get()] { d->revalidate(); });
+        } else {
+            detail->reload();
+        }
+    });
 }
 
 PostDetail::Handle PostDetail::find(const QString &postId)
@@ -437,19 +448,13 @@ RepliesList::RepliesList(QString postId) : m_postId(std::move(postId)), m_repo(A
 
 RepliesList::~RepliesList()
 {
-    auto &members = family<RepliesList>();
-    if (members.value(m_postId).expired())
-        members.remove(m_postId);
+    forgetMember<RepliesList>(m_postId);
 }
 
 RepliesList::Handle RepliesList::watch(const QString &postId)
 {
-    if (Handle existing = findMember<RepliesList>(postId))
-        return existing;
-    Handle list(new RepliesList(postId));
-    family<RepliesList>().insert(postId, list);
-    list->reload();
-    return list;
+    return watchMember<RepliesList>(postId, [&] { return new RepliesList(postId); },
+                                    [](const Handle &list) { list->reload(); });
 }
 
 RepliesList::Handle RepliesList::find(const QString &postId)

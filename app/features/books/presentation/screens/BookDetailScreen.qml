@@ -596,61 +596,12 @@ Item {
             BookShelfSheets { id: shelfSheets; controller: root.actions }
         }
     }
-    Popup {
+    BookRemoveDialog {
         id: removeBookDialog
         objectName: "bookDetailRemoveDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(parent ? parent.width - 48 : 360, 400)
-        height: removeColumn.height + 2 * padding
-        padding: 22
-        modal: true
-        background: Rectangle { radius: 16; color: AppColors.surfaceRaised; border.width: 0.5; border.color: AppColors.hairline }
-        Column {
-            id: removeColumn
-            width: removeBookDialog.width - 2 * removeBookDialog.padding
-            spacing: 14
-            Text {
-                textFormat: Text.PlainText
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: AppLocalizations.of.tr("libraryRemoveBookTitle")
-                font.family: AppTheme.serifFamily
-                font.pixelSize: 20
-                color: AppColors.text
-            }
-            Text {
-                textFormat: Text.PlainText
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: AppLocalizations.of.tr("libraryRemoveBookBody")
-                font.pixelSize: 14
-                color: AppColors.textSecondary
-            }
-            Row {
-                anchors.right: parent.right
-                spacing: 8
-                Button { font.capitalization: Font.MixedCase; flat: true; text: AppLocalizations.of.tr("commonCancel"); onClicked: removeBookDialog.close() }
-                AbstractButton {
-                    width: removeLabel.implicitWidth + 28
-                    height: 36
-                    onClicked: {
-                        removeBookDialog.close()
-                        root.actions.removeBook(root.controller.bookKey)
-                        root.controller.leave()
-                    }
-                    contentItem: Text {
-                        textFormat: Text.PlainText
-                        id: removeLabel
-                        text: AppLocalizations.of.tr("commonRemove")
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: "white"
-                        font.pixelSize: 14
-                    }
-                    background: Rectangle { radius: 10; color: "#C97B6B" }
-                }
-            }
+        onAccepted: {
+            root.actions.removeBook(root.controller.bookKey)
+            root.controller.leave()
         }
     }
 
