@@ -1,6 +1,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/within_limit.h"
 #include "core/state/app_scope.h"
+#include "core/state/guarded_page.h"
 #include "core/state/keyed_registry.h"
 #include "core/state/owner_guard.h"
 #include "support/fake_clock.h"
@@ -118,6 +119,86 @@ TEST(OwnerGuard, AMemberCoroutineNobodyAwaitsStopsWhenItsOwnerIsGone)
     clock.advance(std::chrono::milliseconds(10));
     EXPECT_EQ(kept->woken, 1);
     EXPECT_EQ(Sleeper::stoppedEarly, 1);
+}
+
+namespace {
+// A list owner whose further page comes after a clock delay; how that page ends is chosen per case.
+struct Pager : QObject {
+    enum class Then { Answers, Throws, Rebuilds, DropsState };
+    int generation = 0;
+    std::optional<int> state = 0;
+    QStringList marks;
+    QCoro::Task<int> fetch(Clock &clock, Then then)
+    {
+        auto wait = clock.delay(std::chrono::milliseconds(10));
+        co_await wait;
+        if (then == Then::Throws)
+            throw std::runtime_error("offline");
+        co_return 7;
+    }
+    QCoro::Task<std::optional<int>> more(Clock &clock, Then then)
+    {
+        return fetchGuardedPage<int>(
+            this, generation, [this, &clock, then] { return fetch(clock, then); },
+            [this](bool loading) { marks << (loading ? "loading" : "cleared"); }, [this] { return state.has_value(); });
+    }
+};
+
+struct Outcome {
+    bool done = false;
+    std::optional<int> page;
+    QString error;
+};
+
+QCoro::Task<> record(QCoro::Task<std::optional<int>> task, Outcome &out)
+{
+    try {
+        out.page = co_await task;
+    } catch (const std::exception &e) {
+        out.error = e.what();
+    }
+    out.done = true;
+}
+} // namespace
+
+TEST(GuardedPage, TheLoadingMarkAndThePageFollowWhatHappenedMeanwhile)
+{
+    using Then = Pager::Then;
+    struct Case {
+        Then then;
+        bool destroy;
+        std::optional<int> page;
+        QString error;
+        QStringList marks;
+    };
+    const QList<Case> cases{
+        {Then::Answers, false, 7, {}, {"loading"}},
+        // A failed fetch clears the mark and the error reaches the caller.
+        {Then::Throws, false, std::nullopt, "offline", {"loading", "cleared"}},
+        // A rebuild or a dropped state meanwhile: the page is not the list's any more.
+        {Then::Rebuilds, false, std::nullopt, {}, {"loading"}},
+        {Then::DropsState, false, std::nullopt, {}, {"loading"}},
+        // The owner gone: nothing of it is touched, a failure included.
+        {Then::Throws, true, std::nullopt, "offline", {"loading"}},
+    };
+    for (const Case &c : cases) {
+        FakeClock clock;
+        auto pager = std::make_unique<Pager>();
+        Outcome out;
+        record(pager->more(clock, c.then), out);
+        if (c.then == Then::Rebuilds)
+            ++pager->generation;
+        if (c.then == Then::DropsState)
+            pager->state.reset();
+        if (c.destroy)
+            pager.reset();
+        clock.advance(std::chrono::milliseconds(10));
+        ASSERT_TRUE(out.done);
+        EXPECT_EQ(out.page, c.page);
+        EXPECT_EQ(out.error, c.error);
+        if (pager)
+            EXPECT_EQ(pager->marks, c.marks);
+    }
 }
 
 TEST(KeyedRegistry, OneInstancePerKeyDroppedWhenUnused)

@@ -202,6 +202,22 @@ QCoro::Task<> WebHtmlFetcher::load(QUrl url, std::chrono::milliseconds timeout, 
     checkEpoch(epoch);
 }
 
+QCoro::Task<WebHtmlFetcher::HiddenRun> WebHtmlFetcher::openHidden(QString operation, QUrl url,
+                                                                std::chrono::milliseconds timeout,
+                                                                std::optional<std::chrono::milliseconds> settle)
+{
+    HiddenRun run;
+    run.epoch = m_epoch;
+    auto turn = acquire(run.epoch);
+    co_await turn;
+    run.lock.reset(new Lock{this});
+    run.since.start();
+    run.timeoutText = QStringLiteral("%1 timeout after %2s").arg(operation).arg(timeout.count() / 1000);
+    auto loading = load(url, timeout, settle.value_or(m_limits.settle), run.epoch, run.timeoutText);
+    co_await loading;
+    co_return run;
+}
+
 QCoro::Task<QJsonObject> WebHtmlFetcher::ask(QString script, std::chrono::milliseconds timeout, quint64 epoch, const QString &timeoutText)
 {
     const quint64 id = ++m_nextId;
@@ -227,13 +243,9 @@ QCoro::Task<QString> WebHtmlFetcher::fetchHidden(QString address, bool renderabl
     Q_UNUSED(renderable); // the hidden page always renders: it is a full page with no view
     requireOverlay("fetchHidden");
     const QUrl url = webAddress(address);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    auto loading = load(url, m_limits.pageTimeout, epoch, QStringLiteral("fetchHidden timeout after %1s").arg(m_limits.pageTimeout.count() / 1000));
-    co_await loading;
-    auto read = readPage(url.toString(), epoch);
+    auto open = openHidden(QStringLiteral("fetchHidden"), url, m_limits.pageTimeout);
+    const HiddenRun run = co_await open;
+    auto read = readPage(url.toString(), run.epoch);
     const QString html = co_await read;
     markWarm(url);
     co_return html;
@@ -256,13 +268,8 @@ QCoro::Task<QByteArray> WebHtmlFetcher::fetchImageBytes(QString address)
 {
     requireOverlay("fetchImageBytes");
     const QUrl url = webAddress(address);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    const QString timeoutText = QStringLiteral("fetchImageBytes timeout after %1s").arg(m_limits.imageTimeout.count() / 1000);
-    auto loading = load(url, m_limits.imageTimeout, epoch, timeoutText);
-    co_await loading;
+    auto open = openHidden(QStringLiteral("fetchImageBytes"), url, m_limits.imageTimeout);
+    const HiddenRun run = co_await open;
     const QString script = QStringLiteral(
         "fetch(%1,{credentials:'include',cache:'force-cache'}).then(function(r){"
         "if(!r.ok){__post({ok:false,error:'http_'+r.status});return;}"
@@ -271,7 +278,7 @@ QCoro::Task<QByteArray> WebHtmlFetcher::fetchImageBytes(QString address)
         "var u=new Uint8Array(b),s='',i;for(i=0;i<u.length;i+=32768){s+=String.fromCharCode.apply(null,u.subarray(i,i+32768));}"
         "__post({ok:true,data:btoa(s)});});}).catch(function(e){__post({ok:false,error:String(e)});});")
                                .arg(jsLiteral(url.toString()), QString::number(ByoHtmlService::kMaxCoverBytes));
-    auto asking = ask(script, m_limits.imageTimeout, epoch, timeoutText);
+    auto asking = ask(script, m_limits.imageTimeout, run.epoch, run.timeoutText);
     const QJsonObject answer = co_await asking;
     if (!answer.value(QStringLiteral("ok")).toBool())
         throw std::runtime_error(("Image fetch failed: " + answer.value(QStringLiteral("error")).toString()).toStdString());
@@ -288,15 +295,10 @@ QCoro::Task<QString> WebHtmlFetcher::fetchListApiHidden(QString pageUrl, QString
     requireOverlay("fetchListApiHidden");
     const QUrl page = webAddress(pageUrl);
     const QUrl api = webAddress(listApiUrl);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    const QString timeoutText = QStringLiteral("fetchListApiHidden timeout after %1s").arg(m_limits.pageTimeout.count() / 1000);
-    auto loading = load(page, m_limits.pageTimeout, epoch, timeoutText);
-    co_await loading;
+    auto open = openHidden(QStringLiteral("fetchListApiHidden"), page, m_limits.pageTimeout);
+    const HiddenRun run = co_await open;
     const QString script = PageRequest::listApiScript(method, headers, body, api);
-    auto asking = ask(script, m_limits.pageTimeout, epoch, timeoutText);
+    auto asking = ask(script, m_limits.pageTimeout, run.epoch, run.timeoutText);
     const QJsonObject answer = co_await asking;
     if (!answer.value(QStringLiteral("ok")).toBool())
         throw ListApiException(QStringLiteral("list api failed: ") + answer.value(QStringLiteral("error")).toString());
@@ -314,15 +316,10 @@ QCoro::Task<WebViewRawResponse> WebHtmlFetcher::fetchRawFromPageContext(std::opt
     requireOverlay("fetchRawFromPageContext");
     const QUrl page = webAddress(pageUrl);
     const QUrl target = webAddress(url);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    const QString timeoutText = QStringLiteral("fetchRawFromPageContext timeout after %1s").arg(m_limits.rawPage.count() / 1000);
-    auto loading = load(page, m_limits.rawPage, m_limits.rawSettle, epoch, timeoutText);
-    co_await loading;
+    auto open = openHidden(QStringLiteral("fetchRawFromPageContext"), page, m_limits.rawPage, m_limits.rawSettle);
+    const HiddenRun run = co_await open;
     const QString script = PageRequest::rawFetchScript(method, headers, body, target, page.host(), kMaxRawBytes);
-    auto asking = ask(script, m_limits.rawAnswer, epoch, timeoutText);
+    auto asking = ask(script, m_limits.rawAnswer, run.epoch, run.timeoutText);
     const QJsonObject answer = co_await asking;
     if (!answer.value(QStringLiteral("ok")).toBool())
         throw WebViewRawFetchException(answer.value(QStringLiteral("error")).toString(QStringLiteral("no answer")).toStdString());
@@ -433,20 +430,14 @@ QCoro::Task<WaitedPage> WebHtmlFetcher::fetchHiddenWaitFor(QString selector, QSt
 {
     requireOverlay("fetchHiddenWaitFor");
     const QUrl url = webAddress(address);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    QElapsedTimer whole;
-    whole.start();
-    const QString timeoutText = QStringLiteral("fetchHiddenWaitFor timeout after %1s").arg(m_limits.waitForPage.count() / 1000);
-    auto loading = load(url, m_limits.waitForPage, epoch, timeoutText);
-    co_await loading;
+    auto open = openHidden(QStringLiteral("fetchHiddenWaitFor"), url, m_limits.waitForPage);
+    const HiddenRun run = co_await open;
+    const quint64 epoch = run.epoch;
     // The element counts once it holds text; a selector the page refuses never matches.
     const QString probe = QStringLiteral("(function(){try{var e=document.querySelector(%1);"
                                          "return !!(e&&e.textContent&&e.textContent.trim().length);}catch(x){return false;}})()")
                               .arg(jsLiteral(selector));
-    const qint64 limit = std::min<qint64>(m_limits.waitForSelector.count(), std::max<qint64>(0, m_limits.waitForPage.count() - whole.elapsed()));
+    const qint64 limit = std::min<qint64>(m_limits.waitForSelector.count(), std::max<qint64>(0, m_limits.waitForPage.count() - run.since.elapsed()));
     QElapsedTimer waiting;
     waiting.start();
     bool found = false;
@@ -470,13 +461,9 @@ QCoro::Task<QString> WebHtmlFetcher::fetchNovelUpdatesChapterListHidden(QString 
 {
     requireOverlay("fetchNovelUpdatesChapterListHidden");
     const QUrl url = webAddress(address);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    const QString timeoutText = QStringLiteral("fetchNovelUpdatesChapterListHidden timeout after %1s").arg(m_limits.pageTimeout.count() / 1000);
-    auto loading = load(url, m_limits.pageTimeout, epoch, timeoutText);
-    co_await loading;
+    auto open = openHidden(QStringLiteral("fetchNovelUpdatesChapterListHidden"), url, m_limits.pageTimeout);
+    const HiddenRun run = co_await open;
+    const quint64 epoch = run.epoch;
     auto read = readPage(url.toString(), epoch);
     co_await read;
     auto capture = captureNovelUpdatesChapterList(controller(), QStringLiteral("HtmlFetcher.NU"), m_limits.novelUpdatesCapture);
@@ -520,15 +507,11 @@ QCoro::Task<FetchedPage> WebHtmlFetcher::fetchExtnuChapterHidden(QString address
 {
     requireOverlay("fetchExtnuChapterHidden");
     const QUrl url = webAddress(address);
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    QElapsedTimer whole;
-    whole.start();
-    const QString timeoutText = QStringLiteral("fetchExtnuChapterHidden timeout after %1s").arg(m_limits.pageTimeout.count() / 1000);
-    auto loading = load(url, m_limits.pageTimeout, epoch, timeoutText);
-    co_await loading;
+    auto open = openHidden(QStringLiteral("fetchExtnuChapterHidden"), url, m_limits.pageTimeout);
+    const HiddenRun run = co_await open;
+    const quint64 epoch = run.epoch;
+    const QElapsedTimer &whole = run.since;
+    const QString &timeoutText = run.timeoutText;
     // The link moves on by a redirect, a refresh or a script; wait until a page off NovelUpdates has loaded.
     bool checkedHere = false;
     QUrl at;
@@ -585,15 +568,10 @@ QCoro::Task<FetchedPage> WebHtmlFetcher::fetchVisibleExtnuChapter(QString addres
 
 QCoro::Task<QString> WebHtmlFetcher::wtrLabHidden(QUrl url)
 {
-    const quint64 epoch = m_epoch;
-    auto turn = acquire(epoch);
-    co_await turn;
-    Lock lock{this};
-    QElapsedTimer whole;
-    whole.start();
-    const QString timeoutText = QStringLiteral("fetchWtrLabRenderedHtml timeout after %1s").arg(m_limits.wtrLabPage.count() / 1000);
-    auto loading = load(url, m_limits.wtrLabPage, m_limits.wtrLabSettle, epoch, timeoutText);
-    co_await loading;
+    auto open = openHidden(QStringLiteral("fetchWtrLabRenderedHtml"), url, m_limits.wtrLabPage, m_limits.wtrLabSettle);
+    const HiddenRun run = co_await open;
+    const quint64 epoch = run.epoch;
+    const QElapsedTimer &whole = run.since;
     for (;;) {
         // The site's own markers first: a rendered chapter may carry a check's script, and its turnstile is a
         // gate of its own.

@@ -3,6 +3,7 @@
 #include "features/byo/domain/client_fetch.h"
 #include "features/byo/webview/visible_page_fetch.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class WebViewController;
 
@@ -90,6 +92,17 @@ public:
 
 private:
     struct Lock;
+    // A hidden run's turn of the one page: held from the turn until it ends, with the page loaded.
+    struct HiddenRun {
+        quint64 epoch = 0;
+        QString timeoutText;
+        QElapsedTimer since; // from the turn, so a run's whole time leaves out its wait in the queue
+        std::unique_ptr<Lock> lock;
+    };
+    // Waits for the page's turn, then loads `url` (its settle by default) within `timeout`; the time-out's text
+    // names `operation`.
+    QCoro::Task<HiddenRun> openHidden(QString operation, QUrl url, std::chrono::milliseconds timeout,
+                                      std::optional<std::chrono::milliseconds> settle = std::nullopt);
     QCoro::Task<> acquire(quint64 epoch);
     void release();
     WebViewController &controller();

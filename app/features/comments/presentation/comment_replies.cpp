@@ -1,5 +1,7 @@
 #include "features/comments/presentation/comment_replies.h"
 
+#include "core/state/guarded_page.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -125,24 +127,19 @@ QCoro::Task<> CommentReplies::loadMore()
 {
     if (!m_state || !m_state->hasMore || m_state->loadingMore || !m_state->nextAfter)
         co_return;
-    CommentRepliesState loading = *m_state;
-    loading.loadingMore = true;
-    setState(loading);
-    const quint64 generation = m_generation;
-    QPointer<CommentReplies> self(this);
-    CommentRepliesPage page;
-    try {
-        page = co_await m_repository.listReplies(m_commentId, loading.nextAfter);
-    } catch (...) {
-        if (self && generation == m_generation && m_state) {
-            CommentRepliesState back = *m_state;
-            back.loadingMore = false;
-            setState(back);
-        }
-        throw;
-    }
-    if (!self || generation != m_generation || !m_state)
+    const auto after = m_state->nextAfter;
+    auto more = fetchGuardedPage<CommentRepliesPage>(
+        this, m_generation, [this, after] { return m_repository.listReplies(m_commentId, after); },
+        [this](bool loading) {
+            CommentRepliesState next = *m_state;
+            next.loadingMore = loading;
+            setState(next);
+        },
+        [this] { return m_state.has_value(); });
+    const std::optional<CommentRepliesPage> fetched = co_await more;
+    if (!fetched)
         co_return;
+    const CommentRepliesPage &page = *fetched;
     // Merged into the current state so an append, replacement or removal made meanwhile stays.
     CommentRepliesState next = *m_state;
     next.items = mergedById(next.items, page.items);

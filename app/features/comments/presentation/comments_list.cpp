@@ -4,6 +4,7 @@
 #include "core/network/realtime_client.h"
 #include "core/network/supabase_service.h"
 #include "core/remote_config/remote_config_manager.h"
+#include "core/state/guarded_page.h"
 #include "features/cosmetics/data/cosmetic_ids.h"
 #include "features/cosmetics/data/cosmetics_repository.h"
 #include "features/notifications/domain/comment_reply_watcher.h"
@@ -176,24 +177,19 @@ QCoro::Task<> CommentsList::loadMore()
 {
     if (!m_state || !m_state->hasMore || m_state->loadingMore || !m_state->nextBefore)
         co_return;
-    CommentsListState loading = *m_state;
-    loading.loadingMore = true;
-    setState(loading);
-    const quint64 generation = m_generation;
-    QPointer<CommentsList> self(this);
-    CommentPage page;
-    try {
-        page = co_await m_repository.list(m_scope, loading.nextBefore);
-    } catch (...) {
-        if (self && generation == m_generation && m_state) {
-            CommentsListState back = *m_state;
-            back.loadingMore = false;
-            setState(back);
-        }
-        throw;
-    }
-    if (!self || generation != m_generation || !m_state)
+    const auto before = m_state->nextBefore;
+    auto more = fetchGuardedPage<CommentPage>(
+        this, m_generation, [this, before] { return m_repository.list(m_scope, before); },
+        [this](bool loading) {
+            CommentsListState next = *m_state;
+            next.loadingMore = loading;
+            setState(next);
+        },
+        [this] { return m_state.has_value(); });
+    const std::optional<CommentPage> fetched = co_await more;
+    if (!fetched)
         co_return;
+    const CommentPage &page = *fetched;
     remember(page.items);
     // Merged into the state as it is now, so live inserts, deletes and patches made meanwhile stay.
     CommentsListState next = *m_state;

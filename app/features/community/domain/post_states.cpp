@@ -1,6 +1,7 @@
 #include "features/community/domain/post_states.h"
 
 #include "core/state/app_scope.h"
+#include "core/state/guarded_page.h"
 #include "features/community/data/social_cache_store.h"
 #include "features/community/data/social_repositories.h"
 
@@ -233,25 +234,18 @@ QCoro::Task<> PostsList::loadMore()
 {
     if (!m_state || !m_state->hasMore || m_state->loadingMore || !m_state->cursor)
         co_return;
-    QPointer<PostsList> self(this);
-    const int generation = m_generation;
-    const QDateTime cursor = *m_state->cursor;
-    m_state->loadingMore = true;
-    emit changed();
-    SocialPostsPage page;
-    try {
-        auto pending = m_repo.list(m_channelId, cursor);
-        page = co_await pending;
-    } catch (...) {
-        if (self && generation == m_generation && m_state) {
-            m_state->loadingMore = false;
+    const QDateTime before = *m_state->cursor;
+    auto more = fetchGuardedPage<SocialPostsPage>(
+        this, m_generation, [this, before] { return m_repo.list(m_channelId, before); },
+        [this](bool loading) {
+            m_state->loadingMore = loading;
             emit changed();
-        }
-        throw;
-    }
-    if (!self || generation != m_generation || !m_state)
+        },
+        [this] { return m_state.has_value(); });
+    const std::optional<SocialPostsPage> page = co_await more;
+    if (!page)
         co_return;
-    publish(m_state->withPage(page.items, page.nextBefore));
+    publish(m_state->withPage(page->items, page->nextBefore));
     persist();
 }
 
@@ -496,25 +490,18 @@ QCoro::Task<> RepliesList::loadMore()
 {
     if (!m_state || !m_state->hasMore || m_state->loadingMore || !m_state->cursor)
         co_return;
-    QPointer<RepliesList> self(this);
-    const int generation = m_generation;
-    const QDateTime cursor = *m_state->cursor;
-    m_state->loadingMore = true;
-    emit changed();
-    SocialRepliesPage page;
-    try {
-        auto pending = m_repo.list(m_postId, cursor);
-        page = co_await pending;
-    } catch (...) {
-        if (self && generation == m_generation && m_state) {
-            m_state->loadingMore = false;
+    const QDateTime after = *m_state->cursor;
+    auto more = fetchGuardedPage<SocialRepliesPage>(
+        this, m_generation, [this, after] { return m_repo.list(m_postId, after); },
+        [this](bool loading) {
+            m_state->loadingMore = loading;
             emit changed();
-        }
-        throw;
-    }
-    if (!self || generation != m_generation || !m_state)
+        },
+        [this] { return m_state.has_value(); });
+    const std::optional<SocialRepliesPage> page = co_await more;
+    if (!page)
         co_return;
-    publish(m_state->withPage(page.items, page.nextAfter));
+    publish(m_state->withPage(page->items, page->nextAfter));
 }
 
 void RepliesList::append(const SocialReply &reply)
