@@ -1,4 +1,5 @@
 #include "core/platform/graphics_driver_pin.h"
+#include "support/process_temp_root.h"
 #include "support/qml_warning_guard.h"
 
 #include <QKeyEvent>
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("VELMORA_WEB_ENGINE"))
         qputenv("VELMORA_WEB_ENGINE", VELMORA_TEST_WEB_ENGINE);
+    const ProcessTempRoot tempRoot; // declared first, so it goes last
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     QmlWarningGuard::install();

@@ -1,4 +1,5 @@
 #include "core/platform/graphics_driver_pin.h"
+#include "support/process_temp_root.h"
 #include "support/qml_warning_guard.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     // NovelUpdates pages are served by the fixture server under their own host name (on its port).
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--host-resolver-rules=\"MAP novelupdates.com 127.0.0.1,MAP *.novelupdates.com 127.0.0.1\"");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const ProcessTempRoot tempRoot; // declared first, so it goes last
     QApplication app(argc, argv);
     // The application's controls style, so that pictures look as the application does.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
