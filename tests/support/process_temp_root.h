@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QtGlobal>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 // One temporary folder for the whole test program, made before the application object and removed after it is
 // gone. Every temporary folder a test makes lands inside it; what a browser profile writes back into a test's
@@ -17,6 +18,9 @@ public:
         const QByteArray base = qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
         QByteArray pattern = base + "/velmora-tests-XXXXXX";
         if (mkdtemp(pattern.data())) {
+            // Passable by anyone, as the system's temporary folder is, so a case that drops to another user
+            // still reaches the folder it made.
+            ::chmod(pattern.constData(), 0711);
             m_path = QString::fromLocal8Bit(pattern);
             m_previous = base;
             qputenv("TMPDIR", pattern);
