@@ -1,6 +1,7 @@
 #include "core/logging/log.h"
 #include "core/desktop/screen_services.h"
 #include "core/ads/ads_frequency_guard.h"
+#include "core/ads/interstitial_flow.h"
 #include "features/cultivation/seams/cultivation_tracker.h"
 #include "core/config/preference_store.h"
 #include "core/router/launch_resume.h"
@@ -2039,4 +2040,21 @@ TEST_F(ReaderScreenControllerTest, TheTranslationChipAndItsWayBack)
     m_session->showChapter(2);
     EXPECT_TRUE(c->translationChip().isEmpty());
     ReaderScreenHooks::instance().translationViewFor.reset();
+}
+
+TEST_F(ReaderScreenControllerTest, TheInterstitialFlowsMessagesKeepTheirDuration)
+{
+    // The skip confirmation of the ad flow asks for five seconds; a message without a time of its own gets the
+    // screen's usual one.
+    auto c = open();
+    const std::shared_ptr<PrePromptHost> host = c->adHost();
+    QSignalSpy usual(c.get(), &ReaderScreenController::snackRequested);
+    QSignalSpy timed(c.get(), &ReaderScreenController::timedSnackRequested);
+    host->snack(QStringLiteral("No full-screen ads for 30 min."), 5000);
+    host->snack(QStringLiteral("Daily limit reached"));
+    ASSERT_EQ(timed.count(), 1);
+    EXPECT_EQ(timed.at(0).at(0).toString(), QStringLiteral("No full-screen ads for 30 min."));
+    EXPECT_EQ(timed.at(0).at(1).toInt(), 5000);
+    ASSERT_EQ(usual.count(), 1);
+    EXPECT_EQ(usual.at(0).at(0).toString(), QStringLiteral("Daily limit reached"));
 }

@@ -277,6 +277,15 @@ TEST(AdminScreens, ServerSwitcherRendersInBothThemes)
         QQuickItem *add = findItemByName(window.contentItem(), QStringLiteral("serverAddField"));
         ASSERT_TRUE(add);
         EXPECT_EQ(unfilledFieldReason(add).toStdString(), "") << "the new address field is a filled field";
+        add->setProperty("text", QStringLiteral("https://typed.example.org"));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+        // A second opening starts with an empty address field, not the text left by the first.
+        QMetaObject::invokeMethod(object.get(), "openSheet");
+        ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+        add = findItemByName(window.contentItem(), QStringLiteral("serverAddField"));
+        ASSERT_TRUE(add);
+        EXPECT_EQ(add->property("text").toString().toStdString(), "");
         QTest::keyClick(&window, Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
     }

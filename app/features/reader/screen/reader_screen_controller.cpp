@@ -742,9 +742,13 @@ class ReaderAdHost final : public PrePromptHost
 public:
     explicit ReaderAdHost(ReaderScreenController *screen) : m_screen(screen) {}
     bool mounted() const override { return m_screen && m_screen->mounted(); }
-    void snack(const QString &text, int) override
+    void snack(const QString &text, int durationMs) override
     {
-        if (mounted())
+        if (!mounted())
+            return;
+        if (durationMs > 0)
+            emit m_screen->timedSnackRequested(text, durationMs);
+        else
             emit m_screen->snackRequested(text);
     }
     bool speechPlaying() const override
@@ -781,12 +785,17 @@ private:
 
 } // namespace
 
+std::shared_ptr<PrePromptHost> ReaderScreenController::adHost()
+{
+    return std::make_shared<ReaderAdHost>(this);
+}
+
 void ReaderScreenController::maybeShowInterstitialAtBoundary()
 {
     afterFrame([this] {
         if (!AdsFrequencyGuard::instance().canShowInterstitial(currentAdsConfig()))
             return;
-        auto flow = runInterstitialWithPrePrompt(std::make_shared<ReaderAdHost>(this), QStringLiteral("chapter_boundary"), {});
+        auto flow = runInterstitialWithPrePrompt(adHost(), QStringLiteral("chapter_boundary"), {});
         Q_UNUSED(flow);
     });
 }
@@ -795,7 +804,7 @@ void ReaderScreenController::leave()
 {
     // Leaving goes through the interstitial flow, which finishes the leaving when it is done (at once while ads
     // are off for the user).
-    auto flow = runInterstitialWithPrePrompt(std::make_shared<ReaderAdHost>(this), QStringLiteral("reader_exit"),
+    auto flow = runInterstitialWithPrePrompt(adHost(), QStringLiteral("reader_exit"),
                                              [] { AppRouter::instance().popOrGoHome(); });
     Q_UNUSED(flow);
 }

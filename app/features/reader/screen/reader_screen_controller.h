@@ -30,6 +30,7 @@
 #include <QSet>
 #include <QObject>
 #include <QVariantMap>
+#include <memory>
 #include <QtQml/qqmlregistration.h>
 #include <array>
 #include <functional>
@@ -46,6 +47,8 @@
 // (ReaderScreen.qml) binds to
 // it and forwards input; nothing here depends on the view, so every rule runs in tests with a fake session
 // and a fake clock.
+class PrePromptHost;
+
 class ReaderScreenController : public QObject
 {
     Q_OBJECT
@@ -226,6 +229,8 @@ public:
 
     // Leaves the reader: back to the page below, or home when there is none.
     Q_INVOKABLE void leave();
+    // What the interstitial flow asks of this screen: whether it is still shown, speech, messages, the sheet.
+    std::shared_ptr<PrePromptHost> adHost();
     // The top bar's and the error view's back.
     Q_INVOKABLE void back();
 
@@ -267,6 +272,8 @@ signals:
     void downloadSheetRequested(int chapterCount, const QString &novelTitle);
     void goToChapterDialogRequested(int current, int count);
     void snackRequested(const QString &text);
+    // A message that stays for its own time (milliseconds) instead of the usual four seconds.
+    void timedSnackRequested(const QString &text, int durationMs);
     void adShowingChanged();
     // The interstitial flow asks for the heads-up sheet (preAdSheetOfferMap) and waits for its answer.
     void preAdSheetRequested(const QVariantMap &offer);

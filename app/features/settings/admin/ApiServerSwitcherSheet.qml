@@ -16,6 +16,8 @@ Popup {
     height: Math.min(body.implicitHeight + 32, (parent ? parent.height : 800) * 0.85)
     padding: 0
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    // Every opening starts with an empty address field; closing keeps only what was stored.
+    onAboutToShow: addField.text = ""
     background: Rectangle {
         radius: 16
         color: AppColors.surface

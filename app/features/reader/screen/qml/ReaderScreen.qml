@@ -127,6 +127,7 @@ FocusScope {
         function onGoToChapterDialogRequested(current, count) { goToSlot.openAt(current, count) }
         function onNavCommand(command) { surface.navCommand(command) }
         function onSnackRequested(text) { screen.showSnack(text, 4000) }
+        function onTimedSnackRequested(text, ms) { screen.showSnack(text, ms) }
         function onPreAdSheetRequested(offer) { screen.openPreAdSheet(offer) }
     }
     Connections {
