@@ -127,8 +127,8 @@ TEST_F(AchievementDbTest, CollectionsDaysAndWords)
     highlight("blue", true);       // deleted: counts for the fingerprint only
     highlight("#ff00ff", false);   // a custom colour is no built-in colour
     statement(ChapterNotesTable().insert(ChapterNotesCompanion::insert("n", 0, when()).withBody(QStringLiteral("  "))));
-    // Line breaks and tabs are blank too: only a note with words in it counts.
-    statement(ChapterNotesTable().insert(ChapterNotesCompanion::insert("n", 2, when()).withBody(QStringLiteral("\n\t \r\n"))));
+    // Line breaks, tabs and the wide and no-break spaces are blank too: only a note with words in it counts.
+    statement(ChapterNotesTable().insert(ChapterNotesCompanion::insert("n", 2, when()).withBody(QStringLiteral("\n\t \u3000\u00a0\r\n"))));
     statement(ChapterNotesTable().insert(ChapterNotesCompanion::insert("n", 1, when()).withBody(QStringLiteral("kept"))));
     statement(SavedWordsTable().insert(SavedWordsCompanion::insert("w", when())));
     addStat("", 20241031, "", 1, 60); // a day with no title still counts as a reading day

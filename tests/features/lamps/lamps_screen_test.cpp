@@ -626,3 +626,49 @@ TEST_F(LampsScreenTest, TheEntryViewsMoveToTheNewDayAtMidnight)
     EXPECT_FALSE(LampsCardDismissal::dismissedToday(AppScope::instance().prefs(), card.dayKey()));
     EXPECT_EQ(screen.dayKey(), 20260309);
 }
+
+// A change sent from the settings sheet belongs to that opening of the sheet: closed before the answer comes, it
+// neither reports the failure nor keeps the next opening busy; the next opening's own failure is reported.
+TEST_F(LampsScreenTest, AChangeFromAClosedSettingsSheetEndsQuietly)
+{
+    lit = true;
+    LampsScreenModel model;
+    ASSERT_TRUE(waitUntil([&] { return model.mine(); }));
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+
+    const int first = model.settingsOpened();
+    model.setShare(false);
+    EXPECT_TRUE(model.busy());
+    model.settingsClosed(first);
+    EXPECT_FALSE(model.busy());
+    const int second = model.settingsOpened();
+    EXPECT_FALSE(model.busy()) << "a sheet opened again starts idle";
+    ASSERT_TRUE(waitUntil([&] { return posts == 1; }));
+
+    model.setShare(false);
+    EXPECT_TRUE(model.busy());
+    ASSERT_TRUE(waitUntil([&] { return posts == 2 && !model.busy(); }));
+    ASSERT_EQ(shown.count(), 1) << "only the open sheet's failure is told";
+    EXPECT_EQ(shown.first().at(1).toString(), QStringLiteral("Couldn't save that. Try again."));
+    model.settingsClosed(second);
+}
+
+// Past midnight a change from the settings goes to the calendar day's lamp, not to the day the screen opened on.
+TEST_F(LampsScreenTest, AChangeAfterMidnightGoesToTheNewDaysLamp)
+{
+    auto owned = std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 9), QTime(23, 59), Qt::LocalTime).toUTC());
+    FakeClock &clock = *owned;
+    scope.scope().set<Clock>(std::move(owned));
+    lit = true;
+    refuse = false;
+    LampsScreenModel model;
+    ASSERT_TRUE(waitUntil([&] { return model.mine(); }));
+    clock.advance(std::chrono::minutes(2));
+    ASSERT_TRUE(waitUntil([&] { return LampsStore::instance().snapshot(20260310).value.has_value(); }));
+    const int sheet = model.settingsOpened();
+    model.setShare(false);
+    ASSERT_TRUE(waitUntil([&] { return posts == 1 && !model.busy(); }));
+    EXPECT_EQ(lastBody.value("day_key").toInteger(), 20260310);
+    EXPECT_EQ(model.dayKey(), 20260309);
+    model.settingsClosed(sheet);
+}

@@ -219,10 +219,11 @@ AchievementSnapshot AchievementStore::snapshotOn(SqlConnection &conn)
 
     // 9. The collections.
     const qint64 highlights = countOf(conn, QStringLiteral("SELECT COUNT(*) FROM highlights WHERE deleted_at IS NULL"));
-    // SQLite's TRIM takes only spaces by default: a body of line breaks and tabs is as empty as one of spaces.
-    const qint64 notes = countOf(conn, QStringLiteral("SELECT COUNT(*) FROM chapter_notes WHERE deleted_at IS NULL AND "
-                                                      "TRIM(body, ' ' || char(9) || char(10) || char(11) || char(12) "
-                                                      "|| char(13)) <> ''"));
+    // A note counts once it has something besides white space. SQL's TRIM knows only the characters it is
+    // given, so the bodies are trimmed here, where wide and no-break spaces are white space as well.
+    qint64 notes = 0;
+    for (const SqlRow &row : conn.select(QStringLiteral("SELECT body FROM chapter_notes WHERE deleted_at IS NULL")))
+        notes += sqlTextOf(row.value(u"body")).trimmed().isEmpty() ? 0 : 1;
     const qint64 savedWords = countOf(conn, QStringLiteral("SELECT COUNT(*) FROM saved_words WHERE deleted_at IS NULL"));
     const qint64 colors = countOf(conn, QStringLiteral("SELECT COUNT(DISTINCT color) FROM highlights WHERE deleted_at IS NULL "
                                                        "AND color IN ('gold', 'green', 'blue', 'rose')"));
