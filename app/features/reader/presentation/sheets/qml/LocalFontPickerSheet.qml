@@ -269,6 +269,8 @@ Item {
         anchors.centerIn: parent
         modal: true
         title: AppLocalizations.of.tr("libraryServerRename")
+        // Room for a whole font name: without it the dialog shrinks to the field's hint.
+        contentWidth: 300
         contentItem: TextField {
             id: renameField
             background: FilledFieldBackground {}
