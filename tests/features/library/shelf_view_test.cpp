@@ -615,6 +615,21 @@ TEST(LibraryShelfView, TheAddPanelHandsATypedLinkToTheNovelDoorAndStartsEmptyEac
             panel->setProperty("door", QString());
             ASSERT_TRUE(waitUntil([&] { return linkField() && linkField()->isVisible(); }));
             EXPECT_EQ(linkField()->property("text").toString(), QString());
+            // The link went with the way back: the book door opens on its own menu, not on a link form
+            // holding the novel's address.
+            panel->setProperty("door", QStringLiteral("book"));
+            const auto bookHeader = [&]() -> QQuickItem * {
+                for (QQuickItem *item : panel->findChildren<QQuickItem *>(QStringLiteral("importPanelHeader")))
+                    if (item->isVisible())
+                        return item;
+                return nullptr;
+            };
+            ASSERT_TRUE(waitUntil([&] { return bookHeader() != nullptr; }));
+            for (QQuickItem *field : panel->findChildren<QQuickItem *>(QStringLiteral("importLinkField")))
+                EXPECT_FALSE(field->isVisible() && !field->property("text").toString().isEmpty())
+                    << field->property("text").toString().toStdString();
+            panel->setProperty("door", QString());
+            ASSERT_TRUE(waitUntil([&] { return linkField() && linkField()->isVisible(); }));
         }
         QMetaObject::invokeMethod(panel, "close");
         ASSERT_TRUE(waitUntil([&] { return !panel->property("visible").toBool(); }));

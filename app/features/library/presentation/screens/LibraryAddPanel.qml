@@ -52,8 +52,11 @@ Popup {
     onDoorChanged: {
         if (door !== "")
             shownDoor = door
-        else
+        else {
+            // The way back forgets the link the novel door was opened with: it is not handed to the next door.
+            initialUrl = ""
             linkField.clear()
+        }
     }
 
     function submitLink(text) {
@@ -295,7 +298,8 @@ Popup {
             active: panel.shownDoor !== ""
             source: panel.shownDoor === "novel" ? LibraryAddPanelDoors.novelBody : panel.shownDoor === "book" ? LibraryAddPanelDoors.bookBody : ""
             onLoaded: {
-                if (item.hasOwnProperty("initialUrl"))
+                // Only the web-novel door is opened with a link; the book door starts on its own menu.
+                if (panel.shownDoor === "novel" && item.hasOwnProperty("initialUrl"))
                     item.initialUrl = panel.initialUrl
                 if (item.back)
                     item.back.connect(() => panel.door = "")
