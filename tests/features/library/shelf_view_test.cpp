@@ -1790,6 +1790,12 @@ TEST(LibraryShelfView, TheBooksKindShowsTheBooksShelfInsideTheLibrary)
     // The library toolbar's search toggle opens the books' search.
     QQuickItem *toolbar = findItemByName(screen, QStringLiteral("libraryToolbar"));
     ASSERT_TRUE(toolbar);
+    // The reading lamp belongs to the library's toolbar, not to the books tab's own one.
+    QQuickItem *libraryLamp = findItemByName(toolbar, QStringLiteral("libraryToolbarLamp"));
+    QQuickItem *booksLamp = findItemByName(ownToolbar, QStringLiteral("libraryToolbarLamp"));
+    ASSERT_TRUE(libraryLamp && booksLamp);
+    EXPECT_TRUE(libraryLamp->property("active").toBool());
+    EXPECT_FALSE(booksLamp->property("active").toBool());
     QMetaObject::invokeMethod(toolbar, "searchToggled");
     EXPECT_TRUE(waitUntil([&] { return books->property("searchActive").toBool(); }));
     EXPECT_TRUE(toolbar->property("searchActive").toBool());

@@ -17,6 +17,8 @@ Rectangle {
     property bool searchActive: false
     property bool offerAdd: true
     property string addLabel: AppLocalizations.of.tr("libraryAddToLibrary")
+    // The reading lamp is the library tab's: the books tab's own toolbar goes without it.
+    property bool offerLamp: false
     // The reading-lamp button belongs to its own area; it fills this slot when it exists.
     property alias lampSlot: lampHolder.data
     // The add button, for a shelf that gives it a tooltip of its own.
@@ -81,6 +83,7 @@ Rectangle {
             // The lamps' header button, from the lamps' own module when the application has it.
             Loader {
                 objectName: "libraryToolbarLamp"
+                active: bar.offerLamp
                 anchors.verticalCenter: parent.verticalCenter
                 readonly property url button: "qrc:/qt/qml/Velmora/LampScreens/LampHeaderButton.qml"
                 source: ComponentRules.resourceExists(button) ? button : ""

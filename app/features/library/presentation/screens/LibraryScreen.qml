@@ -390,6 +390,7 @@ Item {
         z: 2
         title: screen.c ? screen.c.toolbarTitle : AppLocalizations.of.tr("paletteGroupLibrary")
         capsule: screen.c ? screen.c.toolbarCapsule : ""
+        offerLamp: true
         searchActive: screen.booksShown ? screen.booksTab.controller.searchActive
                                         : screen.c !== null && screen.c.filters.searchActive
         offerAdd: screen.booksShown ? !screen.booksTab.controller.selection.active
