@@ -687,7 +687,7 @@ void LampsScreenModel::pickBook(const QString &title)
     const auto current = lampsBook(m_today ? m_today->titles : QStringList(), prefs, m_dayKey);
     if (title.isEmpty() || current == title)
         return;
-    lampsPrefs().setBook(lampsTodayKey(), title);
+    lampsPrefs().setBook(m_dayKey, title);
     emit changed();
     if (prefs && prefs->shareTitle.value_or(false)) {
         LampsRepository::LightOptions options;
@@ -708,63 +708,37 @@ void LampsScreenModel::setShare(bool on)
     }
 }
 
-int LampsScreenModel::settingsOpened()
-{
-    m_openSheet = ++m_sheets;
-    emit busyChanged();
-    return m_openSheet;
-}
-
-void LampsScreenModel::settingsClosed(int sheet)
-{
-    if (sheet != m_openSheet)
-        return;
-    m_openSheet = 0;
-    emit busyChanged();
-}
-
 void LampsScreenModel::push(LampsRepository::LightOptions options)
 {
-    // A change is sent for the lamp of the calendar day, and only once that lamp is lit: before, it only goes
-    // into the preferences, which the lighting takes.
-    const qint64 today = lampsTodayKey();
-    const auto s = m_store.snapshot(today).value;
+    const auto s = snapshot();
+    // Before today's lamp is lit a change only goes into the preferences, which the lighting takes.
     if (!s || !s->mine)
         return;
-    startLoggedTask(pushing(today, std::move(options)), QStringLiteral("Lamps"), QStringLiteral("change: "));
+    startLoggedTask(pushing(std::move(options)), QStringLiteral("Lamps"), QStringLiteral("change: "));
 }
 
-QCoro::Task<> LampsScreenModel::pushing(qint64 day, LampsRepository::LightOptions options)
+QCoro::Task<> LampsScreenModel::pushing(LampsRepository::LightOptions options)
 {
     std::shared_ptr<bool> alive = m_alive;
-    const int sheet = m_openSheet;
-    m_busySheet = sheet;
+    m_busy = true;
     emit busyChanged();
     std::optional<LampsSnapshot> answer;
-    QString failure;
     try {
-        auto sending = m_repository.light(day, options);
+        auto sending = m_repository.light(m_dayKey, options);
         answer = co_await std::move(sending);
     } catch (...) {
-        failure = describeException(std::current_exception());
     }
     if (!*alive)
         co_return;
-    // The sheet that sent the change hears how it went only while it is still open.
-    const bool heard = sheet != 0 && sheet == m_openSheet;
-    if (heard && m_busySheet == sheet) {
-        m_busySheet = 0;
-        emit busyChanged();
-    }
+    m_busy = false;
+    emit busyChanged();
     if (!answer) {
-        logLine(QStringLiteral("Lamps"), QStringLiteral("change not saved: ") + failure);
-        if (heard)
-            AppNotices::instance().showText(L10n::lampsSaveError());
+        AppNotices::instance().showText(L10n::lampsSaveError());
         co_return;
     }
     if (m_lit)
         m_lit = std::move(answer);
-    m_store.invalidate(day);
+    m_store.invalidate(m_dayKey);
     emit changed();
     emit lampChanged();
 }

@@ -104,12 +104,7 @@ public:
     QString readTodayText() const;
     QString flightTarget() const;
     bool lighting() const { return m_lighting; }
-    // True while a change made in the open settings sheet is being sent. The flag belongs to that sheet: once
-    // it closes, a send still on its way ends quietly, and a sheet opened again starts idle.
-    bool busy() const { return m_busySheet != 0 && m_busySheet == m_openSheet; }
-    // The settings sheet says when it opens (the answer names that opening) and when it closes.
-    Q_INVOKABLE int settingsOpened();
-    Q_INVOKABLE void settingsClosed(int sheet);
+    bool busy() const { return m_busy; }
     // The settings sheet's rows: countryValue, regions (whether the region row shows), regionValue, region,
     // bookValue (empty: nothing read), share, titles.
     QVariantMap settings() const;
@@ -191,7 +186,7 @@ private:
     void push(LampsRepository::LightOptions options);
     QCoro::Task<> saving(QPointer<QQuickItem> card);
     bool m_saving = false;
-    QCoro::Task<> pushing(qint64 day, LampsRepository::LightOptions options);
+    QCoro::Task<> pushing(LampsRepository::LightOptions options);
     bool finishLeave(bool answered, const QVariant &show, const QVariant &book, const QVariant &offeredBook,
                      const QVariant &shareBefore);
     QCoro::Task<> sendLineThenFinish(QStringList ids, QString line, QVariant show, QVariant book,
@@ -212,9 +207,7 @@ private:
     std::optional<qint64> m_minRead;
     std::optional<QString> m_hint;
     bool m_lighting = false;
-    int m_openSheet = 0;
-    int m_busySheet = 0;
-    int m_sheets = 0;
+    bool m_busy = false;
     bool m_liveToday = false;
     bool m_followsToday = false;
     QTimer m_midnight;

@@ -15,10 +15,6 @@ Column {
     property LampsScreenModel lamps
     readonly property var s: lamps ? lamps.settings : ({})
     readonly property bool busy: lamps ? lamps.busy : false
-    // Which opening of the sheet this is: a change sent from an earlier one no longer keeps this one busy.
-    property int opening: 0
-    Component.onCompleted: if (lamps) opening = lamps.settingsOpened()
-    Component.onDestruction: if (lamps) lamps.settingsClosed(opening)
     padding: 20
     spacing: 6
 
