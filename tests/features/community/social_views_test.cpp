@@ -161,6 +161,49 @@ TEST_F(SocialViewsTest, CommunityTabShowsTwoPanesFrom960Only)
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
 }
 
+// A refused save, the sheet's own check or the service's, leaves every field as the user typed it, in both modes.
+TEST_F(SocialViewsTest, ChannelEditorKeepsTheFormAfterARefusal)
+{
+    MessageCollector messages;
+    InlineWindow s = InlineWindow::show(screenWindow("ChannelsScreen", "{}"), 420, 780);
+    ASSERT_TRUE(waitUntil([&] { return shown(item(s, "channelRow_general")); }));
+    const auto type = [&](const char *field, const QString &text) {
+        click(s, item(s, field));
+        QTest::keyClick(s.window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            QTest::keyClick(s.window, c.toLatin1());
+    };
+    const auto fieldText = [&](const char *field) { return item(s, field)->property("text").toString(); };
+
+    // Create: a name and a position but no slug.
+    click(s, item(s, "newChannel"));
+    ASSERT_TRUE(shown(item(s, "channelEditor")));
+    type("editorName", "Rules");
+    type("editorPosition", "7");
+    click(s, item(s, "editorSubmit"));
+    ASSERT_EQ(item(s, "editorError")->property("text").toString(), QStringLiteral("Slug is required."));
+    EXPECT_EQ(fieldText("editorName"), QStringLiteral("Rules"));
+    EXPECT_EQ(fieldText("editorPosition"), QStringLiteral("7"));
+    QTest::keyClick(s.window, Qt::Key_Escape);
+    QTest::qWait(100);
+
+    // Edit: the service refuses the new name and description.
+    m_fakes.channels->failNext("update general", std::make_exception_ptr(SocialForbiddenException(QStringLiteral("Admin only"))));
+    QQuickItem *row = item(s, "channelRow_general");
+    QTest::mouseClick(s.window, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    QTest::qWait(250);
+    click(s, item(s, "menuEdit"));
+    ASSERT_TRUE(shown(item(s, "channelEditor")));
+    type("editorName", "Lobby");
+    type("editorDescription", "Say hi");
+    click(s, item(s, "editorSubmit"));
+    ASSERT_TRUE(waitUntil([&] { return item(s, "editorError")->property("text").toString() == QStringLiteral("Admin only"); }));
+    EXPECT_EQ(fieldText("editorName"), QStringLiteral("Lobby"));
+    EXPECT_EQ(fieldText("editorDescription"), QStringLiteral("Say hi"));
+    EXPECT_TRUE(item(s, "editorSubmit")->isEnabled());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
 TEST_F(SocialViewsTest, ChannelMenuLocksAndDeleteAsksFirst)
 {
     MessageCollector messages;

@@ -626,3 +626,53 @@ TEST_F(LampsScreenTest, TheEntryViewsMoveToTheNewDayAtMidnight)
     EXPECT_FALSE(LampsCardDismissal::dismissedToday(AppScope::instance().prefs(), card.dayKey()));
     EXPECT_EQ(screen.dayKey(), 20260309);
 }
+
+// The settings sheet is about the current day: left open over midnight on a screen that keeps its own day, it
+// shows the new day's book and sends its changes for the new day's lamp.
+TEST_F(LampsScreenTest, TheSettingsSheetMovesToTheNewDayAtMidnight)
+{
+    auto owned = std::make_unique<FakeClock>(QDateTime(QDate(2026, 3, 9), QTime(23, 59, 59, 500), Qt::LocalTime).toUTC());
+    FakeClock &clock = *owned;
+    scope.scope().set<Clock>(std::move(owned));
+    lit = true;
+    LampsPrefsNotifier &prefs = AppScope::instance().get<LampsPrefsNotifier>();
+    prefs.setShareTitle(true);
+    prefs.setBook(20260309, QStringLiteral("Last Night's Book"));
+    InlineWindow s = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.LampScreens
+ApplicationWindow {
+    LampsScreenModel { id: screenModel; objectName: "screenModel" }
+    LampSettingsSheet { lamps: screenModel; width: 400 }
+}
+)", 420, 520);
+    ASSERT_TRUE(s.window);
+    QQuickItem *root = s.window->contentItem();
+    auto *screen = qobject_cast<LampsScreenModel *>(findNamed(s.window, "screenModel"));
+    ASSERT_TRUE(screen);
+    const auto bookRow = [&] {
+        QObject *row = findNamed(root, "settingsBook");
+        QObject *value = row ? row->findChild<QObject *>("lampRowValue") : nullptr;
+        return value ? value->property("text").toString() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return bookRow() == QStringLiteral("Last Night's Book"); }));
+
+    clock.advance(std::chrono::seconds(1));
+    // Nothing is read on the new day yet, so the book of last night is no longer today's.
+    ASSERT_TRUE(waitUntil([&] { return bookRow() == QStringLiteral("Nothing read today yet"); }, 5000));
+    EXPECT_EQ(screen->dayKey(), 20260309);
+
+    // Once the new day's lamp is known to be lit, turning the title off sends an empty title for it.
+    auto *own = qobject_cast<LampsScreenModel *>(findNamed(s.window, "lampSettingsToday"));
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(waitUntil([&] { return own->mine(); }));
+    QObject *share = findNamed(root, "settingsShare");
+    ASSERT_TRUE(share);
+    auto *item = qobject_cast<QQuickItem *>(share);
+    const int before = posts;
+    QTest::mouseClick(s.window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return posts == before + 1; }));
+    EXPECT_EQ(lastBody.value("day_key").toInteger(), 20260310);
+    EXPECT_EQ(lastBody.value("title"), QJsonValue(QString()));
+}

@@ -225,7 +225,7 @@ void ChannelEditorModel::setChannelId(const QString &id)
                 m_existing = c;
         }
     }
-    emit changed();
+    emit existingChanged();
 }
 
 QVariantMap ChannelEditorModel::existing() const

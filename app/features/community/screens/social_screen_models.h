@@ -117,9 +117,11 @@ class ChannelEditorModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString channelId READ channelId WRITE setChannelId NOTIFY changed)
-    Q_PROPERTY(bool isEdit READ isEdit NOTIFY changed)
-    Q_PROPERTY(QVariantMap existing READ existing NOTIFY changed)
+    // The channel has its own signal: the form's fields start from it, and a signal shared with the busy flag and
+    // the error line would put the channel's values back over what the user typed each time a save is refused.
+    Q_PROPERTY(QString channelId READ channelId WRITE setChannelId NOTIFY existingChanged)
+    Q_PROPERTY(bool isEdit READ isEdit NOTIFY existingChanged)
+    Q_PROPERTY(QVariantMap existing READ existing NOTIFY existingChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
 public:
@@ -139,6 +141,7 @@ public:
 
 signals:
     void changed();
+    void existingChanged();
     void saved();
 
 private:

@@ -196,6 +196,22 @@ void LampsScreenModel::setFollowsToday(bool follows)
     followToday();
 }
 
+void LampsScreenModel::setOpener(LampsScreenModel *opener)
+{
+    if (opener == m_opener)
+        return;
+    m_opener = opener;
+    emit changed();
+}
+
+void LampsScreenModel::adoptChange(const LampsSnapshot &answer)
+{
+    if (m_lit)
+        m_lit = answer;
+    emit changed();
+    emit lampChanged();
+}
+
 void LampsScreenModel::followToday()
 {
     if (!m_followsToday)
@@ -720,13 +736,23 @@ void LampsScreenModel::push(LampsRepository::LightOptions options)
 QCoro::Task<> LampsScreenModel::pushing(LampsRepository::LightOptions options)
 {
     std::shared_ptr<bool> alive = m_alive;
+    // Taken before sending: a settings sheet closed while its change is on the way still refreshes the day's
+    // lamp and hands the answer to its screen.
+    LampsStore &store = m_store;
+    const qint64 day = m_dayKey;
+    const QPointer<LampsScreenModel> opener = m_opener;
     m_busy = true;
     emit busyChanged();
     std::optional<LampsSnapshot> answer;
     try {
-        auto sending = m_repository.light(m_dayKey, options);
+        auto sending = m_repository.light(day, options);
         answer = co_await std::move(sending);
     } catch (...) {
+    }
+    if (answer) {
+        store.invalidate(day);
+        if (opener)
+            opener->adoptChange(*answer);
     }
     if (!*alive)
         co_return;
@@ -736,11 +762,7 @@ QCoro::Task<> LampsScreenModel::pushing(LampsRepository::LightOptions options)
         AppNotices::instance().showText(L10n::lampsSaveError());
         co_return;
     }
-    if (m_lit)
-        m_lit = std::move(answer);
-    m_store.invalidate(m_dayKey);
-    emit changed();
-    emit lampChanged();
+    adoptChange(*answer);
 }
 
 QVariantMap LampsScreenModel::shareCard() const

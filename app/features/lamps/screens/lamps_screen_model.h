@@ -78,6 +78,10 @@ class LampsScreenModel : public QObject
     // The entry views outside the lamps screen (the library's header button and tonight card, the community's
     // card) follow the calendar day; the lamps screen keeps the day it was opened on.
     Q_PROPERTY(bool followsToday READ followsToday WRITE setFollowsToday NOTIFY changed)
+    // The model of the screen that opened this one's view (the lamp settings sheet over the lamps or country
+    // screen): a change of today's lit lamp that the service accepted is handed to it, also when this view has
+    // closed meanwhile, as if that screen had made it.
+    Q_PROPERTY(LampsScreenModel *opener READ opener WRITE setOpener NOTIFY changed)
 public:
     explicit LampsScreenModel(QObject *parent = nullptr);
     // For tests: a store and a repository of their own, and today's reading given (none: not loaded).
@@ -130,6 +134,8 @@ public:
     Q_INVOKABLE void dismissTonightCard();
     bool followsToday() const { return m_followsToday; }
     void setFollowsToday(bool follows);
+    LampsScreenModel *opener() const { return m_opener; }
+    void setOpener(LampsScreenModel *opener);
     // A model that follows the calendar day moves to the new day once the local date has changed: today's
     // snapshot, reading and card dismissal are then the new day's. Runs at local midnight and whenever today's
     // reading changes.
@@ -198,6 +204,8 @@ private:
     std::shared_ptr<const RegionMap> effectiveRegionMap() const;
     void connectStore();
     void readToday();
+    // A change made through a view this model opened: the lit lamp the screen shows takes the service's answer.
+    void adoptChange(const LampsSnapshot &answer);
 
     LampsStore &m_store;
     LampsRepository &m_repository;
@@ -211,6 +219,7 @@ private:
     bool m_liveToday = false;
     bool m_followsToday = false;
     QTimer m_midnight;
+    QPointer<LampsScreenModel> m_opener;
     std::shared_ptr<void> m_lease;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

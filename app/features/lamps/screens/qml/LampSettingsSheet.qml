@@ -12,9 +12,18 @@ import Velmora.LampScreens
 // change is being sent the rows are disabled.
 Column {
     id: sheet
+    // The model of the screen that opened the sheet, which keeps the day it was opened on.
     property LampsScreenModel lamps
-    readonly property var s: lamps ? lamps.settings : ({})
-    readonly property bool busy: lamps ? lamps.busy : false
+    // The sheet is about the current day: left open over midnight, it shows and changes the new day's lamp and
+    // book. What the service accepts still reaches the screen underneath.
+    LampsScreenModel {
+        id: today
+        objectName: "lampSettingsToday"
+        followsToday: true
+        opener: sheet.lamps
+    }
+    readonly property var s: today.settings
+    readonly property bool busy: today.busy
     padding: 20
     spacing: 6
 
@@ -49,10 +58,10 @@ Column {
         objectName: "settingsCountry"
         label: AppLocalizations.of.tr("lampsSettingsCountry")
         value: sheet.s.countryValue || ""
-        tappable: sheet.lamps && sheet.lamps.worldLoaded
+        tappable: today.worldLoaded
         onTapped: {
             const picker = Sheets.showAdaptiveSheet(sheet, countryPicker, { colors: LampsNight, isScrollControlled: true })
-            picker.finished.connect(pick => { if (pick !== null && pick !== undefined) sheet.lamps.pickCountry(pick.code) })
+            picker.finished.connect(pick => { if (pick !== null && pick !== undefined) today.pickCountry(pick.code) })
         }
     }
     SettingsRow {
@@ -62,7 +71,7 @@ Column {
         value: sheet.s.regionValue || ""
         onTapped: {
             const picker = Sheets.showAdaptiveSheet(sheet, regionPicker, { colors: LampsNight, isScrollControlled: true })
-            picker.finished.connect(pick => { if (pick !== null && pick !== undefined) sheet.lamps.pickRegion(pick.id) })
+            picker.finished.connect(pick => { if (pick !== null && pick !== undefined) today.pickRegion(pick.id) })
         }
     }
     SettingsRow {
@@ -74,7 +83,7 @@ Column {
         onTapped: {
             if ((sheet.s.titles || []).length === 0) return
             const picker = Sheets.showAdaptiveSheet(sheet, bookPicker, { colors: LampsNight, isScrollControlled: true })
-            picker.finished.connect(title => { if (title) sheet.lamps.pickBook(title) })
+            picker.finished.connect(title => { if (title) today.pickBook(title) })
         }
     }
     Item {
@@ -96,17 +105,17 @@ Column {
             enabled: !sheet.busy
             checked: sheet.s.share === true
             Material.accent: LampsNight.accent
-            onToggled: sheet.lamps.setShare(checked)
+            onToggled: today.setShare(checked)
         }
     }
 
     Component {
         id: countryPicker
-        LampCountryPicker { lamps: sheet.lamps; current: sheet.s.country || "" }
+        LampCountryPicker { lamps: today; current: sheet.s.country || "" }
     }
     Component {
         id: regionPicker
-        LampRegionPicker { lamps: sheet.lamps }
+        LampRegionPicker { lamps: today }
     }
     Component {
         id: bookPicker
