@@ -32,6 +32,7 @@
 #include "support/wait_until.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QQuickItem>
 #include <QScreen>
 #include <QGuiApplication>
@@ -625,6 +626,43 @@ TEST_F(LampsScreenTest, TheEntryViewsMoveToTheNewDayAtMidnight)
     EXPECT_EQ(card.dayKey(), 20260310);
     EXPECT_FALSE(LampsCardDismissal::dismissedToday(AppScope::instance().prefs(), card.dayKey()));
     EXPECT_EQ(screen.dayKey(), 20260309);
+}
+
+// The sheet's busy state and its failure live as long as the sheet: closed while a change is on its way, the
+// refusal is not told and the next opening starts idle; the open sheet's own refusal is told.
+TEST_F(LampsScreenTest, TheSettingsSheetsBusyStateAndFailureEndWithIt)
+{
+    lit = true; // and every change refused
+    InlineWindow s = InlineWindow::show(R"(
+import QtQuick
+import QtQuick.Controls
+import Velmora.LampScreens
+ApplicationWindow {
+    LampsScreenModel { id: screenModel }
+    Loader { objectName: "sheetLoader"; sourceComponent: LampSettingsSheet { lamps: screenModel; width: 400 } }
+}
+)", 420, 520);
+    ASSERT_TRUE(s.window);
+    QObject *loader = findNamed(s.window, "sheetLoader");
+    ASSERT_TRUE(loader);
+    const auto own = [&] { return qobject_cast<LampsScreenModel *>(findNamed(s.window, "lampSettingsToday")); };
+    QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+    ASSERT_TRUE(waitUntil([&] { return own() && own()->mine(); }));
+
+    QPointer<LampsScreenModel> first = own();
+    first->setShare(false);
+    EXPECT_TRUE(first->busy());
+    loader->setProperty("active", false);
+    ASSERT_TRUE(waitUntil([&] { return posts == 1 && first.isNull(); }));
+    loader->setProperty("active", true);
+    ASSERT_TRUE(waitUntil([&] { return own() && own()->mine(); }));
+    EXPECT_FALSE(own()->busy()) << "a sheet opened again starts idle";
+
+    own()->setShare(false);
+    EXPECT_TRUE(own()->busy());
+    ASSERT_TRUE(waitUntil([&] { return posts == 2 && !own()->busy(); }));
+    ASSERT_EQ(shown.count(), 1) << "only the open sheet's refusal is told";
+    EXPECT_EQ(shown.first().at(1).toString(), QStringLiteral("Couldn't save that. Try again."));
 }
 
 // The settings sheet is about the current day: left open over midnight on a screen that keeps its own day, it
