@@ -212,6 +212,17 @@ QQuickItem *buttonLabelled(QQuickItem *item, const QString &label)
     return nullptr;
 }
 
+// Onboarded, the root shown, then `path` opened: the window's content, or nullptr when the root did not show.
+QQuickItem *showRootAt(ShownRoot &root, const QString &path)
+{
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    if (!showRootView(root.window, *root.view, 400))
+        return nullptr;
+    AppRouter::instance().go(path);
+    return root.window.contentItem();
+}
+
 // The account page of a signed-in member on a shown root, onboarded; the window's content item, or nullptr when
 // the root did not show.
 // The shown window's content with the account screen opened for `state` (a member unless told).
@@ -2455,12 +2466,9 @@ TEST(SettingsViews, TheEngineCardsDividersStartUnderTheText)
     ScopedAppScope scope;
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
     ShownRoot root(1000);
-    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
-    QQuickItem *content = root.window.contentItem();
-    AppRouter::instance().go(QStringLiteral("/settings/tts-prefs"));
+    QQuickItem *content = showRootAt(root, QStringLiteral("/settings/tts-prefs"));
+    ASSERT_TRUE(content);
     QQuickItem *card = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (card = findShown(content, QStringLiteral("engineCard"))) != nullptr; }));
     QQuickItem *tile = findShown(card, QStringLiteral("voiceTile"));
@@ -2514,12 +2522,9 @@ TEST(SettingsViews, TheEngineCardWaitsForTheStoredChoiceAndTheOfferForItsWrite)
     scope.scope().set<SpeechSettingsSource>(std::move(made));
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
     ShownRoot root(1000);
-    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
-    QQuickItem *content = root.window.contentItem();
-    AppRouter::instance().go(QStringLiteral("/settings/tts-prefs"));
+    QQuickItem *content = showRootAt(root, QStringLiteral("/settings/tts-prefs"));
+    ASSERT_TRUE(content);
     ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("engineLoading")) != nullptr; }));
     EXPECT_FALSE(findShown(content, QStringLiteral("engineCard"))) << "no engine named before the choice is read";
     engines->known = true;
