@@ -33,6 +33,7 @@
 #include <QQmlProperty>
 #include <QQmlContext>
 #include <QFile>
+#include "features/settings/prefs/speech_settings.h"
 #include "features/settings/seams/settings_neighbours.h"
 #include "features/settings/hub/settings_hub.h"
 #include "features/settings/prefs/ai_settings.h"
@@ -209,6 +210,17 @@ QQuickItem *buttonLabelled(QQuickItem *item, const QString &label)
         if (QQuickItem *found = buttonLabelled(child, label))
             return found;
     return nullptr;
+}
+
+// Onboarded, the root shown, then `path` opened: the window's content, or nullptr when the root did not show.
+QQuickItem *showRootAt(ShownRoot &root, const QString &path)
+{
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    if (!showRootView(root.window, *root.view, 400))
+        return nullptr;
+    AppRouter::instance().go(path);
+    return root.window.contentItem();
 }
 
 // The account page of a signed-in member on a shown root, onboarded; the window's content item, or nullptr when
@@ -2454,12 +2466,9 @@ TEST(SettingsViews, TheEngineCardsDividersStartUnderTheText)
     ScopedAppScope scope;
     runTask(DatabaseService::instance().init());
     DatabaseCloser closer;
-    OnboardingStatus::instance().setRow(true);
-    AppRouter::instance().go(QStringLiteral("/"));
     ShownRoot root(1000);
-    ASSERT_TRUE(showRootView(root.window, *root.view, 400));
-    QQuickItem *content = root.window.contentItem();
-    AppRouter::instance().go(QStringLiteral("/settings/tts-prefs"));
+    QQuickItem *content = showRootAt(root, QStringLiteral("/settings/tts-prefs"));
+    ASSERT_TRUE(content);
     QQuickItem *card = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (card = findShown(content, QStringLiteral("engineCard"))) != nullptr; }));
     QQuickItem *tile = findShown(card, QStringLiteral("voiceTile"));
@@ -2481,4 +2490,76 @@ TEST(SettingsViews, TheEngineCardsDividersStartUnderTheText)
     ASSERT_FALSE(starts.isEmpty());
     for (qreal start : starts)
         EXPECT_EQ(start, 56) << "a hairline across the icons above the voice row";
+}
+
+// The engine card waits for the stored engine choice; a first choice of the offline engine without voices offers
+// one only once the choice is stored, and not when it could not be stored or the page has gone meanwhile.
+TEST(SettingsViews, TheEngineCardWaitsForTheStoredChoiceAndTheOfferForItsWrite)
+{
+    class Engines final : public SpeechSettingsSource
+    {
+    public:
+        bool known = false;
+        bool answered = false;
+        bool storedOk = true;
+        int prompts = 0;
+        QStringList stored;
+        bool engineChoiceKnown() const override { return known; }
+        QCoro::Task<bool> storePreferredEngine(QString engine) override
+        {
+            while (!answered)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            if (storedOk)
+                stored << engine;
+            co_return storedOk;
+        }
+        void showFirstUseOfflinePrompt() override { ++prompts; }
+    };
+    sharedDataDir();
+    ScopedAppScope scope;
+    auto made = std::make_unique<Engines>();
+    Engines *engines = made.get();
+    scope.scope().set<SpeechSettingsSource>(std::move(made));
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    ShownRoot root(1000);
+    QQuickItem *content = showRootAt(root, QStringLiteral("/settings/tts-prefs"));
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("engineLoading")) != nullptr; }));
+    EXPECT_FALSE(findShown(content, QStringLiteral("engineCard"))) << "no engine named before the choice is read";
+    engines->known = true;
+    emit engines->changed();
+    ASSERT_TRUE(waitUntil([&] { return findShown(content, QStringLiteral("engineCard")) != nullptr; }));
+    EXPECT_FALSE(findShown(content, QStringLiteral("engineLoading")));
+    AppRouter::instance().go(QStringLiteral("/"));
+    QTest::qWait(100);
+
+    // The model alone: what happens once the write has answered.
+    {
+        SpeechSettings page;
+        page.chooseEngine(QStringLiteral("offline"));
+        QTest::qWait(50);
+        EXPECT_EQ(engines->prompts, 0) << "offered before the choice was stored";
+        engines->answered = true;
+        EXPECT_TRUE(waitUntil([&] { return engines->prompts == 1; }));
+        EXPECT_EQ(engines->stored, QStringList{QStringLiteral("offline")});
+        page.chooseEngine(QStringLiteral("offline"));
+        EXPECT_TRUE(waitUntil([&] { return engines->prompts == 2; })) << "chosen again, offered again";
+        page.chooseEngine(QStringLiteral("device"));
+        EXPECT_TRUE(waitUntil([&] { return engines->stored.size() == 3; }));
+        engines->storedOk = false;
+        page.chooseEngine(QStringLiteral("offline"));
+        QTest::qWait(50);
+        EXPECT_EQ(engines->prompts, 2) << "offered for a choice that was not stored";
+    }
+    engines->storedOk = true;
+    engines->answered = false;
+    {
+        auto page = std::make_unique<SpeechSettings>();
+        page->chooseEngine(QStringLiteral("offline"));
+        page.reset();
+    }
+    engines->answered = true;
+    QTest::qWait(50);
+    EXPECT_EQ(engines->prompts, 2) << "offered after the page had gone";
 }

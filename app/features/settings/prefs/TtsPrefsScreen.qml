@@ -113,8 +113,23 @@ FloatingSubpageScaffold {
             Component.onCompleted: ScreenReaderWalk.screenReaderWalkable(column.children, ["Column", "SettingsSegmentedRow"])
 
             Label { textFormat: Text.PlainText; label: AppLocalizations.of.tr("settingsTtsSectionEngine") }
+            // Until the stored engine choice is read (or when it cannot be), the card would name the wrong one.
+            Item {
+                objectName: "engineLoading"
+                visible: !speech.engineKnown
+                width: parent.width
+                height: visible ? 72 : 0
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    running: parent.visible
+                    Material.accent: AppColors.accent
+                }
+            }
             Column {
                 objectName: "engineCard"
+                visible: speech.engineKnown
                 width: parent.width
                 Rectangle { width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
                 EngineChoice {

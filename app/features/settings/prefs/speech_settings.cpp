@@ -2,6 +2,7 @@
 #include "l10n/l10n_format.h"
 
 #include "core/remote_config/remote_config_manager.h"
+#include "core/state/owner_guard.h"
 #include "features/reader/domain/reader_prefs.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
 #include "features/settings/seams/settings_neighbours.h"
@@ -54,6 +55,11 @@ std::function<QString(const QString &)> SpeechSettings::describeVoice;
 QString SpeechSettings::engine() const
 {
     return SpeechSettingsSource::instance().preferredEngine();
+}
+
+bool SpeechSettings::engineKnown() const
+{
+    return SpeechSettingsSource::instance().engineChoiceKnown();
 }
 
 namespace {
@@ -143,11 +149,15 @@ void SpeechSettings::chooseEngine(const QString &engine)
 {
     if (engine != QLatin1String("device") && engine != QLatin1String("offline"))
         return;
-    SpeechSettingsSource &source = SpeechSettingsSource::instance();
-    const bool noVoices = source.installedModels().isEmpty();
-    source.choosePreferredEngine(engine);
-    if (engine == QLatin1String("offline") && noVoices)
-        source.showFirstUseOfflinePrompt();
+    [](SpeechSettings *self, QString engine) -> QCoro::Task<> {
+        const OwnerGuard owner(self);
+        // The voices the card showed when it was tapped decide, not the ones after the engine was rebuilt.
+        const bool noVoices = SpeechSettingsSource::instance().installedModels().isEmpty();
+        auto storing = SpeechSettingsSource::instance().storePreferredEngine(engine);
+        const bool stored = co_await storing;
+        if (stored && owner && engine == QLatin1String("offline") && noVoices)
+            SpeechSettingsSource::instance().showFirstUseOfflinePrompt();
+    }(this, engine);
 }
 
 QVariantList SpeechSettings::offlineVoices() const

@@ -26,6 +26,8 @@ class SpeechSettings : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString engine READ engine NOTIFY changed)
+    // False until the stored engine choice is read (and after a failed read): the engine card waits for it.
+    Q_PROPERTY(bool engineKnown READ engineKnown NOTIFY changed)
     Q_PROPERTY(QString activeVoiceTitle READ activeVoiceTitle NOTIFY changed)
     Q_PROPERTY(QString activeVoiceSubtitle READ activeVoiceSubtitle NOTIFY changed)
     Q_PROPERTY(QString systemVoiceLine READ systemVoiceLine NOTIFY changed)
@@ -44,6 +46,7 @@ public:
     explicit SpeechSettings(QObject *parent = nullptr);
 
     QString engine() const;
+    bool engineKnown() const;
     QString activeVoiceTitle() const;
     QString activeVoiceSubtitle() const;
     QString systemVoiceLine() const;
@@ -61,6 +64,8 @@ public:
     static bool cinematicOffered();
     QVariantList offlineVoices() const;
 
+    // Stores the engine and rebuilds it; once that is done, a first choice of the offline engine without an
+    // installed voice offers one (not when the choice was not stored, nor after the page has gone).
     Q_INVOKABLE void chooseEngine(const QString &engine);
     Q_INVOKABLE void chooseHighQuality(bool on);
     // Makes the installed voice active; the active one again does nothing.

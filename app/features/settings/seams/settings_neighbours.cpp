@@ -34,6 +34,12 @@ std::unique_ptr<SpeechSettingsSource> SpeechSettingsSource::create(AppScope &)
     return std::unique_ptr<SpeechSettingsSource>(new SpeechSettingsSource());
 }
 
+QCoro::Task<bool> SpeechSettingsSource::storePreferredEngine(QString engine)
+{
+    choosePreferredEngine(engine);
+    co_return true;
+}
+
 AmbienceSettingsSource &AmbienceSettingsSource::instance()
 {
     return AppScope::instance().get<AmbienceSettingsSource>();

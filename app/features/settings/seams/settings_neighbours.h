@@ -82,8 +82,13 @@ public:
     // The system voice in use: the voice's name and its locale joined by "|", or empty.
     virtual QString systemVoiceName() const { return {}; }
     virtual bool highQuality() const { return false; }
+    // Whether the stored engine choice has been read: until then, and after a failed read, nobody can say which
+    // engine is chosen.
+    virtual bool engineChoiceKnown() const { return true; }
     // Stores the engine and reloads the speech engine.
     virtual void choosePreferredEngine(const QString & /*engine*/) {}
+    // The same, completing once the choice is stored and the engine rebuilt; false when it could not be stored.
+    virtual QCoro::Task<bool> storePreferredEngine(QString engine);
     virtual void chooseHighQuality(bool /*on*/) {}
     // Makes an installed offline voice the active one and reloads the speech engine.
     virtual void chooseActiveModel(const QString & /*id*/) {}

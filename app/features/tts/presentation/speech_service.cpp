@@ -181,7 +181,17 @@ public:
         auto speaking = m_notifier.speakSnippet(text);
         Q_UNUSED(speaking);
     }
-    void choosePreferredEngine(const QString &engine) override { store(ttsPreferredEngineParse(engine)); }
+    bool engineChoiceKnown() const override { return m_known; }
+    void choosePreferredEngine(const QString &engine) override
+    {
+        auto storing = store(ttsPreferredEngineParse(engine));
+        Q_UNUSED(storing);
+    }
+    QCoro::Task<bool> storePreferredEngine(QString engine) override
+    {
+        auto storing = store(ttsPreferredEngineParse(engine));
+        co_return co_await storing;
+    }
     // The sheet recommending a voice for the interface language, over the visible window.
     void showFirstUseOfflinePrompt() override
     {
@@ -199,17 +209,19 @@ private:
             const int choicesBefore = m_choices;
             auto select = readPrefsRow(&m_db);
             const std::optional<ReaderPrefsLocal> row = co_await select;
-            // A choice made while the row was read is newer than what it says.
-            if (!self || !row || m_choices != choicesBefore)
+            if (!self)
                 co_return;
-            m_view = TtsPrefsView{ttsPreferredEngineParse(row->ttsPreferredEngine), row->ttsOfflineActiveModelId};
+            // A choice made while the row was read is newer than what it says; no row yet is the default choice.
+            if (row && m_choices == choicesBefore)
+                m_view = TtsPrefsView{ttsPreferredEngineParse(row->ttsPreferredEngine), row->ttsOfflineActiveModelId};
+            m_known = true;
             emit changed();
         } catch (const std::exception &e) {
             logLine(QStringLiteral("TtsNotifier"), QStringLiteral("engine choice not read: ") + QString::fromUtf8(e.what()));
         }
     }
-    // Writes the choice, then rebinds the engine so the next utterance uses it.
-    QCoro::Task<> store(TtsPreferredEngine engine)
+    // Writes the choice, then rebinds the engine so the next utterance uses it; false when it was not written.
+    QCoro::Task<bool> store(TtsPreferredEngine engine)
     {
         const QPointer<AppSpeechSettingsSource> self(this);
         ++m_choices;
@@ -222,12 +234,16 @@ private:
             co_await write;
         } catch (const std::exception &e) {
             logLine(QStringLiteral("TtsNotifier"), QStringLiteral("engine choice not stored: ") + QString::fromUtf8(e.what()));
-            co_return;
+            co_return false;
         }
         if (!self)
-            co_return;
+            co_return true;
+        // Written, the choice is what the row says from now on.
+        m_known = true;
+        emit changed();
         auto reload = m_notifier.reloadEngine();
         co_await reload;
+        co_return true;
     }
 
     TtsNotifier &m_notifier;
@@ -235,6 +251,7 @@ private:
     VoiceLibrary &m_voices;
     SupertonicQualityNotifier *m_quality = nullptr;
     TtsPrefsView m_view;
+    bool m_known = false;
     int m_choices = 0;
 };
 
