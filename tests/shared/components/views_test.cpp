@@ -799,6 +799,38 @@ TEST_F(ViewsFixture, ACoverIsCutToItsFramesCorners)
     }
 }
 
+// A picture file fitted into a frame of another shape (a wide picture in a tall frame) is drawn smaller than the
+// frame: its own corners are cut to the frame's radius, so no square corner stands inside the rounded frame.
+TEST_F(ViewsFixture, AFittedCoverIsCutAtItsOwnCorners)
+{
+    QTemporaryDir dir;
+    const QString path = savePlainPicture(dir.path(), 300, 200, QColor(200, 30, 40));
+    ASSERT_FALSE(path.isEmpty());
+    const QColor red(200, 30, 40), green(0, 255, 0);
+    QQuickItem *root = load("Rectangle { width: 140; height: 190; color: \"#00FF00\"\n"
+                            "NovelCoverImage { x: 20; y: 20; width: 100; height: 150; radius: 8; cacheWidth: 300; "
+                            "localPath: \"" + path.toUtf8() + "\" } }");
+    ASSERT_TRUE(root);
+    QQuickWindow window;
+    window.resize(140, 190);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Fitted across: 100 × 66.7 from y 61.7 to 128.3, centred down the frame.
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = window.grabWindow();
+        return coloursNear(shot.pixelColor(70, 95), red);
+    })) << "the picture shows";
+    EXPECT_TRUE(coloursNear(shot.pixelColor(70, 40), green)) << "the frame's background above the fitted picture";
+    for (const QPoint corner : {QPoint(21, 63), QPoint(118, 63), QPoint(21, 127), QPoint(118, 127)})
+        EXPECT_TRUE(coloursNear(shot.pixelColor(corner), green))
+            << "the picture's corner at " << corner.x() << "," << corner.y() << " is cut, not "
+            << shot.pixelColor(corner).name().toStdString();
+    EXPECT_TRUE(coloursNear(shot.pixelColor(21, 95), red)) << "its sides reach the frame's sides";
+    root->setParentItem(nullptr);
+}
+
 // The glass blurs what lies behind it by a Gaussian of sigma 24; its kernel reaches two deviations, as the
 // other frosted layers' do.
 TEST_F(ViewsFixture, GlassBlursWhatIsBehindItBySigma24)
