@@ -1193,18 +1193,33 @@ TEST(ReaderScreenView, TheTranslationChipSaysWhatThePageShows)
     ReaderScreenHooks::instance().translationViewFor.reset();
 }
 
+namespace {
+// The chapter swipe's overlay of `width` × `height` in fixed reader colours (none when it cannot be made).
+std::unique_ptr<QObject> swipeOverlay(ReaderScreenStage &stage, int width, int height)
+{
+    QQmlComponent made(&stage.engine);
+    made.setData("import QtQuick\nimport Velmora.Reader.Screen\nSwipeHintOverlay { width: " + QByteArray::number(width)
+                     + "; height: " + QByteArray::number(height) + " }\n",
+                 QUrl());
+    std::unique_ptr<QObject> overlay(made.create());
+    if (!overlay) {
+        ADD_FAILURE() << made.errorString().toStdString();
+        return nullptr;
+    }
+    overlay->setProperty("colors", QVariantMap{{"surface", QColor("#f3ead8")}, {"accent", QColor("#a0522d")},
+                                               {"bg", QColor("#f7f0e1")}, {"text", QColor("#2b2118")},
+                                               {"textSecondary", QColor("#7a6a58")}});
+    return overlay;
+}
+} // namespace
+
 // The pill of a chapter swipe says where letting go leads: the next or previous chapter and its number, "Release"
 // once it would change the chapter, "At first" / "At last" at the ends; it slides in as the drag grows.
 TEST(ReaderScreenView, TheSwipePillSaysWhereLettingGoLeads)
 {
     ReaderScreenStage stage;
-    QQmlComponent made(&stage.engine);
-    made.setData("import QtQuick\nimport Velmora.Reader.Screen\nSwipeHintOverlay { width: 800; height: 600 }\n", QUrl());
-    std::unique_ptr<QObject> overlay(made.create());
-    ASSERT_TRUE(overlay) << made.errorString().toStdString();
-    overlay->setProperty("colors", QVariantMap{{"surface", QColor("#f3ead8")}, {"accent", QColor("#a0522d")},
-                                               {"bg", QColor("#f7f0e1")}, {"text", QColor("#2b2118")},
-                                               {"textSecondary", QColor("#7a6a58")}});
+    std::unique_ptr<QObject> overlay = swipeOverlay(stage, 800, 600);
+    ASSERT_TRUE(overlay);
     auto *root = qobject_cast<QQuickItem *>(overlay.get());
     QQuickItem *pill = findItemByName(root, QStringLiteral("swipeHintPill"));
     QQuickItem *line = findItemByName(root, QStringLiteral("swipeHintLine"));
@@ -1254,18 +1269,13 @@ TEST(ReaderScreenView, TheSwipePillSaysWhereLettingGoLeads)
 TEST(ReaderScreenView, TheSwipePillIsEvenlySeeThrough)
 {
     ReaderScreenStage stage;
-    QQmlComponent made(&stage.engine);
-    made.setData("import QtQuick\nimport Velmora.Reader.Screen\nSwipeHintOverlay { width: 400; height: 200 }\n", QUrl());
-    std::unique_ptr<QObject> overlay(made.create());
-    ASSERT_TRUE(overlay) << made.errorString().toStdString();
+    std::unique_ptr<QObject> overlay = swipeOverlay(stage, 400, 200);
+    ASSERT_TRUE(overlay);
     auto *root = qobject_cast<QQuickItem *>(overlay.get());
     QQuickWindow window;
     window.setColor(Qt::black);
     window.resize(400, 200);
     root->setParentItem(window.contentItem());
-    overlay->setProperty("colors", QVariantMap{{"surface", QColor("#f3ead8")}, {"accent", QColor("#a0522d")},
-                                               {"bg", QColor("#f7f0e1")}, {"text", QColor("#2b2118")},
-                                               {"textSecondary", QColor("#7a6a58")}});
     // Fully slid in, at the last chapter: the panel colour at 85 %.
     overlay->setProperty("hint", QVariantMap{{"direction", -1}, {"progress", 1.0}, {"canGo", false}, {"armed", false},
                                              {"targetChapter", 5}});
