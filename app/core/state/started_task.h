@@ -19,3 +19,10 @@ inline void startLoggedTask(QCoro::Task<> task, QString tag, QString prefix)
     auto started = watched(std::move(task), std::move(tag), std::move(prefix));
     Q_UNUSED(started);
 }
+
+// Runs a task whose failure no caller catches (a menu action that shows nothing itself): the failure goes to the
+// application's report of uncaught errors, "[main] uncaught error: " and the error, and the program runs on.
+inline void startUncaughtTask(QCoro::Task<> task)
+{
+    startLoggedTask(std::move(task), QStringLiteral("main"), QStringLiteral("uncaught error: "));
+}

@@ -40,13 +40,16 @@ void drawRounded(QPainter &painter, const QImage &picture, const QRectF &box, do
         }
     }
     // Then the corners outside the frame's curve are taken out again, antialiased (a clip path is not). The item
-    // paints into a picture of its own, so only what was just drawn is cut.
-    const double r = std::min({radius, box.width() / 2, box.height() / 2});
+    // paints into a picture of its own, so only what was just drawn is cut. A picture fitted inside the box (or
+    // zoomed out) is smaller than it: its own corners are the ones cut, so none stands square inside the frame.
+    // The cut takes whole pixels at the picture's edges, so a half-covered edge row leaves no faint corner.
+    const QRectF shape = QRectF(where.intersected(box).toAlignedRect()).intersected(box);
+    const double r = std::min({radius, shape.width() / 2, shape.height() / 2});
     if (r > 0) {
         QPainterPath frame;
-        frame.addRoundedRect(box, r, r);
+        frame.addRoundedRect(shape, r, r);
         QPainterPath corners;
-        corners.addRect(box);
+        corners.addRect(shape);
         painter.setOpacity(1);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         painter.fillPath(corners.subtracted(frame), Qt::black);

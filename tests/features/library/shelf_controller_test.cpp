@@ -759,6 +759,21 @@ TEST_F(ShelfController, resumeOpensTheReaderOnlyForAChapterWhoseTextIsStored)
     EXPECT_EQ(navigate.at(1).first().toString(), "/novel/b/reader/0");
 }
 
+// The menu's "Mark all read" shows nothing itself: a catch-up that fails reaches the application's report of
+// uncaught errors instead of vanishing, and the novel keeps its new chapters.
+TEST_F(ShelfController, aFailingMarkAllReadIsReportedAsUncaught)
+{
+    addNovel("a", "Alpha");
+    auto c = open();
+    runTask(db().execute(QStringLiteral("UPDATE novels SET chapter_count = 5, new_chapter_count = 2 WHERE novel_key = 'a'")));
+    runTask(db().execute(QStringLiteral("CREATE TRIGGER no_catch_up BEFORE UPDATE OF new_chapter_count ON novels "
+                                        "BEGIN SELECT RAISE(ABORT, 'catch-up refused'); END")));
+    LogCapture log;
+    c->markAllRead("a");
+    EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("[main] uncaught error: catch-up refused")); }))
+        << log.lines().join(u'\n').toStdString();
+}
+
 // The sheet's source rows and counts follow the library while it is open: a novel saved from a third source
 // meanwhile gets its row, and the totals count it.
 TEST_F(ShelfController, theOpenSheetFollowsTheSourcesAsTheLibraryChanges)

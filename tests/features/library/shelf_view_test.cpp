@@ -1866,7 +1866,8 @@ TEST(LibraryShelfView, ATappedFilterPillLiftsItsOwnFilter)
 
 // A card's cover picture is cut to its frame's rounded corners (an item's clip is square): just inside each
 // corner of the frame the card's background shows, not the picture, on the shelf's cards and the books' ones,
-// a picture file (shown fitted) and a picture address (shown cropped) alike.
+// a picture file (shown fitted) and a picture address (shown cropped) alike. The progress strip along the
+// bottom edge is cut to the same corners (a read-through item, so the strip spans the whole edge).
 TEST(LibraryShelfView, CoverPicturesKeepTheirFramesRoundedCorners)
 {
     QTemporaryDir dir;
@@ -1884,8 +1885,8 @@ TEST(LibraryShelfView, CoverPicturesKeepTheirFramesRoundedCorners)
         Rectangle {
             width: 1000; height: 820
             color: "#00FF00"
-            readonly property var novel: ({ key: "k", title: "A Title", author: "Someone", coverPath: "%1" })
-            readonly property var book: ({ key: "b", title: "A Book", author: "Someone", coverUrl: "%2" })
+            readonly property var novel: ({ key: "k", title: "A Title", author: "Someone", coverPath: "%1", progress: 1 })
+            readonly property var book: ({ key: "b", title: "A Book", author: "Someone", coverUrl: "%2", progress: 1 })
             NovelCard { objectName: "tile"; x: 20; y: 20; width: 120; mode: "grid"; item: parent.novel }
             FeaturedCard { x: 180; y: 20; width: 400; item: parent.novel; showRibbon: false }
             BookGridCard { x: 20; y: 300; width: 120; height: 230; book: parent.book }

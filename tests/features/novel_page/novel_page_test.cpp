@@ -424,6 +424,19 @@ TEST_F(NovelPageState, MarkAllReadTakesTheLibraryListsRoad)
     ASSERT_TRUE(waitUntil([&] { return one("SELECT chapter_idx FROM reading_progress WHERE novel_key = 'k'") == "4"; }));
     EXPECT_EQ(one("SELECT new_chapter_count FROM novels WHERE novel_key = 'k'"), "0");
     EXPECT_TRUE(log.contains(QStringLiteral("[LibraryNotifier] markAllRead() novelKey=k"))) << log.lines().join(u'\n').toStdString();
+
+    // A catch-up that fails is not swallowed by the page: it reaches the application's report of uncaught
+    // errors, and the novel is left as it was.
+    exec("UPDATE novels SET new_chapter_count = 3 WHERE novel_key = 'k'");
+    exec("CREATE TRIGGER no_catch_up BEFORE UPDATE OF new_chapter_count ON novels "
+         "BEGIN SELECT RAISE(ABORT, 'catch-up refused'); END");
+    log.clear();
+    state->markAllRead();
+    EXPECT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("[main] uncaught error: ")); }))
+        << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("catch-up refused")));
+    EXPECT_EQ(one("SELECT new_chapter_count FROM novels WHERE novel_key = 'k'"), "3");
+    exec("DROP TRIGGER no_catch_up");
 }
 
 TEST_F(NovelPageState, RemovalOutlivesThePageThatStartedIt)

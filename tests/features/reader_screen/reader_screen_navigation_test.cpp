@@ -85,6 +85,18 @@ TEST(ReaderScreenNavigationTest, MovesJumpsAndMarksWithoutAScreen)
     f.navigation.showSearchHit(2, 10, 14, false);
     f.navigation.clearSearchMark();
     EXPECT_FALSE(SearchMatchMarks::instance().mark().has_value());
+    // Under a translation a hit still jumps, but its offsets are the original text's: nothing is marked, and
+    // an earlier mark goes.
+    f.navigation.showSearchHit(2, 10, 14, false);
+    f.translated = true;
+    f.session->highlightJumps.clear();
+    f.navigation.showSearchHit(3, 20, 24, true);
+    EXPECT_EQ(f.session->highlightJumps, (QList<std::tuple<int, int, bool>>{{3, 20, true}}));
+    EXPECT_FALSE(SearchMatchMarks::instance().mark().has_value());
+    f.navigation.markSearchHit(3, 20, 24);
+    EXPECT_FALSE(SearchMatchMarks::instance().mark().has_value());
+    f.translated = false;
+    f.remembered.removeLast();
 
     // The place speed reading left: in the shown chapter only, not as a jump, and not under a translation.
     f.session->showChapter(2, false, 5);

@@ -1193,18 +1193,33 @@ TEST(ReaderScreenView, TheTranslationChipSaysWhatThePageShows)
     ReaderScreenHooks::instance().translationViewFor.reset();
 }
 
+namespace {
+// The chapter swipe's overlay of `width` × `height` in fixed reader colours (none when it cannot be made).
+std::unique_ptr<QObject> swipeOverlay(ReaderScreenStage &stage, int width, int height)
+{
+    QQmlComponent made(&stage.engine);
+    made.setData("import QtQuick\nimport Velmora.Reader.Screen\nSwipeHintOverlay { width: " + QByteArray::number(width)
+                     + "; height: " + QByteArray::number(height) + " }\n",
+                 QUrl());
+    std::unique_ptr<QObject> overlay(made.create());
+    if (!overlay) {
+        ADD_FAILURE() << made.errorString().toStdString();
+        return nullptr;
+    }
+    overlay->setProperty("colors", QVariantMap{{"surface", QColor("#f3ead8")}, {"accent", QColor("#a0522d")},
+                                               {"bg", QColor("#f7f0e1")}, {"text", QColor("#2b2118")},
+                                               {"textSecondary", QColor("#7a6a58")}});
+    return overlay;
+}
+} // namespace
+
 // The pill of a chapter swipe says where letting go leads: the next or previous chapter and its number, "Release"
 // once it would change the chapter, "At first" / "At last" at the ends; it slides in as the drag grows.
 TEST(ReaderScreenView, TheSwipePillSaysWhereLettingGoLeads)
 {
     ReaderScreenStage stage;
-    QQmlComponent made(&stage.engine);
-    made.setData("import QtQuick\nimport Velmora.Reader.Screen\nSwipeHintOverlay { width: 800; height: 600 }\n", QUrl());
-    std::unique_ptr<QObject> overlay(made.create());
-    ASSERT_TRUE(overlay) << made.errorString().toStdString();
-    overlay->setProperty("colors", QVariantMap{{"surface", QColor("#f3ead8")}, {"accent", QColor("#a0522d")},
-                                               {"bg", QColor("#f7f0e1")}, {"text", QColor("#2b2118")},
-                                               {"textSecondary", QColor("#7a6a58")}});
+    std::unique_ptr<QObject> overlay = swipeOverlay(stage, 800, 600);
+    ASSERT_TRUE(overlay);
     auto *root = qobject_cast<QQuickItem *>(overlay.get());
     QQuickItem *pill = findItemByName(root, QStringLiteral("swipeHintPill"));
     QQuickItem *line = findItemByName(root, QStringLiteral("swipeHintLine"));
@@ -1246,6 +1261,44 @@ TEST(ReaderScreenView, TheSwipePillSaysWhereLettingGoLeads)
     EXPECT_NEAR(pill->x(), 800 - pill->width() - 8 - 8, 1e-6);
     overlay->setProperty("hint", QVariantMap{});
     EXPECT_FALSE(pill->isVisible());
+}
+
+// The pill is one see-through shape: its small outer corners and round inner ones must not double its colour
+// where they meet, so the page shows through it evenly from edge to edge (over black, the panel colour at 85 %
+// reads the same at both ends and in the middle).
+TEST(ReaderScreenView, TheSwipePillIsEvenlySeeThrough)
+{
+    ReaderScreenStage stage;
+    std::unique_ptr<QObject> overlay = swipeOverlay(stage, 400, 200);
+    ASSERT_TRUE(overlay);
+    auto *root = qobject_cast<QQuickItem *>(overlay.get());
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(400, 200);
+    root->setParentItem(window.contentItem());
+    // Fully slid in, at the last chapter: the panel colour at 85 %.
+    overlay->setProperty("hint", QVariantMap{{"direction", -1}, {"progress", 1.0}, {"canGo", false}, {"armed", false},
+                                             {"targetChapter", 5}});
+    window.show();
+    QQuickItem *pill = findItemByName(root, QStringLiteral("swipeHintPill"));
+    ASSERT_NE(pill, nullptr);
+    const QColor expected("#f3ead8");
+    const auto near85 = [&](const QColor &c) {
+        return std::abs(c.red() - expected.red() * 0.85) <= 4 && std::abs(c.blue() - expected.blue() * 0.85) <= 4;
+    };
+    // A row inside the top padding (no text), sampled near each end and in the middle of the pill.
+    QImage shot;
+    const auto sample = [&](qreal x) {
+        const QPointF p = pill->mapToScene({x, 6}) * shot.devicePixelRatio();
+        return shot.pixelColor(int(p.x()), int(p.y()));
+    };
+    // Once the colour change has run its course, both ends show the panel colour at 85 %.
+    EXPECT_TRUE(waitUntil([&] {
+        shot = window.grabWindow();
+        return !shot.isNull() && near85(sample(20)) && near85(sample(pill->width() - 20));
+    }));
+    const QColor middle = sample(pill->width() / 2);
+    EXPECT_TRUE(near85(middle)) << middle.name().toStdString();
 }
 
 // The reading starts below the band the top bar covers, so that showing the bars at the top of a chapter hides

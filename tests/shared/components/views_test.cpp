@@ -44,6 +44,29 @@ protected:
         return qobject_cast<QQuickItem *>(loadObject("import QtQuick\nimport Velmora.Components\n" + body));
     }
     QQuickItem *find(QQuickItem *root, const char *name) { return root->findChild<QQuickItem *>(name); }
+    // A cover (`inputs` of NovelCoverImage) of 100 × 150 with a radius of 8 at (20, 20) on a green 140 × 190
+    // window, shown in `window`; answers the first grab in which `shown` holds for the pixel at `probe` (a null
+    // picture when it never does).
+    QImage showCover(QQuickWindow &window, const QByteArray &inputs, QPoint probe, const QColor &shown)
+    {
+        QQuickItem *root = load("Rectangle { width: 140; height: 190; color: \"#00FF00\"\n"
+                                "NovelCoverImage { objectName: \"cover\"; x: 20; y: 20; width: 100; height: 150; "
+                                "radius: 8; cacheWidth: 300; " + inputs + " } }");
+        if (!root)
+            return {};
+        window.resize(140, 190);
+        root->setParentItem(window.contentItem());
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return {};
+        QImage shot;
+        if (!waitUntil([&] {
+                shot = window.grabWindow();
+                return coloursNear(shot.pixelColor(probe), shown);
+            }))
+            return {};
+        return shot;
+    }
 };
 } // namespace
 
@@ -759,21 +782,11 @@ TEST_F(ViewsFixture, ACoverIsCutToItsFramesCorners)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QQuickItem *root = load("Rectangle { width: 140; height: 190; color: \"#00FF00\"\n"
-                                "NovelCoverImage { objectName: \"cover\"; x: 20; y: 20; width: 100; height: 150; "
-                                "radius: 8; cacheWidth: 300; "
-                                + c.inputs.toUtf8() + " } }");
-        ASSERT_TRUE(root);
         QQuickWindow window;
-        window.resize(140, 190);
-        root->setParentItem(window.contentItem());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QImage shot;
-        ASSERT_TRUE(waitUntil([&] {
-            shot = window.grabWindow();
-            return coloursNear(shot.pixelColor(23, 60), c.shown);
-        })) << "the cover shows out to its sides";
+        const QImage shot = showCover(window, c.inputs.toUtf8(), QPoint(23, 60), c.shown);
+        ASSERT_FALSE(shot.isNull()) << "the cover shows out to its sides";
+        QQuickItem *root = window.contentItem()->childItems().value(0);
+        ASSERT_TRUE(root);
         for (const QPoint corner : {QPoint(21, 21), QPoint(118, 21), QPoint(21, 168), QPoint(118, 168)})
             EXPECT_TRUE(coloursNear(shot.pixelColor(corner), green))
                 << "the background shows inside the corner at " << corner.x() << "," << corner.y() << ", not "
@@ -797,6 +810,26 @@ TEST_F(ViewsFixture, ACoverIsCutToItsFramesCorners)
         }
         root->setParentItem(nullptr);
     }
+}
+
+// A picture file fitted into a frame of another shape (a wide picture in a tall frame) is drawn smaller than the
+// frame: its own corners are cut to the frame's radius, so no square corner stands inside the rounded frame.
+TEST_F(ViewsFixture, AFittedCoverIsCutAtItsOwnCorners)
+{
+    QTemporaryDir dir;
+    const QString path = savePlainPicture(dir.path(), 300, 200, QColor(200, 30, 40));
+    ASSERT_FALSE(path.isEmpty());
+    const QColor red(200, 30, 40), green(0, 255, 0);
+    // Fitted across: 100 × 66.7 from y 61.7 to 128.3, centred down the frame.
+    QQuickWindow window;
+    const QImage shot = showCover(window, "localPath: \"" + path.toUtf8() + "\"", QPoint(70, 95), red);
+    ASSERT_FALSE(shot.isNull()) << "the picture shows";
+    EXPECT_TRUE(coloursNear(shot.pixelColor(70, 40), green)) << "the frame's background above the fitted picture";
+    for (const QPoint corner : {QPoint(21, 63), QPoint(118, 63), QPoint(21, 127), QPoint(118, 127)})
+        EXPECT_TRUE(coloursNear(shot.pixelColor(corner), green))
+            << "the picture's corner at " << corner.x() << "," << corner.y() << " is cut, not "
+            << shot.pixelColor(corner).name().toStdString();
+    EXPECT_TRUE(coloursNear(shot.pixelColor(21, 95), red)) << "its sides reach the frame's sides";
 }
 
 // The glass blurs what lies behind it by a Gaussian of sigma 24; its kernel reaches two deviations, as the

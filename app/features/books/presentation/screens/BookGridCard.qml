@@ -46,18 +46,15 @@ Item {
             status: card.showRibbon ? (card.book.status || "") : ""
         }
         FormatBadge { x: card.ribbonShown ? 34 : 6; y: 6; text: card.book.badge || ""; headphones: !!card.book.headphones }
-        Rectangle {
+        // Its ends follow the cover's rounded bottom corners.
+        CoverProgressStrip {
+            objectName: "bookGridProgress"
             visible: (card.book.progress || 0) > 0
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: 3
-            radius: height
-            color: Qt.rgba(1, 1, 1, 0.14)
-            Rectangle {
-                width: parent.width * Math.max(0, Math.min(1, card.book.progress || 0))
-                height: parent.height
-                radius: height
-                color: AppColors.accent
-            }
+            radius: coverBox.radius
+            progress: card.book.progress || 0
+            trackColor: Qt.rgba(1, 1, 1, 0.14)
+            fillColor: AppColors.accent
         }
         Rectangle {
             anchors.fill: parent

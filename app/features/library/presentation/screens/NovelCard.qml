@@ -67,31 +67,11 @@ Item {
                     author: card.item.author || ""
                 }
             }
-            // Progress along the bottom edge, its bottom corners rounded as the cover's: the bottom strip of a
-            // rounded box (a clip is square).
-            Item {
-                id: bar
+            CoverProgressStrip {
                 anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
-                height: 3
-                clip: true
-                Rectangle {
-                    anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
-                    height: Math.max(bar.height, 2 * coverClip.radius)
-                    radius: coverClip.radius
-                    color: Qt.rgba(1, 1, 1, 0.25)
-                }
-                Item {
-                    width: parent.width * Math.max(0, Math.min(1, card.item.progress || 0))
-                    height: parent.height
-                    clip: true
-                    Rectangle {
-                        anchors.left: parent.left; anchors.bottom: parent.bottom
-                        width: bar.width
-                        height: Math.max(bar.height, 2 * coverClip.radius)
-                        radius: coverClip.radius
-                        color: card.barFill
-                    }
-                }
+                radius: coverClip.radius
+                progress: card.item.progress || 0
+                fillColor: card.barFill
             }
         }
         CoverRibbonSlot {

@@ -1,5 +1,7 @@
 #include "features/library/presentation/screens/library_shelf_controller.h"
 
+#include "core/state/started_task.h"
+
 #include "features/reader/data/chapter_service.h"
 #include "core/state/app_scope.h"
 
@@ -802,8 +804,8 @@ void LibraryShelfController::setStatusWithUndo(const QStringList &keys, const QS
 
 void LibraryShelfController::markAllRead(const QString &key)
 {
-    auto task = m_notifier->markAllRead(key);
-    Q_UNUSED(task);
+    // Not caught by the menu: a failing catch-up reaches the report of uncaught errors.
+    startUncaughtTask(m_notifier->markAllRead(key));
 }
 
 void LibraryShelfController::goToNovel(const QString &key)

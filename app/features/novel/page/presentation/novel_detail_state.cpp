@@ -1,5 +1,7 @@
 #include "features/novel/page/presentation/novel_detail_state.h"
 
+#include "core/state/started_task.h"
+
 #include "core/database/app_database.h"
 #include "core/database/database_service.h"
 #include "core/database/query_watcher.h"
@@ -485,8 +487,9 @@ void NovelDetailState::undoReadingStatus()
 
 void NovelDetailState::markAllRead()
 {
-    auto task = LibraryNotifier::markAllReadWith(LibraryService::instance(), m_key);
-    Q_UNUSED(task);
+    // The menu shows nothing itself: a failing catch-up reaches the report of uncaught errors, as any menu
+    // action's failure does.
+    startUncaughtTask(LibraryNotifier::markAllReadWith(LibraryService::instance(), m_key));
 }
 
 void NovelDetailState::removeWithUndo()

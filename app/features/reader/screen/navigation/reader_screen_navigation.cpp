@@ -59,7 +59,11 @@ const ReaderChapterState *ReaderScreenNavigation::shown() const
 void ReaderScreenNavigation::mark(int chapterIdx, int start, int end, int ms)
 {
     setSearchMatchRect({});
-    SearchMatchMarks::instance().setMark(SearchMatchMark{chapterIdx, start, std::max(start, end)});
+    // A hit's offsets are the original text's: over a translation they would mark other words, so nothing is.
+    if (m_host.showingTranslation())
+        SearchMatchMarks::instance().clear();
+    else
+        SearchMatchMarks::instance().setMark(SearchMatchMark{chapterIdx, start, std::max(start, end)});
     m_searchMark.start(m_host.clock(), std::chrono::milliseconds(ms), [this] {
         SearchMatchMarks::instance().clear();
         setSearchMatchRect({});

@@ -48,21 +48,27 @@ Item {
             color: Qt.rgba(0, 0, 0, 0.18)
         }
 
-        // Small corners on the screen-edge side, round ones inside: two rectangles, each squared on one side.
-        Rectangle {
-            id: outer
-            width: parent.width / 2 + 22; height: parent.height
-            x: overlay.towardsPrevious ? 0 : parent.width - width
-            radius: 6
-            color: pill.fill
-            Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
-        }
-        Rectangle {
-            width: parent.width / 2 + 22; height: parent.height
-            x: overlay.towardsPrevious ? parent.width - width : 0
-            radius: 22
-            color: pill.fill
-            Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
+        // Small corners on the screen-edge side, round ones inside: two opaque rectangles, each squared on one
+        // side, made see-through together so that where they overlap the page does not show through less.
+        Item {
+            anchors.fill: parent
+            opacity: pill.fill.a
+            layer.enabled: true
+            Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
+            Rectangle {
+                width: parent.width / 2 + 22; height: parent.height
+                x: overlay.towardsPrevious ? 0 : parent.width - width
+                radius: 6
+                color: Qt.rgba(pill.fill.r, pill.fill.g, pill.fill.b, 1)
+                Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
+            }
+            Rectangle {
+                width: parent.width / 2 + 22; height: parent.height
+                x: overlay.towardsPrevious ? parent.width - width : 0
+                radius: 22
+                color: Qt.rgba(pill.fill.r, pill.fill.g, pill.fill.b, 1)
+                Behavior on color { ColorAnimation { duration: 140; easing.type: Easing.OutCubic } }
+            }
         }
 
         Row {
