@@ -33,7 +33,7 @@ Popup {
         color: AppColors.textMuted
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
-        font.letterSpacing: 1
+        font.letterSpacing: AppTheme.tracking(1, text)
         topPadding: 10
     }
 
@@ -133,7 +133,7 @@ Popup {
                     color: AppColors.text
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 13
-                    font.letterSpacing: 1
+                    font.letterSpacing: AppTheme.tracking(1, text)
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
