@@ -10,7 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python3 - "$@" <<'PY'
-import os, re, sys, tempfile
+import os, re, sys
+
+sys.path.insert(0, "tools/checks")
+from lint import scan, self_test, verdict  # noqa: E402
 
 CALL = re.compile(r"(?<![\w$])Qt\s*\.\s*createComponent\s*\(")
 # createObject() or createObject(null, ...): an object with no parent.
@@ -77,20 +80,10 @@ def unparented(text):
 
 
 def check(root):
-    faults, count = [], 0
-    for folder, _, names in os.walk(os.path.join(root, "app")):
-        for fname in sorted(names):
-            if not fname.endswith((".qml", ".js", ".mjs")):
-                continue
-            path = os.path.join(folder, fname)
-            rel = os.path.relpath(path, root).replace(os.sep, "/")
-            text = open(path, encoding="utf-8", errors="replace").read()
-            count += len(CALL.findall(mask(text)))
-            faults += [f"{rel}:{line}: {what}" for line, what in unparented(text)]
-    return sorted(faults), count
+    return scan(root, (".qml", ".js", ".mjs"), lambda text: len(CALL.findall(mask(text))), unparented)
 
 
-def self_test():
+def planted_faults():
     clean = ("pragma Singleton\nimport QtQuick\nQtObject {\n    id: sheets\n"
              "    // Qt.createComponent(\"InAComment.qml\") is no call\n"
              "    property string s: \"Qt.createComponent('in a string')\"\n"
@@ -108,40 +101,20 @@ def self_test():
         "an object made with no arguments": "Item {\n    Component { id: c; Item {} }\n    property var o: c.createObject()\n}\n",
         "a script file": None,
     }
-    failures = []
-    for kind, extra in [("clean", None)] + list(planted.items()):
-        with tempfile.TemporaryDirectory() as tmp:
-            folder = os.path.join(tmp, "app", "features", "one")
-            os.makedirs(folder)
-            open(os.path.join(folder, "Clean.qml"), "w", encoding="utf-8").write(clean)
-            if kind == "a script file":
-                open(os.path.join(folder, "Fault.js"), "w", encoding="utf-8").write(
-                    ".pragma library\nfunction make() { return Qt.createComponent(\"C.qml\") }\n")
-            elif extra:
-                open(os.path.join(folder, "Fault.qml"), "w", encoding="utf-8").write(extra)
-            found, _ = check(tmp)
-            if kind == "clean" and found:
-                failures.append(f"clean: reported {'; '.join(found)}")
-            elif kind != "clean" and (len(found) != 1 or "Fault." not in found[0]):
-                failures.append(f"{kind}: {'reported ' + '; '.join(found) if found else 'not reported'}")
-    if failures:
-        print("check_component_parent: the self-test failed:", file=sys.stderr)
-        for failure in failures:
-            print("  " + failure, file=sys.stderr)
-        sys.exit(2)
-    return len(planted)
+    folder = "app/features/one/"
+    script = ".pragma library\nfunction make() { return Qt.createComponent(\"C.qml\") }\n"
+    return self_test("check_component_parent", check, {folder + "Clean.qml": clean},
+                     {kind: {folder + "Fault.js": script} if extra is None else {folder + "Fault.qml": extra}
+                      for kind, extra in planted.items()})
 
 
-kinds = self_test()
+kinds = planted_faults()
 root = sys.argv[1] if len(sys.argv) > 1 else "."
 faults, count = check(root)
-if faults:
-    print("check_component_parent: pass the object that keeps the component as Qt.createComponent's third argument"
-          " (Qt.createComponent(url, Component.PreferSynchronous, owner)), made once on first use, and a parent to"
-          " createObject (the item it shows over, or the object that keeps it):", file=sys.stderr)
-    for fault in faults:
-        print("  " + fault, file=sys.stderr)
-    sys.exit(1)
-print(f"check_component_parent: ok ({count} components name their owner, no object is made without a parent;"
-      f" self-test found all {kinds} planted faults)")
+verdict("check_component_parent", faults,
+        "pass the object that keeps the component as Qt.createComponent's third argument"
+        " (Qt.createComponent(url, Component.PreferSynchronous, owner)), made once on first use, and a parent to"
+        " createObject (the item it shows over, or the object that keeps it)",
+        f"{count} components name their owner, no object is made without a parent;"
+        f" self-test found all {kinds} planted faults")
 PY

@@ -25,7 +25,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python3 - "$@" <<'PY'
-import os, re, sys, tempfile, textwrap
+import os, re, sys, textwrap
+
+sys.path.insert(0, "tools/checks")
+from lint import self_test, verdict  # noqa: E402
 
 LEVELS = [("app/core", 0), ("app/shared", 0), ("app/l10n", 0), ("app/features", 1), ("app/app", 2)]
 NAMES = {0: "the foundation (app/core, app/shared, app/l10n)", 1: "the features", 2: "the composition root"}
@@ -258,7 +261,7 @@ def check(root):
                     faults.append(fault)
     return faults, len(areas)
 
-def self_test():
+def planted_faults():
     # One fault of each kind in a scratch tree; each must be reported, and the clean tree must pass.
     files = {
         "app/core/base/CMakeLists.txt": "velmora_area(vm_base\n  SOURCES base.h\n  QML_URI Velmora.Base)\n",
@@ -313,36 +316,16 @@ def self_test():
                                                          '#include "core/base/base.h"\n'),
         "a QML import of the web engine": ("app/features/one/One.qml", "import QtWebEngine\nItem {}\n"),
     }
-    failures = []
-    for kind, extra in [("clean", None)] + list(planted.items()):
-        with tempfile.TemporaryDirectory() as tmp:
-            layout = dict(files)
-            if extra:
-                layout[extra[0]] = extra[1]
-            for rel, content in layout.items():
-                os.makedirs(os.path.join(tmp, os.path.dirname(rel)), exist_ok=True)
-                open(os.path.join(tmp, rel), "w", encoding="utf-8").write(content)
-            found, _ = check(tmp)
-            if (kind == "clean") == bool(found):
-                failures.append(f"{kind}: {'reported ' + '; '.join(found) if found else 'not reported'}")
-    if failures:
-        print("check_layers: the self-test failed:", file=sys.stderr)
-        for failure in failures:
-            print("  " + failure, file=sys.stderr)
-        sys.exit(2)
-    return len(planted)
+    return self_test("check_layers", check, files, {kind: {rel: text} for kind, (rel, text) in planted.items()},
+                     fault_file=None)
 
 
-kinds = self_test()
+kinds = planted_faults()
 root = sys.argv[1] if len(sys.argv) > 1 else "."
 faults, count = check(root)
-if faults:
-    print("check_layers: each layer uses only itself and the layers below it (app/core, app/shared, app/l10n;"
-          " then app/features; then app/app); wire features together in app/app/startup instead:", file=sys.stderr)
-    for fault in faults:
-        print("  " + fault, file=sys.stderr)
-    sys.exit(1)
-print(f"check_layers: ok ({count} areas; includes, DEPENDS, LIBS, linked libraries and QML imports point down"
-      f" or along DEPENDS;"
-      f" self-test found all {kinds} planted faults)")
+verdict("check_layers", faults,
+        "each layer uses only itself and the layers below it (app/core, app/shared, app/l10n; then app/features;"
+        " then app/app); wire features together in app/app/startup instead",
+        f"{count} areas; includes, DEPENDS, LIBS, linked libraries and QML imports point down or along DEPENDS;"
+        f" self-test found all {kinds} planted faults")
 PY

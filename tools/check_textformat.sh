@@ -15,7 +15,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 python3 - "$@" <<'PY'
-import os, re, sys, tempfile
+import os, re, sys
+
+sys.path.insert(0, "tools/checks")
+from lint import self_test, verdict  # noqa: E402
 
 TYPES = ("Text", "Label", "TextArea", "TextEdit")
 # An element's opening, optionally qualified (T.Label, Controls.TextArea); not a property read (Text.Wrap).
@@ -214,7 +217,7 @@ def check(root):
     return sorted(faults), count
 
 
-def self_test():
+def planted_faults():
     clean = ("import QtQuick\nimport QtQuick.Controls as T\nItem {\n"
              "    // Text { a comment is no element }\n"
              "    property string s: \"Label { in a string }\"\n"
@@ -255,38 +258,21 @@ def self_test():
             "AskDialog.qml": "import QtQuick.Controls\nDialog {\n    title: AppLocalizations.of.tr(\"ask\")\n}\n",
             "Fault.qml": "Item {\n    AskDialog {\n        title: model.name\n    }\n}\n"},
     }
-    failures = []
-    for kind, extra in [("clean", None)] + list(planted.items()):
-        with tempfile.TemporaryDirectory() as tmp:
-            os.makedirs(os.path.join(tmp, "app", "features", "one"))
-            open(os.path.join(tmp, "app", "features", "one", "Clean.qml"), "w", encoding="utf-8").write(clean)
-            for name, content in (extra if isinstance(extra, dict) else {"Fault.qml": extra} if extra else {}).items():
-                open(os.path.join(tmp, "app", "features", "one", name), "w", encoding="utf-8").write(content)
-            found, _ = check(tmp)
-            if kind == "clean" and found:
-                failures.append(f"clean: reported {'; '.join(found)}")
-            elif kind != "clean" and (len(found) != 1 or "Fault.qml" not in found[0]):
-                failures.append(f"{kind}: {'reported ' + '; '.join(found) if found else 'not reported'}")
-    if failures:
-        print("check_textformat: the self-test failed:", file=sys.stderr)
-        for failure in failures:
-            print("  " + failure, file=sys.stderr)
-        sys.exit(2)
-    return len(planted)
+    folder = "app/features/one/"
+    return self_test("check_textformat", check, {folder + "Clean.qml": clean},
+                     {kind: {folder + name: text for name, text in (extra if isinstance(extra, dict)
+                                                                     else {"Fault.qml": extra}).items()}
+                      for kind, extra in planted.items()},
+                     fault_file="Fault.qml")
 
 
-kinds = self_test()
+kinds = planted_faults()
 root = sys.argv[1] if len(sys.argv) > 1 else "."
 faults, count = check(root)
-if faults:
-    print("check_textformat: give each Text, Label, TextEdit and TextArea an explicit textFormat: Text.PlainText"
-          " (TextEdit.PlainText) for anything that can come from outside the program, StyledText only for the"
-          " program's own markup with outside values passed through ComponentRules.escaped; pass a tooltip's text or"
-          " a dialog's title that is not a literal or a catalogue text through ComponentRules.plainForAutoText:",
-          file=sys.stderr)
-    for fault in faults:
-        print("  " + fault, file=sys.stderr)
-    sys.exit(1)
-print(f"check_textformat: ok ({count} text elements name their textFormat; self-test found all {kinds} planted"
-      f" faults)")
+verdict("check_textformat", faults,
+        "give each Text, Label, TextEdit and TextArea an explicit textFormat: Text.PlainText (TextEdit.PlainText)"
+        " for anything that can come from outside the program, StyledText only for the program's own markup with"
+        " outside values passed through ComponentRules.escaped; pass a tooltip's text or a dialog's title that is"
+        " not a literal or a catalogue text through ComponentRules.plainForAutoText",
+        f"{count} text elements name their textFormat; self-test found all {kinds} planted faults")
 PY

@@ -53,7 +53,7 @@ Rectangle {
                         text: cell.modelData.label
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 10
-                        font.letterSpacing: 0.1
+                        font.letterSpacing: AppTheme.tracking(0.1, text)
                         font.weight: cell.selected ? Font.DemiBold : Font.Normal
                         color: cell.tint
                     }

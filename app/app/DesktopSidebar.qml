@@ -343,7 +343,7 @@ Rectangle {
                             x: 10
                             y: 16
                             text: sidebar.sectionTitle(sectionColumn.modelData.section).toUpperCase()
-                            font: AppTheme.font(AppTheme.sansFamily, 10.5, 600, 0.8)
+                            font: AppTheme.font(AppTheme.sansFamily, 10.5, 600, AppTheme.tracking(0.8, text))
                             color: AppColors.textSecondary
                         }
                     }

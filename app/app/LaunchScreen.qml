@@ -199,7 +199,7 @@ Rectangle {
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 22
                 font.weight: Font.Medium
-                font.letterSpacing: -0.3
+                font.letterSpacing: AppTheme.tracking(-0.3, text)
                 color: screen.light
             }
             Text {
@@ -209,7 +209,7 @@ Rectangle {
                 font.pixelSize: 22
                 font.weight: Font.Medium
                 font.italic: true
-                font.letterSpacing: -0.3
+                font.letterSpacing: AppTheme.tracking(-0.3, text)
                 color: screen.accent
             }
         }
@@ -221,7 +221,7 @@ Rectangle {
             text: "A BETTER PLACE TO READ"
             font.family: AppTheme.monoFamily
             font.pixelSize: 9
-            font.letterSpacing: 3
+            font.letterSpacing: AppTheme.tracking(3, text)
             color: Qt.rgba(screen.light.r, screen.light.g, screen.light.b, 0.32)
         }
     }

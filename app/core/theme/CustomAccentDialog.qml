@@ -106,7 +106,7 @@ Dialog {
                 Button {
                     id: save
                     text: root.saveText
-                    font: AppTheme.font(AppTheme.sansFamily, 14, 500, -0.1)
+                    font: AppTheme.font(AppTheme.sansFamily, 14, 500, AppTheme.tracking(-0.1, text))
                     implicitHeight: 36
                     topInset: 0; bottomInset: 0 // the face fills the height given, not the style's 6-pixel insets
                     background: Rectangle {
@@ -119,7 +119,7 @@ Dialog {
                         font.family: save.font.family
                         font.pixelSize: save.font.pixelSize
                         font.weight: save.font.weight
-                        font.letterSpacing: save.font.letterSpacing
+                        font.letterSpacing: AppTheme.tracking(save.font.letterSpacing, text)
                         color: AppColors.estimatedDark(root.pickedColor) ? "white" : "black"
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

@@ -55,6 +55,15 @@ double pixelsFromPoints(double points)
     return points * logicalDpi() / 72;
 }
 
+double trackingFor(double letterSpacing, QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x0E00 && c.unicode() <= 0x0E7F)
+            return 0;
+    }
+    return letterSpacing;
+}
+
 AppTextStyle makeTextStyle(const QString &family, double size, int weight, double letterSpacing, const QColor &color,
                            double lineHeight)
 {

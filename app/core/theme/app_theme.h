@@ -65,6 +65,12 @@ const QStringList &appTextStyleNames();
 double pointsFromPixels(double pixels);
 double pixelsFromPoints(double points);
 
+// The letter spacing to set a text in: `letterSpacing`, or none when the text holds Thai. Thai stacks its vowel
+// and tone marks on the consonant before them, and tracking pushes the marks off their letters; the script has no
+// capitals, so the spaced-out small headers have nothing to gain from it either. Every other script keeps the
+// spacing it is given.
+double trackingFor(double letterSpacing, QStringView text);
+
 // A text style of the given family, size, weight (0 keeps normal), letter spacing and colour.
 AppTextStyle makeTextStyle(const QString &family, double size, int weight, double letterSpacing, const QColor &color,
                            double lineHeight = 0);

@@ -188,6 +188,11 @@ QFont AppThemeQml::font(const QString &family, double pixelSize, int weight, dou
     return makeTextStyle(family, pixelSize, weight, letterSpacing, QColor()).font;
 }
 
+double AppThemeQml::tracking(double letterSpacing, const QString &text) const
+{
+    return trackingFor(letterSpacing, text);
+}
+
 double AppThemeQml::lineStep(const QFont &font, double factor) const
 {
     double size = font.pixelSize();

@@ -120,6 +120,9 @@ public:
 
     // A font of the given family, pixel size, weight and letter spacing (the web-font request of the screens).
     Q_INVOKABLE QFont font(const QString &family, double pixelSize, int weight = 400, double letterSpacing = 0) const;
+    // The letter spacing for `text` (trackingFor): every spaced text passes its own text, so the binding follows
+    // it, also into another language.
+    Q_INVOKABLE double tracking(double letterSpacing, const QString &text) const;
     // The fixed distance from line to line for `factor` times the font's type size. A proportional line height
     // multiplies the font's own line spacing (ascent, descent and leading, about a fifth more than the size),
     // where the screens give their line heights as multiples of the type size itself.

@@ -118,7 +118,7 @@ Popup {
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 11
                         font.weight: Font.DemiBold
-                        font.letterSpacing: 0.8
+                        font.letterSpacing: AppTheme.tracking(0.8, text)
                         color: AppColors.textSecondary
                     }
                 }

@@ -27,7 +27,7 @@ Column {
             text: section.title
             font.pixelSize: 14
             font.weight: Font.DemiBold
-            font.letterSpacing: -0.1
+            font.letterSpacing: AppTheme.tracking(-0.1, text)
             color: AppColors.text
             anchors.verticalCenter: parent.verticalCenter
         }

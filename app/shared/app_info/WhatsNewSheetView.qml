@@ -67,7 +67,7 @@ Rectangle {
                     text: "v" + WhatsNewSheet.headerVersion
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
-                    font.letterSpacing: 0.6
+                    font.letterSpacing: AppTheme.tracking(0.6, text)
                     color: sheet.textAlpha(0.38)
                 }
             }
@@ -110,7 +110,7 @@ Rectangle {
                     text: modelData.label
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
-                    font.letterSpacing: 0.6
+                    font.letterSpacing: AppTheme.tracking(0.6, text)
                     color: sheet.textAlpha(0.38)
                     bottomPadding: 10
                 }

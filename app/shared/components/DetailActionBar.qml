@@ -86,7 +86,7 @@ Rectangle {
                         Text {
                             textFormat: Text.PlainText
                             text: root.label
-                            font: AppTheme.font(AppTheme.sansFamily, 14, 500, -0.1)
+                            font: AppTheme.font(AppTheme.sansFamily, 14, 500, AppTheme.tracking(-0.1, text))
                             color: AppColors.onAccent
                             anchors.verticalCenter: parent.verticalCenter
                         }

@@ -65,7 +65,7 @@ Item {
             id: subtitleText
             width: parent.width
             text: root.subtitle
-            font: AppTheme.font(AppTheme.monoFamily, 9, 400, 0.4)
+            font: AppTheme.font(AppTheme.monoFamily, 9, 400, AppTheme.tracking(0.4, text))
             color: AppColors.textSecondary
             elide: Text.ElideRight
             maximumLineCount: 1

@@ -23,7 +23,7 @@ Item {
         leftPadding: 10
         rightPadding: 10
         text: root.label.toUpperCase()
-        font: AppTheme.font(AppTheme.monoFamily, 9, 400, 1.2)
+        font: AppTheme.font(AppTheme.monoFamily, 9, 400, AppTheme.tracking(1.2, text))
         color: AppColors.textSecondary
     }
     Rectangle {

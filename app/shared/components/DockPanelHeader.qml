@@ -41,7 +41,7 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 text: root.eyebrow.toUpperCase()
-                font: AppTheme.font(AppTheme.monoFamily, 10, 400, 1.2)
+                font: AppTheme.font(AppTheme.monoFamily, 10, 400, AppTheme.tracking(1.2, text))
                 color: AppColors.textSecondary
                 Accessible.ignored: true
             }
@@ -49,7 +49,7 @@ Item {
                 textFormat: Text.PlainText
                 width: parent.width
                 text: root.title
-                font: AppTheme.font(AppTheme.serifFamily, 24, 400, -0.4)
+                font: AppTheme.font(AppTheme.serifFamily, 24, 400, AppTheme.tracking(-0.4, text))
                 lineHeightMode: Text.FixedHeight
                 lineHeight: AppTheme.lineStep(font, 1.15)
                 color: AppColors.text

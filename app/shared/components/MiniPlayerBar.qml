@@ -57,7 +57,7 @@ Item {
                     objectName: "miniPlayerTitle"
                     width: parent.width
                     text: root.title
-                    font: AppTheme.font(AppTheme.serifFamily, 14, 500, -0.2)
+                    font: AppTheme.font(AppTheme.serifFamily, 14, 500, AppTheme.tracking(-0.2, text))
                     color: AppColors.text
                     elide: Text.ElideRight
                     maximumLineCount: 1

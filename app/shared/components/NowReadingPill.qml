@@ -102,7 +102,7 @@ Item {
                 textFormat: Text.PlainText
                 width: parent.width
                 text: root.reading ? model.readingTitle : root.listeningTitle
-                font: AppTheme.font(AppTheme.serifFamily, 15, 500, -0.2)
+                font: AppTheme.font(AppTheme.serifFamily, 15, 500, AppTheme.tracking(-0.2, text))
                 lineHeightMode: Text.FixedHeight
                 lineHeight: AppTheme.lineStep(font, 1.2)
                 color: AppColors.text

@@ -17,7 +17,7 @@ Column {
         id: line
         width: root.width
         text: AppLocalizations.of.tr("exportSavedTo", ComponentRules.savedFileLocationLabel(root.path))
-        font: AppTheme.font(AppTheme.monoFamily, 9, 400, 1.0)
+        font: AppTheme.font(AppTheme.monoFamily, 9, 400, AppTheme.tracking(1.0, text))
         color: root.colors.textSecondary
         wrapMode: Text.Wrap
         maximumLineCount: 2

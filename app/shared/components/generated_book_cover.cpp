@@ -1,5 +1,7 @@
 #include "shared/components/generated_book_cover.h"
 
+#include "core/theme/app_theme.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -30,12 +32,12 @@ QFont titleFont()
     return font;
 }
 
-QFont authorFont()
+QFont authorFont(const QString &author)
 {
     QFont font(QStringLiteral("Inter"));
     font.setWeight(QFont::Medium);
     font.setPixelSize(int(kRef));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.14 * kRef);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, trackingFor(0.14 * kRef, author));
     return font;
 }
 
@@ -248,7 +250,7 @@ void GeneratedBookCover::paint(QPainter *painter)
 
     const double top = authorTop(author, w, h, m_bottomInset);
     if (!author.isEmpty()) {
-        const QFont font = authorFont();
+        const QFont font = authorFont(author);
         const QFontMetricsF metrics(font);
         const double size = 8.5 * a;
         const double maxWidth = w - 24 * a;

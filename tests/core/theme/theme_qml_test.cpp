@@ -1,6 +1,7 @@
 #include "core/state/app_scope.h"
 #include "core/theme/accent.h"
 #include "core/theme/active_theme.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/accent_notifier.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/interface_fonts.h"
@@ -103,6 +104,56 @@ Text {
                           / (lines - 1);
         EXPECT_NEAR(step, c.size * c.factor, 0.01) << c.size;
     }
+}
+
+// A Thai text is set without letter spacing, whatever the header asks for; every other script keeps its spacing
+// exactly, and a spaced text follows its own text, as when the language changes under it.
+TEST_F(ThemeQmlFixture, ThaiTextIsSetWithoutLetterSpacing)
+{
+    const struct {
+        const char *text;
+        double spacing;
+        double expected;
+    } cases[] = {
+        {"\u0E01\u0E32\u0E23\u0E2D\u0E48\u0E32\u0E19", 1.2, 0},  // การอ่าน, a Thai section header
+        {"\u0E2D\u0E35\u0E1A\u0E38\u0E4A\u0E01 EPUB", 0.8, 0},     // Thai beside Latin letters
+        {"\u0E00", -0.3, 0},                                            // the first code point of the block
+        {"\u0E7F", 1.4, 0},                                             // and the last
+        {"READING", 1.2, 1.2},
+        {"Lecture en cours", -0.3, -0.3},
+        {"\u0427\u0422\u0415\u041D\u0418\u0415", 1.2, 1.2},       // ЧТЕНИЕ
+        {"\u8AAD\u66F8", 1.4, 1.4},                                    // 読書
+        {"\u0110\u1ECDc sa\u0301ch", 1.2, 1.2},                            // Vietnamese, one mark combining
+        {"\u0EA5\u0EB2\u0EA7", 1.2, 1.2},                             // Lao, outside the Thai block
+        {"", 1.6, 1.6},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(trackingFor(c.spacing, QString::fromUtf8(c.text)), c.expected) << c.text;
+
+    QObject *o = load(R"(
+import QtQuick
+import Velmora.Theme
+Column {
+    property alias header: header
+    property alias themed: themed
+    Text { id: header; text: "READING"; font.letterSpacing: AppTheme.tracking(1.2, text) }
+    Text { id: themed; text: "DATA"; font: AppTheme.font(AppTheme.monoFamily, 10, 400, AppTheme.tracking(0.8, text)) }
+}
+)");
+    ASSERT_TRUE(o);
+    QObject *header = o->property("header").value<QObject *>();
+    QObject *themed = o->property("themed").value<QObject *>();
+    ASSERT_TRUE(header && themed);
+    // QFont keeps a spacing in 64ths of a pixel.
+    const auto spacing = [](QObject *text) { return text->property("font").value<QFont>().letterSpacing(); };
+    EXPECT_NEAR(spacing(header), 1.2, 1.0 / 64);
+    EXPECT_NEAR(spacing(themed), 0.8, 1.0 / 64);
+    header->setProperty("text", QString::fromUtf8("\u0E01\u0E32\u0E23\u0E2D\u0E48\u0E32\u0E19"));
+    themed->setProperty("text", QString::fromUtf8("\u0E02\u0E49\u0E2D\u0E21\u0E39\u0E25"));
+    EXPECT_DOUBLE_EQ(spacing(header), 0);
+    EXPECT_DOUBLE_EQ(spacing(themed), 0);
+    header->setProperty("text", QStringLiteral("LECTURE"));
+    EXPECT_NEAR(spacing(header), 1.2, 1.0 / 64);
 }
 
 namespace {

@@ -118,7 +118,7 @@ Popup {
             textFormat: Text.PlainText
             visible: dialog.model && dialog.model.notes.length > 0
             text: AppLocalizations.of.tr("desktopUpdateWhatsNew").toUpperCase()
-            font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 0.8; color: AppColors.textSecondary
+            font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: AppTheme.tracking(0.8, text); color: AppColors.textSecondary
         }
         Flickable {
             id: notesArea

@@ -57,7 +57,7 @@ Rectangle {
                     text: OptionalUpdateSheet.versionLabel
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
-                    font.letterSpacing: 0.6
+                    font.letterSpacing: AppTheme.tracking(0.6, text)
                     color: AppColors.textSecondary
                 }
             }

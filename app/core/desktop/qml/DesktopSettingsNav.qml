@@ -50,7 +50,7 @@ Rectangle {
                 x: 10
                 y: 14
                 text: AppLocalizations.of.tr(row.modelData.labelKey).toUpperCase()
-                font: AppTheme.font(AppTheme.sansFamily, 10.5, 600, 0.8)
+                font: AppTheme.font(AppTheme.sansFamily, 10.5, 600, AppTheme.tracking(0.8, text))
                 color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.38)
             }
             Rectangle {

@@ -48,7 +48,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 objectName: "detailMeta"
                 text: sheet.d.meta || ""
-                font: AppTheme.font(AppTheme.sansFamily, 11, 600, 1.3)
+                font: AppTheme.font(AppTheme.sansFamily, 11, 600, AppTheme.tracking(1.3, text))
                 color: sheet.d.earned && sheet.model && !AppColors.eink ? sheet.model.metalInk(sheet.d.metal, AppColors.dark) : AppColors.textSecondary
             }
         }

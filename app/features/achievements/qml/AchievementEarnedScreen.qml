@@ -153,7 +153,7 @@ Popup {
                             objectName: "earnedEyebrow"
                             Layout.alignment: Qt.AlignHCenter
                             text: screen.d.eyebrow || ""
-                            font: AppTheme.font(AppTheme.monoFamily, 11, 500, 2.2)
+                            font: AppTheme.font(AppTheme.monoFamily, 11, 500, AppTheme.tracking(2.2, text))
                             color: screen.eink ? "black" : screen.accent
                         }
                         Text {

@@ -39,7 +39,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: card.entry.meta || ""
-                    font: AppTheme.font(AppTheme.sansFamily, 9.5 * card.e, 600, 1.6 * card.e)
+                    font: AppTheme.font(AppTheme.sansFamily, 9.5 * card.e, 600, AppTheme.tracking(1.6 * card.e, text))
                     color: card.accent
                 }
                 Item { Layout.fillHeight: true }

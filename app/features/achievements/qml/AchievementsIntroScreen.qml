@@ -41,7 +41,7 @@ Popup {
             Text {
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("achIntroEyebrow").toUpperCase()
-                font: AppTheme.font(AppTheme.monoFamily, 11, 500, 2)
+                font: AppTheme.font(AppTheme.monoFamily, 11, 500, AppTheme.tracking(2, text))
                 color: screen.model ? screen.model.metalInk(3, AppColors.dark) : "#835A26"
             }
             Item { Layout.preferredHeight: 12 }

@@ -155,7 +155,7 @@ Popup {
                         Text {
                             textFormat: Text.PlainText
                             text: modelData.label.toUpperCase()
-                            font: AppTheme.font(AppTheme.monoFamily, 11, 400, 1.4)
+                            font: AppTheme.font(AppTheme.monoFamily, 11, 400, AppTheme.tracking(1.4, text))
                             color: AppColors.textSecondary
                         }
                         Item { width: 1; height: 10 }

@@ -75,7 +75,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: view.tr("ttsPlayerNowListening")
-                    font: AppTheme.font(AppTheme.sansFamily, 12, 600, 1.4)
+                    font: AppTheme.font(AppTheme.sansFamily, 12, 600, AppTheme.tracking(1.4, text))
                     color: view.colors.accent
                     maximumLineCount: 1
                     elide: Text.ElideRight
@@ -105,7 +105,7 @@ Item {
             width: parent.width - 48
             horizontalAlignment: Text.AlignHCenter
             text: AppLocalizations.of.tr("readerChapterCaption", view.player.chapterIdx + 1)
-            font: AppTheme.font(AppTheme.sansFamily, 12, 600, 1.4)
+            font: AppTheme.font(AppTheme.sansFamily, 12, 600, AppTheme.tracking(1.4, text))
             color: view.colors.accent
         }
         Item { width: 1; height: 4 }
@@ -115,7 +115,7 @@ Item {
             width: parent.width - 48
             horizontalAlignment: Text.AlignHCenter
             text: view.player.heading
-            font: AppTheme.font(AppTheme.serifFamily, 24, 600, -0.3)
+            font: AppTheme.font(AppTheme.serifFamily, 24, 600, AppTheme.tracking(-0.3, text))
             lineHeightMode: Text.FixedHeight
             lineHeight: AppTheme.lineStep(font, 1.2)
             color: view.colors.text

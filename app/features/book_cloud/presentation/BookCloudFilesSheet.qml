@@ -34,7 +34,7 @@ AdaptiveSheet {
                 text: AppLocalizations.of.tr("bookCloudListTitle")
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 24
-                font.letterSpacing: -0.3
+                font.letterSpacing: AppTheme.tracking(-0.3, text)
                 color: AppColors.text
                 Accessible.role: Accessible.Heading
             }

@@ -37,7 +37,7 @@ Rectangle {
                 color: AppColors.textMuted
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 12
-                font.letterSpacing: 1.5
+                font.letterSpacing: AppTheme.tracking(1.5, text)
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -191,7 +191,7 @@ Rectangle {
                     color: AppColors.textMuted
                     font.family: AppTheme.sansFamily
                     font.pixelSize: 12
-                    font.letterSpacing: 1.2
+                    font.letterSpacing: AppTheme.tracking(1.2, text)
                 }
                 Repeater {
                     model: aheadSection.showAll ? aheadSection.rows : aheadSection.rows.slice(0, 3)
@@ -287,7 +287,7 @@ Rectangle {
                             color: AppColors.textMuted
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 12
-                            font.letterSpacing: 1.2
+                            font.letterSpacing: AppTheme.tracking(1.2, text)
                         }
                         Button {
                             objectName: "cancelAllDownloads"

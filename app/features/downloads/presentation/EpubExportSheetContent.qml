@@ -178,7 +178,7 @@ ColumnLayout {
             color: AppColors.textMuted
             font.family: AppTheme.sansFamily
             font.pixelSize: 12
-            font.letterSpacing: 1.2
+            font.letterSpacing: AppTheme.tracking(1.2, text)
         }
         CheckBox { id: cover; visible: content.downloadedCount > 0; checked: true; text: AppLocalizations.of.tr("epubExportIncludeCover") }
 

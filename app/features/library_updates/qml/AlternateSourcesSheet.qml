@@ -51,7 +51,7 @@ Item {
                 text: AppLocalizations.of.tr("altSourcesSectionLabel").toUpperCase()
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 11
-                font.letterSpacing: 1.2
+                font.letterSpacing: AppTheme.tracking(1.2, text)
                 color: AppColors.textMuted
             }
             BusyIndicator {

@@ -145,7 +145,7 @@ FloatingSubpageScaffold {
                             text: AppLocalizations.of.tr("libraryUpdateStatusSectionManual").toUpperCase()
                             font.family: AppTheme.monoFamily
                             font.pixelSize: 11
-                            font.letterSpacing: 1.2
+                            font.letterSpacing: AppTheme.tracking(1.2, text)
                             color: AppColors.textMuted
                         }
                     }
@@ -258,7 +258,7 @@ FloatingSubpageScaffold {
                         text: AppLocalizations.of.tr("libraryUpdateStatusSectionAuto").toUpperCase()
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 11
-                        font.letterSpacing: 1.2
+                        font.letterSpacing: AppTheme.tracking(1.2, text)
                         color: AppColors.textMuted
                     }
                     Repeater {

@@ -132,7 +132,7 @@ FloatingSubpageScaffold {
                     color: AppColors.textMuted
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
-                    font.letterSpacing: 1
+                    font.letterSpacing: AppTheme.tracking(1, text)
                 }
                 Repeater {
                     model: section.modelData.rows

@@ -65,7 +65,7 @@ Item {
             font.family: AppTheme.sansFamily
             font.pixelSize: 11
             font.weight: Font.Bold
-            font.letterSpacing: 1.0
+            font.letterSpacing: AppTheme.tracking(1.0, text)
         }
         Text {
             textFormat: Text.PlainText

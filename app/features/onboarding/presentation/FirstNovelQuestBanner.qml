@@ -108,7 +108,7 @@ Item {
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
-                    font.letterSpacing: -0.3
+                    font.letterSpacing: AppTheme.tracking(-0.3, text)
                     lineHeightMode: Text.FixedHeight
                     lineHeight: AppTheme.lineStep(font, 1.15)
                     color: AppColors.text

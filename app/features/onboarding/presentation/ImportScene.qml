@@ -120,7 +120,7 @@ Item {
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 11
                 font.weight: Font.Bold
-                font.letterSpacing: 0.5
+                font.letterSpacing: AppTheme.tracking(0.5, text)
             }
         }
     }

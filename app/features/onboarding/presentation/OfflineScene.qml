@@ -125,7 +125,7 @@ Item {
                     color: "#FF8A7A66"
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 11
-                    font.letterSpacing: 2
+                    font.letterSpacing: AppTheme.tracking(2, text)
                 }
                 Text {
                     textFormat: Text.PlainText

@@ -16,7 +16,7 @@ Text {
     font.family: AppTheme.serifFamily
     font.weight: Font.Normal
     font.pixelSize: size
-    font.letterSpacing: OnboardingRules.titleLetterSpacing(size)
+    font.letterSpacing: AppTheme.tracking(OnboardingRules.titleLetterSpacing(size), text)
     lineHeightMode: Text.FixedHeight
     lineHeight: AppTheme.lineStep(font, 1.12)
     wrapMode: Text.WordWrap

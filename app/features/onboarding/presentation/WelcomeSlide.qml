@@ -177,7 +177,7 @@ Item {
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
-                font.letterSpacing: 4.5
+                font.letterSpacing: AppTheme.tracking(4.5, text)
                 color: "#B88A5C"
                 Accessible.ignored: true
                 opacity: root.entrance.eyebrow

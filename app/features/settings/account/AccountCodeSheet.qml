@@ -45,7 +45,7 @@ AdaptiveSheet {
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 10
                     font.bold: true
-                    font.letterSpacing: 1.6
+                    font.letterSpacing: AppTheme.tracking(1.6, text)
                     color: AppColors.accentInk
                 }
             }
@@ -97,7 +97,7 @@ AdaptiveSheet {
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 26
                 font.bold: true
-                font.letterSpacing: 8
+                font.letterSpacing: AppTheme.tracking(8, text)
                 color: AppColors.text
                 // The style hides a centred field's own placeholder while the field has the focus, which this
                 // one has from the start: the "000000" hint is drawn here instead, until a digit is typed.

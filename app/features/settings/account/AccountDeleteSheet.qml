@@ -45,7 +45,7 @@ AdaptiveSheet {
                     text: AppLocalizations.of.tr("settingsAccountIrreversibleAction").toUpperCase()
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 10
-                    font.letterSpacing: 1.6
+                    font.letterSpacing: AppTheme.tracking(1.6, text)
                     color: "#C97B6B"
                 }
             }

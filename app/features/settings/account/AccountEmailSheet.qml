@@ -46,7 +46,7 @@ AdaptiveSheet {
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 10
                     font.bold: true
-                    font.letterSpacing: 1.6
+                    font.letterSpacing: AppTheme.tracking(1.6, text)
                     color: AppColors.accentInk
                 }
             }

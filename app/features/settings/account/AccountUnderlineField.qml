@@ -38,7 +38,7 @@ Column {
         text: root.label.toUpperCase()
         font.family: AppTheme.monoFamily
         font.pixelSize: 10
-        font.letterSpacing: 1.2
+        font.letterSpacing: AppTheme.tracking(1.2, text)
         color: AppColors.textMuted
     }
     Item {

@@ -35,7 +35,7 @@ Popup {
         color: AppColors.textMuted
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
-        font.letterSpacing: 1
+        font.letterSpacing: AppTheme.tracking(1, text)
         topPadding: 10
     }
 
@@ -135,7 +135,7 @@ Popup {
                     color: AppColors.text
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 13
-                    font.letterSpacing: 1
+                    font.letterSpacing: AppTheme.tracking(1, text)
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }

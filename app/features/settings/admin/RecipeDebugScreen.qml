@@ -27,7 +27,7 @@ FloatingSubpageScaffold {
         font.family: AppTheme.sansFamily
         font.pixelSize: 12
         font.weight: Font.DemiBold
-        font.letterSpacing: 0.6
+        font.letterSpacing: AppTheme.tracking(0.6, text)
         font.capitalization: Font.AllUppercase
     }
 

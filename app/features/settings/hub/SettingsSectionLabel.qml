@@ -14,7 +14,7 @@ Text {
     bottomPadding: 0
     text: upperCase ? root.label.toUpperCase() : root.label
     elide: Text.ElideRight
-    font: AppTheme.font(AppTheme.monoFamily, 11, 600, 1.5)
+    font: AppTheme.font(AppTheme.monoFamily, 11, 600, AppTheme.tracking(1.5, text))
     color: AppColors.textSecondary
     Accessible.role: Accessible.Heading
     Accessible.name: root.label

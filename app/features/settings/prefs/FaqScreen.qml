@@ -99,7 +99,7 @@ FloatingSubpageScaffold {
                             anchors.verticalCenter: parent.verticalCenter
                             wrapMode: Text.Wrap
                             text: entry.modelData.question
-                            font: AppTheme.font(AppTheme.serifFamily, 17, 500, -0.2)
+                            font: AppTheme.font(AppTheme.serifFamily, 17, 500, AppTheme.tracking(-0.2, text))
                             color: AppColors.text
                         }
                         AppIcon {

@@ -251,7 +251,7 @@ FloatingSubpageScaffold {
                             font.family: preview.family
                             font.pixelSize: screen.p.fontSize
                             // The reader's body text carries this slight negative tracking too.
-                            font.letterSpacing: -0.1
+                            font.letterSpacing: AppTheme.tracking(-0.1, text)
                             Behavior on font.pixelSize { NumberAnimation { duration: 200 } }
                             lineHeight: screen.t.lineHeight.value
                             color: index === 0 ? rs.themeColors.text : rs.themeColors.textSecondary

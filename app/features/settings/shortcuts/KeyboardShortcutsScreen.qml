@@ -79,7 +79,7 @@ FloatingSubpageScaffold {
                             color: AppColors.textSecondary
                             font.family: AppTheme.sansFamily
                             font.pixelSize: 12
-                            font.letterSpacing: 1.2
+                            font.letterSpacing: AppTheme.tracking(1.2, text)
                             font.weight: Font.DemiBold
                             Layout.topMargin: 8
                         }

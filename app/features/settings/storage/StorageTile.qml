@@ -97,7 +97,7 @@ Rectangle {
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 9
                     font.bold: true
-                    font.letterSpacing: 0.5
+                    font.letterSpacing: AppTheme.tracking(0.5, text)
                     color: tile.item.destructive ? "#C97B6B" : AppColors.textSecondary
                 }
             }

@@ -132,7 +132,7 @@ AdaptiveSheet {
                     Text {
                         textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("crossDeviceCombinedLabel").toUpperCase()
-                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.weight: Font.DemiBold; font.letterSpacing: 1.4
+                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.weight: Font.DemiBold; font.letterSpacing: AppTheme.tracking(1.4, text)
                         color: AppColors.textMuted
                     }
                     Text { textFormat: Text.PlainText; text: sheet.devices.preview.totals || ""; font: AppTheme.font(AppTheme.sansFamily, 15); color: AppColors.text }
@@ -140,7 +140,7 @@ AdaptiveSheet {
                     Text {
                         textFormat: Text.PlainText
                         text: AppLocalizations.of.tr("crossDeviceRankAfter").toUpperCase()
-                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.weight: Font.DemiBold; font.letterSpacing: 1.4
+                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.weight: Font.DemiBold; font.letterSpacing: AppTheme.tracking(1.4, text)
                         color: AppColors.textMuted
                     }
                     Text { textFormat: Text.PlainText; text: sheet.devices.preview.standing || ""; font: AppTheme.font(AppTheme.sansFamily, 15); color: AppColors.text }

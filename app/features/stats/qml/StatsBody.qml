@@ -90,7 +90,7 @@ Flickable {
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 12
                 font.weight: 600
-                font.letterSpacing: 1.2
+                font.letterSpacing: AppTheme.tracking(1.2, text)
                 color: AppColors.textSecondary
             }
             Row {

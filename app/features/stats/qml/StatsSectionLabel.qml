@@ -15,7 +15,7 @@ RowLayout {
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
         font.weight: 600
-        font.letterSpacing: 1.2
+        font.letterSpacing: AppTheme.tracking(1.2, text)
         color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.38)
         elide: Text.ElideRight
         Accessible.role: Accessible.Heading

@@ -111,7 +111,7 @@ StatsShareCardShell {
         color: "#726C61"
         font.family: AppTheme.monoFamily
         font.pixelSize: 10
-        font.letterSpacing: 1.4
+        font.letterSpacing: AppTheme.tracking(1.4, text)
     }
     Row {
         objectName: "shareShelf"

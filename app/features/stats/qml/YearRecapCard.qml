@@ -36,7 +36,7 @@ Rectangle {
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 11
                 font.weight: 600
-                font.letterSpacing: 2
+                font.letterSpacing: AppTheme.tracking(2, text)
                 color: AppColors.accentText
             }
             Text {

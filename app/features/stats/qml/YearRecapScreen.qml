@@ -67,7 +67,7 @@ Popup {
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
         font.weight: 600
-        font.letterSpacing: 2
+        font.letterSpacing: AppTheme.tracking(2, text)
         color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.38)
         font.capitalization: Font.AllUppercase
     }

@@ -311,7 +311,7 @@ Rectangle {
                                 font.family: AppTheme.sansFamily
                                 font.pixelSize: 20 * VocabTextScale.factor
                                 font.weight: Font.Black
-                                font.letterSpacing: 1.5
+                                font.letterSpacing: AppTheme.tracking(1.5, text)
                                 color: parent.border.color
                             }
                         }

@@ -48,7 +48,7 @@ Popup {
             font.family: AppTheme.monoFamily
             font.pixelSize: 12
             font.weight: Font.Bold
-            font.letterSpacing: 1.4
+            font.letterSpacing: AppTheme.tracking(1.4, text)
             color: AppColors.textMuted
         }
         Row {

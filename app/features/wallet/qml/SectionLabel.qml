@@ -8,6 +8,6 @@ Text {
     font.family: AppTheme.monoFamily
     font.pixelSize: 11
     font.weight: Font.DemiBold
-    font.letterSpacing: 1.6
+    font.letterSpacing: AppTheme.tracking(1.6, text)
     color: AppColors.textMuted
 }

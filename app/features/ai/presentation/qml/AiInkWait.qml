@@ -319,7 +319,7 @@ Item {
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
-                font.letterSpacing: 1.2
+                font.letterSpacing: AppTheme.tracking(1.2, text)
                 color: wait.accentColor
             }
             // A new tip cross-fades with the one before it: both stacked from the top, the new one rising from

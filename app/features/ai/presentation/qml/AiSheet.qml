@@ -548,7 +548,7 @@ Item {
         font.family: AppTheme.sansFamily
         font.pixelSize: 12
         font.weight: Font.DemiBold
-        font.letterSpacing: 0.8
+        font.letterSpacing: AppTheme.tracking(0.8, text)
         font.capitalization: Font.AllUppercase
         color: root.c.textTertiary
         Accessible.role: Accessible.Heading

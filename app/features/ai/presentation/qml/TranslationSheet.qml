@@ -195,7 +195,7 @@ Item {
         topPadding: 6
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
-        font.letterSpacing: 0.8
+        font.letterSpacing: AppTheme.tracking(0.8, text)
         color: root.c.textTertiary
     }
 

@@ -25,7 +25,7 @@ Column {
         text: AppLocalizations.of.tr("booksInProgress")
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
-        font.letterSpacing: 1.2
+        font.letterSpacing: AppTheme.tracking(1.2, text)
         color: AppColors.textMuted
     }
     Repeater {

@@ -59,7 +59,7 @@ Rectangle {
                 elide: Text.ElideRight
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 11
-                font.letterSpacing: 0.6
+                font.letterSpacing: AppTheme.tracking(0.6, text)
                 color: card.info.tone === "failed" ? "#C97B6B" : AppColors.textMuted
             }
             Item {

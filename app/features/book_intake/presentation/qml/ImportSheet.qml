@@ -93,7 +93,7 @@ Rectangle {
                         : sheet.controller.mode === "url" ? AppLocalizations.of.tr("booksImportFromWebHeading") : "INTAKE"
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
-                    font.letterSpacing: 1.2
+                    font.letterSpacing: AppTheme.tracking(1.2, text)
                     color: AppColors.textMuted
                 }
                 // The panel names the page; the sheet's two-line title sets its second line off in the accent.

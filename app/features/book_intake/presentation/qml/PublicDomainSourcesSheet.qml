@@ -35,7 +35,7 @@ Rectangle {
             text: AppLocalizations.of.tr("booksFreeToDowloadHeading")
             font.family: AppTheme.monoFamily
             font.pixelSize: 11
-            font.letterSpacing: 1.2
+            font.letterSpacing: AppTheme.tracking(1.2, text)
             color: AppColors.textMuted
         }
         Item { width: 1; height: 6 }

@@ -85,7 +85,7 @@ FloatingSubpageScaffold {
                 Layout.fillWidth: true
                 text: AppLocalizations.of.tr("libraryServerAddressExamples")
                 wrapMode: Text.WordWrap
-                font: AppTheme.font(AppTheme.monoFamily, 11, 400, 0.4)
+                font: AppTheme.font(AppTheme.monoFamily, 11, 400, AppTheme.tracking(0.4, text))
                 color: AppColors.textSecondary
             }
             Text {
@@ -230,7 +230,7 @@ FloatingSubpageScaffold {
                 Layout.fillWidth: true
                 text: form.foundLabel
                 elide: Text.ElideRight
-                font: AppTheme.font(AppTheme.monoFamily, 12, 400, 0.4)
+                font: AppTheme.font(AppTheme.monoFamily, 12, 400, AppTheme.tracking(0.4, text))
                 color: AppColors.textSecondary
             }
             Rectangle {
@@ -265,7 +265,7 @@ FloatingSubpageScaffold {
                                 text: form.foundKind + " · " + form.foundPath
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
-                                font: AppTheme.font(AppTheme.monoFamily, 11, 400, 0.4)
+                                font: AppTheme.font(AppTheme.monoFamily, 11, 400, AppTheme.tracking(0.4, text))
                                 color: AppColors.textSecondary
                             }
                         }

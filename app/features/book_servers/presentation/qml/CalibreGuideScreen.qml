@@ -175,7 +175,7 @@ FloatingSubpageScaffold {
                     elide: Text.ElideRight
                     textFormat: Text.StyledText
                     text: "Content server: <font color=\"" + AppColors.accentText + "\">192.168.1.20:8080</font>"
-                    font: AppTheme.font(AppTheme.monoFamily, 12, 400, 0.4)
+                    font: AppTheme.font(AppTheme.monoFamily, 12, 400, AppTheme.tracking(0.4, text))
                     color: AppColors.textSecondary
                 }
             }

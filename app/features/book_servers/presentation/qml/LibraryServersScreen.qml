@@ -89,7 +89,7 @@ FloatingSubpageScaffold {
                                 text: card.modelData.kind + " · " + card.modelData.label
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
-                                font: AppTheme.font(AppTheme.monoFamily, 11, 400, 0.4)
+                                font: AppTheme.font(AppTheme.monoFamily, 11, 400, AppTheme.tracking(0.4, text))
                                 color: AppColors.textSecondary
                             }
                         }

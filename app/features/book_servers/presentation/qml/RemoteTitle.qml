@@ -20,7 +20,7 @@ Text {
     Accessible.name: plain + (spaced ? " " : "") + italic
     textFormat: Text.StyledText
     text: escaped(plain) + (spaced ? " " : "") + "<i>" + escaped(italic) + "</i>"
-    font: AppTheme.font(AppTheme.serifFamily, size, 400, -0.3)
+    font: AppTheme.font(AppTheme.serifFamily, size, 400, AppTheme.tracking(-0.3, text))
     lineHeightMode: Text.FixedHeight
     lineHeight: AppTheme.lineStep(font, 1.15)
     color: AppColors.text

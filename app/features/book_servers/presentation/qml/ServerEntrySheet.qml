@@ -67,7 +67,7 @@ Item {
                     textFormat: Text.PlainText
                     visible: !!sheet.entry.formatLabel
                     text: sheet.entry.formatLabel || ""
-                    font: AppTheme.font(AppTheme.monoFamily, 11, 400, 0.4)
+                    font: AppTheme.font(AppTheme.monoFamily, 11, 400, AppTheme.tracking(0.4, text))
                     color: AppColors.textSecondary
                 }
             }

@@ -37,7 +37,7 @@ FloatingSubpageScaffold {
 
     component Mono: Text {
         textFormat: Text.PlainText
-        font: AppTheme.font(AppTheme.monoFamily, 11, 400, 0.4)
+        font: AppTheme.font(AppTheme.monoFamily, 11, 400, AppTheme.tracking(0.4, text))
         color: AppColors.textSecondary
     }
     component OutlineButton: AbstractButton {

@@ -61,7 +61,7 @@ Popup {
         textFormat: Text.PlainText
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
-        font.letterSpacing: 1.2
+        font.letterSpacing: AppTheme.tracking(1.2, text)
         color: AppColors.textMuted
     }
     component ResetLink: Text {

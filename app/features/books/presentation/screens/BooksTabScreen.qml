@@ -325,7 +325,7 @@ Item {
                     Layout.fillWidth: true
                     text: root.controller.headerCounter
                     elide: Text.ElideRight
-                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: AppTheme.tracking(1.2, text)
                     color: AppColors.textMuted
                 }
                 Rectangle {
@@ -579,7 +579,7 @@ Item {
                     Layout.fillWidth: true
                     text: AppLocalizations.of.tr("booksImportsEmpty")
                     horizontalAlignment: Text.AlignHCenter
-                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: AppTheme.tracking(1.2, text)
                     color: AppColors.textMuted
                 }
                 Text {
@@ -900,7 +900,7 @@ Item {
                             height: 32
                             verticalAlignment: Text.AlignVCenter
                             text: AppLocalizations.of.tr("libraryYourShelf")
-                            font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2
+                            font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: AppTheme.tracking(1.2, text)
                             color: AppColors.textMuted
                         }
                         Row {

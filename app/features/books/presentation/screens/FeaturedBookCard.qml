@@ -49,7 +49,7 @@ Rectangle {
                 objectName: "booksFeaturedLabel"
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryPickingUp")
-                font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1
+                font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: AppTheme.tracking(1, text)
                 color: AppColors.textMuted
             }
             SelectionTick {

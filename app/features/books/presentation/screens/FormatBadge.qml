@@ -28,7 +28,7 @@ Rectangle {
             font.family: AppTheme.monoFamily
             font.pointSize: 7.5 * 0.75 // 7.5 logical pixels at 96 dpi
             font.weight: Font.DemiBold
-            font.letterSpacing: 0.8
+            font.letterSpacing: AppTheme.tracking(0.8, text)
             color: AppColors.accentTint
         }
     }

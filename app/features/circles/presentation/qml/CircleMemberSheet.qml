@@ -136,7 +136,7 @@ Column {
             topPadding: 12
             bottomPadding: 4
             text: AppLocalizations.of.tr("circlesModHeader").toUpperCase()
-            font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.3 }
+            font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: AppTheme.tracking(1.3, text) }
             color: LampsNight.textMuted
         }
         ModItem { visible: sheet.offer.removeLine === true; objectName: "memberRemoveLine"; text: AppLocalizations.of.tr("circlesRemoveLine"); onClicked: sheet.choose("removeLine") }

@@ -79,7 +79,7 @@ LampsNightScaffold {
                     textFormat: Text.PlainText
                     text: (page.view.modeLabel || "").toUpperCase()
                     bottomPadding: 6
-                    font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.4 }
+                    font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: AppTheme.tracking(1.4, text) }
                     color: LampsNight.textMuted
                 }
                 Text {
@@ -161,7 +161,7 @@ LampsNightScaffold {
                         x: 16; y: 16
                         width: parent.width - 32
                         spacing: 6
-                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesTonight").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.4 } color: LampsNight.textSecondary }
+                        Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesTonight").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: AppTheme.tracking(1.4, text) } color: LampsNight.textSecondary }
                         Text { textFormat: Text.PlainText; text: page.view.lampsLit || ""; font { family: AppTheme.serifFamily; pixelSize: 24 } color: LampsNight.text }
                         Text {
                             width: parent.width

@@ -18,7 +18,7 @@ Column {
         textFormat: Text.PlainText
         objectName: "circlesHeading"
         text: mine.heading.toUpperCase()
-        font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.3 }
+        font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: AppTheme.tracking(1.3, text) }
         color: LampsNight.textSecondary
     }
     Text {

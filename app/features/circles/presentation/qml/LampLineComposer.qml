@@ -30,7 +30,7 @@ Item {
                 visible: line.posted !== ""
                 width: parent.width
                 spacing: 6
-                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesLinePosted").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.3 } color: LampsNight.textSecondary }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("circlesLinePosted").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: AppTheme.tracking(1.3, text) } color: LampsNight.textSecondary }
                 Text { objectName: "linePosted"; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText; text: "“" + line.posted + "”"; font { family: AppTheme.serifFamily; italic: true; pixelSize: 17 } color: LampsNight.text }
             }
             Column {

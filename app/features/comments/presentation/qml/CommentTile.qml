@@ -144,7 +144,7 @@ Item {
                     color: AppColors.accentText
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 10
-                    font.letterSpacing: 1
+                    font.letterSpacing: AppTheme.tracking(1, text)
                 }
             }
             RoundButton {

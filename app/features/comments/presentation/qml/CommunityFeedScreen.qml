@@ -107,7 +107,7 @@ Rectangle {
                         color: AppColors.textMuted
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 11
-                        font.letterSpacing: 1
+                        font.letterSpacing: AppTheme.tracking(1, text)
                     }
                 }
                 Row {
@@ -155,7 +155,7 @@ Rectangle {
                             color: AppColors.textSecondary
                             font.family: AppTheme.monoFamily
                             font.pixelSize: 11
-                            font.letterSpacing: 1
+                            font.letterSpacing: AppTheme.tracking(1, text)
                         }
                     }
                     Rectangle {
@@ -173,7 +173,7 @@ Rectangle {
                         color: AppColors.textSecondary
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 11
-                        font.letterSpacing: 1
+                        font.letterSpacing: AppTheme.tracking(1, text)
                     }
                 }
 
@@ -200,7 +200,7 @@ Rectangle {
                             color: AppColors.textMuted
                             font.family: AppTheme.monoFamily
                             font.pixelSize: 11
-                            font.letterSpacing: 1
+                            font.letterSpacing: AppTheme.tracking(1, text)
                         }
                     }
                     Column {
@@ -278,7 +278,7 @@ Rectangle {
                             color: AppColors.textMuted
                             font.family: AppTheme.monoFamily
                             font.pixelSize: 11
-                            font.letterSpacing: 1
+                            font.letterSpacing: AppTheme.tracking(1, text)
                         }
                     }
                 }
@@ -347,7 +347,7 @@ Rectangle {
                         color: AppColors.textMuted
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 11
-                        font.letterSpacing: 1
+                        font.letterSpacing: AppTheme.tracking(1, text)
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter

@@ -35,7 +35,7 @@ Item {
             anchors.centerIn: parent
             text: { AppLocalizations.of.localeName; return (ProgressModel.rankName(Math.max(1, badge.rank)) + " · " + Math.max(1, badge.level)).toUpperCase() }
             // The caller's size as given: a half size (8.5, 9.5) is kept, not rounded to the next pixel.
-            font: AppTheme.font(AppTheme.monoFamily, Math.max(1, badge.fontSize), 500, 0.4)
+            font: AppTheme.font(AppTheme.monoFamily, Math.max(1, badge.fontSize), 500, AppTheme.tracking(0.4, text))
             color: badge.ink
             Accessible.ignored: true
         }

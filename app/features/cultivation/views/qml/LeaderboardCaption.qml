@@ -16,7 +16,7 @@ Item {
         elide: Text.ElideRight
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
-        font.letterSpacing: 1
+        font.letterSpacing: AppTheme.tracking(1, text)
         color: AppColors.textSecondary
     }
     Text {
@@ -26,7 +26,7 @@ Item {
         text: caption.trailing
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
-        font.letterSpacing: 1
+        font.letterSpacing: AppTheme.tracking(1, text)
         color: AppColors.textSecondary
     }
 }

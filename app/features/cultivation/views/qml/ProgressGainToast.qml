@@ -86,7 +86,7 @@ Item {
                     text: line.text
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 21
-                    font.letterSpacing: 0.8
+                    font.letterSpacing: AppTheme.tracking(0.8, text)
                     scale: 0.5
                     transformOrigin: Item.TopLeft
                     color: line.ink

@@ -33,7 +33,7 @@ Rectangle {
             text: card.label.toUpperCase()
             font.family: AppTheme.monoFamily
             font.pixelSize: 10
-            font.letterSpacing: 1.2
+            font.letterSpacing: AppTheme.tracking(1.2, text)
             color: AppColors.textSecondary
             elide: Text.ElideRight
         }

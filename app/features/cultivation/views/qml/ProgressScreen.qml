@@ -95,7 +95,7 @@ FloatingSubpageScaffold {
                     wrapMode: Text.WordWrap
                     font.family: AppTheme.serifFamily
                     font.pixelSize: 30
-                    font.letterSpacing: -0.6
+                    font.letterSpacing: AppTheme.tracking(-0.6, text)
                     lineHeightMode: Text.FixedHeight
                     lineHeight: AppTheme.lineStep(font, 1.05)
                     color: AppColors.text
@@ -203,7 +203,7 @@ FloatingSubpageScaffold {
                     text: screen.p.pathLabel || ""
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
-                    font.letterSpacing: 1.4
+                    font.letterSpacing: AppTheme.tracking(1.4, text)
                     color: AppColors.textSecondary
                 }
                 ProgressTextButton {

@@ -71,7 +71,7 @@ FloatingSubpageScaffold {
                                 x: 70
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - 70 - 34
-                                Text { textFormat: Text.PlainText; text: modelData.name; font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2; color: AppColors.textSecondary }
+                                Text { textFormat: Text.PlainText; text: modelData.name; font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: AppTheme.tracking(1.2, text); color: AppColors.textSecondary }
                                 Text { textFormat: Text.PlainText; width: parent.width; text: modelData.standing; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
                                 Text { textFormat: Text.PlainText; width: parent.width; text: modelData.title; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.italic: true; font.pixelSize: 14; color: AppColors.textSecondary }
                             }

@@ -51,7 +51,7 @@ Item {
                     x: 68
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 68 - 28
-                    Text { textFormat: Text.PlainText; text: card.s.levelLine || ""; font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2; color: AppColors.textSecondary }
+                    Text { textFormat: Text.PlainText; text: card.s.levelLine || ""; font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: AppTheme.tracking(1.2, text); color: AppColors.textSecondary }
                     Text { textFormat: Text.PlainText; width: parent.width; text: card.s.rankName || ""; elide: Text.ElideRight; font.family: AppTheme.serifFamily; font.pixelSize: 20; color: AppColors.text }
                 }
                 AppIcon { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; name: "chevron_right"; size: 20; color: AppColors.textSecondary }

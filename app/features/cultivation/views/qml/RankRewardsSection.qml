@@ -44,7 +44,7 @@ Column {
         text: section.r.heading || ""
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
-        font.letterSpacing: 1.4
+        font.letterSpacing: AppTheme.tracking(1.4, text)
         color: AppColors.textSecondary
     }
     Text {

@@ -66,8 +66,8 @@ Rectangle {
                 id: head
                 width: parent.width
                 height: 14
-                Text { textFormat: Text.PlainText; text: "VELMORA"; font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4; color: card.light }
-                Text { textFormat: Text.PlainText; anchors.right: parent.right; text: card.dateText; font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1; color: card.light }
+                Text { textFormat: Text.PlainText; text: "VELMORA"; font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: AppTheme.tracking(1.4, text); color: card.light }
+                Text { textFormat: Text.PlainText; anchors.right: parent.right; text: card.dateText; font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: AppTheme.tracking(1, text); color: card.light }
             }
             RankOrb {
                 id: orb
@@ -109,7 +109,7 @@ Rectangle {
                 font.family: AppTheme.serifFamily
                 font.pixelSize: 34
                 font.weight: 500
-                font.letterSpacing: -0.8
+                font.letterSpacing: AppTheme.tracking(-0.8, text)
                 lineHeightMode: Text.FixedHeight
                 lineHeight: AppTheme.lineStep(font, 1.0)
                 color: "#F5F2EC"

@@ -60,7 +60,7 @@ FloatingSubpageScaffold {
                 text: AppLocalizations.of.tr("progressFrameTile").toUpperCase()
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 11
-                font.letterSpacing: 1.4
+                font.letterSpacing: AppTheme.tracking(1.4, text)
                 color: AppColors.textSecondary
             }
             Flow {

@@ -86,7 +86,7 @@ Rectangle {
                     text: { AppLocalizations.of.localeName; return ProgressModel.rankUpKicker().toUpperCase() }
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 11
-                    font.letterSpacing: 3
+                    font.letterSpacing: AppTheme.tracking(3, text)
                     color: page.accentInk
                 }
                 Item { width: 1; height: 8 }
@@ -119,7 +119,7 @@ Rectangle {
                         font.family: AppTheme.serifFamily
                         font.pixelSize: 48
                         font.weight: 500
-                        font.letterSpacing: -1.2
+                        font.letterSpacing: AppTheme.tracking(-1.2, text)
                         lineHeightMode: Text.FixedHeight
                         lineHeight: AppTheme.lineStep(font, 1.0)
                         color: page.ink

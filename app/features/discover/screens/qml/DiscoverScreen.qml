@@ -254,7 +254,7 @@ Rectangle {
                 color: AppColors.textMuted
                 font.family: AppTheme.monoFamily
                 font.pixelSize: 11
-                font.letterSpacing: 1
+                font.letterSpacing: AppTheme.tracking(1, text)
             }
         }
         // The actions keep to the right.

@@ -231,7 +231,7 @@ FloatingSubpageScaffold {
                                     color: AppColors.textMuted
                                     font.pixelSize: 11
                                     font.weight: Font.DemiBold
-                                    font.letterSpacing: 1
+                                    font.letterSpacing: AppTheme.tracking(1, text)
                                 }
                                 AppIcon { name: details.open ? "expand_less" : "expand_more"; size: 18; color: AppColors.textMuted }
                             }

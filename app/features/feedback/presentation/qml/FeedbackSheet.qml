@@ -93,7 +93,7 @@ Item {
                         }
                     }
                 }
-                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("feedbackMessageLabel"); color: AppColors.textMuted; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 1 }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("feedbackMessageLabel"); color: AppColors.textMuted; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: AppTheme.tracking(1, text) }
                 // Four lines at first, growing to six; a longer message scrolls inside the field.
                 ScrollView {
                     Layout.fillWidth: true
@@ -125,7 +125,7 @@ Item {
                     font.pixelSize: 11
                     color: AppColors.textMuted
                 }
-                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("feedbackEmailOptionalLabel"); color: AppColors.textMuted; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 1 }
+                Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("feedbackEmailOptionalLabel"); color: AppColors.textMuted; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: AppTheme.tracking(1, text) }
                 TextField {
                     id: contact
                     objectName: "feedbackContact"

@@ -28,7 +28,7 @@ Rectangle {
         font.family: AppTheme.monoFamily
         font.pixelSize: 10
         font.weight: Font.Bold
-        font.letterSpacing: 1.2
+        font.letterSpacing: AppTheme.tracking(1.2, text)
         color: chip.status === "triaged" ? AppColors.accentText
              : chip.status === "resolved" ? chip.green
              : chip.status === "spam" ? AppColors.textMuted : AppColors.textSecondary

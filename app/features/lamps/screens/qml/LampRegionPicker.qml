@@ -57,7 +57,7 @@ Column {
     component Caption: Text {
         topPadding: 10; bottomPadding: 4
         textFormat: Text.PlainText
-        font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 1.4 }
+        font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: AppTheme.tracking(1.4, text) }
         color: LampsNight.textMuted
     }
     // Every row is built at once (a country has at most a few dozen regions), so the list is one column.

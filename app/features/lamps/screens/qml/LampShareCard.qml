@@ -32,7 +32,7 @@ Item {
             Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "V"; font { family: AppTheme.serifFamily; italic: true; pixelSize: 30 } color: card.gold }
         }
         Item { width: 1; height: 32 }
-        Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; objectName: "shareDate"; text: card.info.date || ""; font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: 2 } color: Qt.rgba(0.93, 0.918, 0.89, 0.55) }
+        Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; objectName: "shareDate"; text: card.info.date || ""; font { family: AppTheme.sansFamily; pixelSize: 11; letterSpacing: AppTheme.tracking(2, text) } color: Qt.rgba(0.93, 0.918, 0.89, 0.55) }
         Item { width: 1; height: 14 }
         Text {
             textFormat: Text.PlainText
@@ -79,7 +79,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 30
         text: card.info.footer || ""
-        font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 0.6 }
+        font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: AppTheme.tracking(0.6, text) }
         color: Qt.rgba(0.93, 0.918, 0.89, 0.5)
     }
 }

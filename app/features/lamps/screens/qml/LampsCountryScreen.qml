@@ -42,7 +42,7 @@ LampsNightScaffold {
 
     component Eyebrow: Text {
         textFormat: Text.PlainText
-        font: AppTheme.font(AppTheme.sansFamily, 11.5, 400, 1.6)
+        font: AppTheme.font(AppTheme.sansFamily, 11.5, 400, AppTheme.tracking(1.6, text))
         color: LampsNight.textMuted
     }
 

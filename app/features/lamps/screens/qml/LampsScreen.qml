@@ -272,7 +272,7 @@ LampsNightScaffold {
                     textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: AppLocalizations.of.tr("lampsEyebrow").toUpperCase()
-                    font: AppTheme.font(AppTheme.sansFamily, 11.5, 400, 1.6)
+                    font: AppTheme.font(AppTheme.sansFamily, 11.5, 400, AppTheme.tracking(1.6, text))
                     color: LampsNight.textMuted
                 }
                 Item { width: 1; height: 8 }
@@ -508,7 +508,7 @@ LampsNightScaffold {
                     visible: model.nightstand.length > 0
                     width: parent.width
                     spacing: 8
-                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsNightstandTitle").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: 1.6 } color: LampsNight.textMuted }
+                    Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsNightstandTitle").toUpperCase(); font { family: AppTheme.sansFamily; pixelSize: 12; letterSpacing: AppTheme.tracking(1.6, text) } color: LampsNight.textMuted }
                     Repeater {
                         model: model.nightstand
                         delegate: Item {

@@ -57,7 +57,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: bar.capsule.toUpperCase()
-                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 0.8
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.weight: Font.DemiBold; font.letterSpacing: AppTheme.tracking(0.8, text)
                     color: AppColors.accentText
                 }
                 AppIcon { name: "close"; size: 15; color: AppColors.accentText; anchors.verticalCenter: parent.verticalCenter }

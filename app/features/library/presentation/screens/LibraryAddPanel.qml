@@ -135,7 +135,7 @@ Popup {
             Text {
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("libraryTitle")
-                font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4
+                font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: AppTheme.tracking(1.4, text)
                 color: AppColors.textMuted
             }
             Text {

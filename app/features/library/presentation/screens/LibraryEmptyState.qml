@@ -28,7 +28,7 @@ Item {
         Text {
             textFormat: Text.PlainText
             text: AppLocalizations.of.tr("libraryTitle")
-            font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1
+            font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: AppTheme.tracking(1, text)
             color: AppColors.textMuted
         }
         Text {

@@ -461,7 +461,7 @@ Item {
                             width: parent.width - 40 - 36
                             anchors.verticalCenter: parent.verticalCenter
                             text: screen.c.headerTitle
-                            font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1
+                            font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: AppTheme.tracking(1, text)
                             elide: Text.ElideRight
                             color: AppColors.textMuted
                         }
@@ -820,7 +820,7 @@ Item {
                     height: 32
                     verticalAlignment: Text.AlignVCenter
                     text: AppLocalizations.of.tr("libraryYourShelf")
-                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1.2
+                    font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: AppTheme.tracking(1.2, text)
                     color: AppColors.textMuted
                 }
                 Row {
@@ -1098,7 +1098,7 @@ Item {
                 width: Math.min(implicitWidth, Math.max(0, header.width - 2 * screen.sidePad - 48))
                 text: header.data0 ? header.data0.title.toUpperCase() : ""
                 elide: Text.ElideRight
-                font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: 1
+                font.family: AppTheme.monoFamily; font.pixelSize: 11; font.letterSpacing: AppTheme.tracking(1, text)
                 color: AppColors.text
             }
             Text {

@@ -171,7 +171,7 @@ Item {
                             transformOrigin: Item.Left
                             text: (card.item.sourceTag || "").toUpperCase()
                             font.family: AppTheme.monoFamily; font.pixelSize: 9; font.weight: Font.DemiBold
-                            font.letterSpacing: 0.6
+                            font.letterSpacing: AppTheme.tracking(0.6, text)
                             lineHeightMode: Text.FixedHeight
                             lineHeight: AppTheme.lineStep(font, 1.2)
                             color: "#E8E0D4"
@@ -210,7 +210,7 @@ Item {
                     height: ComponentRules.gridTitleBlockHeight(1)
                     text: card.item.title || ""
                     font.family: AppTheme.serifFamily; font.pixelSize: 12; font.weight: Font.Medium
-                    font.letterSpacing: -0.2
+                    font.letterSpacing: AppTheme.tracking(-0.2, text)
                     lineHeightMode: Text.FixedHeight
                     lineHeight: AppTheme.lineStep(font, 1.25)
                     wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
@@ -223,7 +223,7 @@ Item {
                         textFormat: Text.PlainText
                         width: Math.min(implicitWidth, parent.width - (gridDownloaded.visible ? gridDownloaded.width : 0))
                         text: card.item.chapterText || ""
-                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
+                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: AppTheme.tracking(0.3, text)
                         lineHeightMode: Text.FixedHeight
                         lineHeight: AppTheme.lineStep(font, 1.4)
                         elide: Text.ElideRight
@@ -282,7 +282,7 @@ Item {
                         width: Math.min(Math.ceil(listTitleWidth.advanceWidth) + 1, parent.width - (newBadge.visible ? 28 : 0))
                         text: card.item.title || ""
                         font.family: AppTheme.serifFamily; font.pixelSize: 15; font.weight: Font.Medium
-                        font.letterSpacing: -0.2
+                        font.letterSpacing: AppTheme.tracking(-0.2, text)
                         lineHeightMode: Text.FixedHeight
                         lineHeight: AppTheme.lineStep(font, 1.25)
                         wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
@@ -339,7 +339,7 @@ Item {
                         Text {
                             textFormat: Text.PlainText
                             text: card.item.chapterText || ""
-                            font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
+                            font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: AppTheme.tracking(0.3, text)
                             color: AppColors.textMuted
                         }
                         DownloadedMark {}
@@ -353,7 +353,7 @@ Item {
                         width: Math.min(implicitWidth, Math.max(0, listText.width - listProgress.width - 8
                                                                       - (listBadge.visible ? listBadge.width + 6 : 0)))
                         text: "· " + (card.item.sourceTag || "")
-                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
+                        font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: AppTheme.tracking(0.3, text)
                         elide: Text.ElideRight
                         color: AppColors.textMuted
                     }
@@ -370,7 +370,7 @@ Item {
         }
     }
 
-    TextMetrics { id: twoSpaces; font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3; text: "  " }
+    TextMetrics { id: twoSpaces; font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: AppTheme.tracking(0.3, text); text: "  " }
 
     // After the chapter progress: a download-done mark, read as the downloaded count, and the count in digits.
     component DownloadedMark: Row {
@@ -383,7 +383,7 @@ Item {
         Text {
             textFormat: Text.PlainText
             text: "\u2009" + card.downloadedCount
-            font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: 0.3
+            font.family: AppTheme.monoFamily; font.pixelSize: 9; font.letterSpacing: AppTheme.tracking(0.3, text)
             color: AppColors.textMuted
             Accessible.ignored: true
         }

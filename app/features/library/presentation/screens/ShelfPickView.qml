@@ -638,7 +638,7 @@ Popup {
                                             : AppLocalizations.of.tr("shelfPickEyebrow")).toUpperCase()
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 10 * result.s
-                        font.letterSpacing: 1.6 * result.s
+                        font.letterSpacing: AppTheme.tracking(1.6 * result.s, text)
                         color: AppColors.accentInk
                     }
                     Item { width: 1; height: 8 * result.s }
@@ -713,7 +713,7 @@ Popup {
                         text: (pick.item.progressLine || "").toUpperCase()
                         font.family: AppTheme.monoFamily
                         font.pixelSize: 10 * result.s
-                        font.letterSpacing: 1.2 * result.s
+                        font.letterSpacing: AppTheme.tracking(1.2 * result.s, text)
                         color: AppColors.textMuted
                     }
                     Item { width: 1; height: 20 * result.s }

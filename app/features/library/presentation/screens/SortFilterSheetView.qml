@@ -49,7 +49,7 @@ Popup {
             textFormat: Text.PlainText
             anchors.bottom: parent.bottom; anchors.bottomMargin: 6
             text: parent.text.toUpperCase()
-            font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: 1.4
+            font.family: AppTheme.monoFamily; font.pixelSize: 10; font.letterSpacing: AppTheme.tracking(1.4, text)
             color: AppColors.textMuted
         }
         Text {

@@ -70,7 +70,7 @@ Item {
                 Text {
                     text: sheet.tr("readerChapterLabelShort", sheet.chapterIdx + 1).toUpperCase()
                     color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
-                    font: AppTheme.font(AppTheme.monoFamily, 11, 600, 1.0)
+                    font: AppTheme.font(AppTheme.monoFamily, 11, 600, AppTheme.tracking(1.0, text))
                     textFormat: Text.PlainText
                 }
                 Text {

@@ -39,7 +39,7 @@ SwipeDeleteRow {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
-                    font: AppTheme.font(AppTheme.monoFamily, 11, 600, 1.0)
+                    font: AppTheme.font(AppTheme.monoFamily, 11, 600, AppTheme.tracking(1.0, text))
                 }
                 Text {
                     Layout.fillWidth: true

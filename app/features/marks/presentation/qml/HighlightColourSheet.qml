@@ -30,7 +30,7 @@ Item {
             textFormat: Text.PlainText
             text: AppLocalizations.of.tr("readerChangeColourHeader")
             color: AppColors.textMuted
-            font: AppTheme.font(AppTheme.monoFamily, 11, 600, 0.8)
+            font: AppTheme.font(AppTheme.monoFamily, 11, 600, AppTheme.tracking(0.8, text))
         }
         Flow {
             Layout.fillWidth: true

@@ -76,7 +76,7 @@ Item {
                     Layout.fillWidth: true
                     text: sheet.tr("readerChapterLabelShort", (sheet.item.chapterIdx || 0) + 1)
                     color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
-                    font: AppTheme.font(AppTheme.monoFamily, 11, 600, 0.6)
+                    font: AppTheme.font(AppTheme.monoFamily, 11, 600, AppTheme.tracking(0.6, text))
                     textFormat: Text.PlainText
                 }
                 Text {
@@ -178,7 +178,7 @@ Item {
                 Layout.topMargin: 6
                 text: sheet.tr("readerNoteLabel")
                 color: AppColors.textMuted
-                font: AppTheme.font(AppTheme.monoFamily, 10, 600, 0.8)
+                font: AppTheme.font(AppTheme.monoFamily, 10, 600, AppTheme.tracking(0.8, text))
             }
             ScrollView {
                 Layout.fillWidth: true

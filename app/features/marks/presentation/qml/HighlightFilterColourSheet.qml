@@ -31,7 +31,7 @@ Item {
             textFormat: Text.PlainText
             text: AppLocalizations.of.tr("readerFilterByColor")
             color: AppColors.textMuted
-            font: AppTheme.font(AppTheme.monoFamily, 11, 600, 0.8)
+            font: AppTheme.font(AppTheme.monoFamily, 11, 600, AppTheme.tracking(0.8, text))
         }
         Flow {
             Layout.fillWidth: true

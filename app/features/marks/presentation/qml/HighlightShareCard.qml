@@ -183,7 +183,7 @@ Item {
                         color: card.white(0.78)
                         font: {
                             const f = card.face(AppTheme.sansFamily, 12.5, Font.Medium)
-                            f.letterSpacing = 0.2
+                            f.letterSpacing = AppTheme.tracking(0.2, text)
                             return f
                         }
                     }

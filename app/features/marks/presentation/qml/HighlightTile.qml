@@ -55,7 +55,7 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
             color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
-            font: AppTheme.font(AppTheme.monoFamily, 10, 600, 0.6)
+            font: AppTheme.font(AppTheme.monoFamily, 10, 600, AppTheme.tracking(0.6, text))
         }
         Text {
             objectName: "highlightTilePassage"

@@ -205,7 +205,7 @@ Rectangle {
                                             Layout.fillWidth: true
                                             text: screen.tr("marksExportChapterNote").toUpperCase()
                                             color: MarksNav.accentInk(AppColors.accentText, AppColors.dark)
-                                            font: AppTheme.font(AppTheme.monoFamily, 11, 600, 1.0)
+                                            font: AppTheme.font(AppTheme.monoFamily, 11, 600, AppTheme.tracking(1.0, text))
                                         }
                                         AppIcon { name: "edit"; size: 14; color: AppColors.textMuted }
                                     }

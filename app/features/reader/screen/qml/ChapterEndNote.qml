@@ -61,7 +61,7 @@ Item {
                     text: AppLocalizations.of.tr(card.hasNote ? "readerChapterNoteYours" : "readerChapterNoteAdd")
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
-                    font.letterSpacing: 0.2
+                    font.letterSpacing: AppTheme.tracking(0.2, text)
                     color: card.tint(0.8)
                     elide: Text.ElideRight
                     maximumLineCount: 1

@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Reader.Screen
+import Velmora.Theme
 
 // The time, and the battery when asked for: the clock alone unless the percentage is wanted or the battery is
 // always shown, and alone too where no battery can be read (a desktop machine).
@@ -28,7 +29,7 @@ Row {
         text: Qt.formatTime(now, Qt.locale().timeFormat(Locale.ShortFormat).replace(/[:.]ss/, ""))
         font.family: "JetBrains Mono"
         font.weight: Font.Medium
-        font.letterSpacing: 0.5
+        font.letterSpacing: AppTheme.tracking(0.5, text)
         font.pixelSize: group.fontSize
         color: group.clockColor
         // One timer: first to the next whole minute, then every minute.
@@ -81,7 +82,7 @@ Row {
                 text: battery.level + "%"
                 font.family: "JetBrains Mono"
                 font.weight: Font.Medium
-                font.letterSpacing: 0.3
+                font.letterSpacing: AppTheme.tracking(0.3, text)
                 font.pixelSize: group.fontSize
                 color: battery.low ? group.lowColor : group.outlineColor
             }

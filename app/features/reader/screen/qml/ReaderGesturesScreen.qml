@@ -133,7 +133,7 @@ FloatingSubpageScaffold {
         font.family: AppTheme.monoFamily
         font.pixelSize: 11
         font.weight: Font.DemiBold
-        font.letterSpacing: 1
+        font.letterSpacing: AppTheme.tracking(1, text)
         font.capitalization: Font.AllUppercase
         color: AppColors.textSecondary
         Accessible.role: Accessible.Heading

@@ -3,6 +3,7 @@ import Velmora.Components
 import VelmoraComponentsImpl
 import Velmora.L10n
 import Velmora.Reader.Screen
+import Velmora.Theme
 
 // The strip across the top of the reader: back, where the reader is (the chapter caption and title) and the
 // utilities the user has not put on the bottom bar (search, AI, download). Around a vertical crease it lays
@@ -68,7 +69,7 @@ Item {
             color: bar.dim
             font.family: "JetBrains Mono"
             font.pixelSize: 10
-            font.letterSpacing: 1
+            font.letterSpacing: AppTheme.tracking(1, text)
             elide: Text.ElideRight
         }
         Text {

@@ -76,7 +76,7 @@ Item {
                     wrapMode: Text.WordWrap
                     text: title
                     font.family: column.fontFamily; font.pixelSize: 26; font.italic: true
-                    font.letterSpacing: -0.4; lineHeightMode: Text.FixedHeight; lineHeight: AppTheme.lineStep(font, 1.3)
+                    font.letterSpacing: AppTheme.tracking(-0.4, text); lineHeightMode: Text.FixedHeight; lineHeight: AppTheme.lineStep(font, 1.3)
                     color: column.textColor
                 }
                 Rectangle {

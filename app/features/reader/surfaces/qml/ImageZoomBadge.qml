@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.L10n
+import Velmora.Theme
 
 // The zoom badge over a chapter image: a small dark translucent pill with a zoom icon and the label in capitals.
 // A tap opens the full-screen viewer; its padding is part of the tap area, and a press on it is no reader tap.
@@ -31,7 +32,7 @@ Rectangle {
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: badge.label.toUpperCase()
-            font.family: "JetBrains Mono"; font.pixelSize: 10; font.letterSpacing: 0.8; font.weight: Font.DemiBold
+            font.family: "JetBrains Mono"; font.pixelSize: 10; font.letterSpacing: AppTheme.tracking(0.8, text); font.weight: Font.DemiBold
             color: "white"
             Accessible.ignored: true
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Velmora.L10n
+import Velmora.Theme
 
 // The pill that brings the reader back to the spoken line: an arrow towards it (up/down, or left/right when
 // `horizontal`), an equaliser mark and the label. Direction 0 hides it.
@@ -57,7 +58,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
                 text: AppLocalizations.of.tr("readerJumpToSpoken")
-                font.family: "Inter"; font.pointSize: 8.625; font.weight: Font.DemiBold; font.letterSpacing: 0.1
+                font.family: "Inter"; font.pointSize: 8.625; font.weight: Font.DemiBold; font.letterSpacing: AppTheme.tracking(0.1, text)
                 color: pill.accentColor
             }
         }

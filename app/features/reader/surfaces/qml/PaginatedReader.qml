@@ -282,7 +282,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: sheetView.titleText
-                font.family: pager.readerModel.fontFamily; font.pixelSize: 26; font.italic: true; font.letterSpacing: -0.4
+                font.family: pager.readerModel.fontFamily; font.pixelSize: 26; font.italic: true; font.letterSpacing: AppTheme.tracking(-0.4, text)
                 lineHeightMode: Text.FixedHeight
                 lineHeight: AppTheme.lineStep(font, 1.35)
                 color: reader.textColor

@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Velmora.L10n
+import Velmora.Theme
 
 // The pill over the bottom edge while the reader pulls past a chapter's end: a ring filling with the pull, an
 // arrow (a check once far enough) and what letting go will do. Hidden until the pull has begun.
@@ -73,7 +74,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: pill.done ? AppLocalizations.of.tr("readerReleaseToLoadNext")
                                 : AppLocalizations.of.tr("readerPullToLoadNext")
-                font.family: "Inter"; font.pointSize: 8.625; font.weight: Font.DemiBold; font.letterSpacing: 0.1
+                font.family: "Inter"; font.pointSize: 8.625; font.weight: Font.DemiBold; font.letterSpacing: AppTheme.tracking(0.1, text)
                 color: pill.tintColor
             }
         }

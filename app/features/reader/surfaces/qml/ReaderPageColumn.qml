@@ -1,6 +1,7 @@
 import QtQuick
 import Velmora.L10n
 import Velmora.Reader.Surfaces
+import Velmora.Theme
 
 // One page: running header, the page's paragraphs painted by ReaderParagraphItem with their spacing, and the
 // page number. The text column is exactly what the layout measured.
@@ -40,7 +41,7 @@ Item {
                       ? AppLocalizations.of.tr("readerChapterHeaderWithTitle", page.model.chapterIdx + 1,
                                                page.model.chapterTitle.toUpperCase())
                       : AppLocalizations.of.tr("readerChapterShort", page.model.chapterIdx + 1)
-                font.family: "JetBrains Mono"; font.pointSize: 6.375; font.letterSpacing: 0.8
+                font.family: "JetBrains Mono"; font.pointSize: 6.375; font.letterSpacing: AppTheme.tracking(0.8, text)
                 color: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.28)
             }
             Rectangle {
@@ -125,7 +126,7 @@ Item {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: AppLocalizations.of.tr("readerPageIndicator", page.pageIndex, page.pageCount)
-                font.family: "JetBrains Mono"; font.pixelSize: 9; font.letterSpacing: 1.0
+                font.family: "JetBrains Mono"; font.pixelSize: 9; font.letterSpacing: AppTheme.tracking(1.0, text)
                 color: Qt.rgba(page.textColor.r, page.textColor.g, page.textColor.b, 0.25)
             }
         }

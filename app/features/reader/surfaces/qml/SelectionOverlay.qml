@@ -181,7 +181,7 @@ Item {
                         Text {
                             textFormat: Text.PlainText
                             text: AppLocalizations.of.tr("readerNoteAction")
-                            font.pointSize: 11; font.weight: Font.DemiBold; font.letterSpacing: 0.3
+                            font.pointSize: 11; font.weight: Font.DemiBold; font.letterSpacing: AppTheme.tracking(0.3, text)
                             color: overlay.accentColor
                         }
                     }
@@ -430,7 +430,7 @@ Item {
                 id: pillLabel
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: AppLocalizations.of.tr(pill.label)
-                font.family: "Inter"; font.pointSize: 10; font.weight: Font.DemiBold; font.letterSpacing: 0.2
+                font.family: "Inter"; font.pointSize: 10; font.weight: Font.DemiBold; font.letterSpacing: AppTheme.tracking(0.2, text)
                 color: overlay.secondary
             }
         }

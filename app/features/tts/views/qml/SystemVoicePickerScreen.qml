@@ -256,7 +256,7 @@ Rectangle {
             font.family: AppTheme.monoFamily
             font.pixelSize: 11
             font.weight: Font.DemiBold
-            font.letterSpacing: 1.2
+            font.letterSpacing: AppTheme.tracking(1.2, text)
         }
         Text {
             textFormat: Text.PlainText

@@ -44,7 +44,7 @@ Item {
         Item {
             width: parent.width
             height: 22
-            Text { textFormat: Text.PlainText; text: section.title.toUpperCase(); color: sheet.colors.textSecondary; font.pixelSize: 12; font.letterSpacing: 1 }
+            Text { textFormat: Text.PlainText; text: section.title.toUpperCase(); color: sheet.colors.textSecondary; font.pixelSize: 12; font.letterSpacing: AppTheme.tracking(1, text) }
             Text {
                 objectName: "sliderSectionValue"
                 anchors.right: parent.right

@@ -173,7 +173,7 @@ Popup {
                             text: AppLocalizations.of.tr(player.locked ? "ttsPlayerUnlockHint" : "ttsPlayerNowListening")
                             color: player.colors.accent
                             font.pixelSize: 11 * player.textScale
-                            font.letterSpacing: 1.4
+                            font.letterSpacing: AppTheme.tracking(1.4, text)
                             font.weight: Font.DemiBold
                             elide: Text.ElideRight
                         }
@@ -363,7 +363,7 @@ Popup {
                 text: AppLocalizations.of.tr("communityChapterLabelUppercase", TtsPlayback.chapterIdx + 1)
                 color: player.colors.accent
                 font.pixelSize: 11 * player.textScale
-                font.letterSpacing: 1.2
+                font.letterSpacing: AppTheme.tracking(1.2, text)
                 font.weight: Font.DemiBold
             }
             Text {

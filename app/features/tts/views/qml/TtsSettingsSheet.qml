@@ -7,6 +7,7 @@ import Velmora.Reader.Data
 import Velmora.Reader.Sheets
 import Velmora.Settings.Prefs
 import Velmora.Tts
+import Velmora.Theme
 
 // The speech settings while listening: the engine, the voice, playback (speed, pitch, what the reader shows),
 // character voices, the speech language and the pronunciation rules. Every change is written at once.
@@ -43,7 +44,7 @@ Item {
         leftPadding: 4
         color: sheet.colors.textSecondary
         font.pixelSize: 12
-        font.letterSpacing: 1
+        font.letterSpacing: AppTheme.tracking(1, text)
     }
     component Group: Rectangle {
         default property alias rows: groupColumn.children

@@ -109,7 +109,7 @@ Loader {
                     font.family: AppTheme.sansFamily
                     font.pixelSize: listItem.modelData.gender ? 12 : 11
                     font.weight: listItem.modelData.gender ? Font.Bold : Font.DemiBold
-                    font.letterSpacing: listItem.modelData.gender ? 0 : 1.2
+                    font.letterSpacing: AppTheme.tracking(listItem.modelData.gender ? 0 : 1.2, text)
                     color: listItem.modelData.gender ? AppColors.textSecondary : AppColors.textMuted
                 }
                 Rectangle {

@@ -129,7 +129,7 @@ FloatingSubpageScaffold {
                 objectName: "audiobookSectionLabel"
                 x: 16
                 text: (search.query.length > 0 ? screen.tr("catalogResults") : screen.tr("catalogPopular")).toUpperCase()
-                font: AppTheme.font(AppTheme.sansFamily, 12, 600, 0.8)
+                font: AppTheme.font(AppTheme.sansFamily, 12, 600, AppTheme.tracking(0.8, text))
                 color: AppColors.textMuted
             }
             CatalogSpinner {

@@ -84,7 +84,7 @@ Item {
         anchors.top: coverBox.bottom
         anchors.topMargin: 10
         text: AppLocalizations.of.tr("comicCatalogPcEpisode", card.episode ? card.episode.number : 0).toUpperCase()
-        font: AppTheme.font(AppTheme.monoFamily, 9.5, 500, 1.1)
+        font: AppTheme.font(AppTheme.monoFamily, 9.5, 500, AppTheme.tracking(1.1, text))
         color: AppColors.textMuted
     }
     Text {

@@ -119,7 +119,7 @@ Item {
                             id: tagText
                             anchors.centerIn: parent
                             text: modelData.toUpperCase()
-                            font: AppTheme.font(AppTheme.monoFamily, 9, 500, 0.6)
+                            font: AppTheme.font(AppTheme.monoFamily, 9, 500, AppTheme.tracking(0.6, text))
                             color: AppColors.textSecondary
                         }
                     }
@@ -141,7 +141,7 @@ Item {
                         objectName: "statusChipText"
                         anchors.centerIn: parent
                         text: hero.pageState.statusWord.toUpperCase()
-                        font: AppTheme.font(AppTheme.monoFamily, 9, 600, 0.6)
+                        font: AppTheme.font(AppTheme.monoFamily, 9, 600, AppTheme.tracking(0.6, text))
                         color: parent.tone
                     }
                 }

@@ -47,7 +47,7 @@ Item {
                         textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: modelData.label.toUpperCase()
-                        font: AppTheme.font(AppTheme.monoFamily, 9, 500, 0.8)
+                        font: AppTheme.font(AppTheme.monoFamily, 9, 500, AppTheme.tracking(0.8, text))
                         color: AppColors.textMuted
                     }
                     Text {

@@ -64,7 +64,7 @@ Item {
                     elide: Text.ElideRight
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 10
-                    font.letterSpacing: 1.2
+                    font.letterSpacing: AppTheme.tracking(1.2, text)
                     color: root.c.textTertiary
                 }
                 Text {

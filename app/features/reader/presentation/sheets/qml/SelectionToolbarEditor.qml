@@ -236,7 +236,7 @@ Item {
             text: tray.heading.toUpperCase()
             font.family: AppTheme.monoFamily
             font.pixelSize: 10
-            font.letterSpacing: 0.8
+            font.letterSpacing: AppTheme.tracking(0.8, text)
             color: editor.pal.secondary
         }
         Rectangle {

@@ -39,7 +39,7 @@ Item {
         font.family: AppTheme.monoFamily
         font.weight: Font.DemiBold
         font.pointSize: 9.5 * 0.75 * row.fit // logical pixels at 96 dpi
-        font.letterSpacing: 1.2 * row.fit
+        font.letterSpacing: AppTheme.tracking(1.2 * row.fit, text)
         lineHeightMode: Text.FixedHeight
         lineHeight: AppTheme.lineStep(font, 1.2)
         color: row.c.textTertiary

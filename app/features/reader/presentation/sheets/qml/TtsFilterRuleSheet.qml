@@ -55,7 +55,7 @@ Column {
         text: AppLocalizations.of.tr("readerTtsPatternLabel")
         font.family: AppTheme.monoFamily
         font.pointSize: 9.5 * 0.75 // 9.5 logical pixels
-        font.letterSpacing: 1.2
+        font.letterSpacing: AppTheme.tracking(1.2, text)
         color: root.c.textTertiary
     }
     TextField {
@@ -82,7 +82,7 @@ Column {
             text: AppLocalizations.of.tr("readerTtsReplacementLabel")
             font.family: AppTheme.monoFamily
             font.pointSize: 9.5 * 0.75 // 9.5 logical pixels
-            font.letterSpacing: 1.2
+            font.letterSpacing: AppTheme.tracking(1.2, text)
             color: root.c.textTertiary
         }
         Rectangle {
@@ -132,7 +132,7 @@ Column {
         text: AppLocalizations.of.tr("readerRuleNoteLabel")
         font.family: AppTheme.monoFamily
         font.pointSize: 9.5 * 0.75 // 9.5 logical pixels
-        font.letterSpacing: 1.2
+        font.letterSpacing: AppTheme.tracking(1.2, text)
         color: root.c.textTertiary
     }
     TextField {

@@ -53,7 +53,7 @@ Item {
                     text: picker.selected !== "" ? picker.selected : AppLocalizations.of.tr("readerFontBrowsePreviewEmpty")
                     font.family: AppTheme.monoFamily
                     font.pixelSize: 10
-                    font.letterSpacing: 1.2
+                    font.letterSpacing: AppTheme.tracking(1.2, text)
                     color: root.c.textTertiary
                 }
                 Text {

@@ -68,7 +68,7 @@ Rectangle {
                 font.family: AppTheme.sansFamily
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
-                font.letterSpacing: 1.4
+                font.letterSpacing: AppTheme.tracking(1.4, text)
             }
             Text {
                 textFormat: Text.PlainText

@@ -169,7 +169,7 @@ Flickable {
                         font.family: AppTheme.sansFamily
                         font.pixelSize: 12
                         font.weight: 600
-                        font.letterSpacing: 0.2
+                        font.letterSpacing: AppTheme.tracking(0.2, text)
                     }
                     ToolButton {
                         objectName: "codexNoteEdit"
