@@ -1282,6 +1282,10 @@ TEST(ReaderScreenView, TheSwipePillIsEvenlySeeThrough)
     window.show();
     QQuickItem *pill = findItemByName(root, QStringLiteral("swipeHintPill"));
     ASSERT_NE(pill, nullptr);
+    // Without its drop shadow, whose effect needs OpenGL: the test programs draw with the software scene graph.
+    auto *shadowLayer = pill->property("layer").value<QObject *>();
+    ASSERT_NE(shadowLayer, nullptr);
+    shadowLayer->setProperty("enabled", false);
     const QColor expected("#f3ead8");
     const auto near85 = [&](const QColor &c) {
         return std::abs(c.red() - expected.red() * 0.85) <= 4 && std::abs(c.blue() - expected.blue() * 0.85) <= 4;
