@@ -173,6 +173,14 @@ TEST_F(ProfileTest, AvatarListIsTheServicesAndIsAskedOnce)
     emojis.append(3);
     ProfileRepository other(http);
     EXPECT_TRUE(awaitTask(other.listAvatars()).errorAs<ProfileFormatError>().has_value());
+
+    // A failed list stays failed for the run: the picker shows its error again and asks nothing more.
+    ProfileNotifier failing(other);
+    asked = 0;
+    EXPECT_TRUE(awaitTask(failing.avatarEmojis()).errorAs<ProfileFormatError>().has_value());
+    emojis = QJsonArray{"🦊"};
+    EXPECT_TRUE(awaitTask(failing.avatarEmojis()).errorAs<ProfileFormatError>().has_value());
+    EXPECT_EQ(asked, 1);
 }
 
 // The avatar picker: the service's emoji six to a row, the current one marked, Done answering the last tapped.

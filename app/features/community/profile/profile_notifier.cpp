@@ -157,8 +157,17 @@ QCoro::Task<QStringList> ProfileNotifier::avatarEmojis()
         QStringList held = *m_avatars;
         co_return held;
     }
+    if (m_avatarsError)
+        std::rethrow_exception(m_avatarsError);
     QPointer<ProfileNotifier> self(this);
-    QStringList emojis = co_await m_repository.listAvatars();
+    QStringList emojis;
+    try {
+        emojis = co_await m_repository.listAvatars();
+    } catch (...) {
+        if (self)
+            m_avatarsError = std::current_exception();
+        throw;
+    }
     if (self)
         m_avatars = emojis;
     co_return emojis;

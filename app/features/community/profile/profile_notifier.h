@@ -47,7 +47,8 @@ public:
     QCoro::Task<> wear(std::optional<QString> avatar, std::optional<QString> frame);
     // An empty id takes the effect off.
     QCoro::Task<> setNameEffect(QString effectId);
-    // The emoji that may be chosen as avatar, asked once per run.
+    // The emoji that may be chosen as avatar, asked once per run; a failed answer is kept too, as the picker
+    // has no retry.
     QCoro::Task<QStringList> avatarEmojis();
 
 private:
@@ -60,5 +61,6 @@ private:
     bool m_loading = false;
     quint64 m_generation = 0;
     std::optional<QStringList> m_avatars;
+    std::exception_ptr m_avatarsError;
     QPointer<NameEffectsModeNotifier> m_mode;
 };
