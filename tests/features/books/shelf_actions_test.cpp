@@ -209,6 +209,16 @@ TEST_F(ShelfActionsTest, ThePickDrawsListedBooksWithTheirLines)
     EXPECT_EQ(seen.value(QStringLiteral("local-3")).value(QStringLiteral("actionLabel")).toString(),
               QStringLiteral("Start reading"));
 
+    // Each new overlay starts its own cycle: its first pick may be the book the last overlay ended on (one time
+    // in three here; never once in sixty openings only if the old cycle carried over).
+    int reopenedOnTheLast = 0;
+    for (int i = 0; i < 60; ++i) {
+        const QString first = c->pickRandom(true).value(QStringLiteral("key")).toString();
+        reopenedOnTheLast += first == last ? 1 : 0;
+        last = c->pickRandom().value(QStringLiteral("key")).toString();
+    }
+    EXPECT_GT(reopenedOnTheLast, 0);
+
     // With one book listed there is nothing to pick from.
     c->setSearchQuery(QStringLiteral("salt"));
     EXPECT_TRUE(c->pickRandom().isEmpty());

@@ -546,6 +546,15 @@ TEST_F(MixedShelf, theShelfPickDrawsFromTheNovelsAndTheBooksBesideThem)
         EXPECT_FALSE(pick.value("title").toString().isEmpty());
     }
     EXPECT_EQ(tags, (QSet<QString>{"novel:a", "book:local-1", "book:local-2"}));
+    // Each new overlay starts its own cycle: its first pick may be the entry the last overlay ended on (one time
+    // in three here; never once in sixty openings only if the old cycle carried over).
+    int reopenedOnTheLast = 0;
+    QString last = c->pick()->pickRandom().value("key").toString();
+    for (int i = 0; i < 60; ++i) {
+        reopenedOnTheLast += c->pick()->pickRandom(true).value("key").toString() == last ? 1 : 0;
+        last = c->pick()->pickRandom().value("key").toString();
+    }
+    EXPECT_GT(reopenedOnTheLast, 0);
 
     QSignalSpy navigate(c.get(), &LibraryShelfController::navigate);
     c->pick()->readBook("local-2");

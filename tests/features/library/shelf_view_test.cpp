@@ -1165,6 +1165,19 @@ TEST(LibraryShelfView, TheArrangeChipOpensTheArrangePopup)
         QTest::mouseClick(&window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
         ASSERT_TRUE(waitUntil([&] { return arrange->property("opened").toBool(); })) << "round " << round;
         EXPECT_GT(arrange->property("shelfWidth").toDouble(), 0) << "its columns follow the shelf's width";
+        if (round == 0) {
+            // The dimmed backdrop is named by the way out for a screen reader, and a click on it leaves the popup
+            // open; the card stands raised on its shadow.
+            QQuickItem *backdrop = findItemByName(window.contentItem(), QStringLiteral("arrangeBackdrop"));
+            ASSERT_TRUE(backdrop);
+            QAccessibleInterface *named = QAccessible::queryAccessibleInterface(backdrop);
+            ASSERT_TRUE(named);
+            EXPECT_EQ(named->text(QAccessible::Name), QStringLiteral("Done"));
+            QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(3, window.height() - 3));
+            EXPECT_TRUE(arrange->property("opened").toBool());
+            QQuickItem *shadow = findItemByName(window.contentItem(), QStringLiteral("arrangeShadow"));
+            EXPECT_TRUE(shadow && shadow->isVisible());
+        }
         if (round == 1) {
             EXPECT_EQ(arrange->property("columns").toInt(), 4);
             EXPECT_DOUBLE_EQ(arrange->property("width").toDouble(), 4 * 84 + 3 * 10 + 28);

@@ -452,12 +452,12 @@ void BooksTabController::openDetail(const QString &bookKey)
     BookDetailController::openAfterPreload(m_state->db(), bookKey, this, push);
 }
 
-QVariantMap BooksTabController::pickRandom()
+QVariantMap BooksTabController::pickRandom(bool fresh)
 {
     if (m_listed.size() < 2)
         return {};
-    // A new list (another search or shelf) starts a new cycle.
-    if (m_lastPick && *m_lastPick >= m_listed.size()) {
+    // A new overlay, or a new list (another search or shelf), starts a new cycle.
+    if (fresh || (m_lastPick && *m_lastPick >= m_listed.size())) {
         m_lastPick.reset();
         m_pickSeen.clear();
     }

@@ -121,7 +121,8 @@ public:
     Q_INVOKABLE void openDetail(const QString &bookKey);
     // The random pick: one listed book as the pick overlay shows it (key, title, author, synopsis, progress
     // line, action label, cover), never the one drawn just before; an empty map with fewer than two books.
-    Q_INVOKABLE QVariantMap pickRandom();
+    // A new overlay (`fresh`) starts its own cycle: what earlier overlays drew does not count.
+    Q_INVOKABLE QVariantMap pickRandom(bool fresh = false);
     // The pick's action: the audiobook player with playback started for an audiobook, else the reader.
     Q_INVOKABLE void actOnPick(const QString &bookKey);
     // One book as its actions menu needs it (imported title, shown title, status, format); empty when the

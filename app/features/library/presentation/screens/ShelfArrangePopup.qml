@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
 import Velmora.Theme
 import Velmora.Components
 import VelmoraComponentsImpl
@@ -46,12 +47,32 @@ Popup {
     onClosed: grow = 1
     padding: 0
     dim: true
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.72) }
-    background: Rectangle {
-        radius: 24
-        color: AppColors.surface
-        border.width: AppColors.eink ? 1 : 0.5
-        border.color: AppColors.hairline
+    // A tap on the backdrop leaves the popup open; a screen reader names it by the way out, Done.
+    Overlay.modal: Rectangle {
+        objectName: "arrangeBackdrop"
+        color: Qt.rgba(0, 0, 0, 0.72)
+        Accessible.role: Accessible.Button
+        Accessible.name: AppLocalizations.of.tr("commonDone")
+    }
+    background: Item {
+        // Raised well above the shelf (elevation 12), flat in e-ink where a shadow only smears.
+        RectangularGlow {
+            objectName: "arrangeShadow"
+            visible: !AppColors.eink
+            y: 12
+            width: parent.width
+            height: parent.height
+            glowRadius: 18
+            cornerRadius: 24 + glowRadius
+            color: Qt.rgba(0, 0, 0, 0.42)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 24
+            color: AppColors.surface
+            border.width: AppColors.eink ? 1 : 0.5
+            border.color: AppColors.hairline
+        }
     }
 
     contentItem: Item {

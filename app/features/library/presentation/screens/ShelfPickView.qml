@@ -129,7 +129,7 @@ Popup {
 
     // Opens with a first pick; with fewer than two items nothing opens.
     function start() {
-        const next = controller ? controller.pickRandom() : ({})
+        const next = controller ? controller.pickRandom(true) : ({})
         if (next.key === undefined)
             return
         item = next

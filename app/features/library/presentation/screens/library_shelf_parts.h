@@ -200,7 +200,8 @@ public:
     // The next random item among the entries shown (never the previous one, each once per cycle), with its
     // progress line and action label; an empty record with fewer than two entries.
     // On the mixed shelf the books shown beside the novels are among the entries; a book's record says `book`.
-    Q_INVOKABLE QVariantMap pickRandom();
+    // A new overlay (`fresh`) starts its own cycle: what earlier overlays drew does not count.
+    Q_INVOKABLE QVariantMap pickRandom(bool fresh = false);
     // The pick's "read" for a book of this shelf: its reader (an audiobook starts playing); nothing for a book
     // that has left the shelf meanwhile.
     Q_INVOKABLE void readBook(const QString &key);

@@ -81,7 +81,7 @@ QVariantMap LibraryShelfPick::novelItem(const NovelWithProgress &novel) const
     return item;
 }
 
-QVariantMap LibraryShelfPick::pickRandom()
+QVariantMap LibraryShelfPick::pickRandom(bool fresh)
 {
     // The pick draws from what the shelf shows: its novels and, on the mixed shelf, the books beside them. A
     // zoom tag names an entry across both kinds.
@@ -93,7 +93,7 @@ QVariantMap LibraryShelfPick::pickRandom()
         keys << tagOf(entry);
     if (keys.size() < 2)
         return {};
-    if (keys != m_pickKeys) { // a new shelf starts a new cycle
+    if (fresh || keys != m_pickKeys) { // a new overlay or a new shelf starts a new cycle
         m_pickKeys = keys;
         m_seenPicks.clear();
         m_lastPick.reset();
