@@ -413,6 +413,7 @@ std::unique_ptr<ScreenRegistry> ScreenRegistry::create(AppScope &)
     // First-time use: the first-novel quest above the shelf, its reward after an add from the sheet, the
     // browser's one-time hints asked of the onboarding row, and the welcome slide's language pill.
     LibraryAddPanelDoors::instance().setShelfBanner(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Onboarding/FirstNovelQuestBanner.qml")));
+    FtueController::instance().openAddNovelSheet = [] { BookIntakeHub::instance().showAddNovelSheet(QString(), true); };
     // The add-novel sheet's "Add to category" opens the same category sheet as the novel page.
     AddNovelSheetHooks::instance().categoryDoor = QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Library/NovelCategoryDoor.qml"));
     AddNovelSheetHooks::instance().afterAdded = [](QString novelKey) {

@@ -1,9 +1,9 @@
 // The first run after the slides, through the real root view: the welcome slide shows the first reader review
 // under the ratings and its language pill follows the override; skipping lands in the library with the guide and
-// the first-novel quest banner, whose tap opens the add panel at the web-novel door; once the reward is paid the
-// banner takes no room. Screens of the welcome and theme slides and of the library with the banner at 420 × 820
-// and 1200 × 800, light and dark, in $VELMORA_ONBOARDING_SHOTS (names beginning with "first-run-"). Fails on any
-// QML warning; run under xvfb-run.
+// the first-novel quest banner, whose tap opens the add-novel sheet with its ways to browse; once the reward is
+// paid the banner takes no room. Screens of the welcome and theme slides and of the library with the banner at
+// 420 × 820 and 1200 × 800, light and dark, in $VELMORA_ONBOARDING_SHOTS (names beginning with "first-run-").
+// Fails on any QML warning; run under xvfb-run.
 #include "app/root_view.h"
 #include "onboarding_view_support.h"
 #include "core/database/database_service.h"
@@ -161,7 +161,7 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
     window.resize(420, 820);
     QTest::qWait(400);
 
-    // Its tap opens the add panel at the web-novel door.
+    // Its tap opens the add-novel sheet as a dialog with its ways to browse, not the library's add panel.
     QQuickItem *library = findItemByName(onScreen.view.rootItem(), QStringLiteral("libraryScreen"));
     ASSERT_TRUE(library);
     QObject *panel = library->findChild<QObject *>(QStringLiteral("libraryAddPanel"));
@@ -171,10 +171,13 @@ TEST(FirstRunViews, ThePillFollowsTheOverrideAndTheQuestBannerInvitesTheFirstNov
     ASSERT_TRUE(waitUntil([&] { return banner() != nullptr; }));
     const QPointF centre = banner()->mapToScene(QPointF(banner()->width() / 2, banner()->height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-    EXPECT_TRUE(waitUntil([&] { return panel->property("opened").toBool(); }));
-    EXPECT_EQ(panel->property("door").toString(), QStringLiteral("novel"));
-    QMetaObject::invokeMethod(panel, "close");
-    EXPECT_TRUE(waitUntil([&] { return !panel->property("visible").toBool(); }));
+    const auto sheet = [&] { return onScreen.view.rootItem()->property("addNovelSheet").value<QObject *>(); };
+    ASSERT_TRUE(waitUntil([&] { return sheet() && sheet()->property("opened").toBool(); }));
+    EXPECT_TRUE(sheet()->property("showBrowseOption").toBool());
+    EXPECT_FALSE(panel->property("opened").toBool());
+    ASSERT_TRUE(waitUntil([&] { return shownItem(window.contentItem(), QStringLiteral("addNovelHintContent")) != nullptr; }));
+    QMetaObject::invokeMethod(sheet(), "close");
+    EXPECT_TRUE(waitUntil([&] { return !sheet()->property("visible").toBool(); }));
 
     // Paid: the banner goes for good.
     EXPECT_TRUE(runTask(FtueController::instance().maybeAwardFirstNovel(QStringLiteral("local:welcome"))));

@@ -90,8 +90,12 @@ public:
     // The import sheet and the free-sources sheets (0 ebooks, 1 audiobooks, 2 comics), shown by the root view.
     Q_INVOKABLE void showImportSheet() { emit importSheetRequested(); }
     // The add-novel sheet with an address filled in (a pasted link); a shared address opens it the same way.
-    // The paste-link shortcut: the sheet for that address alone, without the other ways to find a novel.
-    void showAddNovelSheet(const QString &url) { emit addNovelRequested(url, false); }
+    // The paste-link shortcut: the sheet for that address alone, without the other ways to find a novel; the
+    // first-novel quest banner: the empty sheet with them.
+    void showAddNovelSheet(const QString &url, bool showBrowseOption = false)
+    {
+        emit addNovelRequested(url, showBrowseOption);
+    }
     Q_INVOKABLE void showFreeSources(int variant) { emit freeSourcesSheetRequested(variant); }
 
 signals:

@@ -6,11 +6,10 @@ import Velmora.L10n
 import Velmora.Onboarding
 
 // The first-novel quest: invites adding a first novel until its reward has been paid, then takes no room.
-// The shelf that holds it opens the add-novel door on `addRequested`.
+// Its tap opens the add-novel sheet with the ways to browse for a novel.
 Item {
     id: root
     objectName: "firstNovelQuestBanner"
-    signal addRequested()
     readonly property bool shown: !OnboardingNotifier.loading && !OnboardingNotifier.firstNovelRewardClaimed
     property bool impressionLogged: false
 
@@ -135,13 +134,10 @@ Item {
         HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
         TapHandler {
             id: tap
-            onTapped: {
-                FtueController.bannerTapped()
-                root.addRequested()
-            }
+            onTapped: FtueController.bannerTapped()
         }
         Accessible.role: Accessible.Button
         Accessible.name: AppLocalizations.of.tr("onboardingQuestBannerTitle")
-        Accessible.onPressAction: root.addRequested()
+        Accessible.onPressAction: FtueController.bannerTapped()
     }
 }

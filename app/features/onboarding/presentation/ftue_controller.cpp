@@ -155,4 +155,6 @@ void FtueController::bannerShown()
 void FtueController::bannerTapped()
 {
     AnalyticsService::instance().logEvent(QStringLiteral("ftue_quest_banner_tapped"));
+    if (openAddNovelSheet)
+        openAddNovelSheet();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <memory>
 
 class AppDatabase;
@@ -52,9 +53,11 @@ public:
     // The same over a given database and wallet.
     static QCoro::Task<bool> awardFirstNovel(AppDatabase &db, WalletNotifier &wallet, QString novelKey);
 
-    // The quest banner's analytics.
+    // The quest banner: its impression, and its tap, which opens the add-novel sheet with the ways to browse.
     Q_INVOKABLE void bannerShown();
     Q_INVOKABLE void bannerTapped();
+    // Opens the add-novel sheet with its browse offers; set by the composition root.
+    std::function<void()> openAddNovelSheet;
 
 private:
     // Not constructible from QML: the engine would make a controller of its own instead of asking create().

@@ -113,11 +113,6 @@ Item {
             height: item && empty.questMode ? item.implicitHeight : 0
             visible: empty.questMode
             onLoaded: item.width = Qt.binding(() => width)
-            Connections {
-                target: quest.item
-                ignoreUnknownSignals: true
-                function onAddRequested() { empty.doorRequested("novel") }
-            }
         }
         CtaButton {
             objectName: "libraryEmptyAdd"

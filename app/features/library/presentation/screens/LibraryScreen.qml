@@ -193,10 +193,6 @@ Item {
     }
 
     function openAddPanel() { addPanel.open() }
-    function openNovelDoor() {
-        addPanel.door = "novel"
-        addPanel.open()
-    }
     // The banner slot: what another area registers to invite adding (LibraryAddPanelDoors.shelfBanner).
     // On the shelf it invites only while every novel there is a local one: a novel from a source is the first
     // novel it asks for.
@@ -207,11 +203,6 @@ Item {
         source: LibraryAddPanelDoors.shelfBanner
         height: item ? item.implicitHeight : 0
         onLoaded: item.width = Qt.binding(() => width)
-        Connections {
-            target: bannerSlot.item
-            ignoreUnknownSignals: true
-            function onAddRequested() { screen.openNovelDoor() }
-        }
     }
     LibraryAddPanel {
         id: addPanel

@@ -29,8 +29,8 @@ private:
 
 // What stands behind the add panel's doors. The add-novel flow and the book import register their panel bodies
 // here (a QML component given `initialUrl` and emitting `back()`); until they do, a door shows nothing to do.
-// `shelfBanner` is a banner above the shelf and in the empty library that invites adding (a component whose
-// `addRequested()` opens the web-novel door); none until an area registers one.
+// `shelfBanner` is a banner above the shelf and in the empty library that invites adding (a component that
+// opens its own way to add); none until an area registers one.
 class LibraryAddPanelDoors : public QObject
 {
     Q_OBJECT
