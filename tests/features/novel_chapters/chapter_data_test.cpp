@@ -221,20 +221,19 @@ TEST_F(ChapterReadsTest, RangesOverwriteMarksAndAnEmptyRangeWritesNothing)
     EXPECT_EQ(marks("n"), "0:1,1:1,2:1,3:0,4:0,5:0");
 }
 
-// The reader's jump over chapters marks them unread, but a mark already there (read earlier) stays; the
-// reader's contents see the marks as they change.
-TEST_F(ChapterReadsTest, SkippedChaptersKeepTheirMarksAndTheReaderSeesThem)
+// The reader's contents see the marks as they change: one read to its end, one the user marked unread.
+TEST_F(ChapterReadsTest, TheReaderSeesTheMarksAsTheyChange)
 {
     ChapterReadsController::installReaderMarks();
     ReaderChapterMarks &seam = ReaderChapterMarks::instance();
     QMap<int, bool> seen;
     const std::unique_ptr<QObject> watch = seam.watchMarks("n", [&](const QMap<int, bool> &m) { seen = m; });
     ASSERT_NE(watch, nullptr);
-    runTask(m_reads.setRange("n", 3, 3, true));
-    seam.markSkippedFromReader(1, 4, "n");
-    const QMap<int, bool> expected{{1, false}, {2, false}, {3, true}, {4, false}};
+    seam.markReadFromReader(3, "n");
+    runTask(m_reads.setRange("n", 1, 1, false));
+    const QMap<int, bool> expected{{1, false}, {3, true}};
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen == expected; }, 2000)) << marks("n").toStdString();
-    EXPECT_EQ(marks("n"), "1:0,2:0,3:1,4:0");
+    EXPECT_EQ(marks("n"), "1:0,3:1");
 }
 
 TEST_F(ChapterReadsTest, ToggleWritesTheOppositeMarkNeverADeletion)

@@ -182,10 +182,6 @@ TEST_F(ReaderStateTest, NeighboursHearOfFinishedChaptersThroughTheirOwnSeams)
     struct Marks : ReaderChapterMarks {
         QStringList *out;
         void markReadFromReader(int idx, const QString &key) override { *out << QStringLiteral("read %1 %2").arg(key).arg(idx); }
-        void markSkippedFromReader(int from, int to, const QString &key) override
-        {
-            *out << QStringLiteral("skipped %1 %2-%3").arg(key).arg(from).arg(to);
-        }
     };
     struct Habits : RateAppService {
         QStringList *out;
@@ -213,23 +209,21 @@ TEST_F(ReaderStateTest, NeighboursHearOfFinishedChaptersThroughTheirOwnSeams)
     m_scope.scope().set<RateAppService>(std::move(habits));
     m_scope.scope().set<CultivationTracker>(std::move(cultivation));
 
-    // Opened on chapter 3 with nothing stored: the two before it were jumped over.
+    // Opened on chapter 3 with nothing stored, the chapters before it get no mark: lying before the reading place
+    // is what makes them read on the novel page (its read count is the reading index plus one).
     auto reader = open("n", 2);
     runTask(reader->goToChapter(3));
     runTask(reader->goToChapter(2));
     runTask(reader->goToChapter(3));
-    EXPECT_EQ(heard, (QStringList{"skipped n 0-1", "completed n 1 3", "commit 2", "read n 2", "take",
-                                  "completed n 0 3", "commit 2", "read n 2"}));
-    // A jump forward finishes the chapter left and leaves the ones between it and the new one unread.
+    EXPECT_EQ(heard, (QStringList{"completed n 1 3", "commit 2", "read n 2", "take", "completed n 0 3", "commit 2",
+                                  "read n 2"}));
+    // A jump forward finishes the chapter left and marks nothing between it and the new one.
     heard.clear();
     runTask(reader->goToChapter(7));
-    EXPECT_TRUE(heard.contains("read n 3"));
-    EXPECT_TRUE(heard.contains("skipped n 4-6"));
-    // Opened again where it was left: nothing was jumped over.
+    EXPECT_EQ(heard, (QStringList{"completed n 1 3", "commit 3", "read n 3"}));
     drain();
     heard.clear();
     auto resumed = open("n", 7);
-    EXPECT_TRUE(heard.filter("skipped").isEmpty()) << heard.join(", ").toStdString();
 
     // Its end in view, the chapter counts once for this reading of it: scrolling back and down again, opening it
     // again where it is (picked from the contents) and then leaving it forwards add no second chapter to the day.

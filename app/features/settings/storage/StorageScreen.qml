@@ -66,6 +66,8 @@ FloatingSubpageScaffold {
             Column {
                 id: column
                 width: flick.width
+                // The summary card keeps clear of the title bar's hairline, as the first card of every settings page.
+                topPadding: storage.status === "data" ? 12 : 0
                 // Walked by a screen reader, each entry (gaps aside) is a stop of its own read as one: a storage tile
                 // reads its title, badge, sizes and button, and pressing it presses its clear (or remove) button.
                 function walkable() { ScreenReaderWalk.screenReaderWalkable(column.children) }

@@ -27,18 +27,15 @@ AppDatabase &ChapterReadsController::db()
     return m_db ? *m_db : DatabaseService::instance().db();
 }
 
-QCoro::Task<> ChapterReadsController::setRange(QString novelKey, int from, int to, bool read, bool keepMarked)
+QCoro::Task<> ChapterReadsController::setRange(QString novelKey, int from, int to, bool read)
 {
     if (from > to)
         co_return;
     const qint64 now = AppScope::instance().clock().now().toMSecsSinceEpoch() / 1000;
-    auto write = db().runInTransaction([novelKey, from, to, read, now, keepMarked](SqlConnection &conn) {
-        const QString sql = keepMarked
-            ? QStringLiteral("INSERT INTO chapter_reads (novel_key, idx, is_read, updated_at) VALUES (?, ?, ?, ?) "
-                             "ON CONFLICT (novel_key, idx) DO NOTHING")
-            : QStringLiteral("INSERT INTO chapter_reads (novel_key, idx, is_read, updated_at) VALUES (?, ?, ?, ?) "
-                             "ON CONFLICT (novel_key, idx) DO UPDATE SET is_read = excluded.is_read, "
-                             "updated_at = excluded.updated_at");
+    auto write = db().runInTransaction([novelKey, from, to, read, now](SqlConnection &conn) {
+        const QString sql = QStringLiteral(
+            "INSERT INTO chapter_reads (novel_key, idx, is_read, updated_at) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (novel_key, idx) DO UPDATE SET is_read = excluded.is_read, updated_at = excluded.updated_at");
         for (int idx = from; idx <= to; ++idx)
             conn.execute(sql, {novelKey, qint64(idx), sqlBool(read), now});
     });
@@ -84,11 +81,6 @@ void ChapterReadsController::installReaderMarks()
         {
             ChapterReadsController &marks = ChapterReadsController::instance();
             marks.runLogged(marks.markReadFromReader(familyKey, idx));
-        }
-        void markSkippedFromReader(int from, int to, const QString &familyKey) override
-        {
-            ChapterReadsController &marks = ChapterReadsController::instance();
-            marks.runLogged(marks.setRange(familyKey, from, to, false, true));
         }
         std::unique_ptr<QObject> watchMarks(const QString &familyKey,
                                             std::function<void(const QMap<int, bool> &)> changed) override

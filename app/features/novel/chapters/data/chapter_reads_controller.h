@@ -26,8 +26,7 @@ public:
     explicit ChapterReadsController(AppDatabase *db = nullptr, QObject *parent = nullptr);
 
     // A mark for every index from `from` to `to`, both included; nothing when from > to.
-    // `keepMarked`: chapters that already carry a mark keep it.
-    QCoro::Task<> setRange(QString novelKey, int from, int to, bool read, bool keepMarked = false);
+    QCoro::Task<> setRange(QString novelKey, int from, int to, bool read);
     // Flips the read state of one chapter as the reading index and the overrides given show it.
     QCoro::Task<> toggle(QString novelKey, int idx, std::optional<int> readingIndex, QMap<int, bool> overrides);
     // The reader finished a chapter.

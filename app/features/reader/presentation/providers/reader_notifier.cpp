@@ -259,13 +259,7 @@ QCoro::Task<> ReaderNotifier::runBuild(quint64 serial, int idx, bool restoreScro
         setError(failure, m_buildingIdx);
         co_return;
     }
-    // Opened further on than the stored place (a contents entry, a link): the chapters between are not read
-    // for lying before it.
-    const bool opening = !m_state && restoreScroll;
-    const int opened = built->chapterIdx;
     setData(std::move(*built));
-    if (opening && opened > m_placeAtOpen + 1)
-        ReaderChapterMarks::instance().markSkippedFromReader(m_placeAtOpen + 1, opened - 1, m_familyKey);
 }
 
 QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restoreScroll, std::optional<double> overrideScroll,
@@ -340,8 +334,6 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildState(int idx, bool restore
 
         double position = 0;
         bool showRecap = false;
-        if (restoreScroll)
-            m_placeAtOpen = progress.isEmpty() ? -1 : int(sqlInt(progress.first().values().at(0)));
         if (overrideScroll) {
             log(QStringLiteral("override scroll=%1").arg(*overrideScroll));
             position = *overrideScroll;
@@ -397,8 +389,6 @@ QCoro::Task<ReaderChapterState> ReaderNotifier::buildBookState(int idx, bool res
         requireOpen(self);
     }
     const int requested = idx;
-    if (restoreScroll)
-        m_placeAtOpen = progress.isEmpty() ? -1 : int(sqlInt(progress.first().values().at(0)));
     double position = 0;
     bool showRecap = false;
     auto takeRow = [&] {

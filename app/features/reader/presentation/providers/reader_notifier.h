@@ -267,7 +267,6 @@ private:
     QSet<int> m_finishedAtEnd;
     bool m_seamlessAdvance = false;
     bool m_marksReanchored = false;
-    int m_placeAtOpen = -1; // the stored chapter a build with the stored place read (−1: none stored)
     std::unique_ptr<ProgressFlusher> m_flusher;
     std::optional<int> m_pendingIdx;
     std::optional<double> m_pendingPct;

@@ -58,9 +58,6 @@ QCoro::Task<> ReaderNotifier::goToChapter(int idx, std::optional<double> scrollP
         } else if (old != idx) {
             CultivationTracker::instance().take();
         }
-        // The chapters jumped over are not read for lying before the new place.
-        if (old + 1 < idx)
-            ReaderChapterMarks::instance().markSkippedFromReader(old + 1, idx - 1, m_familyKey);
     }
     // Entered again from another chapter, it counts again once its end is reached.
     if (entering)
