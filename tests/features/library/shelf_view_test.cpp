@@ -2239,3 +2239,34 @@ TEST(LibraryShelfView, TheShelfSheetsTakeTheSheetDialogsMeasures)
     ASSERT_TRUE(waitUntil([&] { return sort->property("opened").toBool(); }));
     EXPECT_LE(sort->property("height").toReal(), 0.88 * 820);
 }
+
+// The shelf names a novel by its translated title where one is known, but the confirmation of its removal, like
+// the notice that follows, names it by its own (display) title.
+TEST(LibraryShelfView, RemovingANovelFromItsMenuAsksWithItsOwnTitle)
+{
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryRemoveConfirm")));
+    AppDatabase &db = shown.library.db();
+    runTask(db.execute(QStringLiteral("INSERT INTO novel_ai_prefs (novel_key, auto_translate, updated_at) VALUES ('tide', 1, 0)")));
+    runTask(db.execute(QStringLiteral("INSERT INTO ai_chapter_artifacts (novel_key, chapter_idx, kind, lang, content_text, "
+                                      "source_hash, created_at) VALUES ('tide', -1, 'novel_title', 'de', 'Salz und Gezeiten', '', 0)")));
+    runTask(db.execute(QStringLiteral("UPDATE reader_prefs SET translate_target_lang = 'de' WHERE id = 1")));
+    QObject *controller = shelfController(shown.view->rootItem());
+    QVariant tide;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QVariant &item : controller->property("items").toList())
+            if (item.toMap().value(QStringLiteral("key")).toString() == QLatin1String("tide")
+                && item.toMap().value(QStringLiteral("title")).toString() == QLatin1String("Salz und Gezeiten"))
+                tide = item;
+        return tide.isValid();
+    })) << "the card shows the translated title";
+    QMetaObject::invokeMethod(shown.screen, "runItemMenu", Q_ARG(QVariant, QStringLiteral("remove")), Q_ARG(QVariant, tide));
+    QObject *dialog = shown.screen->findChild<QObject *>(QStringLiteral("libraryRemoveConfirm"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    QQuickItem *body = findItemByName(shown.window.contentItem(), QStringLiteral("libraryRemoveConfirmBody"));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->property("text").toString().toStdString(),
+              "\"Salt and Tide\" will be removed from your library. Downloaded chapters will also be deleted.");
+    QMetaObject::invokeMethod(dialog, "close");
+}
