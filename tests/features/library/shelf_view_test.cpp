@@ -1459,6 +1459,24 @@ TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
     };
 
     toResult();
+    {
+        // On a window this size the stage is drawn larger, and the result card with it: the close button and
+        // the column of lines take the stage's scale as the lines and pills do.
+        const double s = pick->property("s").toDouble();
+        ASSERT_GT(s, 1.1);
+        QQuickItem *close = findItemByName(window.contentItem(), QStringLiteral("shelfPickClose"));
+        QQuickItem *eyebrow = findItemByName(window.contentItem(), QStringLiteral("shelfPickEyebrow"));
+        ASSERT_TRUE(close && eyebrow);
+        ASSERT_TRUE(waitUntil([&] { return close->opacity() == 1.0; })) << "every beat has shown";
+        QQuickItem *card = close->parentItem();
+        EXPECT_NEAR(close->width(), 36 * s, 0.01);
+        EXPECT_NEAR(card->width() - close->x() - close->width(), 12 * s, 0.01);
+        EXPECT_NEAR(close->y(), 8 * s, 0.01);
+        QQuickItem *column = eyebrow->parentItem();
+        EXPECT_NEAR(column->width(), 420 * s, 0.01);
+        const QRectF hero = pick->property("heroRect").toRectF();
+        EXPECT_NEAR(column->mapToItem(card, QPointF(0, 0)).y(), hero.y() + hero.height() + 20 * s, 0.01);
+    }
     EXPECT_EQ(pick->property("announcement").toString(),
               QStringLiteral("Picked: ") + item().value(QStringLiteral("title")).toString())
         << "a screen reader is told which title landed";
