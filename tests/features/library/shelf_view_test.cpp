@@ -1459,6 +1459,24 @@ TEST(LibraryShelfView, TheShelfPickHoldsItsShelfCoverAndLeavesOntoIt)
     };
 
     toResult();
+    {
+        // On a window this size the stage is drawn larger, and the result card with it: the close button and
+        // the column of lines take the stage's scale as the lines and pills do.
+        const double s = pick->property("s").toDouble();
+        ASSERT_GT(s, 1.1);
+        QQuickItem *close = findItemByName(window.contentItem(), QStringLiteral("shelfPickClose"));
+        QQuickItem *eyebrow = findItemByName(window.contentItem(), QStringLiteral("shelfPickEyebrow"));
+        ASSERT_TRUE(close && eyebrow);
+        ASSERT_TRUE(waitUntil([&] { return close->opacity() == 1.0; })) << "every beat has shown";
+        QQuickItem *card = close->parentItem();
+        EXPECT_NEAR(close->width(), 36 * s, 0.01);
+        EXPECT_NEAR(card->width() - close->x() - close->width(), 12 * s, 0.01);
+        EXPECT_NEAR(close->y(), 8 * s, 0.01);
+        QQuickItem *column = eyebrow->parentItem();
+        EXPECT_NEAR(column->width(), 420 * s, 0.01);
+        const QRectF hero = pick->property("heroRect").toRectF();
+        EXPECT_NEAR(column->mapToItem(card, QPointF(0, 0)).y(), hero.y() + hero.height() + 20 * s, 0.01);
+    }
     EXPECT_EQ(pick->property("announcement").toString(),
               QStringLiteral("Picked: ") + item().value(QStringLiteral("title")).toString())
         << "a screen reader is told which title landed";
@@ -2238,4 +2256,35 @@ TEST(LibraryShelfView, TheShelfSheetsTakeTheSheetDialogsMeasures)
     QObject *sort = screen->findChild<QObject *>(QStringLiteral("librarySortSheet"));
     ASSERT_TRUE(waitUntil([&] { return sort->property("opened").toBool(); }));
     EXPECT_LE(sort->property("height").toReal(), 0.88 * 820);
+}
+
+// The shelf names a novel by its translated title where one is known, but the confirmation of its removal, like
+// the notice that follows, names it by its own (display) title.
+TEST(LibraryShelfView, RemovingANovelFromItsMenuAsksWithItsOwnTitle)
+{
+    ShownLibrary shown;
+    ASSERT_TRUE(shown.showWith(QStringLiteral("libraryRemoveConfirm")));
+    AppDatabase &db = shown.library.db();
+    runTask(db.execute(QStringLiteral("INSERT INTO novel_ai_prefs (novel_key, auto_translate, updated_at) VALUES ('tide', 1, 0)")));
+    runTask(db.execute(QStringLiteral("INSERT INTO ai_chapter_artifacts (novel_key, chapter_idx, kind, lang, content_text, "
+                                      "source_hash, created_at) VALUES ('tide', -1, 'novel_title', 'de', 'Salz und Gezeiten', '', 0)")));
+    runTask(db.execute(QStringLiteral("UPDATE reader_prefs SET translate_target_lang = 'de' WHERE id = 1")));
+    QObject *controller = shelfController(shown.view->rootItem());
+    QVariant tide;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QVariant &item : controller->property("items").toList())
+            if (item.toMap().value(QStringLiteral("key")).toString() == QLatin1String("tide")
+                && item.toMap().value(QStringLiteral("title")).toString() == QLatin1String("Salz und Gezeiten"))
+                tide = item;
+        return tide.isValid();
+    })) << "the card shows the translated title";
+    QMetaObject::invokeMethod(shown.screen, "runItemMenu", Q_ARG(QVariant, QStringLiteral("remove")), Q_ARG(QVariant, tide));
+    QObject *dialog = shown.screen->findChild<QObject *>(QStringLiteral("libraryRemoveConfirm"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    QQuickItem *body = findItemByName(shown.window.contentItem(), QStringLiteral("libraryRemoveConfirmBody"));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->property("text").toString().toStdString(),
+              "\"Salt and Tide\" will be removed from your library. Downloaded chapters will also be deleted.");
+    QMetaObject::invokeMethod(dialog, "close");
 }

@@ -125,7 +125,8 @@ Item {
         case "edit": screen.openEdit(item.key); break
         case "remove":
             confirmRemove.removeKey = item.key
-            confirmRemove.removeTitle = item.title
+            // The novel's own title, as the notice after it says, not a translation the card may show.
+            confirmRemove.removeTitle = item.displayTitle
             confirmRemove.open()
             break
         }
@@ -1310,6 +1311,7 @@ Item {
                 color: AppColors.text
             }
             Text {
+                objectName: "libraryRemoveConfirmBody"
                 textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap

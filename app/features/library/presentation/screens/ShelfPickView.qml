@@ -597,30 +597,31 @@ Popup {
             AbstractButton {
                 objectName: "shelfPickClose"
                 readonly property real b: result.beat(0)
-                x: parent.width - 12 - width
-                y: 8 + 10 * result.s * (1 - b)
+                x: parent.width - 12 * result.s - width
+                y: 8 * result.s + 10 * result.s * (1 - b)
                 opacity: b
-                width: 36; height: 36
+                width: 36 * result.s; height: width
                 onClicked: pick.close2()
-                background: Rectangle { radius: 18; color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.08) }
-                contentItem: Item { AppIcon { anchors.centerIn: parent; name: "close"; size: 18; color: AppColors.textSecondary } }
+                background: Rectangle { radius: width / 2; color: Qt.rgba(AppColors.text.r, AppColors.text.g, AppColors.text.b, 0.08) }
+                contentItem: Item { AppIcon { anchors.centerIn: parent; name: "close"; size: 18 * result.s; color: AppColors.textSecondary } }
                 ToolTip.visible: hovered
                 ToolTip.text: AppLocalizations.of.tr("commonClose")
                 Accessible.name: AppLocalizations.of.tr("commonClose")
             }
+            // The card's lengths grow with the stage, as its lines and pills do.
             Flickable {
                 id: scroller
-                x: 28
-                y: pick.heroRect.y + pick.heroRect.height + 20
-                width: parent.width - 56
+                x: 28 * result.s
+                y: pick.heroRect.y + pick.heroRect.height + 20 * result.s
+                width: parent.width - 56 * result.s
                 height: parent.height - y
                 contentWidth: width
-                contentHeight: lines.height + 24
+                contentHeight: lines.height + 24 * result.s
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
                 Column {
                     id: lines
-                    width: Math.min(420, scroller.width)
+                    width: Math.min(420 * result.s, scroller.width)
                     x: (scroller.width - width) / 2
                     Text {
                         id: eyebrow
