@@ -202,6 +202,19 @@ void ReaderNotifier::invalidate()
     runBuild(++m_buildSerial, m_initialIdx, true, std::nullopt, std::nullopt, false);
 }
 
+void ReaderNotifier::retryFailedLoad()
+{
+    clearParseFailureCache();
+    // The reader names the chapter that failed, and a retry loads that chapter: rebuilding from the opening
+    // request would bring back the chapter the reader was opened on instead.
+    if (m_status == Status::error && m_failedBuild && m_failedBuild->explicitNav) {
+        const BuildRequest again = *m_failedBuild;
+        runBuild(++m_buildSerial, again.idx, again.restoreScroll, again.overrideScroll, again.pendingHighlight, true);
+        return;
+    }
+    invalidate();
+}
+
 void ReaderNotifier::setLoading()
 {
     m_status = Status::loading;
@@ -255,10 +268,12 @@ QCoro::Task<> ReaderNotifier::runBuild(quint64 serial, int idx, bool restoreScro
     if (!self || serial != m_buildSerial)
         co_return; // a later request took over
     if (failure) {
+        m_failedBuild = BuildRequest{idx, restoreScroll, overrideScroll, pendingHighlight, explicitNav};
         // The chapter that failed: a book opened at its stored place names the section it tried, not "resume".
         setError(failure, m_buildingIdx);
         co_return;
     }
+    m_failedBuild.reset();
     setData(std::move(*built));
 }
 
