@@ -753,6 +753,20 @@ TEST_F(ReaderStateTest, ARetryLoadsAgainTheChapterThatFailed)
     runTask(opening->settled());
     ASSERT_EQ(opening->status(), ReaderNotifier::Status::data) << opening->errorMessage().toStdString();
     EXPECT_EQ(opening->state()->chapterIdx, 7);
+
+    // Reloading the shown chapter 8 of a reader opened at chapter 1 fails: the retry reloads chapter 8.
+    auto reloaded = open("n", 0);
+    runTask(reloaded->goToChapter(7));
+    ASSERT_EQ(reloaded->status(), ReaderNotifier::Status::data);
+    *reachable = false;
+    runTask(reloaded->reloadChapterFromServer(7));
+    runTask(reloaded->settled());
+    ASSERT_EQ(reloaded->status(), ReaderNotifier::Status::error);
+    *reachable = true;
+    reloaded->retryFailedLoad();
+    runTask(reloaded->settled());
+    ASSERT_EQ(reloaded->status(), ReaderNotifier::Status::data) << reloaded->errorMessage().toStdString();
+    EXPECT_EQ(reloaded->state()->chapterIdx, 7);
 }
 
 TEST_F(ReaderStateTest, HighlightsOfTheOpenChapter)

@@ -206,10 +206,14 @@ void ReaderNotifier::retryFailedLoad()
 {
     clearParseFailureCache();
     // The reader names the chapter that failed, and a retry loads that chapter: rebuilding from the opening
-    // request would bring back the chapter the reader was opened on instead.
-    if (m_status == Status::error && m_failedBuild && m_failedBuild->explicitNav) {
+    // request would bring back the chapter the reader was opened on instead. A move keeps the chapter shown
+    // before it while loading, as the move did; an opening or a reload starts without one.
+    if (m_status == Status::error && m_failedBuild) {
         const BuildRequest again = *m_failedBuild;
-        runBuild(++m_buildSerial, again.idx, again.restoreScroll, again.overrideScroll, again.pendingHighlight, true);
+        if (!again.explicitNav)
+            m_state.reset();
+        runBuild(++m_buildSerial, again.idx, again.restoreScroll, again.overrideScroll, again.pendingHighlight,
+                 again.explicitNav);
         return;
     }
     invalidate();

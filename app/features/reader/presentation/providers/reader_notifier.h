@@ -124,9 +124,8 @@ public:
     void clearParseFailureCache();
     // Rebuilds the reader from its first chapter request.
     void invalidate();
-    // After a failed load: forgets the pinned extraction failures and loads again what failed. A chapter reached
-    // after the opening one is asked for again as it was, so the reader stays on it; a failed opening rebuilds
-    // the reader.
+    // After a failed load: forgets the pinned extraction failures and asks again for what failed (a move, a
+    // reload or the opening), so the reader stays on the chapter that failed.
     void retryFailedLoad();
 
     // Position.
