@@ -718,6 +718,57 @@ TEST_F(ReaderStateTest, ReloadingTheShownChapterShowsItAgainFetched)
     EXPECT_EQ(runTask(ChapterStorage::read(QStringLiteral("n/1.txt"))), std::optional<QString>("fixed text of 1"));
 }
 
+TEST_F(ReaderStateTest, ARetryLoadsAgainTheChapterThatFailed)
+{
+    // Chapters 6 and 8 are out of reach until `reachable` is set.
+    auto reachable = std::make_shared<bool>(false);
+    for (int n : {6, 8}) {
+        const QString path = QStringLiteral("/chapters/n/%1.txt").arg(n, 5, 10, QLatin1Char('0'));
+        m_cdn.route("GET", path, [reachable, n](const FakeHttpRequest &) {
+            return *reachable ? FakeHttpReply::text(QStringLiteral("text of %1").arg(n - 1).toUtf8(), 200) : FakeHttpReply::text("", 404);
+        });
+        m_api.on("GET", QStringLiteral("/chapters/n/%1").arg(n),
+                 [](const FakeHttpRequest &) { return FakeHttpReply::json(QJsonObject{{"error", "down"}}, 500); });
+    }
+
+    // Opened at chapter 1 and moved on to chapter 6, which fails: the retry loads chapter 6, not chapter 1.
+    auto reader = open("n", 0);
+    runTask(reader->goToChapter(5, 0.25));
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::error);
+    EXPECT_EQ(reader->errorChapterIdx(), 5);
+    *reachable = true;
+    reader->retryFailedLoad();
+    runTask(reader->settled());
+    ASSERT_EQ(reader->status(), ReaderNotifier::Status::data) << reader->errorMessage().toStdString();
+    EXPECT_EQ(reader->state()->chapterIdx, 5);
+    EXPECT_EQ(reader->state()->content, "text of 5");
+    EXPECT_DOUBLE_EQ(reader->state()->savedScrollPercent, 0.25);
+
+    // A reader whose opening chapter failed is opened again on it.
+    *reachable = false;
+    auto opening = open("n", 7);
+    ASSERT_EQ(opening->status(), ReaderNotifier::Status::error);
+    *reachable = true;
+    opening->retryFailedLoad();
+    runTask(opening->settled());
+    ASSERT_EQ(opening->status(), ReaderNotifier::Status::data) << opening->errorMessage().toStdString();
+    EXPECT_EQ(opening->state()->chapterIdx, 7);
+
+    // Reloading the shown chapter 8 of a reader opened at chapter 1 fails: the retry reloads chapter 8.
+    auto reloaded = open("n", 0);
+    runTask(reloaded->goToChapter(7));
+    ASSERT_EQ(reloaded->status(), ReaderNotifier::Status::data);
+    *reachable = false;
+    runTask(reloaded->reloadChapterFromServer(7));
+    runTask(reloaded->settled());
+    ASSERT_EQ(reloaded->status(), ReaderNotifier::Status::error);
+    *reachable = true;
+    reloaded->retryFailedLoad();
+    runTask(reloaded->settled());
+    ASSERT_EQ(reloaded->status(), ReaderNotifier::Status::data) << reloaded->errorMessage().toStdString();
+    EXPECT_EQ(reloaded->state()->chapterIdx, 7);
+}
+
 TEST_F(ReaderStateTest, HighlightsOfTheOpenChapter)
 {
     auto reader = open("n", 1);

@@ -181,8 +181,7 @@ void NotifierReaderSession::goToRemotePosition(RemoteReadingPosition position)
 
 void NotifierReaderSession::retry()
 {
-    m_notifier->clearParseFailureCache();
-    m_notifier->invalidate();
+    m_notifier->retryFailedLoad();
 }
 
 void NotifierReaderSession::reloadChapterFromServer(int idx)

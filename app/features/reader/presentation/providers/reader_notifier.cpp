@@ -202,6 +202,23 @@ void ReaderNotifier::invalidate()
     runBuild(++m_buildSerial, m_initialIdx, true, std::nullopt, std::nullopt, false);
 }
 
+void ReaderNotifier::retryFailedLoad()
+{
+    clearParseFailureCache();
+    // The reader names the chapter that failed, and a retry loads that chapter: rebuilding from the opening
+    // request would bring back the chapter the reader was opened on instead. A move keeps the chapter shown
+    // before it while loading, as the move did; an opening or a reload starts without one.
+    if (m_status == Status::error && m_failedBuild) {
+        const BuildRequest again = *m_failedBuild;
+        if (!again.explicitNav)
+            m_state.reset();
+        runBuild(++m_buildSerial, again.idx, again.restoreScroll, again.overrideScroll, again.pendingHighlight,
+                 again.explicitNav);
+        return;
+    }
+    invalidate();
+}
+
 void ReaderNotifier::setLoading()
 {
     m_status = Status::loading;
@@ -255,10 +272,12 @@ QCoro::Task<> ReaderNotifier::runBuild(quint64 serial, int idx, bool restoreScro
     if (!self || serial != m_buildSerial)
         co_return; // a later request took over
     if (failure) {
+        m_failedBuild = BuildRequest{idx, restoreScroll, overrideScroll, pendingHighlight, explicitNav};
         // The chapter that failed: a book opened at its stored place names the section it tried, not "resume".
         setError(failure, m_buildingIdx);
         co_return;
     }
+    m_failedBuild.reset();
     setData(std::move(*built));
 }
 

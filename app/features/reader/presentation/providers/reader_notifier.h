@@ -122,8 +122,11 @@ public:
     QCoro::Task<std::optional<CachedChapter>> peekCachedChapter(int idx);
     void noteChapterListened(int idx);
     void clearParseFailureCache();
-    // Rebuilds the reader from its first chapter request (after a retry).
+    // Rebuilds the reader from its first chapter request.
     void invalidate();
+    // After a failed load: forgets the pinned extraction failures and asks again for what failed (a move, a
+    // reload or the opening), so the reader stays on the chapter that failed.
+    void retryFailedLoad();
 
     // Position.
     // A place at or past this share of a chapter has its end in view.
@@ -176,7 +179,7 @@ public:
     Q_INVOKABLE void recordProgress(int idx, double fraction) { saveProgress(idx, fraction); }
     Q_INVOKABLE void flush();
     Q_INVOKABLE void jumpToPercent(double fraction) { jumpToScrollPercent(fraction); }
-    Q_INVOKABLE void retry() { invalidate(); }
+    Q_INVOKABLE void retry() { retryFailedLoad(); }
     Q_INVOKABLE void prefetchAfter(int idx);
     Q_INVOKABLE void highlight(int idx, int start, int end, const QString &color);
     Q_INVOKABLE void recolorHighlight(qint64 id, const QString &color);
@@ -257,6 +260,15 @@ private:
     int m_errorIdx = -1;
     // The chapter the running build opens, once it is known (a book's stored place is read first).
     int m_buildingIdx = -1;
+    // The request of the last build that failed, for a retry to repeat.
+    struct BuildRequest {
+        int idx = 0;
+        bool restoreScroll = false;
+        std::optional<double> overrideScroll;
+        std::optional<int> pendingHighlight;
+        bool explicitNav = false;
+    };
+    std::optional<BuildRequest> m_failedBuild;
     quint64 m_buildSerial = 0;
 
     QHash<int, double> m_scrollByChapter;
