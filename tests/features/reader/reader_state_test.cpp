@@ -496,6 +496,36 @@ TEST_F(ReaderStateTest, StoredBodiesOpenWithTheirRowsAndPathsOutsideTheStoreAreN
     BookStorage::setRootForTests(QString());
 }
 
+// The count a reader shows is the stored one, also when it is stored after the reader opened (a novel whose
+// row is written while its first chapter is already read, a refresh that finds more) and for a book's sections.
+TEST_F(ReaderStateTest, TheChapterCountFollowsTheStore)
+{
+    const QString path = runTask(ChapterStorage::write("late", 0, "first of late"));
+    exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES ('late', 0, 'One', ?, 1, 0)",
+         {path});
+    auto novel = open("late", 0);
+    ASSERT_EQ(novel->status(), ReaderNotifier::Status::data) << novel->errorMessage().toStdString();
+    EXPECT_EQ(novel->chapterCount(), 0);
+    exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) VALUES ('late', 'L', 'A', 5, 0, 0)");
+    EXPECT_TRUE(waitUntil([&] { return novel->chapterCount() == 5; })) << novel->chapterCount();
+    exec("UPDATE novels SET chapter_count = 7 WHERE novel_key = 'late'");
+    EXPECT_TRUE(waitUntil([&] { return novel->chapterCount() == 7; })) << novel->chapterCount();
+    EXPECT_EQ(novel->state()->content, "first of late");
+
+    BookStorage::setRootForTests(m_data.filePath("books"));
+    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 1, 0)");
+    const QString section = runTask(BookStorage::write("b", 0, "section zero"));
+    exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
+         "VALUES ('b', 0, 'Zero', ?, 1, 0)", {section});
+    ReaderNotifier book("book:b", 0);
+    runTask(book.settled());
+    ASSERT_EQ(book.status(), ReaderNotifier::Status::data) << book.errorMessage().toStdString();
+    EXPECT_EQ(book.chapterCount(), 1);
+    exec("UPDATE user_books SET section_count = 3 WHERE book_key = 'b'");
+    EXPECT_TRUE(waitUntil([&] { return book.chapterCount() == 3; })) << book.chapterCount();
+    BookStorage::setRootForTests(QString());
+}
+
 // A section the device does not hold yet is asked of the book repository (a server book's sections may still
 // be coming down) and opens as fetched; a stored one never asks.
 TEST_F(ReaderStateTest, ASectionNotStoredYetIsFetchedThroughTheBookRepository)
