@@ -2101,6 +2101,61 @@ TEST_F(ShellAtTheLibrary, ANoticeGivenUnderAnOpenSheetShowsAboveItAndTakesItsCli
     EXPECT_FALSE(onOverlay());
 }
 
+// A press anywhere on a notice is the notice's: its action runs and the page's rows beneath (shelf cards with
+// tap handlers) never hear of it, also for a click that lands at once, with no move over the notice first,
+// while the sheet it was given from is still fading out.
+TEST_F(ShellAtTheLibrary, APressOnANoticeNeverReachesThePageBeneath)
+{
+    QQuickWindow window;
+    window.resize(1000, 700);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    std::unique_ptr<QObject> page = makeOnRoot(
+        view, "import QtQuick\nimport QtQuick.Controls\n"
+              "Item { id: page; anchors.fill: parent; z: 100; property int below: 0\n"
+              "  TapHandler { onTapped: page.below++ }\n"
+              "  property Popup sheet: Popup { parent: page.Overlay.overlay; modal: true; width: 300; height: 200\n"
+              "    exit: Transition { NumberAnimation { property: \"opacity\"; to: 0; duration: 300 } } }\n"
+              "}\n");
+    ASSERT_TRUE(page);
+    QQuickItem *snack = findItemByName(view.rootItem(), QStringLiteral("appSnackBar"));
+    ASSERT_TRUE(snack);
+    QQuickItem *box = findItemByName(snack, QStringLiteral("appSnackBox"));
+    QQuickItem *action = findItemByName(snack, QStringLiteral("appSnackAction"));
+    ASSERT_TRUE(box && action);
+    int undone = 0;
+    const auto show = [&] {
+        AppNotices::instance().show(QStringLiteral("Novel marked Reading"), QStringLiteral("Undo"), std::chrono::seconds(6),
+                                    [&undone] { ++undone; });
+        return waitUntil([&] { return action->isVisible() && action->width() > 0 && box->height() > 0; });
+    };
+    const auto centre = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+
+    auto *sheet = page->property("sheet").value<QObject *>();
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(show());
+    ASSERT_TRUE(sheet->property("visible").toBool()) << "still fading out";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre(action));
+    EXPECT_TRUE(waitUntil([&] { return undone == 1; })) << "the click did not reach the notice's action";
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+
+    // Anywhere on the box: its text, its edges, just beside the action.
+    for (const QPointF at : {QPointF(0.1, 0.5), QPointF(0.5, 0.5), QPointF(0.02, 0.05), QPointF(0.98, 0.95)}) {
+        ASSERT_TRUE(show());
+        QTest::qWait(50);
+        const QPoint point = box->mapToScene(QPointF(box->width() * at.x(), box->height() * at.y())).toPoint();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, point);
+        QTest::qWait(100);
+        EXPECT_EQ(page->property("below").toInt(), 0) << "a press on the notice at " << at.x() << "," << at.y();
+    }
+    AppNotices::instance().hideCurrent();
+    ASSERT_TRUE(waitUntil([&] { return !snack->property("showing").toBool(); }));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(500, 600));
+    EXPECT_TRUE(waitUntil([&] { return page->property("below").toInt() == 1; })) << "the page has its clicks again";
+}
+
 // The pane key (F6) moves the keyboard from the page to the sidebar's topmost control (the search button, or
 // the edit header's Done) and back to the page; what the keyboard reached works with Enter.
 TEST_F(ShellAtTheLibrary, ThePaneKeyMovesTheKeyboardBetweenSidebarAndPage)
