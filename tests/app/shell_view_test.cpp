@@ -2156,6 +2156,32 @@ TEST_F(ShellAtTheLibrary, APressOnANoticeNeverReachesThePageBeneath)
     EXPECT_TRUE(waitUntil([&] { return page->property("below").toInt() == 1; })) << "the page has its clicks again";
 }
 
+// The window's notices stand above a page's bottom action bar while it shows, however tall it is, and go back
+// to their place above the shell's bottom chrome once it has gone.
+TEST_F(ShellAtTheLibrary, NoticesStandAboveAPagesActionBar)
+{
+    QQuickWindow window;
+    window.resize(1000, 700);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    std::unique_ptr<QObject> bar = makeOnRoot(
+        view, "import QtQuick\nimport Velmora.Components\n"
+              "Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom\n"
+              "  height: 160; z: 100; FloatingClearanceArea {} }\n");
+    ASSERT_TRUE(bar);
+    auto *barItem = qobject_cast<QQuickItem *>(bar.get());
+    QQuickItem *box = findItemByName(view.rootItem(), QStringLiteral("appSnackBox"));
+    ASSERT_TRUE(box);
+    AppNotices::instance().show(QStringLiteral("Refresh failed"), QString(), std::chrono::seconds(6), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return box->isVisible() && box->height() > 0; }));
+    const auto bottom = [&] { return box->mapToScene(QPointF(0, box->height())).y(); };
+    const qreal barTop = barItem->mapToScene(QPointF(0, 0)).y();
+    EXPECT_TRUE(waitUntil([&] { return bottom() <= barTop; })) << bottom() << " over the bar at " << barTop;
+    bar.reset();
+    EXPECT_TRUE(waitUntil([&] { return bottom() > barTop; })) << "back above the shell's chrome only";
+    AppNotices::instance().hideCurrent();
+}
+
 // The pane key (F6) moves the keyboard from the page to the sidebar's topmost control (the search button, or
 // the edit header's Done) and back to the page; what the keyboard reached works with Enter.
 TEST_F(ShellAtTheLibrary, ThePaneKeyMovesTheKeyboardBetweenSidebarAndPage)
