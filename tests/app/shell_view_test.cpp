@@ -1973,6 +1973,17 @@ static std::unique_ptr<QObject> makeOnRoot(RootView &view, const QByteArray &qml
     return made;
 }
 
+// A page over the whole root whose taps beneath everything count in `below`, with a modal `sheet` over it made
+// of `sheetBody`.
+static std::unique_ptr<QObject> tappedPageUnderASheet(RootView &view, const QByteArray &sheetBody)
+{
+    return makeOnRoot(view, "import QtQuick\nimport QtQuick.Controls\n"
+                            "Item { id: page; anchors.fill: parent; z: 100; property int below: 0; property int inside: 0\n"
+                            "  TapHandler { onTapped: page.below++ }\n"
+                            "  property Popup sheet: Popup { parent: page.Overlay.overlay; modal: true; "
+                                + sheetBody + " }\n}\n");
+}
+
 // A click inside a modal sheet goes to the sheet only: the tap handlers of the page's rows beneath it (a settings
 // switch under a sheet's choice) took it too. Without a sheet the page has its clicks again.
 TEST_F(ShellAtTheLibrary, AClickInAModalSheetReachesNothingBeneathIt)
@@ -1981,13 +1992,8 @@ TEST_F(ShellAtTheLibrary, AClickInAModalSheetReachesNothingBeneathIt)
     window.resize(1000, 700);
     RootView view(&window);
     ASSERT_TRUE(showRootView(window, view, 500));
-    std::unique_ptr<QObject> page = makeOnRoot(
-        view, "import QtQuick\nimport QtQuick.Controls\n"
-              "Item { id: page; anchors.fill: parent; z: 100; property int below: 0; property int inside: 0\n"
-              "  TapHandler { onTapped: page.below++ }\n"
-              "  property Popup sheet: Popup { parent: page.Overlay.overlay; modal: true; x: 100; y: 100\n"
-              "    width: 300; height: 200; Item { anchors.fill: parent; TapHandler { onTapped: page.inside++ } } }\n"
-              "}\n");
+    std::unique_ptr<QObject> page = tappedPageUnderASheet(
+        view, "x: 100; y: 100; width: 300; height: 200; Item { anchors.fill: parent; TapHandler { onTapped: page.inside++ } }");
     ASSERT_TRUE(page);
     auto *sheet = page->property("sheet").value<QObject *>();
     QMetaObject::invokeMethod(sheet, "open");
@@ -2110,13 +2116,8 @@ TEST_F(ShellAtTheLibrary, APressOnANoticeNeverReachesThePageBeneath)
     window.resize(1000, 700);
     RootView view(&window);
     ASSERT_TRUE(showRootView(window, view, 500));
-    std::unique_ptr<QObject> page = makeOnRoot(
-        view, "import QtQuick\nimport QtQuick.Controls\n"
-              "Item { id: page; anchors.fill: parent; z: 100; property int below: 0\n"
-              "  TapHandler { onTapped: page.below++ }\n"
-              "  property Popup sheet: Popup { parent: page.Overlay.overlay; modal: true; width: 300; height: 200\n"
-              "    exit: Transition { NumberAnimation { property: \"opacity\"; to: 0; duration: 300 } } }\n"
-              "}\n");
+    std::unique_ptr<QObject> page = tappedPageUnderASheet(
+        view, "width: 300; height: 200; exit: Transition { NumberAnimation { property: \"opacity\"; to: 0; duration: 300 } }");
     ASSERT_TRUE(page);
     QQuickItem *snack = findItemByName(view.rootItem(), QStringLiteral("appSnackBar"));
     ASSERT_TRUE(snack);

@@ -89,6 +89,15 @@ protected:
         runTask(reader->settled());
         return reader;
     }
+    // Book "b" with `sectionCount` in its row, in a book store under the data folder; answers the path of its
+    // section 0 ("section zero"), which the caller gives a row.
+    QString storeBook(int sectionCount)
+    {
+        BookStorage::setRootForTests(m_data.filePath("books"));
+        exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', ?, 0)",
+             {qint64(sectionCount)});
+        return runTask(BookStorage::write("b", 0, "section zero"));
+    }
     // Lets queued work (fire-and-forget writes) finish.
     void drain(int ms = 60) { QTest::qWait(ms); }
     std::optional<std::pair<qint64, double>> progress()
@@ -428,9 +437,7 @@ TEST_F(ReaderStateTest, ABooksRemotePlaceComesFromTheBookSync)
 // ends there without touching the reader (the sanitizer build sees any touch; here no later step of it logs).
 TEST_F(ReaderStateTest, AReaderClosedWhileItsBuildWaitsIsLeftAlone)
 {
-    BookStorage::setRootForTests(m_data.filePath("books"));
-    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 1, 0)");
-    const QString section = runTask(BookStorage::write("b", 0, "section zero"));
+    const QString section = storeBook(1);
     exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
          "VALUES ('b', 0, 'Zero', ?, 1, 0)", {section});
     struct Case {
@@ -463,9 +470,7 @@ TEST_F(ReaderStateTest, StoredBodiesOpenWithTheirRowsAndPathsOutsideTheStoreAreN
     EXPECT_TRUE(log.contains("[ReaderNotifier] open chapter idx=3 url=https://site/n/3"));
 
     // Book sections: the stored file, and a row whose path climbs out of the book store.
-    BookStorage::setRootForTests(m_data.filePath("books"));
-    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 2, 0)");
-    const QString section = runTask(BookStorage::write("b", 0, "section zero"));
+    const QString section = storeBook(2);
     exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
          "VALUES ('b', 0, 'Zero', ?, 1, 0), ('b', 1, 'One', '../chapters/n/3.txt', 1, 0)", {section});
     ReaderNotifier book("book:b", 0);
@@ -512,9 +517,7 @@ TEST_F(ReaderStateTest, TheChapterCountFollowsTheStore)
     EXPECT_TRUE(waitUntil([&] { return novel->chapterCount() == 7; })) << novel->chapterCount();
     EXPECT_EQ(novel->state()->content, "first of late");
 
-    BookStorage::setRootForTests(m_data.filePath("books"));
-    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 1, 0)");
-    const QString section = runTask(BookStorage::write("b", 0, "section zero"));
+    const QString section = storeBook(1);
     exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
          "VALUES ('b', 0, 'Zero', ?, 1, 0)", {section});
     ReaderNotifier book("book:b", 0);
