@@ -38,6 +38,12 @@ Item {
         radius: 12
         color: bar.isError ? Qt.rgba(0.86, 0.2, 0.2, 0.95)
                            : Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.95)
+        // A press or hover anywhere on the message is its own, never the page's beneath.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+        }
         Row {
             id: row
             anchors.verticalCenter: parent.verticalCenter

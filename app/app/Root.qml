@@ -123,7 +123,10 @@ Item {
             x: (root.width - boxWidth) / 2
             width: boxWidth
             height: Math.max(1, bars.implicitHeight)
-            y: root.height - 96 - height
+            // Above a page's bottom action bar too (a detail page's Read, a selection bar) while one shows.
+            readonly property real clearTop: FloatingClearance.revision >= 0 && root.width > 0
+                                             ? FloatingClearance.topWithin(root, x, x + width, root.height) : root.height
+            y: Math.min(root.height - 96, clearTop - 12) - height
         }
         Item {
             id: bars

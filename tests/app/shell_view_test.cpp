@@ -1973,6 +1973,17 @@ static std::unique_ptr<QObject> makeOnRoot(RootView &view, const QByteArray &qml
     return made;
 }
 
+// A page over the whole root whose taps beneath everything count in `below`, with a modal `sheet` over it made
+// of `sheetBody`.
+static std::unique_ptr<QObject> tappedPageUnderASheet(RootView &view, const QByteArray &sheetBody)
+{
+    return makeOnRoot(view, "import QtQuick\nimport QtQuick.Controls\n"
+                            "Item { id: page; anchors.fill: parent; z: 100; property int below: 0; property int inside: 0\n"
+                            "  TapHandler { onTapped: page.below++ }\n"
+                            "  property Popup sheet: Popup { parent: page.Overlay.overlay; modal: true; "
+                                + sheetBody + " }\n}\n");
+}
+
 // A click inside a modal sheet goes to the sheet only: the tap handlers of the page's rows beneath it (a settings
 // switch under a sheet's choice) took it too. Without a sheet the page has its clicks again.
 TEST_F(ShellAtTheLibrary, AClickInAModalSheetReachesNothingBeneathIt)
@@ -1981,13 +1992,8 @@ TEST_F(ShellAtTheLibrary, AClickInAModalSheetReachesNothingBeneathIt)
     window.resize(1000, 700);
     RootView view(&window);
     ASSERT_TRUE(showRootView(window, view, 500));
-    std::unique_ptr<QObject> page = makeOnRoot(
-        view, "import QtQuick\nimport QtQuick.Controls\n"
-              "Item { id: page; anchors.fill: parent; z: 100; property int below: 0; property int inside: 0\n"
-              "  TapHandler { onTapped: page.below++ }\n"
-              "  property Popup sheet: Popup { parent: page.Overlay.overlay; modal: true; x: 100; y: 100\n"
-              "    width: 300; height: 200; Item { anchors.fill: parent; TapHandler { onTapped: page.inside++ } } }\n"
-              "}\n");
+    std::unique_ptr<QObject> page = tappedPageUnderASheet(
+        view, "x: 100; y: 100; width: 300; height: 200; Item { anchors.fill: parent; TapHandler { onTapped: page.inside++ } }");
     ASSERT_TRUE(page);
     auto *sheet = page->property("sheet").value<QObject *>();
     QMetaObject::invokeMethod(sheet, "open");
@@ -2099,6 +2105,82 @@ TEST_F(ShellAtTheLibrary, ANoticeGivenUnderAnOpenSheetShowsAboveItAndTakesItsCli
     AppNotices::instance().hideCurrent();
     ASSERT_TRUE(waitUntil([&] { return !snack->property("showing").toBool(); }));
     EXPECT_FALSE(onOverlay());
+}
+
+// A press anywhere on a notice is the notice's: its action runs and the page's rows beneath (shelf cards with
+// tap handlers) never hear of it, also for a click that lands at once, with no move over the notice first,
+// while the sheet it was given from is still fading out.
+TEST_F(ShellAtTheLibrary, APressOnANoticeNeverReachesThePageBeneath)
+{
+    QQuickWindow window;
+    window.resize(1000, 700);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    std::unique_ptr<QObject> page = tappedPageUnderASheet(
+        view, "width: 300; height: 200; exit: Transition { NumberAnimation { property: \"opacity\"; to: 0; duration: 300 } }");
+    ASSERT_TRUE(page);
+    QQuickItem *snack = findItemByName(view.rootItem(), QStringLiteral("appSnackBar"));
+    ASSERT_TRUE(snack);
+    QQuickItem *box = findItemByName(snack, QStringLiteral("appSnackBox"));
+    QQuickItem *action = findItemByName(snack, QStringLiteral("appSnackAction"));
+    ASSERT_TRUE(box && action);
+    int undone = 0;
+    const auto show = [&] {
+        AppNotices::instance().show(QStringLiteral("Novel marked Reading"), QStringLiteral("Undo"), std::chrono::seconds(6),
+                                    [&undone] { ++undone; });
+        return waitUntil([&] { return action->isVisible() && action->width() > 0 && box->height() > 0; });
+    };
+    const auto centre = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+
+    auto *sheet = page->property("sheet").value<QObject *>();
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(sheet, "close");
+    ASSERT_TRUE(show());
+    ASSERT_TRUE(sheet->property("visible").toBool()) << "still fading out";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre(action));
+    EXPECT_TRUE(waitUntil([&] { return undone == 1; })) << "the click did not reach the notice's action";
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+
+    // Anywhere on the box: its text, its edges, just beside the action.
+    for (const QPointF at : {QPointF(0.1, 0.5), QPointF(0.5, 0.5), QPointF(0.02, 0.05), QPointF(0.98, 0.95)}) {
+        ASSERT_TRUE(show());
+        QTest::qWait(50);
+        const QPoint point = box->mapToScene(QPointF(box->width() * at.x(), box->height() * at.y())).toPoint();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, point);
+        QTest::qWait(100);
+        EXPECT_EQ(page->property("below").toInt(), 0) << "a press on the notice at " << at.x() << "," << at.y();
+    }
+    AppNotices::instance().hideCurrent();
+    ASSERT_TRUE(waitUntil([&] { return !snack->property("showing").toBool(); }));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(500, 600));
+    EXPECT_TRUE(waitUntil([&] { return page->property("below").toInt() == 1; })) << "the page has its clicks again";
+}
+
+// The window's notices stand above a page's bottom action bar while it shows, however tall it is, and go back
+// to their place above the shell's bottom chrome once it has gone.
+TEST_F(ShellAtTheLibrary, NoticesStandAboveAPagesActionBar)
+{
+    QQuickWindow window;
+    window.resize(1000, 700);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    std::unique_ptr<QObject> bar = makeOnRoot(
+        view, "import QtQuick\nimport Velmora.Components\n"
+              "Rectangle { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom\n"
+              "  height: 160; z: 100; FloatingClearanceArea {} }\n");
+    ASSERT_TRUE(bar);
+    auto *barItem = qobject_cast<QQuickItem *>(bar.get());
+    QQuickItem *box = findItemByName(view.rootItem(), QStringLiteral("appSnackBox"));
+    ASSERT_TRUE(box);
+    AppNotices::instance().show(QStringLiteral("Refresh failed"), QString(), std::chrono::seconds(6), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return box->isVisible() && box->height() > 0; }));
+    const auto bottom = [&] { return box->mapToScene(QPointF(0, box->height())).y(); };
+    const qreal barTop = barItem->mapToScene(QPointF(0, 0)).y();
+    EXPECT_TRUE(waitUntil([&] { return bottom() <= barTop; })) << bottom() << " over the bar at " << barTop;
+    bar.reset();
+    EXPECT_TRUE(waitUntil([&] { return bottom() > barTop; })) << "back above the shell's chrome only";
+    AppNotices::instance().hideCurrent();
 }
 
 // The pane key (F6) moves the keyboard from the page to the sidebar's topmost control (the search button, or

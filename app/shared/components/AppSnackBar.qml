@@ -49,6 +49,13 @@ Item {
         height: Math.max(48, messageText.implicitHeight + 24)
         radius: 12
         color: bar.accent ? AppColors.accent : AppColors.text
+        // The whole drawn notice holds the pointer: a press or hover beside the action never reaches the card or
+        // row beneath (a shelf card's tap handler opened the novel), wherever the bar lies.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+        }
         Text {
             textFormat: Text.PlainText
             id: messageText

@@ -398,6 +398,14 @@ TEST_F(ProgressScreensTest, TheRankUpPageAlsoInEinkAndTheSummaryCard)
               EXPECT_NEAR(xp->property("opacity").toReal(), easeOut.valueForProgress(0.5), 0.002);
               xp->setProperty("t", 0.75);
               EXPECT_NEAR(xp->property("opacity").toReal(), 1 - easeIn.valueForProgress(0.5), 0.002);
+              // The reader leaving takes both lines away at once.
+              QObject *coin = findNamed(w.contentItem(), "coinToast");
+              ASSERT_TRUE(coin);
+              emit ProgressModel::instance().coinsShown(QStringLiteral("+5 coins"), QColor(), QColor());
+              EXPECT_TRUE(xp->property("visible").toBool() && coin->property("visible").toBool());
+              ProgressModel::instance().readerLeft();
+              EXPECT_FALSE(xp->property("visible").toBool());
+              EXPECT_FALSE(coin->property("visible").toBool());
           }, true);
 }
 

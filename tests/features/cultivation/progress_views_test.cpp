@@ -765,6 +765,25 @@ TEST_F(ProgressFlowTest, TheReaderBackInFrontShowsAPendingRankUpAndItsEndRefresh
     ProgressRemoteNotifier::instance().runSync = nullptr;
 }
 
+// The coin line belongs to the reader's time on screen: coins paid once the reader has gone (a closing reader's
+// seconds are paid after it closed) show nothing, and the lines on show go as it leaves.
+TEST_F(ProgressFlowTest, TheCoinLineBelongsToTheReadersTimeOnScreen)
+{
+    ProgressModel &model = ProgressModel::instance();
+    installProgressViews();
+    QSignalSpy coins(&model, &ProgressModel::coinsShown);
+    QSignalSpy dropped(&model, &ProgressModel::linesDropped);
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    hooks.setReaderActive(true);
+    model.showCoins(5);
+    EXPECT_EQ(coins.size(), 1) << "while reading";
+    EXPECT_TRUE(dropped.isEmpty());
+    hooks.setReaderActive(false);
+    EXPECT_EQ(dropped.size(), 1) << "the lines on show go with the reader";
+    model.showCoins(5);
+    EXPECT_EQ(coins.size(), 1) << "coins paid after the reader closed";
+}
+
 // The share card's date is written in the program's language, in its medium form, whatever the system's locale.
 TEST_F(ProgressFlowTest, TheShareCardsDateIsInTheProgramsLanguage)
 {

@@ -476,6 +476,43 @@ TEST_F(NovelPageViewTest, LocalNovelHasNoQuickLinksAndNoDownloadButton)
     shown.window->close();
 }
 
+// The page's notices (a cover refresh's "Refresh failed", a chapter action's undo bar) stand above the action
+// bar while they show, so its Download and Read stay in reach; at both widths (the bar under the side pane too).
+TEST_F(NovelPageViewTest, NoticesStandClearOfTheActionBar)
+{
+    AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
+    for (const QSize size : {QSize(420, 820), QSize(1000, 800)}) {
+        SCOPED_TRACE(size.width());
+        Shown shown;
+        showPage("novel-1", size.width(), size.height(), shown);
+        if (HasFatalFailure())
+            return;
+        auto *bar = shown.window->findChild<QQuickItem *>("novelActionBar");
+        ASSERT_TRUE(bar && bar->isVisible());
+        const QRectF barBox = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QList<QObject *> notices;
+        for (QObject *o : shown.window->findChildren<QObject *>())
+            if (o->objectName() == QLatin1String("metaSnackBar") || o->objectName() == QLatin1String("chapterSnackBar"))
+                notices << o;
+        ASSERT_GE(notices.size(), 2);
+        for (QObject *notice : notices) {
+            if (notice->objectName() == QLatin1String("chapterSnackBar"))
+                QMetaObject::invokeMethod(notice, "show", Q_ARG(QVariant, QStringLiteral("Chapter marked read")),
+                                          Q_ARG(QVariant, 6000), Q_ARG(QVariant, QStringLiteral("Undo")), Q_ARG(QVariant, QVariant()));
+            else
+                QMetaObject::invokeMethod(notice, "show", Q_ARG(QVariant, QStringLiteral("Refresh failed")), Q_ARG(QVariant, 6000));
+            ASSERT_TRUE(waitUntil([&] { return notice->property("opened").toBool(); }));
+            auto *item = notice->property("contentItem").value<QQuickItem *>()->parentItem();
+            ASSERT_TRUE(item);
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_LE(box.bottom(), barBox.top()) << notice->objectName().toStdString() << " reaches "
+                                                  << box.bottom() << " over the bar at " << barBox.top();
+            QMetaObject::invokeMethod(notice, "close");
+        }
+        shown.window->close();
+    }
+}
+
 // "Show more" and "Show less" cross-fade the cut and the whole synopsis while the box follows, in 200 ms.
 TEST_F(NovelPageViewTest, TheSynopsisCrossFadesBetweenCutAndWhole)
 {

@@ -89,6 +89,15 @@ protected:
         runTask(reader->settled());
         return reader;
     }
+    // Book "b" with `sectionCount` in its row, in a book store under the data folder; answers the path of its
+    // section 0 ("section zero"), which the caller gives a row.
+    QString storeBook(int sectionCount)
+    {
+        BookStorage::setRootForTests(m_data.filePath("books"));
+        exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', ?, 0)",
+             {qint64(sectionCount)});
+        return runTask(BookStorage::write("b", 0, "section zero"));
+    }
     // Lets queued work (fire-and-forget writes) finish.
     void drain(int ms = 60) { QTest::qWait(ms); }
     std::optional<std::pair<qint64, double>> progress()
@@ -428,9 +437,7 @@ TEST_F(ReaderStateTest, ABooksRemotePlaceComesFromTheBookSync)
 // ends there without touching the reader (the sanitizer build sees any touch; here no later step of it logs).
 TEST_F(ReaderStateTest, AReaderClosedWhileItsBuildWaitsIsLeftAlone)
 {
-    BookStorage::setRootForTests(m_data.filePath("books"));
-    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 1, 0)");
-    const QString section = runTask(BookStorage::write("b", 0, "section zero"));
+    const QString section = storeBook(1);
     exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
          "VALUES ('b', 0, 'Zero', ?, 1, 0)", {section});
     struct Case {
@@ -463,9 +470,7 @@ TEST_F(ReaderStateTest, StoredBodiesOpenWithTheirRowsAndPathsOutsideTheStoreAreN
     EXPECT_TRUE(log.contains("[ReaderNotifier] open chapter idx=3 url=https://site/n/3"));
 
     // Book sections: the stored file, and a row whose path climbs out of the book store.
-    BookStorage::setRootForTests(m_data.filePath("books"));
-    exec("INSERT INTO user_books (book_key, title, author, format, section_count, created_at) VALUES ('b', 'Book', 'A', 'txt', 2, 0)");
-    const QString section = runTask(BookStorage::write("b", 0, "section zero"));
+    const QString section = storeBook(2);
     exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
          "VALUES ('b', 0, 'Zero', ?, 1, 0), ('b', 1, 'One', '../chapters/n/3.txt', 1, 0)", {section});
     ReaderNotifier book("book:b", 0);
@@ -493,6 +498,34 @@ TEST_F(ReaderStateTest, StoredBodiesOpenWithTheirRowsAndPathsOutsideTheStoreAreN
     ReaderNotifier outside("book:b", 1);
     runTask(outside.settled());
     EXPECT_EQ(outside.status(), ReaderNotifier::Status::error);
+    BookStorage::setRootForTests(QString());
+}
+
+// The count a reader shows is the stored one, also when it is stored after the reader opened (a novel whose
+// row is written while its first chapter is already read, a refresh that finds more) and for a book's sections.
+TEST_F(ReaderStateTest, TheChapterCountFollowsTheStore)
+{
+    const QString path = runTask(ChapterStorage::write("late", 0, "first of late"));
+    exec("INSERT INTO chapters (novel_key, idx, title, content_path, is_downloaded, cached_at) VALUES ('late', 0, 'One', ?, 1, 0)",
+         {path});
+    auto novel = open("late", 0);
+    ASSERT_EQ(novel->status(), ReaderNotifier::Status::data) << novel->errorMessage().toStdString();
+    EXPECT_EQ(novel->chapterCount(), 0);
+    exec("INSERT INTO novels (novel_key, title, author, chapter_count, added_at, last_read_at) VALUES ('late', 'L', 'A', 5, 0, 0)");
+    EXPECT_TRUE(waitUntil([&] { return novel->chapterCount() == 5; })) << novel->chapterCount();
+    exec("UPDATE novels SET chapter_count = 7 WHERE novel_key = 'late'");
+    EXPECT_TRUE(waitUntil([&] { return novel->chapterCount() == 7; })) << novel->chapterCount();
+    EXPECT_EQ(novel->state()->content, "first of late");
+
+    const QString section = storeBook(1);
+    exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) "
+         "VALUES ('b', 0, 'Zero', ?, 1, 0)", {section});
+    ReaderNotifier book("book:b", 0);
+    runTask(book.settled());
+    ASSERT_EQ(book.status(), ReaderNotifier::Status::data) << book.errorMessage().toStdString();
+    EXPECT_EQ(book.chapterCount(), 1);
+    exec("UPDATE user_books SET section_count = 3 WHERE book_key = 'b'");
+    EXPECT_TRUE(waitUntil([&] { return book.chapterCount() == 3; })) << book.chapterCount();
     BookStorage::setRootForTests(QString());
 }
 

@@ -5,6 +5,7 @@
 #include "features/cultivation/seams/cultivation_tracker.h"
 #include "core/config/preference_store.h"
 #include "core/router/launch_resume.h"
+#include "core/router/route_table.h"
 #include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "features/byo/data/byo_keep_alive.h"
 #include "features/reader/domain/chapter_parse.h"
@@ -900,6 +901,26 @@ TEST_F(ReaderScreenControllerTest, ANovelsChaptersCarryNoBookLinks)
     frame();
     EXPECT_TRUE(c->bookLinks()->links().isEmpty());
     EXPECT_EQ(c->bookLinks()->chapterIdx(), -1);
+}
+
+// A book is a book whichever route opened it: through the novel route ("book:" and its key where the novel key
+// goes) it is read as a book, as from its own route, so the settings offer no web novel's reload or report.
+TEST_F(ReaderScreenControllerTest, ABookOpenedThroughTheNovelRouteIsABook)
+{
+    struct Case {
+        const char *location;
+        bool book;
+        const char *family;
+    };
+    for (const Case c : {Case{"/novel/book%3Ab1/reader/0", true, "book:b1"}, Case{"/book/b1?idx=0", true, "book:b1"},
+                         Case{"/novel/n1/reader/0", false, "n1"}}) {
+        SCOPED_TRACE(c.location);
+        const std::optional<RouteMatch> route = RouteTable::match(QString::fromLatin1(c.location));
+        ASSERT_TRUE(route);
+        auto screen = open(RouteTable::screenArguments(*route));
+        EXPECT_EQ(screen->isBook(), c.book);
+        EXPECT_EQ(screen->familyKey(), QString::fromLatin1(c.family));
+    }
 }
 
 // The speed the bar shows and the surface scrolls at follows the preferences when they arrive after the commit:

@@ -382,6 +382,52 @@ TEST_F(ViewsFixture, SnackBarActionReadsOnItsBar)
     AppNotices::instance().hideCurrent();
 }
 
+// A press anywhere on the drawn notice is the notice's, also where the bar lies in a page of its own rather than
+// on the window's notice layer: a card beneath (its tap handler) never hears of it, and a hover over the notice
+// is not a hover over the card. The action still takes its own click.
+TEST_F(ViewsFixture, APressOnTheSnackBarStaysOnIt)
+{
+    QQuickItem *root = load(R"(
+Item {
+    width: 480; height: 200
+    property int below: 0
+    property alias beneath: beneath
+    Rectangle { anchors.fill: parent; TapHandler { onTapped: below++ } HoverHandler { id: beneath } }
+    AppSnackBar { width: 480; anchors.bottom: parent.bottom }
+})");
+    ASSERT_TRUE(root);
+    QQuickWindow window;
+    window.resize(480, 200);
+    root->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int undone = 0;
+    AppNotices::instance().show(QStringLiteral("Marked Reading"), QStringLiteral("Undo"), std::chrono::seconds(30),
+                                [&undone] { ++undone; });
+    QQuickItem *box = find(root, "appSnackBox");
+    QQuickItem *action = find(root, "appSnackAction");
+    ASSERT_TRUE(box && action);
+    ASSERT_TRUE(waitUntil([&] { return action->isVisible() && box->height() > 0; }));
+    QTest::qWait(50);
+    auto *hover = root->property("beneath").value<QObject *>();
+    for (const QPointF at : {QPointF(0.1, 0.5), QPointF(0.5, 0.5), QPointF(0.02, 0.05), QPointF(0.98, 0.95)}) {
+        const QPoint point = box->mapToScene(QPointF(box->width() * at.x(), box->height() * at.y())).toPoint();
+        QTest::mouseMove(&window, point);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, point);
+        QTest::qWait(50);
+        EXPECT_EQ(root->property("below").toInt(), 0) << "a press on the notice at " << at.x() << "," << at.y();
+        EXPECT_FALSE(hover->property("hovered").toBool()) << "the card beneath is hovered at " << at.x() << "," << at.y();
+    }
+    EXPECT_EQ(undone, 0) << "a press beside the action is not the action";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, action->mapToScene(QPointF(action->width() / 2, action->height() / 2)).toPoint());
+    EXPECT_TRUE(waitUntil([&] { return undone == 1; }));
+    EXPECT_EQ(root->property("below").toInt(), 0);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(240, 20));
+    EXPECT_EQ(root->property("below").toInt(), 1) << "above the notice the page has its clicks";
+    AppNotices::instance().hideCurrent();
+    root->setParentItem(nullptr);
+}
+
 // A home tab whose list has no pull of its own: the home tabs' pull watches that list (the page's largest vertical
 // one), so a long pull down over it still reaches their search. A list that has its own pull is left to that pull.
 TEST_F(ViewsFixture, TheHomePullWatchesThePagesMainList)

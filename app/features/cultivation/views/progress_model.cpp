@@ -664,8 +664,13 @@ void ProgressModel::creditShown(const CreditOutcome &outcome, bool readerFree, b
 
 void ProgressModel::showCoins(qint64 coins)
 {
-    if (coins <= 0)
+    if (coins <= 0 || (readerShown && !readerShown()))
         return;
     const PageColors page = pageColors ? pageColors() : PageColors{};
     emit coinsShown(QStringLiteral("+") + AppLocalizations::of().text(L10n::progressRewardCoins, coins), page.accent, page.secondaryText);
+}
+
+void ProgressModel::readerLeft()
+{
+    emit linesDropped();
 }

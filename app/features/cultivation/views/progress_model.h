@@ -158,8 +158,11 @@ public:
     // revealed, the setting on, a gain above 0), then the rank-up page when one waits and the reader is free.
     // Away from the front nothing is shown, but a new level within the rank still counts as celebrated.
     void creditShown(const CreditOutcome &outcome, bool readerFree, bool inFront = true);
-    // The coins line while reading (reading-time rewards).
+    // The coins line while reading (reading-time rewards): nothing once the reader has gone (the seconds of a
+    // closing reader are paid after it closed).
     void showCoins(qint64 coins);
+    // The reader has gone: the lines it was showing go with it.
+    void readerLeft();
 
     // Tests: where the pages are pushed instead of the router.
     std::function<void(const QString &location)> push;
@@ -174,6 +177,8 @@ public:
     std::function<PageColors()> pageColors;
     // Whether the reader is still in front and free for the rank-up page (speech not playing). Unset: it is.
     std::function<bool()> readerFree;
+    // Whether a reader is on screen, for the lines that belong to it. Unset: one is.
+    std::function<bool()> readerShown;
 
 signals:
     void changed();
@@ -186,6 +191,8 @@ signals:
     // The dot and the text take the given colours; invalid ones leave the window's.
     void gainShown(const QString &text, int rank, const QColor &dot, const QColor &textColor);
     void coinsShown(const QString &text, const QColor &dot, const QColor &textColor);
+    // The points and coin lines on show go at once.
+    void linesDropped();
 
 protected:
     ProgressModel();

@@ -40,6 +40,13 @@ void installProgressViews()
         return ReaderScreenHooks::instance().readerActive() &&
                ReaderSpeech::instance().state().status != ReaderSpeechState::Status::playing;
     };
+    // The points and coin lines belong to the reader's time on screen: none is shown once it has gone, and those
+    // on show go with it.
+    model.readerShown = [] { return ReaderScreenHooks::instance().readerActive(); };
+    QObject::connect(&ReaderScreenHooks::instance(), &ReaderScreenHooks::readerActiveChanged, &model, [&model] {
+        if (!ReaderScreenHooks::instance().readerActive())
+            model.readerLeft();
+    });
     // A rank reached while the reader was away (its credit came in the background) shows when the reader is in
     // front again, shortly after, unless speech plays then.
     ReaderScreenHooks &hooks = ReaderScreenHooks::instance();

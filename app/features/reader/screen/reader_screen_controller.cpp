@@ -296,6 +296,12 @@ void ReaderScreenController::setArgs(const QVariantMap &args)
     m_args = args;
     m_novelKey = optionalText(args.value(QStringLiteral("novelKey")));
     m_bookKey = optionalText(args.value(QStringLiteral("bookKey")));
+    // A book opened through the novel route ("book:" and its key where a novel key goes) is read as the book it
+    // is: no novel row, no web novel's reload or report.
+    if (m_bookKey.isEmpty() && m_novelKey.startsWith(QLatin1String("book:"))) {
+        m_bookKey = m_novelKey.mid(5);
+        m_novelKey.clear();
+    }
     m_routeIdx = args.value(QStringLiteral("index"), 0).toInt();
     const QVariant pct = args.value(QStringLiteral("scrollFraction"));
     m_pct = pct.isValid() && !pct.isNull() ? std::optional<double>(pct.toDouble()) : std::nullopt;

@@ -397,6 +397,8 @@ FloatingSubpageScaffold {
             }
             color: AppColors.surface
             Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
+            // Notices and the soundscape's pill stand above the bar, not over its buttons.
+            FloatingClearanceArea { active: wardrobe.actionShown }
             RowLayout {
                 id: barRow
                 width: Math.min(760, parent.width) - 28

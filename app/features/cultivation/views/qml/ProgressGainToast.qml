@@ -19,6 +19,10 @@ Item {
             xpLine.play(text, AppColors.eink ? AppColors.text : dot.valid ? dot : AppTheme.dark ? pal.light : pal.base,
                         AppColors.eink ? AppColors.text : textColor.valid ? textColor : AppColors.textSecondary, 1200)
         }
+        function onLinesDropped() {
+            xpLine.drop()
+            coinLine.drop()
+        }
         function onCoinsShown(text, dot, textColor) {
             coinLine.play(text, AppColors.eink ? AppColors.text : dot.valid ? dot : AppColors.accent,
                           AppColors.eink ? AppColors.text : textColor.valid ? textColor : AppColors.textSecondary, 1600)
@@ -42,6 +46,10 @@ Item {
             t = 0
             visible = true
             anim.start()
+        }
+        function drop() {
+            anim.stop()
+            visible = false
         }
         visible: false
         width: host.width

@@ -1,14 +1,19 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 
-// A short message at the bottom of the window, above everything else on it.
+// A short message at the bottom of the window, above everything else on it and above a page's bottom action
+// bar (the novel page's Download and Read) while one shows.
 Popup {
     id: bar
+    objectName: "metaSnackBar"
     property string message
     parent: Overlay.overlay
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height - 24 : 0
+    readonly property real clearTop: FloatingClearance.revision >= 0 && parent
+                                     ? FloatingClearance.topWithin(parent, x, x + width, parent.height) : 0
+    y: parent ? Math.min(parent.height - 24, clearTop - 12) - height : 0
     width: parent ? Math.min(parent.width - 32, 480) : 320
     height: 48
     padding: 0

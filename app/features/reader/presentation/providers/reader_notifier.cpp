@@ -149,6 +149,19 @@ ChapterService &ReaderNotifier::service()
 void ReaderNotifier::start()
 {
     ReaderPlaceHolds::hold(m_familyKey);
+    const QString table = m_isBook ? QStringLiteral("user_books") : QStringLiteral("novels");
+    const QString countSql = m_isBook ? QStringLiteral("SELECT section_count FROM user_books WHERE book_key = ?")
+                                      : QStringLiteral("SELECT chapter_count FROM novels WHERE novel_key = ?");
+    m_storedCount = db().watch<std::optional<qint64>>(
+        {table},
+        [key = m_key, countSql](SqlConnection &conn) -> std::optional<qint64> {
+            const QList<SqlRow> rows = conn.select(countSql, {key});
+            if (rows.isEmpty())
+                return std::nullopt;
+            return sqlInt(rows.first().values().at(0));
+        },
+        this);
+    connect(m_storedCount.get(), &QueryWatcherBase::updated, this, &ReaderNotifier::followStoredCount);
     if (!m_isBook) {
         m_flusher = std::make_unique<ProgressFlusher>(m_key, db(), AccountStateSource::instance().current().signedIn());
         m_flusher->onEnterChapter(m_initialIdx);
@@ -225,8 +238,20 @@ void ReaderNotifier::setLoading()
     emit stateChanged();
 }
 
+void ReaderNotifier::followStoredCount()
+{
+    const std::optional<qint64> &stored = m_storedCount->value();
+    if (!stored || !m_state || m_state->chapterCount == int(*stored))
+        return;
+    m_state->chapterCount = int(*stored);
+    emit stateChanged();
+}
+
 void ReaderNotifier::setData(ReaderChapterState state)
 {
+    // The build read the count when it started; the store may have moved on since.
+    if (m_storedCount && m_storedCount->hasValue() && m_storedCount->value())
+        state.chapterCount = int(*m_storedCount->value());
     m_state = std::move(state);
     m_status = Status::data;
     m_error = nullptr;

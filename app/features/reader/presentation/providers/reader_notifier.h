@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/query_watcher.h"
 #include "core/database/tables/generated/highlights_table.h"
 #include "core/network/needs_client_html.h"
 #include "core/state/keyed_registry.h"
@@ -195,6 +196,8 @@ private:
     AppDatabase &db();
     ChapterService &service();
     void start();
+    // The shown state takes the stored chapter (or section) count whenever the store's changes.
+    void followStoredCount();
     // The "reader_open" event, with the novel's source host when it has one; started without waiting.
     void logReaderOpen();
     void setLoading();
@@ -280,6 +283,9 @@ private:
     bool m_seamlessAdvance = false;
     bool m_marksReanchored = false;
     std::unique_ptr<ProgressFlusher> m_flusher;
+    // The novel's chapter count (a book's section count) as stored: the reader can open before it is stored
+    // (the welcome novel while it is being seeded, a book still coming down), and a refresh changes it.
+    std::unique_ptr<QueryWatcher<std::optional<qint64>>> m_storedCount;
     std::optional<int> m_pendingIdx;
     std::optional<double> m_pendingPct;
     QTimer *m_bookSaveTimer = nullptr;

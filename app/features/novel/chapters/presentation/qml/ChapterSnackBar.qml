@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 
 // A floating snack bar at the bottom of the window, with an optional action (Undo); a new message replaces the
-// one on show.
+// one on show. It stands above a page's bottom action bar (the novel page's Download and Read) while one shows.
 Popup {
     id: bar
     property string message
@@ -15,7 +16,9 @@ Popup {
     focus: false
     closePolicy: Popup.NoAutoClose
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: parent ? parent.height - height - 24 : 0
+    readonly property real clearTop: FloatingClearance.revision >= 0 && parent
+                                     ? FloatingClearance.topWithin(parent, x, x + width, parent.height) : 0
+    y: parent ? Math.min(parent.height - 24, clearTop - 12) - height : 0
     width: Math.min(520, (parent ? parent.width : 400) - 32)
     padding: 14
     background: Rectangle { id: snackPlate; radius: 10; color: AppColors.dark ? "#E8E2D6" : "#2B2722" }
