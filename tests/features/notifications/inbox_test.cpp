@@ -239,3 +239,46 @@ TEST_F(InboxFixture, ScreenRendersEmptyAndThreeSectionsInBothThemes)
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
     object.reset();
 }
+
+// The list is rebuilt whenever the table changes; a reader scrolled down the inbox stays where they were.
+TEST_F(InboxFixture, AScrolledInboxKeepsItsPlaceWhenRowsChange)
+{
+    registerThemeQml();
+    registerComponentsQml();
+    registerL10nQml();
+    registerNotificationsQml();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    window.resize(760, 420);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Velmora.Notifications\nNotificationsScreen { anchors.fill: parent }",
+                      QUrl(QStringLiteral("qrc:/test/InboxScroll.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *item = qobject_cast<QQuickItem *>(object.get());
+    item->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    for (int i = 0; i < 14; ++i)
+        add(QStringLiteral("Notice %1").arg(i), clock->now().addSecs(-60 * (i + 1) - (i >= 7 ? 86400 : 0)),
+            NotificationPayload::post(QString::number(i)), QStringLiteral("announcement"));
+    waitForFeed(14);
+    auto *list = item->findChild<QQuickItem *>(QStringLiteral("inboxList"));
+    ASSERT_TRUE(list);
+    const auto contentY = [list] { return list->property("contentY").toDouble(); };
+    ASSERT_TRUE(waitUntil([&] { return list->property("contentHeight").toDouble() > list->height() + 400; }));
+    list->setProperty("contentY", 400.0);
+    QTest::qWait(50);
+
+    runTask(db->markAllNotificationsRead());
+    ASSERT_TRUE(waitUntil([] { return UnreadNotifications::instance().count() == 0; }));
+    QTest::qWait(200);
+    EXPECT_NEAR(contentY(), 400, 1) << "marking all read";
+
+    runTask(db->deleteNotification(1));
+    waitForFeed(13);
+    QTest::qWait(200);
+    EXPECT_NEAR(contentY(), 400, 1) << "a row deleted above";
+    object.reset();
+}
