@@ -110,47 +110,37 @@ FloatingSubpageScaffold {
             }
         }
 
-        // A flickable over repeaters rather than a list view: each change of the table hands over new sections,
-        // which a list view would take as a new model and scroll back to the top; here the place is kept (the
-        // tiles are all made either way, at most 200).
-        Flickable {
+        // Each change of the table hands over new sections; the list keeps the reader's place across them.
+        PlaceKeepingListView {
             id: list
             objectName: "inboxList"
             anchors.fill: parent
             visible: inbox.state === "list"
             boundsBehavior: Flickable.DragAndOvershootBounds
             clip: true
-            contentWidth: width
-            contentHeight: sections.height
-            Column {
-                id: sections
-                width: list.width
+            model: inbox.sections
+            delegate: Column {
+                id: section
+                required property var modelData
+                width: ListView.view.width
+                Text {
+                    textFormat: Text.PlainText
+                    x: 16
+                    height: 36
+                    verticalAlignment: Text.AlignBottom
+                    bottomPadding: 6
+                    text: section.modelData.label
+                    color: AppColors.textMuted
+                    font.family: AppTheme.monoFamily
+                    font.pixelSize: 11
+                    font.letterSpacing: AppTheme.tracking(1, text)
+                }
                 Repeater {
-                    model: inbox.sections
-                    delegate: Column {
-                        id: section
-                        required property var modelData
-                        width: sections.width
-                        Text {
-                            textFormat: Text.PlainText
-                            x: 16
-                            height: 36
-                            verticalAlignment: Text.AlignBottom
-                            bottomPadding: 6
-                            text: section.modelData.label
-                            color: AppColors.textMuted
-                            font.family: AppTheme.monoFamily
-                            font.pixelSize: 11
-                            font.letterSpacing: AppTheme.tracking(1, text)
-                        }
-                        Repeater {
-                            model: section.modelData.rows
-                            delegate: NotificationItemTile {
-                                width: section.width
-                                onOpened: inbox.open(modelData.id)
-                                onDeleted: inbox.remove(modelData.id)
-                            }
-                        }
+                    model: section.modelData.rows
+                    delegate: NotificationItemTile {
+                        width: section.width
+                        onOpened: inbox.open(modelData.id)
+                        onDeleted: inbox.remove(modelData.id)
                     }
                 }
             }

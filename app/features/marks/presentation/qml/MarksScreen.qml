@@ -140,7 +140,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 color: AppColors.textMuted
             }
-            ListView {
+            PlaceKeepingListView {
                 id: list
                 objectName: "marksList"
                 anchors.fill: parent
