@@ -975,4 +975,12 @@ TEST_F(MarksViews, AScrolledMarksListKeepsItsPlaceWhenAMarkIsDeleted)
     ASSERT_TRUE(waitUntil([&] { return !findItemByName(rootOf(window), QStringLiteral("hl-39")); }));
     QTest::qWait(200);
     EXPECT_NEAR(list->property("contentY").toDouble(), 600, 1);
+
+    // A search is a new list: it is read from its top.
+    auto *model = findItemByName(rootOf(window), QStringLiteral("marksScreen"))->property("model").value<QObject *>();
+    ASSERT_TRUE(model);
+    model->setProperty("query", QStringLiteral("Passage"));
+    ASSERT_TRUE(waitUntil([&] { return !findItemByName(rootOf(window), QStringLiteral("hl-1")); }));
+    QTest::qWait(200);
+    EXPECT_NEAR(list->property("contentY").toDouble(), list->property("originY").toDouble(), 1);
 }
