@@ -954,3 +954,33 @@ TEST_F(MarksViews, AFilterPillChangesItsLookOverTwoHundredMilliseconds)
     EXPECT_NE(borderMid, borderAfter) << "the border is still on its way";
     EXPECT_NE(wordsMid, wordsAfter) << "the words are still on their way";
 }
+
+// The marks list is rebuilt whenever the marks change; a reader scrolled down the list stays where they were.
+TEST_F(MarksViews, AScrolledMarksListKeepsItsPlaceWhenAMarkIsDeleted)
+{
+    const QString hl = QStringLiteral("INSERT INTO highlights (id, novel_key, chapter_idx, start_offset, end_offset, "
+                                      "color, note, created_at, snippet, uuid) VALUES (?,?,?,?,?,?,?,?,?,?)");
+    for (int i = 10; i < 40; ++i)
+        exec(hl, {qint64(i), QStringLiteral("veyl"), qint64(0), qint64(i * 10), qint64(i * 10 + 5), QStringLiteral("gold"),
+                  QString(), qint64(1000 + i), QStringLiteral("Passage %1").arg(i), QStringLiteral("u%1").arg(i)});
+    QQuickWindow *window = show(marksTab());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor(window, QStringLiteral("hl-10")));
+    QQuickItem *list = findItemByName(rootOf(window), QStringLiteral("marksList"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return list->property("contentHeight").toDouble() > list->height() + 600; }));
+    list->setProperty("contentY", 600.0);
+    QTest::qWait(100);
+    exec(QStringLiteral("UPDATE highlights SET deleted_at = 5000 WHERE id = 39"));
+    ASSERT_TRUE(waitUntil([&] { return !findItemByName(rootOf(window), QStringLiteral("hl-39")); }));
+    QTest::qWait(200);
+    EXPECT_NEAR(list->property("contentY").toDouble(), 600, 1);
+
+    // A search is a new list: it is read from its top.
+    auto *model = findItemByName(rootOf(window), QStringLiteral("marksScreen"))->property("model").value<QObject *>();
+    ASSERT_TRUE(model);
+    model->setProperty("query", QStringLiteral("Passage"));
+    ASSERT_TRUE(waitUntil([&] { return !findItemByName(rootOf(window), QStringLiteral("hl-1")); }));
+    QTest::qWait(200);
+    EXPECT_NEAR(list->property("contentY").toDouble(), list->property("originY").toDouble(), 1);
+}

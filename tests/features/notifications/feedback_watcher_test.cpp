@@ -13,6 +13,7 @@
 #include "support/shared_client_setup.h"
 #include "support/temp_data_dir.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -114,6 +115,11 @@ TEST_F(FeedbackFixture, AdminMessagesHiddenThreadsAndSignedOutUsers)
     auto w = watcher();
     runTask(w->poll());
     EXPECT_EQ(rowCount(), 1);
+    // Each stored snapshot keeps its members in their own order, "lastAdminAt" only when known.
+    EXPECT_EQ(AppScope::instance().prefs().getString(QStringLiteral("feedback_status_cache_v1")),
+              QStringLiteral(R"({"a":{"status":"new","replyHash":"%1","lastAdminAt":"msg:2026-01-01T10:00:00.000Z"},)"
+                             R"("h":{"status":"new","replyHash":""}})")
+                  .arg(QString::fromLatin1(QCryptographicHash::hash("Same", QCryptographicHash::Md5).toHex())));
 
     a.insert(QStringLiteral("last_message_at"), QStringLiteral("2026-01-02T10:00:00Z"));
     items = {a, thread(QStringLiteral("h"), QStringLiteral("resolved"))};

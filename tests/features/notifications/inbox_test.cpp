@@ -178,32 +178,48 @@ QString shotDirectory()
 {
     return shotDirectory("VELMORA_SHOT_DIR", QStringLiteral("notifications"));
 }
+
+// The inbox screen in a window of its own, collecting the engine's warnings.
+struct InboxScreen {
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> object;
+    QQuickItem *item = nullptr;
+    QStringList warnings;
+    QString error;
+
+    explicit InboxScreen(QSize size)
+    {
+        registerThemeQml();
+        registerComponentsQml();
+        registerL10nQml();
+        registerNotificationsQml();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list)
+                warnings << e.toString();
+        });
+        window.resize(size);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Velmora.Notifications\nNotificationsScreen { anchors.fill: parent }",
+                          QUrl(QStringLiteral("qrc:/test/Inbox.qml")));
+        object.reset(component.create());
+        error = component.errorString();
+        item = qobject_cast<QQuickItem *>(object.get());
+        if (item) {
+            item->setParentItem(window.contentItem());
+            window.show();
+        }
+    }
+};
 } // namespace
 
 TEST_F(InboxFixture, ScreenRendersEmptyAndThreeSectionsInBothThemes)
 {
-    registerThemeQml();
-    registerComponentsQml();
-    registerL10nQml();
-    registerNotificationsQml();
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QStringList warnings;
-    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
-        for (const QQmlError &e : list)
-            warnings << e.toString();
-    });
-    QQuickWindow window;
-    window.resize(760, 640);
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Velmora.Notifications\nNotificationsScreen { anchors.fill: parent }",
-                      QUrl(QStringLiteral("qrc:/test/Inbox.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    ASSERT_TRUE(object) << component.errorString().toStdString();
-    auto *item = qobject_cast<QQuickItem *>(object.get());
-    item->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kPatienceMs));
+    InboxScreen screen({760, 640});
+    ASSERT_TRUE(screen.item) << screen.error.toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen.window, kPatienceMs));
+    QQuickWindow &window = screen.window;
     const QString out = shotDirectory();
     const auto shoot = [&](const QString &name) {
         for (auto mode : {AppThemeModeNotifier::Light, AppThemeModeNotifier::Dark}) {
@@ -236,6 +252,36 @@ TEST_F(InboxFixture, ScreenRendersEmptyAndThreeSectionsInBothThemes)
     waitForFeed(4);
     QTest::qWait(600);
     shoot(QStringLiteral("sections"));
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
-    object.reset();
+    EXPECT_TRUE(screen.warnings.isEmpty()) << screen.warnings.join(QLatin1Char('\n')).toStdString();
+    screen.object.reset();
+}
+
+// The list is rebuilt whenever the table changes; a reader scrolled down the inbox stays where they were.
+TEST_F(InboxFixture, AScrolledInboxKeepsItsPlaceWhenRowsChange)
+{
+    InboxScreen screen({760, 420});
+    ASSERT_TRUE(screen.item) << screen.error.toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen.window, kPatienceMs));
+    QQuickItem *item = screen.item;
+    for (int i = 0; i < 14; ++i)
+        add(QStringLiteral("Notice %1").arg(i), clock->now().addSecs(-60 * (i + 1) - (i >= 7 ? 86400 : 0)),
+            NotificationPayload::post(QString::number(i)), QStringLiteral("announcement"));
+    waitForFeed(14);
+    auto *list = item->findChild<QQuickItem *>(QStringLiteral("inboxList"));
+    ASSERT_TRUE(list);
+    const auto contentY = [list] { return list->property("contentY").toDouble(); };
+    ASSERT_TRUE(waitUntil([&] { return list->property("contentHeight").toDouble() > list->height() + 400; }));
+    list->setProperty("contentY", 400.0);
+    QTest::qWait(50);
+
+    runTask(db->markAllNotificationsRead());
+    ASSERT_TRUE(waitUntil([] { return UnreadNotifications::instance().count() == 0; }));
+    QTest::qWait(200);
+    EXPECT_NEAR(contentY(), 400, 1) << "marking all read";
+
+    runTask(db->deleteNotification(1));
+    waitForFeed(13);
+    QTest::qWait(200);
+    EXPECT_NEAR(contentY(), 400, 1) << "a row deleted above";
+    screen.object.reset();
 }

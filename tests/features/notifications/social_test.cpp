@@ -260,3 +260,24 @@ TEST_F(SocialFixture, AFailedListingStillStartsTheThrottle)
     runTask(watcher->poll());
     EXPECT_EQ(source->channelCalls, 2);
 }
+
+TEST_F(SocialFixture, StoredSnapshotsKeepTheirMembersInTheirOwnOrder)
+{
+    const QDateTime t = QDateTime::fromString(QStringLiteral("2027-01-03T10:00:00Z"), Qt::ISODate);
+    const QString now = clock->nowUtc().toString(Qt::ISODateWithMs);
+    const auto stored = [](const char *key) {
+        return AppScope::instance().prefs().getString(QString::fromLatin1(key)).value_or(QString());
+    };
+    watcher->announcementStore().put(QStringLiteral("news"), AnnouncementSnapshot{t, t.addSecs(60)});
+    EXPECT_EQ(stored("announcement_watch_v1"),
+              QStringLiteral(R"({"news":{"p":"2027-01-03T10:00:00.000Z","a":"2027-01-03T10:01:00.000Z"}})"));
+
+    CommunityWatchStore &store = watcher->communityStore();
+    store.watch(QStringLiteral("w1"), QStringLiteral("chat"), 3);
+    store.markSeen(QStringLiteral("w1"), QStringLiteral("chat"), t, 4, t.addSecs(60));
+    EXPECT_EQ(stored("community_watch_v1"),
+              QStringLiteral(R"({"w1":{"c":4,"l":"2027-01-03T10:00:00.000Z","ch":"chat","ca":"2027-01-03T10:01:00.000Z","u":"%1"}})")
+                  .arg(now));
+    store.watch(QStringLiteral("w2"), QStringLiteral("chat"), 0);
+    EXPECT_TRUE(stored("community_watch_v1").contains(QStringLiteral(R"("w2":{"c":0,"l":null,"ch":"chat","u":)")));
+}

@@ -604,6 +604,28 @@ TEST_F(ReaderScreenControllerTest, RemotePositionChipIsThrottledAndTimesOut)
     EXPECT_EQ(c->places()->returnPlaces().first().fraction, 0.5);
 }
 
+// Back in front while a full-screen ad shows, or within 4 s of its close, the reader leaves the server's place alone.
+TEST_F(ReaderScreenControllerTest, RemotePositionCheckWaitsOutAFullScreenAd)
+{
+    auto c = open();
+    m_session->showChapter(3);
+    frame();
+    ASSERT_EQ(m_session->remoteChecks, 1);
+    m_clock->advance(16s);
+    FullscreenAdGate &gate = FullscreenAdGate::instance();
+    gate.markShowing();
+    c->setAppState("resumed");
+    EXPECT_EQ(m_session->remoteChecks, 1) << "an ad on screen";
+    gate.markDismissed();
+    m_clock->advance(3s);
+    c->setAppState("resumed");
+    EXPECT_EQ(m_session->remoteChecks, 1) << "3 s after the ad closed";
+    m_clock->advance(2s);
+    c->setAppState("resumed");
+    EXPECT_EQ(m_session->remoteChecks, 2);
+    c->end();
+}
+
 // A chapter that fell back from its AI translation says so once; a novel fetched through the hidden browser keeps
 // that browser while it is read, and lets it go when the reader closes.
 TEST_F(ReaderScreenControllerTest, FallbackNoticeAndTheHiddenBrowserOfAClientFetchedNovel)

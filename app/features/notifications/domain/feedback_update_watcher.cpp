@@ -1,5 +1,6 @@
 #include "features/notifications/domain/feedback_update_watcher.h"
 
+#include "core/config/ordered_json.h"
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
 #include "core/logging/throw_trace.h"
@@ -127,7 +128,9 @@ void FeedbackUpdateWatcher::persist(const QHash<QString, FeedbackSnapshot> &cach
     for (auto it = cache.cbegin(); it != cache.cend(); ++it)
         o.insert(it.key(), it.value().toJson());
     PreferenceStore &prefs = AppScope::instance().prefs();
-    prefs.setString(kCacheKey, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    // Each snapshot keeps its members in their own order (the toolkit would sort them).
+    prefs.setString(kCacheKey, QString::fromUtf8(OrderedJson::write(o, {QStringLiteral("status"), QStringLiteral("replyHash"),
+                                                                        QStringLiteral("lastAdminAt")})));
     m_cache = cache;
     if (!m_baseline) {
         m_baseline = true;

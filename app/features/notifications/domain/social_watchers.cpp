@@ -1,5 +1,6 @@
 #include "features/notifications/domain/social_watchers.h"
 
+#include "core/config/ordered_json.h"
 #include "core/config/preference_store.h"
 #include "core/logging/log.h"
 #include "core/logging/throw_trace.h"
@@ -50,9 +51,10 @@ QJsonObject readStored(const QString &key, const QString &tag)
     return doc.object();
 }
 
-void writeStored(const QString &key, const QJsonObject &o)
+// Each snapshot keeps its members in their own order (the toolkit would sort them).
+void writeStored(const QString &key, const QJsonObject &o, const QStringList &memberOrder)
 {
-    AppScope::instance().prefs().setString(key, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+    AppScope::instance().prefs().setString(key, QString::fromUtf8(OrderedJson::write(o, memberOrder)));
 }
 
 QDateTime recency(const CommunityPostSnapshot &s)
@@ -95,7 +97,7 @@ void AnnouncementWatchStore::persist(const QHash<QString, AnnouncementSnapshot> 
     QJsonObject o;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         o.insert(it.key(), it.value().toJson());
-    writeStored(kAnnouncementKey, o);
+    writeStored(kAnnouncementKey, o, {QStringLiteral("p"), QStringLiteral("a")});
 }
 
 void AnnouncementWatchStore::put(const QString &channelId, const AnnouncementSnapshot &snapshot)
@@ -161,7 +163,8 @@ void CommunityWatchStore::persist(const QHash<QString, CommunityPostSnapshot> &m
     QJsonObject o;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         o.insert(it.key(), it.value().toJson());
-    writeStored(kCommunityKey, o);
+    writeStored(kCommunityKey, o,
+                {QStringLiteral("c"), QStringLiteral("l"), QStringLiteral("ch"), QStringLiteral("ca"), QStringLiteral("u")});
 }
 
 void CommunityWatchStore::watch(const QString &postId, const QString &channelId, qint64 replyCount,

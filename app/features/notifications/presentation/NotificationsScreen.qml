@@ -110,7 +110,8 @@ FloatingSubpageScaffold {
             }
         }
 
-        ListView {
+        // Each change of the table hands over new sections; the list keeps the reader's place across them.
+        PlaceKeepingListView {
             id: list
             objectName: "inboxList"
             anchors.fill: parent

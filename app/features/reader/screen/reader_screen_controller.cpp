@@ -623,7 +623,9 @@ void ReaderScreenController::setAppState(const QString &state)
         m_readingClock->touch();
         m_readingClock->startTracking();
         CultivationTracker::instance().setReaderActive(true);
-        m_places->checkRemote();
+        // A full-screen ad on screen, or one that has just closed, is no moment to offer the server's place.
+        if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed())
+            m_places->checkRemote();
         emit ReaderScreenHooks::instance().readerBackInFront(familyKey());
         return;
     }

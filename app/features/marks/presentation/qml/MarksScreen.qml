@@ -140,9 +140,15 @@ Rectangle {
                 textFormat: Text.PlainText
                 color: AppColors.textMuted
             }
-            ListView {
+            PlaceKeepingListView {
                 id: list
                 objectName: "marksList"
+                // Another kind or another search is a new list, read from its top.
+                Connections {
+                    target: screen.model
+                    function onKindChanged() { list.startOver() }
+                    function onQueryChanged() { list.startOver() }
+                }
                 anchors.fill: parent
                 clip: true
                 visible: screen.model.groups.length > 0
