@@ -438,28 +438,23 @@ TEST(ReaderBarActions, EveryActionFollowsTheChapterAndDoesWhatItsKeyDoes)
                 screen.controller->autoScroll()->toggle();
             }
 
-            // Loading the next chapter: what needs the loaded text waits again; a failed load says so.
-            screen.session->showLoading();
-            QTest::qWait(100);
-            for (const QString &a : keys) {
-                const bool anyChapter = a == QLatin1String("toc") || a == QLatin1String("display") || a == QLatin1String("tts");
-                EXPECT_EQ(screen.drawnOn(a), anyChapter) << where << " " << a.toStdString();
-            }
-            screen.session->showError(3);
-            QTest::qWait(100);
-            for (const QString &a : keys) {
-                if (a != QLatin1String("toc") && a != QLatin1String("display") && a != QLatin1String("tts"))
-                    EXPECT_EQ(screen.reason(a), "Unavailable: this chapter did not load") << where << " " << a.toStdString();
-            }
-            // A click on a button drawn off does nothing, and neither does its key.
-            stage.ran.clear();
-            const qint64 marks = stage.bookmarks();
-            screen.click(keys.first());
-            QTest::qWait(200);
-            EXPECT_TRUE(stage.ran.isEmpty()) << where;
-            EXPECT_EQ(stage.bookmarks(), marks);
-            EXPECT_EQ(waitForShownItem(&screen.window, QStringLiteral("bookmarkSheet"), 1000), nullptr) << where;
-            if (keys.contains(QLatin1String("search"))) {
+            // Loading the next chapter, or failing to: the bars still name the chapter they showed and act on
+            // it, the top bar's utilities included; only the search key waits for a loaded chapter.
+            for (const bool failed : {false, true}) {
+                if (failed)
+                    screen.session->showError(3);
+                else
+                    screen.session->showLoading();
+                QTest::qWait(100);
+                for (const QString &a : keys) {
+                    EXPECT_TRUE(screen.drawnOn(a)) << where << " " << a.toStdString() << " failed=" << failed;
+                    EXPECT_EQ(screen.reason(a), "") << where << " " << a.toStdString() << " failed=" << failed;
+                }
+                for (const auto &[button, action] : QList<std::pair<QString, QString>>{
+                         {"readerSearchButton", "search"}, {"readerAiButton", "ai"}, {"readerDownloadButton", "download"}})
+                    EXPECT_EQ(findItemByName(screen.item, button)->isVisible(), !keys.contains(action))
+                        << where << " " << button.toStdString() << " failed=" << failed;
+                stage.ran.clear();
                 EXPECT_FALSE(screen.controller->runShortcut(AppShortcut::findInBook));
                 EXPECT_TRUE(stage.ran.isEmpty());
             }

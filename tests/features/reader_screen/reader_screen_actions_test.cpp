@@ -73,6 +73,20 @@ TEST(ReaderScreenActionsTest, StatesAndRunningWithoutAScreen)
     EXPECT_DOUBLE_EQ(ran[0].value("progress").toDouble(), 0.4);
     EXPECT_EQ(ran[0].value("controller").value<QObject *>(), &f.screen);
 
+    // The chapter the bars still name while the next one loads or fails keeps its actions (the bars act on it).
+    f.opened.clear();
+    f.session->showLoading();
+    EXPECT_TRUE(f.actions.readerActionEnabled("bookmark"));
+    f.session->showError(4);
+    for (const char *action : {"bookmark", "download", "toc", "tts"}) {
+        EXPECT_EQ(f.reason(action), "") << action;
+        EXPECT_TRUE(f.actions.runReaderAction(action)) << action;
+    }
+    EXPECT_EQ(f.opened, (QStringList{"download 3", "chapters", "speech"}));
+    EXPECT_EQ(ran.size(), 3);
+    f.session->showChapter(3);
+    ran.clear();
+
     // A book offers no download: it is neither shown nor run.
     f.book = true;
     EXPECT_EQ(f.actions.visibleReaderActions(), (QStringList{"display", "bookmark"}));

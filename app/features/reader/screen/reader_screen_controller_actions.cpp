@@ -80,6 +80,9 @@ bool ReaderScreenController::runShortcut(AppShortcut action)
         m_navigation->goToAdjacentChapter(false);
         return true;
     case AppShortcut::findInBook:
+        // The key searches the chapter on screen: none while one loads or has failed.
+        if (!loaded)
+            return false;
         return m_actions->runReaderAction(QStringLiteral("search"));
     case AppShortcut::goToChapter:
         if (!loaded)

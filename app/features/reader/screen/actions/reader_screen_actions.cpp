@@ -59,19 +59,14 @@ std::optional<QString> ReaderScreenActions::readerActionBlocker(const QString &a
 {
     if (!availableReaderActions().contains(action))
         return QStringLiteral("readerActionUnavailable");
+    // Every action works on the chapter the bars name: the loaded one, or the one kept while another loads or
+    // fails to load. Only before any chapter is there is nothing to act on.
     const ReaderChapterState *s = m_host.state();
-    const ReaderScreenSession::Status status = m_host.status();
-    // The chapter list, the display settings and listening work on any chapter on screen, as their keys do.
-    if (action == QLatin1String("toc") || action == QLatin1String("display") || action == QLatin1String("tts")) {
-        if (s)
-            return std::nullopt;
-        return status == ReaderScreenSession::Status::error ? QStringLiteral("readerActionChapterFailed")
-                                                            : QStringLiteral("readerActionWaitsForChapter");
-    }
-    // The rest act on the loaded chapter.
-    if (!s || status != ReaderScreenSession::Status::data)
-        return status == ReaderScreenSession::Status::error ? QStringLiteral("readerActionChapterFailed")
-                                                            : QStringLiteral("readerActionWaitsForChapter");
+    if (!s)
+        return m_host.status() == ReaderScreenSession::Status::error ? QStringLiteral("readerActionChapterFailed")
+                                                                     : QStringLiteral("readerActionWaitsForChapter");
+    if (action == QLatin1String("toc") || action == QLatin1String("display") || action == QLatin1String("tts"))
+        return std::nullopt;
     if (action == QLatin1String("ai") && s->content.trimmed().isEmpty())
         return QStringLiteral("readerActionNoText");
     if (action == QLatin1String("rsvp") && ReaderScreenHooks::instance().speedReadingOffered
