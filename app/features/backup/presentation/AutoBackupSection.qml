@@ -54,7 +54,7 @@ BackupCard {
                 wrapMode: Text.Wrap
             }
         }
-        Switch {
+        AppSwitch {
             checked: toggle.value
             enabled: toggle.interactive
             Material.accent: AppColors.accent
