@@ -2403,6 +2403,46 @@ TEST(SettingsViews, TheSoundBedSwitchLinesUpWithTheToggleRows)
     EXPECT_DOUBLE_EQ(indicatorEnd(bedSwitch), indicatorEnd(toggle));
 }
 
+// Every switch of a settings page is the theme's: on, an accent thumb over the dim accent; off, a thumb in the
+// muted text colour over the hairline (not the control style's grey knob and half-strength accent track).
+TEST(SettingsViews, SwitchesTakeTheThemesColoursOnAndOff)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    DatabaseCloser closer; // the shown root opens the database
+    ShownRoot root(1000);
+    QQuickItem *content = showRootAt(root, QStringLiteral("/settings/appearance"));
+    ASSERT_TRUE(content);
+    for (const char *path : {"/settings/appearance", "/settings/notifications"}) {
+        AppRouter::instance().go(QString::fromLatin1(path));
+        QList<QQuickItem *> switches;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickSwitch"))
+                switches << item;
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            switches.clear();
+            collect(content);
+            return !switches.isEmpty();
+        })) << path;
+        const QColor accent = AppColors::accent();
+        const QColor dim = AppColors::accentDim();
+        const AppColors palette = AppColors::dark();
+        for (QQuickItem *toggle : switches) {
+            QQuickItem *thumb = findItemByName(toggle, QStringLiteral("switchThumb"));
+            QQuickItem *track = findItemByName(toggle, QStringLiteral("switchTrack"));
+            ASSERT_TRUE(thumb && track) << path << ": a switch drawn by the control style";
+            const bool on = toggle->property("checked").toBool();
+            EXPECT_EQ(thumb->property("color").value<QColor>().rgba(), (on ? accent : palette.textMuted).rgba()) << path;
+            EXPECT_EQ(track->property("color").value<QColor>().rgba(), (on ? dim : palette.hairline).rgba()) << path;
+        }
+    }
+}
+
 // A novel's cover still on its way shows the tile's tinted box alone; the kind's icon is the stand-in for no
 // cover or one that could not be had.
 TEST(SettingsViews, AStorageTileShowsItsIconOnlyWithoutACover)

@@ -1173,6 +1173,21 @@ TEST_F(PlayerViewsTest, TheSettingsSheetForEitherEngine)
         // Held on the slider at 1.25, the bubble over its handle says so with two decimals; let go, it goes.
         auto *pitch = qobject_cast<QQuickItem *>(findNamed(content, "ttsPitchSlider"));
         ASSERT_TRUE(pitch);
+        // Its track: the sheet's accent up to the thumb and the sheet's line colour beyond it (the control style
+        // draws the rest of the track in a faint accent).
+        {
+            const QVariant colors = content->property("colors");
+            const auto colour = [&](const char *name) {
+                if (QObject *object = colors.value<QObject *>())
+                    return object->property(name).value<QColor>();
+                return colors.toMap().value(QLatin1String(name)).value<QColor>();
+            };
+            QObject *track = findNamed(pitch, "sliderTrack");
+            QObject *active = findNamed(pitch, "sliderActiveTrack");
+            ASSERT_TRUE(track && active) << "a track drawn by the control style";
+            EXPECT_EQ(track->property("color").value<QColor>().rgba(), colour("divider").rgba());
+            EXPECT_EQ(active->property("color").value<QColor>().rgba(), colour("accent").rgba());
+        }
         QObject *bubble = findNamed(pitch, "ttsPitchBubble");
         ASSERT_TRUE(bubble);
         EXPECT_FALSE(bubble->property("visible").toBool());

@@ -6,6 +6,7 @@
 #include "vocab_fixture.h"
 
 #include "app/qml_modules.h"
+#include "core/theme/active_theme.h"
 #include "features/vocabulary/presentation/vocab_text_scale.h"
 #include "features/vocabulary/presentation/vocabulary_models.h"
 #include "shared/components/ui_switches.h"
@@ -237,6 +238,11 @@ TEST_F(VocabularyViewTest, WordsThenTheReviewInBothModes)
             const QRectF countBox = count->mapRectToScene(QRectF(0, 0, count->width(), count->height()));
             EXPECT_GE(countBox.top(), barBox.bottom());
             EXPECT_NEAR(countBox.right(), barBox.right(), 1.0);
+            // The bar's track beyond the done part is the hairline, as every progress bar's (the control
+            // style's is a faint accent).
+            auto *track = bar->property("background").value<QQuickItem *>();
+            ASSERT_TRUE(track);
+            EXPECT_EQ(track->property("color").value<QColor>().rgba(), ActiveTheme::instance().theme().colors.hairline.rgba());
         }
         model->setSwipeMode(false);
         model->reveal();
@@ -365,6 +371,17 @@ TEST_F(VocabularyViewTest, TheRemoveDialogAsksThenRemoves)
             auto *box = qobject_cast<QQuickItem *>(dialog->property("contentItem").value<QQuickItem *>());
             ASSERT_TRUE(box);
             EXPECT_LE(dialog->property("width").toReal(), size.w);
+            // The theme's dialog: the surface colour with corners of 18 and the title in the serif face.
+            auto *frame = dialog->property("background").value<QQuickItem *>();
+            auto *title = dialog->property("header").value<QQuickItem *>();
+            ASSERT_TRUE(frame && title);
+            EXPECT_EQ(frame->property("color").value<QColor>().rgba(), ActiveTheme::instance().theme().colors.surface.rgba());
+            EXPECT_DOUBLE_EQ(frame->property("radius").toReal(), 18.0);
+            EXPECT_EQ(title->property("font").value<QFont>().family(), QStringLiteral("Newsreader"));
+            // Its buttons stand on that surface, not on a strip of the page colour.
+            auto *buttons = dialog->property("footer").value<QQuickItem *>();
+            ASSERT_TRUE(buttons);
+            EXPECT_FALSE(buttons->property("background").value<QQuickItem *>());
             if (QLatin1String(answer) == QLatin1String("removeCancel"))
                 saveThemeShots(*s.window, m_dir, "vocabulary", "remove-dialog", size.w);
             auto *button = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), answer));

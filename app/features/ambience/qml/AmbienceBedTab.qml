@@ -75,14 +75,14 @@ Item {
                     Layout.preferredHeight: 52
                     spacing: 8
                     AppIcon { name: "volume_mute"; size: 18; color: tab.c.textSecondary }
-                    Slider {
+                    AppSlider {
+                        colors: tab.c
                         id: slider
                         objectName: "volumeSlider_" + tab.bed
                         Layout.fillWidth: true
                         from: 0
                         to: 1
                         value: tab.bedState.volume
-                        Material.accent: tab.c.accent
                         onMoved: tab.model.setVolume(tab.bed, value)
                         onPressedChanged: if (!pressed) tab.model.commitVolume(tab.bed)
                     }

@@ -24,7 +24,7 @@ Item {
             question.open()
         }
     }
-    Dialog {
+    AppDialog {
         id: question
         objectName: "audiobookRedownloadQuestion"
         property int questionId: 0

@@ -54,7 +54,7 @@ BackupCard {
                 wrapMode: Text.Wrap
             }
         }
-        Switch {
+        AppSwitch {
             checked: toggle.value
             enabled: toggle.interactive
             Material.accent: AppColors.accent
@@ -171,7 +171,7 @@ BackupCard {
             font.family: AppTheme.sansFamily
             font.pixelSize: 13
         }
-        ProgressBar {
+        AppProgressBar {
             visible: parent.moving
             Layout.fillWidth: true
             implicitHeight: 4
@@ -232,7 +232,7 @@ BackupCard {
         visible: CloudBackup.signedIn
         Layout.fillWidth: true
         spacing: 6
-        ProgressBar {
+        AppProgressBar {
             visible: CloudBackup.listLoading
             Layout.fillWidth: true
             implicitHeight: 2

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 
 // A running job: the stage, a thin bar (indeterminate while nothing is counted) and what is being handled.
@@ -18,7 +19,7 @@ ColumnLayout {
         font.family: AppTheme.sansFamily
         font.pixelSize: 14
     }
-    ProgressBar {
+    AppProgressBar {
         objectName: "backupProgressBar"
         Layout.fillWidth: true
         from: 0; to: 1

@@ -162,7 +162,7 @@ ColumnLayout {
                 wrapMode: Text.Wrap
             }
         }
-        Switch {
+        AppSwitch {
             objectName: "restorePrefsSwitch"
             checked: content.restorePrefs
             Material.accent: AppColors.accent

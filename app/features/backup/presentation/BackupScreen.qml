@@ -155,7 +155,7 @@ FloatingSubpageScaffold {
                             wrapMode: Text.Wrap
                         }
                     }
-                    Switch {
+                    AppSwitch {
                         checked: BackupExport.includeAudiobooks
                         Material.accent: AppColors.accent
                         onToggled: BackupExport.includeAudiobooks = checked
@@ -283,7 +283,7 @@ FloatingSubpageScaffold {
                         wrapMode: Text.Wrap
                     }
                 }
-                Switch {
+                AppSwitch {
                     checked: BackupExport.reminderEnabled
                     Material.accent: AppColors.accent
                     onToggled: BackupExport.reminderEnabled = checked

@@ -130,7 +130,7 @@ AdaptiveSheet {
     // Made when asked for and let go when closed.
     Component {
         id: confirmDialog
-        Dialog {
+        AppDialog {
             id: confirm
             objectName: "bookCloudRemoveDialog"
             property string bookKey

@@ -7,7 +7,7 @@ import Velmora.L10n
 import Velmora.ByoWeb
 
 // Asks whether to sign in to wtr-lab before the sign-in page opens. Closing it any other way counts as no.
-Dialog {
+AppDialog {
     id: prompt
     property PromptAnswer answer
     anchors.centerIn: parent

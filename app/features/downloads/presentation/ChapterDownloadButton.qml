@@ -89,7 +89,7 @@ Item {
         onClicked: root.downloaded ? confirm.open() : root.startDownload()
     }
 
-    Dialog {
+    AppDialog {
         id: confirm
         parent: Overlay.overlay
         anchors.centerIn: parent
@@ -112,7 +112,7 @@ Item {
     }
 
     // Shown once: downloads cost coins, charged only for a chapter that arrives.
-    Dialog {
+    AppDialog {
         id: coinNotice
         objectName: "chapterDownloadCoinNotice"
         property int cost: 0
@@ -138,7 +138,7 @@ Item {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: mobileData
         objectName: "chapterDownloadMobileData"
         parent: Overlay.overlay

@@ -425,14 +425,14 @@ Rectangle {
                                         return screen.model.progressText(job)
                                     }
                                 }
-                                ProgressBar {
+                                AppProgressBar {
                                     visible: section.modelData.kind === "active"
                                     Layout.fillWidth: true
                                     from: 0
                                     to: Math.max(1, rowItem.job.total)
                                     value: rowItem.job.progress
                                 }
-                                ProgressBar {
+                                AppProgressBar {
                                     visible: section.modelData.kind === "translating"
                                     Layout.fillWidth: true
                                     from: 0
@@ -456,7 +456,7 @@ Rectangle {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: clearDialog
         parent: Overlay.overlay
         anchors.centerIn: parent

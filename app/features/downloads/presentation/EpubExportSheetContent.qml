@@ -182,7 +182,7 @@ ColumnLayout {
         }
         CheckBox { id: cover; visible: content.downloadedCount > 0; checked: true; text: AppLocalizations.of.tr("epubExportIncludeCover") }
 
-        ProgressBar {
+        AppProgressBar {
             Layout.fillWidth: true
             visible: content.exporter.phase === "running"
             from: 0

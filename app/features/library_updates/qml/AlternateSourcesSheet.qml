@@ -245,7 +245,7 @@ Item {
     }
 
     // "Read on <source>?": the switch goes on only when "Add and open" was chosen.
-    Dialog {
+    AppDialog {
         id: confirm
         objectName: "switchConfirm"
         property var alternate: null

@@ -82,7 +82,7 @@ FloatingSubpageScaffold {
                         font.weight: status.phaseKey === "libraryUpdateStatusPhaseChallenge" ? Font.DemiBold : Font.Normal
                         color: status.phaseKey === "libraryUpdateStatusPhaseChallenge" ? AppColors.accentInk : AppColors.textSecondary
                     }
-                    ProgressBar {
+                    AppProgressBar {
                         visible: status.running
                         Layout.fillWidth: true
                         indeterminate: status.progressValue < 0

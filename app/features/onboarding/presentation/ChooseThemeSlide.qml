@@ -402,7 +402,7 @@ Item {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: choices.toggleEink(!choices.eink)
                 }
-                Switch {
+                AppSwitch {
                     id: einkSwitch
                     objectName: "themeEinkSwitch"
                     anchors.right: parent.right

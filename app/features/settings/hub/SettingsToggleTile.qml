@@ -82,7 +82,7 @@ Item {
         enabled: tile.toggleEnabled
         onTapped: tile.request()
     }
-    Switch {
+    AppSwitch {
         id: toggle
         objectName: "settingsSwitch"
         anchors.right: parent.right

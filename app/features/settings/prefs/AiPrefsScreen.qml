@@ -437,7 +437,7 @@ FloatingSubpageScaffold {
     }
 
     // Asked once before the first switch to the hosted service; only Agree counts as consent.
-    Dialog {
+    AppDialog {
         id: consentDialog
         objectName: "consentDialog"
         property bool answered: false

@@ -42,7 +42,7 @@ FloatingSubpageScaffold {
         // The switch ends where the toggle rows' switches end.
         trailingMargin: 12
         trailing: Component {
-            Switch {
+            AppSwitch {
                 checkable: false
                 checked: bedRow.on
                 Material.accent: AppColors.accent

@@ -133,7 +133,7 @@ FloatingSubpageScaffold {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: replayDialog
         objectName: "replayDialog"
         parent: Overlay.overlay

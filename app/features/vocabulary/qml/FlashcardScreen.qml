@@ -171,7 +171,7 @@ Rectangle {
                     Layout.maximumWidth: 560
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 4
-                    ProgressBar {
+                    AppProgressBar {
                         objectName: "progressBar"
                         Layout.fillWidth: true
                         value: page.review && page.review.total > 0 ? Math.min(1, page.review.reviewed / page.review.total) : 0

@@ -53,7 +53,7 @@ FloatingSubpageScaffold {
     SavedWordsModel { id: words; objectName: "savedWordsModel" }
     VocabTextSizeSheet { id: textSize; objectName: "textSizeSheet" }
 
-    Dialog {
+    AppDialog {
         id: confirm
         objectName: "removeDialog"
         property var target: null

@@ -38,7 +38,7 @@ AdaptiveSheet {
             RowLayout {
                 width: parent.width - 40
                 Text { textFormat: Text.PlainText; text: "A"; font: AppTheme.font(AppTheme.serifFamily, 13, 400); color: AppColors.textSecondary }
-                Slider {
+                AppSlider {
                     objectName: "textSizeSlider"
                     Layout.fillWidth: true
                     from: 0.9

@@ -328,7 +328,8 @@ Item {
                                 onClicked: bulk.cancel()
                             }
                         }
-                        ProgressBar {
+                        AppProgressBar {
+                            colors: c
                             width: parent.width
                             value: Math.max(0, bulk.fraction)
                             indeterminate: bulk.status === "queued" || bulk.fraction < 0
@@ -948,7 +949,8 @@ Item {
                     font.pixelSize: 13
                     color: root.c.text
                 }
-                ProgressBar {
+                AppProgressBar {
+                    colors: c
                     width: parent.width
                     readonly property real fraction: root.aiEngine && m.total > 0 ? m.done / m.total : 0
                     value: fraction

@@ -6,7 +6,7 @@ import Velmora.L10n
 
 // Asks before a download that reached the application from outside (a share link, a link in a book): the
 // file's name and the site it comes from.
-Dialog {
+AppDialog {
     id: dialog
     property string fileName
     property string host

@@ -202,7 +202,7 @@ FloatingSubpageScaffold {
         function onMessageRequested(message) { BookIntake.postMessage(message) }
     }
 
-    Dialog {
+    AppDialog {
         id: unlinkDialog
         objectName: "unlinkFolderDialog"
         property string uuid

@@ -219,7 +219,7 @@ FloatingSubpageScaffold {
         onAccepted: if (page.editing) servers.rename(page.editing.id, renameField.text)
     }
 
-    Dialog {
+    AppDialog {
         id: removeDialog
         objectName: "removeDialog"
         parent: Overlay.overlay

@@ -102,7 +102,7 @@ Item {
             lineHeight: AppTheme.lineStep(font, 1.5)
             color: AppColors.textSecondary
         }
-        ProgressBar {
+        AppProgressBar {
             objectName: "downloadProgress"
             visible: sheet.running && !sheet.inLibrary
             Layout.fillWidth: true

@@ -267,7 +267,7 @@ FloatingSubpageScaffold {
                                     font: AppTheme.font(AppTheme.sansFamily, 14.5, 500)
                                     color: AppColors.text
                                 }
-                                ProgressBar {
+                                AppProgressBar {
                                     visible: row.modelData.progress > -2
                                     Layout.fillWidth: true
                                     Layout.preferredHeight: 2

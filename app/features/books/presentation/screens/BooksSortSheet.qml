@@ -189,7 +189,7 @@ Popup {
                     spacing: 12
                     AppIcon { name: switchRow.icon; size: 20; color: AppColors.textSecondary }
                     Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: switchRow.label; color: AppColors.text; elide: Text.ElideRight }
-                    Switch {
+                    AppSwitch {
                         checked: switchRow.checked
                         onToggled: switchRow.toggled(checked)
                         Accessible.name: switchRow.label

@@ -155,7 +155,7 @@ Item {
     // Made when asked for and let go when closed.
     Component {
         id: removeDialogComponent
-        Dialog {
+        AppDialog {
             id: removeDialog
             objectName: "remoteBookRemoveDialog"
             parent: Overlay.overlay

@@ -98,7 +98,7 @@ Column {
             Text { textFormat: Text.PlainText; width: parent.width; text: switchRow.title; font { family: AppTheme.sansFamily; pixelSize: 15 } color: AppColors.text; wrapMode: Text.Wrap }
             Text { textFormat: Text.PlainText; width: parent.width; text: switchRow.subtitle; font { family: AppTheme.sansFamily; pixelSize: 13 } color: AppColors.textSecondary; wrapMode: Text.Wrap }
         }
-        Switch {
+        AppSwitch {
             id: toggle
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             checked: switchRow.checked

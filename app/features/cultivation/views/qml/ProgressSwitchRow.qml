@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 
 // A setting with a title, an explanation and a switch.
 Item {
@@ -18,7 +19,7 @@ Item {
         Text { textFormat: Text.PlainText; width: parent.width; text: row.title; wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 14, 500); color: AppColors.text }
         Text { textFormat: Text.PlainText; width: parent.width; text: row.subtitle; wrapMode: Text.WordWrap; font: AppTheme.font(AppTheme.sansFamily, 12, 400); color: AppColors.textSecondary }
     }
-    Switch {
+    AppSwitch {
         id: toggle
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter

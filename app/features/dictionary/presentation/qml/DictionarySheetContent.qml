@@ -186,7 +186,8 @@ Item {
         radius: 12
         color: preview.loading ? "transparent" : content.c.surface
         border.color: preview.loading ? "transparent" : content.c.border
-        ProgressBar {
+        AppProgressBar {
+            colors: c
             visible: !!card.preview.loading && !AppTheme.eink
             width: parent.width
             indeterminate: true

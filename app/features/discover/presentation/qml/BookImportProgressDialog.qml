@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 import Velmora.SourceBrowser
 
 // The progress of one book link the user chose to import. It ends by itself ("ended") as soon as the task
 // no longer waits or runs; "Import in background", a click outside or Escape leave it running ("background").
-Dialog {
+AppDialog {
     id: dialog
     objectName: "browserImportProgress"
     property alias taskId: task.taskId
@@ -51,7 +52,7 @@ Dialog {
             font.pixelSize: 15
             color: AppColors.text
         }
-        ProgressBar {
+        AppProgressBar {
             objectName: "importProgressBar"
             width: dialog.availableWidth
             readonly property bool known: task.progress > 0 && !task.cancelling

@@ -517,7 +517,7 @@ Rectangle {
         onClosed: browser.addNovelFinished()
     }
 
-    Dialog {
+    AppDialog {
         id: chapterDialog
         objectName: "browserChapterDialog"
         anchors.centerIn: parent
@@ -544,7 +544,7 @@ Rectangle {
         onClosed: browser.answerChapterPage(false)
     }
 
-    Dialog {
+    AppDialog {
         id: importDialog
         objectName: "browserImportDialog"
         property string url
@@ -572,7 +572,7 @@ Rectangle {
         onClosed: browser.bookImportAnswered()
     }
 
-    Dialog {
+    AppDialog {
         id: batchDialog
         objectName: "browserBatchDialog"
         property var urls: []

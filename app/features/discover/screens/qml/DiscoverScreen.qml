@@ -861,7 +861,7 @@ Rectangle {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: removeDialog
         objectName: "removeSourceDialog"
         property var target: ({})

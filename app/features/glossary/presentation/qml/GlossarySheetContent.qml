@@ -86,7 +86,8 @@ Item {
                 font.pixelSize: 15
                 color: root.c.text
             }
-            Switch {
+            AppSwitch {
+                colors: root.c
                 id: onSwitch
                 objectName: "glossarySwitch"
                 anchors.right: parent.right

@@ -159,7 +159,8 @@ Flickable {
                     color: root.c.textSecondary
                 }
             }
-            Switch {
+            AppSwitch {
+                colors: root.c
                 objectName: "glossaryFixSwitch"
                 checked: t.fixPrevious
                 onToggled: t.fixPrevious = checked

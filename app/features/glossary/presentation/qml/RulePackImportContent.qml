@@ -50,7 +50,7 @@ Item {
         font: AppTheme.font(AppTheme.sansFamily, 12)
     }
 
-    Dialog {
+    AppDialog {
         id: confirmReplace
         parent: Overlay.overlay
         anchors.centerIn: parent

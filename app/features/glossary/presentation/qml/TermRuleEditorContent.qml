@@ -85,7 +85,7 @@ ColumnLayout {
     RowLayout {
         Layout.leftMargin: 20; Layout.rightMargin: 12; Layout.fillWidth: true
         Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: AppLocalizations.of.tr("readerTermActive"); color: AppColors.text }
-        Switch { id: active; checked: true }
+        AppSwitch { id: active; checked: true }
     }
     RowLayout {
         Layout.leftMargin: 20; Layout.rightMargin: 20; Layout.fillWidth: true

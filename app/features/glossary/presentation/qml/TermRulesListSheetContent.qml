@@ -245,7 +245,7 @@ ColumnLayout {
                         text: row.modelData.description
                     }
                 }
-                Switch {
+                AppSwitch {
                     checked: row.modelData.enabled
                     onToggled: rules.toggle(row.modelData.index, checked)
                 }

@@ -94,11 +94,11 @@ Column {
                 }
                 Text { textFormat: Text.PlainText; text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 12 } color: LampsNight.textSecondary }
             }
-            Switch {
+            AppSwitch {
                 id: toggle
                 objectName: "leaveShow"
                 checked: sheet.show
-                Material.accent: LampsNight.accent
+                colors: LampsNight
                 onToggled: sheet.show = checked
             }
         }

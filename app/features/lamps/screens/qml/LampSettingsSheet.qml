@@ -97,14 +97,14 @@ Column {
             Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsShareBookSwitch"); font { family: AppTheme.sansFamily; pixelSize: 15 } color: LampsNight.text }
             Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: AppLocalizations.of.tr("lampsAskBody"); font { family: AppTheme.sansFamily; pixelSize: 13 } color: LampsNight.textSecondary }
         }
-        Switch {
+        AppSwitch {
             id: shareSwitch
             objectName: "settingsShare"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             enabled: !sheet.busy
             checked: sheet.s.share === true
-            Material.accent: LampsNight.accent
+            colors: LampsNight
             onToggled: today.setShare(checked)
         }
     }

@@ -109,7 +109,7 @@ Item {
             }
         }
 
-        ProgressBar {
+        AppProgressBar {
             Layout.fillWidth: true
             Layout.preferredHeight: 2
             opacity: root.controller.progressVisible ? 1 : 0

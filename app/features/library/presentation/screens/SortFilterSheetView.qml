@@ -115,7 +115,7 @@ Popup {
                 elide: Text.ElideRight
             }
         }
-        Switch {
+        AppSwitch {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             checked: parent.checked

@@ -154,7 +154,7 @@ Item {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: leaveDialog
         property var then: null
         parent: Overlay.overlay
@@ -178,7 +178,7 @@ Item {
             if (then) then()
         }
     }
-    Dialog {
+    AppDialog {
         id: deleteDialog
         parent: Overlay.overlay
         anchors.centerIn: parent

@@ -76,7 +76,7 @@ SwipeDeleteRow {
         }
     }
     // "Delete note?": `then(true)` only for Delete; Cancel or any other way out answers false.
-    Dialog {
+    AppDialog {
         id: askDelete
         objectName: "chapterNoteTileConfirm"
         property var then: null

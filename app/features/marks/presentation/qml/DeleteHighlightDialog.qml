@@ -6,7 +6,7 @@ import Velmora.Components
 import Velmora.Marks
 
 // "Delete highlight?": `answered(true)` only when Delete was chosen; any other way out answers false.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "deleteHighlightDialog"
     signal answered(bool ok)

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Velmora.L10n
+import Velmora.Components
 import Velmora.Reader.Screen
 
 // The auto-scroll speed: a slider from 10 to 300 px/s in steps of 5 and four presets. A pick applies at once;
@@ -52,7 +53,8 @@ Item {
                 font.pixelSize: 13
             }
         }
-        Slider {
+        AppSlider {
+            colors: sheet.colors
             objectName: "speedSlider"
             width: parent.width
             from: 10; to: 300; stepSize: 5

@@ -255,7 +255,7 @@ Item {
                     color: AppColors.textSecondary
                     font.pixelSize: 12
                 }
-                Switch {
+                AppSwitch {
                     id: toggle
                     objectName: "switch-" + actionRow.action
                     visible: !actionRow.pinned

@@ -55,7 +55,8 @@ Item {
                 font.weight: Font.DemiBold
             }
         }
-        Slider {
+        AppSlider {
+            colors: sheet.colors
             id: sectionSlider
             objectName: "sliderSectionSlider"
             width: parent.width

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.L10n
+import Velmora.Components
 import Velmora.Tts
 
 // The slider over the chapter's paragraphs with the paragraph counter and the listening time left. Dragging
@@ -16,7 +17,8 @@ Item {
     readonly property int minutes: count > 0 ? TtsPlayback.minutesLeft(shown) : 0
     implicitHeight: slider.implicitHeight + numbers.implicitHeight + 4
 
-    Slider {
+    AppSlider {
+        colors: root.colors
         id: slider
         objectName: "ttsPlayerSlider"
         x: 24

@@ -102,7 +102,8 @@ Item {
             Text { textFormat: Text.PlainText; width: parent.width; visible: row.subtitle.length > 0; text: row.subtitle; color: sheet.colors.textSecondary; font.pixelSize: 12; wrapMode: Text.Wrap }
         }
         MouseArea { anchors.fill: parent; onClicked: row.toggled(!row.checked) }
-        Switch {
+        AppSwitch {
+            colors: sheet.colors
             id: toggle
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -341,7 +342,8 @@ Item {
                         Text { textFormat: Text.PlainText; anchors.left: speedGlyph.right; anchors.leftMargin: 12; text: AppLocalizations.of.tr("settingsTtsSectionSpeed"); color: sheet.colors.text; font.pixelSize: 15 }
                         Text { textFormat: Text.PlainText; anchors.right: parent.right; text: TtsPlayback.speedLabel(Math.max(0.5, Math.min(3, TtsPlayback.speed))); color: sheet.colors.accent; font.pixelSize: 14 }
                     }
-                    Slider {
+                    AppSlider {
+                        colors: sheet.colors
                         width: parent.width - 24
                         from: 0.5; to: 3
                         value: Math.max(0.5, Math.min(3, TtsPlayback.speed))
@@ -361,7 +363,8 @@ Item {
                         Text { textFormat: Text.PlainText; anchors.left: pitchGlyph.right; anchors.leftMargin: 12; text: AppLocalizations.of.tr("ttsCastPitch"); color: sheet.colors.text; font.pixelSize: 15 }
                         Text { textFormat: Text.PlainText; anchors.right: parent.right; text: TtsPlayback.pitch.toFixed(1) + "×"; color: sheet.colors.accent; font.pixelSize: 14 }
                     }
-                    Slider {
+                    AppSlider {
+                        colors: sheet.colors
                         id: pitchSlider
                         objectName: "ttsPitchSlider"
                         width: parent.width - 24

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 
 // One row of a voices tab, by its kind: the tab's intro (with the quality switch under the multilingual
@@ -76,7 +77,7 @@ Loader {
                             wrapMode: Text.WordWrap
                         }
                     }
-                    Switch {
+                    AppSwitch {
                         objectName: "qualitySwitch"
                         checked: listItem.voices.qualityHigh
                         onToggled: listItem.voices.chooseHighQuality(checked)

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import Velmora.Theme
+import Velmora.Components
 import Velmora.L10n
 
 // A yes-or-no question before a download or a removal; dismissing it counts as no.
-Dialog {
+AppDialog {
     id: dialog
     objectName: "voiceQuestion"
     property string body

@@ -176,7 +176,7 @@ Rectangle {
             visible: tile.progress.shown === true
             Layout.fillWidth: true
             spacing: 4
-            ProgressBar {
+            AppProgressBar {
                 visible: tile.progress.bar === true
                 Layout.fillWidth: true
                 Layout.preferredHeight: 3

@@ -45,7 +45,7 @@ FloatingSubpageScaffold {
             question.open()
         }
     }
-    Dialog {
+    AppDialog {
         id: question
         objectName: "audiobookWholeDownloadQuestion"
         property int questionId: 0

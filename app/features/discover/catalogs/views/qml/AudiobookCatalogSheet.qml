@@ -99,7 +99,7 @@ Rectangle {
                 width: parent.width
                 spacing: 6
                 visible: sheet.progress >= 0
-                ProgressBar {
+                AppProgressBar {
                     width: parent.width
                     indeterminate: sheet.progress <= 0
                     value: Math.max(0, sheet.progress)

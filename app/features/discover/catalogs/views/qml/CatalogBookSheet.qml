@@ -81,7 +81,7 @@ Rectangle {
                     }
                 }
             }
-            ProgressBar {
+            AppProgressBar {
                 width: parent.width
                 visible: sheet.downloading && sheet.bookKey === ""
                 indeterminate: sheet.progress <= 0

@@ -100,7 +100,7 @@ Item {
         width: parent.width
         height: 48
         Label { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: row.label; width: parent.width - toggle.width - 8; wrapMode: Text.Wrap }
-        Switch {
+        AppSwitch {
             id: toggle
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
