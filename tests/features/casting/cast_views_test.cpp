@@ -17,6 +17,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
+#include "support/kept_place.h"
 #include "support/fake_clock.h"
 #include "support/find_named.h"
 #include "support/message_collector.h"
@@ -858,3 +859,36 @@ ApplicationWindow {
 }
 
 } // namespace
+
+// The cast is rebuilt whenever a character changes: a reader scrolled down the list stays where they were when a
+// character there gets a voice.
+TEST_F(CastViews, AScrolledCastKeepsItsPlaceWhenACharacterChanges)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    QList<NewCastRecord> many;
+    for (int i = 10; i < 40; ++i)
+        many.append(NewCastRecord{QStringLiteral("c%1").arg(i), QStringLiteral("Character %1").arg(i), {}, QStringLiteral("f"), {}});
+    runTask(repo().upsertCharacters(kNovel, many));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(castListing(*window, 30));
+    auto *list = qobject_cast<QQuickItem *>(findNamed(window, "castList"));
+    ASSERT_TRUE(scrollListDown(list, 400));
+    const auto c20 = [&] {
+        for (const QVariant &row : list->property("model").toList())
+            if (row.toMap().value("characterId") == QStringLiteral("c20"))
+                return row.toMap();
+        return QVariantMap();
+    };
+    const QVariantMap before = c20();
+    ASSERT_FALSE(before.isEmpty());
+    runTask(repo().setVoice(kNovel, QStringLiteral("c20"), false, QStringLiteral("Brian|en-US"), 1.0, 1.0));
+    ASSERT_TRUE(waitUntil([&] { return c20() != before; }));
+    settleAtPlace(list, 400);
+    EXPECT_NEAR(listPlace(list), 400, 1);
+}
