@@ -892,3 +892,37 @@ TEST_F(CastViews, AScrolledCastKeepsItsPlaceWhenACharacterChanges)
     settleAtPlace(list, 400);
     EXPECT_NEAR(listPlace(list), 400, 1);
 }
+
+// The voice genders are rebuilt on every tag: a reader scrolled down the voices stays where they were when one is
+// tagged, and a search starts at the top.
+TEST_F(CastViews, AScrolledGenderSheetKeepsItsPlaceWhenAVoiceIsTagged)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(castListing(*window, 1));
+    window->resize(420, 400); // a list shorter than its voices
+    QMetaObject::invokeMethod(window, "openGenders");
+    ASSERT_TRUE(waitUntil([&] { return findNamed(window, "voiceGenderSheet") != nullptr; }));
+    auto *genders = qobject_cast<VoiceGenderSheetModel *>(findNamed(window, "voiceGenderSheet")->property("model").value<QObject *>());
+    auto *list = qobject_cast<QQuickItem *>(findNamed(window, "genderRows"));
+    ASSERT_TRUE(genders && list);
+    ASSERT_TRUE(scrollListDown(list, 100));
+    const QVariantList before = list->property("model").toList();
+    genders->tag(QStringLiteral("Iris|en-US"), QStringLiteral("f"));
+    ASSERT_TRUE(waitUntil([&] { return list->property("model").toList() != before; }));
+    settleAtPlace(list, 100);
+    EXPECT_NEAR(listPlace(list), 100, 1);
+
+    QMetaObject::invokeMethod(findNamed(window, "voiceSearch"), "edited", Q_ARG(QString, QStringLiteral("a")));
+    ASSERT_TRUE(waitUntil([&] { return genders->query() == QStringLiteral("a"); }));
+    QTest::qWait(100);
+    EXPECT_NEAR(listPlace(list), 0, 1) << "a search is read from its top";
+    window->close();
+}
