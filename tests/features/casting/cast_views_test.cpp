@@ -893,9 +893,9 @@ TEST_F(CastViews, AScrolledCastKeepsItsPlaceWhenACharacterChanges)
     EXPECT_NEAR(listPlace(list), 400, 1);
 }
 
-// The voice genders are rebuilt on every tag: a reader scrolled down the voices stays where they were when one is
-// tagged, and a search starts at the top.
-TEST_F(CastViews, AScrolledGenderSheetKeepsItsPlaceWhenAVoiceIsTagged)
+// The voice sheets are rebuilt on every change: a reader scrolled down the voices stays where they were when one
+// is tagged with a gender or picked, and a search starts at the top.
+TEST_F(CastViews, AScrolledVoiceSheetKeepsItsPlaceWhenAVoiceChanges)
 {
     DatabaseCloser closer;
     registerDesignSystemQml();
@@ -907,22 +907,48 @@ TEST_F(CastViews, AScrolledGenderSheetKeepsItsPlaceWhenAVoiceIsTagged)
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     ASSERT_TRUE(window);
     ASSERT_TRUE(castListing(*window, 1));
-    window->resize(420, 400); // a list shorter than its voices
-    QMetaObject::invokeMethod(window, "openGenders");
-    ASSERT_TRUE(waitUntil([&] { return findNamed(window, "voiceGenderSheet") != nullptr; }));
-    auto *genders = qobject_cast<VoiceGenderSheetModel *>(findNamed(window, "voiceGenderSheet")->property("model").value<QObject *>());
-    auto *list = qobject_cast<QQuickItem *>(findNamed(window, "genderRows"));
-    ASSERT_TRUE(genders && list);
-    ASSERT_TRUE(scrollListDown(list, 100));
-    const QVariantList before = list->property("model").toList();
-    genders->tag(QStringLiteral("Iris|en-US"), QStringLiteral("f"));
-    ASSERT_TRUE(waitUntil([&] { return list->property("model").toList() != before; }));
-    settleAtPlace(list, 100);
-    EXPECT_NEAR(listPlace(list), 100, 1);
+    window->resize(420, 400); // lists shorter than their voices
+    const struct {
+        const char *sheet;
+        const char *list;
+        std::function<QVariant(QObject *)> open;
+        std::function<void(QObject *)> change;
+    } sheets[] = {
+        {"voiceGenderSheet", "genderRows", [](QObject *w) {
+             QVariant popup;
+             QMetaObject::invokeMethod(w, "openGenders", Q_RETURN_ARG(QVariant, popup));
+             return popup;
+         },
+         [](QObject *m) { QMetaObject::invokeMethod(m, "tag", Q_ARG(QString, "Iris|en-US"), Q_ARG(QString, "f")); }},
+        {"characterVoiceSheet", "voiceRows", [](QObject *w) {
+             QVariant popup;
+             QMetaObject::invokeMethod(w, "openVoice", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, "mei"));
+             return popup;
+         },
+         [](QObject *m) { QMetaObject::invokeMethod(m, "pick", Q_ARG(QString, "Iris|en-US")); }},
+    };
+    for (const auto &s : sheets) {
+        SCOPED_TRACE(s.sheet);
+        QObject *popup = s.open(window).value<QObject *>();
+        ASSERT_TRUE(popup);
+        QObject *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = findNamed(window, s.sheet)) != nullptr; }));
+        QObject *model = sheet->property("model").value<QObject *>();
+        auto *list = qobject_cast<QQuickItem *>(findNamed(sheet, s.list));
+        ASSERT_TRUE(model && list);
+        ASSERT_TRUE(scrollListDown(list, 100));
+        const QVariantList before = list->property("model").toList();
+        s.change(model);
+        ASSERT_TRUE(waitUntil([&] { return list->property("model").toList() != before; }));
+        settleAtPlace(list, 100);
+        EXPECT_NEAR(listPlace(list), 100, 1);
 
-    QMetaObject::invokeMethod(findNamed(window, "voiceSearch"), "edited", Q_ARG(QString, QStringLiteral("a")));
-    ASSERT_TRUE(waitUntil([&] { return genders->query() == QStringLiteral("a"); }));
-    QTest::qWait(100);
-    EXPECT_NEAR(listPlace(list), 0, 1) << "a search is read from its top";
+        QMetaObject::invokeMethod(findNamed(sheet, "voiceSearch"), "edited", Q_ARG(QString, QStringLiteral("a")));
+        ASSERT_TRUE(waitUntil([&] { return model->property("query").toString() == QStringLiteral("a"); }));
+        QTest::qWait(100);
+        EXPECT_NEAR(listPlace(list), 0, 1) << "a search is read from its top";
+        QMetaObject::invokeMethod(popup, "done", Q_ARG(QVariant, QVariant()));
+        ASSERT_TRUE(waitUntil([&] { return findNamed(window, s.sheet) == nullptr; }));
+    }
     window->close();
 }
