@@ -117,6 +117,17 @@ protected:
     }
     NovelCastRepository &repo() { return CastingServices::instance().repository(); }
     // The cast screen's model once its list holds that many named characters; none when it never does.
+    // The cast screen over one character, Mei, once it lists her; null when it never does.
+    QQuickWindow *showMeiCast(QQmlEngine &engine, std::unique_ptr<QObject> &root)
+    {
+        registerDesignSystemQml();
+        qml_register_types_Velmora_Cast();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+        root = showCastWindow(engine, 420);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        return window && castListing(*window, 1) ? window : nullptr;
+    }
     static CastScreenModel *castListing(QQuickWindow &window, int rows)
     {
         auto *cast = qobject_cast<CastScreenModel *>(findNamed(window.contentItem(), "castScreenModel"));
@@ -627,15 +638,10 @@ TEST_F(CastViews, WithoutAVoicePoolTheVoiceSheetDoesNotStay)
 TEST_F(CastViews, AFilterThatLeavesNoVoiceSaysSoInBothVoiceSheets)
 {
     DatabaseCloser closer;
-    registerDesignSystemQml();
-    qml_register_types_Velmora_Cast();
-    UiSwitches::instance().setAnimationsDisabled(true);
-    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
     QQmlEngine engine;
-    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = showMeiCast(engine, root);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(castListing(*window, 1));
     const auto emptyShown = [&](const char *sheetName) {
         QObject *sheet = findNamed(window, sheetName);
         auto *item = sheet ? qobject_cast<QQuickItem *>(findNamed(sheet, "voiceFilterEmpty")) : nullptr;
@@ -898,15 +904,10 @@ TEST_F(CastViews, AScrolledCastKeepsItsPlaceWhenACharacterChanges)
 TEST_F(CastViews, AScrolledVoiceSheetKeepsItsPlaceWhenAVoiceChanges)
 {
     DatabaseCloser closer;
-    registerDesignSystemQml();
-    qml_register_types_Velmora_Cast();
-    UiSwitches::instance().setAnimationsDisabled(true);
-    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
     QQmlEngine engine;
-    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = showMeiCast(engine, root);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(castListing(*window, 1));
     window->resize(420, 400); // lists shorter than their voices
     const struct {
         const char *sheet;
