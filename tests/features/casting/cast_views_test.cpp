@@ -17,6 +17,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
+#include "support/kept_place.h"
 #include "support/fake_clock.h"
 #include "support/find_named.h"
 #include "support/message_collector.h"
@@ -116,6 +117,17 @@ protected:
     }
     NovelCastRepository &repo() { return CastingServices::instance().repository(); }
     // The cast screen's model once its list holds that many named characters; none when it never does.
+    // The cast screen over one character, Mei, once it lists her; null when it never does.
+    QQuickWindow *showMeiCast(QQmlEngine &engine, std::unique_ptr<QObject> &root)
+    {
+        registerDesignSystemQml();
+        qml_register_types_Velmora_Cast();
+        UiSwitches::instance().setAnimationsDisabled(true);
+        runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
+        root = showCastWindow(engine, 420);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        return window && castListing(*window, 1) ? window : nullptr;
+    }
     static CastScreenModel *castListing(QQuickWindow &window, int rows)
     {
         auto *cast = qobject_cast<CastScreenModel *>(findNamed(window.contentItem(), "castScreenModel"));
@@ -626,15 +638,10 @@ TEST_F(CastViews, WithoutAVoicePoolTheVoiceSheetDoesNotStay)
 TEST_F(CastViews, AFilterThatLeavesNoVoiceSaysSoInBothVoiceSheets)
 {
     DatabaseCloser closer;
-    registerDesignSystemQml();
-    qml_register_types_Velmora_Cast();
-    UiSwitches::instance().setAnimationsDisabled(true);
-    runTask(repo().upsertCharacters(kNovel, {NewCastRecord{QStringLiteral("mei"), QStringLiteral("Mei"), {}, QStringLiteral("f"), {}}}));
     QQmlEngine engine;
-    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = showMeiCast(engine, root);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(castListing(*window, 1));
     const auto emptyShown = [&](const char *sheetName) {
         QObject *sheet = findNamed(window, sheetName);
         auto *item = sheet ? qobject_cast<QQuickItem *>(findNamed(sheet, "voiceFilterEmpty")) : nullptr;
@@ -858,3 +865,91 @@ ApplicationWindow {
 }
 
 } // namespace
+
+// The cast is rebuilt whenever a character changes: a reader scrolled down the list stays where they were when a
+// character there gets a voice.
+TEST_F(CastViews, AScrolledCastKeepsItsPlaceWhenACharacterChanges)
+{
+    DatabaseCloser closer;
+    registerDesignSystemQml();
+    qml_register_types_Velmora_Cast();
+    UiSwitches::instance().setAnimationsDisabled(true);
+    QList<NewCastRecord> many;
+    for (int i = 10; i < 40; ++i)
+        many.append(NewCastRecord{QStringLiteral("c%1").arg(i), QStringLiteral("Character %1").arg(i), {}, QStringLiteral("f"), {}});
+    runTask(repo().upsertCharacters(kNovel, many));
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = showCastWindow(engine, 420);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(castListing(*window, 30));
+    auto *list = qobject_cast<QQuickItem *>(findNamed(window, "castList"));
+    ASSERT_TRUE(scrollListDown(list, 400));
+    const auto c20 = [&] {
+        for (const QVariant &row : list->property("model").toList())
+            if (row.toMap().value("characterId") == QStringLiteral("c20"))
+                return row.toMap();
+        return QVariantMap();
+    };
+    const QVariantMap before = c20();
+    ASSERT_FALSE(before.isEmpty());
+    runTask(repo().setVoice(kNovel, QStringLiteral("c20"), false, QStringLiteral("Brian|en-US"), 1.0, 1.0));
+    ASSERT_TRUE(waitUntil([&] { return c20() != before; }));
+    settleAtPlace(list, 400);
+    EXPECT_NEAR(listPlace(list), 400, 1);
+}
+
+// The voice sheets are rebuilt on every change: a reader scrolled down the voices stays where they were when one
+// is tagged with a gender or picked, and a search starts at the top.
+TEST_F(CastViews, AScrolledVoiceSheetKeepsItsPlaceWhenAVoiceChanges)
+{
+    DatabaseCloser closer;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = showMeiCast(engine, root);
+    ASSERT_TRUE(window);
+    window->resize(420, 400); // lists shorter than their voices
+    const struct {
+        const char *sheet;
+        const char *list;
+        std::function<QVariant(QObject *)> open;
+        std::function<void(QObject *)> change;
+    } sheets[] = {
+        {"voiceGenderSheet", "genderRows", [](QObject *w) {
+             QVariant popup;
+             QMetaObject::invokeMethod(w, "openGenders", Q_RETURN_ARG(QVariant, popup));
+             return popup;
+         },
+         [](QObject *m) { QMetaObject::invokeMethod(m, "tag", Q_ARG(QString, "Iris|en-US"), Q_ARG(QString, "f")); }},
+        {"characterVoiceSheet", "voiceRows", [](QObject *w) {
+             QVariant popup;
+             QMetaObject::invokeMethod(w, "openVoice", Q_RETURN_ARG(QVariant, popup), Q_ARG(QVariant, "mei"));
+             return popup;
+         },
+         [](QObject *m) { QMetaObject::invokeMethod(m, "pick", Q_ARG(QString, "Iris|en-US")); }},
+    };
+    for (const auto &s : sheets) {
+        SCOPED_TRACE(s.sheet);
+        QObject *popup = s.open(window).value<QObject *>();
+        ASSERT_TRUE(popup);
+        QObject *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = findNamed(window, s.sheet)) != nullptr; }));
+        QObject *model = sheet->property("model").value<QObject *>();
+        auto *list = qobject_cast<QQuickItem *>(findNamed(sheet, s.list));
+        ASSERT_TRUE(model && list);
+        ASSERT_TRUE(scrollListDown(list, 100));
+        const QVariantList before = list->property("model").toList();
+        s.change(model);
+        ASSERT_TRUE(waitUntil([&] { return list->property("model").toList() != before; }));
+        settleAtPlace(list, 100);
+        EXPECT_NEAR(listPlace(list), 100, 1);
+
+        QMetaObject::invokeMethod(findNamed(sheet, "voiceSearch"), "edited", Q_ARG(QString, QStringLiteral("a")));
+        ASSERT_TRUE(waitUntil([&] { return model->property("query").toString() == QStringLiteral("a"); }));
+        QTest::qWait(100);
+        EXPECT_NEAR(listPlace(list), 0, 1) << "a search is read from its top";
+        QMetaObject::invokeMethod(popup, "done", Q_ARG(QVariant, QVariant()));
+        ASSERT_TRUE(waitUntil([&] { return findNamed(window, s.sheet) == nullptr; }));
+    }
+    window->close();
+}

@@ -8,6 +8,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/catalogue_case.h"
 #include "support/design_system_qml.h"
+#include "support/kept_place.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
 #include "support/message_collector.h"
@@ -201,4 +202,22 @@ TEST_F(ModerationViewTest, MenuEntriesReportSheetAndBlock)
         EXPECT_EQ(s.root->property("deletes").toInt(), 1);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join("\n").toStdString();
+}
+
+// Unblocking hands the screen a new list of readers: one scrolled down the list stays where it was.
+TEST_F(ModerationViewTest, AScrolledBlockedListKeepsItsPlaceOnUnblock)
+{
+    BlockedUsers &blocked = BlockedUsers::instance();
+    for (int i = 10; i < 40; ++i)
+        blocked.block(QStringLiteral("u%1").arg(i), QStringLiteral("Reader %1").arg(i));
+    InlineWindow s = InlineWindow::show(kBlockedWindow, 420, 600);
+    ASSERT_TRUE(s.window);
+    QQuickItem *list = item(s, "blockedList");
+    ASSERT_TRUE(scrollListDown(list, 300));
+    blocked.unblock(QStringLiteral("u39"));
+    ASSERT_TRUE(waitUntil([&] { return list->property("model").toList().size() == 29; }));
+    settleAtPlace(list, 300);
+    EXPECT_NEAR(listPlace(list), 300, 1);
+    for (int i = 10; i < 39; ++i)
+        blocked.unblock(QStringLiteral("u%1").arg(i));
 }

@@ -16,6 +16,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
+#include "support/kept_place.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
 #include "support/reader_sheet_fill.h"
@@ -315,4 +316,34 @@ TEST_F(GlossarySheetViews, TheWheelReachesTheEndOfATermSheetTallerThanItsSheet)
         EXPECT_FALSE(waitForShownItem(window, "glossaryTermSheet", 500));
         window->hide();
     }
+}
+
+// The terms are rebuilt on every edit: a reader scrolled down the list stays where they were when a term is
+// renamed, and a new search starts at the top.
+TEST_F(GlossarySheetViews, AScrolledGlossaryKeepsItsPlaceWhenATermIsEdited)
+{
+    GlossaryRepository repo(DatabaseService::instance().db());
+    QList<GlossaryTerm> more;
+    for (int i = 10; i < 40; ++i)
+        more.append(proposal(QStringLiteral("Name%1").arg(i), QStringLiteral("N%1").arg(i), GlossaryKind::character));
+    runTask(repo.absorb(kNovel, lang, more, {}, 0));
+    QQuickWindow *window = show(800);
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "openList");
+    QQuickItem *list = waitForShownItem(window, "glossaryList");
+    ASSERT_TRUE(scrollListDown(list, 300));
+    runTask(repo.save(kNovel, lang, proposal("Name20", "Renamed", GlossaryKind::character), std::nullopt));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QVariant &row : list->property("model").toList())
+            if (row.toMap().value("target") == QStringLiteral("Renamed"))
+                return true;
+        return false;
+    }));
+    settleAtPlace(list, 300);
+    EXPECT_NEAR(listPlace(list), 300, 1);
+
+    waitForShownItem(window, "glossarySearch")->setProperty("text", QStringLiteral("Name"));
+    ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 30; }));
+    QTest::qWait(100);
+    EXPECT_NEAR(listPlace(list), 0, 1) << "a search is read from its top";
 }

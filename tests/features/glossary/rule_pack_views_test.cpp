@@ -17,6 +17,7 @@
 #include "shared/navigation/navigation_requests.h"
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
+#include "support/kept_place.h"
 #include "support/markup_probe.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
@@ -583,5 +584,58 @@ TEST_F(RulePackViews, Screenshots)
             grab(linked, "link", look);
             linked->close();
         }
+    }
+}
+
+// A rule list rebuilt on every change keeps a scrolled reader where they were when a rule is switched off, and a
+// new search starts at the top: the novel's term rules and the speech rules.
+TEST_F(RulePackViews, AScrolledRuleListKeepsItsPlaceWhenARuleChanges)
+{
+    installTermRuleSheets();
+    ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
+    runTask(prefs.whenLoaded());
+    storeNumberedRules(30);
+    runTask(prefs.updatePrefs([](const ReaderPrefs &p) {
+        ReaderPrefs next = p;
+        next.ttsFilterRules.clear();
+        for (int i = 0; i < 30; ++i)
+            next.ttsFilterRules.append({QStringLiteral("Word%1").arg(i), QStringLiteral("W%1").arg(i)});
+        return next;
+    }));
+    struct Host {
+        const char *open;
+        const char *list;
+        const char *search;
+        std::function<void()> switchOff;
+    };
+    const Host hosts[] = {
+        {"openList", "termRulesList", "termRuleSearch", [&] { runTask(rules->toggleRule(12, false)); }},
+        {"openSpeechRules", "ttsFilterRulesList", "ttsRuleSearchField", [&] {
+             runTask(prefs.updatePrefs([](const ReaderPrefs &p) {
+                 ReaderPrefs next = p;
+                 next.ttsFilterRules[12] = next.ttsFilterRules[12].withEnabled(false);
+                 return next;
+             }));
+         }},
+    };
+    for (const Host &host : hosts) {
+        SCOPED_TRACE(host.list);
+        QQuickWindow *window = show(800);
+        ASSERT_TRUE(window);
+        QMetaObject::invokeMethod(window, host.open);
+        QQuickItem *list = waitForShownItem(window, host.list);
+        ASSERT_TRUE(scrollListDown(list, 300));
+        host.switchOff();
+        ASSERT_TRUE(waitUntil([&] { return list->property("model").toList().value(12).toMap().value("enabled") == false; }));
+        settleAtPlace(list, 300);
+        EXPECT_NEAR(listPlace(list), 300, 1);
+
+        QQuickItem *search = waitForShownItem(window, host.search);
+        ASSERT_TRUE(search);
+        search->setProperty("text", QStringLiteral("1"));
+        ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 12; })); // 1, 10 … 19, 21
+        QTest::qWait(100);
+        EXPECT_NEAR(listPlace(list), 0, 1) << "a search is read from its top";
+        window->hide();
     }
 }

@@ -19,6 +19,7 @@
 #include "support/design_system_qml.h"
 #include "support/database_closer.h"
 #include "support/fake_http_server.h"
+#include "support/kept_place.h"
 #include "support/qml_fixture.h"
 #include "support/quick_clicks.h"
 #include "support/quick_items.h"
@@ -983,4 +984,49 @@ TEST_F(MarksViews, AScrolledMarksListKeepsItsPlaceWhenAMarkIsDeleted)
     ASSERT_TRUE(waitUntil([&] { return !findItemByName(rootOf(window), QStringLiteral("hl-1")); }));
     QTest::qWait(200);
     EXPECT_NEAR(list->property("contentY").toDouble(), list->property("originY").toDouble(), 1);
+}
+
+// The bookmark sheet's lists are rebuilt whenever the marks change: a reader scrolled down the bookmarks or the
+// highlights stays where they were when one is deleted, and another highlight filter starts at the top.
+TEST_F(MarksViews, AScrolledBookmarkSheetListKeepsItsPlaceWhenAMarkIsDeleted)
+{
+    const QString hl = QStringLiteral("INSERT INTO highlights (id, novel_key, chapter_idx, start_offset, end_offset, "
+                                      "color, note, created_at, snippet, uuid) VALUES (?,?,?,?,?,?,?,?,?,?)");
+    const QString bm = QStringLiteral("INSERT INTO bookmarks (id, novel_key, chapter_idx, scroll_percent, label, created_at, uuid) "
+                                      "VALUES (?,?,?,?,?,?,?)");
+    for (int i = 10; i < 40; ++i) {
+        exec(hl, {qint64(i), QStringLiteral("veyl"), qint64(0), qint64(i * 10), qint64(i * 10 + 5), QStringLiteral("gold"),
+                  i % 2 ? QStringLiteral("a note") : QString(), qint64(1000 + i), QStringLiteral("Passage %1").arg(i),
+                  QStringLiteral("u%1").arg(i)});
+        exec(bm, {qint64(i), QStringLiteral("veyl"), qint64(i), 0.5, QStringLiteral("Place %1").arg(i), qint64(1700000000 + i),
+                  QStringLiteral("b%1").arg(i)});
+    }
+    const struct {
+        int tab;
+        const char *list;
+        const char *deletion;
+    } panes[] = {{0, "bookmarkList", "UPDATE bookmarks SET deleted_at = 5000 WHERE id = 39"},
+                 {1, "sheetHighlightList", "UPDATE highlights SET deleted_at = 5000 WHERE id = 39"}};
+    QQuickWindow *window = show("Component.onCompleted: MarksSheets.openBookmarksOutsideReader(contentItem, 'veyl')");
+    ASSERT_TRUE(window);
+    QQuickItem *tabs = waitFor(window, QStringLiteral("bookmarkSheetTabs"));
+    ASSERT_TRUE(tabs);
+    QQuickItem *list = nullptr;
+    int before = 0;
+    for (const auto &pane : panes) {
+        SCOPED_TRACE(pane.list);
+        tabs->setProperty("currentIndex", pane.tab);
+        list = waitFor(window, QString::fromLatin1(pane.list));
+        ASSERT_TRUE(scrollListDown(list, 300));
+        before = int(list->property("model").toList().size());
+        exec(QString::fromLatin1(pane.deletion));
+        ASSERT_TRUE(waitUntil([&] { return list->property("model").toList().size() == before - 1; }));
+        settleAtPlace(list, 300);
+        EXPECT_NEAR(listPlace(list), 300, 1);
+    }
+
+    click(waitFor(window, QStringLiteral("notePill")));
+    ASSERT_TRUE(waitUntil([&] { return list->property("model").toList().size() < before - 1; }));
+    QTest::qWait(100);
+    EXPECT_NEAR(listPlace(list), 0, 1) << "another filter is read from its top";
 }

@@ -8,6 +8,7 @@
 #include "core/storage/character_portrait_storage.h"
 #include "features/story/codex/story_codex_repository.h"
 #include "features/story/notes/character_notes_repository.h"
+#include "support/kept_place.h"
 #include "support/wait_until.h"
 
 namespace {
@@ -256,4 +257,37 @@ TEST_F(PeopleViews, Screenshots)
             window->close();
         }
     });
+}
+
+// The codex is rebuilt whenever the reader's notes change: a reader scrolled down it stays where they were when a
+// note is written, and another group starts at the top.
+TEST_F(PeopleViews, AScrolledCodexKeepsItsPlaceWhenANoteIsWritten)
+{
+    seed(4);
+    for (int i = 10; i < 40; ++i) {
+        CharacterNote note;
+        note.name = QStringLiteral("Person %1").arg(i);
+        note.kind = "character";
+        note.chapterIdx = 3;
+        runTask(CharacterNotesRepository().save(kNovel, note, std::nullopt));
+    }
+    QQuickWindow *window = openPeople(800);
+    ASSERT_TRUE(window);
+    PeoplePlacesModel *m = people(window);
+    QQuickItem *list = waitForShownItem(window, "codexList");
+    ASSERT_TRUE(m && list && waitUntil([&] { return m->loaded() && m->entries().size() >= 33; }));
+    ASSERT_TRUE(scrollListDown(list, 300));
+    const QVariantList before = list->property("model").toList();
+    CharacterNote ilse;
+    ilse.name = "Ilse";
+    ilse.note = "Not to be trusted.";
+    runTask(CharacterNotesRepository().save(kNovel, ilse, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return list->property("model").toList() != before; }));
+    settleAtPlace(list, 300);
+    EXPECT_NEAR(listPlace(list), 300, 1);
+
+    click(waitForShownItem(window, "codexChip_people"));
+    ASSERT_TRUE(waitUntil([&] { return m->filter() == QStringLiteral("people"); }));
+    QTest::qWait(100);
+    EXPECT_NEAR(listPlace(list), 0, 1) << "another group is read from its top";
 }

@@ -12,6 +12,7 @@
 #include "shared/components/ui_switches.h"
 #include "support/find_named.h"
 #include "support/inline_window.h"
+#include "support/kept_place.h"
 #include "support/message_collector.h"
 #include "support/shot_directory.h"
 #include "support/theme_shots.h"
@@ -427,4 +428,28 @@ TEST_F(VocabularyViewTest, EachWordCardIsItsOwnReaderStopAndTheActionsEndWithAGa
     ASSERT_FALSE(kids.isEmpty());
     EXPECT_EQ(kids.last()->objectName(), QString("actionsEndGap"));
     EXPECT_EQ(kids.last()->width(), 4.0);
+}
+
+// The saved words are rebuilt on every change: a reader scrolled down the list stays where they were when a word
+// is removed, and a new search starts at the top.
+TEST_F(VocabularyViewTest, AScrolledWordListKeepsItsPlaceWhenAWordIsRemoved)
+{
+    const qint64 now = nowSecs();
+    for (int i = 10; i < 40; ++i)
+        addWord(QStringLiteral("word%1").arg(i), 0, std::nullopt, now - i);
+    Shown s = show(420, 860);
+    ASSERT_TRUE(s.window);
+    auto *words = qobject_cast<SavedWordsModel *>(findNamed(s.window->contentItem(), "savedWordsModel"));
+    auto *list = qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "wordList"));
+    ASSERT_TRUE(words && list);
+    ASSERT_TRUE(scrollListDown(list, 400));
+    words->remove(words->words().last().toMap().value("id").toLongLong());
+    ASSERT_TRUE(waitUntil([&] { return list->property("model").toList().size() == 29; }));
+    settleAtPlace(list, 400);
+    EXPECT_NEAR(listPlace(list), 400, 1);
+
+    qobject_cast<QQuickItem *>(findNamed(s.window->contentItem(), "search"))->setProperty("text", QStringLiteral("word1"));
+    ASSERT_TRUE(waitUntil([&] { return list->property("model").toList().size() == 10; }));
+    QTest::qWait(100);
+    EXPECT_NEAR(listPlace(list), 0, 5) << "a search is read from its top";
 }

@@ -73,7 +73,11 @@ FloatingSubpageScaffold {
             x: 20
             width: parent.width - 40
             c: screen.c
-            onSearchChanged: (text) => rules.search = text
+            // A new search is a new list, read from its top.
+            onSearchChanged: (text) => {
+                list.startOver()
+                rules.search = text
+            }
         }
         SettingsSectionLabel {
             objectName: "rulesCount"
@@ -83,7 +87,8 @@ FloatingSubpageScaffold {
         }
     }
 
-    ListView {
+    // Every switch, edit, removal or move hands over new rows; the list keeps the reader's place across them.
+    PlaceKeepingListView {
         id: list
         objectName: "rulesList"
         x: 20

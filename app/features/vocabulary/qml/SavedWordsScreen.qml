@@ -141,7 +141,11 @@ FloatingSubpageScaffold {
                     border.width: searchField.activeFocus ? 1 : 0.5
                     border.color: searchField.activeFocus ? AppColors.accent : AppColors.hairline
                 }
-                onTextChanged: words.query = text
+                // A new search is a new list, read from its top.
+                onTextChanged: {
+                    wordList.startOver()
+                    words.query = text
+                }
                 AppIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; name: "search"; size: 18; color: AppColors.textSecondary }
             }
             Flickable {
@@ -189,12 +193,12 @@ FloatingSubpageScaffold {
                                     color: modelData.selected ? AppColors.accentText : AppColors.textSecondary
                                 }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: words.tapChip(modelData.band) }
+                            MouseArea { anchors.fill: parent; onClicked: { wordList.startOver(); words.tapChip(modelData.band) } }
                         }
                     }
                 }
             }
-            ListView {
+            PlaceKeepingListView {
                 id: wordList
                 objectName: "wordList"
                 Layout.fillWidth: true

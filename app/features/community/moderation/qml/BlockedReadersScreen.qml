@@ -22,7 +22,8 @@ FloatingSubpageScaffold {
             font.pixelSize: 13
             color: AppColors.textSecondary
         }
-        ListView {
+        // Unblocking hands over a new list of readers; the list keeps the reader's place across it.
+        PlaceKeepingListView {
             id: list
             objectName: "blockedList"
             anchors.horizontalCenter: parent.horizontalCenter

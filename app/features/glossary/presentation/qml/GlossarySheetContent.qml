@@ -110,7 +110,11 @@ Item {
             color: root.c.text
             placeholderTextColor: root.c.textTertiary
             inputMethodHints: Qt.ImhNoPredictiveText
-            onTextChanged: m.search = text
+            // A new search is a new list, read from its top.
+            onTextChanged: {
+                list.startOver()
+                m.search = text
+            }
         }
         Flickable {
             objectName: "glossaryKindChips"
@@ -152,7 +156,10 @@ Item {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: m.selectKind(chip.modelData.kind)
+                            onClicked: {
+                                list.startOver()
+                                m.selectKind(chip.modelData.kind)
+                            }
                         }
                     }
                 }
@@ -161,7 +168,8 @@ Item {
         Item { width: 1; height: 2 }
     }
 
-    ListView {
+    // Every edit hands over new rows; the list keeps the reader's place across them.
+    PlaceKeepingListView {
         id: list
         objectName: "glossaryList"
         x: 20

@@ -111,7 +111,11 @@ ColumnLayout {
         inputMethodHints: Qt.ImhNoPredictiveText
         leftPadding: 34
         rightPadding: text.length > 0 ? 34 : 12
-        onTextChanged: rules.query = text
+        // A new search is a new list, read from its top.
+        onTextChanged: {
+            list.startOver()
+            rules.query = text
+        }
         AppIcon {
             name: "search"; size: 16; color: AppColors.textMuted
             x: 8
@@ -143,7 +147,8 @@ ColumnLayout {
         text: rules.ruleCount === 0 ? AppLocalizations.of.tr("readerTermNoRules")
                                     : AppLocalizations.of.tr("readerTermNoMatch", rules.query)
     }
-    ListView {
+    // Every switch, edit, removal or move hands over new rows; the list keeps the reader's place across them.
+    PlaceKeepingListView {
         id: list
         objectName: "termRulesList"
         visible: rules.rows.length > 0

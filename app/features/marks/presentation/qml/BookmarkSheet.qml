@@ -150,7 +150,8 @@ Item {
                     empty: marks.bookmarks.length === 0
                     icon: "bookmark_border"
                     title: sheet.tr("readerNoBookmarksYet")
-                    ListView {
+                    // A deletion hands over new rows; the list keeps the reader's place across it.
+                    PlaceKeepingListView {
                         objectName: "bookmarkList"
                         anchors.fill: parent
                         clip: true
@@ -220,7 +221,8 @@ Item {
                     icon: "sticky_note_2"
                     title: sheet.tr("readerNoChapterNotesYet")
                     hint: sheet.tr("readerChapterNotesEmptyHint")
-                    ListView {
+                    PlaceKeepingListView {
+                        objectName: "chapterNoteList"
                         anchors.fill: parent
                         clip: true
                         model: marks.notes

@@ -125,8 +125,15 @@ ColumnLayout {
             color: AppColors.textMuted
             font: AppTheme.font(AppTheme.sansFamily, 13)
         }
-        ListView {
+        // Each deletion hands over new highlights; the list keeps the reader's place, and starts at its top for
+        // another filter or order.
+        PlaceKeepingListView {
+            id: highlightList
             objectName: "sheetHighlightList"
+            Connections {
+                target: pane.marks
+                function onFilterChanged() { highlightList.startOver() }
+            }
             anchors.fill: parent
             clip: true
             visible: pane.marks.shownHighlights.length > 0

@@ -150,7 +150,8 @@ FloatingSubpageScaffold {
         }
     }
 
-    ListView {
+    // A preview, a new voice or a hidden character hands over new rows; the list keeps the reader's place.
+    PlaceKeepingListView {
         id: list
         objectName: "castList"
         anchors.fill: parent

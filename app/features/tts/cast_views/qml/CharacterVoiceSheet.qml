@@ -112,8 +112,11 @@ Item {
             visible: voice.showFilter
             width: parent.width
             owner: voice
+            onFilterEdited: list.startOver()
         }
-        ListView {
+        // Picking or previewing a voice hands over new rows; the list keeps the reader's place, and starts at its
+        // top for another filter.
+        PlaceKeepingListView {
             id: list
             objectName: "voiceRows"
             width: parent.width

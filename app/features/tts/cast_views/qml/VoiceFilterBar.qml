@@ -8,6 +8,8 @@ import Velmora.Components
 Column {
     id: bar
     property var owner // a model with query, genderChips, regionChips, toggleGender, toggleRegion
+    // Just before the reader changes the filter: a list over the owner starts again at its top.
+    signal filterEdited()
     spacing: 6
     // Dense, with rounded ends; the clear button carries the usual delete tooltip.
     SourceSearchField {
@@ -22,7 +24,10 @@ Column {
         placeholderText: AppLocalizations.of.tr("ttsSystemVoicesSearchHint")
         clearTooltip: AppLocalizations.of.tr("commonDelete")
         text: bar.owner ? bar.owner.query : ""
-        onEdited: query => bar.owner.query = query
+        onEdited: query => {
+            bar.filterEdited()
+            bar.owner.query = query
+        }
     }
     Flickable {
         x: 16
@@ -63,7 +68,10 @@ Column {
                     required property var modelData
                     objectName: "genderChip_" + modelData.code
                     chipData: modelData
-                    onTapped: bar.owner.toggleGender(modelData.code)
+                    onTapped: {
+                        bar.filterEdited()
+                        bar.owner.toggleGender(modelData.code)
+                    }
                 }
             }
             Rectangle {
@@ -76,7 +84,10 @@ Column {
                     required property var modelData
                     objectName: "regionChip_" + modelData.code
                     chipData: modelData
-                    onTapped: bar.owner.toggleRegion(modelData.code)
+                    onTapped: {
+                        bar.filterEdited()
+                        bar.owner.toggleRegion(modelData.code)
+                    }
                 }
             }
         }

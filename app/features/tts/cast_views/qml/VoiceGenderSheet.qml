@@ -36,10 +36,12 @@ Item {
             x: 16; width: parent.width - 32; bottomPadding: 8
             text: AppLocalizations.of.tr("ttsVoiceGendersIntro"); wrapMode: Text.Wrap; font.pixelSize: 13; color: AppColors.textSecondary
         }
-        VoiceFilterBar { visible: genders.showFilter; width: parent.width; owner: genders }
+        VoiceFilterBar { visible: genders.showFilter; width: parent.width; owner: genders; onFilterEdited: list.startOver() }
         // The filter is offered only for a long list, so an empty list here is the filter's doing.
         VoiceFilterEmpty { visible: genders.showFilter && genders.voices.length === 0; width: parent.width }
-        ListView {
+        // Tagging a voice hands over new rows; the list keeps the reader's place, and starts at its top for
+        // another filter.
+        PlaceKeepingListView {
             id: list
             objectName: "genderRows"
             width: parent.width

@@ -83,11 +83,17 @@ Item {
         TtsRuleSearchBar {
             visible: rules.showSearch
             c: root.c
-            onSearchChanged: (text) => rules.search = text
+            // A new search is a new list, read from its top.
+            onSearchChanged: (text) => {
+                list.startOver()
+                rules.search = text
+            }
         }
     }
-    ListView {
+    // Every switch, edit, removal or move hands over new rows; the list keeps the reader's place across them.
+    PlaceKeepingListView {
         id: list
+        objectName: "ttsFilterRulesList"
         x: 20
         y: head.height + 8
         width: parent.width - 40

@@ -18,6 +18,7 @@ Rectangle {
     AppIcon { id: icon; name: "search"; size: 16; x: 10; color: bar.c.textTertiary; anchors.verticalCenter: parent.verticalCenter }
     TextField {
         id: field
+        objectName: "ttsRuleSearchField"
         x: icon.x + icon.width + 6
         width: bar.width - x - (clear.visible ? clear.width + 8 : 8)
         anchors.verticalCenter: parent.verticalCenter

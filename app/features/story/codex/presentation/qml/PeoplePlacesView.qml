@@ -142,7 +142,7 @@ Item {
                     font.pixelSize: 13
                     font.weight: chip.selected ? 600 : 400
                 }
-                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: m.filter = chip.modelData }
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: { list.startOver(); m.filter = chip.modelData } }
             }
         }
 
@@ -157,7 +157,10 @@ Item {
                 Material.foreground: root.c.textSecondary
                 glyph: "swap_vert"
                 text: root.tr(m.sortFrequent ? "storyCodexSortFrequent" : "storyCodexSortRecent")
-                onClicked: m.sortFrequent = !m.sortFrequent
+                onClicked: {
+                    list.startOver()
+                    m.sortFrequent = !m.sortFrequent
+                }
             }
             Item { Layout.fillWidth: true }
             IconTextButton {
@@ -171,7 +174,9 @@ Item {
             }
         }
 
-        ListView {
+        // A note written over the list hands over new entries; the list keeps the reader's place, and starts at
+        // its top for another group or order.
+        PlaceKeepingListView {
             id: list
             objectName: "codexList"
             Layout.fillWidth: true
