@@ -1,6 +1,6 @@
+#include "support/analytics_events.h"
 #include "support/run_task.h"
 #include "core/logging/log.h"
-#include "core/analytics/analytics_service.h"
 #include "core/startup/startup_trace.h"
 #include "core/state/app_scope.h"
 #include "support/fake_clock.h"
@@ -116,23 +116,11 @@ TEST(StartupTrace, NoResolvedStepsAndTiesNameTheLaterRecorded)
     }
 }
 
-namespace {
-struct RecordedEvents : AnalyticsBackend
-{
-    QList<QPair<QString, AnalyticsParams>> *events;
-    explicit RecordedEvents(QList<QPair<QString, AnalyticsParams>> *sink) : events(sink) {}
-    void logEvent(const QString &name, const AnalyticsParams &params) override { events->append({name, params}); }
-    void setUserId(const std::optional<QString> &) override {}
-    void setUserProperty(const QString &, const std::optional<QString> &) override {}
-};
-} // namespace
-
 TEST(StartupTrace, TheProcessTraceReportsItsFiguresToAnalytics)
 {
     ScopedAppScope scope;
-    QList<QPair<QString, AnalyticsParams>> events;
-    AnalyticsService::instance().setBackendFactory([&events] { return std::make_unique<RecordedEvents>(&events); });
-    AnalyticsService::instance().init();
+    AnalyticsEvents analytics;
+    const auto &events = analytics.events;
 
     StartupTrace &trace = StartupTrace::instance();
     trace.begin();
