@@ -52,24 +52,24 @@ UpgradeOp upserts(const char *table, QList<QPair<QString, qint64>> columns)
     return custom([table = QString::fromLatin1(table), columns](SchemaUpgrade &u) { u.upsertRow(table, columns); });
 }
 
-// Version 1 kept chapter bodies in the chapters table. The table is replaced by the current one and the
-// chapters are carried over as not downloaded. Everything happens in one transaction: if any part fails,
-// the old table is still there under its own name, with every row. Names stay unquoted so that a column the
-// old table lacks fails the copy (SQLite reads an unknown double-quoted name as text).
+// Version 1 kept chapter bodies in the chapters table. The table is set aside, the current one created, and
+// the chapters are carried over as not downloaded. A copy that fails leaves the old rows in the set-aside
+// table, and the program goes on with the current (empty) table rather than an old one it cannot read. Names
+// stay unquoted so that a column the old table lacks fails the copy (SQLite reads an unknown double-quoted
+// name as text).
 void moveVersionOneChapters(SchemaUpgrade &u)
 {
     const QString backup = QStringLiteral("chapters_v1_backup");
-    u.connection().transaction([&] {
-        if (u.tableExists(QStringLiteral("chapters")) && !u.tableExists(backup))
-            u.connection().execute(QStringLiteral("ALTER TABLE chapters RENAME TO chapters_v1_backup"));
-        u.createTableIfMissing(QStringLiteral("chapters"));
-        if (u.tableExists(backup)) {
-            u.connection().execute(QStringLiteral(
-                "INSERT INTO chapters (id, novel_key, idx, title, content_path, is_downloaded, "
-                "cached_at) SELECT id, novel_key, idx, title, '', 0, cached_at FROM chapters_v1_backup"));
-            u.connection().execute(QStringLiteral("DROP TABLE chapters_v1_backup"));
-        }
-    });
+    if (u.tableExists(QStringLiteral("chapters")) && !u.tableExists(backup))
+        u.connection().execute(QStringLiteral("ALTER TABLE chapters RENAME TO chapters_v1_backup"));
+    u.createTableIfMissing(QStringLiteral("chapters"));
+    if (u.tableExists(backup)) {
+        // One statement: either every row is copied or none is.
+        u.connection().execute(QStringLiteral(
+            "INSERT INTO chapters (id, novel_key, idx, title, content_path, is_downloaded, "
+            "cached_at) SELECT id, novel_key, idx, title, '', 0, cached_at FROM chapters_v1_backup"));
+        u.connection().execute(QStringLiteral("DROP TABLE chapters_v1_backup"));
+    }
 }
 
 void dropParagraphTranslation(SchemaUpgrade &u)

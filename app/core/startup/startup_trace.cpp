@@ -1,5 +1,6 @@
 #include "core/startup/startup_trace.h"
 
+#include "core/analytics/analytics_service.h"
 #include "core/logging/log.h"
 #include "core/platform/clock.h"
 #include "core/state/app_scope.h"
@@ -13,6 +14,10 @@ struct StartupTraceHolder {
     {
         auto holder = std::make_unique<StartupTraceHolder>();
         holder->trace = std::make_unique<StartupTrace>(scope.clock());
+        // The process's trace reports through the analytics facade (inert without a backend).
+        holder->trace->setEventSink([](const QString &name, const QList<QPair<QString, QVariant>> &params) {
+            AnalyticsService::instance().logEvent(name, params);
+        });
         return holder;
     }
     std::unique_ptr<StartupTrace> trace;

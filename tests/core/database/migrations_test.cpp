@@ -432,7 +432,7 @@ TEST_F(MigrationTest, VersionOneChaptersMoveIntoTheCurrentTableAsNotDownloaded)
     }());
 }
 
-TEST_F(MigrationTest, AFailedChapterMoveKeepsTheOldTableWithEveryRowAndTheWalkGoesOn)
+TEST_F(MigrationTest, AFailedChapterMoveKeepsTheOldRowsAsideAndTheWalkGoesOn)
 {
     struct Case {
         const char *name;
@@ -472,8 +472,12 @@ TEST_F(MigrationTest, AFailedChapterMoveKeepsTheOldTableWithEveryRowAndTheWalkGo
 
         SqlConnection conn;
         conn.open(file);
-        EXPECT_FALSE(tableNames(conn).contains("chapters_v1_backup"));
-        EXPECT_EQ(rowsOf(conn, "chapters", {"id", "title", "content"}), c.kept);
+        // The old rows wait in the set-aside table; the program's own table has the current shape and no rows.
+        EXPECT_EQ(rowsOf(conn, "chapters_v1_backup", {"id", "title", "content"}), c.kept);
+        EXPECT_EQ(rowsOf(conn, "chapters", {"id"}), QStringList{});
+        const QString fresh = path(QStringLiteral("fresh-%1.sqlite").arg(QString::fromLatin1(c.name)));
+        open(fresh);
+        EXPECT_EQ(schemaShape(file).value("chapters"), schemaShape(fresh).value("chapters"));
         EXPECT_TRUE(tableNames(conn).contains("bookmarks")); // step 3 and the rest still ran
         EXPECT_EQ(conn.selectValue("PRAGMA user_version"), sqlInt(139));
     }

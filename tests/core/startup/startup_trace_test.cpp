@@ -1,6 +1,8 @@
+#include "support/analytics_events.h"
 #include "support/run_task.h"
 #include "core/logging/log.h"
 #include "core/startup/startup_trace.h"
+#include "core/state/app_scope.h"
 #include "support/fake_clock.h"
 
 #include <QCoro/QCoroTask>
@@ -112,4 +114,26 @@ TEST(StartupTrace, NoResolvedStepsAndTiesNameTheLaterRecorded)
         trace.reportFirstFrame(false);
         EXPECT_EQ(params.value(params.size() - 2).second.toString(), "second");
     }
+}
+
+TEST(StartupTrace, TheProcessTraceReportsItsFiguresToAnalytics)
+{
+    ScopedAppScope scope;
+    AnalyticsEvents analytics;
+    const auto &events = analytics.events;
+
+    StartupTrace &trace = StartupTrace::instance();
+    trace.begin();
+    trace.mark(QStringLiteral("firebase"));
+    trace.markDone(QStringLiteral("database"));
+    trace.reportFirstFrame(true);
+    trace.reportFirstFrame(true);
+
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].first, QStringLiteral("app_start"));
+    QStringList names;
+    for (const auto &p : events[0].second)
+        names << p.first;
+    EXPECT_EQ(names, (QStringList{"total_ms", "resumed_into_reader", "firebase_ms", "slowest_step", "slowest_step_ms"}));
+    EXPECT_EQ(events[0].second.value(3).second.toString(), QStringLiteral("database"));
 }
