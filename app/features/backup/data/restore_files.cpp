@@ -4,6 +4,7 @@
 #include "core/logging/log.h"
 #include "core/state/novel_key.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
 #include "core/storage/custom_font.h"
 #include "features/backup/data/backup_reader.h"
@@ -12,6 +13,9 @@
 #include "features/backup/data/restore_journal.h"
 #include "features/backup/domain/backup_error.h"
 #include "features/backup/domain/backup_tables.h"
+#include "features/books/data/audio/audio_info.h"
+#include "features/books/data/book_formats.h"
+#include "features/books/domain/book_nav.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -102,19 +106,6 @@ QString chapterKey(const QString &novelKey, qint64 idx)
 
 namespace {
 
-// What a book's format makes of its folder. The stored format names of the comic reader's and the
-// audiobook player's books; every other format is read as text.
-enum class BookKind { text, comic, audio };
-
-BookKind bookKindOf(const QString &format)
-{
-    if (format == u"cbz" || format == u"cbt" || format == u"cbr")
-        return BookKind::comic;
-    if (format == u"m4b" || format == u"mp3")
-        return BookKind::audio;
-    return BookKind::text;
-}
-
 // A path as a row stores it, below the books folder: relative, or absolute from another installation (what
 // follows its last "/books/").
 QString belowBooks(const QString &stored)
@@ -180,13 +171,34 @@ private:
     bool m_skipping = false;
 };
 
+// Whether a navigation document speaks only of this book's sections.
+bool navWithin(const BookNav &nav, const QSet<qint64> &sections)
+{
+    for (const BookTocEntry &entry : nav.toc) {
+        if (!sections.contains(entry.section))
+            return false;
+    }
+    for (auto it = nav.links.constBegin(); it != nav.links.constEnd(); ++it) {
+        if (!sections.contains(it.key()))
+            return false;
+        for (const BookLink &link : it.value()) {
+            if (link.section && !sections.contains(*link.section))
+                return false;
+        }
+    }
+    return true;
+}
+
 // A restored book's folder as its rows make it, as paths below the books folder with the most each may take:
-// its description; for a text its sections and navigation, for a comic its description of pages and the
-// pages it lists, as many as the row counts, for an audiobook its description of the sound and its one file
-// or the parts its section rows stand for; and its cover and custom cover when the row names them. The pictures
-// of a text are those its sections show (added once the texts are read). Nothing else found in its folder is
-// written.
-void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qint64> &sections, QHash<QString, qint64> &files)
+// its description (meta.json), its cover and custom cover when the row names them, and what its format keeps.
+// A text has its sections, the pictures they show (added once the texts are read) and, for a format whose
+// reader finds contents or links, its navigation; a comic its description of pages and the pages it lists;
+// an audiobook its description of the sound and, as its rows tell, its one file or the part of each of its
+// section rows. A format's own description (nav.json, comic.json, audio.json) comes only when it describes the
+// book as its rows do; otherwise it goes to `mismatched`, with the pages or parts only it could name. Nothing
+// else found in the folder is written.
+void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qint64> &sections, QHash<QString, qint64> &files,
+                  QSet<QString> &mismatched)
 {
     // The text files live under the key made into a directory name; a comic's and an audiobook's own files
     // under the key as it is, which is a plain name for them.
@@ -196,18 +208,32 @@ void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qi
         if (isSafeRelativePath(rel) && !files.contains(rel))
             files.insert(rel, limit);
     };
-    const auto described = [&](const QString &rel) -> std::optional<QJsonObject> {
+    // The archive's description at `rel` when `agrees` finds that it describes the book as the rows do. One
+    // too large to read is named at its limit (and left out as too large).
+    const auto described = [&](const QString &rel, const std::function<bool(const QJsonObject &)> &agrees) -> std::optional<QJsonObject> {
         const QString entry = QStringLiteral("books/") + rel;
-        if (!reader.hasEntry(entry) || reader.entrySize(entry) > RestoreLimits::kMaxBookDescriptionBytes)
+        if (!reader.hasEntry(entry) || !isSafeRelativePath(rel))
             return std::nullopt;
+        if (reader.entrySize(entry) > RestoreLimits::kMaxBookDescriptionBytes) {
+            add(rel, RestoreLimits::kMaxBookDescriptionBytes);
+            return std::nullopt;
+        }
+        QString why;
         try {
-            return reader.readJsonObject(entry);
+            const std::optional<QJsonObject> doc = reader.readJsonObject(entry);
+            if (doc && agrees(*doc)) {
+                add(rel, RestoreLimits::kMaxBookDescriptionBytes);
+                return doc;
+            }
+            why = QStringLiteral("it does not describe the book its rows make");
         } catch (const BackupException &error) {
             if (error.kind() == BackupErrorKind::cancelled)
                 throw;
-            logRestore(QStringLiteral("book file ") + entry + QStringLiteral(" skipped: ") + error.toString());
-            return std::nullopt;
+            why = error.toString();
         }
+        logRestore(QStringLiteral("book file ") + entry + QStringLiteral(" skipped: ") + why);
+        mismatched.insert(rel);
+        return std::nullopt;
     };
 
     add(dir + QStringLiteral("/meta.json"), RestoreLimits::kMaxBookDescriptionBytes);
@@ -215,50 +241,78 @@ void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qi
         if (cover)
             add(*cover, RestoreLimits::kMaxImageBytes);
     }
-    switch (bookKindOf(book.format)) {
-    case BookKind::text:
-        add(dir + QStringLiteral("/nav.json"), RestoreLimits::kMaxBookDescriptionBytes);
+    // A format this program does not read keeps nothing it would know.
+    const std::optional<BookFormat> format = bookFormatFromName(book.format);
+    if (!format)
+        return;
+    const BookFormatSpec &spec = bookFormatSpec(*format);
+    switch (spec.kind) {
+    case BookFormatKind::text:
         for (const qint64 idx : sections)
             add(dir + QStringLiteral("/sections/") + QString::number(idx) + QStringLiteral(".txt"), RestoreLimits::kMaxBookFileBytes);
+        if (spec.keepsNavigation) {
+            described(dir + QStringLiteral("/nav.json"), [&](const QJsonObject &doc) {
+                const std::optional<BookNav> nav = BookNav::fromJson(doc);
+                return nav && navWithin(*nav, sections);
+            });
+        }
         break;
-    case BookKind::comic: {
+    case BookFormatKind::comic: {
         if (!ownDir)
             break;
-        const QString description = *ownDir + QStringLiteral("/comic.json");
-        add(description, RestoreLimits::kMaxBookDescriptionBytes);
-        // The pages are "<n>.<type>" in the order of the description, as many as the row counts.
+        // The pages are "<key>/pages/<n>.<type>" in order, as many as the row counts.
         static const QRegularExpression pageName(QStringLiteral("^(\\d+)\\.[A-Za-z0-9]{1,8}$"));
-        const std::optional<QJsonObject> comic = described(description);
-        const QJsonArray pages = comic ? comic->value(QStringLiteral("pages")).toArray() : QJsonArray();
         const QString prefix = *ownDir + QStringLiteral("/pages/");
-        for (qsizetype i = 0; i < pages.size() && i < book.sectionCount; ++i) {
-            const QString page = pages[i].toString();
-            const QRegularExpressionMatch match = pageName.match(page.mid(prefix.size()));
-            if (page.startsWith(prefix) && match.hasMatch() && match.captured(1) == QString::number(i))
-                add(page, RestoreLimits::kMaxBookFileBytes);
+        const std::optional<QJsonObject> comic = described(*ownDir + QStringLiteral("/comic.json"), [&](const QJsonObject &doc) {
+            const QJsonValue pages = doc.value(QStringLiteral("pages"));
+            if (!pages.isArray() || pages.toArray().size() != book.sectionCount)
+                return false;
+            qsizetype i = 0;
+            for (const QJsonValue &value : pages.toArray()) {
+                const QString page = value.toString();
+                const QRegularExpressionMatch match = pageName.match(page.mid(prefix.size()));
+                if (!page.startsWith(prefix) || !match.hasMatch() || match.captured(1) != QString::number(i++))
+                    return false;
+            }
+            return true;
+        });
+        if (comic) {
+            for (const QJsonValue &page : comic->value(QStringLiteral("pages")).toArray())
+                add(page.toString(), RestoreLimits::kMaxBookFileBytes);
         }
         break;
     }
-    case BookKind::audio: {
+    case BookFormatKind::audio: {
         if (!ownDir)
             break;
         const QString description = *ownDir + QStringLiteral("/audio.json");
-        add(description, RestoreLimits::kMaxBookDescriptionBytes);
-        // A book of parts has one part for each of its sections ("parts/001.mp3" for the first); any other has
-        // its one file.
-        const std::optional<QJsonObject> audio = described(description);
-        const QJsonArray parts = audio ? audio->value(QStringLiteral("parts")).toArray() : QJsonArray();
-        if (parts.isEmpty()) {
-            add(*ownDir + (book.format == u"mp3" ? QStringLiteral("/audio.mp3") : QStringLiteral("/audio.m4a")), RestoreLimits::kMaxBookFileBytes);
+        if (!isAudioPartsBookRow(book.bookKey, book.format, book.sourceUrl)) {
+            // One file, named by the format; its description names no parts.
+            add(*ownDir + QLatin1Char('/') + BookStorage::audioFileName(book.format), RestoreLimits::kMaxBookFileBytes);
+            described(description, [](const QJsonObject &doc) {
+                return !doc.contains(QStringLiteral("parts")) && parseAudioInfo(doc).has_value();
+            });
             break;
         }
+        // Parts, part i for section i ("parts/001.mp3" or ".m4a" for the first), as the description lists them:
+        // exactly one for each part the row counts.
+        std::optional<AudioInfo> info;
+        const bool agrees = described(description, [&](const QJsonObject &doc) {
+            info = parseAudioInfo(doc);
+            if (!info || info->parts.size() != book.sectionCount)
+                return false;
+            for (qsizetype i = 0; i < info->parts.size(); ++i) {
+                const QString &file = info->parts[i].file;
+                if (file != audioPartFileName(int(i), QStringLiteral("mp3")) && file != audioPartFileName(int(i), QStringLiteral("m4a")))
+                    return false;
+            }
+            return true;
+        }).has_value();
+        if (!agrees)
+            break;
         for (const qint64 idx : sections) {
-            if (idx < 0 || idx >= parts.size())
-                continue;
-            const QString file = parts[idx].toObject().value(QStringLiteral("file")).toString();
-            const QString number = QString::number(idx + 1).rightJustified(3, u'0');
-            if (file == QStringLiteral("parts/") + number + QStringLiteral(".mp3") || file == QStringLiteral("parts/") + number + QStringLiteral(".m4a"))
-                add(*ownDir + QLatin1Char('/') + file, RestoreLimits::kMaxBookFileBytes);
+            if (idx >= 0 && idx < info->parts.size())
+                add(*ownDir + QLatin1Char('/') + info->parts[idx].file, RestoreLimits::kMaxBookFileBytes);
         }
         break;
     }
@@ -269,7 +323,7 @@ void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qi
 // over the books' names finds the folders that hold pictures at all, and only their texts are read for the
 // pictures they show.
 void addBooksFiles(BackupReader &reader, const QList<UserBookLocal> &books, const QHash<QString, QSet<qint64>> &sections,
-                   QHash<QString, qint64> &files, const BackupCancelToken *token)
+                   QHash<QString, qint64> &files, QSet<QString> &mismatched, const BackupCancelToken *token)
 {
     QSet<QString> withPictures;
     reader.forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
@@ -280,9 +334,10 @@ void addBooksFiles(BackupReader &reader, const QList<UserBookLocal> &books, cons
     QHash<QString, QString> texts; // a section text below the books folder → its book's folder
     for (const UserBookLocal &book : books) {
         const QSet<qint64> own = sections.value(book.bookKey);
-        addBookFiles(reader, book, own, files);
+        addBookFiles(reader, book, own, files, mismatched);
         const QString dir = AppPaths::dirName(book.bookKey);
-        if (bookKindOf(book.format) == BookKind::text && withPictures.contains(dir)) {
+        const std::optional<BookFormat> format = bookFormatFromName(book.format);
+        if (format && bookFormatSpec(*format).kind == BookFormatKind::text && withPictures.contains(dir)) {
             for (const qint64 idx : own)
                 texts.insert(dir + QStringLiteral("/sections/") + QString::number(idx) + QStringLiteral(".txt"), dir);
         }
@@ -331,7 +386,7 @@ References references(BackupReader &reader, bool restorePrefs, const SettingsInU
         eachRow<BookSectionLocal>(reader, QStringLiteral("book_sections"), [&](const BookSectionLocal &b) {
             sections[b.bookKey].insert(b.sectionIdx);
         });
-        addBooksFiles(reader, books, sections, refs.bookFiles, token);
+        addBooksFiles(reader, books, sections, refs.bookFiles, refs.mismatchedBookFiles, token);
     }
 
     SettingsInUse settings = local;
@@ -408,8 +463,9 @@ QHash<QString, qint64> bookFolderFiles(BackupReader &reader, const UserBookLocal
                                       const BackupCancelToken *token)
 {
     QHash<QString, qint64> files;
+    QSet<QString> mismatched;
     if (!book.bookKey.isEmpty())
-        addBooksFiles(reader, {book}, {{book.bookKey, sections}}, files, token);
+        addBooksFiles(reader, {book}, {{book.bookKey, sections}}, files, mismatched, token);
     return files;
 }
 
@@ -638,7 +694,8 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
                 return;
             const auto named = m_refs.bookFiles.constFind(rel);
             if (named == m_refs.bookFiles.constEnd()) {
-                ++skipsOf(outcome, RestoreFileKind::bookFile).unused;
+                RestoreSkips &skips = skipsOf(outcome, RestoreFileKind::bookFile);
+                ++(m_refs.mismatchedBookFiles.contains(rel) ? skips.mismatched : skips.unused);
                 return;
             }
             const QString target = roots.books + QLatin1Char('/') + rel;

@@ -39,6 +39,9 @@ struct References
     QSet<QString> portraits;
     QSet<QString> backgrounds;
     QHash<QString, qint64> bookFiles;
+    // A book's descriptions that the archive holds but that do not describe the book as its rows do: never
+    // written, only counted in the report.
+    QSet<QString> mismatchedBookFiles;
     QHash<QString, qint64> fonts;
     // The files of the family in use that cannot come back whole (a face missing or larger than its
     // description says, or more than fonts may take together), with the same limits: only counted in the
