@@ -1030,8 +1030,8 @@ TEST(BackupRestoreSafety, ABooksFolderComesBackFromItsRowsAlone)
 
 // The program's own backup of a one-file M4B of five chapters (made by ffmpeg, imported by the importer), given
 // an audio.json that lists five parts and five part entries: the book's rows say it is one file whose sections
-// are its chapters, so no part and not that description is written, the book's own sound comes back, and the
-// report names both kinds it left out.
+// are its chapters, so no part and not that description is written, the book's own sound comes back and is
+// described afresh as the import described it, and the report names both kinds it left out.
 TEST(BackupRestoreSafety, AOneFileAudiobooksCraftedPartListWritesNoPartAndKeepsItsSound)
 {
     BackupInstall a;
@@ -1073,11 +1073,12 @@ TEST(BackupRestoreSafety, AOneFileAudiobooksCraftedPartListWritesNoPartAndKeepsI
     QMap<QString, QByteArray> expected;
     const QMap<QString, QByteArray> own = a.files();
     for (auto it = own.begin(); it != own.end(); ++it) {
-        if (it.key().startsWith(folder) && it.key() != folder + "audio.json")
+        if (it.key().startsWith(folder))
             expected.insert(it.key(), it.value());
     }
-    ASSERT_TRUE(expected.contains(folder + "audio.m4a"));
+    ASSERT_TRUE(expected.contains(folder + "audio.m4a") && expected.contains(folder + "audio.json"));
     EXPECT_EQ(b.files(), expected);
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM book_sections WHERE book_key = ? AND is_downloaded = 1", {sqlText(key)}), SqlValue(qint64(5)));
     EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), (RestoreSkips{0, 0, 5, 0, 1}));
     EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedBookFilesUnused", 5}, {"backupSkippedBookFilesMismatched", 1}}));
 }

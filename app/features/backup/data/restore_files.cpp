@@ -14,6 +14,7 @@
 #include "features/backup/domain/backup_error.h"
 #include "features/backup/domain/backup_tables.h"
 #include "features/books/data/audio/audio_info.h"
+#include "features/books/data/audio/audiobook_probe.h"
 #include "features/books/data/book_formats.h"
 #include "features/books/domain/book_nav.h"
 
@@ -83,6 +84,45 @@ bool isFatal(const BackupException &error)
 {
     return error.kind() == BackupErrorKind::diskFull || error.kind() == BackupErrorKind::cancelled
         || error.kind() == BackupErrorKind::notAnArchive;
+}
+
+// A one-file audiobook's sound on disk without a description beside it: described as the import describes it
+// (its length and chapters as the sound holds them, each chapter titled as its section row is). A sound that
+// cannot be read is left as it is, and logged.
+void describeSound(const References::SoundToDescribe &sound, const QString &booksRoot, RestoreJournal &journal, const BackupCancelToken &token)
+{
+    const QString dir = booksRoot + QLatin1Char('/') + sound.bookKey;
+    const QString audio = dir + QLatin1Char('/') + BookStorage::audioFileName(sound.format);
+    const QString description = dir + QStringLiteral("/audio.json");
+    const QFileInfo file(audio);
+    if (!file.isFile() || file.isSymLink() || isPresent(description))
+        return;
+    AudiobookInfo info;
+    try {
+        info = probeAudiobook(audio, sound.format == u"mp3" ? AudioContainer::mp3 : AudioContainer::mp4, false,
+                              [&token] { return token.isCancelled(); });
+    } catch (const std::exception &error) {
+        token.check();
+        logRestore(QStringLiteral("no description made for %1: %2").arg(audio, QString::fromUtf8(error.what())));
+        return;
+    }
+    token.check();
+    QList<AudiobookChapter> chapters = info.chapters;
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        const QString title = sound.titles.value(i);
+        if (!title.isEmpty())
+            chapters[i].title = title;
+    }
+    const QString name = QStringLiteral("books/") + sound.bookKey + QStringLiteral("/audio.json");
+    try {
+        if (journal.writeBytes(name, booksRoot, description,
+                               BookStorage::audioInfoBytes(singleFileAudioInfoJson(sound.format, info.totalMs, chapters))))
+            logRestore(QStringLiteral("described %1 afresh from its sound").arg(audio));
+    } catch (const BackupException &error) {
+        if (error.kind() == BackupErrorKind::cancelled)
+            throw;
+        logRestore(QStringLiteral("no description made for %1: %2").arg(audio, error.toString()));
+    }
 }
 
 } // namespace
@@ -198,7 +238,7 @@ bool navWithin(const BookNav &nav, const QSet<qint64> &sections)
 // book as its rows do; otherwise it goes to `mismatched`, with the pages or parts only it could name. Nothing
 // else found in the folder is written.
 void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qint64> &sections, QHash<QString, qint64> &files,
-                  QSet<QString> &mismatched)
+                  QSet<QString> &mismatched, QList<References::SoundToDescribe> &sounds)
 {
     // The text files live under the key made into a directory name; a comic's and an audiobook's own files
     // under the key as it is, which is a plain name for them.
@@ -289,9 +329,11 @@ void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qi
         if (!isAudioPartsBookRow(book.bookKey, book.format, book.sourceUrl)) {
             // One file, named by the format; its description names no parts.
             add(*ownDir + QLatin1Char('/') + BookStorage::audioFileName(book.format), RestoreLimits::kMaxBookFileBytes);
-            described(description, [](const QJsonObject &doc) {
+            const bool taken = described(description, [](const QJsonObject &doc) {
                 return !doc.contains(QStringLiteral("parts")) && parseAudioInfo(doc).has_value();
-            });
+            }).has_value();
+            if (!taken)
+                sounds.append({book.bookKey, book.format, {}});
             break;
         }
         // Parts, part i for section i ("parts/001.mp3" or ".m4a" for the first), as the description lists them:
@@ -323,7 +365,8 @@ void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qi
 // over the books' names finds the folders that hold pictures at all, and only their texts are read for the
 // pictures they show.
 void addBooksFiles(BackupReader &reader, const QList<UserBookLocal> &books, const QHash<QString, QSet<qint64>> &sections,
-                   QHash<QString, qint64> &files, QSet<QString> &mismatched, const BackupCancelToken *token)
+                   QHash<QString, qint64> &files, QSet<QString> &mismatched, QList<References::SoundToDescribe> &sounds,
+                   const BackupCancelToken *token)
 {
     QSet<QString> withPictures;
     reader.forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
@@ -334,7 +377,7 @@ void addBooksFiles(BackupReader &reader, const QList<UserBookLocal> &books, cons
     QHash<QString, QString> texts; // a section text below the books folder → its book's folder
     for (const UserBookLocal &book : books) {
         const QSet<qint64> own = sections.value(book.bookKey);
-        addBookFiles(reader, book, own, files, mismatched);
+        addBookFiles(reader, book, own, files, mismatched, sounds);
         const QString dir = AppPaths::dirName(book.bookKey);
         const std::optional<BookFormat> format = bookFormatFromName(book.format);
         if (format && bookFormatSpec(*format).kind == BookFormatKind::text && withPictures.contains(dir)) {
@@ -382,11 +425,22 @@ References references(BackupReader &reader, bool restorePrefs, const SettingsInU
             books << b;
     });
     if (!books.isEmpty()) {
+        // An audiobook's sections are kept with their titles, which a description made afresh takes.
+        QSet<QString> audiobooks;
+        for (const UserBookLocal &book : std::as_const(books)) {
+            if (bookFormatIsAudioName(book.format))
+                audiobooks.insert(book.bookKey);
+        }
         QHash<QString, QSet<qint64>> sections;
+        QHash<QString, QHash<qint64, QString>> titles;
         eachRow<BookSectionLocal>(reader, QStringLiteral("book_sections"), [&](const BookSectionLocal &b) {
             sections[b.bookKey].insert(b.sectionIdx);
+            if (audiobooks.contains(b.bookKey))
+                titles[b.bookKey].insert(b.sectionIdx, b.title);
         });
-        addBooksFiles(reader, books, sections, refs.bookFiles, refs.mismatchedBookFiles, token);
+        addBooksFiles(reader, books, sections, refs.bookFiles, refs.mismatchedBookFiles, refs.soundsToDescribe, token);
+        for (References::SoundToDescribe &sound : refs.soundsToDescribe)
+            sound.titles = titles.value(sound.bookKey);
     }
 
     SettingsInUse settings = local;
@@ -464,8 +518,9 @@ QHash<QString, qint64> bookFolderFiles(BackupReader &reader, const UserBookLocal
 {
     QHash<QString, qint64> files;
     QSet<QString> mismatched;
+    QList<References::SoundToDescribe> sounds;
     if (!book.bookKey.isEmpty())
-        addBooksFiles(reader, {book}, {{book.bookKey, sections}}, files, mismatched, token);
+        addBooksFiles(reader, {book}, {{book.bookKey, sections}}, files, mismatched, sounds, token);
     return files;
 }
 
@@ -584,6 +639,7 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
 
     qint64 chaptersDone = 0;
     qint64 booksDone = 0;
+    QSet<QString> soundsWritten; // below the books folder
     // What each kind has written so far, against what the kind may take together.
     std::array<qint64, kRestoreFileKinds> spent{};
     static constexpr std::array<qint64, kRestoreFileKinds> kTotals{RestoreLimits::kMaxChapterTotalBytes, RestoreLimits::kMaxBookFileTotalBytes,
@@ -699,8 +755,9 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
                 return;
             }
             const QString target = roots.books + QLatin1Char('/') + rel;
-            if (!isPresent(target) && !tooLarge(entry, *named, RestoreFileKind::bookFile))
-                write(entry, roots.books, target, RestoreFileKind::bookFile);
+            if (!isPresent(target) && !tooLarge(entry, *named, RestoreFileKind::bookFile)
+                && write(entry, roots.books, target, RestoreFileKind::bookFile) && rel.section(QLatin1Char('/'), 1).startsWith(QStringLiteral("audio.")))
+                soundsWritten.insert(rel);
             ++booksDone;
             if (booksDone % 25 == 0 || booksDone == d->bookTotal)
                 reportOnUi(m_request.report, BackupProgress{BackupStage::copyingFiles, booksDone, d->bookTotal, {}});
@@ -737,6 +794,11 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
         if (!isPresent(target) && !tooLarge(entry, RestoreLimits::kMaxImageBytes, RestoreFileKind::picture))
             write(entry, root, target, RestoreFileKind::picture);
     }, &token);
+    // Only a sound this run brought: a book already here keeps its folder as it is.
+    for (const References::SoundToDescribe &sound : m_refs.soundsToDescribe) {
+        if (soundsWritten.contains(sound.bookKey + QLatin1Char('/') + BookStorage::audioFileName(sound.format)))
+            describeSound(sound, roots.books, journal, token);
+    }
     return outcome;
 }
 
