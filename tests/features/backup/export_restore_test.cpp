@@ -903,6 +903,12 @@ TEST(BackupRestoreSafety, ABooksFolderComesBackFromItsRowsAlone)
         {"a cover for a row that names none",
          [](BackupInstall &a) { a.exec("UPDATE user_books SET cover_url = NULL"); },
          {{"books/book_x1/cover.png", "another cover"}}, {}, {"books/book_x1/cover.jpg"}, {0, 0, 2}},
+        {"a cover path that names the book's navigation",
+         [](BackupInstall &a) {
+             a.exec("UPDATE user_books SET cover_url = ?", {sqlText(a.path("books/book_x1/nav.json"))});
+             a.writeFile("books/book_x1/nav.json", QByteArray(4096, '\0'));
+         },
+         {}, {}, {"books/book_x1/nav.json", "books/book_x1/cover.jpg"}, {0, 0, 1, 0, 1}},
         {"a named cover past the picture limit",
          [](BackupInstall &a) {
              a.exec("INSERT INTO user_books (book_key, title, format, created_at, custom_tags, cover_url) VALUES ('book:x2', 'Big', 'pdf', 1, '[]', ?)",

@@ -154,13 +154,15 @@ QString belowBooks(const QString &stored)
     return marker >= 0 ? stored.mid(marker + 7) : stored;
 }
 
-// A file directly in the book's folder that a row's path names ("<dir>/<name>"), or nothing.
-std::optional<QString> fileInFolder(const std::optional<QString> &stored, const QString &dir)
+// A picture directly in the book's folder that a row's path names ("<dir>/<name>") under a name of the shape
+// the book store gives that picture, or nothing: a cover path never stands for the book's other files.
+std::optional<QString> pictureInFolder(const std::optional<QString> &stored, const QString &dir, const QRegularExpression &shape)
 {
     if (emptyText(stored) || stored->startsWith(QStringLiteral("http:")) || stored->startsWith(QStringLiteral("https:")))
         return std::nullopt;
     const QString rel = belowBooks(*stored);
-    if (!rel.startsWith(dir + QLatin1Char('/')) || !isPlainName(rel.mid(dir.size() + 1)))
+    const QString name = rel.mid(dir.size() + 1);
+    if (!rel.startsWith(dir + QLatin1Char('/')) || !isPlainName(name) || !shape.match(name).hasMatch())
         return std::nullopt;
     return rel;
 }
@@ -277,7 +279,10 @@ void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qi
     };
 
     add(dir + QStringLiteral("/meta.json"), RestoreLimits::kMaxBookDescriptionBytes);
-    for (const std::optional<QString> &cover : {fileInFolder(book.coverUrl, dir), fileInFolder(book.customCoverPath, dir)}) {
+    // "cover.<type>" and "custom_cover_<time>.<type>", as the book store names them.
+    static const QRegularExpression coverName(QStringLiteral("^cover\\.[A-Za-z0-9]{1,10}$"));
+    static const QRegularExpression customCoverName(QStringLiteral("^custom_cover_\\d+\\.[A-Za-z0-9]{1,10}$"));
+    for (const std::optional<QString> &cover : {pictureInFolder(book.coverUrl, dir, coverName), pictureInFolder(book.customCoverPath, dir, customCoverName)}) {
         if (cover)
             add(*cover, RestoreLimits::kMaxImageBytes);
     }
