@@ -465,8 +465,13 @@ QString BookStorage::audioInfoPathFor(const QString &name)
 
 QCoro::Task<> BookStorage::writeAudioInfo(const QString &name, const QJsonObject &info)
 {
-    auto job = writeAtomically(root(), audioInfoPathFor(name), OrderedJson::write(info, kAudioInfoKeyOrder));
+    auto job = writeAtomically(root(), audioInfoPathFor(name), audioInfoBytes(info));
     co_await job;
+}
+
+QByteArray BookStorage::audioInfoBytes(const QJsonObject &info)
+{
+    return OrderedJson::write(info, kAudioInfoKeyOrder);
 }
 
 QCoro::Task<std::optional<QJsonObject>> BookStorage::readAudioInfo(const QString &name)

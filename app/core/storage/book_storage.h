@@ -110,6 +110,8 @@ public:
                                                 const QString &sourceFile);
     static QString audioInfoPathFor(const QString &name);
     static QCoro::Task<> writeAudioInfo(const QString &name, const QJsonObject &info);
+    // audio.json's bytes as writeAudioInfo writes them.
+    static QByteArray audioInfoBytes(const QJsonObject &info);
     static QCoro::Task<std::optional<QJsonObject>> readAudioInfo(const QString &name);
     // Whether a path from listFiles is audiobook media (audio.mp3, audio.m4a or below parts/).
     static bool isAudioFile(const QString &name, const QString &path);

@@ -8,8 +8,11 @@
 
 #include "core/database/tables/generated/app_database_tables.h"
 #include "core/logging/log.h"
+#include "features/books/data/audio/audio_info.h"
+#include "features/books/data/local_book_importer.h"
 
 #include <QJsonArray>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -404,7 +407,8 @@ void appendEntries(const QString &archive, const QList<QPair<QString, QByteArray
         void *copy = std::malloc(size_t(bytes.size()));
         std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
         zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(bytes.size()), 1);
-        const zip_int64_t index = zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        // An entry of a name the archive holds takes its place.
+        const zip_int64_t index = zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         ASSERT_GE(index, 0) << name.toStdString();
         zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0);
     }
@@ -862,20 +866,27 @@ void setEntryMode(const QString &archive, const char *name, quint32 mode)
 } // namespace
 
 // A restored book's folder holds what that book's rows make of it and nothing else: its format's own files
-// (a text's sections and navigation, a comic's pages as many as its row counts, an audiobook's one file or the
-// parts its sections stand for), its description, its cover only when its row names one (held to the picture
-// limit), and the pictures its sections' text shows. Each crafted archive adds files to the program's own
-// backup; none of them is written, no entry that is not a file is written even where a row names it, and the
-// report names every one left out.
+// (a text's sections and, where its format has one, navigation; a comic's pages as many as its row counts; an
+// audiobook's one file or, for a book of parts, the part of each section), a format's description only when it
+// describes the book as the rows do, its cover only when its row names one (held to the picture limit), and
+// the pictures its sections' text shows. Each crafted archive adds files to the program's own backup; none of
+// them is written, no entry that is not a file is written even where a row names it, and the report names
+// every one left out.
 TEST(BackupRestoreSafety, ABooksFolderComesBackFromItsRowsAlone)
 {
     const QByteArray picture = QByteArray("\xEF\xBF\xBC") + "book_x1/images/0_1.png";
+    // A description of parts as the parts import writes it, and of one file.
     const auto parts = [](int n) {
         QJsonArray list;
         for (int i = 1; i <= n; ++i)
-            list.append(QJsonObject{{"file", QStringLiteral("parts/%1.mp3").arg(i, 3, 10, QLatin1Char('0'))}, {"start_ms", 0}, {"length_ms", 1000}});
-        return QJsonDocument(QJsonObject{{"parts", list}}).toJson(QJsonDocument::Compact);
+            list.append(QJsonObject{{"file", QStringLiteral("parts/%1.mp3").arg(i, 3, 10, QLatin1Char('0'))}, {"url", "https://a.example/p"},
+                                    {"start_ms", (i - 1) * 1000}, {"duration_ms", 1000}});
+        return QJsonDocument(QJsonObject{{"parts", list}, {"duration_ms", n * 1000}, {"chapters", QJsonArray()}}).toJson(QJsonDocument::Compact);
     };
+    const QByteArray oneFile = R"({"file":"audio.m4a","duration_ms":2000,"chapters":[]})";
+    // A book of parts is keyed by the address its parts are listed at.
+    const QString partsUrl = QStringLiteral("https://catalog.example/book/7");
+    const QString partsKey = audioPartsBookKey(partsUrl);
     struct Case
     {
         const char *name;
@@ -892,6 +903,12 @@ TEST(BackupRestoreSafety, ABooksFolderComesBackFromItsRowsAlone)
         {"a cover for a row that names none",
          [](BackupInstall &a) { a.exec("UPDATE user_books SET cover_url = NULL"); },
          {{"books/book_x1/cover.png", "another cover"}}, {}, {"books/book_x1/cover.jpg"}, {0, 0, 2}},
+        {"a cover path that names the book's navigation",
+         [](BackupInstall &a) {
+             a.exec("UPDATE user_books SET cover_url = ?", {sqlText(a.path("books/book_x1/nav.json"))});
+             a.writeFile("books/book_x1/nav.json", QByteArray(4096, '\0'));
+         },
+         {}, {}, {"books/book_x1/nav.json", "books/book_x1/cover.jpg"}, {0, 0, 1, 0, 1}},
         {"a named cover past the picture limit",
          [](BackupInstall &a) {
              a.exec("INSERT INTO user_books (book_key, title, format, created_at, custom_tags, cover_url) VALUES ('book:x2', 'Big', 'pdf', 1, '[]', ?)",
@@ -917,25 +934,64 @@ TEST(BackupRestoreSafety, ABooksFolderComesBackFromItsRowsAlone)
          {}, {}, {0, 0, 4}},
         {"parts and pages beyond what their rows list",
          [&](BackupInstall &a) {
-             a.exec("INSERT INTO user_books (book_key, title, format, created_at, custom_tags) VALUES ('local-aud', 'Parts', 'mp3', 1, '[]'), "
-                    "('local-one', 'One', 'm4b', 1, '[]')");
+             a.exec("INSERT INTO user_books (book_key, title, format, created_at, custom_tags, source_url, origin, section_count) "
+                    "VALUES (?, 'Parts', 'mp3', 1, '[]', ?, 'catalog', 2), ('local-one', 'One', 'm4b', 1, '[]', NULL, 'local', 1)",
+                    {sqlText(partsKey), sqlText(partsUrl)});
              a.exec("INSERT INTO user_books (book_key, title, format, created_at, custom_tags, section_count) VALUES ('local-cbz', 'Comic', 'cbz', 1, '[]', 2)");
              a.exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES "
-                    "('local-aud', 0, 'P1', '', 1, 1), ('local-aud', 1, 'P2', '', 1, 1), ('local-one', 0, 'C1', '', 1, 1)");
-             a.writeFile("books/local-aud/audio.json", parts(3));
+                    "(?, 0, 'P1', '', 1, 1), (?, 1, 'P2', '', 1, 1), ('local-one', 0, 'C1', '', 1, 1)",
+                    {sqlText(partsKey), sqlText(partsKey)});
+             a.writeFile("books/" + partsKey + "/audio.json", parts(2));
              for (const char *part : {"001", "002", "003"})
-                 a.writeFile(QStringLiteral("books/local-aud/parts/%1.mp3").arg(QLatin1String(part)), part);
-             a.writeFile("books/local-aud/meta.json", "{}");
+                 a.writeFile(QStringLiteral("books/%1/parts/%2.mp3").arg(partsKey, QLatin1String(part)), part);
+             a.writeFile("books/" + partsKey + "/meta.json", "{}");
+             a.writeFile("books/local-one/audio.json", oneFile);
              a.writeFile("books/local-one/audio.m4a", "the book's sound");
              a.writeFile("books/local-one/audio.mp3", "a sound of no row");
              a.writeFile("books/local-one/sections/0.txt", "a text of no text book");
-             a.writeFile("books/local-cbz/comic.json", R"({"pages":["local-cbz/pages/0.jpg","local-cbz/pages/1.png","local-cbz/pages/2.jpg"]})");
+             a.writeFile("books/local-cbz/comic.json", R"({"pages":["local-cbz/pages/0.jpg","local-cbz/pages/1.png"]})");
              for (const char *page : {"0.jpg", "1.png", "2.jpg"})
                  a.writeFile(QStringLiteral("books/local-cbz/pages/") + QLatin1String(page), page);
          },
          {}, {},
-         {"books/local-aud/parts/003.mp3", "books/local-one/audio.mp3", "books/local-one/sections/0.txt", "books/local-cbz/pages/2.jpg"},
+         {"books/" + partsKey + "/parts/003.mp3", "books/local-one/audio.mp3", "books/local-one/sections/0.txt", "books/local-cbz/pages/2.jpg"},
          {0, 0, 4}},
+        // Each description here says something of its book that its rows do not: it stays out, and so do the
+        // pages and parts only it names; a one-file book's own sound comes back all the same.
+        {"descriptions that do not describe their books as their rows do",
+         [&](BackupInstall &a) {
+             a.exec("INSERT INTO user_books (book_key, title, format, created_at, custom_tags, source_url, origin, section_count) "
+                    "VALUES (?, 'Parts', 'mp3', 1, '[]', ?, 'catalog', 2), ('local-one', 'One', 'm4b', 1, '[]', 'https://a.example/one.m4b', 'link', 2), "
+                    "('local-cbz', 'Comic', 'cbz', 1, '[]', NULL, 'local', 2), ('book:pdf', 'Paper', 'pdf', 1, '[]', NULL, 'local', 1), "
+                    "('book:txt', 'Plain', 'txt', 1, '[]', NULL, 'local', 1)",
+                    {sqlText(partsKey), sqlText(partsUrl)});
+             a.exec("INSERT INTO book_sections (book_key, section_idx, title, content_path, is_downloaded, cached_at) VALUES "
+                    "(?, 0, 'P1', '', 1, 1), (?, 1, 'P2', '', 1, 1), ('local-one', 0, 'C1', '', 1, 1), ('local-one', 1, 'C2', '', 1, 1), "
+                    "('book:pdf', 0, 'S', 'book_pdf/sections/0.txt', 1, 1), ('book:txt', 0, 'S', 'book_txt/sections/0.txt', 1, 1)",
+                    {sqlText(partsKey), sqlText(partsKey)});
+             a.writeFile("books/" + partsKey + "/audio.json", parts(3));
+             for (const char *part : {"001", "002", "003"})
+                 a.writeFile(QStringLiteral("books/%1/parts/%2.mp3").arg(partsKey, QLatin1String(part)), part);
+             a.writeFile("books/local-one/audio.json", parts(2));
+             a.writeFile("books/local-one/audio.m4a", "the book's sound");
+             a.writeFile("books/local-one/parts/001.mp3", "1");
+             a.writeFile("books/local-one/parts/002.mp3", "2");
+             a.writeFile("books/local-cbz/comic.json", R"({"pages":["local-cbz/pages/0.jpg","local-cbz/pages/1.png","local-cbz/pages/2.jpg"]})");
+             for (const char *page : {"0.jpg", "1.png", "2.jpg"})
+                 a.writeFile(QStringLiteral("books/local-cbz/pages/") + QLatin1String(page), page);
+             a.writeFile("books/book_pdf/sections/0.txt", "paper");
+             a.writeFile("books/book_pdf/nav.json", QByteArray(1 << 20, '\0'));
+             a.writeFile("books/book_txt/sections/0.txt", "plain");
+             a.writeFile("books/book_txt/nav.json", R"({"v":1,"toc":[{"t":"S","d":0,"s":0,"o":0}]})");
+             // A navigation document that points past its book's one section.
+             a.writeFile("books/book_x1/nav.json", R"({"v":1,"toc":[{"t":"S","d":0,"s":7,"o":0}]})");
+         },
+         {}, {},
+         {"books/" + partsKey + "/audio.json", "books/" + partsKey + "/parts/001.mp3", "books/" + partsKey + "/parts/002.mp3",
+          "books/" + partsKey + "/parts/003.mp3", "books/local-one/audio.json", "books/local-one/parts/001.mp3",
+          "books/local-one/parts/002.mp3", "books/local-cbz/comic.json", "books/local-cbz/pages/0.jpg", "books/local-cbz/pages/1.png",
+          "books/local-cbz/pages/2.jpg", "books/book_pdf/nav.json", "books/book_txt/nav.json", "books/book_x1/nav.json"},
+         {0, 0, 9, 0, 5}},
         {"a pipe over the navigation",
          [](BackupInstall &a) { a.writeFile("books/book_x1/nav.json", "{\"toc\":[]}"); },
          {}, [](const QString &archive) { setEntryMode(archive, "books/book_x1/nav.json", 010644); },
@@ -968,13 +1024,69 @@ TEST(BackupRestoreSafety, ABooksFolderComesBackFromItsRowsAlone)
         QList<QPair<QString, qint64>> notes;
         for (const auto &[key, count] : {std::pair{"backupSkippedBookFilesTooLarge", c.skips.tooLarge},
                                          std::pair{"backupSkippedBookFilesUnused", c.skips.unused},
-                                         std::pair{"backupSkippedBookFilesNotFiles", c.skips.notAFile}}) {
+                                         std::pair{"backupSkippedBookFilesNotFiles", c.skips.notAFile},
+                                         std::pair{"backupSkippedBookFilesMismatched", c.skips.mismatched}}) {
             if (count > 0)
                 notes.append({QString::fromLatin1(key), count});
         }
         notes.append({"backupSkippedFontsUnused", 2});
         EXPECT_EQ(backupSkippedNotes(summary), notes);
     }
+}
+
+// The program's own backup of a one-file M4B of five chapters (made by ffmpeg, imported by the importer), given
+// an audio.json that lists five parts and five part entries: the book's rows say it is one file whose sections
+// are its chapters, so no part and not that description is written, the book's own sound comes back and is
+// described afresh as the import described it, and the report names both kinds it left out.
+TEST(BackupRestoreSafety, AOneFileAudiobooksCraftedPartListWritesNoPartAndKeepsItsSound)
+{
+    BackupInstall a;
+    const QString m4b = a.path("in/Five_Tides.m4b");
+    QDir().mkpath(a.path("in"));
+    {
+        QFile meta(a.path("in/chapters.txt"));
+        ASSERT_TRUE(meta.open(QIODevice::WriteOnly));
+        meta.write(";FFMETADATA1\ntitle=Five Tides\nartist=Test Voice\n");
+        for (int i = 0; i < 5; ++i)
+            meta.write(QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=%1\nEND=%2\ntitle=Tide %3\n").arg(i * 2000).arg((i + 1) * 2000).arg(i + 1).toUtf8());
+    }
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-i",
+                                            a.path("in/chapters.txt"), "-map_metadata", "1", "-map_chapters", "1", "-c:a", "aac",
+                                            "-b:a", "32k", "-f", "mp4", m4b});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    LocalBookImporter importer(*a.db);
+    const QString key = runTask(importer.import(ImportFile::fromPath(m4b), {}, {})).bookKey;
+    ASSERT_EQ(a.value("SELECT COUNT(*) FROM book_sections WHERE book_key = ?", {sqlText(key)}), SqlValue(qint64(5)));
+    const QString folder = "books/" + key + "/";
+    ASSERT_TRUE(QFileInfo::exists(a.path(folder + "audio.m4a")));
+
+    const QString archive = a.exportTo(a.path("a.ondrelbak"), std::nullopt, QStringLiteral("device-a"), true);
+    QJsonArray list;
+    QList<QPair<QString, QByteArray>> crafted;
+    for (int i = 1; i <= 5; ++i) {
+        const QString part = QStringLiteral("parts/%1.m4a").arg(i, 3, 10, QLatin1Char('0'));
+        list.append(QJsonObject{{"file", part}, {"url", QStringLiteral("https://a.example/%1").arg(i)}, {"start_ms", (i - 1) * 2000}, {"duration_ms", 2000}});
+        crafted.append({"books/" + key + "/" + part, QByteArray(256 * 1024, char('0' + i))});
+    }
+    crafted.append({"books/" + key + "/audio.json",
+                    QJsonDocument(QJsonObject{{"parts", list}, {"duration_ms", 10000}, {"chapters", QJsonArray()}}).toJson(QJsonDocument::Compact)});
+    appendEntries(archive, crafted);
+
+    BackupInstall b;
+    const BackupRestoreSummary summary = b.restoreFrom(archive, BackupRestoreMode::merge);
+    EXPECT_EQ(summary.booksRestored, 1);
+    QMap<QString, QByteArray> expected;
+    const QMap<QString, QByteArray> own = a.files();
+    for (auto it = own.begin(); it != own.end(); ++it) {
+        if (it.key().startsWith(folder))
+            expected.insert(it.key(), it.value());
+    }
+    ASSERT_TRUE(expected.contains(folder + "audio.m4a") && expected.contains(folder + "audio.json"));
+    EXPECT_EQ(b.files(), expected);
+    EXPECT_EQ(b.value("SELECT COUNT(*) FROM book_sections WHERE book_key = ? AND is_downloaded = 1", {sqlText(key)}), SqlValue(qint64(5)));
+    EXPECT_EQ(summary.skips(RestoreFileKind::bookFile), (RestoreSkips{0, 0, 5, 0, 1}));
+    EXPECT_EQ(backupSkippedNotes(summary), (QList<QPair<QString, qint64>>{{"backupSkippedBookFilesUnused", 5}, {"backupSkippedBookFilesMismatched", 1}}));
 }
 
 // Bookmarks and highlights without a uuid are matched by novel key, chapter and time: an escape in a novel key

@@ -127,7 +127,7 @@ struct CloudInstall
         // The first section shows the book's one picture.
         writeBookFile(key + QStringLiteral("/sections/0.txt"), "It was the first morning of the harvest.\n\xEF\xBF\xBC" + key.toUtf8() + "/images/0_1.png");
         writeBookFile(key + QStringLiteral("/sections/1.txt"), QByteArray(20000, 'x'));
-        writeBookFile(key + QStringLiteral("/nav.json"), "{\"toc\":[]}");
+        writeBookFile(key + QStringLiteral("/nav.json"), R"({"v":1,"toc":[{"t":"Part 2","d":0,"s":1,"o":0}]})");
         writeBookFile(key + QStringLiteral("/images/0_1.png"), QByteArray("\x89PNG fake", 9));
         writeBookFile(key + QStringLiteral("/cover.jpg"), "jpeg cover");
         writeBookFile(key + QStringLiteral("/audio.json"), "{}");

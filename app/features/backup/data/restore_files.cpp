@@ -4,6 +4,7 @@
 #include "core/logging/log.h"
 #include "core/state/novel_key.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/book_storage.h"
 #include "core/storage/chapter_storage.h"
 #include "core/storage/custom_font.h"
 #include "features/backup/data/backup_reader.h"
@@ -12,6 +13,10 @@
 #include "features/backup/data/restore_journal.h"
 #include "features/backup/domain/backup_error.h"
 #include "features/backup/domain/backup_tables.h"
+#include "features/books/data/audio/audio_info.h"
+#include "features/books/data/audio/audiobook_probe.h"
+#include "features/books/data/book_formats.h"
+#include "features/books/domain/book_nav.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -81,6 +86,45 @@ bool isFatal(const BackupException &error)
         || error.kind() == BackupErrorKind::notAnArchive;
 }
 
+// A one-file audiobook's sound on disk without a description beside it: described as the import describes it
+// (its length and chapters as the sound holds them, each chapter titled as its section row is). A sound that
+// cannot be read is left as it is, and logged.
+void describeSound(const References::SoundToDescribe &sound, const QString &booksRoot, RestoreJournal &journal, const BackupCancelToken &token)
+{
+    const QString dir = booksRoot + QLatin1Char('/') + sound.bookKey;
+    const QString audio = dir + QLatin1Char('/') + BookStorage::audioFileName(sound.format);
+    const QString description = dir + QStringLiteral("/audio.json");
+    const QFileInfo file(audio);
+    if (!file.isFile() || file.isSymLink() || isPresent(description))
+        return;
+    AudiobookInfo info;
+    try {
+        info = probeAudiobook(audio, sound.format == u"mp3" ? AudioContainer::mp3 : AudioContainer::mp4, false,
+                              [&token] { return token.isCancelled(); });
+    } catch (const std::exception &error) {
+        token.check();
+        logRestore(QStringLiteral("no description made for %1: %2").arg(audio, QString::fromUtf8(error.what())));
+        return;
+    }
+    token.check();
+    QList<AudiobookChapter> chapters = info.chapters;
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        const QString title = sound.titles.value(i);
+        if (!title.isEmpty())
+            chapters[i].title = title;
+    }
+    const QString name = QStringLiteral("books/") + sound.bookKey + QStringLiteral("/audio.json");
+    try {
+        if (journal.writeBytes(name, booksRoot, description,
+                               BookStorage::audioInfoBytes(singleFileAudioInfoJson(sound.format, info.totalMs, chapters))))
+            logRestore(QStringLiteral("described %1 afresh from its sound").arg(audio));
+    } catch (const BackupException &error) {
+        if (error.kind() == BackupErrorKind::cancelled)
+            throw;
+        logRestore(QStringLiteral("no description made for %1: %2").arg(audio, error.toString()));
+    }
+}
+
 } // namespace
 
 void reportOnUi(const BackupProgressCallback &callback, const BackupProgress &progress)
@@ -102,19 +146,6 @@ QString chapterKey(const QString &novelKey, qint64 idx)
 
 namespace {
 
-// What a book's format makes of its folder. The stored format names of the comic reader's and the
-// audiobook player's books; every other format is read as text.
-enum class BookKind { text, comic, audio };
-
-BookKind bookKindOf(const QString &format)
-{
-    if (format == u"cbz" || format == u"cbt" || format == u"cbr")
-        return BookKind::comic;
-    if (format == u"m4b" || format == u"mp3")
-        return BookKind::audio;
-    return BookKind::text;
-}
-
 // A path as a row stores it, below the books folder: relative, or absolute from another installation (what
 // follows its last "/books/").
 QString belowBooks(const QString &stored)
@@ -123,13 +154,15 @@ QString belowBooks(const QString &stored)
     return marker >= 0 ? stored.mid(marker + 7) : stored;
 }
 
-// A file directly in the book's folder that a row's path names ("<dir>/<name>"), or nothing.
-std::optional<QString> fileInFolder(const std::optional<QString> &stored, const QString &dir)
+// A picture directly in the book's folder that a row's path names ("<dir>/<name>") under a name of the shape
+// the book store gives that picture, or nothing: a cover path never stands for the book's other files.
+std::optional<QString> pictureInFolder(const std::optional<QString> &stored, const QString &dir, const QRegularExpression &shape)
 {
     if (emptyText(stored) || stored->startsWith(QStringLiteral("http:")) || stored->startsWith(QStringLiteral("https:")))
         return std::nullopt;
     const QString rel = belowBooks(*stored);
-    if (!rel.startsWith(dir + QLatin1Char('/')) || !isPlainName(rel.mid(dir.size() + 1)))
+    const QString name = rel.mid(dir.size() + 1);
+    if (!rel.startsWith(dir + QLatin1Char('/')) || !isPlainName(name) || !shape.match(name).hasMatch())
         return std::nullopt;
     return rel;
 }
@@ -180,13 +213,34 @@ private:
     bool m_skipping = false;
 };
 
+// Whether a navigation document speaks only of this book's sections.
+bool navWithin(const BookNav &nav, const QSet<qint64> &sections)
+{
+    for (const BookTocEntry &entry : nav.toc) {
+        if (!sections.contains(entry.section))
+            return false;
+    }
+    for (auto it = nav.links.constBegin(); it != nav.links.constEnd(); ++it) {
+        if (!sections.contains(it.key()))
+            return false;
+        for (const BookLink &link : it.value()) {
+            if (link.section && !sections.contains(*link.section))
+                return false;
+        }
+    }
+    return true;
+}
+
 // A restored book's folder as its rows make it, as paths below the books folder with the most each may take:
-// its description; for a text its sections and navigation, for a comic its description of pages and the
-// pages it lists, as many as the row counts, for an audiobook its description of the sound and its one file
-// or the parts its section rows stand for; and its cover and custom cover when the row names them. The pictures
-// of a text are those its sections show (added once the texts are read). Nothing else found in its folder is
-// written.
-void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qint64> &sections, QHash<QString, qint64> &files)
+// its description (meta.json), its cover and custom cover when the row names them, and what its format keeps.
+// A text has its sections, the pictures they show (added once the texts are read) and, for a format whose
+// reader finds contents or links, its navigation; a comic its description of pages and the pages it lists;
+// an audiobook its description of the sound and, as its rows tell, its one file or the part of each of its
+// section rows. A format's own description (nav.json, comic.json, audio.json) comes only when it describes the
+// book as its rows do; otherwise it goes to `mismatched`, with the pages or parts only it could name. Nothing
+// else found in the folder is written.
+void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qint64> &sections, QHash<QString, qint64> &files,
+                  QSet<QString> &mismatched, QList<References::SoundToDescribe> &sounds)
 {
     // The text files live under the key made into a directory name; a comic's and an audiobook's own files
     // under the key as it is, which is a plain name for them.
@@ -196,69 +250,116 @@ void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qi
         if (isSafeRelativePath(rel) && !files.contains(rel))
             files.insert(rel, limit);
     };
-    const auto described = [&](const QString &rel) -> std::optional<QJsonObject> {
+    // The archive's description at `rel` when `agrees` finds that it describes the book as the rows do. One
+    // too large to read is named at its limit (and left out as too large).
+    const auto described = [&](const QString &rel, const std::function<bool(const QJsonObject &)> &agrees) -> std::optional<QJsonObject> {
         const QString entry = QStringLiteral("books/") + rel;
-        if (!reader.hasEntry(entry) || reader.entrySize(entry) > RestoreLimits::kMaxBookDescriptionBytes)
+        if (!reader.hasEntry(entry) || !isSafeRelativePath(rel))
             return std::nullopt;
+        if (reader.entrySize(entry) > RestoreLimits::kMaxBookDescriptionBytes) {
+            add(rel, RestoreLimits::kMaxBookDescriptionBytes);
+            return std::nullopt;
+        }
+        QString why;
         try {
-            return reader.readJsonObject(entry);
+            const std::optional<QJsonObject> doc = reader.readJsonObject(entry);
+            if (doc && agrees(*doc)) {
+                add(rel, RestoreLimits::kMaxBookDescriptionBytes);
+                return doc;
+            }
+            why = QStringLiteral("it does not describe the book its rows make");
         } catch (const BackupException &error) {
             if (error.kind() == BackupErrorKind::cancelled)
                 throw;
-            logRestore(QStringLiteral("book file ") + entry + QStringLiteral(" skipped: ") + error.toString());
-            return std::nullopt;
+            why = error.toString();
         }
+        logRestore(QStringLiteral("book file ") + entry + QStringLiteral(" skipped: ") + why);
+        mismatched.insert(rel);
+        return std::nullopt;
     };
 
     add(dir + QStringLiteral("/meta.json"), RestoreLimits::kMaxBookDescriptionBytes);
-    for (const std::optional<QString> &cover : {fileInFolder(book.coverUrl, dir), fileInFolder(book.customCoverPath, dir)}) {
+    // "cover.<type>" and "custom_cover_<time>.<type>", as the book store names them.
+    static const QRegularExpression coverName(QStringLiteral("^cover\\.[A-Za-z0-9]{1,10}$"));
+    static const QRegularExpression customCoverName(QStringLiteral("^custom_cover_\\d+\\.[A-Za-z0-9]{1,10}$"));
+    for (const std::optional<QString> &cover : {pictureInFolder(book.coverUrl, dir, coverName), pictureInFolder(book.customCoverPath, dir, customCoverName)}) {
         if (cover)
             add(*cover, RestoreLimits::kMaxImageBytes);
     }
-    switch (bookKindOf(book.format)) {
-    case BookKind::text:
-        add(dir + QStringLiteral("/nav.json"), RestoreLimits::kMaxBookDescriptionBytes);
+    // A format this program does not read keeps nothing it would know.
+    const std::optional<BookFormat> format = bookFormatFromName(book.format);
+    if (!format)
+        return;
+    const BookFormatSpec &spec = bookFormatSpec(*format);
+    switch (spec.kind) {
+    case BookFormatKind::text:
         for (const qint64 idx : sections)
             add(dir + QStringLiteral("/sections/") + QString::number(idx) + QStringLiteral(".txt"), RestoreLimits::kMaxBookFileBytes);
+        if (spec.keepsNavigation) {
+            described(dir + QStringLiteral("/nav.json"), [&](const QJsonObject &doc) {
+                const std::optional<BookNav> nav = BookNav::fromJson(doc);
+                return nav && navWithin(*nav, sections);
+            });
+        }
         break;
-    case BookKind::comic: {
+    case BookFormatKind::comic: {
         if (!ownDir)
             break;
-        const QString description = *ownDir + QStringLiteral("/comic.json");
-        add(description, RestoreLimits::kMaxBookDescriptionBytes);
-        // The pages are "<n>.<type>" in the order of the description, as many as the row counts.
+        // The pages are "<key>/pages/<n>.<type>" in order, as many as the row counts.
         static const QRegularExpression pageName(QStringLiteral("^(\\d+)\\.[A-Za-z0-9]{1,8}$"));
-        const std::optional<QJsonObject> comic = described(description);
-        const QJsonArray pages = comic ? comic->value(QStringLiteral("pages")).toArray() : QJsonArray();
         const QString prefix = *ownDir + QStringLiteral("/pages/");
-        for (qsizetype i = 0; i < pages.size() && i < book.sectionCount; ++i) {
-            const QString page = pages[i].toString();
-            const QRegularExpressionMatch match = pageName.match(page.mid(prefix.size()));
-            if (page.startsWith(prefix) && match.hasMatch() && match.captured(1) == QString::number(i))
-                add(page, RestoreLimits::kMaxBookFileBytes);
+        const std::optional<QJsonObject> comic = described(*ownDir + QStringLiteral("/comic.json"), [&](const QJsonObject &doc) {
+            const QJsonValue pages = doc.value(QStringLiteral("pages"));
+            if (!pages.isArray() || pages.toArray().size() != book.sectionCount)
+                return false;
+            qsizetype i = 0;
+            for (const QJsonValue &value : pages.toArray()) {
+                const QString page = value.toString();
+                const QRegularExpressionMatch match = pageName.match(page.mid(prefix.size()));
+                if (!page.startsWith(prefix) || !match.hasMatch() || match.captured(1) != QString::number(i++))
+                    return false;
+            }
+            return true;
+        });
+        if (comic) {
+            for (const QJsonValue &page : comic->value(QStringLiteral("pages")).toArray())
+                add(page.toString(), RestoreLimits::kMaxBookFileBytes);
         }
         break;
     }
-    case BookKind::audio: {
+    case BookFormatKind::audio: {
         if (!ownDir)
             break;
         const QString description = *ownDir + QStringLiteral("/audio.json");
-        add(description, RestoreLimits::kMaxBookDescriptionBytes);
-        // A book of parts has one part for each of its sections ("parts/001.mp3" for the first); any other has
-        // its one file.
-        const std::optional<QJsonObject> audio = described(description);
-        const QJsonArray parts = audio ? audio->value(QStringLiteral("parts")).toArray() : QJsonArray();
-        if (parts.isEmpty()) {
-            add(*ownDir + (book.format == u"mp3" ? QStringLiteral("/audio.mp3") : QStringLiteral("/audio.m4a")), RestoreLimits::kMaxBookFileBytes);
+        if (!isAudioPartsBookRow(book.bookKey, book.format, book.sourceUrl)) {
+            // One file, named by the format; its description names no parts.
+            add(*ownDir + QLatin1Char('/') + BookStorage::audioFileName(book.format), RestoreLimits::kMaxBookFileBytes);
+            const bool taken = described(description, [](const QJsonObject &doc) {
+                return !doc.contains(QStringLiteral("parts")) && parseAudioInfo(doc).has_value();
+            }).has_value();
+            if (!taken)
+                sounds.append({book.bookKey, book.format, {}});
             break;
         }
+        // Parts, part i for section i ("parts/001.mp3" or ".m4a" for the first), as the description lists them:
+        // exactly one for each part the row counts.
+        std::optional<AudioInfo> info;
+        const bool agrees = described(description, [&](const QJsonObject &doc) {
+            info = parseAudioInfo(doc);
+            if (!info || info->parts.size() != book.sectionCount)
+                return false;
+            for (qsizetype i = 0; i < info->parts.size(); ++i) {
+                const QString &file = info->parts[i].file;
+                if (file != audioPartFileName(int(i), QStringLiteral("mp3")) && file != audioPartFileName(int(i), QStringLiteral("m4a")))
+                    return false;
+            }
+            return true;
+        }).has_value();
+        if (!agrees)
+            break;
         for (const qint64 idx : sections) {
-            if (idx < 0 || idx >= parts.size())
-                continue;
-            const QString file = parts[idx].toObject().value(QStringLiteral("file")).toString();
-            const QString number = QString::number(idx + 1).rightJustified(3, u'0');
-            if (file == QStringLiteral("parts/") + number + QStringLiteral(".mp3") || file == QStringLiteral("parts/") + number + QStringLiteral(".m4a"))
-                add(*ownDir + QLatin1Char('/') + file, RestoreLimits::kMaxBookFileBytes);
+            if (idx >= 0 && idx < info->parts.size())
+                add(*ownDir + QLatin1Char('/') + info->parts[idx].file, RestoreLimits::kMaxBookFileBytes);
         }
         break;
     }
@@ -269,7 +370,8 @@ void addBookFiles(BackupReader &reader, const UserBookLocal &book, const QSet<qi
 // over the books' names finds the folders that hold pictures at all, and only their texts are read for the
 // pictures they show.
 void addBooksFiles(BackupReader &reader, const QList<UserBookLocal> &books, const QHash<QString, QSet<qint64>> &sections,
-                   QHash<QString, qint64> &files, const BackupCancelToken *token)
+                   QHash<QString, qint64> &files, QSet<QString> &mismatched, QList<References::SoundToDescribe> &sounds,
+                   const BackupCancelToken *token)
 {
     QSet<QString> withPictures;
     reader.forEachEntry({BackupFolder::books}, [&](BackupReader::Entry &entry) {
@@ -280,9 +382,10 @@ void addBooksFiles(BackupReader &reader, const QList<UserBookLocal> &books, cons
     QHash<QString, QString> texts; // a section text below the books folder → its book's folder
     for (const UserBookLocal &book : books) {
         const QSet<qint64> own = sections.value(book.bookKey);
-        addBookFiles(reader, book, own, files);
+        addBookFiles(reader, book, own, files, mismatched, sounds);
         const QString dir = AppPaths::dirName(book.bookKey);
-        if (bookKindOf(book.format) == BookKind::text && withPictures.contains(dir)) {
+        const std::optional<BookFormat> format = bookFormatFromName(book.format);
+        if (format && bookFormatSpec(*format).kind == BookFormatKind::text && withPictures.contains(dir)) {
             for (const qint64 idx : own)
                 texts.insert(dir + QStringLiteral("/sections/") + QString::number(idx) + QStringLiteral(".txt"), dir);
         }
@@ -327,11 +430,22 @@ References references(BackupReader &reader, bool restorePrefs, const SettingsInU
             books << b;
     });
     if (!books.isEmpty()) {
+        // An audiobook's sections are kept with their titles, which a description made afresh takes.
+        QSet<QString> audiobooks;
+        for (const UserBookLocal &book : std::as_const(books)) {
+            if (bookFormatIsAudioName(book.format))
+                audiobooks.insert(book.bookKey);
+        }
         QHash<QString, QSet<qint64>> sections;
+        QHash<QString, QHash<qint64, QString>> titles;
         eachRow<BookSectionLocal>(reader, QStringLiteral("book_sections"), [&](const BookSectionLocal &b) {
             sections[b.bookKey].insert(b.sectionIdx);
+            if (audiobooks.contains(b.bookKey))
+                titles[b.bookKey].insert(b.sectionIdx, b.title);
         });
-        addBooksFiles(reader, books, sections, refs.bookFiles, token);
+        addBooksFiles(reader, books, sections, refs.bookFiles, refs.mismatchedBookFiles, refs.soundsToDescribe, token);
+        for (References::SoundToDescribe &sound : refs.soundsToDescribe)
+            sound.titles = titles.value(sound.bookKey);
     }
 
     SettingsInUse settings = local;
@@ -408,8 +522,10 @@ QHash<QString, qint64> bookFolderFiles(BackupReader &reader, const UserBookLocal
                                       const BackupCancelToken *token)
 {
     QHash<QString, qint64> files;
+    QSet<QString> mismatched;
+    QList<References::SoundToDescribe> sounds;
     if (!book.bookKey.isEmpty())
-        addBooksFiles(reader, {book}, {{book.bookKey, sections}}, files, token);
+        addBooksFiles(reader, {book}, {{book.bookKey, sections}}, files, mismatched, sounds, token);
     return files;
 }
 
@@ -528,6 +644,7 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
 
     qint64 chaptersDone = 0;
     qint64 booksDone = 0;
+    QSet<QString> soundsWritten; // below the books folder
     // What each kind has written so far, against what the kind may take together.
     std::array<qint64, kRestoreFileKinds> spent{};
     static constexpr std::array<qint64, kRestoreFileKinds> kTotals{RestoreLimits::kMaxChapterTotalBytes, RestoreLimits::kMaxBookFileTotalBytes,
@@ -638,12 +755,14 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
                 return;
             const auto named = m_refs.bookFiles.constFind(rel);
             if (named == m_refs.bookFiles.constEnd()) {
-                ++skipsOf(outcome, RestoreFileKind::bookFile).unused;
+                RestoreSkips &skips = skipsOf(outcome, RestoreFileKind::bookFile);
+                ++(m_refs.mismatchedBookFiles.contains(rel) ? skips.mismatched : skips.unused);
                 return;
             }
             const QString target = roots.books + QLatin1Char('/') + rel;
-            if (!isPresent(target) && !tooLarge(entry, *named, RestoreFileKind::bookFile))
-                write(entry, roots.books, target, RestoreFileKind::bookFile);
+            if (!isPresent(target) && !tooLarge(entry, *named, RestoreFileKind::bookFile)
+                && write(entry, roots.books, target, RestoreFileKind::bookFile) && rel.section(QLatin1Char('/'), 1).startsWith(QStringLiteral("audio.")))
+                soundsWritten.insert(rel);
             ++booksDone;
             if (booksDone % 25 == 0 || booksDone == d->bookTotal)
                 reportOnUi(m_request.report, BackupProgress{BackupStage::copyingFiles, booksDone, d->bookTotal, {}});
@@ -680,6 +799,11 @@ Outcome Plan::run(BackupReader &reader, RestoreJournal &journal)
         if (!isPresent(target) && !tooLarge(entry, RestoreLimits::kMaxImageBytes, RestoreFileKind::picture))
             write(entry, root, target, RestoreFileKind::picture);
     }, &token);
+    // Only a sound this run brought: a book already here keeps its folder as it is.
+    for (const References::SoundToDescribe &sound : m_refs.soundsToDescribe) {
+        if (soundsWritten.contains(sound.bookKey + QLatin1Char('/') + BookStorage::audioFileName(sound.format)))
+            describeSound(sound, roots.books, journal, token);
+    }
     return outcome;
 }
 

@@ -39,6 +39,19 @@ struct References
     QSet<QString> portraits;
     QSet<QString> backgrounds;
     QHash<QString, qint64> bookFiles;
+    // A book's descriptions that the archive holds but that do not describe the book as its rows do: never
+    // written, only counted in the report.
+    QSet<QString> mismatchedBookFiles;
+    // One-file audiobooks of which the restore takes no description (the archive's does not match or is
+    // missing): once the run has put their sound on disk, it describes the sound afresh, as the import does,
+    // with the titles of their section rows (their chapters).
+    struct SoundToDescribe
+    {
+        QString bookKey;
+        QString format;
+        QHash<qint64, QString> titles;
+    };
+    QList<SoundToDescribe> soundsToDescribe;
     QHash<QString, qint64> fonts;
     // The files of the family in use that cannot come back whole (a face missing or larger than its
     // description says, or more than fonts may take together), with the same limits: only counted in the

@@ -229,9 +229,9 @@ bool RestoreJournal::moveAside(const QString &path)
     return true;
 }
 
-bool RestoreJournal::writeEntry(BackupReader::Entry &entry, const QString &root, const QString &target, Existing existing)
+bool RestoreJournal::writeFile(const QString &entryName, const QString &root, const QString &target, Existing existing, qint64 size,
+                               const std::function<void(int fd)> &fill)
 {
-    const QString &entryName = entry.name();
     // A store's own directory is made on first use; a fresh installation may not have it yet.
     if (!m_knownDirs.contains(root)) {
         if (!QDir().mkpath(root))
@@ -272,7 +272,7 @@ bool RestoreJournal::writeEntry(BackupReader::Entry &entry, const QString &root,
         throw mapFileSystemFailure(failure, entryName);
     }
     try {
-        entry.copyTo(fd);
+        fill(fd);
     } catch (const FileSystemFailure &failure) {
         ::close(fd);
         ::unlink(encoded(target).constData());
@@ -287,8 +287,28 @@ bool RestoreJournal::writeEntry(BackupReader::Entry &entry, const QString &root,
         ::unlink(encoded(target).constData());
         throw mapFileSystemFailure(failure, entryName);
     }
-    flushAhead(root, entry.size());
+    flushAhead(root, size);
     return true;
+}
+
+bool RestoreJournal::writeEntry(BackupReader::Entry &entry, const QString &root, const QString &target, Existing existing)
+{
+    return writeFile(entry.name(), root, target, existing, entry.size(), [&entry](int fd) { entry.copyTo(fd); });
+}
+
+bool RestoreJournal::writeBytes(const QString &name, const QString &root, const QString &target, const QByteArray &bytes)
+{
+    return writeFile(name, root, target, Existing::keep, bytes.size(), [&bytes](int fd) {
+        for (qint64 done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw lastSystemFailure();
+            }
+            done += n;
+        }
+    });
 }
 
 void RestoreJournal::sync(const QStringList &roots)

@@ -39,6 +39,9 @@ public:
     // leads through a link, or when something is at the target and `existing` keeps it (nothing is written).
     // Throws BackupException (diskFull, io, notAnArchive for damaged entries).
     bool writeEntry(BackupReader::Entry &entry, const QString &root, const QString &target, Existing existing = Existing::keep);
+    // The same for a file this run makes itself (`name` stands for it in failures); something at the target is
+    // kept.
+    bool writeBytes(const QString &name, const QString &root, const QString &target, const QByteArray &bytes);
     // Flushes the journal and the written files to the device before the database changes.
     void sync(const QStringList &roots);
 
@@ -55,6 +58,8 @@ public:
 private:
     RestoreJournal() = default;
     void record(const QByteArray &line);
+    bool writeFile(const QString &name, const QString &root, const QString &target, Existing existing, qint64 size,
+                   const std::function<void(int fd)> &fill);
     void close();
     // Starts the device writing what was written so far, in the background, once enough has come together
     // (the flush before the commit then waits only for the rest).

@@ -88,14 +88,15 @@ enum class RestoreFileKind { chapter, bookFile, picture, font };
 inline constexpr size_t kRestoreFileKinds = 4;
 
 // Files of one kind that a restore left out, by why: larger than their kind may be, not written (the disk
-// refused them), used by nothing the restore brings, or no file at all in the archive (a link, a pipe, a
-// device).
+// refused them), used by nothing the restore brings, no file at all in the archive (a link, a pipe, a
+// device), or (a book's description) not describing the book its rows make.
 struct RestoreSkips
 {
     qint64 tooLarge = 0;
     qint64 notCopied = 0;
     qint64 unused = 0;
     qint64 notAFile = 0;
+    qint64 mismatched = 0;
     bool operator==(const RestoreSkips &) const = default;
 };
 

@@ -446,6 +446,7 @@ QList<QPair<QString, qint64>> backupSkippedNotes(const BackupRestoreSummary &sum
         {RestoreFileKind::bookFile, &RestoreSkips::notCopied, "backupSkippedBookFilesNotCopied"},
         {RestoreFileKind::bookFile, &RestoreSkips::unused, "backupSkippedBookFilesUnused"},
         {RestoreFileKind::bookFile, &RestoreSkips::notAFile, "backupSkippedBookFilesNotFiles"},
+        {RestoreFileKind::bookFile, &RestoreSkips::mismatched, "backupSkippedBookFilesMismatched"},
         {RestoreFileKind::picture, &RestoreSkips::tooLarge, "backupSkippedPicturesTooLarge"},
         {RestoreFileKind::picture, &RestoreSkips::notCopied, "backupSkippedPicturesNotCopied"},
         {RestoreFileKind::picture, &RestoreSkips::unused, "backupSkippedPicturesUnused"},

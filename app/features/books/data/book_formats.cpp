@@ -84,10 +84,10 @@ QList<BookFormatSpec> makeTable()
     return {
         {BookFormat::epub, QStringLiteral("epub"), Kind::text, only(QStringLiteral("epub")),
          {{0, {QStringLiteral("application/epub+zip")}}},
-         22, sniffEpub, readInWorker<readEpubNow>, &L::maxEpubFileBytes, false, readEpubNow},
+         22, sniffEpub, readInWorker<readEpubNow>, &L::maxEpubFileBytes, false, readEpubNow, true},
         {BookFormat::pdf, QStringLiteral("pdf"), Kind::text, only(QStringLiteral("pdf")),
          {{5, {QStringLiteral("application/pdf")}}},
-         10, sniffPdf, readPdf, &L::maxPdfFileBytes},
+         10, sniffPdf, readPdf, &L::maxPdfFileBytes, false, nullptr, true},
         {BookFormat::txt, QStringLiteral("txt"), Kind::text, only(QStringLiteral("txt")),
          {{10, {QStringLiteral("text/plain")}}},
          80, sniffTxt, readInWorker<readTxtNow>, &L::maxTextFileBytes, true, readTxtNow},
@@ -96,10 +96,10 @@ QList<BookFormatSpec> makeTable()
          {{6,
            {QStringLiteral("application/x-mobipocket-ebook"), QStringLiteral("application/vnd.amazon.ebook"),
             QStringLiteral("application/x-mobi8-ebook")}}},
-         40, sniffMobi, readInWorker<readMobiNow>, &L::maxMobiFileBytes, true, readMobiNow},
+         40, sniffMobi, readInWorker<readMobiNow>, &L::maxMobiFileBytes, true, readMobiNow, true},
         {BookFormat::docx, QStringLiteral("docx"), Kind::text, only(QStringLiteral("docx")),
          {{7, {QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")}}},
-         20, sniffDocx, readInWorker<readDocxNow>, &L::maxDocxFileBytes, true, readDocxNow},
+         20, sniffDocx, readInWorker<readDocxNow>, &L::maxDocxFileBytes, true, readDocxNow, true},
         // An audiobook's container: only the book's own extension is scanned in linked folders, and a link to
         // an ".mp4" is taken for a video, not a book.
         {BookFormat::m4b, QStringLiteral("m4b"), Kind::audio,

@@ -92,6 +92,9 @@ struct BookFormatSpec
     // The same reader as one synchronous call, for a format whose reader reports no progress: what a worker
     // that has the file already runs without returning to the UI thread first.
     BookTextReaderNow readNow = nullptr;
+    // Its reader can find a table of contents or links, which the importer keeps beside the sections as the
+    // book's navigation (nav.json); a book of any other format never has one.
+    bool keepsNavigation = false;
 };
 
 // Every row, in BookFormat order.

@@ -13,7 +13,6 @@
 #include "features/books/data/local_book_import_shared.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,8 +31,7 @@ std::chrono::milliseconds LocalBookImporter::audioPartRetryDelay{2000};
 
 QString LocalBookImporter::audioPartsBookKey(const QString &sourceUrl)
 {
-    const QByteArray digest = QCryptographicHash::hash(sourceUrl.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("local-") + QString::fromLatin1(digest.left(32));
+    return ::audioPartsBookKey(sourceUrl);
 }
 
 QCoro::Task<bool> LocalBookImporter::audioComplete(QString bookKey)

@@ -68,30 +68,31 @@ inline constexpr L10nKey<> backupSelectAll{528};
 inline constexpr L10nKey<> backupSelectNone{529};
 inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{530}; // (count, size)
 inline constexpr L10nKey<> backupShareAgain{531};
-inline constexpr L10nKey<qint64> backupSkippedBookFilesNotCopied{532}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedBookFilesNotFiles{533}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedBookFilesTooLarge{534}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedBookFilesUnused{535}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedChaptersNotFiles{536}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedChaptersTooLarge{537}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedChaptersUnused{538}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFiles{539}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsNotCopied{540}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsNotFiles{541}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsTooLarge{542}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsUnused{543}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesNotCopied{544}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesNotFiles{545}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesTooLarge{546}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesUnused{547}; // (count)
-inline constexpr L10nKey<> backupStageCopyingFiles{548};
-inline constexpr L10nKey<> backupStageFinalizing{549};
-inline constexpr L10nKey<> backupStagePreparing{550};
-inline constexpr L10nKey<> backupStageRestoring{551};
-inline constexpr L10nKey<> backupStageWritingData{552};
-inline constexpr L10nKey<> backupTabBooks{553};
-inline constexpr L10nKey<> backupTabNovels{554};
-inline constexpr L10nKey<> backupTitle{555};
-inline constexpr L10nKey<qint64> backupTtsReinstall{556}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesMismatched{532}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesNotCopied{533}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesNotFiles{534}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesTooLarge{535}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesUnused{536}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersNotFiles{537}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersTooLarge{538}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersUnused{539}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFiles{540}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsNotCopied{541}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsNotFiles{542}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsTooLarge{543}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsUnused{544}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesNotCopied{545}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesNotFiles{546}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesTooLarge{547}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesUnused{548}; // (count)
+inline constexpr L10nKey<> backupStageCopyingFiles{549};
+inline constexpr L10nKey<> backupStageFinalizing{550};
+inline constexpr L10nKey<> backupStagePreparing{551};
+inline constexpr L10nKey<> backupStageRestoring{552};
+inline constexpr L10nKey<> backupStageWritingData{553};
+inline constexpr L10nKey<> backupTabBooks{554};
+inline constexpr L10nKey<> backupTabNovels{555};
+inline constexpr L10nKey<> backupTitle{556};
+inline constexpr L10nKey<qint64> backupTtsReinstall{557}; // (count)
 
 } // namespace L10n

@@ -1,6 +1,8 @@
 #include "features/books/data/audio/audio_info.h"
 
+#include "features/books/data/book_formats.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
@@ -41,6 +43,17 @@ std::optional<QString> optionalText(const QJsonValue &v)
 }
 
 }  // namespace
+
+QString audioPartsBookKey(const QString &sourceUrl)
+{
+    const QByteArray digest = QCryptographicHash::hash(sourceUrl.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("local-") + QString::fromLatin1(digest.left(32));
+}
+
+bool isAudioPartsBookRow(const QString &bookKey, const QString &format, const std::optional<QString> &sourceUrl)
+{
+    return bookFormatIsAudioName(format) && sourceUrl && !sourceUrl->isEmpty() && bookKey == audioPartsBookKey(*sourceUrl);
+}
 
 QString audioPartFileName(int index, const QString &extension)
 {

@@ -29,6 +29,14 @@ struct AudioInfo
     QList<AudiobookChapter> chapters;
 };
 
+// The key of an audiobook of parts: made from the address its parts are listed at ("local-" and the first 32 hex
+// digits of the address's SHA-256), where a book of one file is keyed by the bytes of that file.
+QString audioPartsBookKey(const QString &sourceUrl);
+// Whether a book's row is that of an audiobook of parts (an audio format, keyed by its address as the parts
+// import keys it) rather than of one sound file. Its section rows are then its parts, part i for section i;
+// a book of one file has its chapters as its sections.
+bool isAudioPartsBookRow(const QString &bookKey, const QString &format, const std::optional<QString> &sourceUrl);
+
 // "parts/" + the one-based number in three digits + "." + extension ("mp3" or "m4a").
 QString audioPartFileName(int index, const QString &extension);
 // A relative path that stays inside the book's directory: not empty, not absolute, no "..", no backslash.
