@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/discover.h"
+#include "l10n/gen/keys/library.h"
 
 #include <stdexcept>
 #include <typeinfo>
@@ -84,6 +85,23 @@ ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exceptio
     } catch (...) {
         return fallback();
     }
+}
+
+std::optional<QString> serverTransferFailureText(const AppLocalizations &catalogue, std::exception_ptr error,
+                                                 const QString &server)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpRequestError &e) {
+        if (e.isTooSlow())
+            return catalogue.text(L10n::libraryServerErrorTooSlow, server);
+        if (e.headArrived() && !e.isCancelled())
+            return catalogue.text(L10n::libraryServerErrorStalled, server);
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 QString folderImportErrorCode(std::exception_ptr error)

@@ -209,7 +209,7 @@ QCoro::Task<Book> LocalBookImporter::importFromBytes(QByteArray bytes, ImportIsC
 QCoro::Task<Book> LocalBookImporter::importFetched(ImportFill fill, ImportIsCancelled isCancelled,
                                                    ImportOnProgress onProgress, QString origin,
                                                    std::optional<QString> displayName,
-                                                   std::optional<QString> sourceUrl)
+                                                   std::optional<QString> sourceUrl, ImportDownloadHooks hooks)
 {
     checkCancelled(isCancelled);
     report(onProgress, 0.02);
@@ -218,6 +218,10 @@ QCoro::Task<Book> LocalBookImporter::importFetched(ImportFill fill, ImportIsCanc
     try {
         auto filling = fill(temp);
         co_await filling;
+        if (hooks.awaitTurn) {
+            auto turn = hooks.awaitTurn();
+            co_await turn;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -233,16 +237,32 @@ QCoro::Task<Book> LocalBookImporter::importFetched(ImportFill fill, ImportIsCanc
 
 QCoro::Task<Book> LocalBookImporter::importFromUrl(QString url, CancelToken *token, ImportIsCancelled isCancelled,
                                                    ImportOnProgress onProgress, QString origin,
-                                                   std::optional<QString> sourceUrl)
+                                                   std::optional<QString> sourceUrl, ImportDownloadHooks hooks)
 {
     checkCancelled(isCancelled);
     report(onProgress, 0.0);
     const QString temp = newTempPath();
+    ImportOnProgress onDownload = onProgress;
+    if (hooks.onReceived)
+        onDownload = [onReceived = hooks.onReceived](double p) { onReceived(p / 0.1); };
     try {
-        auto download = downloadBookLink(url, temp, token, onProgress, BookLinkDownloadSettings::current());
+        auto download = downloadBookLink(url, temp, token, onDownload, BookLinkDownloadSettings::current());
         co_await download;
     } catch (const LinkGivesNoBookError &error) {
         throw UnsupportedFormatError(error.reason);
+    }
+    if (hooks.awaitTurn) {
+        std::exception_ptr ended;
+        try {
+            auto turn = hooks.awaitTurn();
+            co_await turn;
+        } catch (...) {
+            ended = std::current_exception();
+        }
+        if (ended) {
+            removeTempFile(temp);
+            std::rethrow_exception(ended);
+        }
     }
     report(onProgress, 0.1);
     // The title falls back to the name in the link passed in, not in the address a redirect led to.

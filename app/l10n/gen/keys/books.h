@@ -97,46 +97,48 @@ inline constexpr L10nKey<> booksImportKeepsRunningHint{693};
 inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{694}; // (addedCount, failedCount, fileNames)
 inline constexpr L10nKey<qint64> booksImportProgressPct{695}; // (percent)
 inline constexpr L10nKey<> booksImportQueued{696};
-inline constexpr L10nKey<qint64> booksImportedCount{697}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{698}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{699}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{700}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{701};
-inline constexpr L10nKey<> booksInProgress{702};
-inline constexpr L10nKey<> booksLegacyOfficeError{703};
-inline constexpr L10nKey<> booksLibraryServer{704};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{705};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{706};
-inline constexpr L10nKey<const QString &> booksNoMatches{707}; // (query)
-inline constexpr L10nKey<const QString &> booksNotRegularFileError{708}; // (name)
-inline constexpr L10nKey<> booksParsingOnDevice{709};
-inline constexpr L10nKey<> booksPasteLink{710};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{711};
-inline constexpr L10nKey<> booksPdfEncryptedError{712};
-inline constexpr L10nKey<> booksPdfMalformedFileError{713};
-inline constexpr L10nKey<> booksPdfScannedError{714};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{715}; // (number)
-inline constexpr L10nKey<> booksPickFile{716};
-inline constexpr L10nKey<> booksPickFileSubtitle{717};
-inline constexpr L10nKey<> booksPreparingEpub{718};
-inline constexpr L10nKey<> booksPublicDomainLibraries{719};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{720};
-inline constexpr L10nKey<> booksReadFileError{721};
-inline constexpr L10nKey<> booksReadingFile{722};
-inline constexpr L10nKey<> booksSearchHint{723};
-inline constexpr L10nKey<> booksSelectAll{724};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{725};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{726};
-inline constexpr L10nKey<> booksStatusCataloguing{727};
-inline constexpr L10nKey<> booksStatusImportFailed{728};
-inline constexpr L10nKey<> booksUnknownAuthor{729};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{730};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{731};
-inline constexpr L10nKey<qint64> booksUploadingProgress{732}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{733};
-inline constexpr L10nKey<qint64> booksWaitingSummary{734}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{735}; // (percent)
-inline constexpr L10nKey<> booksYourImportsLine1{736};
-inline constexpr L10nKey<> booksYourImportsLine2{737};
+inline constexpr L10nKey<const QString &> booksImportQueuedBehind{697}; // (name)
+inline constexpr L10nKey<qint64> booksImportQueuedForDownload{698}; // (count)
+inline constexpr L10nKey<qint64> booksImportedCount{699}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{700}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{701}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{702}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{703};
+inline constexpr L10nKey<> booksInProgress{704};
+inline constexpr L10nKey<> booksLegacyOfficeError{705};
+inline constexpr L10nKey<> booksLibraryServer{706};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{707};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{708};
+inline constexpr L10nKey<const QString &> booksNoMatches{709}; // (query)
+inline constexpr L10nKey<const QString &> booksNotRegularFileError{710}; // (name)
+inline constexpr L10nKey<> booksParsingOnDevice{711};
+inline constexpr L10nKey<> booksPasteLink{712};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{713};
+inline constexpr L10nKey<> booksPdfEncryptedError{714};
+inline constexpr L10nKey<> booksPdfMalformedFileError{715};
+inline constexpr L10nKey<> booksPdfScannedError{716};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{717}; // (number)
+inline constexpr L10nKey<> booksPickFile{718};
+inline constexpr L10nKey<> booksPickFileSubtitle{719};
+inline constexpr L10nKey<> booksPreparingEpub{720};
+inline constexpr L10nKey<> booksPublicDomainLibraries{721};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{722};
+inline constexpr L10nKey<> booksReadFileError{723};
+inline constexpr L10nKey<> booksReadingFile{724};
+inline constexpr L10nKey<> booksSearchHint{725};
+inline constexpr L10nKey<> booksSelectAll{726};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{727};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{728};
+inline constexpr L10nKey<> booksStatusCataloguing{729};
+inline constexpr L10nKey<> booksStatusImportFailed{730};
+inline constexpr L10nKey<> booksUnknownAuthor{731};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{732};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{733};
+inline constexpr L10nKey<qint64> booksUploadingProgress{734}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{735};
+inline constexpr L10nKey<qint64> booksWaitingSummary{736}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{737}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{738};
+inline constexpr L10nKey<> booksYourImportsLine2{739};
 
 } // namespace L10n

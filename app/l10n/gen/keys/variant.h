@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> variantAi{3826};
-inline constexpr L10nKey<> variantAiPartial{3827};
-inline constexpr L10nKey<> variantAiUnavailable{3828};
-inline constexpr L10nKey<> variantPickerLabel{3829};
-inline constexpr L10nKey<> variantSwitchNote{3830};
-inline constexpr L10nKey<> variantWeb{3831};
-inline constexpr L10nKey<> variantWebPlus{3832};
+inline constexpr L10nKey<> variantAi{3836};
+inline constexpr L10nKey<> variantAiPartial{3837};
+inline constexpr L10nKey<> variantAiUnavailable{3838};
+inline constexpr L10nKey<> variantPickerLabel{3839};
+inline constexpr L10nKey<> variantSwitchNote{3840};
+inline constexpr L10nKey<> variantWeb{3841};
+inline constexpr L10nKey<> variantWebPlus{3842};
 
 } // namespace L10n
