@@ -62,7 +62,8 @@ ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exceptio
         if (const auto *large = dynamic_cast<const BookFileTooLargeError *>(&e))
             return fixed(catalogue.text(L10n::booksFileTooLargeError, large->format, large->limitBytes >> 20));
         if (const auto *special = dynamic_cast<const NotRegularFileError *>(&e))
-            return fixed(catalogue.text(L10n::booksNotRegularFileError, special->name));
+            return fixed(catalogue.text(special->folder ? L10n::booksFolderNotFileError : L10n::booksNotRegularFileError,
+                                        special->name));
         if (is<UnsupportedFormatError>(e))
             return byFlow(catalogue.text(L10n::booksUnsupportedFormatUrlError), catalogue.text(L10n::booksUnsupportedFormatFileError));
         if (const auto *pages = dynamic_cast<const ComicTooManyPagesError *>(&e))

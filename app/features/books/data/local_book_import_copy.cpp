@@ -132,7 +132,7 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
     if (!file.path.isEmpty()) {
         const QFileInfo info(file.path);
         if (info.exists() && !info.isFile())
-            throw NotRegularFileError(file.name.isEmpty() ? info.fileName() : file.name);
+            throw NotRegularFileError(file.name.isEmpty() ? info.fileName() : file.name, info.isDir());
     }
     // One worker takes a picked file from its volume set to the start of its parse: a return to the UI thread
     // between the steps would wait for whatever that thread is doing meanwhile (at the program's start, building

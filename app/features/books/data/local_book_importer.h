@@ -74,11 +74,12 @@ public:
 class NotRegularFileError : public BookParseError
 {
 public:
-    explicit NotRegularFileError(QString name)
-        : BookParseError(QStringLiteral("NotRegularFileError(") + name + u')'), name(std::move(name))
+    explicit NotRegularFileError(QString name, bool folder = false)
+        : BookParseError(QStringLiteral("NotRegularFileError(") + name + u')'), name(std::move(name)), folder(folder)
     {
     }
     QString name;
+    bool folder;  // a folder rather than a pipe or a device
 };
 
 // An audio file or a part that cannot be used as an audiobook (the probe's message, "no parts", "part 2 is not

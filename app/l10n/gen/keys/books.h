@@ -72,73 +72,74 @@ inline constexpr L10nKey<const QString &> booksFolderLastSync{668}; // (time)
 inline constexpr L10nKey<> booksFolderNeedsRelink{669};
 inline constexpr L10nKey<> booksFolderNeverSynced{670};
 inline constexpr L10nKey<> booksFolderNoBooks{671};
-inline constexpr L10nKey<> booksFolderPickAgain{672};
-inline constexpr L10nKey<qint64> booksFolderResult{673}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{674};
-inline constexpr L10nKey<> booksFolderStillLoading{675};
-inline constexpr L10nKey<> booksFolderSync{676};
-inline constexpr L10nKey<> booksFolderSyncAll{677};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{678}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{679};
-inline constexpr L10nKey<> booksFolderUnlink{680};
-inline constexpr L10nKey<> booksFolderUnlinkBody{681};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{682}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{683};
-inline constexpr L10nKey<> booksFromComputer{684};
-inline constexpr L10nKey<qint64> booksHeaderImports{685}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{686}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{687}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{688}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{689};
-inline constexpr L10nKey<> booksImportCancelling{690};
-inline constexpr L10nKey<> booksImportFailed{691};
-inline constexpr L10nKey<> booksImportFromWebHeading{692};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{693};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{694}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{695}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{696};
-inline constexpr L10nKey<const QString &> booksImportQueuedBehind{697}; // (name)
-inline constexpr L10nKey<qint64> booksImportQueuedForDownload{698}; // (count)
-inline constexpr L10nKey<qint64> booksImportedCount{699}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{700}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{701}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{702}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{703};
-inline constexpr L10nKey<> booksInProgress{704};
-inline constexpr L10nKey<> booksLegacyOfficeError{705};
-inline constexpr L10nKey<> booksLibraryServer{706};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{707};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{708};
-inline constexpr L10nKey<const QString &> booksNoMatches{709}; // (query)
-inline constexpr L10nKey<const QString &> booksNotRegularFileError{710}; // (name)
-inline constexpr L10nKey<> booksParsingOnDevice{711};
-inline constexpr L10nKey<> booksPasteLink{712};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{713};
-inline constexpr L10nKey<> booksPdfEncryptedError{714};
-inline constexpr L10nKey<> booksPdfMalformedFileError{715};
-inline constexpr L10nKey<> booksPdfScannedError{716};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{717}; // (number)
-inline constexpr L10nKey<> booksPickFile{718};
-inline constexpr L10nKey<> booksPickFileSubtitle{719};
-inline constexpr L10nKey<> booksPreparingEpub{720};
-inline constexpr L10nKey<> booksPublicDomainLibraries{721};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{722};
-inline constexpr L10nKey<> booksReadFileError{723};
-inline constexpr L10nKey<> booksReadingFile{724};
-inline constexpr L10nKey<> booksSearchHint{725};
-inline constexpr L10nKey<> booksSelectAll{726};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{727};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{728};
-inline constexpr L10nKey<> booksStatusCataloguing{729};
-inline constexpr L10nKey<> booksStatusImportFailed{730};
-inline constexpr L10nKey<> booksUnknownAuthor{731};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{732};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{733};
-inline constexpr L10nKey<qint64> booksUploadingProgress{734}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{735};
-inline constexpr L10nKey<qint64> booksWaitingSummary{736}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{737}; // (percent)
-inline constexpr L10nKey<> booksYourImportsLine1{738};
-inline constexpr L10nKey<> booksYourImportsLine2{739};
+inline constexpr L10nKey<const QString &> booksFolderNotFileError{672}; // (name)
+inline constexpr L10nKey<> booksFolderPickAgain{673};
+inline constexpr L10nKey<qint64> booksFolderResult{674}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{675};
+inline constexpr L10nKey<> booksFolderStillLoading{676};
+inline constexpr L10nKey<> booksFolderSync{677};
+inline constexpr L10nKey<> booksFolderSyncAll{678};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{679}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{680};
+inline constexpr L10nKey<> booksFolderUnlink{681};
+inline constexpr L10nKey<> booksFolderUnlinkBody{682};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{683}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{684};
+inline constexpr L10nKey<> booksFromComputer{685};
+inline constexpr L10nKey<qint64> booksHeaderImports{686}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{687}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{688}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{689}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{690};
+inline constexpr L10nKey<> booksImportCancelling{691};
+inline constexpr L10nKey<> booksImportFailed{692};
+inline constexpr L10nKey<> booksImportFromWebHeading{693};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{694};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{695}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{696}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{697};
+inline constexpr L10nKey<const QString &> booksImportQueuedBehind{698}; // (name)
+inline constexpr L10nKey<qint64> booksImportQueuedForDownload{699}; // (count)
+inline constexpr L10nKey<qint64> booksImportedCount{700}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{701}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{702}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{703}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{704};
+inline constexpr L10nKey<> booksInProgress{705};
+inline constexpr L10nKey<> booksLegacyOfficeError{706};
+inline constexpr L10nKey<> booksLibraryServer{707};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{708};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{709};
+inline constexpr L10nKey<const QString &> booksNoMatches{710}; // (query)
+inline constexpr L10nKey<const QString &> booksNotRegularFileError{711}; // (name)
+inline constexpr L10nKey<> booksParsingOnDevice{712};
+inline constexpr L10nKey<> booksPasteLink{713};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{714};
+inline constexpr L10nKey<> booksPdfEncryptedError{715};
+inline constexpr L10nKey<> booksPdfMalformedFileError{716};
+inline constexpr L10nKey<> booksPdfScannedError{717};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{718}; // (number)
+inline constexpr L10nKey<> booksPickFile{719};
+inline constexpr L10nKey<> booksPickFileSubtitle{720};
+inline constexpr L10nKey<> booksPreparingEpub{721};
+inline constexpr L10nKey<> booksPublicDomainLibraries{722};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{723};
+inline constexpr L10nKey<> booksReadFileError{724};
+inline constexpr L10nKey<> booksReadingFile{725};
+inline constexpr L10nKey<> booksSearchHint{726};
+inline constexpr L10nKey<> booksSelectAll{727};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{728};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{729};
+inline constexpr L10nKey<> booksStatusCataloguing{730};
+inline constexpr L10nKey<> booksStatusImportFailed{731};
+inline constexpr L10nKey<> booksUnknownAuthor{732};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{733};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{734};
+inline constexpr L10nKey<qint64> booksUploadingProgress{735}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{736};
+inline constexpr L10nKey<qint64> booksWaitingSummary{737}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{738}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{739};
+inline constexpr L10nKey<> booksYourImportsLine2{740};
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> browserAdBlockOffToast{740};
-inline constexpr L10nKey<> browserAdBlockOffTooltip{741};
-inline constexpr L10nKey<> browserAdBlockOnToast{742};
-inline constexpr L10nKey<> browserAdBlockOnTooltip{743};
-inline constexpr L10nKey<> browserAdBlockedOpen{744};
-inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{745}; // (host)
-inline constexpr L10nKey<> browserUnavailableBody{746};
-inline constexpr L10nKey<> browserUnavailableTitle{747};
+inline constexpr L10nKey<> browserAdBlockOffToast{741};
+inline constexpr L10nKey<> browserAdBlockOffTooltip{742};
+inline constexpr L10nKey<> browserAdBlockOnToast{743};
+inline constexpr L10nKey<> browserAdBlockOnTooltip{744};
+inline constexpr L10nKey<> browserAdBlockedOpen{745};
+inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{746}; // (host)
+inline constexpr L10nKey<> browserUnavailableBody{747};
+inline constexpr L10nKey<> browserUnavailableTitle{748};
 
 } // namespace L10n

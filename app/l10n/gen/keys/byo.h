@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{748};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{749}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{750}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{751}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{752};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{753}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{754};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{755};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{756}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{757};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{758};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{759};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{760};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{761};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{762}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{763};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{764};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{765};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{766};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{767};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{768};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{769};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{770}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{771};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{772}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{773};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{774}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{775}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{776};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{777}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{778};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{779};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{780};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{781}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{782};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{783};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{784};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{785};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{786}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{787};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{788}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{749};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{750}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{751}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{752}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{753};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{754}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{755};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{756};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{757}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{758};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{759};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{760};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{761};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{762};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{763}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{764};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{765};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{766};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{767};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{768};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{769};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{770};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{771}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{772};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{773}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{774};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{775}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{776}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{777};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{778}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{779};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{780};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{781};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{782}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{783};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{784};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{785};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{786};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{787}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{788};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{789}; // (version, detail)
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{789};
-inline constexpr L10nKey<> calibreGuideFootnote{790};
-inline constexpr L10nKey<> calibreGuideIntro{791};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{792}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{793}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{794}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{795};
-inline constexpr L10nKey<> calibreGuideTitleItalic{796};
+inline constexpr L10nKey<> calibreGuideDone{790};
+inline constexpr L10nKey<> calibreGuideFootnote{791};
+inline constexpr L10nKey<> calibreGuideIntro{792};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{793}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{794}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{795}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{796};
+inline constexpr L10nKey<> calibreGuideTitleItalic{797};
 
 } // namespace L10n

@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{797};
-inline constexpr L10nKey<> catalogAllLanguages{798};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{799}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{800}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{801};
-inline constexpr L10nKey<> catalogDownloading{802};
-inline constexpr L10nKey<qint64> catalogDownloads{803}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{804};
-inline constexpr L10nKey<> catalogInLibrary{805};
-inline constexpr L10nKey<> catalogLoadFailed{806};
-inline constexpr L10nKey<> catalogNoEpub{807};
-inline constexpr L10nKey<> catalogNoResults{808};
-inline constexpr L10nKey<> catalogPopular{809};
-inline constexpr L10nKey<> catalogResults{810};
-inline constexpr L10nKey<> catalogSearchHint{811};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{812}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{813};
-inline constexpr L10nKey<> catalogTitle{814};
+inline constexpr L10nKey<> catalogAdd{798};
+inline constexpr L10nKey<> catalogAllLanguages{799};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{800}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{801}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{802};
+inline constexpr L10nKey<> catalogDownloading{803};
+inline constexpr L10nKey<qint64> catalogDownloads{804}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{805};
+inline constexpr L10nKey<> catalogInLibrary{806};
+inline constexpr L10nKey<> catalogLoadFailed{807};
+inline constexpr L10nKey<> catalogNoEpub{808};
+inline constexpr L10nKey<> catalogNoResults{809};
+inline constexpr L10nKey<> catalogPopular{810};
+inline constexpr L10nKey<> catalogResults{811};
+inline constexpr L10nKey<> catalogSearchHint{812};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{813}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{814};
+inline constexpr L10nKey<> catalogTitle{815};
 
 } // namespace L10n

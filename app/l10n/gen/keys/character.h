@@ -10,15 +10,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> characterNoteAdd{815};
-inline constexpr L10nKey<> characterNoteAliasesHint{816};
-inline constexpr L10nKey<> characterNoteDelete{817};
-inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{818}; // (name)
-inline constexpr L10nKey<> characterNoteEdit{819};
-inline constexpr L10nKey<> characterNoteHint{820};
-inline constexpr L10nKey<> characterNoteNameHint{821};
-inline constexpr L10nKey<qint64> characterNoteNotedIn{822}; // (chapter)
-inline constexpr L10nKey<> characterNoteOpenPeople{823};
-inline constexpr L10nKey<> characterNoteYours{824};
+inline constexpr L10nKey<> characterNoteAdd{816};
+inline constexpr L10nKey<> characterNoteAliasesHint{817};
+inline constexpr L10nKey<> characterNoteDelete{818};
+inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{819}; // (name)
+inline constexpr L10nKey<> characterNoteEdit{820};
+inline constexpr L10nKey<> characterNoteHint{821};
+inline constexpr L10nKey<> characterNoteNameHint{822};
+inline constexpr L10nKey<qint64> characterNoteNotedIn{823}; // (chapter)
+inline constexpr L10nKey<> characterNoteOpenPeople{824};
+inline constexpr L10nKey<> characterNoteYours{825};
 
 } // namespace L10n

@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{825};
-inline constexpr L10nKey<> circlesAllLit{826};
-inline constexpr L10nKey<> circlesAsk{827};
-inline constexpr L10nKey<> circlesAskNote{828};
-inline constexpr L10nKey<> circlesBadgeOpen{829};
-inline constexpr L10nKey<> circlesBadgeRequest{830};
-inline constexpr L10nKey<> circlesBanMember{831};
-inline constexpr L10nKey<> circlesBanned{832};
-inline constexpr L10nKey<const QString &> circlesBlock{833}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{834};
-inline constexpr L10nKey<> circlesChange{835};
-inline constexpr L10nKey<qint64> circlesCountries{836}; // (count)
-inline constexpr L10nKey<> circlesCreate{837};
-inline constexpr L10nKey<> circlesCreateNote{838};
-inline constexpr L10nKey<> circlesCreatePrivate{839};
-inline constexpr L10nKey<> circlesDecline{840};
-inline constexpr L10nKey<> circlesDeclined{841};
-inline constexpr L10nKey<> circlesDiscoverEmpty{842};
-inline constexpr L10nKey<> circlesEdit{843};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{844}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{845};
-inline constexpr L10nKey<> circlesEntryTitle{846};
-inline constexpr L10nKey<> circlesErrorBadWord{847};
-inline constexpr L10nKey<> circlesErrorFull{848};
-inline constexpr L10nKey<> circlesErrorGeneric{849};
-inline constexpr L10nKey<> circlesErrorLoad{850};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{851}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{852}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{853}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{854}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{855}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{856};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{857}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{858};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{859}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{860};
-inline constexpr L10nKey<> circlesJoin{861};
-inline constexpr L10nKey<qint64> circlesLampsLit{862}; // (count)
-inline constexpr L10nKey<> circlesLeave{863};
-inline constexpr L10nKey<> circlesLeaveBody{864};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{865}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{866};
-inline constexpr L10nKey<> circlesLineHint{867};
-inline constexpr L10nKey<> circlesLineLeave{868};
-inline constexpr L10nKey<> circlesLineMenuReport{869};
-inline constexpr L10nKey<> circlesLinePosted{870};
-inline constexpr L10nKey<> circlesLineShowIn{871};
-inline constexpr L10nKey<> circlesLineSkip{872};
-inline constexpr L10nKey<> circlesLineSub{873};
-inline constexpr L10nKey<> circlesLineTitle{874};
-inline constexpr L10nKey<> circlesLinkNew{875};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{876}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{877};
-inline constexpr L10nKey<> circlesMakeMod{878};
-inline constexpr L10nKey<qint64> circlesMembers{879}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{880};
-inline constexpr L10nKey<> circlesModHeader{881};
-inline constexpr L10nKey<> circlesModeOpen{882};
-inline constexpr L10nKey<> circlesModeOpenSub{883};
-inline constexpr L10nKey<> circlesModePrivate{884};
-inline constexpr L10nKey<> circlesModePrivateSub{885};
-inline constexpr L10nKey<> circlesModeRequest{886};
-inline constexpr L10nKey<> circlesModeRequestSub{887};
-inline constexpr L10nKey<> circlesMyLanguage{888};
-inline constexpr L10nKey<> circlesName{889};
-inline constexpr L10nKey<> circlesNotLit{890};
-inline constexpr L10nKey<> circlesOpen{891};
-inline constexpr L10nKey<> circlesPassSpark{892};
-inline constexpr L10nKey<> circlesPrivacyJoin{893};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{894}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{895};
-inline constexpr L10nKey<> circlesRemoveMember{896};
-inline constexpr L10nKey<> circlesReportCircle{897};
-inline constexpr L10nKey<qint64> circlesRequestMeta{898}; // (count)
-inline constexpr L10nKey<> circlesRequested{899};
-inline constexpr L10nKey<> circlesRequestsEmpty{900};
-inline constexpr L10nKey<> circlesRequestsNote{901};
-inline constexpr L10nKey<qint64> circlesRequestsRow{902}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{903};
-inline constexpr L10nKey<> circlesReview{904};
-inline constexpr L10nKey<> circlesRoleMod{905};
-inline constexpr L10nKey<> circlesRoleOwner{906};
-inline constexpr L10nKey<> circlesSearch{907};
-inline constexpr L10nKey<> circlesShowBook{908};
-inline constexpr L10nKey<> circlesSignIn{909};
-inline constexpr L10nKey<> circlesSignInButton{910};
-inline constexpr L10nKey<const QString &> circlesSparkDone{911}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{912}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{913}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{914};
-inline constexpr L10nKey<qint64> circlesSparksLeft{915}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{916};
-inline constexpr L10nKey<> circlesSparksSwitchSub{917};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{918}; // (name)
-inline constexpr L10nKey<> circlesTabFind{919};
-inline constexpr L10nKey<> circlesTabStart{920};
-inline constexpr L10nKey<> circlesTonight{921};
-inline constexpr L10nKey<> circlesUpTo{922};
-inline constexpr L10nKey<qint64> circlesUpToN{923}; // (count)
-inline constexpr L10nKey<> circlesWelcome{924};
-inline constexpr L10nKey<> circlesWelcomed{925};
-inline constexpr L10nKey<> circlesWhoJoins{926};
-inline constexpr L10nKey<> circlesWordGoodNight{927};
-inline constexpr L10nKey<> circlesWordKeepGoing{928};
-inline constexpr L10nKey<> circlesWordSameBook{929};
-inline constexpr L10nKey<> circlesWordWarm{930};
-inline constexpr L10nKey<> circlesYours{931};
+inline constexpr L10nKey<> circlesAbout{826};
+inline constexpr L10nKey<> circlesAllLit{827};
+inline constexpr L10nKey<> circlesAsk{828};
+inline constexpr L10nKey<> circlesAskNote{829};
+inline constexpr L10nKey<> circlesBadgeOpen{830};
+inline constexpr L10nKey<> circlesBadgeRequest{831};
+inline constexpr L10nKey<> circlesBanMember{832};
+inline constexpr L10nKey<> circlesBanned{833};
+inline constexpr L10nKey<const QString &> circlesBlock{834}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{835};
+inline constexpr L10nKey<> circlesChange{836};
+inline constexpr L10nKey<qint64> circlesCountries{837}; // (count)
+inline constexpr L10nKey<> circlesCreate{838};
+inline constexpr L10nKey<> circlesCreateNote{839};
+inline constexpr L10nKey<> circlesCreatePrivate{840};
+inline constexpr L10nKey<> circlesDecline{841};
+inline constexpr L10nKey<> circlesDeclined{842};
+inline constexpr L10nKey<> circlesDiscoverEmpty{843};
+inline constexpr L10nKey<> circlesEdit{844};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{845}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{846};
+inline constexpr L10nKey<> circlesEntryTitle{847};
+inline constexpr L10nKey<> circlesErrorBadWord{848};
+inline constexpr L10nKey<> circlesErrorFull{849};
+inline constexpr L10nKey<> circlesErrorGeneric{850};
+inline constexpr L10nKey<> circlesErrorLoad{851};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{852}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{853}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{854}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{855}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{856}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{857};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{858}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{859};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{860}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{861};
+inline constexpr L10nKey<> circlesJoin{862};
+inline constexpr L10nKey<qint64> circlesLampsLit{863}; // (count)
+inline constexpr L10nKey<> circlesLeave{864};
+inline constexpr L10nKey<> circlesLeaveBody{865};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{866}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{867};
+inline constexpr L10nKey<> circlesLineHint{868};
+inline constexpr L10nKey<> circlesLineLeave{869};
+inline constexpr L10nKey<> circlesLineMenuReport{870};
+inline constexpr L10nKey<> circlesLinePosted{871};
+inline constexpr L10nKey<> circlesLineShowIn{872};
+inline constexpr L10nKey<> circlesLineSkip{873};
+inline constexpr L10nKey<> circlesLineSub{874};
+inline constexpr L10nKey<> circlesLineTitle{875};
+inline constexpr L10nKey<> circlesLinkNew{876};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{877}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{878};
+inline constexpr L10nKey<> circlesMakeMod{879};
+inline constexpr L10nKey<qint64> circlesMembers{880}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{881};
+inline constexpr L10nKey<> circlesModHeader{882};
+inline constexpr L10nKey<> circlesModeOpen{883};
+inline constexpr L10nKey<> circlesModeOpenSub{884};
+inline constexpr L10nKey<> circlesModePrivate{885};
+inline constexpr L10nKey<> circlesModePrivateSub{886};
+inline constexpr L10nKey<> circlesModeRequest{887};
+inline constexpr L10nKey<> circlesModeRequestSub{888};
+inline constexpr L10nKey<> circlesMyLanguage{889};
+inline constexpr L10nKey<> circlesName{890};
+inline constexpr L10nKey<> circlesNotLit{891};
+inline constexpr L10nKey<> circlesOpen{892};
+inline constexpr L10nKey<> circlesPassSpark{893};
+inline constexpr L10nKey<> circlesPrivacyJoin{894};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{895}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{896};
+inline constexpr L10nKey<> circlesRemoveMember{897};
+inline constexpr L10nKey<> circlesReportCircle{898};
+inline constexpr L10nKey<qint64> circlesRequestMeta{899}; // (count)
+inline constexpr L10nKey<> circlesRequested{900};
+inline constexpr L10nKey<> circlesRequestsEmpty{901};
+inline constexpr L10nKey<> circlesRequestsNote{902};
+inline constexpr L10nKey<qint64> circlesRequestsRow{903}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{904};
+inline constexpr L10nKey<> circlesReview{905};
+inline constexpr L10nKey<> circlesRoleMod{906};
+inline constexpr L10nKey<> circlesRoleOwner{907};
+inline constexpr L10nKey<> circlesSearch{908};
+inline constexpr L10nKey<> circlesShowBook{909};
+inline constexpr L10nKey<> circlesSignIn{910};
+inline constexpr L10nKey<> circlesSignInButton{911};
+inline constexpr L10nKey<const QString &> circlesSparkDone{912}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{913}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{914}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{915};
+inline constexpr L10nKey<qint64> circlesSparksLeft{916}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{917};
+inline constexpr L10nKey<> circlesSparksSwitchSub{918};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{919}; // (name)
+inline constexpr L10nKey<> circlesTabFind{920};
+inline constexpr L10nKey<> circlesTabStart{921};
+inline constexpr L10nKey<> circlesTonight{922};
+inline constexpr L10nKey<> circlesUpTo{923};
+inline constexpr L10nKey<qint64> circlesUpToN{924}; // (count)
+inline constexpr L10nKey<> circlesWelcome{925};
+inline constexpr L10nKey<> circlesWelcomed{926};
+inline constexpr L10nKey<> circlesWhoJoins{927};
+inline constexpr L10nKey<> circlesWordGoodNight{928};
+inline constexpr L10nKey<> circlesWordKeepGoing{929};
+inline constexpr L10nKey<> circlesWordSameBook{930};
+inline constexpr L10nKey<> circlesWordWarm{931};
+inline constexpr L10nKey<> circlesYours{932};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{932};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{933};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{934};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{935};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{936};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{937};
-inline constexpr L10nKey<> cloudBackupMilestone{938};
-inline constexpr L10nKey<> cloudBackupRestoreCta{939};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{940}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{941}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{942};
+inline constexpr L10nKey<> cloudBackupDelete{933};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{934};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{935};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{936};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{937};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{938};
+inline constexpr L10nKey<> cloudBackupMilestone{939};
+inline constexpr L10nKey<> cloudBackupRestoreCta{940};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{941}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{942}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{943};
 
 } // namespace L10n

@@ -8,77 +8,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{943}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{944};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{945};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{946}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{947};
-inline constexpr L10nKey<> coinsAdThanksMessage{948};
-inline constexpr L10nKey<> coinsAdThanksTitle{949};
-inline constexpr L10nKey<> coinsBadgeCoins{950};
-inline constexpr L10nKey<> coinsCheckInDismiss{951};
-inline constexpr L10nKey<qint64> coinsCheckInNext{952}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{953}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{954};
-inline constexpr L10nKey<> coinsCheckInWeekDone{955};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{956}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{957}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{958}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{959};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{960};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{961}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{962}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{963};
-inline constexpr L10nKey<> coinsDailyTitle{964};
-inline constexpr L10nKey<> coinsEarn{965};
-inline constexpr L10nKey<> coinsEarnMoreCoins{966};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{967};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{968};
-inline constexpr L10nKey<> coinsEarnSheetTitle{969};
-inline constexpr L10nKey<qint64> coinsEarned{970}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{971}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{972};
-inline constexpr L10nKey<> coinsGuestSignIn{973};
-inline constexpr L10nKey<> coinsGuestWarning{974};
-inline constexpr L10nKey<> coinsHistory{975};
-inline constexpr L10nKey<> coinsHistoryEmpty{976};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{977};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{978}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{979};
-inline constexpr L10nKey<> coinsLoadingAd{980};
-inline constexpr L10nKey<> coinsReadAllClaimed{981};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{982}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{983};
-inline constexpr L10nKey<> coinsRewardAwesome{984};
-inline constexpr L10nKey<> coinsRewardClaimed{985};
-inline constexpr L10nKey<> coinsStatsHave{986};
-inline constexpr L10nKey<> coinsStatsNeeded{987};
-inline constexpr L10nKey<> coinsStatsRequired{988};
-inline constexpr L10nKey<qint64> coinsStreakDays{989}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{990}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{991};
-inline constexpr L10nKey<> coinsTransAdCapped{992};
-inline constexpr L10nKey<> coinsTransAdFree{993};
-inline constexpr L10nKey<> coinsTransDaily{994};
-inline constexpr L10nKey<> coinsTransDownload{995};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{996}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{997};
-inline constexpr L10nKey<> coinsTransProgressReward{998};
-inline constexpr L10nKey<> coinsTransReading{999};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{1000}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{1001};
-inline constexpr L10nKey<> coinsTransTts{1002};
-inline constexpr L10nKey<> coinsTransUnlock{1003};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{1004}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{1005};
-inline constexpr L10nKey<> coinsViewWallet{1006};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{1007}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{1008};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1009}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{1010};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1011}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1012}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{1013};
-inline constexpr L10nKey<> coinsWelcomeTitle{1014};
+inline constexpr L10nKey<const QString &> coinsAdError{944}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{945};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{946};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{947}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{948};
+inline constexpr L10nKey<> coinsAdThanksMessage{949};
+inline constexpr L10nKey<> coinsAdThanksTitle{950};
+inline constexpr L10nKey<> coinsBadgeCoins{951};
+inline constexpr L10nKey<> coinsCheckInDismiss{952};
+inline constexpr L10nKey<qint64> coinsCheckInNext{953}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{954}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{955};
+inline constexpr L10nKey<> coinsCheckInWeekDone{956};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{957}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{958}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{959}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{960};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{961};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{962}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{963}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{964};
+inline constexpr L10nKey<> coinsDailyTitle{965};
+inline constexpr L10nKey<> coinsEarn{966};
+inline constexpr L10nKey<> coinsEarnMoreCoins{967};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{968};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{969};
+inline constexpr L10nKey<> coinsEarnSheetTitle{970};
+inline constexpr L10nKey<qint64> coinsEarned{971}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{972}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{973};
+inline constexpr L10nKey<> coinsGuestSignIn{974};
+inline constexpr L10nKey<> coinsGuestWarning{975};
+inline constexpr L10nKey<> coinsHistory{976};
+inline constexpr L10nKey<> coinsHistoryEmpty{977};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{978};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{979}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{980};
+inline constexpr L10nKey<> coinsLoadingAd{981};
+inline constexpr L10nKey<> coinsReadAllClaimed{982};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{983}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{984};
+inline constexpr L10nKey<> coinsRewardAwesome{985};
+inline constexpr L10nKey<> coinsRewardClaimed{986};
+inline constexpr L10nKey<> coinsStatsHave{987};
+inline constexpr L10nKey<> coinsStatsNeeded{988};
+inline constexpr L10nKey<> coinsStatsRequired{989};
+inline constexpr L10nKey<qint64> coinsStreakDays{990}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{991}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{992};
+inline constexpr L10nKey<> coinsTransAdCapped{993};
+inline constexpr L10nKey<> coinsTransAdFree{994};
+inline constexpr L10nKey<> coinsTransDaily{995};
+inline constexpr L10nKey<> coinsTransDownload{996};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{997}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{998};
+inline constexpr L10nKey<> coinsTransProgressReward{999};
+inline constexpr L10nKey<> coinsTransReading{1000};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{1001}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{1002};
+inline constexpr L10nKey<> coinsTransTts{1003};
+inline constexpr L10nKey<> coinsTransUnlock{1004};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{1005}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{1006};
+inline constexpr L10nKey<> coinsViewWallet{1007};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{1008}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{1009};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1010}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{1011};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1012}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1013}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{1014};
+inline constexpr L10nKey<> coinsWelcomeTitle{1015};
 
 } // namespace L10n

@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{1015};
-inline constexpr L10nKey<> comicCatalogMoreSites{1016};
-inline constexpr L10nKey<> comicCatalogPcCredit{1017};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1018}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{1019};
-inline constexpr L10nKey<> comicCatalogTitle{1020};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1021}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{1022};
-inline constexpr L10nKey<> comicModeRtl{1023};
-inline constexpr L10nKey<> comicModeVertical{1024};
-inline constexpr L10nKey<qint64> comicPageCount{1025}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1026}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{1027};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1028}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{1029};
-inline constexpr L10nKey<> comicSourcesInstruction{1030};
-inline constexpr L10nKey<> comicSourcesTitle{1031};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{1016};
+inline constexpr L10nKey<> comicCatalogMoreSites{1017};
+inline constexpr L10nKey<> comicCatalogPcCredit{1018};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1019}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{1020};
+inline constexpr L10nKey<> comicCatalogTitle{1021};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1022}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{1023};
+inline constexpr L10nKey<> comicModeRtl{1024};
+inline constexpr L10nKey<> comicModeVertical{1025};
+inline constexpr L10nKey<qint64> comicPageCount{1026}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1027}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{1028};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1029}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{1030};
+inline constexpr L10nKey<> comicSourcesInstruction{1031};
+inline constexpr L10nKey<> comicSourcesTitle{1032};
 
 } // namespace L10n

@@ -8,29 +8,29 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{1032};
-inline constexpr L10nKey<> commonBack{1033};
-inline constexpr L10nKey<> commonCancel{1034};
-inline constexpr L10nKey<> commonClose{1035};
-inline constexpr L10nKey<> commonCopied{1036};
-inline constexpr L10nKey<> commonCopiedTitle{1037};
-inline constexpr L10nKey<> commonDelete{1038};
-inline constexpr L10nKey<> commonDismiss{1039};
-inline constexpr L10nKey<> commonDone{1040};
-inline constexpr L10nKey<> commonEdit{1041};
-inline constexpr L10nKey<> commonError{1042};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{1043}; // (detail)
-inline constexpr L10nKey<> commonMore{1044};
-inline constexpr L10nKey<> commonOff{1045};
-inline constexpr L10nKey<> commonOk{1046};
-inline constexpr L10nKey<> commonRefresh{1047};
-inline constexpr L10nKey<> commonRemove{1048};
-inline constexpr L10nKey<> commonRetry{1049};
-inline constexpr L10nKey<> commonSave{1050};
-inline constexpr L10nKey<> commonSelect{1051};
-inline constexpr L10nKey<> commonShare{1052};
-inline constexpr L10nKey<> commonShowMenu{1053};
-inline constexpr L10nKey<> commonView{1054};
-inline constexpr L10nKey<> commonZoom{1055};
+inline constexpr L10nKey<> commonAdd{1033};
+inline constexpr L10nKey<> commonBack{1034};
+inline constexpr L10nKey<> commonCancel{1035};
+inline constexpr L10nKey<> commonClose{1036};
+inline constexpr L10nKey<> commonCopied{1037};
+inline constexpr L10nKey<> commonCopiedTitle{1038};
+inline constexpr L10nKey<> commonDelete{1039};
+inline constexpr L10nKey<> commonDismiss{1040};
+inline constexpr L10nKey<> commonDone{1041};
+inline constexpr L10nKey<> commonEdit{1042};
+inline constexpr L10nKey<> commonError{1043};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{1044}; // (detail)
+inline constexpr L10nKey<> commonMore{1045};
+inline constexpr L10nKey<> commonOff{1046};
+inline constexpr L10nKey<> commonOk{1047};
+inline constexpr L10nKey<> commonRefresh{1048};
+inline constexpr L10nKey<> commonRemove{1049};
+inline constexpr L10nKey<> commonRetry{1050};
+inline constexpr L10nKey<> commonSave{1051};
+inline constexpr L10nKey<> commonSelect{1052};
+inline constexpr L10nKey<> commonShare{1053};
+inline constexpr L10nKey<> commonShowMenu{1054};
+inline constexpr L10nKey<> commonView{1055};
+inline constexpr L10nKey<> commonZoom{1056};
 
 } // namespace L10n

@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{1056};
-inline constexpr L10nKey<> communityBeFirstToComment{1057};
-inline constexpr L10nKey<const QString &> communityBlockAction{1058}; // (name)
-inline constexpr L10nKey<> communityBlockBody{1059};
-inline constexpr L10nKey<const QString &> communityBlockTitle{1060}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{1061}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{1062};
-inline constexpr L10nKey<> communityBlockedReadersTitle{1063};
-inline constexpr L10nKey<const QString &> communityBlockedToast{1064}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{1065}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1066}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{1067}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1068}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{1069}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{1070};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{1071}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{1072};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{1073};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1074};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1075};
-inline constexpr L10nKey<> communityDiscussionsTitle{1076};
-inline constexpr L10nKey<> communityEmptyStateBody{1077};
-inline constexpr L10nKey<> communityEmptyStateTitle{1078};
-inline constexpr L10nKey<> communityEndOfDispatches{1079};
-inline constexpr L10nKey<qint64> communityEntriesCount{1080}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1081};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1082};
-inline constexpr L10nKey<> communityErrorDeleteComment{1083};
-inline constexpr L10nKey<> communityErrorGeneric{1084};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1085};
-inline constexpr L10nKey<> communityErrorLoadComments{1086};
-inline constexpr L10nKey<> communityErrorNotAllowed{1087};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1088};
-inline constexpr L10nKey<> communityErrorStateTitle{1089};
-inline constexpr L10nKey<> communityErrorTooManyComments{1090};
-inline constexpr L10nKey<> communityFeedTitle{1091};
-inline constexpr L10nKey<> communityHideReplies{1092};
-inline constexpr L10nKey<> communityHintShareThought{1093};
-inline constexpr L10nKey<> communityInLibraryTooltip{1094};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1095};
-inline constexpr L10nKey<> communityLoadingLabel{1096};
-inline constexpr L10nKey<> communityMoreReplies{1097};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1098};
-inline constexpr L10nKey<> communityNoCommentsYet{1099};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1100};
-inline constexpr L10nKey<> communityOpenAction{1101};
-inline constexpr L10nKey<> communityPickAvatarTitle{1102};
-inline constexpr L10nKey<> communityPickChapterTitle{1103};
-inline constexpr L10nKey<> communityPostAction{1104};
-inline constexpr L10nKey<> communityPullToCheckAgain{1105};
-inline constexpr L10nKey<> communityPullToRefreshHint{1106};
-inline constexpr L10nKey<qint64> communityReplyCount{1107}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1108};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1109}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1110}; // (name)
-inline constexpr L10nKey<> communityReportAction{1111};
-inline constexpr L10nKey<> communityReportFailed{1112};
-inline constexpr L10nKey<> communityReportNoteHint{1113};
-inline constexpr L10nKey<> communityReportReasonChild{1114};
-inline constexpr L10nKey<> communityReportReasonHarassment{1115};
-inline constexpr L10nKey<> communityReportReasonOther{1116};
-inline constexpr L10nKey<> communityReportReasonSexual{1117};
-inline constexpr L10nKey<> communityReportReasonSpam{1118};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1119};
-inline constexpr L10nKey<> communityReportSend{1120};
-inline constexpr L10nKey<> communityReportSent{1121};
-inline constexpr L10nKey<> communityReportTitle{1122};
-inline constexpr L10nKey<> communityRetryAction{1123};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1124};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1125}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1126};
-inline constexpr L10nKey<> communityViewAllAction{1127};
+inline constexpr L10nKey<> communityAddCommentTitle{1057};
+inline constexpr L10nKey<> communityBeFirstToComment{1058};
+inline constexpr L10nKey<const QString &> communityBlockAction{1059}; // (name)
+inline constexpr L10nKey<> communityBlockBody{1060};
+inline constexpr L10nKey<const QString &> communityBlockTitle{1061}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{1062}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{1063};
+inline constexpr L10nKey<> communityBlockedReadersTitle{1064};
+inline constexpr L10nKey<const QString &> communityBlockedToast{1065}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{1066}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1067}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{1068}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1069}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{1070}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{1071};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{1072}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{1073};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1074};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1075};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1076};
+inline constexpr L10nKey<> communityDiscussionsTitle{1077};
+inline constexpr L10nKey<> communityEmptyStateBody{1078};
+inline constexpr L10nKey<> communityEmptyStateTitle{1079};
+inline constexpr L10nKey<> communityEndOfDispatches{1080};
+inline constexpr L10nKey<qint64> communityEntriesCount{1081}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1082};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1083};
+inline constexpr L10nKey<> communityErrorDeleteComment{1084};
+inline constexpr L10nKey<> communityErrorGeneric{1085};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1086};
+inline constexpr L10nKey<> communityErrorLoadComments{1087};
+inline constexpr L10nKey<> communityErrorNotAllowed{1088};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1089};
+inline constexpr L10nKey<> communityErrorStateTitle{1090};
+inline constexpr L10nKey<> communityErrorTooManyComments{1091};
+inline constexpr L10nKey<> communityFeedTitle{1092};
+inline constexpr L10nKey<> communityHideReplies{1093};
+inline constexpr L10nKey<> communityHintShareThought{1094};
+inline constexpr L10nKey<> communityInLibraryTooltip{1095};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1096};
+inline constexpr L10nKey<> communityLoadingLabel{1097};
+inline constexpr L10nKey<> communityMoreReplies{1098};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1099};
+inline constexpr L10nKey<> communityNoCommentsYet{1100};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1101};
+inline constexpr L10nKey<> communityOpenAction{1102};
+inline constexpr L10nKey<> communityPickAvatarTitle{1103};
+inline constexpr L10nKey<> communityPickChapterTitle{1104};
+inline constexpr L10nKey<> communityPostAction{1105};
+inline constexpr L10nKey<> communityPullToCheckAgain{1106};
+inline constexpr L10nKey<> communityPullToRefreshHint{1107};
+inline constexpr L10nKey<qint64> communityReplyCount{1108}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1109};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1110}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1111}; // (name)
+inline constexpr L10nKey<> communityReportAction{1112};
+inline constexpr L10nKey<> communityReportFailed{1113};
+inline constexpr L10nKey<> communityReportNoteHint{1114};
+inline constexpr L10nKey<> communityReportReasonChild{1115};
+inline constexpr L10nKey<> communityReportReasonHarassment{1116};
+inline constexpr L10nKey<> communityReportReasonOther{1117};
+inline constexpr L10nKey<> communityReportReasonSexual{1118};
+inline constexpr L10nKey<> communityReportReasonSpam{1119};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1120};
+inline constexpr L10nKey<> communityReportSend{1121};
+inline constexpr L10nKey<> communityReportSent{1122};
+inline constexpr L10nKey<> communityReportTitle{1123};
+inline constexpr L10nKey<> communityRetryAction{1124};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1125};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1126}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1127};
+inline constexpr L10nKey<> communityViewAllAction{1128};
 
 } // namespace L10n

@@ -8,27 +8,27 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> crossDeviceCardAction{1184};
-inline constexpr L10nKey<> crossDeviceCardBody{1185};
-inline constexpr L10nKey<> crossDeviceCardNewTitle{1186};
-inline constexpr L10nKey<qint64> crossDeviceCardTitle{1187}; // (count)
-inline constexpr L10nKey<> crossDeviceCombine{1188};
-inline constexpr L10nKey<> crossDeviceCombineFailed{1189};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1190}; // (count, standing)
-inline constexpr L10nKey<> crossDeviceCombinedLabel{1191};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1192}; // (chapters, hours)
-inline constexpr L10nKey<qint64> crossDeviceDuplicates{1193}; // (count)
-inline constexpr L10nKey<> crossDeviceFooterLocal{1194};
-inline constexpr L10nKey<> crossDeviceFooterSignIn{1195};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1196}; // (count, time)
-inline constexpr L10nKey<const QString &> crossDeviceLastActive{1197}; // (time)
-inline constexpr L10nKey<> crossDeviceLoadFailed{1198};
-inline constexpr L10nKey<> crossDeviceMenuDevices{1199};
-inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1200};
-inline constexpr L10nKey<> crossDeviceRankAfter{1201};
-inline constexpr L10nKey<> crossDeviceSheetBody{1202};
-inline constexpr L10nKey<> crossDeviceSheetTitle{1203};
-inline constexpr L10nKey<> crossDeviceThisDevice{1204};
-inline constexpr L10nKey<> crossDeviceUnnamed{1205};
+inline constexpr L10nKey<> crossDeviceCardAction{1185};
+inline constexpr L10nKey<> crossDeviceCardBody{1186};
+inline constexpr L10nKey<> crossDeviceCardNewTitle{1187};
+inline constexpr L10nKey<qint64> crossDeviceCardTitle{1188}; // (count)
+inline constexpr L10nKey<> crossDeviceCombine{1189};
+inline constexpr L10nKey<> crossDeviceCombineFailed{1190};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1191}; // (count, standing)
+inline constexpr L10nKey<> crossDeviceCombinedLabel{1192};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1193}; // (chapters, hours)
+inline constexpr L10nKey<qint64> crossDeviceDuplicates{1194}; // (count)
+inline constexpr L10nKey<> crossDeviceFooterLocal{1195};
+inline constexpr L10nKey<> crossDeviceFooterSignIn{1196};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1197}; // (count, time)
+inline constexpr L10nKey<const QString &> crossDeviceLastActive{1198}; // (time)
+inline constexpr L10nKey<> crossDeviceLoadFailed{1199};
+inline constexpr L10nKey<> crossDeviceMenuDevices{1200};
+inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1201};
+inline constexpr L10nKey<> crossDeviceRankAfter{1202};
+inline constexpr L10nKey<> crossDeviceSheetBody{1203};
+inline constexpr L10nKey<> crossDeviceSheetTitle{1204};
+inline constexpr L10nKey<> crossDeviceThisDevice{1205};
+inline constexpr L10nKey<> crossDeviceUnnamed{1206};
 
 } // namespace L10n

@@ -8,51 +8,51 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1206};
-inline constexpr L10nKey<qint64> desktopDropQueued{1207}; // (count)
-inline constexpr L10nKey<const QString &> desktopDropRefused{1208}; // (files)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1209}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1210};
-inline constexpr L10nKey<> desktopRefusedDevice{1211};
-inline constexpr L10nKey<const QString &, const QString &> desktopRefusedFile{1212}; // (name, kind)
-inline constexpr L10nKey<> desktopRefusedFolder{1213};
-inline constexpr L10nKey<> desktopRefusedMissing{1214};
-inline constexpr L10nKey<> desktopRefusedPipe{1215};
-inline constexpr L10nKey<> desktopRefusedSocket{1216};
-inline constexpr L10nKey<> desktopRefusedUnreadable{1217};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1218}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1219};
-inline constexpr L10nKey<> desktopSidebarAddHere{1220};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1221};
-inline constexpr L10nKey<> desktopSidebarCollections{1222};
-inline constexpr L10nKey<> desktopSidebarEdit{1223};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1224};
-inline constexpr L10nKey<> desktopSidebarFind{1225};
-inline constexpr L10nKey<> desktopSidebarHide{1226};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1227};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1228};
-inline constexpr L10nKey<> desktopSidebarNovels{1229};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1230}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1231};
-inline constexpr L10nKey<> desktopSidebarYou{1232};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1233}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1234};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1235};
-inline constexpr L10nKey<> desktopUpdateChecking{1236};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1237};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1238}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1239};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1240};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1241};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1242};
-inline constexpr L10nKey<> desktopUpdateInstall{1243};
-inline constexpr L10nKey<> desktopUpdateInstalling{1244};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1245};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1246};
-inline constexpr L10nKey<> desktopUpdateSkip{1247};
-inline constexpr L10nKey<> desktopUpdateTitle{1248};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1249};
-inline constexpr L10nKey<> desktopUpdateVerifying{1250};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1251};
+inline constexpr L10nKey<> desktopDropFormats{1207};
+inline constexpr L10nKey<qint64> desktopDropQueued{1208}; // (count)
+inline constexpr L10nKey<const QString &> desktopDropRefused{1209}; // (files)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1210}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1211};
+inline constexpr L10nKey<> desktopRefusedDevice{1212};
+inline constexpr L10nKey<const QString &, const QString &> desktopRefusedFile{1213}; // (name, kind)
+inline constexpr L10nKey<> desktopRefusedFolder{1214};
+inline constexpr L10nKey<> desktopRefusedMissing{1215};
+inline constexpr L10nKey<> desktopRefusedPipe{1216};
+inline constexpr L10nKey<> desktopRefusedSocket{1217};
+inline constexpr L10nKey<> desktopRefusedUnreadable{1218};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1219}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1220};
+inline constexpr L10nKey<> desktopSidebarAddHere{1221};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1222};
+inline constexpr L10nKey<> desktopSidebarCollections{1223};
+inline constexpr L10nKey<> desktopSidebarEdit{1224};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1225};
+inline constexpr L10nKey<> desktopSidebarFind{1226};
+inline constexpr L10nKey<> desktopSidebarHide{1227};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1228};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1229};
+inline constexpr L10nKey<> desktopSidebarNovels{1230};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1231}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1232};
+inline constexpr L10nKey<> desktopSidebarYou{1233};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1234}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1235};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1236};
+inline constexpr L10nKey<> desktopUpdateChecking{1237};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1238};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1239}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1240};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1241};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1242};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1243};
+inline constexpr L10nKey<> desktopUpdateInstall{1244};
+inline constexpr L10nKey<> desktopUpdateInstalling{1245};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1246};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1247};
+inline constexpr L10nKey<> desktopUpdateSkip{1248};
+inline constexpr L10nKey<> desktopUpdateTitle{1249};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1250};
+inline constexpr L10nKey<> desktopUpdateVerifying{1251};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1252};
 
 } // namespace L10n

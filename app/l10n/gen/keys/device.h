@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1252};
-inline constexpr L10nKey<> deviceLangManagedByIos{1253};
-inline constexpr L10nKey<> deviceLangOpen{1254};
-inline constexpr L10nKey<> deviceLangTitle{1255};
+inline constexpr L10nKey<> deviceLangIosManaged{1253};
+inline constexpr L10nKey<> deviceLangManagedByIos{1254};
+inline constexpr L10nKey<> deviceLangOpen{1255};
+inline constexpr L10nKey<> deviceLangTitle{1256};
 
 } // namespace L10n

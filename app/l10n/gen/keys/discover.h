@@ -10,94 +10,94 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> discoverAddAllSources{1256};
-inline constexpr L10nKey<> discoverAddAndFavorite{1257};
-inline constexpr L10nKey<> discoverAddAnyway{1258};
-inline constexpr L10nKey<> discoverAddCustomSource{1259};
-inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1260};
-inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1261};
-inline constexpr L10nKey<> discoverAddCustomSourceTitle{1262};
-inline constexpr L10nKey<> discoverAddFavoriteSource{1263};
-inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1264};
-inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1265};
-inline constexpr L10nKey<> discoverAddSource{1266};
-inline constexpr L10nKey<> discoverAddSourceButton{1267};
-inline constexpr L10nKey<> discoverAddSourceToWiden{1268};
-inline constexpr L10nKey<> discoverAddToLibrary{1269};
-inline constexpr L10nKey<> discoverAddingSources{1270};
-inline constexpr L10nKey<> discoverAllSourcesAdded{1271};
-inline constexpr L10nKey<> discoverBadgeCustom{1272};
-inline constexpr L10nKey<> discoverBadgeNoSearch{1273};
-inline constexpr L10nKey<> discoverBadgeTop{1274};
-inline constexpr L10nKey<> discoverBrowserAddFabHint{1275};
-inline constexpr L10nKey<> discoverBrowserPickNovelHint{1276};
-inline constexpr L10nKey<> discoverChapterPageDialogBody{1277};
-inline constexpr L10nKey<> discoverChapterPageDialogTitle{1278};
-inline constexpr L10nKey<> discoverChapterPageHint{1279};
-inline constexpr L10nKey<> discoverCouldNotLoadSources{1280};
-inline constexpr L10nKey<> discoverDisplayNameHint{1281};
-inline constexpr L10nKey<> discoverDisplayNameLabel{1282};
-inline constexpr L10nKey<> discoverDownloadImportEpub{1283};
-inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1284}; // (count)
-inline constexpr L10nKey<> discoverEnterUrlHint{1285};
-inline constexpr L10nKey<> discoverEpubDuplicate{1286};
-inline constexpr L10nKey<> discoverEpubImportFailed{1287};
-inline constexpr L10nKey<const QString &> discoverEpubQueued{1288}; // (title)
-inline constexpr L10nKey<qint64> discoverEpubsQueued{1289}; // (count)
-inline constexpr L10nKey<> discoverGoBack{1290};
-inline constexpr L10nKey<> discoverHeaderTitle{1291};
-inline constexpr L10nKey<> discoverHideAction{1292};
-inline constexpr L10nKey<> discoverHideSource{1293};
-inline constexpr L10nKey<> discoverHideSourceSubtitle{1294};
-inline constexpr L10nKey<qint64> discoverImportCount{1295}; // (count)
-inline constexpr L10nKey<const QString &> discoverImportEpubBody{1296}; // (title)
-inline constexpr L10nKey<> discoverImportEpubTitle{1297};
-inline constexpr L10nKey<> discoverImportEpubsBody{1298};
-inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1299}; // (count)
-inline constexpr L10nKey<> discoverImportInBackground{1300};
-inline constexpr L10nKey<> discoverImportingEpubTitle{1301};
-inline constexpr L10nKey<> discoverKeepTyping{1302};
-inline constexpr L10nKey<> discoverNoResults{1303};
-inline constexpr L10nKey<const QString &> discoverNoResultsFor{1304}; // (query)
-inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1305}; // (query)
-inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1306};
-inline constexpr L10nKey<> discoverOpenBrowserTitle{1307};
-inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1308};
-inline constexpr L10nKey<> discoverPaste{1309};
-inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1310}; // (name)
-inline constexpr L10nKey<> discoverRemoveSourceTitle{1311};
-inline constexpr L10nKey<> discoverRequestSourceContextSummary{1312};
-inline constexpr L10nKey<> discoverRequestSourcePrefill{1313};
-inline constexpr L10nKey<> discoverRequestSourceSubtitle{1314};
-inline constexpr L10nKey<> discoverRequestSourceTitle{1315};
-inline constexpr L10nKey<> discoverSearchNovels{1316};
-inline constexpr L10nKey<> discoverSearchNovelsHint{1317};
-inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1318}; // (source)
-inline constexpr L10nKey<> discoverSearchSourcesHint{1319};
-inline constexpr L10nKey<qint64> discoverSearchedSources{1320}; // (count)
-inline constexpr L10nKey<> discoverSearchingAcross{1321};
-inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1322}; // (done, total)
-inline constexpr L10nKey<> discoverSectionCustom{1323};
-inline constexpr L10nKey<> discoverSectionFavorites{1324};
-inline constexpr L10nKey<> discoverSectionHidden{1325};
-inline constexpr L10nKey<> discoverSectionTopPicks{1326};
-inline constexpr L10nKey<> discoverSelectEpubsTitle{1327};
-inline constexpr L10nKey<> discoverSelectSources{1328};
-inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1329};
-inline constexpr L10nKey<qint64> discoverSelectedCount{1330}; // (count)
-inline constexpr L10nKey<> discoverSourceBrowserTooltip{1331};
-inline constexpr L10nKey<qint64> discoverSourceCount{1332}; // (count)
-inline constexpr L10nKey<> discoverSourceSaveFailed{1333};
-inline constexpr L10nKey<> discoverSourceUrlHint{1334};
-inline constexpr L10nKey<> discoverSourceUrlLabel{1335};
-inline constexpr L10nKey<qint64> discoverSourcesAdded{1336}; // (count)
-inline constexpr L10nKey<> discoverSourcesLoadFailed{1337};
-inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1338};
-inline constexpr L10nKey<> discoverSourcesToSearchTitle{1339};
-inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1340}; // (count)
-inline constexpr L10nKey<> discoverUnhideSource{1341};
-inline constexpr L10nKey<> discoverUrlInvalid{1342};
-inline constexpr L10nKey<> discoverUrlRequired{1343};
-inline constexpr L10nKey<qint64> discoverWillSearchSources{1344}; // (count)
+inline constexpr L10nKey<> discoverAddAllSources{1257};
+inline constexpr L10nKey<> discoverAddAndFavorite{1258};
+inline constexpr L10nKey<> discoverAddAnyway{1259};
+inline constexpr L10nKey<> discoverAddCustomSource{1260};
+inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1261};
+inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1262};
+inline constexpr L10nKey<> discoverAddCustomSourceTitle{1263};
+inline constexpr L10nKey<> discoverAddFavoriteSource{1264};
+inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1265};
+inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1266};
+inline constexpr L10nKey<> discoverAddSource{1267};
+inline constexpr L10nKey<> discoverAddSourceButton{1268};
+inline constexpr L10nKey<> discoverAddSourceToWiden{1269};
+inline constexpr L10nKey<> discoverAddToLibrary{1270};
+inline constexpr L10nKey<> discoverAddingSources{1271};
+inline constexpr L10nKey<> discoverAllSourcesAdded{1272};
+inline constexpr L10nKey<> discoverBadgeCustom{1273};
+inline constexpr L10nKey<> discoverBadgeNoSearch{1274};
+inline constexpr L10nKey<> discoverBadgeTop{1275};
+inline constexpr L10nKey<> discoverBrowserAddFabHint{1276};
+inline constexpr L10nKey<> discoverBrowserPickNovelHint{1277};
+inline constexpr L10nKey<> discoverChapterPageDialogBody{1278};
+inline constexpr L10nKey<> discoverChapterPageDialogTitle{1279};
+inline constexpr L10nKey<> discoverChapterPageHint{1280};
+inline constexpr L10nKey<> discoverCouldNotLoadSources{1281};
+inline constexpr L10nKey<> discoverDisplayNameHint{1282};
+inline constexpr L10nKey<> discoverDisplayNameLabel{1283};
+inline constexpr L10nKey<> discoverDownloadImportEpub{1284};
+inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1285}; // (count)
+inline constexpr L10nKey<> discoverEnterUrlHint{1286};
+inline constexpr L10nKey<> discoverEpubDuplicate{1287};
+inline constexpr L10nKey<> discoverEpubImportFailed{1288};
+inline constexpr L10nKey<const QString &> discoverEpubQueued{1289}; // (title)
+inline constexpr L10nKey<qint64> discoverEpubsQueued{1290}; // (count)
+inline constexpr L10nKey<> discoverGoBack{1291};
+inline constexpr L10nKey<> discoverHeaderTitle{1292};
+inline constexpr L10nKey<> discoverHideAction{1293};
+inline constexpr L10nKey<> discoverHideSource{1294};
+inline constexpr L10nKey<> discoverHideSourceSubtitle{1295};
+inline constexpr L10nKey<qint64> discoverImportCount{1296}; // (count)
+inline constexpr L10nKey<const QString &> discoverImportEpubBody{1297}; // (title)
+inline constexpr L10nKey<> discoverImportEpubTitle{1298};
+inline constexpr L10nKey<> discoverImportEpubsBody{1299};
+inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1300}; // (count)
+inline constexpr L10nKey<> discoverImportInBackground{1301};
+inline constexpr L10nKey<> discoverImportingEpubTitle{1302};
+inline constexpr L10nKey<> discoverKeepTyping{1303};
+inline constexpr L10nKey<> discoverNoResults{1304};
+inline constexpr L10nKey<const QString &> discoverNoResultsFor{1305}; // (query)
+inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1306}; // (query)
+inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1307};
+inline constexpr L10nKey<> discoverOpenBrowserTitle{1308};
+inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1309};
+inline constexpr L10nKey<> discoverPaste{1310};
+inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1311}; // (name)
+inline constexpr L10nKey<> discoverRemoveSourceTitle{1312};
+inline constexpr L10nKey<> discoverRequestSourceContextSummary{1313};
+inline constexpr L10nKey<> discoverRequestSourcePrefill{1314};
+inline constexpr L10nKey<> discoverRequestSourceSubtitle{1315};
+inline constexpr L10nKey<> discoverRequestSourceTitle{1316};
+inline constexpr L10nKey<> discoverSearchNovels{1317};
+inline constexpr L10nKey<> discoverSearchNovelsHint{1318};
+inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1319}; // (source)
+inline constexpr L10nKey<> discoverSearchSourcesHint{1320};
+inline constexpr L10nKey<qint64> discoverSearchedSources{1321}; // (count)
+inline constexpr L10nKey<> discoverSearchingAcross{1322};
+inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1323}; // (done, total)
+inline constexpr L10nKey<> discoverSectionCustom{1324};
+inline constexpr L10nKey<> discoverSectionFavorites{1325};
+inline constexpr L10nKey<> discoverSectionHidden{1326};
+inline constexpr L10nKey<> discoverSectionTopPicks{1327};
+inline constexpr L10nKey<> discoverSelectEpubsTitle{1328};
+inline constexpr L10nKey<> discoverSelectSources{1329};
+inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1330};
+inline constexpr L10nKey<qint64> discoverSelectedCount{1331}; // (count)
+inline constexpr L10nKey<> discoverSourceBrowserTooltip{1332};
+inline constexpr L10nKey<qint64> discoverSourceCount{1333}; // (count)
+inline constexpr L10nKey<> discoverSourceSaveFailed{1334};
+inline constexpr L10nKey<> discoverSourceUrlHint{1335};
+inline constexpr L10nKey<> discoverSourceUrlLabel{1336};
+inline constexpr L10nKey<qint64> discoverSourcesAdded{1337}; // (count)
+inline constexpr L10nKey<> discoverSourcesLoadFailed{1338};
+inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1339};
+inline constexpr L10nKey<> discoverSourcesToSearchTitle{1340};
+inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1341}; // (count)
+inline constexpr L10nKey<> discoverUnhideSource{1342};
+inline constexpr L10nKey<> discoverUrlInvalid{1343};
+inline constexpr L10nKey<> discoverUrlRequired{1344};
+inline constexpr L10nKey<qint64> discoverWillSearchSources{1345}; // (count)
 
 } // namespace L10n

@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1345}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1346};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1347}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1348};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1349};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1350}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1351};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1352}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1353}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1354}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1355}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1356}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1357}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1358};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1359};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1360}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1361}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1362}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1363};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1364};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1365}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1366}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1367};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1368};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1369}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1370};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1371};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1372};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1373}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1374}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1375};
-inline constexpr L10nKey<> downloadsEmptyTitle{1376};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1377}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1378}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1379};
-inline constexpr L10nKey<> downloadsEtaExtracting{1380};
-inline constexpr L10nKey<> downloadsEtaQueued{1381};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1382}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1383};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1384}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1385};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1386};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1387}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1388};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1389};
-inline constexpr L10nKey<> downloadsNoInternet{1390};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1391};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1392}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1393}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1394}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1395}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1396}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1397}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1398}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1399};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1400}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1401};
-inline constexpr L10nKey<> downloadsRetryAll{1402};
-inline constexpr L10nKey<> downloadsSectionAhead{1403};
-inline constexpr L10nKey<> downloadsSectionCompleted{1404};
-inline constexpr L10nKey<> downloadsSectionDownloading{1405};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1406};
-inline constexpr L10nKey<> downloadsSheetTitle{1407};
-inline constexpr L10nKey<> downloadsShowAll{1408};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1409}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1410}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1411};
-inline constexpr L10nKey<> downloadsStatChapters{1412};
-inline constexpr L10nKey<> downloadsStatNovels{1413};
-inline constexpr L10nKey<> downloadsStatusDownloading{1414};
-inline constexpr L10nKey<> downloadsStatusExtracting{1415};
-inline constexpr L10nKey<> downloadsStatusQueued{1416};
-inline constexpr L10nKey<> downloadsTitleLibrary{1417};
-inline constexpr L10nKey<> downloadsTitleOffline{1418};
-inline constexpr L10nKey<> downloadsToChapterLabel{1419};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1420}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1421};
-inline constexpr L10nKey<> downloadsTranslatingSection{1422};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1423};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1346}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1347};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1348}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1349};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1350};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1351}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1352};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1353}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1354}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1355}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1356}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1357}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1358}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1359};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1360};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1361}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1362}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1363}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1364};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1365};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1366}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1367}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1368};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1369};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1370}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1371};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1372};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1373};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1374}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1375}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1376};
+inline constexpr L10nKey<> downloadsEmptyTitle{1377};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1378}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1379}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1380};
+inline constexpr L10nKey<> downloadsEtaExtracting{1381};
+inline constexpr L10nKey<> downloadsEtaQueued{1382};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1383}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1384};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1385}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1386};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1387};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1388}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1389};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1390};
+inline constexpr L10nKey<> downloadsNoInternet{1391};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1392};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1393}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1394}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1395}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1396}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1397}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1398}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1399}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1400};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1401}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1402};
+inline constexpr L10nKey<> downloadsRetryAll{1403};
+inline constexpr L10nKey<> downloadsSectionAhead{1404};
+inline constexpr L10nKey<> downloadsSectionCompleted{1405};
+inline constexpr L10nKey<> downloadsSectionDownloading{1406};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1407};
+inline constexpr L10nKey<> downloadsSheetTitle{1408};
+inline constexpr L10nKey<> downloadsShowAll{1409};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1410}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1411}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1412};
+inline constexpr L10nKey<> downloadsStatChapters{1413};
+inline constexpr L10nKey<> downloadsStatNovels{1414};
+inline constexpr L10nKey<> downloadsStatusDownloading{1415};
+inline constexpr L10nKey<> downloadsStatusExtracting{1416};
+inline constexpr L10nKey<> downloadsStatusQueued{1417};
+inline constexpr L10nKey<> downloadsTitleLibrary{1418};
+inline constexpr L10nKey<> downloadsTitleOffline{1419};
+inline constexpr L10nKey<> downloadsToChapterLabel{1420};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1421}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1422};
+inline constexpr L10nKey<> downloadsTranslatingSection{1423};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1424};
 
 } // namespace L10n

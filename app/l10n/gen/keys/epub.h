@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1424};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1425}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1426};
-inline constexpr L10nKey<qint64> epubExportDone{1427}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1428};
-inline constexpr L10nKey<> epubExportDownloadMore{1429};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1430}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1431};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1432};
-inline constexpr L10nKey<> epubExportErrorIo{1433};
-inline constexpr L10nKey<> epubExportFrom{1434};
-inline constexpr L10nKey<> epubExportIncludeCover{1435};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1436}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1437};
-inline constexpr L10nKey<> epubExportNoticeBody{1438};
-inline constexpr L10nKey<> epubExportNoticeTitle{1439};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1440}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1441};
-inline constexpr L10nKey<> epubExportRangeCustom{1442};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1443}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1444};
-inline constexpr L10nKey<qint64> epubExportSkipped{1445}; // (count)
-inline constexpr L10nKey<> epubExportTo{1446};
+inline constexpr L10nKey<> epubExportAction{1425};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1426}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1427};
+inline constexpr L10nKey<qint64> epubExportDone{1428}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1429};
+inline constexpr L10nKey<> epubExportDownloadMore{1430};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1431}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1432};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1433};
+inline constexpr L10nKey<> epubExportErrorIo{1434};
+inline constexpr L10nKey<> epubExportFrom{1435};
+inline constexpr L10nKey<> epubExportIncludeCover{1436};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1437}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1438};
+inline constexpr L10nKey<> epubExportNoticeBody{1439};
+inline constexpr L10nKey<> epubExportNoticeTitle{1440};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1441}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1442};
+inline constexpr L10nKey<> epubExportRangeCustom{1443};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1444}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1445};
+inline constexpr L10nKey<qint64> epubExportSkipped{1446}; // (count)
+inline constexpr L10nKey<> epubExportTo{1447};
 
 } // namespace L10n

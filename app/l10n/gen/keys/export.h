@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportFileNotSaved{1447}; // (name)
-inline constexpr L10nKey<const QString &> exportSavedTo{1448}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1449};
+inline constexpr L10nKey<const QString &> exportFileNotSaved{1448}; // (name)
+inline constexpr L10nKey<const QString &> exportSavedTo{1449}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1450};
 
 } // namespace L10n

@@ -8,42 +8,42 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> glossaryAddTerm{1525};
-inline constexpr L10nKey<> glossaryEditTitle{1526};
-inline constexpr L10nKey<> glossaryEmpty{1527};
-inline constexpr L10nKey<> glossaryEnabled{1528};
-inline constexpr L10nKey<> glossaryExplainer{1529};
-inline constexpr L10nKey<qint64> glossaryFirstSeen{1530}; // (chapter)
-inline constexpr L10nKey<> glossaryFixPrevious{1531};
-inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1532}; // (names)
-inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1533};
-inline constexpr L10nKey<> glossaryIgnore{1534};
-inline constexpr L10nKey<> glossaryIgnoreHint{1535};
-inline constexpr L10nKey<qint64> glossaryIgnoredSection{1536}; // (count)
-inline constexpr L10nKey<> glossaryKindAll{1537};
-inline constexpr L10nKey<> glossaryKindCharacter{1538};
-inline constexpr L10nKey<> glossaryKindItem{1539};
-inline constexpr L10nKey<> glossaryKindLabel{1540};
-inline constexpr L10nKey<> glossaryKindOrg{1541};
-inline constexpr L10nKey<> glossaryKindOther{1542};
-inline constexpr L10nKey<> glossaryKindPlace{1543};
-inline constexpr L10nKey<> glossaryKindRank{1544};
-inline constexpr L10nKey<> glossaryKindSkill{1545};
-inline constexpr L10nKey<const QString &> glossaryLanguageLine{1546}; // (language)
-inline constexpr L10nKey<> glossaryLockedLabel{1547};
-inline constexpr L10nKey<> glossaryNewBadge{1548};
-inline constexpr L10nKey<qint64> glossaryNewCount{1549}; // (count)
-inline constexpr L10nKey<> glossaryNewTitle{1550};
-inline constexpr L10nKey<const QString &> glossaryNoMatch{1551}; // (query)
-inline constexpr L10nKey<> glossaryNoteHint{1552};
-inline constexpr L10nKey<> glossaryNoteLabel{1553};
-inline constexpr L10nKey<> glossaryPolishLine{1554};
-inline constexpr L10nKey<> glossaryRestore{1555};
-inline constexpr L10nKey<> glossarySearchHint{1556};
-inline constexpr L10nKey<> glossarySourceHint{1557};
-inline constexpr L10nKey<> glossarySourceLabel{1558};
-inline constexpr L10nKey<> glossaryTargetHint{1559};
-inline constexpr L10nKey<> glossaryTargetLabel{1560};
-inline constexpr L10nKey<> glossaryTitle{1561};
+inline constexpr L10nKey<> glossaryAddTerm{1526};
+inline constexpr L10nKey<> glossaryEditTitle{1527};
+inline constexpr L10nKey<> glossaryEmpty{1528};
+inline constexpr L10nKey<> glossaryEnabled{1529};
+inline constexpr L10nKey<> glossaryExplainer{1530};
+inline constexpr L10nKey<qint64> glossaryFirstSeen{1531}; // (chapter)
+inline constexpr L10nKey<> glossaryFixPrevious{1532};
+inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1533}; // (names)
+inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1534};
+inline constexpr L10nKey<> glossaryIgnore{1535};
+inline constexpr L10nKey<> glossaryIgnoreHint{1536};
+inline constexpr L10nKey<qint64> glossaryIgnoredSection{1537}; // (count)
+inline constexpr L10nKey<> glossaryKindAll{1538};
+inline constexpr L10nKey<> glossaryKindCharacter{1539};
+inline constexpr L10nKey<> glossaryKindItem{1540};
+inline constexpr L10nKey<> glossaryKindLabel{1541};
+inline constexpr L10nKey<> glossaryKindOrg{1542};
+inline constexpr L10nKey<> glossaryKindOther{1543};
+inline constexpr L10nKey<> glossaryKindPlace{1544};
+inline constexpr L10nKey<> glossaryKindRank{1545};
+inline constexpr L10nKey<> glossaryKindSkill{1546};
+inline constexpr L10nKey<const QString &> glossaryLanguageLine{1547}; // (language)
+inline constexpr L10nKey<> glossaryLockedLabel{1548};
+inline constexpr L10nKey<> glossaryNewBadge{1549};
+inline constexpr L10nKey<qint64> glossaryNewCount{1550}; // (count)
+inline constexpr L10nKey<> glossaryNewTitle{1551};
+inline constexpr L10nKey<const QString &> glossaryNoMatch{1552}; // (query)
+inline constexpr L10nKey<> glossaryNoteHint{1553};
+inline constexpr L10nKey<> glossaryNoteLabel{1554};
+inline constexpr L10nKey<> glossaryPolishLine{1555};
+inline constexpr L10nKey<> glossaryRestore{1556};
+inline constexpr L10nKey<> glossarySearchHint{1557};
+inline constexpr L10nKey<> glossarySourceHint{1558};
+inline constexpr L10nKey<> glossarySourceLabel{1559};
+inline constexpr L10nKey<> glossaryTargetHint{1560};
+inline constexpr L10nKey<> glossaryTargetLabel{1561};
+inline constexpr L10nKey<> glossaryTitle{1562};
 
 } // namespace L10n

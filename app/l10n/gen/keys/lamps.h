@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1562};
-inline constexpr L10nKey<> lampsAskBody{1563};
-inline constexpr L10nKey<> lampsAskChange{1564};
-inline constexpr L10nKey<> lampsBookNone{1565};
-inline constexpr L10nKey<> lampsBookPickerTitle{1566};
-inline constexpr L10nKey<> lampsBrightest{1567};
-inline constexpr L10nKey<> lampsCardReady{1568};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1569}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1570}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1571};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1572}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1573};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1574}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1575};
-inline constexpr L10nKey<> lampsErrorLimit{1576};
-inline constexpr L10nKey<> lampsErrorLoad{1577};
-inline constexpr L10nKey<> lampsEyebrow{1578};
-inline constexpr L10nKey<> lampsFoldNote{1579};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1580};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1581}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1582};
-inline constexpr L10nKey<> lampsKeepHolding{1583};
-inline constexpr L10nKey<> lampsLeaveDone{1584};
-inline constexpr L10nKey<> lampsLeaveSub{1585};
-inline constexpr L10nKey<> lampsLeaveTitle{1586};
-inline constexpr L10nKey<const QString &> lampsLitAt{1587}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1588}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1589};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1590}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1591}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1592};
-inline constexpr L10nKey<qint64> lampsNotYet{1593}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1594};
-inline constexpr L10nKey<qint64> lampsReadToday{1595}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1596}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1597}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1598}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1599};
-inline constexpr L10nKey<> lampsRegionList{1600};
-inline constexpr L10nKey<> lampsRegionNone{1601};
-inline constexpr L10nKey<> lampsRegionNoneSub{1602};
-inline constexpr L10nKey<> lampsRegionPrivacy{1603};
-inline constexpr L10nKey<> lampsRegionSearch{1604};
-inline constexpr L10nKey<> lampsRegionSuggested{1605};
-inline constexpr L10nKey<> lampsRowCta{1606};
-inline constexpr L10nKey<> lampsRowLight{1607};
-inline constexpr L10nKey<qint64> lampsRowRead{1608}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1609};
-inline constexpr L10nKey<> lampsSeeProvinces{1610};
-inline constexpr L10nKey<> lampsSemanticsLight{1611};
-inline constexpr L10nKey<> lampsSettingsBook{1612};
-inline constexpr L10nKey<> lampsSettingsCountry{1613};
-inline constexpr L10nKey<> lampsSettingsRegion{1614};
-inline constexpr L10nKey<> lampsSettingsTitle{1615};
-inline constexpr L10nKey<> lampsSettingsTooltip{1616};
-inline constexpr L10nKey<> lampsShareBookSwitch{1617};
-inline constexpr L10nKey<> lampsShareFooter{1618};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1619}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1620};
-inline constexpr L10nKey<> lampsTitle{1621};
-inline constexpr L10nKey<qint64> lampsUnplaced{1622}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1563};
+inline constexpr L10nKey<> lampsAskBody{1564};
+inline constexpr L10nKey<> lampsAskChange{1565};
+inline constexpr L10nKey<> lampsBookNone{1566};
+inline constexpr L10nKey<> lampsBookPickerTitle{1567};
+inline constexpr L10nKey<> lampsBrightest{1568};
+inline constexpr L10nKey<> lampsCardReady{1569};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1570}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1571}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1572};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1573}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1574};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1575}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1576};
+inline constexpr L10nKey<> lampsErrorLimit{1577};
+inline constexpr L10nKey<> lampsErrorLoad{1578};
+inline constexpr L10nKey<> lampsEyebrow{1579};
+inline constexpr L10nKey<> lampsFoldNote{1580};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1581};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1582}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1583};
+inline constexpr L10nKey<> lampsKeepHolding{1584};
+inline constexpr L10nKey<> lampsLeaveDone{1585};
+inline constexpr L10nKey<> lampsLeaveSub{1586};
+inline constexpr L10nKey<> lampsLeaveTitle{1587};
+inline constexpr L10nKey<const QString &> lampsLitAt{1588}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1589}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1590};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1591}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1592}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1593};
+inline constexpr L10nKey<qint64> lampsNotYet{1594}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1595};
+inline constexpr L10nKey<qint64> lampsReadToday{1596}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1597}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1598}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1599}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1600};
+inline constexpr L10nKey<> lampsRegionList{1601};
+inline constexpr L10nKey<> lampsRegionNone{1602};
+inline constexpr L10nKey<> lampsRegionNoneSub{1603};
+inline constexpr L10nKey<> lampsRegionPrivacy{1604};
+inline constexpr L10nKey<> lampsRegionSearch{1605};
+inline constexpr L10nKey<> lampsRegionSuggested{1606};
+inline constexpr L10nKey<> lampsRowCta{1607};
+inline constexpr L10nKey<> lampsRowLight{1608};
+inline constexpr L10nKey<qint64> lampsRowRead{1609}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1610};
+inline constexpr L10nKey<> lampsSeeProvinces{1611};
+inline constexpr L10nKey<> lampsSemanticsLight{1612};
+inline constexpr L10nKey<> lampsSettingsBook{1613};
+inline constexpr L10nKey<> lampsSettingsCountry{1614};
+inline constexpr L10nKey<> lampsSettingsRegion{1615};
+inline constexpr L10nKey<> lampsSettingsTitle{1616};
+inline constexpr L10nKey<> lampsSettingsTooltip{1617};
+inline constexpr L10nKey<> lampsShareBookSwitch{1618};
+inline constexpr L10nKey<> lampsShareFooter{1619};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1620}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1621};
+inline constexpr L10nKey<> lampsTitle{1622};
+inline constexpr L10nKey<qint64> lampsUnplaced{1623}; // (count)
 
 } // namespace L10n

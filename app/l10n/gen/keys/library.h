@@ -10,262 +10,262 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> libraryAddAudiobooks{1623};
-inline constexpr L10nKey<> libraryAddClassics{1624};
-inline constexpr L10nKey<> libraryAddComics{1625};
-inline constexpr L10nKey<> libraryAddDoorBook{1626};
-inline constexpr L10nKey<> libraryAddDoorBookHint{1627};
-inline constexpr L10nKey<> libraryAddDoorNovel{1628};
-inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1629};
-inline constexpr L10nKey<> libraryAddDoorNovelHint{1630};
-inline constexpr L10nKey<> libraryAddFreeToRead{1631};
-inline constexpr L10nKey<> libraryAddNovel{1632};
-inline constexpr L10nKey<> libraryAddPasteHint{1633};
-inline constexpr L10nKey<> libraryAddToCategory{1634};
-inline constexpr L10nKey<> libraryAddToLibrary{1635};
-inline constexpr L10nKey<> libraryAddWhatTitle{1636};
-inline constexpr L10nKey<> libraryArrangeEmpty{1637};
-inline constexpr L10nKey<> libraryArrangeHint{1638};
-inline constexpr L10nKey<> libraryArrangeMove{1639};
-inline constexpr L10nKey<> libraryArrangeMoveDown{1640};
-inline constexpr L10nKey<> libraryArrangeMoveToEnd{1641};
-inline constexpr L10nKey<> libraryArrangeMoveToStart{1642};
-inline constexpr L10nKey<> libraryArrangeMoveUp{1643};
-inline constexpr L10nKey<> libraryArrangeTitle{1644};
-inline constexpr L10nKey<> libraryBeginCollectionLine1{1645};
-inline constexpr L10nKey<> libraryBeginCollectionLine2{1646};
-inline constexpr L10nKey<> libraryBulkAddHint{1647};
-inline constexpr L10nKey<> libraryBulkAddTo{1648};
-inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1649}; // (count)
-inline constexpr L10nKey<> libraryBulkMoveHint{1650};
-inline constexpr L10nKey<> libraryBulkMoveTo{1651};
-inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1652}; // (chapter, total)
-inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1653}; // (count)
-inline constexpr L10nKey<> libraryCardFull{1654};
-inline constexpr L10nKey<> libraryCategoriesTitle{1655};
-inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1656}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1657}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1658}; // (name, count)
-inline constexpr L10nKey<> libraryCategoryAll{1659};
-inline constexpr L10nKey<> libraryCategoryDefaultOn{1660};
-inline constexpr L10nKey<> libraryCategoryEmptyHint{1661};
-inline constexpr L10nKey<> libraryCategoryEmptyManage{1662};
-inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1663}; // (category)
-inline constexpr L10nKey<> libraryCategoryHiddenNote{1664};
-inline constexpr L10nKey<> libraryCategoryHide{1665};
-inline constexpr L10nKey<> libraryCategoryMakeDefault{1666};
-inline constexpr L10nKey<> libraryCategoryNameHint{1667};
-inline constexpr L10nKey<> libraryCategoryNewHint{1668};
-inline constexpr L10nKey<> libraryCategoryNoneYet{1669};
-inline constexpr L10nKey<> libraryCategoryReorderHandle{1670};
-inline constexpr L10nKey<> libraryCategoryReorderHint{1671};
-inline constexpr L10nKey<> libraryCategoryShowHidden{1672};
-inline constexpr L10nKey<> libraryCategoryUncategorized{1673};
-inline constexpr L10nKey<> libraryCategoryUnhide{1674};
-inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1675};
-inline constexpr L10nKey<> libraryChapterMarkRead{1676};
-inline constexpr L10nKey<> libraryChapterMarkRestUnread{1677};
-inline constexpr L10nKey<> libraryChapterMarkUnread{1678};
-inline constexpr L10nKey<> libraryChapterNowBadge{1679};
-inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1680}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1681}; // (first, last)
-inline constexpr L10nKey<qint64> libraryChapterReadTime{1682}; // (minutes)
-inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1683}; // (minutes)
-inline constexpr L10nKey<> libraryChapterRename{1684};
-inline constexpr L10nKey<> libraryChapterRenameReset{1685};
-inline constexpr L10nKey<> libraryChapterSortNewestFirst{1686};
-inline constexpr L10nKey<> libraryChapterSortOldestFirst{1687};
-inline constexpr L10nKey<> libraryCheckForUpdates{1688};
-inline constexpr L10nKey<> libraryColumnsAuto{1689};
-inline constexpr L10nKey<qint64> libraryColumnsCount{1690}; // (count)
-inline constexpr L10nKey<> libraryColumnsTitle{1691};
-inline constexpr L10nKey<qint64> libraryContinueChapter{1692}; // (chapter)
-inline constexpr L10nKey<> libraryContinueReadingLine1{1693};
-inline constexpr L10nKey<> libraryContinueReadingLine2{1694};
-inline constexpr L10nKey<> libraryCoverEmptyImage{1695};
-inline constexpr L10nKey<> libraryCoverNoCdnYet{1696};
-inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1697};
-inline constexpr L10nKey<> libraryCoverRefreshFailed{1698};
-inline constexpr L10nKey<> libraryCoverRefreshed{1699};
-inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1700};
-inline constexpr L10nKey<> libraryCoverUploadFailed{1701};
-inline constexpr L10nKey<> libraryCoverUploaded{1702};
-inline constexpr L10nKey<> libraryCreateCategory{1703};
-inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1704}; // (name)
-inline constexpr L10nKey<> libraryDeleteCategoryTitle{1705};
-inline constexpr L10nKey<> libraryDiscussions{1706};
-inline constexpr L10nKey<> libraryDownloadAll{1707};
-inline constexpr L10nKey<> libraryEditNovel{1708};
-inline constexpr L10nKey<> libraryEmptyAddHint{1709};
-inline constexpr L10nKey<> libraryEmptyFindNovel{1710};
-inline constexpr L10nKey<> libraryEmptyImportBook{1711};
-inline constexpr L10nKey<> libraryEmptyMixedHint{1712};
-inline constexpr L10nKey<> libraryEmptyQuestHint{1713};
-inline constexpr L10nKey<> libraryErrorLoading{1714};
-inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1715}; // (chapter, total)
-inline constexpr L10nKey<> libraryFilterAllSources{1716};
-inline constexpr L10nKey<> libraryFilterClear{1717};
-inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1718};
-inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1719};
-inline constexpr L10nKey<> libraryFilterDownloadedOnly{1720};
-inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1721}; // (count)
-inline constexpr L10nKey<> libraryFilterEmpty{1722};
-inline constexpr L10nKey<> libraryFilterImported{1723};
-inline constexpr L10nKey<> libraryFilterSearchAllSources{1724};
-inline constexpr L10nKey<> libraryFilterShow{1725};
-inline constexpr L10nKey<> libraryFilterShowAll{1726};
-inline constexpr L10nKey<> libraryFilterShowAllNovels{1727};
-inline constexpr L10nKey<qint64> libraryFilterShowCount{1728}; // (count)
-inline constexpr L10nKey<> libraryFilterSource{1729};
-inline constexpr L10nKey<> libraryFinishedPromptNotNow{1730};
-inline constexpr L10nKey<> libraryGroupClearDefault{1731};
-inline constexpr L10nKey<> libraryGroupDefaultBadge{1732};
-inline constexpr L10nKey<> libraryGroupReadingHere{1733};
-inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1734};
-inline constexpr L10nKey<> libraryGroupSeriesTitle{1735};
-inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1736};
-inline constexpr L10nKey<> libraryGroupSetDefault{1737};
-inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1738}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderMatches{1739}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderTitles{1740}; // (count)
-inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1741}; // (shown, total)
-inline constexpr L10nKey<> libraryHideSourceTag{1742};
-inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1743};
-inline constexpr L10nKey<> libraryMarkAllRead{1744};
-inline constexpr L10nKey<> libraryMoreActions{1745};
-inline constexpr L10nKey<> libraryNewChaptersFound{1746};
-inline constexpr L10nKey<const QString &> libraryNoMatches{1747}; // (query)
-inline constexpr L10nKey<> libraryNoNewChapters{1748};
-inline constexpr L10nKey<> libraryNoStoriesTitle{1749};
-inline constexpr L10nKey<> libraryNovelNotFound{1750};
-inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1751}; // (title)
-inline constexpr L10nKey<qint64> libraryNovelsRemoved{1752}; // (count)
-inline constexpr L10nKey<> libraryOpenSourcePage{1753};
-inline constexpr L10nKey<> libraryOriginalTitle{1754};
-inline constexpr L10nKey<> libraryPickingUp{1755};
-inline constexpr L10nKey<> libraryReadButton{1756};
-inline constexpr L10nKey<> libraryRemoveBookBody{1757};
-inline constexpr L10nKey<> libraryRemoveBookTitle{1758};
-inline constexpr L10nKey<> libraryRemoveFromLibrary{1759};
-inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1760}; // (title)
-inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1761};
-inline constexpr L10nKey<> libraryRemoveNovelTitle{1762};
-inline constexpr L10nKey<> libraryRemoveUndo{1763};
-inline constexpr L10nKey<> libraryRenameCategoryTitle{1764};
-inline constexpr L10nKey<> libraryResumeReading{1765};
-inline constexpr L10nKey<> librarySearchHint{1766};
-inline constexpr L10nKey<> librarySearchIntro{1767};
-inline constexpr L10nKey<> librarySearchKindBook{1768};
-inline constexpr L10nKey<> librarySearchKindNovel{1769};
-inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1770}; // (count)
-inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1771}; // (count)
-inline constexpr L10nKey<> librarySearchNothingDownloaded{1772};
-inline constexpr L10nKey<> librarySearchSectionChapters{1773};
-inline constexpr L10nKey<> librarySearchSectionShelf{1774};
-inline constexpr L10nKey<> librarySearchSectionText{1775};
-inline constexpr L10nKey<> librarySearchSeeAllInBook{1776};
-inline constexpr L10nKey<qint64> librarySelectionCount{1777}; // (count)
-inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1778}; // (count)
-inline constexpr L10nKey<> librarySelectionRemoveTitle{1779};
-inline constexpr L10nKey<> libraryServerAdd{1780};
-inline constexpr L10nKey<> libraryServerAddBody{1781};
-inline constexpr L10nKey<> libraryServerAddEyebrow{1782};
-inline constexpr L10nKey<> libraryServerAddTitle{1783};
-inline constexpr L10nKey<> libraryServerAddTitleItalic{1784};
-inline constexpr L10nKey<> libraryServerAddressExamples{1785};
-inline constexpr L10nKey<> libraryServerAddressLabel{1786};
-inline constexpr L10nKey<> libraryServerCalibreCta{1787};
-inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1788};
-inline constexpr L10nKey<> libraryServerConnect{1789};
-inline constexpr L10nKey<> libraryServerConnected{1790};
-inline constexpr L10nKey<> libraryServerConnecting{1791};
-inline constexpr L10nKey<> libraryServerEmptyFeed{1792};
-inline constexpr L10nKey<> libraryServerErrorAuth{1793};
-inline constexpr L10nKey<> libraryServerErrorInsecure{1794};
-inline constexpr L10nKey<> libraryServerErrorInvalid{1795};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1796};
-inline constexpr L10nKey<const QString &> libraryServerErrorStalled{1797}; // (server)
-inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1798}; // (server)
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1799};
-inline constexpr L10nKey<> libraryServerFoundTitle{1800};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1801};
-inline constexpr L10nKey<> libraryServerKavitaHint{1802};
-inline constexpr L10nKey<> libraryServerLoadFailed{1803};
-inline constexpr L10nKey<> libraryServerLoginTitle{1804};
-inline constexpr L10nKey<> libraryServerNameLabel{1805};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1806};
-inline constexpr L10nKey<> libraryServerOpen{1807};
-inline constexpr L10nKey<> libraryServerRemove{1808};
-inline constexpr L10nKey<> libraryServerRemoveBody{1809};
-inline constexpr L10nKey<> libraryServerRename{1810};
-inline constexpr L10nKey<> libraryServerSearchHint{1811};
-inline constexpr L10nKey<> libraryServerSignInAgain{1812};
-inline constexpr L10nKey<> libraryServerUsername{1813};
-inline constexpr L10nKey<> libraryServersEmpty{1814};
-inline constexpr L10nKey<> libraryServersTitle{1815};
-inline constexpr L10nKey<> libraryShareNovel{1816};
-inline constexpr L10nKey<> libraryShelfKindAll{1817};
-inline constexpr L10nKey<> libraryShelfKindBooks{1818};
-inline constexpr L10nKey<> libraryShelfKindNovels{1819};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1820};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1821};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1822};
-inline constexpr L10nKey<> libraryShelfKindTitle{1823};
-inline constexpr L10nKey<> libraryShowLess{1824};
-inline constexpr L10nKey<> libraryShowMore{1825};
-inline constexpr L10nKey<> libraryShowOriginal{1826};
-inline constexpr L10nKey<> libraryShowRibbons{1827};
-inline constexpr L10nKey<> libraryShowSourceTag{1828};
-inline constexpr L10nKey<> libraryShowTranslation{1829};
-inline constexpr L10nKey<> librarySortCustom{1830};
-inline constexpr L10nKey<> librarySortDateAdded{1831};
-inline constexpr L10nKey<> librarySortLastRead{1832};
-inline constexpr L10nKey<> librarySortTitle{1833};
-inline constexpr L10nKey<> librarySortTitleAZ{1834};
-inline constexpr L10nKey<> libraryStatRead{1835};
-inline constexpr L10nKey<> libraryStatStatus{1836};
-inline constexpr L10nKey<> libraryStatusComplete{1837};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1838};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1839};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1840};
-inline constexpr L10nKey<> libraryStatusHiatus{1841};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1842}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1843};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1844}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1845};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1846}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1847};
-inline constexpr L10nKey<> librarySyncTitle{1848};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1849};
-inline constexpr L10nKey<> libraryTitle{1850};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1851};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1852};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1853}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1854};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1855}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1856}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1857};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1858};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1859}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1860};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1861};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1862};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1863};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1864};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1865};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1866};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1867};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1868};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1869}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1870};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1871};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1872};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1873}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1874}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1875}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1876}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1877};
-inline constexpr L10nKey<> libraryViewByStatus{1878};
-inline constexpr L10nKey<> libraryYourShelf{1879};
+inline constexpr L10nKey<> libraryAddAudiobooks{1624};
+inline constexpr L10nKey<> libraryAddClassics{1625};
+inline constexpr L10nKey<> libraryAddComics{1626};
+inline constexpr L10nKey<> libraryAddDoorBook{1627};
+inline constexpr L10nKey<> libraryAddDoorBookHint{1628};
+inline constexpr L10nKey<> libraryAddDoorNovel{1629};
+inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1630};
+inline constexpr L10nKey<> libraryAddDoorNovelHint{1631};
+inline constexpr L10nKey<> libraryAddFreeToRead{1632};
+inline constexpr L10nKey<> libraryAddNovel{1633};
+inline constexpr L10nKey<> libraryAddPasteHint{1634};
+inline constexpr L10nKey<> libraryAddToCategory{1635};
+inline constexpr L10nKey<> libraryAddToLibrary{1636};
+inline constexpr L10nKey<> libraryAddWhatTitle{1637};
+inline constexpr L10nKey<> libraryArrangeEmpty{1638};
+inline constexpr L10nKey<> libraryArrangeHint{1639};
+inline constexpr L10nKey<> libraryArrangeMove{1640};
+inline constexpr L10nKey<> libraryArrangeMoveDown{1641};
+inline constexpr L10nKey<> libraryArrangeMoveToEnd{1642};
+inline constexpr L10nKey<> libraryArrangeMoveToStart{1643};
+inline constexpr L10nKey<> libraryArrangeMoveUp{1644};
+inline constexpr L10nKey<> libraryArrangeTitle{1645};
+inline constexpr L10nKey<> libraryBeginCollectionLine1{1646};
+inline constexpr L10nKey<> libraryBeginCollectionLine2{1647};
+inline constexpr L10nKey<> libraryBulkAddHint{1648};
+inline constexpr L10nKey<> libraryBulkAddTo{1649};
+inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1650}; // (count)
+inline constexpr L10nKey<> libraryBulkMoveHint{1651};
+inline constexpr L10nKey<> libraryBulkMoveTo{1652};
+inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1653}; // (chapter, total)
+inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1654}; // (count)
+inline constexpr L10nKey<> libraryCardFull{1655};
+inline constexpr L10nKey<> libraryCategoriesTitle{1656};
+inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1657}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1658}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1659}; // (name, count)
+inline constexpr L10nKey<> libraryCategoryAll{1660};
+inline constexpr L10nKey<> libraryCategoryDefaultOn{1661};
+inline constexpr L10nKey<> libraryCategoryEmptyHint{1662};
+inline constexpr L10nKey<> libraryCategoryEmptyManage{1663};
+inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1664}; // (category)
+inline constexpr L10nKey<> libraryCategoryHiddenNote{1665};
+inline constexpr L10nKey<> libraryCategoryHide{1666};
+inline constexpr L10nKey<> libraryCategoryMakeDefault{1667};
+inline constexpr L10nKey<> libraryCategoryNameHint{1668};
+inline constexpr L10nKey<> libraryCategoryNewHint{1669};
+inline constexpr L10nKey<> libraryCategoryNoneYet{1670};
+inline constexpr L10nKey<> libraryCategoryReorderHandle{1671};
+inline constexpr L10nKey<> libraryCategoryReorderHint{1672};
+inline constexpr L10nKey<> libraryCategoryShowHidden{1673};
+inline constexpr L10nKey<> libraryCategoryUncategorized{1674};
+inline constexpr L10nKey<> libraryCategoryUnhide{1675};
+inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1676};
+inline constexpr L10nKey<> libraryChapterMarkRead{1677};
+inline constexpr L10nKey<> libraryChapterMarkRestUnread{1678};
+inline constexpr L10nKey<> libraryChapterMarkUnread{1679};
+inline constexpr L10nKey<> libraryChapterNowBadge{1680};
+inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1681}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1682}; // (first, last)
+inline constexpr L10nKey<qint64> libraryChapterReadTime{1683}; // (minutes)
+inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1684}; // (minutes)
+inline constexpr L10nKey<> libraryChapterRename{1685};
+inline constexpr L10nKey<> libraryChapterRenameReset{1686};
+inline constexpr L10nKey<> libraryChapterSortNewestFirst{1687};
+inline constexpr L10nKey<> libraryChapterSortOldestFirst{1688};
+inline constexpr L10nKey<> libraryCheckForUpdates{1689};
+inline constexpr L10nKey<> libraryColumnsAuto{1690};
+inline constexpr L10nKey<qint64> libraryColumnsCount{1691}; // (count)
+inline constexpr L10nKey<> libraryColumnsTitle{1692};
+inline constexpr L10nKey<qint64> libraryContinueChapter{1693}; // (chapter)
+inline constexpr L10nKey<> libraryContinueReadingLine1{1694};
+inline constexpr L10nKey<> libraryContinueReadingLine2{1695};
+inline constexpr L10nKey<> libraryCoverEmptyImage{1696};
+inline constexpr L10nKey<> libraryCoverNoCdnYet{1697};
+inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1698};
+inline constexpr L10nKey<> libraryCoverRefreshFailed{1699};
+inline constexpr L10nKey<> libraryCoverRefreshed{1700};
+inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1701};
+inline constexpr L10nKey<> libraryCoverUploadFailed{1702};
+inline constexpr L10nKey<> libraryCoverUploaded{1703};
+inline constexpr L10nKey<> libraryCreateCategory{1704};
+inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1705}; // (name)
+inline constexpr L10nKey<> libraryDeleteCategoryTitle{1706};
+inline constexpr L10nKey<> libraryDiscussions{1707};
+inline constexpr L10nKey<> libraryDownloadAll{1708};
+inline constexpr L10nKey<> libraryEditNovel{1709};
+inline constexpr L10nKey<> libraryEmptyAddHint{1710};
+inline constexpr L10nKey<> libraryEmptyFindNovel{1711};
+inline constexpr L10nKey<> libraryEmptyImportBook{1712};
+inline constexpr L10nKey<> libraryEmptyMixedHint{1713};
+inline constexpr L10nKey<> libraryEmptyQuestHint{1714};
+inline constexpr L10nKey<> libraryErrorLoading{1715};
+inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1716}; // (chapter, total)
+inline constexpr L10nKey<> libraryFilterAllSources{1717};
+inline constexpr L10nKey<> libraryFilterClear{1718};
+inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1719};
+inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1720};
+inline constexpr L10nKey<> libraryFilterDownloadedOnly{1721};
+inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1722}; // (count)
+inline constexpr L10nKey<> libraryFilterEmpty{1723};
+inline constexpr L10nKey<> libraryFilterImported{1724};
+inline constexpr L10nKey<> libraryFilterSearchAllSources{1725};
+inline constexpr L10nKey<> libraryFilterShow{1726};
+inline constexpr L10nKey<> libraryFilterShowAll{1727};
+inline constexpr L10nKey<> libraryFilterShowAllNovels{1728};
+inline constexpr L10nKey<qint64> libraryFilterShowCount{1729}; // (count)
+inline constexpr L10nKey<> libraryFilterSource{1730};
+inline constexpr L10nKey<> libraryFinishedPromptNotNow{1731};
+inline constexpr L10nKey<> libraryGroupClearDefault{1732};
+inline constexpr L10nKey<> libraryGroupDefaultBadge{1733};
+inline constexpr L10nKey<> libraryGroupReadingHere{1734};
+inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1735};
+inline constexpr L10nKey<> libraryGroupSeriesTitle{1736};
+inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1737};
+inline constexpr L10nKey<> libraryGroupSetDefault{1738};
+inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1739}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderMatches{1740}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderTitles{1741}; // (count)
+inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1742}; // (shown, total)
+inline constexpr L10nKey<> libraryHideSourceTag{1743};
+inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1744};
+inline constexpr L10nKey<> libraryMarkAllRead{1745};
+inline constexpr L10nKey<> libraryMoreActions{1746};
+inline constexpr L10nKey<> libraryNewChaptersFound{1747};
+inline constexpr L10nKey<const QString &> libraryNoMatches{1748}; // (query)
+inline constexpr L10nKey<> libraryNoNewChapters{1749};
+inline constexpr L10nKey<> libraryNoStoriesTitle{1750};
+inline constexpr L10nKey<> libraryNovelNotFound{1751};
+inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1752}; // (title)
+inline constexpr L10nKey<qint64> libraryNovelsRemoved{1753}; // (count)
+inline constexpr L10nKey<> libraryOpenSourcePage{1754};
+inline constexpr L10nKey<> libraryOriginalTitle{1755};
+inline constexpr L10nKey<> libraryPickingUp{1756};
+inline constexpr L10nKey<> libraryReadButton{1757};
+inline constexpr L10nKey<> libraryRemoveBookBody{1758};
+inline constexpr L10nKey<> libraryRemoveBookTitle{1759};
+inline constexpr L10nKey<> libraryRemoveFromLibrary{1760};
+inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1761}; // (title)
+inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1762};
+inline constexpr L10nKey<> libraryRemoveNovelTitle{1763};
+inline constexpr L10nKey<> libraryRemoveUndo{1764};
+inline constexpr L10nKey<> libraryRenameCategoryTitle{1765};
+inline constexpr L10nKey<> libraryResumeReading{1766};
+inline constexpr L10nKey<> librarySearchHint{1767};
+inline constexpr L10nKey<> librarySearchIntro{1768};
+inline constexpr L10nKey<> librarySearchKindBook{1769};
+inline constexpr L10nKey<> librarySearchKindNovel{1770};
+inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1771}; // (count)
+inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1772}; // (count)
+inline constexpr L10nKey<> librarySearchNothingDownloaded{1773};
+inline constexpr L10nKey<> librarySearchSectionChapters{1774};
+inline constexpr L10nKey<> librarySearchSectionShelf{1775};
+inline constexpr L10nKey<> librarySearchSectionText{1776};
+inline constexpr L10nKey<> librarySearchSeeAllInBook{1777};
+inline constexpr L10nKey<qint64> librarySelectionCount{1778}; // (count)
+inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1779}; // (count)
+inline constexpr L10nKey<> librarySelectionRemoveTitle{1780};
+inline constexpr L10nKey<> libraryServerAdd{1781};
+inline constexpr L10nKey<> libraryServerAddBody{1782};
+inline constexpr L10nKey<> libraryServerAddEyebrow{1783};
+inline constexpr L10nKey<> libraryServerAddTitle{1784};
+inline constexpr L10nKey<> libraryServerAddTitleItalic{1785};
+inline constexpr L10nKey<> libraryServerAddressExamples{1786};
+inline constexpr L10nKey<> libraryServerAddressLabel{1787};
+inline constexpr L10nKey<> libraryServerCalibreCta{1788};
+inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1789};
+inline constexpr L10nKey<> libraryServerConnect{1790};
+inline constexpr L10nKey<> libraryServerConnected{1791};
+inline constexpr L10nKey<> libraryServerConnecting{1792};
+inline constexpr L10nKey<> libraryServerEmptyFeed{1793};
+inline constexpr L10nKey<> libraryServerErrorAuth{1794};
+inline constexpr L10nKey<> libraryServerErrorInsecure{1795};
+inline constexpr L10nKey<> libraryServerErrorInvalid{1796};
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1797};
+inline constexpr L10nKey<const QString &> libraryServerErrorStalled{1798}; // (server)
+inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1799}; // (server)
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1800};
+inline constexpr L10nKey<> libraryServerFoundTitle{1801};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1802};
+inline constexpr L10nKey<> libraryServerKavitaHint{1803};
+inline constexpr L10nKey<> libraryServerLoadFailed{1804};
+inline constexpr L10nKey<> libraryServerLoginTitle{1805};
+inline constexpr L10nKey<> libraryServerNameLabel{1806};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1807};
+inline constexpr L10nKey<> libraryServerOpen{1808};
+inline constexpr L10nKey<> libraryServerRemove{1809};
+inline constexpr L10nKey<> libraryServerRemoveBody{1810};
+inline constexpr L10nKey<> libraryServerRename{1811};
+inline constexpr L10nKey<> libraryServerSearchHint{1812};
+inline constexpr L10nKey<> libraryServerSignInAgain{1813};
+inline constexpr L10nKey<> libraryServerUsername{1814};
+inline constexpr L10nKey<> libraryServersEmpty{1815};
+inline constexpr L10nKey<> libraryServersTitle{1816};
+inline constexpr L10nKey<> libraryShareNovel{1817};
+inline constexpr L10nKey<> libraryShelfKindAll{1818};
+inline constexpr L10nKey<> libraryShelfKindBooks{1819};
+inline constexpr L10nKey<> libraryShelfKindNovels{1820};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1821};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1822};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1823};
+inline constexpr L10nKey<> libraryShelfKindTitle{1824};
+inline constexpr L10nKey<> libraryShowLess{1825};
+inline constexpr L10nKey<> libraryShowMore{1826};
+inline constexpr L10nKey<> libraryShowOriginal{1827};
+inline constexpr L10nKey<> libraryShowRibbons{1828};
+inline constexpr L10nKey<> libraryShowSourceTag{1829};
+inline constexpr L10nKey<> libraryShowTranslation{1830};
+inline constexpr L10nKey<> librarySortCustom{1831};
+inline constexpr L10nKey<> librarySortDateAdded{1832};
+inline constexpr L10nKey<> librarySortLastRead{1833};
+inline constexpr L10nKey<> librarySortTitle{1834};
+inline constexpr L10nKey<> librarySortTitleAZ{1835};
+inline constexpr L10nKey<> libraryStatRead{1836};
+inline constexpr L10nKey<> libraryStatStatus{1837};
+inline constexpr L10nKey<> libraryStatusComplete{1838};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1839};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1840};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1841};
+inline constexpr L10nKey<> libraryStatusHiatus{1842};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1843}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1844};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1845}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1846};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1847}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1848};
+inline constexpr L10nKey<> librarySyncTitle{1849};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1850};
+inline constexpr L10nKey<> libraryTitle{1851};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1852};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1853};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1854}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1855};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1856}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1857}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1858};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1859};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1860}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1861};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1862};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1863};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1864};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1865};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1866};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1867};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1868};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1869};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1870}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1871};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1872};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1873};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1874}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1875}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1876}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1877}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1878};
+inline constexpr L10nKey<> libraryViewByStatus{1879};
+inline constexpr L10nKey<> libraryYourShelf{1880};
 
 } // namespace L10n

@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> marksBookmarksEmptyHint{1880};
-inline constexpr L10nKey<> marksExportChapterNote{1881};
-inline constexpr L10nKey<> marksExportNotes{1882};
-inline constexpr L10nKey<const QString &> marksExportSubtitle{1883}; // (date)
-inline constexpr L10nKey<> marksExportTextUnavailable{1884};
-inline constexpr L10nKey<const QString &> marksNoMatches{1885}; // (query)
-inline constexpr L10nKey<> marksNotesEmptyHint{1886};
-inline constexpr L10nKey<> marksRemovedCannotOpen{1887};
-inline constexpr L10nKey<> marksSearchHint{1888};
-inline constexpr L10nKey<> marksTitle{1889};
+inline constexpr L10nKey<> marksBookmarksEmptyHint{1881};
+inline constexpr L10nKey<> marksExportChapterNote{1882};
+inline constexpr L10nKey<> marksExportNotes{1883};
+inline constexpr L10nKey<const QString &> marksExportSubtitle{1884}; // (date)
+inline constexpr L10nKey<> marksExportTextUnavailable{1885};
+inline constexpr L10nKey<const QString &> marksNoMatches{1886}; // (query)
+inline constexpr L10nKey<> marksNotesEmptyHint{1887};
+inline constexpr L10nKey<> marksRemovedCannotOpen{1888};
+inline constexpr L10nKey<> marksSearchHint{1889};
+inline constexpr L10nKey<> marksTitle{1890};
 
 } // namespace L10n

@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1890};
-inline constexpr L10nKey<> nameEffectCelestial{1891};
-inline constexpr L10nKey<> nameEffectEclipse{1892};
-inline constexpr L10nKey<> nameEffectEmber{1893};
-inline constexpr L10nKey<> nameEffectFrost{1894};
-inline constexpr L10nKey<> nameEffectHolographic{1895};
-inline constexpr L10nKey<> nameEffectInkBloom{1896};
-inline constexpr L10nKey<> nameEffectLantern{1897};
-inline constexpr L10nKey<> nameEffectLiquidGold{1898};
-inline constexpr L10nKey<> nameEffectNameplate{1899};
-inline constexpr L10nKey<> nameEffectSakura{1900};
-inline constexpr L10nKey<> nameEffectStorm{1901};
-inline constexpr L10nKey<> nameEffectsGroupInk{1902};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1903};
-inline constexpr L10nKey<> nameEffectsGroupNature{1904};
-inline constexpr L10nKey<> nameEffectsGroupSky{1905};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1906};
-inline constexpr L10nKey<> nameEffectsModeStill{1907};
-inline constexpr L10nKey<> nameEffectsNone{1908};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1909}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1910};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1911};
-inline constexpr L10nKey<> nameEffectsRowHint{1912};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1913};
-inline constexpr L10nKey<> nameEffectsSubtitle{1914};
-inline constexpr L10nKey<> nameEffectsTitle{1915};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1891};
+inline constexpr L10nKey<> nameEffectCelestial{1892};
+inline constexpr L10nKey<> nameEffectEclipse{1893};
+inline constexpr L10nKey<> nameEffectEmber{1894};
+inline constexpr L10nKey<> nameEffectFrost{1895};
+inline constexpr L10nKey<> nameEffectHolographic{1896};
+inline constexpr L10nKey<> nameEffectInkBloom{1897};
+inline constexpr L10nKey<> nameEffectLantern{1898};
+inline constexpr L10nKey<> nameEffectLiquidGold{1899};
+inline constexpr L10nKey<> nameEffectNameplate{1900};
+inline constexpr L10nKey<> nameEffectSakura{1901};
+inline constexpr L10nKey<> nameEffectStorm{1902};
+inline constexpr L10nKey<> nameEffectsGroupInk{1903};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1904};
+inline constexpr L10nKey<> nameEffectsGroupNature{1905};
+inline constexpr L10nKey<> nameEffectsGroupSky{1906};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1907};
+inline constexpr L10nKey<> nameEffectsModeStill{1908};
+inline constexpr L10nKey<> nameEffectsNone{1909};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1910}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1911};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1912};
+inline constexpr L10nKey<> nameEffectsRowHint{1913};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1914};
+inline constexpr L10nKey<> nameEffectsSubtitle{1915};
+inline constexpr L10nKey<> nameEffectsTitle{1916};
 
 } // namespace L10n

@@ -8,14 +8,14 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> navGoBack{1916};
-inline constexpr L10nKey<> navGoHome{1917};
-inline constexpr L10nKey<> navMarks{1918};
-inline constexpr L10nKey<> navPageNotFound{1919};
-inline constexpr L10nKey<> navSearch{1920};
-inline constexpr L10nKey<> navSettings{1921};
-inline constexpr L10nKey<> navStats{1922};
-inline constexpr L10nKey<> navTooManyRedirects{1923};
-inline constexpr L10nKey<> navVocabulary{1924};
+inline constexpr L10nKey<> navGoBack{1917};
+inline constexpr L10nKey<> navGoHome{1918};
+inline constexpr L10nKey<> navMarks{1919};
+inline constexpr L10nKey<> navPageNotFound{1920};
+inline constexpr L10nKey<> navSearch{1921};
+inline constexpr L10nKey<> navSettings{1922};
+inline constexpr L10nKey<> navStats{1923};
+inline constexpr L10nKey<> navTooManyRedirects{1924};
+inline constexpr L10nKey<> navVocabulary{1925};
 
 } // namespace L10n

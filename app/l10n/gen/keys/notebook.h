@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notebookAddNote{1925};
-inline constexpr L10nKey<qint64> notebookNoteCount{1926}; // (count)
-inline constexpr L10nKey<> notebookShareAsMarkdown{1927};
-inline constexpr L10nKey<> notebookShareAsMarkdownHint{1928};
-inline constexpr L10nKey<> notebookTitle{1929};
+inline constexpr L10nKey<> notebookAddNote{1926};
+inline constexpr L10nKey<qint64> notebookNoteCount{1927}; // (count)
+inline constexpr L10nKey<> notebookShareAsMarkdown{1928};
+inline constexpr L10nKey<> notebookShareAsMarkdownHint{1929};
+inline constexpr L10nKey<> notebookTitle{1930};
 
 } // namespace L10n

@@ -8,89 +8,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notifAnnouncementBodyDefault{1930};
-inline constexpr L10nKey<> notifAnnouncementTitleDefault{1931};
-inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1932};
-inline constexpr L10nKey<> notifChannelDownloadsDescription{1933};
-inline constexpr L10nKey<> notifChannelDownloadsName{1934};
-inline constexpr L10nKey<> notifChannelNewChapterDescription{1935};
-inline constexpr L10nKey<> notifChannelReadingReminderDescription{1936};
-inline constexpr L10nKey<> notifCoinReminderBody1{1937};
-inline constexpr L10nKey<> notifCoinReminderBody2{1938};
-inline constexpr L10nKey<> notifCoinReminderBody3{1939};
-inline constexpr L10nKey<> notifCoinReminderBody4{1940};
-inline constexpr L10nKey<> notifCoinReminderBody5{1941};
-inline constexpr L10nKey<> notifCoinReminderBody6{1942};
-inline constexpr L10nKey<> notifCoinReminderTitle1{1943};
-inline constexpr L10nKey<> notifCoinReminderTitle2{1944};
-inline constexpr L10nKey<> notifCoinReminderTitle3{1945};
-inline constexpr L10nKey<> notifCoinReminderTitle4{1946};
-inline constexpr L10nKey<> notifCoinReminderTitle5{1947};
-inline constexpr L10nKey<> notifCoinReminderTitle6{1948};
-inline constexpr L10nKey<> notifCoinReminderTitle7{1949};
-inline constexpr L10nKey<qint64> notifCommentReplyTitle{1950}; // (count)
-inline constexpr L10nKey<qint64> notifCommunityReplyBody{1951}; // (count)
-inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1952}; // (count, title)
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1953};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1954};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1955};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1956};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1957};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1958};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1959};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1960};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1961};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1962};
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1963}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1964}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1965}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1966}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1967}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1968}; // (title, count)
-inline constexpr L10nKey<> notifDownloadCompleteTitle2{1969};
-inline constexpr L10nKey<> notifDownloadCompleteTitle3{1970};
-inline constexpr L10nKey<> notifDownloadCompleteTitle4{1971};
-inline constexpr L10nKey<> notifDownloadCompleteTitle5{1972};
-inline constexpr L10nKey<> notifDownloadCompleteTitle6{1973};
-inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1974}; // (subject)
-inline constexpr L10nKey<> notifFeedbackReplyTitle{1975};
-inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1976}; // (status)
-inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1977}; // (title)
-inline constexpr L10nKey<qint64> notifNewChapterBody1{1978}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody2{1979}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody3{1980}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody4{1981}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody5{1982}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody6{1983}; // (count)
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1984};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1985};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1986};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1987};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1988};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1989};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1990};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1991};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1992};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1993};
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1994}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1995}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1996}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1997}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1998}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1999}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{2000}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{2001}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{2002}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{2003}; // (title)
-inline constexpr L10nKey<> notifReadingReminderTitle1{2004};
-inline constexpr L10nKey<> notifReadingReminderTitle10{2005};
-inline constexpr L10nKey<> notifReadingReminderTitle2{2006};
-inline constexpr L10nKey<> notifReadingReminderTitle3{2007};
-inline constexpr L10nKey<> notifReadingReminderTitle4{2008};
-inline constexpr L10nKey<> notifReadingReminderTitle5{2009};
-inline constexpr L10nKey<> notifReadingReminderTitle6{2010};
-inline constexpr L10nKey<> notifReadingReminderTitle7{2011};
-inline constexpr L10nKey<> notifReadingReminderTitle8{2012};
-inline constexpr L10nKey<> notifReadingReminderTitle9{2013};
+inline constexpr L10nKey<> notifAnnouncementBodyDefault{1931};
+inline constexpr L10nKey<> notifAnnouncementTitleDefault{1932};
+inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1933};
+inline constexpr L10nKey<> notifChannelDownloadsDescription{1934};
+inline constexpr L10nKey<> notifChannelDownloadsName{1935};
+inline constexpr L10nKey<> notifChannelNewChapterDescription{1936};
+inline constexpr L10nKey<> notifChannelReadingReminderDescription{1937};
+inline constexpr L10nKey<> notifCoinReminderBody1{1938};
+inline constexpr L10nKey<> notifCoinReminderBody2{1939};
+inline constexpr L10nKey<> notifCoinReminderBody3{1940};
+inline constexpr L10nKey<> notifCoinReminderBody4{1941};
+inline constexpr L10nKey<> notifCoinReminderBody5{1942};
+inline constexpr L10nKey<> notifCoinReminderBody6{1943};
+inline constexpr L10nKey<> notifCoinReminderTitle1{1944};
+inline constexpr L10nKey<> notifCoinReminderTitle2{1945};
+inline constexpr L10nKey<> notifCoinReminderTitle3{1946};
+inline constexpr L10nKey<> notifCoinReminderTitle4{1947};
+inline constexpr L10nKey<> notifCoinReminderTitle5{1948};
+inline constexpr L10nKey<> notifCoinReminderTitle6{1949};
+inline constexpr L10nKey<> notifCoinReminderTitle7{1950};
+inline constexpr L10nKey<qint64> notifCommentReplyTitle{1951}; // (count)
+inline constexpr L10nKey<qint64> notifCommunityReplyBody{1952}; // (count)
+inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1953}; // (count, title)
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1954};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1955};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1956};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1957};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1958};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1959};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1960};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1961};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1962};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1963};
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1964}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1965}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1966}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1967}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1968}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1969}; // (title, count)
+inline constexpr L10nKey<> notifDownloadCompleteTitle2{1970};
+inline constexpr L10nKey<> notifDownloadCompleteTitle3{1971};
+inline constexpr L10nKey<> notifDownloadCompleteTitle4{1972};
+inline constexpr L10nKey<> notifDownloadCompleteTitle5{1973};
+inline constexpr L10nKey<> notifDownloadCompleteTitle6{1974};
+inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1975}; // (subject)
+inline constexpr L10nKey<> notifFeedbackReplyTitle{1976};
+inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1977}; // (status)
+inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1978}; // (title)
+inline constexpr L10nKey<qint64> notifNewChapterBody1{1979}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody2{1980}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody3{1981}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody4{1982}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody5{1983}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody6{1984}; // (count)
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1985};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1986};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1987};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1988};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1989};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1990};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1991};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1992};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1993};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1994};
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1995}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1996}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1997}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1998}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1999}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{2000}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{2001}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{2002}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{2003}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{2004}; // (title)
+inline constexpr L10nKey<> notifReadingReminderTitle1{2005};
+inline constexpr L10nKey<> notifReadingReminderTitle10{2006};
+inline constexpr L10nKey<> notifReadingReminderTitle2{2007};
+inline constexpr L10nKey<> notifReadingReminderTitle3{2008};
+inline constexpr L10nKey<> notifReadingReminderTitle4{2009};
+inline constexpr L10nKey<> notifReadingReminderTitle5{2010};
+inline constexpr L10nKey<> notifReadingReminderTitle6{2011};
+inline constexpr L10nKey<> notifReadingReminderTitle7{2012};
+inline constexpr L10nKey<> notifReadingReminderTitle8{2013};
+inline constexpr L10nKey<> notifReadingReminderTitle9{2014};
 
 } // namespace L10n

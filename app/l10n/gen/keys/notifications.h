@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notificationsBucketEarlier{2014};
-inline constexpr L10nKey<> notificationsBucketToday{2015};
-inline constexpr L10nKey<> notificationsBucketYesterday{2016};
-inline constexpr L10nKey<> notificationsClearRead{2017};
-inline constexpr L10nKey<> notificationsEmptyBody{2018};
-inline constexpr L10nKey<> notificationsEmptyTitle{2019};
-inline constexpr L10nKey<> notificationsLoadError{2020};
+inline constexpr L10nKey<> notificationsBucketEarlier{2015};
+inline constexpr L10nKey<> notificationsBucketToday{2016};
+inline constexpr L10nKey<> notificationsBucketYesterday{2017};
+inline constexpr L10nKey<> notificationsClearRead{2018};
+inline constexpr L10nKey<> notificationsEmptyBody{2019};
+inline constexpr L10nKey<> notificationsEmptyTitle{2020};
+inline constexpr L10nKey<> notificationsLoadError{2021};
 
 } // namespace L10n

@@ -8,20 +8,20 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ondrelAiConsentAgree{2079};
-inline constexpr L10nKey<> ondrelAiConsentBody{2080};
-inline constexpr L10nKey<> ondrelAiConsentDecline{2081};
-inline constexpr L10nKey<> ondrelAiConsentTitle{2082};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2083};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2084};
-inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2085};
-inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2086};
-inline constexpr L10nKey<> ondrelAiErrorUnavailable{2087};
-inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2088};
-inline constexpr L10nKey<> ondrelAiInUse{2089};
-inline constexpr L10nKey<> ondrelAiPrivacyNote{2090};
-inline constexpr L10nKey<> ondrelAiSubtitle{2091};
-inline constexpr L10nKey<> ondrelAiUse{2092};
-inline constexpr L10nKey<> ondrelAiUseOwnKey{2093};
+inline constexpr L10nKey<> ondrelAiConsentAgree{2080};
+inline constexpr L10nKey<> ondrelAiConsentBody{2081};
+inline constexpr L10nKey<> ondrelAiConsentDecline{2082};
+inline constexpr L10nKey<> ondrelAiConsentTitle{2083};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2084};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2085};
+inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2086};
+inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2087};
+inline constexpr L10nKey<> ondrelAiErrorUnavailable{2088};
+inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2089};
+inline constexpr L10nKey<> ondrelAiInUse{2090};
+inline constexpr L10nKey<> ondrelAiPrivacyNote{2091};
+inline constexpr L10nKey<> ondrelAiSubtitle{2092};
+inline constexpr L10nKey<> ondrelAiUse{2093};
+inline constexpr L10nKey<> ondrelAiUseOwnKey{2094};
 
 } // namespace L10n

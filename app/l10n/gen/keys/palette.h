@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2094};
-inline constexpr L10nKey<> paletteFooterMove{2095};
-inline constexpr L10nKey<> paletteFooterOpen{2096};
-inline constexpr L10nKey<> paletteGroupChapters{2097};
-inline constexpr L10nKey<> paletteGroupCommands{2098};
-inline constexpr L10nKey<> paletteGroupContinue{2099};
-inline constexpr L10nKey<> paletteGroupLibrary{2100};
-inline constexpr L10nKey<> paletteGroupText{2101};
-inline constexpr L10nKey<> paletteHint{2102};
-inline constexpr L10nKey<> paletteNoResults{2103};
-inline constexpr L10nKey<const QString &> paletteSearchText{2104}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2095};
+inline constexpr L10nKey<> paletteFooterMove{2096};
+inline constexpr L10nKey<> paletteFooterOpen{2097};
+inline constexpr L10nKey<> paletteGroupChapters{2098};
+inline constexpr L10nKey<> paletteGroupCommands{2099};
+inline constexpr L10nKey<> paletteGroupContinue{2100};
+inline constexpr L10nKey<> paletteGroupLibrary{2101};
+inline constexpr L10nKey<> paletteGroupText{2102};
+inline constexpr L10nKey<> paletteHint{2103};
+inline constexpr L10nKey<> paletteNoResults{2104};
+inline constexpr L10nKey<const QString &> paletteSearchText{2105}; // (query)
 
 } // namespace L10n

@@ -8,129 +8,129 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> progressActiveDaysLabel{2105};
-inline constexpr L10nKey<> progressAllRanksCultivation{2106};
-inline constexpr L10nKey<> progressAllRanksJourney{2107};
-inline constexpr L10nKey<> progressBoardAllTime{2108};
-inline constexpr L10nKey<> progressBoardEmpty{2109};
-inline constexpr L10nKey<> progressBoardEmptyWeek{2110};
-inline constexpr L10nKey<qint64> progressBoardEndsDays{2111}; // (days)
-inline constexpr L10nKey<qint64> progressBoardEndsHours{2112}; // (hours)
-inline constexpr L10nKey<> progressBoardEndsSoon{2113};
-inline constexpr L10nKey<> progressBoardError{2114};
-inline constexpr L10nKey<const QString &> progressBoardGap{2115}; // (amount)
-inline constexpr L10nKey<> progressBoardGuest{2116};
-inline constexpr L10nKey<> progressBoardHiddenNote{2117};
-inline constexpr L10nKey<> progressBoardHideMe{2118};
-inline constexpr L10nKey<> progressBoardLastWeek{2119};
-inline constexpr L10nKey<> progressBoardLeading{2120};
-inline constexpr L10nKey<> progressBoardNoPoints{2121};
-inline constexpr L10nKey<qint64> progressBoardPlace{2122}; // (place)
-inline constexpr L10nKey<> progressBoardPrivacy{2123};
-inline constexpr L10nKey<qint64> progressBoardReaders{2124}; // (count)
-inline constexpr L10nKey<> progressBoardShowMe{2125};
-inline constexpr L10nKey<qint64> progressBoardTilePlace{2126}; // (place)
-inline constexpr L10nKey<> progressBoardTileSubtitle{2127};
-inline constexpr L10nKey<> progressBoardTitle{2128};
-inline constexpr L10nKey<> progressBoardWeek{2129};
-inline constexpr L10nKey<> progressCapReached{2130};
-inline constexpr L10nKey<> progressClaim{2131};
-inline constexpr L10nKey<> progressClaimFailed{2132};
-inline constexpr L10nKey<> progressClaimSignIn{2133};
-inline constexpr L10nKey<> progressClaimed{2134};
-inline constexpr L10nKey<> progressCompletedCultivation{2135};
-inline constexpr L10nKey<> progressCompletedJourney{2136};
-inline constexpr L10nKey<> progressFrameTile{2137};
-inline constexpr L10nKey<const QString &> progressGainCultivation{2138}; // (amount)
-inline constexpr L10nKey<const QString &> progressGainJourney{2139}; // (amount)
-inline constexpr L10nKey<> progressHideInCommunity{2140};
-inline constexpr L10nKey<> progressHideInCommunityBody{2141};
-inline constexpr L10nKey<> progressKeepReading{2142};
-inline constexpr L10nKey<qint64> progressLevelCultivation{2143}; // (level)
-inline constexpr L10nKey<qint64> progressLevelJourney{2144}; // (level)
-inline constexpr L10nKey<> progressMaxed{2145};
-inline constexpr L10nKey<> progressPath{2146};
-inline constexpr L10nKey<const QString &> progressPointsCultivation{2147}; // (amount)
-inline constexpr L10nKey<const QString &> progressPointsJourney{2148}; // (amount)
-inline constexpr L10nKey<> progressPointsLabelCultivation{2149};
-inline constexpr L10nKey<> progressPointsLabelJourney{2150};
-inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2151}; // (rank)
-inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2152}; // (rank)
-inline constexpr L10nKey<> progressRankCultivation1{2153};
-inline constexpr L10nKey<> progressRankCultivation2{2154};
-inline constexpr L10nKey<> progressRankCultivation3{2155};
-inline constexpr L10nKey<> progressRankCultivation4{2156};
-inline constexpr L10nKey<> progressRankCultivation5{2157};
-inline constexpr L10nKey<> progressRankCultivation6{2158};
-inline constexpr L10nKey<> progressRankCultivation7{2159};
-inline constexpr L10nKey<> progressRankCultivation8{2160};
-inline constexpr L10nKey<> progressRankCultivation9{2161};
-inline constexpr L10nKey<> progressRankJourney1{2162};
-inline constexpr L10nKey<> progressRankJourney2{2163};
-inline constexpr L10nKey<> progressRankJourney3{2164};
-inline constexpr L10nKey<> progressRankJourney4{2165};
-inline constexpr L10nKey<> progressRankJourney5{2166};
-inline constexpr L10nKey<> progressRankJourney6{2167};
-inline constexpr L10nKey<> progressRankJourney7{2168};
-inline constexpr L10nKey<> progressRankJourney8{2169};
-inline constexpr L10nKey<> progressRankJourney9{2170};
-inline constexpr L10nKey<> progressRankUpCultivation{2171};
-inline constexpr L10nKey<> progressRankUpJourney{2172};
-inline constexpr L10nKey<> progressRanksTitleCultivation{2173};
-inline constexpr L10nKey<> progressRanksTitleJourney{2174};
-inline constexpr L10nKey<const QString &> progressReached{2175}; // (standing)
-inline constexpr L10nKey<> progressRevealBody{2176};
-inline constexpr L10nKey<> progressRevealTitle{2177};
-inline constexpr L10nKey<qint64> progressRewardCoins{2178}; // (coins)
-inline constexpr L10nKey<> progressRewardReady{2179};
-inline constexpr L10nKey<> progressRewards{2180};
-inline constexpr L10nKey<const QString &> progressRewardsSince{2181}; // (amount)
-inline constexpr L10nKey<> progressScreenTitleJourney{2182};
-inline constexpr L10nKey<> progressSettingsTile{2183};
-inline constexpr L10nKey<> progressShareCard{2184};
-inline constexpr L10nKey<> progressShareImage{2185};
-inline constexpr L10nKey<> progressShowGainInReader{2186};
-inline constexpr L10nKey<> progressShowGainInReaderBody{2187};
-inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2188}; // (rank, level)
-inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2189}; // (rank, level)
-inline constexpr L10nKey<> progressStreakCultivation{2190};
-inline constexpr L10nKey<qint64> progressStreakDays{2191}; // (days)
-inline constexpr L10nKey<> progressStreakJourney{2192};
-inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2193}; // (multiplier, days)
-inline constexpr L10nKey<> progressStreakStart{2194};
-inline constexpr L10nKey<> progressStreakTop{2195};
-inline constexpr L10nKey<> progressStyleBody{2196};
-inline constexpr L10nKey<> progressStyleCommunityNote{2197};
-inline constexpr L10nKey<> progressStyleCultivationBody{2198};
-inline constexpr L10nKey<> progressStyleCultivationName{2199};
-inline constexpr L10nKey<> progressStyleJourneyBody{2200};
-inline constexpr L10nKey<> progressStyleJourneyName{2201};
-inline constexpr L10nKey<> progressStyleOffBody{2202};
-inline constexpr L10nKey<> progressStyleTitle{2203};
-inline constexpr L10nKey<> progressTitleCultivation1{2204};
-inline constexpr L10nKey<> progressTitleCultivation2{2205};
-inline constexpr L10nKey<> progressTitleCultivation3{2206};
-inline constexpr L10nKey<> progressTitleCultivation4{2207};
-inline constexpr L10nKey<> progressTitleCultivation5{2208};
-inline constexpr L10nKey<> progressTitleCultivation6{2209};
-inline constexpr L10nKey<> progressTitleCultivation7{2210};
-inline constexpr L10nKey<> progressTitleCultivation8{2211};
-inline constexpr L10nKey<> progressTitleCultivation9{2212};
-inline constexpr L10nKey<> progressTitleJourney1{2213};
-inline constexpr L10nKey<> progressTitleJourney2{2214};
-inline constexpr L10nKey<> progressTitleJourney3{2215};
-inline constexpr L10nKey<> progressTitleJourney4{2216};
-inline constexpr L10nKey<> progressTitleJourney5{2217};
-inline constexpr L10nKey<> progressTitleJourney6{2218};
-inline constexpr L10nKey<> progressTitleJourney7{2219};
-inline constexpr L10nKey<> progressTitleJourney8{2220};
-inline constexpr L10nKey<> progressTitleJourney9{2221};
-inline constexpr L10nKey<> progressTitleTile{2222};
-inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2223}; // (amount, level)
-inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2224}; // (amount, level)
-inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2225}; // (amount, rank)
-inline constexpr L10nKey<> progressTodayCaptionCultivation{2226};
-inline constexpr L10nKey<> progressTodayCaptionJourney{2227};
-inline constexpr L10nKey<> progressUnlockTitle{2228};
+inline constexpr L10nKey<> progressActiveDaysLabel{2106};
+inline constexpr L10nKey<> progressAllRanksCultivation{2107};
+inline constexpr L10nKey<> progressAllRanksJourney{2108};
+inline constexpr L10nKey<> progressBoardAllTime{2109};
+inline constexpr L10nKey<> progressBoardEmpty{2110};
+inline constexpr L10nKey<> progressBoardEmptyWeek{2111};
+inline constexpr L10nKey<qint64> progressBoardEndsDays{2112}; // (days)
+inline constexpr L10nKey<qint64> progressBoardEndsHours{2113}; // (hours)
+inline constexpr L10nKey<> progressBoardEndsSoon{2114};
+inline constexpr L10nKey<> progressBoardError{2115};
+inline constexpr L10nKey<const QString &> progressBoardGap{2116}; // (amount)
+inline constexpr L10nKey<> progressBoardGuest{2117};
+inline constexpr L10nKey<> progressBoardHiddenNote{2118};
+inline constexpr L10nKey<> progressBoardHideMe{2119};
+inline constexpr L10nKey<> progressBoardLastWeek{2120};
+inline constexpr L10nKey<> progressBoardLeading{2121};
+inline constexpr L10nKey<> progressBoardNoPoints{2122};
+inline constexpr L10nKey<qint64> progressBoardPlace{2123}; // (place)
+inline constexpr L10nKey<> progressBoardPrivacy{2124};
+inline constexpr L10nKey<qint64> progressBoardReaders{2125}; // (count)
+inline constexpr L10nKey<> progressBoardShowMe{2126};
+inline constexpr L10nKey<qint64> progressBoardTilePlace{2127}; // (place)
+inline constexpr L10nKey<> progressBoardTileSubtitle{2128};
+inline constexpr L10nKey<> progressBoardTitle{2129};
+inline constexpr L10nKey<> progressBoardWeek{2130};
+inline constexpr L10nKey<> progressCapReached{2131};
+inline constexpr L10nKey<> progressClaim{2132};
+inline constexpr L10nKey<> progressClaimFailed{2133};
+inline constexpr L10nKey<> progressClaimSignIn{2134};
+inline constexpr L10nKey<> progressClaimed{2135};
+inline constexpr L10nKey<> progressCompletedCultivation{2136};
+inline constexpr L10nKey<> progressCompletedJourney{2137};
+inline constexpr L10nKey<> progressFrameTile{2138};
+inline constexpr L10nKey<const QString &> progressGainCultivation{2139}; // (amount)
+inline constexpr L10nKey<const QString &> progressGainJourney{2140}; // (amount)
+inline constexpr L10nKey<> progressHideInCommunity{2141};
+inline constexpr L10nKey<> progressHideInCommunityBody{2142};
+inline constexpr L10nKey<> progressKeepReading{2143};
+inline constexpr L10nKey<qint64> progressLevelCultivation{2144}; // (level)
+inline constexpr L10nKey<qint64> progressLevelJourney{2145}; // (level)
+inline constexpr L10nKey<> progressMaxed{2146};
+inline constexpr L10nKey<> progressPath{2147};
+inline constexpr L10nKey<const QString &> progressPointsCultivation{2148}; // (amount)
+inline constexpr L10nKey<const QString &> progressPointsJourney{2149}; // (amount)
+inline constexpr L10nKey<> progressPointsLabelCultivation{2150};
+inline constexpr L10nKey<> progressPointsLabelJourney{2151};
+inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2152}; // (rank)
+inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2153}; // (rank)
+inline constexpr L10nKey<> progressRankCultivation1{2154};
+inline constexpr L10nKey<> progressRankCultivation2{2155};
+inline constexpr L10nKey<> progressRankCultivation3{2156};
+inline constexpr L10nKey<> progressRankCultivation4{2157};
+inline constexpr L10nKey<> progressRankCultivation5{2158};
+inline constexpr L10nKey<> progressRankCultivation6{2159};
+inline constexpr L10nKey<> progressRankCultivation7{2160};
+inline constexpr L10nKey<> progressRankCultivation8{2161};
+inline constexpr L10nKey<> progressRankCultivation9{2162};
+inline constexpr L10nKey<> progressRankJourney1{2163};
+inline constexpr L10nKey<> progressRankJourney2{2164};
+inline constexpr L10nKey<> progressRankJourney3{2165};
+inline constexpr L10nKey<> progressRankJourney4{2166};
+inline constexpr L10nKey<> progressRankJourney5{2167};
+inline constexpr L10nKey<> progressRankJourney6{2168};
+inline constexpr L10nKey<> progressRankJourney7{2169};
+inline constexpr L10nKey<> progressRankJourney8{2170};
+inline constexpr L10nKey<> progressRankJourney9{2171};
+inline constexpr L10nKey<> progressRankUpCultivation{2172};
+inline constexpr L10nKey<> progressRankUpJourney{2173};
+inline constexpr L10nKey<> progressRanksTitleCultivation{2174};
+inline constexpr L10nKey<> progressRanksTitleJourney{2175};
+inline constexpr L10nKey<const QString &> progressReached{2176}; // (standing)
+inline constexpr L10nKey<> progressRevealBody{2177};
+inline constexpr L10nKey<> progressRevealTitle{2178};
+inline constexpr L10nKey<qint64> progressRewardCoins{2179}; // (coins)
+inline constexpr L10nKey<> progressRewardReady{2180};
+inline constexpr L10nKey<> progressRewards{2181};
+inline constexpr L10nKey<const QString &> progressRewardsSince{2182}; // (amount)
+inline constexpr L10nKey<> progressScreenTitleJourney{2183};
+inline constexpr L10nKey<> progressSettingsTile{2184};
+inline constexpr L10nKey<> progressShareCard{2185};
+inline constexpr L10nKey<> progressShareImage{2186};
+inline constexpr L10nKey<> progressShowGainInReader{2187};
+inline constexpr L10nKey<> progressShowGainInReaderBody{2188};
+inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2189}; // (rank, level)
+inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2190}; // (rank, level)
+inline constexpr L10nKey<> progressStreakCultivation{2191};
+inline constexpr L10nKey<qint64> progressStreakDays{2192}; // (days)
+inline constexpr L10nKey<> progressStreakJourney{2193};
+inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2194}; // (multiplier, days)
+inline constexpr L10nKey<> progressStreakStart{2195};
+inline constexpr L10nKey<> progressStreakTop{2196};
+inline constexpr L10nKey<> progressStyleBody{2197};
+inline constexpr L10nKey<> progressStyleCommunityNote{2198};
+inline constexpr L10nKey<> progressStyleCultivationBody{2199};
+inline constexpr L10nKey<> progressStyleCultivationName{2200};
+inline constexpr L10nKey<> progressStyleJourneyBody{2201};
+inline constexpr L10nKey<> progressStyleJourneyName{2202};
+inline constexpr L10nKey<> progressStyleOffBody{2203};
+inline constexpr L10nKey<> progressStyleTitle{2204};
+inline constexpr L10nKey<> progressTitleCultivation1{2205};
+inline constexpr L10nKey<> progressTitleCultivation2{2206};
+inline constexpr L10nKey<> progressTitleCultivation3{2207};
+inline constexpr L10nKey<> progressTitleCultivation4{2208};
+inline constexpr L10nKey<> progressTitleCultivation5{2209};
+inline constexpr L10nKey<> progressTitleCultivation6{2210};
+inline constexpr L10nKey<> progressTitleCultivation7{2211};
+inline constexpr L10nKey<> progressTitleCultivation8{2212};
+inline constexpr L10nKey<> progressTitleCultivation9{2213};
+inline constexpr L10nKey<> progressTitleJourney1{2214};
+inline constexpr L10nKey<> progressTitleJourney2{2215};
+inline constexpr L10nKey<> progressTitleJourney3{2216};
+inline constexpr L10nKey<> progressTitleJourney4{2217};
+inline constexpr L10nKey<> progressTitleJourney5{2218};
+inline constexpr L10nKey<> progressTitleJourney6{2219};
+inline constexpr L10nKey<> progressTitleJourney7{2220};
+inline constexpr L10nKey<> progressTitleJourney8{2221};
+inline constexpr L10nKey<> progressTitleJourney9{2222};
+inline constexpr L10nKey<> progressTitleTile{2223};
+inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2224}; // (amount, level)
+inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2225}; // (amount, level)
+inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2226}; // (amount, rank)
+inline constexpr L10nKey<> progressTodayCaptionCultivation{2227};
+inline constexpr L10nKey<> progressTodayCaptionJourney{2228};
+inline constexpr L10nKey<> progressUnlockTitle{2229};
 
 } // namespace L10n

@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> pullReleaseToRefresh{2229};
-inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2230};
-inline constexpr L10nKey<> pullReleaseToSearch{2231};
+inline constexpr L10nKey<> pullReleaseToRefresh{2230};
+inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2231};
+inline constexpr L10nKey<> pullReleaseToSearch{2232};
 
 } // namespace L10n

@@ -10,471 +10,471 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readerActionAi{2232};
-inline constexpr L10nKey<> readerActionAmbience{2233};
-inline constexpr L10nKey<> readerActionBookmark{2234};
-inline constexpr L10nKey<> readerActionChapterFailed{2235};
-inline constexpr L10nKey<> readerActionChapters{2236};
-inline constexpr L10nKey<> readerActionComments{2237};
-inline constexpr L10nKey<> readerActionDisplay{2238};
-inline constexpr L10nKey<> readerActionDownload{2239};
-inline constexpr L10nKey<> readerActionHoldHint{2240};
-inline constexpr L10nKey<> readerActionListen{2241};
-inline constexpr L10nKey<> readerActionListening{2242};
-inline constexpr L10nKey<> readerActionMenuAllOn{2243};
-inline constexpr L10nKey<> readerActionMenuChangeTo{2244};
-inline constexpr L10nKey<> readerActionMenuEditAll{2245};
-inline constexpr L10nKey<> readerActionMenuMoveLeft{2246};
-inline constexpr L10nKey<> readerActionMenuMoveRight{2247};
-inline constexpr L10nKey<> readerActionMenuRemove{2248};
-inline constexpr L10nKey<> readerActionNoText{2249};
-inline constexpr L10nKey<> readerActionSearch{2250};
-inline constexpr L10nKey<> readerActionSpeedRead{2251};
-inline constexpr L10nKey<> readerActionStory{2252};
-inline constexpr L10nKey<> readerActionTerms{2253};
-inline constexpr L10nKey<> readerActionUnavailable{2254};
-inline constexpr L10nKey<> readerActionWaitsForChapter{2255};
-inline constexpr L10nKey<> readerAdContinue{2256};
-inline constexpr L10nKey<qint64> readerAdContinueCountdown{2257}; // (seconds)
-inline constexpr L10nKey<qint64> readerAdEarnCoins{2258}; // (missing)
-inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2259}; // (missing, reward)
-inline constexpr L10nKey<> readerAdHeadsUpTitle{2260};
-inline constexpr L10nKey<qint64> readerAdSkipGranted{2261}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2262}; // (price, duration)
-inline constexpr L10nKey<qint64> readerAdWatchToSkip{2263}; // (minutes)
-inline constexpr L10nKey<> readerAddColour{2264};
-inline constexpr L10nKey<> readerAddHighlightColourTitle{2265};
-inline constexpr L10nKey<> readerAddNoteHint{2266};
-inline constexpr L10nKey<> readerAiButton{2267};
-inline constexpr L10nKey<> readerAlignRight{2268};
-inline constexpr L10nKey<> readerAutoScroll{2269};
-inline constexpr L10nKey<> readerAutoScrollHint{2270};
-inline constexpr L10nKey<> readerAutoScrollSpeed{2271};
-inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2272};
-inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2273}; // (speed)
-inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2274}; // (speed, wpm)
-inline constexpr L10nKey<> readerBack{2275};
-inline constexpr L10nKey<> readerBackToNovel{2276};
-inline constexpr L10nKey<> readerBgNone{2277};
-inline constexpr L10nKey<> readerBgPhoto{2278};
-inline constexpr L10nKey<> readerBookmarkAddHere{2279};
-inline constexpr L10nKey<> readerBookmarkAdded{2280};
-inline constexpr L10nKey<> readerBookmarkNameHint{2281};
-inline constexpr L10nKey<> readerBookmarksTab{2282};
-inline constexpr L10nKey<> readerByoCfChallenge{2283};
-inline constexpr L10nKey<> readerByoDiscovering{2284};
-inline constexpr L10nKey<> readerByoExtracting{2285};
-inline constexpr L10nKey<> readerChangeColour{2286};
-inline constexpr L10nKey<> readerChangeColourHeader{2287};
-inline constexpr L10nKey<qint64> readerChapterCaption{2288}; // (chapter)
-inline constexpr L10nKey<> readerChapterEndCommentsHint{2289};
-inline constexpr L10nKey<> readerChapterEndNoteHint{2290};
-inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2291}; // (chapter, title)
-inline constexpr L10nKey<qint64> readerChapterLabelShort{2292}; // (chapter)
-inline constexpr L10nKey<> readerChapterLooksFlat{2293};
-inline constexpr L10nKey<> readerChapterMetricHint{2294};
-inline constexpr L10nKey<> readerChapterMetricTime{2295};
-inline constexpr L10nKey<> readerChapterMetricWords{2296};
-inline constexpr L10nKey<> readerChapterNoteAdd{2297};
-inline constexpr L10nKey<> readerChapterNoteDeleteBody{2298};
-inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2299};
-inline constexpr L10nKey<> readerChapterNoteDeleted{2300};
-inline constexpr L10nKey<> readerChapterNoteDiscard{2301};
-inline constexpr L10nKey<> readerChapterNoteDiscardBody{2302};
-inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2303};
-inline constexpr L10nKey<> readerChapterNoteEdit{2304};
-inline constexpr L10nKey<> readerChapterNoteGoToChapter{2305};
-inline constexpr L10nKey<> readerChapterNoteHint{2306};
-inline constexpr L10nKey<> readerChapterNoteKeepEditing{2307};
-inline constexpr L10nKey<> readerChapterNoteLocalOnly{2308};
-inline constexpr L10nKey<> readerChapterNoteYours{2309};
-inline constexpr L10nKey<> readerChapterNotesEmptyHint{2310};
-inline constexpr L10nKey<> readerChapterReloadLater{2311};
-inline constexpr L10nKey<> readerChapterReloaded{2312};
-inline constexpr L10nKey<qint64> readerChapterShort{2313}; // (chapter)
-inline constexpr L10nKey<> readerChooseLanguage{2314};
-inline constexpr L10nKey<> readerColourBrightness{2315};
-inline constexpr L10nKey<> readerColourHue{2316};
-inline constexpr L10nKey<> readerColourOpacity{2317};
-inline constexpr L10nKey<> readerColourPresets{2318};
-inline constexpr L10nKey<> readerColourSaturation{2319};
-inline constexpr L10nKey<> readerCouldNotLoadChapterList{2320};
-inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2321}; // (address)
-inline constexpr L10nKey<> readerDeleteBackgroundBody{2322};
-inline constexpr L10nKey<> readerDeleteBackgroundTitle{2323};
-inline constexpr L10nKey<> readerDeleteHighlightBody{2324};
-inline constexpr L10nKey<> readerDeleteHighlightTitle{2325};
-inline constexpr L10nKey<> readerDictAntonyms{2326};
-inline constexpr L10nKey<> readerDictListenPronunciation{2327};
-inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2328}; // (word)
-inline constexpr L10nKey<> readerDictLookupFailed{2329};
-inline constexpr L10nKey<const QString &> readerDictNoDefinition{2330}; // (word)
-inline constexpr L10nKey<> readerDictOpenVocabulary{2331};
-inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2332};
-inline constexpr L10nKey<> readerDictSaveToVocabulary{2333};
-inline constexpr L10nKey<> readerDictSaved{2334};
-inline constexpr L10nKey<> readerDictSearchHint{2335};
-inline constexpr L10nKey<> readerDictSeeFullEntry{2336};
-inline constexpr L10nKey<> readerDictSelectSingleWord{2337};
-inline constexpr L10nKey<const QString &> readerDictSource{2338}; // (source)
-inline constexpr L10nKey<> readerDictSynonyms{2339};
-inline constexpr L10nKey<> readerDictTapHint{2340};
-inline constexpr L10nKey<> readerDictTryDifferentWord{2341};
-inline constexpr L10nKey<> readerDownloadButton{2342};
-inline constexpr L10nKey<> readerEditNote{2343};
-inline constexpr L10nKey<> readerErrorCachedNote{2344};
-inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2345}; // (chapter)
-inline constexpr L10nKey<> readerErrorCouldNotExtract{2346};
-inline constexpr L10nKey<> readerErrorCouldNotReachService{2347};
-inline constexpr L10nKey<> readerErrorNoReadableContent{2348};
-inline constexpr L10nKey<> readerErrorRetryAnyway{2349};
-inline constexpr L10nKey<> readerErrorServiceCrashed{2350};
-inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2351};
-inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2352}; // (error)
-inline constexpr L10nKey<> readerExcerptNotCached{2353};
-inline constexpr L10nKey<> readerExcerptNotCachedShort{2354};
-inline constexpr L10nKey<> readerFetchingChapterList{2355};
-inline constexpr L10nKey<> readerFilterAllChapters{2356};
-inline constexpr L10nKey<> readerFilterAllColors{2357};
-inline constexpr L10nKey<> readerFilterAnyNote{2358};
-inline constexpr L10nKey<> readerFilterByColor{2359};
-inline constexpr L10nKey<qint64> readerFilterChapter{2360}; // (chapter)
-inline constexpr L10nKey<> readerFilterColor{2361};
-inline constexpr L10nKey<> readerFilterColorAll{2362};
-inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2363}; // (shown, total)
-inline constexpr L10nKey<> readerFilterWithNote{2364};
-inline constexpr L10nKey<> readerFontBrowseMore{2365};
-inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2366}; // (query)
-inline constexpr L10nKey<> readerFontBrowseOffline{2367};
-inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2368};
-inline constexpr L10nKey<> readerFontBrowsePreviewSample{2369};
-inline constexpr L10nKey<> readerFontBrowseSearchHint{2370};
-inline constexpr L10nKey<> readerFontBrowseTitle{2371};
-inline constexpr L10nKey<> readerFontBrowseUse{2372};
-inline constexpr L10nKey<> readerFootnoteGoTo{2373};
-inline constexpr L10nKey<> readerFootnoteMissing{2374};
-inline constexpr L10nKey<> readerFootnoteTitle{2375};
-inline constexpr L10nKey<> readerGenericError{2376};
-inline constexpr L10nKey<> readerGestureDoubleTapBody{2377};
-inline constexpr L10nKey<> readerGestureDoubleTapTitle{2378};
-inline constexpr L10nKey<> readerGestureHoldButtonBody{2379};
-inline constexpr L10nKey<> readerGestureHoldButtonTitle{2380};
-inline constexpr L10nKey<> readerGestureImageBody{2381};
-inline constexpr L10nKey<> readerGestureImageTitle{2382};
-inline constexpr L10nKey<> readerGestureLongPressBody{2383};
-inline constexpr L10nKey<> readerGestureLongPressTitle{2384};
-inline constexpr L10nKey<const QString &> readerGestureNowSet{2385}; // (setting)
-inline constexpr L10nKey<> readerGestureOffUntilPicked{2386};
-inline constexpr L10nKey<> readerGesturePinchBody{2387};
-inline constexpr L10nKey<> readerGesturePinchTitle{2388};
-inline constexpr L10nKey<> readerGesturePullBody{2389};
-inline constexpr L10nKey<> readerGesturePullTitle{2390};
-inline constexpr L10nKey<> readerGestureSwipeBody{2391};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2392};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2393};
-inline constexpr L10nKey<> readerGestureSwipeTitle{2394};
-inline constexpr L10nKey<> readerGestureTapBottomBody{2395};
-inline constexpr L10nKey<> readerGestureTapBottomTitle{2396};
-inline constexpr L10nKey<> readerGestureTapEdgeBody{2397};
-inline constexpr L10nKey<> readerGestureTapEdgeTitle{2398};
-inline constexpr L10nKey<> readerGestureTapMiddleBody{2399};
-inline constexpr L10nKey<> readerGestureTapMiddleTitle{2400};
-inline constexpr L10nKey<> readerGestureTtsTapBody{2401};
-inline constexpr L10nKey<> readerGestureTtsTapTitle{2402};
-inline constexpr L10nKey<> readerGestureTwoSwipeBody{2403};
-inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2404};
-inline constexpr L10nKey<> readerGestureTwoTapBody{2405};
-inline constexpr L10nKey<> readerGestureTwoTapTitle{2406};
-inline constexpr L10nKey<> readerGesturesEntry{2407};
-inline constexpr L10nKey<> readerGesturesEntryHint{2408};
-inline constexpr L10nKey<> readerGesturesFooterBody{2409};
-inline constexpr L10nKey<> readerGesturesFooterTitle{2410};
-inline constexpr L10nKey<> readerGesturesIntro{2411};
-inline constexpr L10nKey<> readerGesturesMapPages{2412};
-inline constexpr L10nKey<> readerGesturesMapScroll{2413};
-inline constexpr L10nKey<> readerGesturesSectionListening{2414};
-inline constexpr L10nKey<> readerGesturesSectionMenus{2415};
-inline constexpr L10nKey<> readerGesturesSectionPages{2416};
-inline constexpr L10nKey<> readerGesturesSectionScroll{2417};
-inline constexpr L10nKey<> readerGesturesSectionText{2418};
-inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2419};
-inline constexpr L10nKey<> readerGesturesTitle{2420};
-inline constexpr L10nKey<> readerGesturesZoneBack{2421};
-inline constexpr L10nKey<> readerGesturesZoneBackScreen{2422};
-inline constexpr L10nKey<> readerGesturesZoneMenu{2423};
-inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2424};
-inline constexpr L10nKey<> readerGesturesZoneNext{2425};
-inline constexpr L10nKey<> readerGesturesZoneNextScreen{2426};
-inline constexpr L10nKey<> readerGesturesZonesOff{2427};
-inline constexpr L10nKey<qint64> readerGoToChapterHint{2428}; // (last)
-inline constexpr L10nKey<> readerGroupBackground{2429};
-inline constexpr L10nKey<> readerGroupControls{2430};
-inline constexpr L10nKey<> readerGroupLayout{2431};
-inline constexpr L10nKey<> readerGroupOnScreen{2432};
-inline constexpr L10nKey<> readerGroupPageTurn{2433};
-inline constexpr L10nKey<> readerGroupSelection{2434};
-inline constexpr L10nKey<> readerGroupTools{2435};
-inline constexpr L10nKey<qint64> readerHighlightCount{2436}; // (count)
-inline constexpr L10nKey<> readerHighlightsEmptyHint{2437};
-inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2438};
-inline constexpr L10nKey<> readerHighlightsTab{2439};
-inline constexpr L10nKey<> readerInfiniteScrollHint{2440};
-inline constexpr L10nKey<> readerJumpToSpoken{2441};
-inline constexpr L10nKey<> readerKeepScreenOnAlways{2442};
-inline constexpr L10nKey<> readerLanguageNoMatches{2443};
-inline constexpr L10nKey<> readerLanguageSearchHint{2444};
-inline constexpr L10nKey<> readerLineHeightAiry{2445};
-inline constexpr L10nKey<> readerLineHeightTight{2446};
-inline constexpr L10nKey<const QVariant &> readerLinkBack{2447}; // (place)
-inline constexpr L10nKey<const QString &> readerLinkExternalBody{2448}; // (host)
-inline constexpr L10nKey<> readerLinkExternalTitle{2449};
-inline constexpr L10nKey<> readerLinkFootnote{2450};
-inline constexpr L10nKey<const QString &> readerLinkToPlace{2451}; // (place)
-inline constexpr L10nKey<> readerListenHintActive{2452};
-inline constexpr L10nKey<> readerListenHintInactive{2453};
-inline constexpr L10nKey<> readerLoadingStatus1{2454};
-inline constexpr L10nKey<> readerLoadingStatus2{2455};
-inline constexpr L10nKey<> readerLoadingStatus3{2456};
-inline constexpr L10nKey<> readerLoadingStatus4{2457};
-inline constexpr L10nKey<> readerLocalFontAdd{2458};
-inline constexpr L10nKey<qint64> readerLocalFontAdded{2459}; // (count)
-inline constexpr L10nKey<> readerLocalFontBroken{2460};
-inline constexpr L10nKey<> readerLocalFontCovers{2461};
-inline constexpr L10nKey<> readerLocalFontDeleteBody{2462};
-inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2463}; // (name)
-inline constexpr L10nKey<> readerLocalFontEmpty{2464};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2465}; // (file)
-inline constexpr L10nKey<> readerLocalFontErrorLimit{2466};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2467}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2468}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2469}; // (file)
-inline constexpr L10nKey<> readerLocalFontNameHint{2470};
-inline constexpr L10nKey<qint64> readerLocalFontSkipped{2471}; // (count)
-inline constexpr L10nKey<qint64> readerLocalFontStyles{2472}; // (count)
-inline constexpr L10nKey<> readerLocalFontSubtitle{2473};
-inline constexpr L10nKey<> readerLocalFontTitle{2474};
-inline constexpr L10nKey<qint64> readerMinutesLeft{2475}; // (minutes)
-inline constexpr L10nKey<> readerNext{2476};
-inline constexpr L10nKey<> readerNextChapter{2477};
-inline constexpr L10nKey<> readerNoBookmarksYet{2478};
-inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2479}; // (url)
-inline constexpr L10nKey<> readerNoChapterNotesYet{2480};
-inline constexpr L10nKey<> readerNoHighlightsYet{2481};
-inline constexpr L10nKey<> readerNoteAction{2482};
-inline constexpr L10nKey<> readerNoteHint{2483};
-inline constexpr L10nKey<> readerNoteLabel{2484};
-inline constexpr L10nKey<> readerNoteSaved{2485};
-inline constexpr L10nKey<> readerNotesTab{2486};
-inline constexpr L10nKey<> readerNothingToCopy{2487};
-inline constexpr L10nKey<> readerNothingToShare{2488};
-inline constexpr L10nKey<> readerOpen{2489};
-inline constexpr L10nKey<> readerOpenOriginal{2490};
-inline constexpr L10nKey<> readerPageFxCover{2491};
-inline constexpr L10nKey<> readerPageFxCurl{2492};
-inline constexpr L10nKey<> readerPageFxFade{2493};
-inline constexpr L10nKey<> readerPageFxSlide{2494};
-inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2495}; // (page, pages)
-inline constexpr L10nKey<> readerPageLabelShow{2496};
-inline constexpr L10nKey<> readerPageLabelsHint{2497};
-inline constexpr L10nKey<qint64> readerPercent{2498}; // (percent)
-inline constexpr L10nKey<> readerPinchFontSizeHint{2499};
-inline constexpr L10nKey<> readerPinchFontSizeOn{2500};
-inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2501}; // (size)
-inline constexpr L10nKey<> readerPreloadHint{2502};
-inline constexpr L10nKey<> readerPrevChapter{2503};
-inline constexpr L10nKey<> readerPreviousChapter{2504};
-inline constexpr L10nKey<> readerProgressScrubberLabel{2505};
-inline constexpr L10nKey<> readerPullToLoadNext{2506};
-inline constexpr L10nKey<> readerQuickActionPickerBody{2507};
-inline constexpr L10nKey<> readerQuickActionPickerTitle{2508};
-inline constexpr L10nKey<> readerReleaseToLoadNext{2509};
-inline constexpr L10nKey<> readerReloadChapter{2510};
-inline constexpr L10nKey<> readerReloadChapterHint{2511};
-inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2512}; // (place)
-inline constexpr L10nKey<> readerRemoteProgressHint{2513};
-inline constexpr L10nKey<> readerRemoveColorBody{2514};
-inline constexpr L10nKey<> readerRemoveColorTitle{2515};
-inline constexpr L10nKey<> readerRenameBookmark{2516};
-inline constexpr L10nKey<> readerReportChapter{2517};
-inline constexpr L10nKey<> readerReportChapterHint{2518};
-inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2519}; // (chapter)
-inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2520}; // (chapter, error)
-inline constexpr L10nKey<> readerRuleNoteHint{2521};
-inline constexpr L10nKey<> readerRuleNoteLabel{2522};
-inline constexpr L10nKey<> readerSaveNote{2523};
-inline constexpr L10nKey<> readerScreenReaderToolbarHint{2524};
-inline constexpr L10nKey<> readerScreenReaderToolbarOff{2525};
-inline constexpr L10nKey<> readerScreenReaderToolbarOn{2526};
-inline constexpr L10nKey<> readerSectionChapter{2527};
-inline constexpr L10nKey<> readerSectionChapterEndComments{2528};
-inline constexpr L10nKey<> readerSectionChapterEndNote{2529};
-inline constexpr L10nKey<> readerSectionChapterMetric{2530};
-inline constexpr L10nKey<> readerSectionDim{2531};
-inline constexpr L10nKey<> readerSectionDropCap{2532};
-inline constexpr L10nKey<> readerSectionInfiniteScroll{2533};
-inline constexpr L10nKey<> readerSectionItalicQuotes{2534};
-inline constexpr L10nKey<> readerSectionKeepScreenOn{2535};
-inline constexpr L10nKey<> readerSectionLineHeight{2536};
-inline constexpr L10nKey<> readerSectionPageFx{2537};
-inline constexpr L10nKey<> readerSectionPageHeader{2538};
-inline constexpr L10nKey<> readerSectionPageLabels{2539};
-inline constexpr L10nKey<> readerSectionPageNumber{2540};
-inline constexpr L10nKey<> readerSectionParagraphIndent{2541};
-inline constexpr L10nKey<> readerSectionPinchFontSize{2542};
-inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2543};
-inline constexpr L10nKey<> readerSectionSelectionLongPress{2544};
-inline constexpr L10nKey<> readerSectionSelectionToolbar{2545};
-inline constexpr L10nKey<> readerSectionSpread{2546};
-inline constexpr L10nKey<> readerSectionStatusOverlay{2547};
-inline constexpr L10nKey<> readerSectionSwipeChapter{2548};
-inline constexpr L10nKey<> readerSectionTapScroll{2549};
-inline constexpr L10nKey<> readerSectionTapZones{2550};
-inline constexpr L10nKey<> readerSectionTerms{2551};
-inline constexpr L10nKey<> readerSectionTextStyle{2552};
-inline constexpr L10nKey<> readerSectionToolbar{2553};
-inline constexpr L10nKey<> readerSectionToolbarTap{2554};
-inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2555};
-inline constexpr L10nKey<> readerSectionTwoFingerTap{2556};
-inline constexpr L10nKey<> readerSelectionAskOndrel{2557};
-inline constexpr L10nKey<> readerSelectionCharacter{2558};
-inline constexpr L10nKey<> readerSelectionClear{2559};
-inline constexpr L10nKey<> readerSelectionCopied{2560};
-inline constexpr L10nKey<> readerSelectionCopy{2561};
-inline constexpr L10nKey<> readerSelectionCustomise{2562};
-inline constexpr L10nKey<> readerSelectionDictionary{2563};
-inline constexpr L10nKey<> readerSelectionFewer{2564};
-inline constexpr L10nKey<> readerSelectionHighlight{2565};
-inline constexpr L10nKey<> readerSelectionHighlightColours{2566};
-inline constexpr L10nKey<> readerSelectionLongPressHint{2567};
-inline constexpr L10nKey<> readerSelectionLongPressOff{2568};
-inline constexpr L10nKey<> readerSelectionMore{2569};
-inline constexpr L10nKey<> readerSelectionPronounce{2570};
-inline constexpr L10nKey<> readerSelectionQuickTranslate{2571};
-inline constexpr L10nKey<> readerSelectionReadFromHere{2572};
-inline constexpr L10nKey<> readerSelectionSpeak{2573};
-inline constexpr L10nKey<> readerSelectionSpeedRead{2574};
-inline constexpr L10nKey<> readerSelectionSystemTranslate{2575};
-inline constexpr L10nKey<> readerSelectionToolbarDragHint{2576};
-inline constexpr L10nKey<> readerSelectionToolbarTitle{2577};
-inline constexpr L10nKey<> readerSettingsTabLook{2578};
-inline constexpr L10nKey<> readerSettingsTabReading{2579};
-inline constexpr L10nKey<> readerSettingsTabText{2580};
-inline constexpr L10nKey<> readerShareHighlightTitle{2581};
-inline constexpr L10nKey<> readerShowBatteryPercent{2582};
-inline constexpr L10nKey<> readerSkipAhead{2583};
-inline constexpr L10nKey<> readerSleepTimer{2584};
-inline constexpr L10nKey<> readerSleepTimerHint{2585};
-inline constexpr L10nKey<> readerSortChapter{2586};
-inline constexpr L10nKey<> readerSortNewest{2587};
-inline constexpr L10nKey<> readerSpacingCustom{2588};
-inline constexpr L10nKey<qint64> readerSpacingPx{2589}; // (spacing)
-inline constexpr L10nKey<> readerSpeedFast{2590};
-inline constexpr L10nKey<> readerSpeedReadHint{2591};
-inline constexpr L10nKey<> readerSpeedSlow{2592};
-inline constexpr L10nKey<> readerSpeedVeryFast{2593};
-inline constexpr L10nKey<> readerSpreadAuto{2594};
-inline constexpr L10nKey<> readerSpreadOne{2595};
-inline constexpr L10nKey<> readerSpreadTwo{2596};
-inline constexpr L10nKey<> readerStatusOverlayBottom{2597};
-inline constexpr L10nKey<> readerStatusOverlayHint{2598};
-inline constexpr L10nKey<> readerStatusOverlayTop{2599};
-inline constexpr L10nKey<> readerStopAutoScrollAfter{2600};
-inline constexpr L10nKey<> readerSwipeAtFirst{2601};
-inline constexpr L10nKey<> readerSwipeAtLast{2602};
-inline constexpr L10nKey<> readerSwipeChapterHint{2603};
-inline constexpr L10nKey<> readerSwipeRelease{2604};
-inline constexpr L10nKey<> readerTapScrollFull{2605};
-inline constexpr L10nKey<> readerTapScrollHint{2606};
-inline constexpr L10nKey<> readerTapScrollMedium{2607};
-inline constexpr L10nKey<> readerTapScrollShort{2608};
-inline constexpr L10nKey<> readerTapZoneBottomOnly{2609};
-inline constexpr L10nKey<> readerTapZoneHint{2610};
-inline constexpr L10nKey<> readerTapZoneOff{2611};
-inline constexpr L10nKey<> readerTapZoneTopBottom{2612};
-inline constexpr L10nKey<> readerTermActive{2613};
-inline constexpr L10nKey<> readerTermAddRule{2614};
-inline constexpr L10nKey<> readerTermEditRule{2615};
-inline constexpr L10nKey<> readerTermFindHint{2616};
-inline constexpr L10nKey<> readerTermFindLabel{2617};
-inline constexpr L10nKey<> readerTermNewRule{2618};
-inline constexpr L10nKey<const QString &> readerTermNoMatch{2619}; // (query)
-inline constexpr L10nKey<> readerTermNoRules{2620};
-inline constexpr L10nKey<> readerTermRemoveRule{2621};
-inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2622}; // (find)
-inline constexpr L10nKey<> readerTermRemoveRuleTitle{2623};
-inline constexpr L10nKey<> readerTermReplaceHint{2624};
-inline constexpr L10nKey<> readerTermReplaceLabel{2625};
-inline constexpr L10nKey<> readerTermReplacementRemoved{2626};
-inline constexpr L10nKey<> readerTermReplacer{2627};
-inline constexpr L10nKey<> readerTermRuleAdded{2628};
-inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2629}; // (find)
-inline constexpr L10nKey<> readerTermRuleUpdated{2630};
-inline constexpr L10nKey<qint64> readerTermRulesCount{2631}; // (count)
-inline constexpr L10nKey<> readerTermRulesExplainer{2632};
-inline constexpr L10nKey<> readerTermSearchRules{2633};
-inline constexpr L10nKey<> readerTermSelection{2634};
-inline constexpr L10nKey<> readerTextStyleHint{2635};
-inline constexpr L10nKey<> readerTextStyleOff{2636};
-inline constexpr L10nKey<> readerTextStyleOn{2637};
-inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2638}; // (theme)
-inline constexpr L10nKey<> readerThemeEditTitle{2639};
-inline constexpr L10nKey<> readerThemeFollowDevice{2640};
-inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2641}; // (theme)
-inline constexpr L10nKey<> readerThemeNameHint{2642};
-inline constexpr L10nKey<> readerThemeNew{2643};
-inline constexpr L10nKey<> readerThemeNewTitle{2644};
-inline constexpr L10nKey<> readerThemePreviewLabel{2645};
-inline constexpr L10nKey<> readerThemePreviewSample{2646};
-inline constexpr L10nKey<> readerThemeTargetAccent{2647};
-inline constexpr L10nKey<> readerThemeTargetBackground{2648};
-inline constexpr L10nKey<> readerThemeUntitled{2649};
-inline constexpr L10nKey<> readerTip3{2650};
-inline constexpr L10nKey<> readerTip4{2651};
-inline constexpr L10nKey<> readerTip5{2652};
-inline constexpr L10nKey<> readerTip6{2653};
-inline constexpr L10nKey<> readerTip8{2654};
-inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2655}; // (limit)
-inline constexpr L10nKey<> readerToolbarActionsPinned{2656};
-inline constexpr L10nKey<> readerToolbarActionsReset{2657};
-inline constexpr L10nKey<> readerToolbarActionsSubtitle{2658};
-inline constexpr L10nKey<> readerToolbarActionsTitle{2659};
-inline constexpr L10nKey<> readerToolbarTapDouble{2660};
-inline constexpr L10nKey<> readerToolbarTapHint{2661};
-inline constexpr L10nKey<> readerToolbarTapSingle{2662};
-inline constexpr L10nKey<> readerToolbarTrayEmpty{2663};
-inline constexpr L10nKey<> readerToolbarTrayMain{2664};
-inline constexpr L10nKey<> readerToolbarTrayMore{2665};
-inline constexpr L10nKey<> readerTranslate{2666};
-inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2667}; // (flag, language)
-inline constexpr L10nKey<const QString &> readerTranslateFailed{2668}; // (error)
-inline constexpr L10nKey<> readerTranslateSourceLabel{2669};
-inline constexpr L10nKey<> readerTranslateSwap{2670};
-inline constexpr L10nKey<> readerTranslateTranslationLabel{2671};
-inline constexpr L10nKey<> readerTtsEditRule{2672};
-inline constexpr L10nKey<> readerTtsNewRule{2673};
-inline constexpr L10nKey<> readerTtsNoRules{2674};
-inline constexpr L10nKey<> readerTtsPatternHint{2675};
-inline constexpr L10nKey<> readerTtsPatternLabel{2676};
-inline constexpr L10nKey<> readerTtsPreview{2677};
-inline constexpr L10nKey<> readerTtsPronunciationRules{2678};
-inline constexpr L10nKey<> readerTtsRemoveRule{2679};
-inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2680}; // (pattern)
-inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2681};
-inline constexpr L10nKey<> readerTtsReplacementHint{2682};
-inline constexpr L10nKey<> readerTtsReplacementLabel{2683};
-inline constexpr L10nKey<> readerTtsReplacementSpace{2684};
-inline constexpr L10nKey<> readerTtsRuleAdded{2685};
-inline constexpr L10nKey<> readerTtsRuleUpdated{2686};
-inline constexpr L10nKey<> readerTtsRulesExplainer{2687};
-inline constexpr L10nKey<> readerTtsSearchRules{2688};
-inline constexpr L10nKey<> readerTtsTapToJumpHint{2689};
-inline constexpr L10nKey<> readerTwoFingerBrightness{2690};
-inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2691}; // (percent)
-inline constexpr L10nKey<> readerTwoFingerChapter{2692};
-inline constexpr L10nKey<> readerTwoFingerHint{2693};
-inline constexpr L10nKey<> readerTwoFingerNightDay{2694};
-inline constexpr L10nKey<> readerTwoFingerOff{2695};
-inline constexpr L10nKey<> readerTwoFingerToolbar{2696};
-inline constexpr L10nKey<const QVariant &> readerWordCount{2697}; // (wordCount)
+inline constexpr L10nKey<> readerActionAi{2233};
+inline constexpr L10nKey<> readerActionAmbience{2234};
+inline constexpr L10nKey<> readerActionBookmark{2235};
+inline constexpr L10nKey<> readerActionChapterFailed{2236};
+inline constexpr L10nKey<> readerActionChapters{2237};
+inline constexpr L10nKey<> readerActionComments{2238};
+inline constexpr L10nKey<> readerActionDisplay{2239};
+inline constexpr L10nKey<> readerActionDownload{2240};
+inline constexpr L10nKey<> readerActionHoldHint{2241};
+inline constexpr L10nKey<> readerActionListen{2242};
+inline constexpr L10nKey<> readerActionListening{2243};
+inline constexpr L10nKey<> readerActionMenuAllOn{2244};
+inline constexpr L10nKey<> readerActionMenuChangeTo{2245};
+inline constexpr L10nKey<> readerActionMenuEditAll{2246};
+inline constexpr L10nKey<> readerActionMenuMoveLeft{2247};
+inline constexpr L10nKey<> readerActionMenuMoveRight{2248};
+inline constexpr L10nKey<> readerActionMenuRemove{2249};
+inline constexpr L10nKey<> readerActionNoText{2250};
+inline constexpr L10nKey<> readerActionSearch{2251};
+inline constexpr L10nKey<> readerActionSpeedRead{2252};
+inline constexpr L10nKey<> readerActionStory{2253};
+inline constexpr L10nKey<> readerActionTerms{2254};
+inline constexpr L10nKey<> readerActionUnavailable{2255};
+inline constexpr L10nKey<> readerActionWaitsForChapter{2256};
+inline constexpr L10nKey<> readerAdContinue{2257};
+inline constexpr L10nKey<qint64> readerAdContinueCountdown{2258}; // (seconds)
+inline constexpr L10nKey<qint64> readerAdEarnCoins{2259}; // (missing)
+inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2260}; // (missing, reward)
+inline constexpr L10nKey<> readerAdHeadsUpTitle{2261};
+inline constexpr L10nKey<qint64> readerAdSkipGranted{2262}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2263}; // (price, duration)
+inline constexpr L10nKey<qint64> readerAdWatchToSkip{2264}; // (minutes)
+inline constexpr L10nKey<> readerAddColour{2265};
+inline constexpr L10nKey<> readerAddHighlightColourTitle{2266};
+inline constexpr L10nKey<> readerAddNoteHint{2267};
+inline constexpr L10nKey<> readerAiButton{2268};
+inline constexpr L10nKey<> readerAlignRight{2269};
+inline constexpr L10nKey<> readerAutoScroll{2270};
+inline constexpr L10nKey<> readerAutoScrollHint{2271};
+inline constexpr L10nKey<> readerAutoScrollSpeed{2272};
+inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2273};
+inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2274}; // (speed)
+inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2275}; // (speed, wpm)
+inline constexpr L10nKey<> readerBack{2276};
+inline constexpr L10nKey<> readerBackToNovel{2277};
+inline constexpr L10nKey<> readerBgNone{2278};
+inline constexpr L10nKey<> readerBgPhoto{2279};
+inline constexpr L10nKey<> readerBookmarkAddHere{2280};
+inline constexpr L10nKey<> readerBookmarkAdded{2281};
+inline constexpr L10nKey<> readerBookmarkNameHint{2282};
+inline constexpr L10nKey<> readerBookmarksTab{2283};
+inline constexpr L10nKey<> readerByoCfChallenge{2284};
+inline constexpr L10nKey<> readerByoDiscovering{2285};
+inline constexpr L10nKey<> readerByoExtracting{2286};
+inline constexpr L10nKey<> readerChangeColour{2287};
+inline constexpr L10nKey<> readerChangeColourHeader{2288};
+inline constexpr L10nKey<qint64> readerChapterCaption{2289}; // (chapter)
+inline constexpr L10nKey<> readerChapterEndCommentsHint{2290};
+inline constexpr L10nKey<> readerChapterEndNoteHint{2291};
+inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2292}; // (chapter, title)
+inline constexpr L10nKey<qint64> readerChapterLabelShort{2293}; // (chapter)
+inline constexpr L10nKey<> readerChapterLooksFlat{2294};
+inline constexpr L10nKey<> readerChapterMetricHint{2295};
+inline constexpr L10nKey<> readerChapterMetricTime{2296};
+inline constexpr L10nKey<> readerChapterMetricWords{2297};
+inline constexpr L10nKey<> readerChapterNoteAdd{2298};
+inline constexpr L10nKey<> readerChapterNoteDeleteBody{2299};
+inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2300};
+inline constexpr L10nKey<> readerChapterNoteDeleted{2301};
+inline constexpr L10nKey<> readerChapterNoteDiscard{2302};
+inline constexpr L10nKey<> readerChapterNoteDiscardBody{2303};
+inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2304};
+inline constexpr L10nKey<> readerChapterNoteEdit{2305};
+inline constexpr L10nKey<> readerChapterNoteGoToChapter{2306};
+inline constexpr L10nKey<> readerChapterNoteHint{2307};
+inline constexpr L10nKey<> readerChapterNoteKeepEditing{2308};
+inline constexpr L10nKey<> readerChapterNoteLocalOnly{2309};
+inline constexpr L10nKey<> readerChapterNoteYours{2310};
+inline constexpr L10nKey<> readerChapterNotesEmptyHint{2311};
+inline constexpr L10nKey<> readerChapterReloadLater{2312};
+inline constexpr L10nKey<> readerChapterReloaded{2313};
+inline constexpr L10nKey<qint64> readerChapterShort{2314}; // (chapter)
+inline constexpr L10nKey<> readerChooseLanguage{2315};
+inline constexpr L10nKey<> readerColourBrightness{2316};
+inline constexpr L10nKey<> readerColourHue{2317};
+inline constexpr L10nKey<> readerColourOpacity{2318};
+inline constexpr L10nKey<> readerColourPresets{2319};
+inline constexpr L10nKey<> readerColourSaturation{2320};
+inline constexpr L10nKey<> readerCouldNotLoadChapterList{2321};
+inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2322}; // (address)
+inline constexpr L10nKey<> readerDeleteBackgroundBody{2323};
+inline constexpr L10nKey<> readerDeleteBackgroundTitle{2324};
+inline constexpr L10nKey<> readerDeleteHighlightBody{2325};
+inline constexpr L10nKey<> readerDeleteHighlightTitle{2326};
+inline constexpr L10nKey<> readerDictAntonyms{2327};
+inline constexpr L10nKey<> readerDictListenPronunciation{2328};
+inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2329}; // (word)
+inline constexpr L10nKey<> readerDictLookupFailed{2330};
+inline constexpr L10nKey<const QString &> readerDictNoDefinition{2331}; // (word)
+inline constexpr L10nKey<> readerDictOpenVocabulary{2332};
+inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2333};
+inline constexpr L10nKey<> readerDictSaveToVocabulary{2334};
+inline constexpr L10nKey<> readerDictSaved{2335};
+inline constexpr L10nKey<> readerDictSearchHint{2336};
+inline constexpr L10nKey<> readerDictSeeFullEntry{2337};
+inline constexpr L10nKey<> readerDictSelectSingleWord{2338};
+inline constexpr L10nKey<const QString &> readerDictSource{2339}; // (source)
+inline constexpr L10nKey<> readerDictSynonyms{2340};
+inline constexpr L10nKey<> readerDictTapHint{2341};
+inline constexpr L10nKey<> readerDictTryDifferentWord{2342};
+inline constexpr L10nKey<> readerDownloadButton{2343};
+inline constexpr L10nKey<> readerEditNote{2344};
+inline constexpr L10nKey<> readerErrorCachedNote{2345};
+inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2346}; // (chapter)
+inline constexpr L10nKey<> readerErrorCouldNotExtract{2347};
+inline constexpr L10nKey<> readerErrorCouldNotReachService{2348};
+inline constexpr L10nKey<> readerErrorNoReadableContent{2349};
+inline constexpr L10nKey<> readerErrorRetryAnyway{2350};
+inline constexpr L10nKey<> readerErrorServiceCrashed{2351};
+inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2352};
+inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2353}; // (error)
+inline constexpr L10nKey<> readerExcerptNotCached{2354};
+inline constexpr L10nKey<> readerExcerptNotCachedShort{2355};
+inline constexpr L10nKey<> readerFetchingChapterList{2356};
+inline constexpr L10nKey<> readerFilterAllChapters{2357};
+inline constexpr L10nKey<> readerFilterAllColors{2358};
+inline constexpr L10nKey<> readerFilterAnyNote{2359};
+inline constexpr L10nKey<> readerFilterByColor{2360};
+inline constexpr L10nKey<qint64> readerFilterChapter{2361}; // (chapter)
+inline constexpr L10nKey<> readerFilterColor{2362};
+inline constexpr L10nKey<> readerFilterColorAll{2363};
+inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2364}; // (shown, total)
+inline constexpr L10nKey<> readerFilterWithNote{2365};
+inline constexpr L10nKey<> readerFontBrowseMore{2366};
+inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2367}; // (query)
+inline constexpr L10nKey<> readerFontBrowseOffline{2368};
+inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2369};
+inline constexpr L10nKey<> readerFontBrowsePreviewSample{2370};
+inline constexpr L10nKey<> readerFontBrowseSearchHint{2371};
+inline constexpr L10nKey<> readerFontBrowseTitle{2372};
+inline constexpr L10nKey<> readerFontBrowseUse{2373};
+inline constexpr L10nKey<> readerFootnoteGoTo{2374};
+inline constexpr L10nKey<> readerFootnoteMissing{2375};
+inline constexpr L10nKey<> readerFootnoteTitle{2376};
+inline constexpr L10nKey<> readerGenericError{2377};
+inline constexpr L10nKey<> readerGestureDoubleTapBody{2378};
+inline constexpr L10nKey<> readerGestureDoubleTapTitle{2379};
+inline constexpr L10nKey<> readerGestureHoldButtonBody{2380};
+inline constexpr L10nKey<> readerGestureHoldButtonTitle{2381};
+inline constexpr L10nKey<> readerGestureImageBody{2382};
+inline constexpr L10nKey<> readerGestureImageTitle{2383};
+inline constexpr L10nKey<> readerGestureLongPressBody{2384};
+inline constexpr L10nKey<> readerGestureLongPressTitle{2385};
+inline constexpr L10nKey<const QString &> readerGestureNowSet{2386}; // (setting)
+inline constexpr L10nKey<> readerGestureOffUntilPicked{2387};
+inline constexpr L10nKey<> readerGesturePinchBody{2388};
+inline constexpr L10nKey<> readerGesturePinchTitle{2389};
+inline constexpr L10nKey<> readerGesturePullBody{2390};
+inline constexpr L10nKey<> readerGesturePullTitle{2391};
+inline constexpr L10nKey<> readerGestureSwipeBody{2392};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2393};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2394};
+inline constexpr L10nKey<> readerGestureSwipeTitle{2395};
+inline constexpr L10nKey<> readerGestureTapBottomBody{2396};
+inline constexpr L10nKey<> readerGestureTapBottomTitle{2397};
+inline constexpr L10nKey<> readerGestureTapEdgeBody{2398};
+inline constexpr L10nKey<> readerGestureTapEdgeTitle{2399};
+inline constexpr L10nKey<> readerGestureTapMiddleBody{2400};
+inline constexpr L10nKey<> readerGestureTapMiddleTitle{2401};
+inline constexpr L10nKey<> readerGestureTtsTapBody{2402};
+inline constexpr L10nKey<> readerGestureTtsTapTitle{2403};
+inline constexpr L10nKey<> readerGestureTwoSwipeBody{2404};
+inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2405};
+inline constexpr L10nKey<> readerGestureTwoTapBody{2406};
+inline constexpr L10nKey<> readerGestureTwoTapTitle{2407};
+inline constexpr L10nKey<> readerGesturesEntry{2408};
+inline constexpr L10nKey<> readerGesturesEntryHint{2409};
+inline constexpr L10nKey<> readerGesturesFooterBody{2410};
+inline constexpr L10nKey<> readerGesturesFooterTitle{2411};
+inline constexpr L10nKey<> readerGesturesIntro{2412};
+inline constexpr L10nKey<> readerGesturesMapPages{2413};
+inline constexpr L10nKey<> readerGesturesMapScroll{2414};
+inline constexpr L10nKey<> readerGesturesSectionListening{2415};
+inline constexpr L10nKey<> readerGesturesSectionMenus{2416};
+inline constexpr L10nKey<> readerGesturesSectionPages{2417};
+inline constexpr L10nKey<> readerGesturesSectionScroll{2418};
+inline constexpr L10nKey<> readerGesturesSectionText{2419};
+inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2420};
+inline constexpr L10nKey<> readerGesturesTitle{2421};
+inline constexpr L10nKey<> readerGesturesZoneBack{2422};
+inline constexpr L10nKey<> readerGesturesZoneBackScreen{2423};
+inline constexpr L10nKey<> readerGesturesZoneMenu{2424};
+inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2425};
+inline constexpr L10nKey<> readerGesturesZoneNext{2426};
+inline constexpr L10nKey<> readerGesturesZoneNextScreen{2427};
+inline constexpr L10nKey<> readerGesturesZonesOff{2428};
+inline constexpr L10nKey<qint64> readerGoToChapterHint{2429}; // (last)
+inline constexpr L10nKey<> readerGroupBackground{2430};
+inline constexpr L10nKey<> readerGroupControls{2431};
+inline constexpr L10nKey<> readerGroupLayout{2432};
+inline constexpr L10nKey<> readerGroupOnScreen{2433};
+inline constexpr L10nKey<> readerGroupPageTurn{2434};
+inline constexpr L10nKey<> readerGroupSelection{2435};
+inline constexpr L10nKey<> readerGroupTools{2436};
+inline constexpr L10nKey<qint64> readerHighlightCount{2437}; // (count)
+inline constexpr L10nKey<> readerHighlightsEmptyHint{2438};
+inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2439};
+inline constexpr L10nKey<> readerHighlightsTab{2440};
+inline constexpr L10nKey<> readerInfiniteScrollHint{2441};
+inline constexpr L10nKey<> readerJumpToSpoken{2442};
+inline constexpr L10nKey<> readerKeepScreenOnAlways{2443};
+inline constexpr L10nKey<> readerLanguageNoMatches{2444};
+inline constexpr L10nKey<> readerLanguageSearchHint{2445};
+inline constexpr L10nKey<> readerLineHeightAiry{2446};
+inline constexpr L10nKey<> readerLineHeightTight{2447};
+inline constexpr L10nKey<const QVariant &> readerLinkBack{2448}; // (place)
+inline constexpr L10nKey<const QString &> readerLinkExternalBody{2449}; // (host)
+inline constexpr L10nKey<> readerLinkExternalTitle{2450};
+inline constexpr L10nKey<> readerLinkFootnote{2451};
+inline constexpr L10nKey<const QString &> readerLinkToPlace{2452}; // (place)
+inline constexpr L10nKey<> readerListenHintActive{2453};
+inline constexpr L10nKey<> readerListenHintInactive{2454};
+inline constexpr L10nKey<> readerLoadingStatus1{2455};
+inline constexpr L10nKey<> readerLoadingStatus2{2456};
+inline constexpr L10nKey<> readerLoadingStatus3{2457};
+inline constexpr L10nKey<> readerLoadingStatus4{2458};
+inline constexpr L10nKey<> readerLocalFontAdd{2459};
+inline constexpr L10nKey<qint64> readerLocalFontAdded{2460}; // (count)
+inline constexpr L10nKey<> readerLocalFontBroken{2461};
+inline constexpr L10nKey<> readerLocalFontCovers{2462};
+inline constexpr L10nKey<> readerLocalFontDeleteBody{2463};
+inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2464}; // (name)
+inline constexpr L10nKey<> readerLocalFontEmpty{2465};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2466}; // (file)
+inline constexpr L10nKey<> readerLocalFontErrorLimit{2467};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2468}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2469}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2470}; // (file)
+inline constexpr L10nKey<> readerLocalFontNameHint{2471};
+inline constexpr L10nKey<qint64> readerLocalFontSkipped{2472}; // (count)
+inline constexpr L10nKey<qint64> readerLocalFontStyles{2473}; // (count)
+inline constexpr L10nKey<> readerLocalFontSubtitle{2474};
+inline constexpr L10nKey<> readerLocalFontTitle{2475};
+inline constexpr L10nKey<qint64> readerMinutesLeft{2476}; // (minutes)
+inline constexpr L10nKey<> readerNext{2477};
+inline constexpr L10nKey<> readerNextChapter{2478};
+inline constexpr L10nKey<> readerNoBookmarksYet{2479};
+inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2480}; // (url)
+inline constexpr L10nKey<> readerNoChapterNotesYet{2481};
+inline constexpr L10nKey<> readerNoHighlightsYet{2482};
+inline constexpr L10nKey<> readerNoteAction{2483};
+inline constexpr L10nKey<> readerNoteHint{2484};
+inline constexpr L10nKey<> readerNoteLabel{2485};
+inline constexpr L10nKey<> readerNoteSaved{2486};
+inline constexpr L10nKey<> readerNotesTab{2487};
+inline constexpr L10nKey<> readerNothingToCopy{2488};
+inline constexpr L10nKey<> readerNothingToShare{2489};
+inline constexpr L10nKey<> readerOpen{2490};
+inline constexpr L10nKey<> readerOpenOriginal{2491};
+inline constexpr L10nKey<> readerPageFxCover{2492};
+inline constexpr L10nKey<> readerPageFxCurl{2493};
+inline constexpr L10nKey<> readerPageFxFade{2494};
+inline constexpr L10nKey<> readerPageFxSlide{2495};
+inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2496}; // (page, pages)
+inline constexpr L10nKey<> readerPageLabelShow{2497};
+inline constexpr L10nKey<> readerPageLabelsHint{2498};
+inline constexpr L10nKey<qint64> readerPercent{2499}; // (percent)
+inline constexpr L10nKey<> readerPinchFontSizeHint{2500};
+inline constexpr L10nKey<> readerPinchFontSizeOn{2501};
+inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2502}; // (size)
+inline constexpr L10nKey<> readerPreloadHint{2503};
+inline constexpr L10nKey<> readerPrevChapter{2504};
+inline constexpr L10nKey<> readerPreviousChapter{2505};
+inline constexpr L10nKey<> readerProgressScrubberLabel{2506};
+inline constexpr L10nKey<> readerPullToLoadNext{2507};
+inline constexpr L10nKey<> readerQuickActionPickerBody{2508};
+inline constexpr L10nKey<> readerQuickActionPickerTitle{2509};
+inline constexpr L10nKey<> readerReleaseToLoadNext{2510};
+inline constexpr L10nKey<> readerReloadChapter{2511};
+inline constexpr L10nKey<> readerReloadChapterHint{2512};
+inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2513}; // (place)
+inline constexpr L10nKey<> readerRemoteProgressHint{2514};
+inline constexpr L10nKey<> readerRemoveColorBody{2515};
+inline constexpr L10nKey<> readerRemoveColorTitle{2516};
+inline constexpr L10nKey<> readerRenameBookmark{2517};
+inline constexpr L10nKey<> readerReportChapter{2518};
+inline constexpr L10nKey<> readerReportChapterHint{2519};
+inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2520}; // (chapter)
+inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2521}; // (chapter, error)
+inline constexpr L10nKey<> readerRuleNoteHint{2522};
+inline constexpr L10nKey<> readerRuleNoteLabel{2523};
+inline constexpr L10nKey<> readerSaveNote{2524};
+inline constexpr L10nKey<> readerScreenReaderToolbarHint{2525};
+inline constexpr L10nKey<> readerScreenReaderToolbarOff{2526};
+inline constexpr L10nKey<> readerScreenReaderToolbarOn{2527};
+inline constexpr L10nKey<> readerSectionChapter{2528};
+inline constexpr L10nKey<> readerSectionChapterEndComments{2529};
+inline constexpr L10nKey<> readerSectionChapterEndNote{2530};
+inline constexpr L10nKey<> readerSectionChapterMetric{2531};
+inline constexpr L10nKey<> readerSectionDim{2532};
+inline constexpr L10nKey<> readerSectionDropCap{2533};
+inline constexpr L10nKey<> readerSectionInfiniteScroll{2534};
+inline constexpr L10nKey<> readerSectionItalicQuotes{2535};
+inline constexpr L10nKey<> readerSectionKeepScreenOn{2536};
+inline constexpr L10nKey<> readerSectionLineHeight{2537};
+inline constexpr L10nKey<> readerSectionPageFx{2538};
+inline constexpr L10nKey<> readerSectionPageHeader{2539};
+inline constexpr L10nKey<> readerSectionPageLabels{2540};
+inline constexpr L10nKey<> readerSectionPageNumber{2541};
+inline constexpr L10nKey<> readerSectionParagraphIndent{2542};
+inline constexpr L10nKey<> readerSectionPinchFontSize{2543};
+inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2544};
+inline constexpr L10nKey<> readerSectionSelectionLongPress{2545};
+inline constexpr L10nKey<> readerSectionSelectionToolbar{2546};
+inline constexpr L10nKey<> readerSectionSpread{2547};
+inline constexpr L10nKey<> readerSectionStatusOverlay{2548};
+inline constexpr L10nKey<> readerSectionSwipeChapter{2549};
+inline constexpr L10nKey<> readerSectionTapScroll{2550};
+inline constexpr L10nKey<> readerSectionTapZones{2551};
+inline constexpr L10nKey<> readerSectionTerms{2552};
+inline constexpr L10nKey<> readerSectionTextStyle{2553};
+inline constexpr L10nKey<> readerSectionToolbar{2554};
+inline constexpr L10nKey<> readerSectionToolbarTap{2555};
+inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2556};
+inline constexpr L10nKey<> readerSectionTwoFingerTap{2557};
+inline constexpr L10nKey<> readerSelectionAskOndrel{2558};
+inline constexpr L10nKey<> readerSelectionCharacter{2559};
+inline constexpr L10nKey<> readerSelectionClear{2560};
+inline constexpr L10nKey<> readerSelectionCopied{2561};
+inline constexpr L10nKey<> readerSelectionCopy{2562};
+inline constexpr L10nKey<> readerSelectionCustomise{2563};
+inline constexpr L10nKey<> readerSelectionDictionary{2564};
+inline constexpr L10nKey<> readerSelectionFewer{2565};
+inline constexpr L10nKey<> readerSelectionHighlight{2566};
+inline constexpr L10nKey<> readerSelectionHighlightColours{2567};
+inline constexpr L10nKey<> readerSelectionLongPressHint{2568};
+inline constexpr L10nKey<> readerSelectionLongPressOff{2569};
+inline constexpr L10nKey<> readerSelectionMore{2570};
+inline constexpr L10nKey<> readerSelectionPronounce{2571};
+inline constexpr L10nKey<> readerSelectionQuickTranslate{2572};
+inline constexpr L10nKey<> readerSelectionReadFromHere{2573};
+inline constexpr L10nKey<> readerSelectionSpeak{2574};
+inline constexpr L10nKey<> readerSelectionSpeedRead{2575};
+inline constexpr L10nKey<> readerSelectionSystemTranslate{2576};
+inline constexpr L10nKey<> readerSelectionToolbarDragHint{2577};
+inline constexpr L10nKey<> readerSelectionToolbarTitle{2578};
+inline constexpr L10nKey<> readerSettingsTabLook{2579};
+inline constexpr L10nKey<> readerSettingsTabReading{2580};
+inline constexpr L10nKey<> readerSettingsTabText{2581};
+inline constexpr L10nKey<> readerShareHighlightTitle{2582};
+inline constexpr L10nKey<> readerShowBatteryPercent{2583};
+inline constexpr L10nKey<> readerSkipAhead{2584};
+inline constexpr L10nKey<> readerSleepTimer{2585};
+inline constexpr L10nKey<> readerSleepTimerHint{2586};
+inline constexpr L10nKey<> readerSortChapter{2587};
+inline constexpr L10nKey<> readerSortNewest{2588};
+inline constexpr L10nKey<> readerSpacingCustom{2589};
+inline constexpr L10nKey<qint64> readerSpacingPx{2590}; // (spacing)
+inline constexpr L10nKey<> readerSpeedFast{2591};
+inline constexpr L10nKey<> readerSpeedReadHint{2592};
+inline constexpr L10nKey<> readerSpeedSlow{2593};
+inline constexpr L10nKey<> readerSpeedVeryFast{2594};
+inline constexpr L10nKey<> readerSpreadAuto{2595};
+inline constexpr L10nKey<> readerSpreadOne{2596};
+inline constexpr L10nKey<> readerSpreadTwo{2597};
+inline constexpr L10nKey<> readerStatusOverlayBottom{2598};
+inline constexpr L10nKey<> readerStatusOverlayHint{2599};
+inline constexpr L10nKey<> readerStatusOverlayTop{2600};
+inline constexpr L10nKey<> readerStopAutoScrollAfter{2601};
+inline constexpr L10nKey<> readerSwipeAtFirst{2602};
+inline constexpr L10nKey<> readerSwipeAtLast{2603};
+inline constexpr L10nKey<> readerSwipeChapterHint{2604};
+inline constexpr L10nKey<> readerSwipeRelease{2605};
+inline constexpr L10nKey<> readerTapScrollFull{2606};
+inline constexpr L10nKey<> readerTapScrollHint{2607};
+inline constexpr L10nKey<> readerTapScrollMedium{2608};
+inline constexpr L10nKey<> readerTapScrollShort{2609};
+inline constexpr L10nKey<> readerTapZoneBottomOnly{2610};
+inline constexpr L10nKey<> readerTapZoneHint{2611};
+inline constexpr L10nKey<> readerTapZoneOff{2612};
+inline constexpr L10nKey<> readerTapZoneTopBottom{2613};
+inline constexpr L10nKey<> readerTermActive{2614};
+inline constexpr L10nKey<> readerTermAddRule{2615};
+inline constexpr L10nKey<> readerTermEditRule{2616};
+inline constexpr L10nKey<> readerTermFindHint{2617};
+inline constexpr L10nKey<> readerTermFindLabel{2618};
+inline constexpr L10nKey<> readerTermNewRule{2619};
+inline constexpr L10nKey<const QString &> readerTermNoMatch{2620}; // (query)
+inline constexpr L10nKey<> readerTermNoRules{2621};
+inline constexpr L10nKey<> readerTermRemoveRule{2622};
+inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2623}; // (find)
+inline constexpr L10nKey<> readerTermRemoveRuleTitle{2624};
+inline constexpr L10nKey<> readerTermReplaceHint{2625};
+inline constexpr L10nKey<> readerTermReplaceLabel{2626};
+inline constexpr L10nKey<> readerTermReplacementRemoved{2627};
+inline constexpr L10nKey<> readerTermReplacer{2628};
+inline constexpr L10nKey<> readerTermRuleAdded{2629};
+inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2630}; // (find)
+inline constexpr L10nKey<> readerTermRuleUpdated{2631};
+inline constexpr L10nKey<qint64> readerTermRulesCount{2632}; // (count)
+inline constexpr L10nKey<> readerTermRulesExplainer{2633};
+inline constexpr L10nKey<> readerTermSearchRules{2634};
+inline constexpr L10nKey<> readerTermSelection{2635};
+inline constexpr L10nKey<> readerTextStyleHint{2636};
+inline constexpr L10nKey<> readerTextStyleOff{2637};
+inline constexpr L10nKey<> readerTextStyleOn{2638};
+inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2639}; // (theme)
+inline constexpr L10nKey<> readerThemeEditTitle{2640};
+inline constexpr L10nKey<> readerThemeFollowDevice{2641};
+inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2642}; // (theme)
+inline constexpr L10nKey<> readerThemeNameHint{2643};
+inline constexpr L10nKey<> readerThemeNew{2644};
+inline constexpr L10nKey<> readerThemeNewTitle{2645};
+inline constexpr L10nKey<> readerThemePreviewLabel{2646};
+inline constexpr L10nKey<> readerThemePreviewSample{2647};
+inline constexpr L10nKey<> readerThemeTargetAccent{2648};
+inline constexpr L10nKey<> readerThemeTargetBackground{2649};
+inline constexpr L10nKey<> readerThemeUntitled{2650};
+inline constexpr L10nKey<> readerTip3{2651};
+inline constexpr L10nKey<> readerTip4{2652};
+inline constexpr L10nKey<> readerTip5{2653};
+inline constexpr L10nKey<> readerTip6{2654};
+inline constexpr L10nKey<> readerTip8{2655};
+inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2656}; // (limit)
+inline constexpr L10nKey<> readerToolbarActionsPinned{2657};
+inline constexpr L10nKey<> readerToolbarActionsReset{2658};
+inline constexpr L10nKey<> readerToolbarActionsSubtitle{2659};
+inline constexpr L10nKey<> readerToolbarActionsTitle{2660};
+inline constexpr L10nKey<> readerToolbarTapDouble{2661};
+inline constexpr L10nKey<> readerToolbarTapHint{2662};
+inline constexpr L10nKey<> readerToolbarTapSingle{2663};
+inline constexpr L10nKey<> readerToolbarTrayEmpty{2664};
+inline constexpr L10nKey<> readerToolbarTrayMain{2665};
+inline constexpr L10nKey<> readerToolbarTrayMore{2666};
+inline constexpr L10nKey<> readerTranslate{2667};
+inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2668}; // (flag, language)
+inline constexpr L10nKey<const QString &> readerTranslateFailed{2669}; // (error)
+inline constexpr L10nKey<> readerTranslateSourceLabel{2670};
+inline constexpr L10nKey<> readerTranslateSwap{2671};
+inline constexpr L10nKey<> readerTranslateTranslationLabel{2672};
+inline constexpr L10nKey<> readerTtsEditRule{2673};
+inline constexpr L10nKey<> readerTtsNewRule{2674};
+inline constexpr L10nKey<> readerTtsNoRules{2675};
+inline constexpr L10nKey<> readerTtsPatternHint{2676};
+inline constexpr L10nKey<> readerTtsPatternLabel{2677};
+inline constexpr L10nKey<> readerTtsPreview{2678};
+inline constexpr L10nKey<> readerTtsPronunciationRules{2679};
+inline constexpr L10nKey<> readerTtsRemoveRule{2680};
+inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2681}; // (pattern)
+inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2682};
+inline constexpr L10nKey<> readerTtsReplacementHint{2683};
+inline constexpr L10nKey<> readerTtsReplacementLabel{2684};
+inline constexpr L10nKey<> readerTtsReplacementSpace{2685};
+inline constexpr L10nKey<> readerTtsRuleAdded{2686};
+inline constexpr L10nKey<> readerTtsRuleUpdated{2687};
+inline constexpr L10nKey<> readerTtsRulesExplainer{2688};
+inline constexpr L10nKey<> readerTtsSearchRules{2689};
+inline constexpr L10nKey<> readerTtsTapToJumpHint{2690};
+inline constexpr L10nKey<> readerTwoFingerBrightness{2691};
+inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2692}; // (percent)
+inline constexpr L10nKey<> readerTwoFingerChapter{2693};
+inline constexpr L10nKey<> readerTwoFingerHint{2694};
+inline constexpr L10nKey<> readerTwoFingerNightDay{2695};
+inline constexpr L10nKey<> readerTwoFingerOff{2696};
+inline constexpr L10nKey<> readerTwoFingerToolbar{2697};
+inline constexpr L10nKey<const QVariant &> readerWordCount{2698}; // (wordCount)
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2698};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2699}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2700}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2701}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2702}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2703};
-inline constexpr L10nKey<> readingStatusDroppedHint{2704};
-inline constexpr L10nKey<> readingStatusFinished{2705};
-inline constexpr L10nKey<> readingStatusFinishedHint{2706};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2707};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2708};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2709}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2710};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2711};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2712}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2713}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2714};
-inline constexpr L10nKey<> readingStatusNoneHint{2715};
-inline constexpr L10nKey<> readingStatusPlan{2716};
-inline constexpr L10nKey<> readingStatusPlanHint{2717};
-inline constexpr L10nKey<> readingStatusReading{2718};
-inline constexpr L10nKey<> readingStatusReadingHint{2719};
-inline constexpr L10nKey<> readingStatusSetButton{2720};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2721};
-inline constexpr L10nKey<> readingStatusTitle{2722};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2699};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2700}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2701}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2702}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2703}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2704};
+inline constexpr L10nKey<> readingStatusDroppedHint{2705};
+inline constexpr L10nKey<> readingStatusFinished{2706};
+inline constexpr L10nKey<> readingStatusFinishedHint{2707};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2708};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2709};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2710}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2711};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2712};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2713}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2714}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2715};
+inline constexpr L10nKey<> readingStatusNoneHint{2716};
+inline constexpr L10nKey<> readingStatusPlan{2717};
+inline constexpr L10nKey<> readingStatusPlanHint{2718};
+inline constexpr L10nKey<> readingStatusReading{2719};
+inline constexpr L10nKey<> readingStatusReadingHint{2720};
+inline constexpr L10nKey<> readingStatusSetButton{2721};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2722};
+inline constexpr L10nKey<> readingStatusTitle{2723};
 
 } // namespace L10n

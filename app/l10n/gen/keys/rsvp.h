@@ -8,55 +8,55 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> rsvpAccentBlue{2723};
-inline constexpr L10nKey<> rsvpAccentGreen{2724};
-inline constexpr L10nKey<> rsvpAccentOrange{2725};
-inline constexpr L10nKey<> rsvpAccentPink{2726};
-inline constexpr L10nKey<> rsvpAccentRed{2727};
-inline constexpr L10nKey<> rsvpAccentTheme{2728};
-inline constexpr L10nKey<> rsvpAccentViolet{2729};
-inline constexpr L10nKey<> rsvpBackSentence{2730};
-inline constexpr L10nKey<> rsvpBackToReader{2731};
-inline constexpr L10nKey<> rsvpChangeSpeed{2732};
-inline constexpr L10nKey<qint64> rsvpChapterDone{2733}; // (chapter)
-inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2734}; // (words, minutes, wpm)
-inline constexpr L10nKey<> rsvpClickWordHintDesktop{2735};
-inline constexpr L10nKey<> rsvpClose{2736};
-inline constexpr L10nKey<> rsvpForwardSentence{2737};
-inline constexpr L10nKey<> rsvpIntroBody{2738};
-inline constexpr L10nKey<> rsvpIntroClickDesktop{2739};
-inline constexpr L10nKey<> rsvpIntroCloseBody{2740};
-inline constexpr L10nKey<> rsvpIntroSidewaysBody{2741};
-inline constexpr L10nKey<qint64> rsvpIntroStart{2742}; // (wpm)
-inline constexpr L10nKey<> rsvpIntroTapBody{2743};
-inline constexpr L10nKey<> rsvpIntroTitle{2744};
-inline constexpr L10nKey<> rsvpIntroUpDownBody{2745};
-inline constexpr L10nKey<> rsvpLastChapter{2746};
-inline constexpr L10nKey<qint64> rsvpMinutesLeft{2747}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2748}; // (chapter, title)
-inline constexpr L10nKey<> rsvpNextLoading{2749};
-inline constexpr L10nKey<> rsvpNextUnavailable{2750};
-inline constexpr L10nKey<> rsvpPause{2751};
-inline constexpr L10nKey<> rsvpPaused{2752};
-inline constexpr L10nKey<> rsvpPicture{2753};
-inline constexpr L10nKey<> rsvpPlay{2754};
-inline constexpr L10nKey<> rsvpReadOnNow{2755};
-inline constexpr L10nKey<> rsvpRestEyes{2756};
-inline constexpr L10nKey<> rsvpScriptUnsupported{2757};
-inline constexpr L10nKey<> rsvpSettingsAccent{2758};
-inline constexpr L10nKey<> rsvpSettingsAuto{2759};
-inline constexpr L10nKey<> rsvpSettingsAutoNext{2760};
-inline constexpr L10nKey<> rsvpSettingsChunk{2761};
-inline constexpr L10nKey<> rsvpSettingsEinkNote{2762};
-inline constexpr L10nKey<> rsvpSettingsNote{2763};
-inline constexpr L10nKey<> rsvpSettingsPivotColour{2764};
-inline constexpr L10nKey<> rsvpSettingsShowPage{2765};
-inline constexpr L10nKey<> rsvpSettingsSpeed{2766};
-inline constexpr L10nKey<> rsvpSettingsTextSize{2767};
-inline constexpr L10nKey<> rsvpSettingsTitle{2768};
-inline constexpr L10nKey<> rsvpUpNext{2769};
-inline constexpr L10nKey<> rsvpUpNextHeld{2770};
-inline constexpr L10nKey<> rsvpWaitForTranslation{2771};
-inline constexpr L10nKey<qint64> rsvpWpm{2772}; // (speed)
+inline constexpr L10nKey<> rsvpAccentBlue{2724};
+inline constexpr L10nKey<> rsvpAccentGreen{2725};
+inline constexpr L10nKey<> rsvpAccentOrange{2726};
+inline constexpr L10nKey<> rsvpAccentPink{2727};
+inline constexpr L10nKey<> rsvpAccentRed{2728};
+inline constexpr L10nKey<> rsvpAccentTheme{2729};
+inline constexpr L10nKey<> rsvpAccentViolet{2730};
+inline constexpr L10nKey<> rsvpBackSentence{2731};
+inline constexpr L10nKey<> rsvpBackToReader{2732};
+inline constexpr L10nKey<> rsvpChangeSpeed{2733};
+inline constexpr L10nKey<qint64> rsvpChapterDone{2734}; // (chapter)
+inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2735}; // (words, minutes, wpm)
+inline constexpr L10nKey<> rsvpClickWordHintDesktop{2736};
+inline constexpr L10nKey<> rsvpClose{2737};
+inline constexpr L10nKey<> rsvpForwardSentence{2738};
+inline constexpr L10nKey<> rsvpIntroBody{2739};
+inline constexpr L10nKey<> rsvpIntroClickDesktop{2740};
+inline constexpr L10nKey<> rsvpIntroCloseBody{2741};
+inline constexpr L10nKey<> rsvpIntroSidewaysBody{2742};
+inline constexpr L10nKey<qint64> rsvpIntroStart{2743}; // (wpm)
+inline constexpr L10nKey<> rsvpIntroTapBody{2744};
+inline constexpr L10nKey<> rsvpIntroTitle{2745};
+inline constexpr L10nKey<> rsvpIntroUpDownBody{2746};
+inline constexpr L10nKey<> rsvpLastChapter{2747};
+inline constexpr L10nKey<qint64> rsvpMinutesLeft{2748}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2749}; // (chapter, title)
+inline constexpr L10nKey<> rsvpNextLoading{2750};
+inline constexpr L10nKey<> rsvpNextUnavailable{2751};
+inline constexpr L10nKey<> rsvpPause{2752};
+inline constexpr L10nKey<> rsvpPaused{2753};
+inline constexpr L10nKey<> rsvpPicture{2754};
+inline constexpr L10nKey<> rsvpPlay{2755};
+inline constexpr L10nKey<> rsvpReadOnNow{2756};
+inline constexpr L10nKey<> rsvpRestEyes{2757};
+inline constexpr L10nKey<> rsvpScriptUnsupported{2758};
+inline constexpr L10nKey<> rsvpSettingsAccent{2759};
+inline constexpr L10nKey<> rsvpSettingsAuto{2760};
+inline constexpr L10nKey<> rsvpSettingsAutoNext{2761};
+inline constexpr L10nKey<> rsvpSettingsChunk{2762};
+inline constexpr L10nKey<> rsvpSettingsEinkNote{2763};
+inline constexpr L10nKey<> rsvpSettingsNote{2764};
+inline constexpr L10nKey<> rsvpSettingsPivotColour{2765};
+inline constexpr L10nKey<> rsvpSettingsShowPage{2766};
+inline constexpr L10nKey<> rsvpSettingsSpeed{2767};
+inline constexpr L10nKey<> rsvpSettingsTextSize{2768};
+inline constexpr L10nKey<> rsvpSettingsTitle{2769};
+inline constexpr L10nKey<> rsvpUpNext{2770};
+inline constexpr L10nKey<> rsvpUpNextHeld{2771};
+inline constexpr L10nKey<> rsvpWaitForTranslation{2772};
+inline constexpr L10nKey<qint64> rsvpWpm{2773}; // (speed)
 
 } // namespace L10n

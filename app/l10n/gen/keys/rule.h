@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2773}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2774};
-inline constexpr L10nKey<> rulePackCommunityPosted{2775};
-inline constexpr L10nKey<> rulePackCommunityShare{2776};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2777};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2778}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2779};
-inline constexpr L10nKey<> rulePackCopied{2780};
-inline constexpr L10nKey<> rulePackCopyLink{2781};
-inline constexpr L10nKey<> rulePackCopyText{2782};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2783}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2784}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2785};
-inline constexpr L10nKey<> rulePackErrorFileRead{2786};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2787};
-inline constexpr L10nKey<> rulePackErrorNotJson{2788};
-inline constexpr L10nKey<> rulePackErrorVersion{2789};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2790};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2791};
-inline constexpr L10nKey<> rulePackExportAction{2792};
-inline constexpr L10nKey<> rulePackExportEmpty{2793};
-inline constexpr L10nKey<> rulePackExportTitle{2794};
-inline constexpr L10nKey<> rulePackImportAction{2795};
-inline constexpr L10nKey<> rulePackImportIntro{2796};
-inline constexpr L10nKey<> rulePackImportTitle{2797};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2798}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2799}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2800};
-inline constexpr L10nKey<> rulePackLinkCopied{2801};
-inline constexpr L10nKey<> rulePackLinkInvalid{2802};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2803};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2804};
-inline constexpr L10nKey<> rulePackMerge{2805};
-inline constexpr L10nKey<> rulePackNameHint{2806};
-inline constexpr L10nKey<> rulePackNameLabel{2807};
-inline constexpr L10nKey<qint64> rulePackNewCount{2808}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2809};
-inline constexpr L10nKey<> rulePackNothingSelected{2810};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2811}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2812};
-inline constexpr L10nKey<> rulePackPostBadge{2813};
-inline constexpr L10nKey<> rulePackReplaceAll{2814};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2815}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2816};
-inline constexpr L10nKey<> rulePackReview{2817};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2818}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2819};
-inline constexpr L10nKey<> rulePackSelectNone{2820};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2821}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2822};
-inline constexpr L10nKey<> rulePackUndone{2823};
-inline constexpr L10nKey<> rulePackUnnamed{2824};
+inline constexpr L10nKey<const QString &> rulePackBy{2774}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2775};
+inline constexpr L10nKey<> rulePackCommunityPosted{2776};
+inline constexpr L10nKey<> rulePackCommunityShare{2777};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2778};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2779}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2780};
+inline constexpr L10nKey<> rulePackCopied{2781};
+inline constexpr L10nKey<> rulePackCopyLink{2782};
+inline constexpr L10nKey<> rulePackCopyText{2783};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2784}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2785}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2786};
+inline constexpr L10nKey<> rulePackErrorFileRead{2787};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2788};
+inline constexpr L10nKey<> rulePackErrorNotJson{2789};
+inline constexpr L10nKey<> rulePackErrorVersion{2790};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2791};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2792};
+inline constexpr L10nKey<> rulePackExportAction{2793};
+inline constexpr L10nKey<> rulePackExportEmpty{2794};
+inline constexpr L10nKey<> rulePackExportTitle{2795};
+inline constexpr L10nKey<> rulePackImportAction{2796};
+inline constexpr L10nKey<> rulePackImportIntro{2797};
+inline constexpr L10nKey<> rulePackImportTitle{2798};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2799}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2800}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2801};
+inline constexpr L10nKey<> rulePackLinkCopied{2802};
+inline constexpr L10nKey<> rulePackLinkInvalid{2803};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2804};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2805};
+inline constexpr L10nKey<> rulePackMerge{2806};
+inline constexpr L10nKey<> rulePackNameHint{2807};
+inline constexpr L10nKey<> rulePackNameLabel{2808};
+inline constexpr L10nKey<qint64> rulePackNewCount{2809}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2810};
+inline constexpr L10nKey<> rulePackNothingSelected{2811};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2812}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2813};
+inline constexpr L10nKey<> rulePackPostBadge{2814};
+inline constexpr L10nKey<> rulePackReplaceAll{2815};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2816}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2817};
+inline constexpr L10nKey<> rulePackReview{2818};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2819}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2820};
+inline constexpr L10nKey<> rulePackSelectNone{2821};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2822}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2823};
+inline constexpr L10nKey<> rulePackUndone{2824};
+inline constexpr L10nKey<> rulePackUnnamed{2825};
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2825}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2826};
-inline constexpr L10nKey<> searchInBookHint{2827};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2828}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2829}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2830}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2831};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2832}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2833}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2834};
-inline constexpr L10nKey<> searchInBookOriginalNote{2835};
-inline constexpr L10nKey<> searchInBookPrevMatch{2836};
-inline constexpr L10nKey<> searchInBookRecent{2837};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2838}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2839}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2840};
-inline constexpr L10nKey<> searchInBookTabBook{2841};
-inline constexpr L10nKey<> searchInBookTabWeb{2842};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2843};
-inline constexpr L10nKey<> searchInBookTypeFirst{2844};
-inline constexpr L10nKey<> searchMatchAnyCase{2845};
-inline constexpr L10nKey<> searchMatchExact{2846};
-inline constexpr L10nKey<> searchMatchWholeWord{2847};
+inline constexpr L10nKey<qint64> searchInBookCapped{2826}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2827};
+inline constexpr L10nKey<> searchInBookHint{2828};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2829}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2830}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2831}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2832};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2833}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2834}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2835};
+inline constexpr L10nKey<> searchInBookOriginalNote{2836};
+inline constexpr L10nKey<> searchInBookPrevMatch{2837};
+inline constexpr L10nKey<> searchInBookRecent{2838};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2839}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2840}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2841};
+inline constexpr L10nKey<> searchInBookTabBook{2842};
+inline constexpr L10nKey<> searchInBookTabWeb{2843};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2844};
+inline constexpr L10nKey<> searchInBookTypeFirst{2845};
+inline constexpr L10nKey<> searchMatchAnyCase{2846};
+inline constexpr L10nKey<> searchMatchExact{2847};
+inline constexpr L10nKey<> searchMatchWholeWord{2848};
 
 } // namespace L10n

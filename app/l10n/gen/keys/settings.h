@@ -10,560 +10,560 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2848};
-inline constexpr L10nKey<> settingsAccentCustom{2849};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2850};
-inline constexpr L10nKey<> settingsAccentGold{2851};
-inline constexpr L10nKey<> settingsAccentLavender{2852};
-inline constexpr L10nKey<> settingsAccentOcean{2853};
-inline constexpr L10nKey<> settingsAccentRose{2854};
-inline constexpr L10nKey<> settingsAccentSage{2855};
-inline constexpr L10nKey<> settingsAccentTeal{2856};
-inline constexpr L10nKey<> settingsAccentTitle{2857};
-inline constexpr L10nKey<> settingsAccountAnonymous{2858};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2859};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2860};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2861};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2862};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2863};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2864};
-inline constexpr L10nKey<> settingsAccountDangerZone{2865};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2866};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2867};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2868}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2869};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2870};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2871}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2872};
-inline constexpr L10nKey<> settingsAccountDeleted{2873};
-inline constexpr L10nKey<> settingsAccountDeleting{2874};
-inline constexpr L10nKey<> settingsAccountDisplayName{2875};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2876}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2877};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2878};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2879};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2880};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2881}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2882};
-inline constexpr L10nKey<> settingsAccountEmailHint{2883};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2884};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2885};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2886};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2887};
-inline constexpr L10nKey<> settingsAccountForgotBody{2888};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2889};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2890};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2891};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2892};
-inline constexpr L10nKey<> settingsAccountLossCoins{2893};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2894};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2895};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2896};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2897};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2898};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2899};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2900};
-inline constexpr L10nKey<> settingsAccountMemberSince{2901};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2902};
-inline constexpr L10nKey<> settingsAccountMetaSync{2903};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2904};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2905};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2906};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2907};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2908};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2909};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2910};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2911};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2912};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2913};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2914};
-inline constexpr L10nKey<> settingsAccountReaderCard{2915};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2916}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2917};
-inline constexpr L10nKey<> settingsAccountRevert{2918};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2919};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2920};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2921};
-inline constexpr L10nKey<> settingsAccountSaving{2922};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2923};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2924};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2925};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2926};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2927};
-inline constexpr L10nKey<> settingsAccountSignIn{2928};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2929};
-inline constexpr L10nKey<> settingsAccountSignOut{2930};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2931};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2932};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2933};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2934};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2935};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2936};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2937};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2938};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2939};
-inline constexpr L10nKey<> settingsAccountTapToChange{2940};
-inline constexpr L10nKey<> settingsAccountTermsLink{2941};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2942};
-inline constexpr L10nKey<> settingsAccountTitle{2943};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2944};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2945}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2946};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2947}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2948};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2949};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2950};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2951};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2952};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2953};
-inline constexpr L10nKey<> settingsAmoledTitle{2954};
-inline constexpr L10nKey<> settingsAppThemeTitle{2955};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2956};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2957};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2958};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2959};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2960};
-inline constexpr L10nKey<> settingsAutoNewTitle{2961};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2962}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2963};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2964};
-inline constexpr L10nKey<> settingsCommunityTitle{2965};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2966};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2967};
-inline constexpr L10nKey<> settingsEffectsAuto{2968};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2969};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2970};
-inline constexpr L10nKey<> settingsEffectsFull{2971};
-inline constexpr L10nKey<> settingsEffectsReduced{2972};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2973};
-inline constexpr L10nKey<> settingsEffectsTitle{2974};
-inline constexpr L10nKey<> settingsEinkSubtitle{2975};
-inline constexpr L10nKey<> settingsEinkTitle{2976};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2977};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2978};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2979};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2980};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2981};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2982};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2983};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2984};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2985};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2986};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2987};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2988};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2989};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2990};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2991};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2992};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2993};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2994};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2995};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2996};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2997};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2998};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2999};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{3000};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{3001};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{3002};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{3003};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{3004};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{3005};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{3006};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{3007};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{3008};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{3009};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{3010};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{3011};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{3012};
-inline constexpr L10nKey<> settingsFaqSubtitle{3013};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{3014};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{3015};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{3016};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{3017};
-inline constexpr L10nKey<> settingsFaqTitle{3018};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{3019};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{3020};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{3021};
-inline constexpr L10nKey<> settingsFeedbackTitle{3022};
-inline constexpr L10nKey<> settingsFlashcardAgain{3023};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{3024};
-inline constexpr L10nKey<> settingsFlashcardEasy{3025};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3026}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{3027};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3028}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{3029};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{3030};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{3031};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{3032};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3033}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{3034};
-inline constexpr L10nKey<> settingsFlashcardShowContext{3035};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3036};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3037};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3038};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3039};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{3040};
-inline constexpr L10nKey<> settingsFlashcardTitle{3041};
-inline constexpr L10nKey<> settingsFlashcardUndo{3042};
-inline constexpr L10nKey<> settingsGesturesSection{3043};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{3044};
-inline constexpr L10nKey<> settingsLanguageTitle{3045};
-inline constexpr L10nKey<> settingsNameEffectsModeTitle{3046};
-inline constexpr L10nKey<> settingsNavStyleClassic{3047};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{3048};
-inline constexpr L10nKey<> settingsNavStyleFloating{3049};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3050};
-inline constexpr L10nKey<> settingsNavStyleSection{3051};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3052};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3053};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3054};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3055};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3056};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3057};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3058};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3059};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3060};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3061};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3062};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{3063};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{3064};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3065};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3066};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3067};
-inline constexpr L10nKey<> settingsNotificationsTitle{3068};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3069};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3070};
-inline constexpr L10nKey<> settingsPullSearchDesc{3071};
-inline constexpr L10nKey<> settingsPullSearchTitle{3072};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3073};
-inline constexpr L10nKey<> settingsRateAppTitle{3074};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3075};
-inline constexpr L10nKey<> settingsRateFeedback{3076};
-inline constexpr L10nKey<> settingsRateLoveIt{3077};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3078};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3079};
-inline constexpr L10nKey<> settingsReaderLineCompact{3080};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3081};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3082};
-inline constexpr L10nKey<> settingsReaderMarginWide{3083};
-inline constexpr L10nKey<> settingsReaderModePages{3084};
-inline constexpr L10nKey<> settingsReaderModeScroll{3085};
-inline constexpr L10nKey<> settingsReaderNormal{3086};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3087};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3088};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3089};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3090};
-inline constexpr L10nKey<> settingsReaderSectionFont{3091};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3092};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3093};
-inline constexpr L10nKey<> settingsReaderSectionMode{3094};
-inline constexpr L10nKey<> settingsReaderSectionSize{3095};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3096};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3097};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3098};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3099};
-inline constexpr L10nKey<> settingsReaderThemeEink{3100};
-inline constexpr L10nKey<> settingsReaderThemeSage{3101};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3102};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3103};
-inline constexpr L10nKey<> settingsReaderTitle{3104};
-inline constexpr L10nKey<> settingsReadingAsGuest{3105};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3106};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3107};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3108};
-inline constexpr L10nKey<> settingsRequestFeature{3109};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3110};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3111};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3112};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3113};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3114};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3115}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3116};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3117};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3118}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3119};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3120};
-inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3121};
-inline constexpr L10nKey<> settingsSectionApp{3122};
-inline constexpr L10nKey<> settingsSectionAppearance{3123};
-inline constexpr L10nKey<> settingsSectionData{3124};
-inline constexpr L10nKey<> settingsSectionPrivacy{3125};
-inline constexpr L10nKey<> settingsSectionSupport{3126};
-inline constexpr L10nKey<> settingsSectionYourReading{3127};
-inline constexpr L10nKey<> settingsSendFeedback{3128};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3129};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3130};
-inline constexpr L10nKey<> settingsShareAppTitle{3131};
-inline constexpr L10nKey<> settingsShortcutsAdd{3132};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3133}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3134};
-inline constexpr L10nKey<> settingsShortcutsFilter{3135};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3136};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3137};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3138};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3139}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3140};
-inline constexpr L10nKey<> settingsShortcutsRecording{3141};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3142}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3143};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3144}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3145};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3146};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3147};
-inline constexpr L10nKey<> settingsShortcutsTitle{3148};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3149};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3150};
-inline constexpr L10nKey<> settingsSignInRegister{3151};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3152};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3153}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3154}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3155};
-inline constexpr L10nKey<> settingsStatsAll{3156};
-inline constexpr L10nKey<> settingsStatsAllNovels{3157};
-inline constexpr L10nKey<> settingsStatsAllTime{3158};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3159}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3160}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3161};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3162};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3163};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3164};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3165}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3166}; // (chapter)
-inline constexpr L10nKey<> settingsStatsChaptersCell{3167};
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3168}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3169};
-inline constexpr L10nKey<> settingsStatsCustom{3170};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3171}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3172};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3173}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3174};
-inline constexpr L10nKey<> settingsStatsGoal{3175};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3176};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3177}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3178}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3179};
-inline constexpr L10nKey<> settingsStatsGoalSet{3180};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3181};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3182};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3183}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3184}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3185}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3186};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3187};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3188};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3189}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3190}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3191}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3192}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3193}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3194}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3195};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3196};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3197};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3198};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3199};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3200}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3201}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3202}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3203}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3204}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3205}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3206}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3207}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3208}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3209}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3210}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3211};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3212};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3213};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3214}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3215}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3216}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3217}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3218}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3219}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3220}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3221};
-inline constexpr L10nKey<> settingsStatsLast30Days{3222};
-inline constexpr L10nKey<> settingsStatsLast7Days{3223};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3224};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3225};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3226}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3227}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3228}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3229}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3230}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3231};
-inline constexpr L10nKey<> settingsStatsListenLabel{3232};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3233}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3234};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3235};
-inline constexpr L10nKey<> settingsStatsMetricWords{3236};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3237}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3238};
-inline constexpr L10nKey<> settingsStatsMore{3239};
-inline constexpr L10nKey<> settingsStatsPace{3240};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3241}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3242};
-inline constexpr L10nKey<> settingsStatsReadLabel{3243};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3244}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3245}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3246}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3247}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3248};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3249}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3250}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3251};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3252};
-inline constexpr L10nKey<> settingsStatsRecapNext{3253};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3254};
-inline constexpr L10nKey<> settingsStatsRecapShare{3255};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3256}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3257};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3258};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3259};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3260};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3261};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3262};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3263};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3264}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3265};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3266};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3267};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3268};
-inline constexpr L10nKey<> settingsStatsRhythm{3269};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3270}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3271};
-inline constexpr L10nKey<> settingsStatsShareFinished{3272};
-inline constexpr L10nKey<> settingsStatsShareHours{3273};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3274};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3275};
-inline constexpr L10nKey<> settingsStatsShareMin{3276};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3277};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3278};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3279};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3280};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3281};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3282};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3283};
-inline constexpr L10nKey<> settingsStatsShareTitle{3284};
-inline constexpr L10nKey<> settingsStatsShareWords{3285};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3286}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3287}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3288};
-inline constexpr L10nKey<> settingsStatsTitle{3289};
-inline constexpr L10nKey<> settingsStatsWeek{3290};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3291};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3292};
-inline constexpr L10nKey<> settingsStatsYear{3293};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3294}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3295}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3296}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3297};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3298};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3299}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3300};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3301};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3302}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3303};
-inline constexpr L10nKey<> settingsStorageClearAll{3304};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3305};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3306};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3307};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3308}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3309}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3310};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3311}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3312}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3313}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3314};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3315};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3316};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3317}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3318}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3319}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3320};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3321}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3322};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3323};
-inline constexpr L10nKey<> settingsStorageReadError{3324};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3325}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3326}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3327}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3328};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3329};
-inline constexpr L10nKey<> settingsStorageTitle{3330};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3331};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3332};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3333};
-inline constexpr L10nKey<> settingsTabBarCustomize{3334};
-inline constexpr L10nKey<> settingsTabBarIntro{3335};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3336};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3337};
-inline constexpr L10nKey<> settingsTabBarSwaps{3338};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3339};
-inline constexpr L10nKey<> settingsTabBarTitle{3340};
-inline constexpr L10nKey<> settingsThemeDark{3341};
-inline constexpr L10nKey<> settingsThemeLight{3342};
-inline constexpr L10nKey<> settingsTitle{3343};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3344}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3345};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3346};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3347};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3348};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3349};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3350};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3351};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3352};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3353};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3354};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3355};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3356}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3357}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3358}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3359};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3360};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3361};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3362};
-inline constexpr L10nKey<> settingsTtsFooter{3363};
-inline constexpr L10nKey<> settingsTtsManageVoices{3364};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3365};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3366};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3367};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3368};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3369};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3370};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3371};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3372};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3373}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3374};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3375};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3376};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3377};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3378};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3379};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3380};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3381};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3382};
-inline constexpr L10nKey<> settingsTtsTitle{3383};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3384};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3385};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3386}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3387};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3388};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3389};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3390};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3391};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3392}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3393};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3394}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3395};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3396};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3397};
-inline constexpr L10nKey<> settingsVocabularyTitle{3398};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3399};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3400};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3401};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3402};
+inline constexpr L10nKey<> settingsAccentCoral{2849};
+inline constexpr L10nKey<> settingsAccentCustom{2850};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2851};
+inline constexpr L10nKey<> settingsAccentGold{2852};
+inline constexpr L10nKey<> settingsAccentLavender{2853};
+inline constexpr L10nKey<> settingsAccentOcean{2854};
+inline constexpr L10nKey<> settingsAccentRose{2855};
+inline constexpr L10nKey<> settingsAccentSage{2856};
+inline constexpr L10nKey<> settingsAccentTeal{2857};
+inline constexpr L10nKey<> settingsAccentTitle{2858};
+inline constexpr L10nKey<> settingsAccountAnonymous{2859};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2860};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2861};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2862};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2863};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2864};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2865};
+inline constexpr L10nKey<> settingsAccountDangerZone{2866};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2867};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2868};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2869}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2870};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2871};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2872}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2873};
+inline constexpr L10nKey<> settingsAccountDeleted{2874};
+inline constexpr L10nKey<> settingsAccountDeleting{2875};
+inline constexpr L10nKey<> settingsAccountDisplayName{2876};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2877}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2878};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2879};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2880};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2881};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2882}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2883};
+inline constexpr L10nKey<> settingsAccountEmailHint{2884};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2885};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2886};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2887};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2888};
+inline constexpr L10nKey<> settingsAccountForgotBody{2889};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2890};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2891};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2892};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2893};
+inline constexpr L10nKey<> settingsAccountLossCoins{2894};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2895};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2896};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2897};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2898};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2899};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2900};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2901};
+inline constexpr L10nKey<> settingsAccountMemberSince{2902};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2903};
+inline constexpr L10nKey<> settingsAccountMetaSync{2904};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2905};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2906};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2907};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2908};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2909};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2910};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2911};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2912};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2913};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2914};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2915};
+inline constexpr L10nKey<> settingsAccountReaderCard{2916};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2917}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2918};
+inline constexpr L10nKey<> settingsAccountRevert{2919};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2920};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2921};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2922};
+inline constexpr L10nKey<> settingsAccountSaving{2923};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2924};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2925};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2926};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2927};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2928};
+inline constexpr L10nKey<> settingsAccountSignIn{2929};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2930};
+inline constexpr L10nKey<> settingsAccountSignOut{2931};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2932};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2933};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2934};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2935};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2936};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2937};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2938};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2939};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2940};
+inline constexpr L10nKey<> settingsAccountTapToChange{2941};
+inline constexpr L10nKey<> settingsAccountTermsLink{2942};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2943};
+inline constexpr L10nKey<> settingsAccountTitle{2944};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2945};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2946}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2947};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2948}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2949};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2950};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2951};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2952};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2953};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2954};
+inline constexpr L10nKey<> settingsAmoledTitle{2955};
+inline constexpr L10nKey<> settingsAppThemeTitle{2956};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2957};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2958};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2959};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2960};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2961};
+inline constexpr L10nKey<> settingsAutoNewTitle{2962};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2963}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2964};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2965};
+inline constexpr L10nKey<> settingsCommunityTitle{2966};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2967};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2968};
+inline constexpr L10nKey<> settingsEffectsAuto{2969};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2970};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2971};
+inline constexpr L10nKey<> settingsEffectsFull{2972};
+inline constexpr L10nKey<> settingsEffectsReduced{2973};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2974};
+inline constexpr L10nKey<> settingsEffectsTitle{2975};
+inline constexpr L10nKey<> settingsEinkSubtitle{2976};
+inline constexpr L10nKey<> settingsEinkTitle{2977};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2978};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2979};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2980};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2981};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2982};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2983};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2984};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2985};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2986};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2987};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2988};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2989};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2990};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2991};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2992};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2993};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2994};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2995};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2996};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2997};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2998};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2999};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{3000};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{3001};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{3002};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{3003};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{3004};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{3005};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{3006};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{3007};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{3008};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{3009};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{3010};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{3011};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{3012};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{3013};
+inline constexpr L10nKey<> settingsFaqSubtitle{3014};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{3015};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{3016};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{3017};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{3018};
+inline constexpr L10nKey<> settingsFaqTitle{3019};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{3020};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{3021};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{3022};
+inline constexpr L10nKey<> settingsFeedbackTitle{3023};
+inline constexpr L10nKey<> settingsFlashcardAgain{3024};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{3025};
+inline constexpr L10nKey<> settingsFlashcardEasy{3026};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3027}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{3028};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3029}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{3030};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{3031};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{3032};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{3033};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3034}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{3035};
+inline constexpr L10nKey<> settingsFlashcardShowContext{3036};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3037};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3038};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3039};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3040};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{3041};
+inline constexpr L10nKey<> settingsFlashcardTitle{3042};
+inline constexpr L10nKey<> settingsFlashcardUndo{3043};
+inline constexpr L10nKey<> settingsGesturesSection{3044};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{3045};
+inline constexpr L10nKey<> settingsLanguageTitle{3046};
+inline constexpr L10nKey<> settingsNameEffectsModeTitle{3047};
+inline constexpr L10nKey<> settingsNavStyleClassic{3048};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{3049};
+inline constexpr L10nKey<> settingsNavStyleFloating{3050};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3051};
+inline constexpr L10nKey<> settingsNavStyleSection{3052};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3053};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3054};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3055};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3056};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3057};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3058};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3059};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3060};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3061};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3062};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3063};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3064};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3065};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3066};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3067};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3068};
+inline constexpr L10nKey<> settingsNotificationsTitle{3069};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3070};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3071};
+inline constexpr L10nKey<> settingsPullSearchDesc{3072};
+inline constexpr L10nKey<> settingsPullSearchTitle{3073};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3074};
+inline constexpr L10nKey<> settingsRateAppTitle{3075};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3076};
+inline constexpr L10nKey<> settingsRateFeedback{3077};
+inline constexpr L10nKey<> settingsRateLoveIt{3078};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3079};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3080};
+inline constexpr L10nKey<> settingsReaderLineCompact{3081};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3082};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3083};
+inline constexpr L10nKey<> settingsReaderMarginWide{3084};
+inline constexpr L10nKey<> settingsReaderModePages{3085};
+inline constexpr L10nKey<> settingsReaderModeScroll{3086};
+inline constexpr L10nKey<> settingsReaderNormal{3087};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3088};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3089};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3090};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3091};
+inline constexpr L10nKey<> settingsReaderSectionFont{3092};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3093};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3094};
+inline constexpr L10nKey<> settingsReaderSectionMode{3095};
+inline constexpr L10nKey<> settingsReaderSectionSize{3096};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3097};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3098};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3099};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3100};
+inline constexpr L10nKey<> settingsReaderThemeEink{3101};
+inline constexpr L10nKey<> settingsReaderThemeSage{3102};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3103};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3104};
+inline constexpr L10nKey<> settingsReaderTitle{3105};
+inline constexpr L10nKey<> settingsReadingAsGuest{3106};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3107};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3108};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3109};
+inline constexpr L10nKey<> settingsRequestFeature{3110};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3111};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3112};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3113};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3114};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3115};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3116}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3117};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3118};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3119}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3120};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3121};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3122};
+inline constexpr L10nKey<> settingsSectionApp{3123};
+inline constexpr L10nKey<> settingsSectionAppearance{3124};
+inline constexpr L10nKey<> settingsSectionData{3125};
+inline constexpr L10nKey<> settingsSectionPrivacy{3126};
+inline constexpr L10nKey<> settingsSectionSupport{3127};
+inline constexpr L10nKey<> settingsSectionYourReading{3128};
+inline constexpr L10nKey<> settingsSendFeedback{3129};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3130};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3131};
+inline constexpr L10nKey<> settingsShareAppTitle{3132};
+inline constexpr L10nKey<> settingsShortcutsAdd{3133};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3134}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3135};
+inline constexpr L10nKey<> settingsShortcutsFilter{3136};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3137};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3138};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3139};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3140}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3141};
+inline constexpr L10nKey<> settingsShortcutsRecording{3142};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3143}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3144};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3145}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3146};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3147};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3148};
+inline constexpr L10nKey<> settingsShortcutsTitle{3149};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3150};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3151};
+inline constexpr L10nKey<> settingsSignInRegister{3152};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3153};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3154}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3155}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3156};
+inline constexpr L10nKey<> settingsStatsAll{3157};
+inline constexpr L10nKey<> settingsStatsAllNovels{3158};
+inline constexpr L10nKey<> settingsStatsAllTime{3159};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3160}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3161}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3162};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3163};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3164};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3165};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3166}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3167}; // (chapter)
+inline constexpr L10nKey<> settingsStatsChaptersCell{3168};
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3169}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3170};
+inline constexpr L10nKey<> settingsStatsCustom{3171};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3172}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3173};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3174}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3175};
+inline constexpr L10nKey<> settingsStatsGoal{3176};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3177};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3178}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3179}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3180};
+inline constexpr L10nKey<> settingsStatsGoalSet{3181};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3182};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3183};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3184}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3185}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3186}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3187};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3188};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3189};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3190}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3191}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3192}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3193}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3194}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3195}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3196};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3197};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3198};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3199};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3200};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3201}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3202}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3203}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3204}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3205}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3206}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3207}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3208}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3209}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3210}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3211}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3212};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3213};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3214};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3215}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3216}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3217}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3218}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3219}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3220}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3221}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3222};
+inline constexpr L10nKey<> settingsStatsLast30Days{3223};
+inline constexpr L10nKey<> settingsStatsLast7Days{3224};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3225};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3226};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3227}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3228}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3229}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3230}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3231}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3232};
+inline constexpr L10nKey<> settingsStatsListenLabel{3233};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3234}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3235};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3236};
+inline constexpr L10nKey<> settingsStatsMetricWords{3237};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3238}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3239};
+inline constexpr L10nKey<> settingsStatsMore{3240};
+inline constexpr L10nKey<> settingsStatsPace{3241};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3242}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3243};
+inline constexpr L10nKey<> settingsStatsReadLabel{3244};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3245}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3246}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3247}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3248}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3249};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3250}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3251}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3252};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3253};
+inline constexpr L10nKey<> settingsStatsRecapNext{3254};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3255};
+inline constexpr L10nKey<> settingsStatsRecapShare{3256};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3257}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3258};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3259};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3260};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3261};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3262};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3263};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3264};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3265}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3266};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3267};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3268};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3269};
+inline constexpr L10nKey<> settingsStatsRhythm{3270};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3271}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3272};
+inline constexpr L10nKey<> settingsStatsShareFinished{3273};
+inline constexpr L10nKey<> settingsStatsShareHours{3274};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3275};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3276};
+inline constexpr L10nKey<> settingsStatsShareMin{3277};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3278};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3279};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3280};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3281};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3282};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3283};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3284};
+inline constexpr L10nKey<> settingsStatsShareTitle{3285};
+inline constexpr L10nKey<> settingsStatsShareWords{3286};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3287}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3288}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3289};
+inline constexpr L10nKey<> settingsStatsTitle{3290};
+inline constexpr L10nKey<> settingsStatsWeek{3291};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3292};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3293};
+inline constexpr L10nKey<> settingsStatsYear{3294};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3295}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3296}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3297}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3298};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3299};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3300}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3301};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3302};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3303}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3304};
+inline constexpr L10nKey<> settingsStorageClearAll{3305};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3306};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3307};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3308};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3309}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3310}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3311};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3312}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3313}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3314}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3315};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3316};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3317};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3318}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3319}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3320}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3321};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3322}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3323};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3324};
+inline constexpr L10nKey<> settingsStorageReadError{3325};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3326}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3327}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3328}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3329};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3330};
+inline constexpr L10nKey<> settingsStorageTitle{3331};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3332};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3333};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3334};
+inline constexpr L10nKey<> settingsTabBarCustomize{3335};
+inline constexpr L10nKey<> settingsTabBarIntro{3336};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3337};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3338};
+inline constexpr L10nKey<> settingsTabBarSwaps{3339};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3340};
+inline constexpr L10nKey<> settingsTabBarTitle{3341};
+inline constexpr L10nKey<> settingsThemeDark{3342};
+inline constexpr L10nKey<> settingsThemeLight{3343};
+inline constexpr L10nKey<> settingsTitle{3344};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3345}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3346};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3347};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3348};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3349};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3350};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3351};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3352};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3353};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3354};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3355};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3356};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3357}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3358}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3359}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3360};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3361};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3362};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3363};
+inline constexpr L10nKey<> settingsTtsFooter{3364};
+inline constexpr L10nKey<> settingsTtsManageVoices{3365};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3366};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3367};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3368};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3369};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3370};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3371};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3372};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3373};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3374}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3375};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3376};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3377};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3378};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3379};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3380};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3381};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3382};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3383};
+inline constexpr L10nKey<> settingsTtsTitle{3384};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3385};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3386};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3387}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3388};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3389};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3390};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3391};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3392};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3393}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3394};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3395}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3396};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3397};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3398};
+inline constexpr L10nKey<> settingsVocabularyTitle{3399};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3400};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3401};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3402};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3403};
 
 } // namespace L10n

@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3404}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3405};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3406}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3407}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3408};
-inline constexpr L10nKey<> shelfPickEyebrow{3409};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3410}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3411};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3412}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3413}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3414};
-inline constexpr L10nKey<> shelfPickTitle{3415};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3405}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3406};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3407}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3408}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3409};
+inline constexpr L10nKey<> shelfPickEyebrow{3410};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3411}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3412};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3413}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3414}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3415};
+inline constexpr L10nKey<> shelfPickTitle{3416};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3538};
-inline constexpr L10nKey<qint64> storyAskEmpty{3539}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3540};
-inline constexpr L10nKey<> storyAskLastChapter{3541};
-inline constexpr L10nKey<> storyAskRetry{3542};
-inline constexpr L10nKey<> storyAskSend{3543};
-inline constexpr L10nKey<> storyAskThinking{3544};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3545}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3546}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3547};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3548}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3549}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3550}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3551}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3552};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3553}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3554}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3555};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3556}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3557};
-inline constexpr L10nKey<> storyCodexFactions{3558};
-inline constexpr L10nKey<> storyCodexFirstMet{3559};
-inline constexpr L10nKey<> storyCodexOftenWith{3560};
-inline constexpr L10nKey<> storyCodexOther{3561};
-inline constexpr L10nKey<> storyCodexPeople{3562};
-inline constexpr L10nKey<> storyCodexPlaces{3563};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3564}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3565};
-inline constexpr L10nKey<> storyCodexSortRecent{3566};
-inline constexpr L10nKey<> storyCodexTechniques{3567};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3568}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3569};
-inline constexpr L10nKey<> storyCodexWriting{3570};
-inline constexpr L10nKey<> storyEmpty{3571};
-inline constexpr L10nKey<qint64> storyGoToChapter{3572}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3573}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3574};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3575}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3576};
-inline constexpr L10nKey<> storyLastTimeListen{3577};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3578}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3579};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3580}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3581};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3582}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3583};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3584}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3585};
-inline constexpr L10nKey<> storySkimLabel{3586};
-inline constexpr L10nKey<> storySoFarTitle{3587};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3588}; // (chapter)
-inline constexpr L10nKey<> storyStop{3589};
-inline constexpr L10nKey<> storyTabAsk{3590};
-inline constexpr L10nKey<> storyTabPeople{3591};
-inline constexpr L10nKey<> storyTabRecap{3592};
+inline constexpr L10nKey<> storyAskClear{3539};
+inline constexpr L10nKey<qint64> storyAskEmpty{3540}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3541};
+inline constexpr L10nKey<> storyAskLastChapter{3542};
+inline constexpr L10nKey<> storyAskRetry{3543};
+inline constexpr L10nKey<> storyAskSend{3544};
+inline constexpr L10nKey<> storyAskThinking{3545};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3546}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3547}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3548};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3549}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3550}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3551}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3552}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3553};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3554}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3555}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3556};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3557}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3558};
+inline constexpr L10nKey<> storyCodexFactions{3559};
+inline constexpr L10nKey<> storyCodexFirstMet{3560};
+inline constexpr L10nKey<> storyCodexOftenWith{3561};
+inline constexpr L10nKey<> storyCodexOther{3562};
+inline constexpr L10nKey<> storyCodexPeople{3563};
+inline constexpr L10nKey<> storyCodexPlaces{3564};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3565}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3566};
+inline constexpr L10nKey<> storyCodexSortRecent{3567};
+inline constexpr L10nKey<> storyCodexTechniques{3568};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3569}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3570};
+inline constexpr L10nKey<> storyCodexWriting{3571};
+inline constexpr L10nKey<> storyEmpty{3572};
+inline constexpr L10nKey<qint64> storyGoToChapter{3573}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3574}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3575};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3576}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3577};
+inline constexpr L10nKey<> storyLastTimeListen{3578};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3579}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3580};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3581}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3582};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3583}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3584};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3585}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3586};
+inline constexpr L10nKey<> storySkimLabel{3587};
+inline constexpr L10nKey<> storySoFarTitle{3588};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3589}; // (chapter)
+inline constexpr L10nKey<> storyStop{3590};
+inline constexpr L10nKey<> storyTabAsk{3591};
+inline constexpr L10nKey<> storyTabPeople{3592};
+inline constexpr L10nKey<> storyTabRecap{3593};
 
 } // namespace L10n

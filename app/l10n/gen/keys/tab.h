@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> tabDescBooks{3593};
-inline constexpr L10nKey<> tabDescCommunity{3594};
-inline constexpr L10nKey<> tabDescDiscover{3595};
-inline constexpr L10nKey<> tabDescDownloads{3596};
-inline constexpr L10nKey<> tabDescMarks{3597};
-inline constexpr L10nKey<> tabDescSearch{3598};
-inline constexpr L10nKey<> tabDescStats{3599};
-inline constexpr L10nKey<> tabDescVocabulary{3600};
+inline constexpr L10nKey<> tabDescBooks{3594};
+inline constexpr L10nKey<> tabDescCommunity{3595};
+inline constexpr L10nKey<> tabDescDiscover{3596};
+inline constexpr L10nKey<> tabDescDownloads{3597};
+inline constexpr L10nKey<> tabDescMarks{3598};
+inline constexpr L10nKey<> tabDescSearch{3599};
+inline constexpr L10nKey<> tabDescStats{3600};
+inline constexpr L10nKey<> tabDescVocabulary{3601};
 
 } // namespace L10n

@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3601}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3602}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3603}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3604}; // (count)
-inline constexpr L10nKey<> timeNow{3605};
-inline constexpr L10nKey<qint64> timeYearsShort{3606}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3602}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3603}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3604}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3605}; // (count)
+inline constexpr L10nKey<> timeNow{3606};
+inline constexpr L10nKey<qint64> timeYearsShort{3607}; // (count)
 
 } // namespace L10n

@@ -10,234 +10,234 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3607}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3608};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3609};
-inline constexpr L10nKey<> ttsCastChosenByYou{3610};
-inline constexpr L10nKey<> ttsCastEmptyAi{3611};
-inline constexpr L10nKey<> ttsCastEmptyBody{3612};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3613};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3614};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3615};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3616}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3617};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3618};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3619};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3620};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3621};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3622};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3623};
-inline constexpr L10nKey<> ttsCastGender{3624};
-inline constexpr L10nKey<> ttsCastGenderFemale{3625};
-inline constexpr L10nKey<> ttsCastGenderMale{3626};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3627};
-inline constexpr L10nKey<> ttsCastHide{3628};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3629};
-inline constexpr L10nKey<> ttsCastIntro{3630};
-inline constexpr L10nKey<qint64> ttsCastLines{3631}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3632};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3633};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3634};
-inline constexpr L10nKey<> ttsCastOpen{3635};
-inline constexpr L10nKey<> ttsCastPackGet{3636};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3637}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3638};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3639}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3640};
-inline constexpr L10nKey<> ttsCastPicture{3641};
-inline constexpr L10nKey<> ttsCastPictureChange{3642};
-inline constexpr L10nKey<> ttsCastPictureHint{3643};
-inline constexpr L10nKey<> ttsCastPictureRemove{3644};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3645}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3646};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3647}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3648};
-inline constexpr L10nKey<> ttsCastResetTuning{3649};
-inline constexpr L10nKey<> ttsCastResetVoice{3650};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3651};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3652};
-inline constexpr L10nKey<> ttsCastSpeed{3653};
-inline constexpr L10nKey<> ttsCastStopPreview{3654};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3655};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3656};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3657};
-inline constexpr L10nKey<> ttsCinematicTitle{3658};
-inline constexpr L10nKey<> ttsControlNextParagraph{3659};
-inline constexpr L10nKey<> ttsControlPause{3660};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3661};
-inline constexpr L10nKey<> ttsControlResume{3662};
-inline constexpr L10nKey<> ttsControlSettings{3663};
-inline constexpr L10nKey<> ttsControlStop{3664};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3665}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3666};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3667};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3668};
-inline constexpr L10nKey<> ttsDownloadCancelled{3669};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3670}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3671};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3672}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3673};
-inline constexpr L10nKey<> ttsDownloadInstalled{3674};
-inline constexpr L10nKey<> ttsDownloadQueued{3675};
-inline constexpr L10nKey<> ttsDownloadVerifying{3676};
-inline constexpr L10nKey<> ttsFirstUseBody{3677};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3678}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3679};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3680}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3681};
-inline constexpr L10nKey<> ttsFirstUseTitle{3682};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3683}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3684}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3685};
-inline constexpr L10nKey<> ttsLoadingPreparing{3686};
-inline constexpr L10nKey<> ttsLoadingTip1{3687};
-inline constexpr L10nKey<> ttsLoadingTip10{3688};
-inline constexpr L10nKey<> ttsLoadingTip11{3689};
-inline constexpr L10nKey<> ttsLoadingTip12{3690};
-inline constexpr L10nKey<> ttsLoadingTip13{3691};
-inline constexpr L10nKey<> ttsLoadingTip14{3692};
-inline constexpr L10nKey<> ttsLoadingTip15{3693};
-inline constexpr L10nKey<> ttsLoadingTip16{3694};
-inline constexpr L10nKey<> ttsLoadingTip17{3695};
-inline constexpr L10nKey<> ttsLoadingTip18{3696};
-inline constexpr L10nKey<> ttsLoadingTip19{3697};
-inline constexpr L10nKey<> ttsLoadingTip2{3698};
-inline constexpr L10nKey<> ttsLoadingTip20{3699};
-inline constexpr L10nKey<> ttsLoadingTip21{3700};
-inline constexpr L10nKey<> ttsLoadingTip22{3701};
-inline constexpr L10nKey<> ttsLoadingTip23{3702};
-inline constexpr L10nKey<> ttsLoadingTip24{3703};
-inline constexpr L10nKey<> ttsLoadingTip3{3704};
-inline constexpr L10nKey<> ttsLoadingTip4{3705};
-inline constexpr L10nKey<> ttsLoadingTip5{3706};
-inline constexpr L10nKey<> ttsLoadingTip6{3707};
-inline constexpr L10nKey<> ttsLoadingTip7{3708};
-inline constexpr L10nKey<> ttsLoadingTip8{3709};
-inline constexpr L10nKey<> ttsLoadingTip9{3710};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3711};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3712};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3713};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3714};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3715};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3716};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3717};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3718};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3719};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3720};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3721};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3722};
-inline constexpr L10nKey<> ttsPlayerLock{3723};
-inline constexpr L10nKey<> ttsPlayerNowListening{3724};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3725}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3726};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3727};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3728};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3729}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3730};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3731};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3732};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3733};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3734};
-inline constexpr L10nKey<> ttsSettingsManageRules{3735};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3736};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3737};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3738};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3739};
-inline constexpr L10nKey<> ttsSettingsVoice{3740};
-inline constexpr L10nKey<> ttsSleepCancel{3741};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3742};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3743}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3744}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3745};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3746}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3747};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3748};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3749};
-inline constexpr L10nKey<const QString &> ttsSpeechFailed{3750}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedNoSound{3751};
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3752};
-inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3753};
-inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3754};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3755};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3756};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3757};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3758};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3759};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3760};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3761};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3762};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3763}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3764};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3765};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3766};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3767};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3768};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3769};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3770}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3771};
-inline constexpr L10nKey<> ttsVoicesAddShared{3772};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3773};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3774}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3775};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3776};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3777};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3778};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3779};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3780};
-inline constexpr L10nKey<> ttsVoicesDownload{3781};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3782};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3783};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3784};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3785};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3786};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3787};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3788};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3789}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3790};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3791};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3792};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3793}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3794};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3795};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3796}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3797};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3798}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3799}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3800}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3801};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3802};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3803}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3804};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3805}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3806};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3807};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3808};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3809};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3810};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3811}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3812};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3813};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3814};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3815}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3816};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3817};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3818};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3819};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3820};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3821};
-inline constexpr L10nKey<> ttsVoicesSetActive{3822};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3823};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3824};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3825}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3826}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3827};
-inline constexpr L10nKey<> ttsVoicesTabLight{3828};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3829};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3830};
-inline constexpr L10nKey<> ttsVoicesTitle{3831};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3832};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3833};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3834};
-inline constexpr L10nKey<> ttsWhoSaidThis{3835};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3608}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3609};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3610};
+inline constexpr L10nKey<> ttsCastChosenByYou{3611};
+inline constexpr L10nKey<> ttsCastEmptyAi{3612};
+inline constexpr L10nKey<> ttsCastEmptyBody{3613};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3614};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3615};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3616};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3617}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3618};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3619};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3620};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3621};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3622};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3623};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3624};
+inline constexpr L10nKey<> ttsCastGender{3625};
+inline constexpr L10nKey<> ttsCastGenderFemale{3626};
+inline constexpr L10nKey<> ttsCastGenderMale{3627};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3628};
+inline constexpr L10nKey<> ttsCastHide{3629};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3630};
+inline constexpr L10nKey<> ttsCastIntro{3631};
+inline constexpr L10nKey<qint64> ttsCastLines{3632}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3633};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3634};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3635};
+inline constexpr L10nKey<> ttsCastOpen{3636};
+inline constexpr L10nKey<> ttsCastPackGet{3637};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3638}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3639};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3640}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3641};
+inline constexpr L10nKey<> ttsCastPicture{3642};
+inline constexpr L10nKey<> ttsCastPictureChange{3643};
+inline constexpr L10nKey<> ttsCastPictureHint{3644};
+inline constexpr L10nKey<> ttsCastPictureRemove{3645};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3646}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3647};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3648}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3649};
+inline constexpr L10nKey<> ttsCastResetTuning{3650};
+inline constexpr L10nKey<> ttsCastResetVoice{3651};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3652};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3653};
+inline constexpr L10nKey<> ttsCastSpeed{3654};
+inline constexpr L10nKey<> ttsCastStopPreview{3655};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3656};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3657};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3658};
+inline constexpr L10nKey<> ttsCinematicTitle{3659};
+inline constexpr L10nKey<> ttsControlNextParagraph{3660};
+inline constexpr L10nKey<> ttsControlPause{3661};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3662};
+inline constexpr L10nKey<> ttsControlResume{3663};
+inline constexpr L10nKey<> ttsControlSettings{3664};
+inline constexpr L10nKey<> ttsControlStop{3665};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3666}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3667};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3668};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3669};
+inline constexpr L10nKey<> ttsDownloadCancelled{3670};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3671}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3672};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3673}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3674};
+inline constexpr L10nKey<> ttsDownloadInstalled{3675};
+inline constexpr L10nKey<> ttsDownloadQueued{3676};
+inline constexpr L10nKey<> ttsDownloadVerifying{3677};
+inline constexpr L10nKey<> ttsFirstUseBody{3678};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3679}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3680};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3681}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3682};
+inline constexpr L10nKey<> ttsFirstUseTitle{3683};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3684}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3685}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3686};
+inline constexpr L10nKey<> ttsLoadingPreparing{3687};
+inline constexpr L10nKey<> ttsLoadingTip1{3688};
+inline constexpr L10nKey<> ttsLoadingTip10{3689};
+inline constexpr L10nKey<> ttsLoadingTip11{3690};
+inline constexpr L10nKey<> ttsLoadingTip12{3691};
+inline constexpr L10nKey<> ttsLoadingTip13{3692};
+inline constexpr L10nKey<> ttsLoadingTip14{3693};
+inline constexpr L10nKey<> ttsLoadingTip15{3694};
+inline constexpr L10nKey<> ttsLoadingTip16{3695};
+inline constexpr L10nKey<> ttsLoadingTip17{3696};
+inline constexpr L10nKey<> ttsLoadingTip18{3697};
+inline constexpr L10nKey<> ttsLoadingTip19{3698};
+inline constexpr L10nKey<> ttsLoadingTip2{3699};
+inline constexpr L10nKey<> ttsLoadingTip20{3700};
+inline constexpr L10nKey<> ttsLoadingTip21{3701};
+inline constexpr L10nKey<> ttsLoadingTip22{3702};
+inline constexpr L10nKey<> ttsLoadingTip23{3703};
+inline constexpr L10nKey<> ttsLoadingTip24{3704};
+inline constexpr L10nKey<> ttsLoadingTip3{3705};
+inline constexpr L10nKey<> ttsLoadingTip4{3706};
+inline constexpr L10nKey<> ttsLoadingTip5{3707};
+inline constexpr L10nKey<> ttsLoadingTip6{3708};
+inline constexpr L10nKey<> ttsLoadingTip7{3709};
+inline constexpr L10nKey<> ttsLoadingTip8{3710};
+inline constexpr L10nKey<> ttsLoadingTip9{3711};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3712};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3713};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3714};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3715};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3716};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3717};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3718};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3719};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3720};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3721};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3722};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3723};
+inline constexpr L10nKey<> ttsPlayerLock{3724};
+inline constexpr L10nKey<> ttsPlayerNowListening{3725};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3726}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3727};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3728};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3729};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3730}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3731};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3732};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3733};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3734};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3735};
+inline constexpr L10nKey<> ttsSettingsManageRules{3736};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3737};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3738};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3739};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3740};
+inline constexpr L10nKey<> ttsSettingsVoice{3741};
+inline constexpr L10nKey<> ttsSleepCancel{3742};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3743};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3744}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3745}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3746};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3747}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3748};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3749};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3750};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3751}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3752};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3753};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3754};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3755};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3756};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3757};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3758};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3759};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3760};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3761};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3762};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3763};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3764}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3765};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3766};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3767};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3768};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3769};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3770};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3771}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3772};
+inline constexpr L10nKey<> ttsVoicesAddShared{3773};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3774};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3775}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3776};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3777};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3778};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3779};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3780};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3781};
+inline constexpr L10nKey<> ttsVoicesDownload{3782};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3783};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3784};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3785};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3786};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3787};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3788};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3789};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3790}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3791};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3792};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3793};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3794}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3795};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3796};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3797}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3798};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3799}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3800}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3801}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3802};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3803};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3804}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3805};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3806}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3807};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3808};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3809};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3810};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3811};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3812}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3813};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3814};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3815};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3816}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3817};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3818};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3819};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3820};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3821};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3822};
+inline constexpr L10nKey<> ttsVoicesSetActive{3823};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3824};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3825};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3826}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3827}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3828};
+inline constexpr L10nKey<> ttsVoicesTabLight{3829};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3830};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3831};
+inline constexpr L10nKey<> ttsVoicesTitle{3832};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3833};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3834};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3835};
+inline constexpr L10nKey<> ttsWhoSaidThis{3836};
 
 } // namespace L10n

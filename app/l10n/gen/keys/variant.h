@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> variantAi{3836};
-inline constexpr L10nKey<> variantAiPartial{3837};
-inline constexpr L10nKey<> variantAiUnavailable{3838};
-inline constexpr L10nKey<> variantPickerLabel{3839};
-inline constexpr L10nKey<> variantSwitchNote{3840};
-inline constexpr L10nKey<> variantWeb{3841};
-inline constexpr L10nKey<> variantWebPlus{3842};
+inline constexpr L10nKey<> variantAi{3837};
+inline constexpr L10nKey<> variantAiPartial{3838};
+inline constexpr L10nKey<> variantAiUnavailable{3839};
+inline constexpr L10nKey<> variantPickerLabel{3840};
+inline constexpr L10nKey<> variantSwitchNote{3841};
+inline constexpr L10nKey<> variantWeb{3842};
+inline constexpr L10nKey<> variantWebPlus{3843};
 
 } // namespace L10n

@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3843}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3844};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3845}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3846};
-inline constexpr L10nKey<> wardrobeGift{3847};
-inline constexpr L10nKey<> wardrobeKindAvatar{3848};
-inline constexpr L10nKey<> wardrobeKindFrame{3849};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3850}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3851};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3852}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3853};
-inline constexpr L10nKey<> wardrobeNotListed{3854};
-inline constexpr L10nKey<> wardrobeRowHint{3855};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3856}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3857};
-inline constexpr L10nKey<> wardrobeSectionSeason{3858};
-inline constexpr L10nKey<> wardrobeSectionShop{3859};
-inline constexpr L10nKey<> wardrobeSectionYours{3860};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3861}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3862};
-inline constexpr L10nKey<> wardrobeShopHint{3863};
-inline constexpr L10nKey<> wardrobeSignIn{3864};
-inline constexpr L10nKey<> wardrobeSignInAction{3865};
-inline constexpr L10nKey<> wardrobeStatusPlain{3866};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3867}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3868}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3869};
-inline constexpr L10nKey<> wardrobeTabAvatars{3870};
-inline constexpr L10nKey<> wardrobeTabFrames{3871};
-inline constexpr L10nKey<> wardrobeTakeOff{3872};
-inline constexpr L10nKey<> wardrobeTitle{3873};
-inline constexpr L10nKey<> wardrobeWear{3874};
-inline constexpr L10nKey<> wardrobeWearFailed{3875};
-inline constexpr L10nKey<> wardrobeWearing{3876};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3844}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3845};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3846}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3847};
+inline constexpr L10nKey<> wardrobeGift{3848};
+inline constexpr L10nKey<> wardrobeKindAvatar{3849};
+inline constexpr L10nKey<> wardrobeKindFrame{3850};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3851}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3852};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3853}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3854};
+inline constexpr L10nKey<> wardrobeNotListed{3855};
+inline constexpr L10nKey<> wardrobeRowHint{3856};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3857}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3858};
+inline constexpr L10nKey<> wardrobeSectionSeason{3859};
+inline constexpr L10nKey<> wardrobeSectionShop{3860};
+inline constexpr L10nKey<> wardrobeSectionYours{3861};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3862}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3863};
+inline constexpr L10nKey<> wardrobeShopHint{3864};
+inline constexpr L10nKey<> wardrobeSignIn{3865};
+inline constexpr L10nKey<> wardrobeSignInAction{3866};
+inline constexpr L10nKey<> wardrobeStatusPlain{3867};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3868}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3869}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3870};
+inline constexpr L10nKey<> wardrobeTabAvatars{3871};
+inline constexpr L10nKey<> wardrobeTabFrames{3872};
+inline constexpr L10nKey<> wardrobeTakeOff{3873};
+inline constexpr L10nKey<> wardrobeTitle{3874};
+inline constexpr L10nKey<> wardrobeWear{3875};
+inline constexpr L10nKey<> wardrobeWearFailed{3876};
+inline constexpr L10nKey<> wardrobeWearing{3877};
 
 } // namespace L10n

@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3877};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3878}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3879};
+inline constexpr L10nKey<> whatsNewGotIt{3878};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3879}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3880};
 
 } // namespace L10n

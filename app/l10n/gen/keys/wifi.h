@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3880};
-inline constexpr L10nKey<> wifiPageDropHint{3881};
-inline constexpr L10nKey<> wifiPageEyebrow{3882};
-inline constexpr L10nKey<> wifiPageFooter{3883};
-inline constexpr L10nKey<> wifiPageLost{3884};
-inline constexpr L10nKey<> wifiPageSending{3885};
-inline constexpr L10nKey<> wifiPageSession{3886};
-inline constexpr L10nKey<> wifiPageTitle{3887};
-inline constexpr L10nKey<> wifiPageTitleItalic{3888};
-inline constexpr L10nKey<> wifiTransferCopied{3889};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3890}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3891}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3892}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3893};
-inline constexpr L10nKey<> wifiTransferHideQr{3894};
-inline constexpr L10nKey<> wifiTransferNoWifi{3895};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3896};
-inline constexpr L10nKey<> wifiTransferOnWifi{3897};
-inline constexpr L10nKey<> wifiTransferPrivacy{3898};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3899};
-inline constexpr L10nKey<> wifiTransferRestart{3900};
-inline constexpr L10nKey<> wifiTransferShowQr{3901};
-inline constexpr L10nKey<> wifiTransferStartFailed{3902};
-inline constexpr L10nKey<> wifiTransferStatusDone{3903};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3904};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3905};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3906};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3907}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3908};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3909};
-inline constexpr L10nKey<> wifiTransferStep1{3910};
-inline constexpr L10nKey<> wifiTransferStep2{3911};
-inline constexpr L10nKey<> wifiTransferStep3{3912};
-inline constexpr L10nKey<> wifiTransferStopped{3913};
-inline constexpr L10nKey<> wifiTransferTitle{3914};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3915};
+inline constexpr L10nKey<> wifiPageChoose{3881};
+inline constexpr L10nKey<> wifiPageDropHint{3882};
+inline constexpr L10nKey<> wifiPageEyebrow{3883};
+inline constexpr L10nKey<> wifiPageFooter{3884};
+inline constexpr L10nKey<> wifiPageLost{3885};
+inline constexpr L10nKey<> wifiPageSending{3886};
+inline constexpr L10nKey<> wifiPageSession{3887};
+inline constexpr L10nKey<> wifiPageTitle{3888};
+inline constexpr L10nKey<> wifiPageTitleItalic{3889};
+inline constexpr L10nKey<> wifiTransferCopied{3890};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3891}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3892}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3893}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3894};
+inline constexpr L10nKey<> wifiTransferHideQr{3895};
+inline constexpr L10nKey<> wifiTransferNoWifi{3896};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3897};
+inline constexpr L10nKey<> wifiTransferOnWifi{3898};
+inline constexpr L10nKey<> wifiTransferPrivacy{3899};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3900};
+inline constexpr L10nKey<> wifiTransferRestart{3901};
+inline constexpr L10nKey<> wifiTransferShowQr{3902};
+inline constexpr L10nKey<> wifiTransferStartFailed{3903};
+inline constexpr L10nKey<> wifiTransferStatusDone{3904};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3905};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3906};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3907};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3908}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3909};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3910};
+inline constexpr L10nKey<> wifiTransferStep1{3911};
+inline constexpr L10nKey<> wifiTransferStep2{3912};
+inline constexpr L10nKey<> wifiTransferStep3{3913};
+inline constexpr L10nKey<> wifiTransferStopped{3914};
+inline constexpr L10nKey<> wifiTransferTitle{3915};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3916};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3918};
-inline constexpr L10nKey<> wtrLabLoginBack{3919};
-inline constexpr L10nKey<> wtrLabLoginHint{3920};
-inline constexpr L10nKey<> wtrLabLoginRequiredAction{3921};
-inline constexpr L10nKey<> wtrLabLoginRequiredBody{3922};
-inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3923};
-inline constexpr L10nKey<> wtrLabLoginTitle{3924};
+inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3919};
+inline constexpr L10nKey<> wtrLabLoginBack{3920};
+inline constexpr L10nKey<> wtrLabLoginHint{3921};
+inline constexpr L10nKey<> wtrLabLoginRequiredAction{3922};
+inline constexpr L10nKey<> wtrLabLoginRequiredBody{3923};
+inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3924};
+inline constexpr L10nKey<> wtrLabLoginTitle{3925};
 
 } // namespace L10n
