@@ -153,7 +153,7 @@ int main(int argc, char **argv)
                      [&](const QStringList &links, const SingleInstance::Answer &answer) {
         window.bringForward();
         if (links.isEmpty()) {
-            answer(-1, 0, {});
+            answer(-1, 0, {}, {});
             return;
         }
         // The application answers once it has taken the links in (files queued and kept); the second start
@@ -166,8 +166,13 @@ int main(int argc, char **argv)
                 if (link.isString())
                     unkept << link.toString();
             }
+            QStringList refused;
+            for (const QCborValue &named : counts.value(QStringLiteral("refused")).toArray()) {
+                if (named.isString())
+                    refused << named.toString();
+            }
             answer(int(counts.value(QStringLiteral("queued")).toInteger(-1)),
-                   int(counts.value(QStringLiteral("skipped")).toInteger(0)), unkept);
+                   int(counts.value(QStringLiteral("skipped")).toInteger(0)), unkept, refused);
         };
         // One link as "link"; several at once as one "links" call, so the application takes them together.
         if (links.size() == 1)

@@ -181,10 +181,12 @@ void SingleInstance::holdUntilProcessEnds()
 QString SingleInstance::HandOver::summary() const
 {
     QString taken;
-    if (queued >= 0 && (queued > 0 || skipped > 0 || outcome == Outcome::Confirmed)) {
+    if (queued >= 0 && (queued > 0 || skipped > 0 || !refused.isEmpty() || outcome == Outcome::Confirmed)) {
         taken = QStringLiteral("%1 %2 queued").arg(queued).arg(queued == 1 ? QStringLiteral("book") : QStringLiteral("books"));
         if (skipped > 0)
             taken += QStringLiteral(", %1 not a book file and skipped").arg(skipped);
+        if (!refused.isEmpty())
+            taken += QStringLiteral(", refused: ") + refused.join(QStringLiteral(", "));
     }
     switch (outcome) {
     case Outcome::Confirmed:
@@ -262,7 +264,8 @@ void SingleInstance::onNewConnection()
             // "handed over" can rely on it.
             const QPointer<QLocalSocket> peer(socket);
             auto answered = std::make_shared<bool>(false);
-            emit activated(links, [peer, answered](int queued, int skipped, const QStringList &unkept) {
+            emit activated(links, [peer, answered](int queued, int skipped, const QStringList &unkept,
+                                                   const QStringList &refused) {
                 if (*answered || !peer)
                     return;
                 *answered = true;
@@ -271,6 +274,8 @@ void SingleInstance::onNewConnection()
                 counts.insert(QStringLiteral("skipped"), skipped);
                 if (!unkept.isEmpty())
                     counts.insert(QStringLiteral("unkept"), QCborArray::fromStringList(unkept));
+                if (!refused.isEmpty())
+                    counts.insert(QStringLiteral("refused"), QCborArray::fromStringList(refused));
                 peer->write(&kAck, 1);
                 peer->write(frame(counts.toCborValue().toCbor()));
                 peer->flush();
@@ -292,6 +297,7 @@ struct SingleInstance::Attempt
     int queued = -1;
     int skipped = 0;
     QStringList unkept;
+    QStringList refused;
     QStringList rest; // not sent: they did not fit in this message
 };
 
@@ -362,6 +368,10 @@ SingleInstance::Attempt SingleInstance::sendOnce(const QStringList &links, int t
         const QCborMap map = QCborValue::fromCbor(counts.mid(4, length)).toMap();
         result.queued = int(map.value(QStringLiteral("queued")).toInteger(-1));
         result.skipped = int(map.value(QStringLiteral("skipped")).toInteger(0));
+        for (const QCborValue &named : map.value(QStringLiteral("refused")).toArray()) {
+            if (named.isString())
+                result.refused << named.toString();
+        }
         for (const QCborValue &link : map.value(QStringLiteral("unkept")).toArray()) {
             if (link.isString() && list.contains(link))
                 result.unkept << link.toString();
@@ -383,6 +393,7 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &links, int 
         if (attempt.queued >= 0)
             result.queued = std::max(result.queued, 0) + attempt.queued;
         result.skipped += attempt.skipped;
+        result.refused += attempt.refused;
         result.left = attempt.unkept + attempt.rest;
     };
     while (waited.elapsed() < timeoutMs) {

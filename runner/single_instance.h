@@ -51,6 +51,7 @@ public:
         Outcome outcome = Outcome::NotHandedOver;
         int queued = -1;  // books the running copies queued and kept, -1 when they did not say
         int skipped = 0;  // handed-over paths that are no book file
+        QStringList refused; // handed-over paths that are no regular file it can read, each "name (kind)"
         QStringList left; // the links no copy confirmed (BecameFirst: this start's own to open)
         int waitedSeconds = 0;
         QString summary() const;
@@ -68,7 +69,8 @@ public:
 
     // The primary's answer to one hand-over: books queued and kept, paths skipped (-1 when not about files), and
     // the links of book files it took but could not keep (their sender hands them to the next copy).
-    using Answer = std::function<void(int queued, int skipped, const QStringList &unkept)>;
+    // `refused`: the paths that are no regular file it could read, each "name (kind)".
+    using Answer = std::function<void(int queued, int skipped, const QStringList &unkept, const QStringList &refused)>;
 
     QString lockPath() const;
     QString socketPath() const;

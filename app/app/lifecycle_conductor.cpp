@@ -132,11 +132,12 @@ void LifecycleConductor::attach(QWindow *window)
     // system handed over: the same file again within ten seconds is dropped and each queued file names itself
     // in its notice.
     links.onOpenFiles = [](QStringList paths) -> QCoro::Task<DeepLinkService::OpenedFiles> {
-        DeepLinkService::OpenedFiles opened{0, int(paths.size()), {}};
+        DeepLinkService::OpenedFiles opened{0, int(paths.size()), {}, {}};
         try {
             BookIntakeHub &intake = BookIntakeHub::instance();
-            const QStringList ids = intake.shares().importHandedOverFiles(paths);
-            opened = {int(ids.size()), int(paths.size() - ids.size()), {}};
+            QStringList refused;
+            const QStringList ids = intake.shares().importHandedOverFiles(paths, &refused);
+            opened = {int(ids.size()), int(paths.size() - ids.size() - refused.size()), {}, refused};
             // The later start that handed them over is answered once a quit can no longer lose them; the files
             // this run could not keep it hands to the next copy.
             auto keeping = intake.queue().whenKept(ids);

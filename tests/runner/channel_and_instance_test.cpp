@@ -68,19 +68,20 @@ TEST(SingleInstance, SecondStartHandsItsLinksToTheFirst)
         if (other.claim() != SingleInstance::Role::Secondary)
             return SingleInstance::HandOver{};
         return other.handOver({QStringLiteral("file:///b/one.epub"), QStringLiteral("file:///b/two.pdf"),
-                               QStringLiteral("file:///b/three.png")},
+                               QStringLiteral("file:///b/three.png"), QStringLiteral("file:///b/pipe.epub")},
                               kPatienceMs);
     });
     ASSERT_TRUE(waitUntil([&] { return activated.size() == 1; }));
-    EXPECT_EQ(activated[0], QStringList({"file:///b/one.epub", "file:///b/two.pdf", "file:///b/three.png"}));
+    EXPECT_EQ(activated[0], QStringList({"file:///b/one.epub", "file:///b/two.pdf", "file:///b/three.png", "file:///b/pipe.epub"}));
     // Taking them in takes a while (the application is busy): the sender waits for it.
     QTest::qWait(1200);
     EXPECT_EQ(second.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    answer(2, 1, {});
+    answer(2, 1, {}, {QStringLiteral("pipe.epub (a pipe)")});
     ASSERT_TRUE(waitUntil([&] { return bool(second.wait_for(std::chrono::seconds(0)) == std::future_status::ready); }));
     const SingleInstance::HandOver handed = second.get();
     EXPECT_EQ(handed.outcome, SingleInstance::HandOver::Outcome::Confirmed);
-    EXPECT_EQ(handed.summary(), "handed over to the running copy: 2 books queued, 1 not a book file and skipped");
+    EXPECT_EQ(handed.summary(), "handed over to the running copy: 2 books queued, 1 not a book file and skipped, "
+                                "refused: pipe.epub (a pipe)");
     EXPECT_TRUE(waitUntil([&] { return stalled.state() == QLocalSocket::UnconnectedState; }));
     EXPECT_EQ(activated.size(), 1);
 }
@@ -145,9 +146,9 @@ TEST(SingleInstance, FilesTheCopyCouldNotKeepAreHandedOverAgain)
     QObject::connect(&first, &SingleInstance::activated, [&](const QStringList &links, const SingleInstance::Answer &answer) {
         activated << links;
         if (activated.size() == 1)
-            answer(1, 1, {QStringLiteral("file:///b/two.epub")});
+            answer(1, 1, {QStringLiteral("file:///b/two.epub")}, {});
         else
-            answer(1, 0, {});
+            answer(1, 0, {}, {});
     });
     auto second = std::async(std::launch::async, [&] {
         SingleInstance other(dir.path(), "velmora-test");
@@ -175,7 +176,7 @@ TEST(SingleInstance, LinksTooManyForOneMessageGoInSeveral)
     QList<QStringList> activated;
     QObject::connect(&first, &SingleInstance::activated, [&](const QStringList &links, const SingleInstance::Answer &answer) {
         activated << links;
-        answer(int(links.size()), 0, {});
+        answer(int(links.size()), 0, {}, {});
     });
     QStringList links;
     for (int i = 0; i < 3000; ++i)
@@ -207,7 +208,7 @@ TEST(SingleInstance, ABurstOfLaterStartsWhileTheCopyIsBusyIsAnsweredInFull)
     int activations = 0;
     QObject::connect(&first, &SingleInstance::activated, [&](const QStringList &, const SingleInstance::Answer &answer) {
         ++activations;
-        answer(1, 0, {});
+        answer(1, 0, {}, {});
     });
     constexpr int kStarts = 80;
     std::vector<std::future<SingleInstance::HandOver>> starts;

@@ -136,6 +136,8 @@ QCoro::Task<> DeepLinkService::handleUris(QStringList links, std::function<void(
             }
             if (!unkept.isEmpty())
                 counts.insert(QStringLiteral("unkept"), unkept);
+            if (!opened.refused.isEmpty())
+                counts.insert(QStringLiteral("refused"), QCborArray::fromStringList(opened.refused));
             done(counts);
         }
         if (!self)

@@ -47,6 +47,8 @@ public:
         int queued = 0;
         int skipped = 0;
         QStringList unkept;
+        // Paths refused before they were queued, each as "name (kind)".
+        QStringList refused;
     };
     // Files opened with the program, the ones a start hands over together in one call; completes once they are
     // queued and kept.

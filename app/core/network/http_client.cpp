@@ -494,12 +494,17 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
     if (const auto aborted = watch.abortKind()) {
         if (file)
             file->cancelWriting();
+        const bool headArrived = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        const auto given = [headArrived](HttpRequestError error) {
+            error.setHeadArrived(headArrived);
+            return error;
+        };
         if (const auto &slow = watch.pace().tooSlow())
-            throw HttpRequestError(*aborted, request, std::nullopt, slow->message(),
-                                   std::make_shared<TransferTooSlowError>(*slow));
+            throw given(HttpRequestError(*aborted, request, std::nullopt, slow->message(),
+                                         std::make_shared<TransferTooSlowError>(*slow)));
         if (const auto &late = watch.pace().pastDeadline())
-            throw HttpRequestError(*aborted, request, std::nullopt, late->message(),
-                                   std::make_shared<TransferDeadlineError>(*late));
+            throw given(HttpRequestError(*aborted, request, std::nullopt, late->message(),
+                                         std::make_shared<TransferDeadlineError>(*late)));
         QString message;
         switch (*aborted) {
         case HttpErrorKind::Other: message = QStringLiteral("A redirect to another host or to plain http was refused."); break;
@@ -515,7 +520,7 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions request)
             redirect->request = request;
             redirect->statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         }
-        throw HttpRequestError(*aborted, request, std::move(redirect), message);
+        throw given(HttpRequestError(*aborted, request, std::move(redirect), message));
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

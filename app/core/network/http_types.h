@@ -188,6 +188,9 @@ public:
     bool isCancelled() const { return m_kind == HttpErrorKind::Cancelled; }
     // Given up for its pace floor or its deadline: the server answered, or began to, too slowly.
     bool isTooSlow() const { return errorAs<TransferTooSlowError>() || errorAs<TransferDeadlineError>(); }
+    // The answer's head had arrived when the request was given up: the server answered, then stopped sending.
+    bool headArrived() const { return m_headArrived; }
+    void setHeadArrived(bool arrived) { m_headArrived = arrived; }
 
     QString toString() const;
     const char *what() const noexcept override { return m_what.c_str(); }
@@ -199,6 +202,7 @@ private:
     QString m_message;
     std::shared_ptr<const std::exception> m_error;
     std::string m_what;
+    bool m_headArrived = false;
 };
 
 // An address as log lines may show it: without a user name or password it may carry. An address without

@@ -59,6 +59,8 @@ TEST(ImportErrorCopy, ChoosesTheWordsByClassAndFlow)
         {"pipe handed over", raise<NotRegularFileError>(QStringLiteral("book.epub")), false,
          {QStringLiteral("“book.epub” is not a regular file (a pipe or a device), so it can't be imported."), std::nullopt,
           false}},
+        {"folder handed over", raise<NotRegularFileError>(QStringLiteral("folder.epub"), true), false,
+         {QStringLiteral("“folder.epub” is a folder, not a file, so it can't be imported."), std::nullopt, false}},
         {"cancelled file", raise<ImportCancelledError>(), false, {QStringLiteral("Couldn't read this file."), std::nullopt, false}},
         {"not an exception", std::make_exception_ptr(42), false, {QStringLiteral("Couldn't read this file."), std::nullopt, false}},
     };

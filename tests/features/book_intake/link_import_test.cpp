@@ -1,10 +1,13 @@
+#include "core/platform/signal_wait.h"
 #include "features/book_links/data/book_link_download.h"
 #include "features/books/import/import_fixture.h"
 #include "features/books/domain/local_import_queue.h"
+#include "features/book_intake/domain/import_card_state.h"
 #include "features/book_intake/domain/import_sheet_rules.h"
 #include "l10n/localizations.h"
 #include "support/fake_http_server.h"
 #include "support/trickle_server.h"
+#include "support/wait_until.h"
 
 #include <QSet>
 #include <QTest>
@@ -87,6 +90,94 @@ TEST_F(LinkImport, CancellingARunningLinkTaskEndsItCancelled)
     EXPECT_EQ(task.status, LocalImportStatus::cancelled);
     QTest::qWait(100);
     EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(u',').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+const LocalImportTask &taskOf(const LocalImportQueue &queue, const QString &id)
+{
+    static LocalImportTask last;
+    last = queue.byId(id).value_or(LocalImportQueue::placeholder(id));
+    return last;
+}
+
+// A link crawling at 3 KB/s downloads beside the files: one handed over meanwhile is stored while the link is
+// still downloading, and the link's card shows the share of its bytes received, as the link sheet does.
+TEST_F(LinkImport, AFileIsStoredWhileASlowLinkDownloadsAndTheCardShowsTheBytesReceived)
+{
+    TrickleServer crawl(200000, 300, 100); // 3 KB a second: above the floor, over a minute in all
+    LocalImportQueue queue(importer());
+    const QString link = queue.enqueueUrl(crawl.url(QStringLiteral("/big.txt")), QStringLiteral("big.txt"));
+    ASSERT_TRUE(waitUntil([&] { return taskOf(queue, link).progress > 0; }));
+    const QString file = queue.enqueueFile(
+        ImportFile::fromPath(picked(QStringLiteral("Handed.txt"), "Chapter One\n\nA story handed over mid-download.\n")),
+        ImportKeep::untilImported);
+    ASSERT_TRUE(waitUntil([&] { return taskOf(queue, file).isTerminal(); }));
+    EXPECT_EQ(taskOf(queue, file).status, LocalImportStatus::done);
+    EXPECT_EQ(taskOf(queue, link).status, LocalImportStatus::running);
+
+    const auto en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
+    ASSERT_TRUE(waitUntil([&] { return taskOf(queue, link).progress >= 0.003; }));
+    const LocalImportTask downloading = taskOf(queue, link);
+    const ImportCardState card = localImportCardState(*en, downloading, false);
+    EXPECT_EQ(card.label, importProgressLabel(*en, downloading.progress, true, std::nullopt).value_or(QString()));
+    EXPECT_TRUE(card.label.startsWith(QString::fromUtf8("DOWNLOADING · "))) << card.label.toStdString();
+    EXPECT_NEAR(card.progress, downloading.progress * 10, 1e-9);
+    queue.cancel(link);
+    EXPECT_EQ(runTask(queue.waitFor(link)).status, LocalImportStatus::cancelled);
+}
+
+// Books are stored one at a time: a link whose bytes are in waits for the file being stored, its card and the
+// card of the file queued after it say for whom they wait, and the link goes first, in the order it asked. A
+// link cancelled while it waits ends cancelled and leaves no file behind.
+TEST_F(LinkImport, ADownloadedLinkWaitsItsTurnToBeStoredAndSaysForWhom)
+{
+    m_server.route("GET", "/quick.txt", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text("Chapter One\n\nA quick story from a link.\n");
+    });
+    m_server.route("GET", "/other.txt", [](const FakeHttpRequest &) {
+        return FakeHttpReply::text("Chapter One\n\nAnother story, cancelled while it waits.\n");
+    });
+    LocalImportQueue queue(importer());
+    auto release = std::make_shared<QObject>();
+    QStringList stored;
+    QObject::connect(&queue, &LocalImportQueue::changed, &queue, [&] {
+        for (const LocalImportTask &t : queue.tasks())
+            if (t.status == LocalImportStatus::done && !stored.contains(t.displayName))
+                stored << t.displayName;
+    });
+    const auto held = [&](ImportOnProgress, ImportIsCancelled, CancelToken *) -> QCoro::Task<Book> {
+        auto destroyed = nextSignalValueOrGone<QObject *>(release.get(), &QObject::destroyed);
+        co_await destroyed;
+        co_return Book{};
+    };
+    const QString first = queue.enqueueWork(QStringLiteral("first.epub"), LocalImportKind::file, held);
+    const QString link = queue.enqueueUrl(m_server.origin() + "quick.txt", QStringLiteral("quick.txt"));
+    const QString other = queue.enqueueUrl(m_server.origin() + "other.txt", QStringLiteral("other.txt"));
+    const QString second = queue.enqueueFile(
+        ImportFile::fromPath(picked(QStringLiteral("Second.txt"), "Chapter One\n\nThe file queued last.\n")));
+    const auto en = lookupAppLocalizations(L10nLocale{QStringLiteral("en"), {}, {}});
+    const auto label = [&](const QString &id) {
+        const auto wait = queue.waitOf(id);
+        return localImportCardState(*en, taskOf(queue, id), queue.isCancelling(id), wait ? wait->behind : QString(),
+                                    wait ? wait->downloadsFull : 0)
+            .label;
+    };
+    ASSERT_TRUE(waitUntil([&] { return queue.waitOf(link) && queue.waitOf(other); }));
+    EXPECT_EQ(label(link), QString::fromUtf8("WAITING IN QUEUE · after “first.epub”"));
+    EXPECT_EQ(label(second), QString::fromUtf8("WAITING IN QUEUE · after “first.epub”"));
+    EXPECT_EQ(taskOf(queue, link).status, LocalImportStatus::running);
+    queue.cancel(other);
+    EXPECT_EQ(runTask(queue.waitFor(other)).status, LocalImportStatus::cancelled);
+
+    release.reset();
+    EXPECT_EQ(runTask(queue.waitFor(second)).status, LocalImportStatus::done);
+    EXPECT_EQ(taskOf(queue, link).status, LocalImportStatus::done);
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("first.epub"), QStringLiteral("quick.txt"), QStringLiteral("Second.txt")}));
+    EXPECT_EQ(bookRows().size(), 2);
+    EXPECT_TRUE(rootEntries().filter(LocalBookImporter::tempFilePrefix()).isEmpty()) << rootEntries().join(u',').toStdString();
 }
 
 } // namespace

@@ -10,8 +10,12 @@
 #include "support/fake_clock.h"
 #include "support/wait_until.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -293,16 +297,16 @@ TEST_F(ShareHandler, FilesOpenedWithTheProgramStayOnTheShelf)
 }
 
 // Files a later start hands over arrive as file links and are taken as files the system handed over: the same
-// file again within ten seconds is dropped, each gets its own "Importing “…”" notice, a file that is gone is
-// only logged, and a file that is no book is passed over without a word. They are kept until imported.
+// file again within ten seconds is dropped, each gets its own "Importing “…”" notice, and a file that is no book
+// is named in a notice. They are kept until imported.
 TEST_F(ShareHandler, FilesALaterStartHandsOverAreTakenAsSharedFiles)
 {
     const QString one = file(QStringLiteral("One.txt"));
     const QString png = file(QStringLiteral("cover.png"));
-    const QStringList ids = m_handler.importHandedOverFiles({one, png, QStringLiteral("/nowhere/gone.epub")});
+    const QStringList ids = m_handler.importHandedOverFiles({one, png});
     ASSERT_EQ(ids.size(), 1);
-    EXPECT_EQ(m_env.events, (QStringList{"books", "message Importing “One.txt” — it will appear in your Books tab."}));
-    EXPECT_TRUE(m_log.contains(QStringLiteral("[App] shared file missing: /nowhere/gone.epub")));
+    EXPECT_EQ(m_env.events, (QStringList{"books", "message Importing “One.txt” — it will appear in your Books tab.",
+                                         "message Importing 1 book · skipped cover.png"}));
 
     m_env.events.clear();
     m_clock.advance(std::chrono::seconds(5));
@@ -315,6 +319,24 @@ TEST_F(ShareHandler, FilesALaterStartHandsOverAreTakenAsSharedFiles)
     const QStringList again = m_handler.importHandedOverFiles({one});
     ASSERT_EQ(again.size(), 1) << "eleven seconds later it is taken again";
     EXPECT_TRUE(runTask(m_queue.waitFor(again.first())).errorAs<DuplicateBookError>());
+}
+
+// Only a regular file it can read is queued: a pipe, a folder, a device and a path that is gone, named like a book
+// or not, are refused before anything opens them, the sender learns each with what it is, and so does the window.
+TEST_F(ShareHandler, AHandedOverPathThatIsNoRegularFileIsRefusedWithWhatItIs)
+{
+    const QString pipe = QFileInfo(file(QStringLiteral("x"))).absolutePath() + QStringLiteral("/pipe.epub");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = QFileInfo(pipe).absolutePath() + QStringLiteral("/folder.epub");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList refused;
+    const QStringList ids = m_handler.importHandedOverFiles(
+        {pipe, folder, QStringLiteral("/dev/zero"), QStringLiteral("/nowhere/gone.epub")}, &refused);
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_TRUE(m_queue.tasks().isEmpty());
+    EXPECT_EQ(refused, (QStringList{"pipe.epub (a pipe)", "folder.epub (a folder)", "zero (a device)", "gone.epub (not found)"}));
+    EXPECT_EQ(m_env.events,
+              QStringList{"message Not imported: pipe.epub (a pipe), folder.epub (a folder), zero (a device), gone.epub (not found)"});
 }
 
 } // namespace

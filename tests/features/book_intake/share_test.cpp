@@ -105,11 +105,10 @@ TEST(DroppedFiles, SplitAndNotice)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const DroppedPaths withPipe = splitDroppedPaths({docx, pipe}, isExistingRegularFile);
     EXPECT_EQ(withPipe.accepted, QStringList{docx});
-    EXPECT_EQ(withPipe.notRegular, QStringList{QStringLiteral("pipe.epub")});
-    EXPECT_EQ(dropNoticeText(*english, withPipe),
-              QStringLiteral("Importing 1 book · Not a regular file (a pipe or a device): pipe.epub"));
-    EXPECT_EQ(dropNoticeText(*english, DroppedPaths{{}, {}, {QStringLiteral("pipe.epub")}}),
-              QStringLiteral("Not a regular file (a pipe or a device): pipe.epub"));
+    EXPECT_EQ(withPipe.refused, (QList<std::pair<QString, PathRefusal>>{{QStringLiteral("pipe.epub"), PathRefusal::pipe}}));
+    EXPECT_EQ(dropNoticeText(*english, withPipe), QStringLiteral("Importing 1 book · Not imported: pipe.epub (a pipe)"));
+    EXPECT_EQ(dropNoticeText(*english, DroppedPaths{{}, {}, {{QStringLiteral("pipe.epub"), PathRefusal::pipe}}}),
+              QStringLiteral("Not imported: pipe.epub (a pipe)"));
     EXPECT_EQ(bookFilesAmongArguments({QStringLiteral("-verbose"), QStringLiteral("/x/a.epub"), QStringLiteral("quillnest://novel/1"),
                                        QStringLiteral("-b.epub")}),
               QStringList{QStringLiteral("/x/a.epub")});

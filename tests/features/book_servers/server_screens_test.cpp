@@ -13,6 +13,7 @@
 #include "features/book_servers/data/library_servers.h"
 #include "features/book_servers/data/server_downloads.h"
 #include "features/book_servers/data/server_library.h"
+#include "features/book_intake/domain/import_card_state.h"
 #include "features/book_servers/presentation/book_server_models.h"
 #include "features/book_servers/presentation/remote_qr_code.h"
 #include "features/book_servers/presentation/wifi_transfer_model.h"
@@ -156,6 +157,33 @@ protected:
     {
         const LibraryServer server{id, name, QUrl(origin() + path), kind, std::nullopt};
         ASSERT_TRUE(awaitTask(servers().save(server)).ok());
+    }
+
+    // Downloads a book of `address` from a linked server named "Home" whose files come under `fileLimits` (and
+    // `receiveTimeout`, when given): the download's notice and the words on its card in the Books tab.
+    std::pair<QString, QString> failedDownloadFromHome(const QString &address, TransferLimits fileLimits,
+                                                       std::optional<std::chrono::milliseconds> receiveTimeout = {})
+    {
+        using namespace std::chrono_literals;
+        m_feeds.insert("/p1", atomFeed("Fiction", {book("b1", "Slow", address)}));
+        linkServer("s1", "Home", "p1");
+        auto home = awaitTask(servers().client("s1"));
+        if (!home.ok())
+            return {};
+        (*home.value)->setLimits({1024, 5s, 20s}, fileLimits);
+        if (receiveTimeout)
+            (*home.value)->setReceiveTimeout(*receiveTimeout);
+        ServerBrowseModel browse;
+        browse.setServerId("s1");
+        browse.load();
+        if (!waitUntil([&] { return browse.feedLoaded(); }))
+            return {};
+        QSignalSpy notices(&browse, &ServerBrowseModel::notice);
+        browse.download(0);
+        if (notices.count() == 0 && !notices.wait(kPatienceMs))
+            return {};
+        const LocalImportTask failed = LocalImportQueue::instance().tasks().last();
+        return {notices.first().first().toString(), localImportCardState(AppLocalizations::of(), failed, false).label};
     }
 
     TempDataDir m_dirForScope;
@@ -310,21 +338,35 @@ TEST_F(ServerScreensTest, ATricklingLinkedServerNamesItselfOnThePageAndForADownl
     EXPECT_EQ(page.error(), "slow");
     EXPECT_EQ(page.serverName(), "Attic NAS");
 
-    m_feeds.insert("/p1", atomFeed("Fiction", {book("b1", "Slow", crawl.url(QStringLiteral("/slow.epub")))}));
-    linkServer("s1", "Home", "p1");
-    auto home = awaitTask(servers().client("s1"));
-    ASSERT_TRUE(home.ok());
-    (*home.value)->setLimits({1024, 5s, 20s}, {1024, 300ms, {}});
-    ServerBrowseModel browse;
-    browse.setServerId("s1");
-    browse.load();
-    ASSERT_TRUE(waitUntil([&] { return browse.feedLoaded(); }));
-    QSignalSpy notices(&browse, &ServerBrowseModel::notice);
-    browse.download(0);
-    ASSERT_TRUE(notices.count() > 0 || notices.wait(kPatienceMs));
-    EXPECT_TRUE(notices.first().first().toString().startsWith("Home started to answer"))
-        << notices.first().first().toString().toStdString();
+    const auto [notice, card] = failedDownloadFromHome(crawl.url(QStringLiteral("/slow.epub")), {1024, 300ms, {}});
+    EXPECT_TRUE(notice.startsWith("Home started to answer")) << notice.toStdString();
     EXPECT_TRUE(bookRows().isEmpty());
+    // The download's card in the Books tab names the server too, not the words of a pasted link.
+    EXPECT_EQ(card, notice);
+}
+
+// A server that sends the head of its answer and then nothing is told apart from one where nothing answered: the
+// search says it answered and then stopped sending, and names it, and so do a linked server's download notice and
+// its card.
+TEST_F(ServerScreensTest, AServerThatFallsSilentAfterItsHeadSaysSoAndNamesItself)
+{
+    using namespace std::chrono_literals;
+    TrickleServer silent(100000, 1, 3600000, "application/atom+xml"); // the head at once, its first byte in an hour
+    AddServerModel form;
+    form.setProbeLimits({0, 60s, {}});
+    form.setProbeReceiveTimeout(400ms);
+    form.setProperty("address", silent.url(QStringLiteral("/opds")));
+    form.connectServer();
+    ASSERT_TRUE(waitUntil([&] { return !form.busy(); }));
+    EXPECT_EQ(form.errorKey(), "libraryServerErrorStalled");
+    const QString label = QStringLiteral("127.0.0.1:") + silent.origin().section(u':', -1);
+    EXPECT_EQ(form.errorServer(), label);
+    EXPECT_EQ(AppLocalizations::of().text(L10n::libraryServerErrorStalled, label),
+              label + QStringLiteral(" answered, then stopped sending, so we stopped waiting. Check the server and its network, then try again."));
+
+    const auto [notice, card] = failedDownloadFromHome(silent.url(QStringLiteral("/quiet.epub")), {0, 60s, {}}, 400ms);
+    EXPECT_TRUE(notice.startsWith("Home answered, then stopped sending")) << notice.toStdString();
+    EXPECT_EQ(card, notice);
 }
 
 TEST_F(ServerScreensTest, LoginAskedOnA401ThenWrongThenSavedAndOpened)

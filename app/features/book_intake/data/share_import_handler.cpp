@@ -241,12 +241,28 @@ QStringList ShareImportHandler::importDesktopBookFiles(const QStringList &paths)
     return ids;
 }
 
-QStringList ShareImportHandler::importHandedOverFiles(const QStringList &paths)
+QStringList ShareImportHandler::importHandedOverFiles(const QStringList &paths, QStringList *refused)
 {
     QStringList ids;
-    for (const QString &path : paths)
-        if (const std::optional<QString> id = takeSharedFile(path, ImportKeep::untilImported))
+    DroppedPaths passedOver;
+    for (const QString &path : paths) {
+        const QString name = lastPathComponent(path);
+        if (const PathRefusal kind = pathRefusal(path); kind != PathRefusal::none) {
+            logLine(QStringLiteral("App"), QStringLiteral("handed-over file refused (%1): ").arg(pathRefusalWords(kind)) + path);
+            passedOver.refused.append({name, kind});
+            if (refused)
+                *refused << name + QStringLiteral(" (") + pathRefusalWords(kind) + u')';
+        } else if (!isImportableBookPath(path)) {
+            passedOver.skipped << name;
+        } else if (const std::optional<QString> id = takeSharedFile(path, ImportKeep::untilImported)) {
             ids << *id;
+        }
+    }
+    if (!passedOver.skipped.isEmpty() || !passedOver.refused.isEmpty()) {
+        passedOver.accepted = ids;
+        const QString notice = m_env.dropNotice(passedOver);
+        whenNavigatorReady([this, notice] { m_env.showMessage(notice); });
+    }
     return ids;
 }
 

@@ -86,9 +86,11 @@ public:
     // and one notice says what was queued and what was skipped (the queued task ids). None of them opens by
     // itself: the shelf's import cards follow them.
     QStringList importDesktopBookFiles(const QStringList &paths);
-    // Files a later start hands over as file links: each is taken as a file the system handed over (the
-    // queued task ids), and kept until imported so that a quit before its turn loses none.
-    QStringList importHandedOverFiles(const QStringList &paths);
+    // Files a later start hands over as file links: each regular file it can read is taken as a file the system
+    // handed over (the queued task ids), and kept until imported so that a quit before its turn loses none.
+    // Anything else is refused before it is queued: one notice names each with what it is (a folder, a pipe, a
+    // device, not found) and each file that is no book, and `refused` gets "name (kind)" for the sender.
+    QStringList importHandedOverFiles(const QStringList &paths, QStringList *refused = nullptr);
     // The launch arguments, once: the book files among them are imported, then the list is emptied.
     void importLaunchArguments(QStringList &arguments);
 

@@ -4,8 +4,12 @@
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/desktop.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString lastPathComponent(const QString &path)
 {
@@ -18,17 +22,66 @@ DroppedPaths splitDroppedPaths(const QStringList &paths, const std::function<boo
     DroppedPaths split;
     for (const QString &path : paths) {
         const QString name = lastPathComponent(path);
+        const PathRefusal refusal = isImportableBookPath(name) ? pathRefusal(path) : PathRefusal::none;
         if (isImportableBookPath(name) && exists(path)) {
             split.accepted << path;
-        } else if (isImportableBookPath(name) && QFileInfo::exists(path) && !QFileInfo(path).isFile()
-                   && !QFileInfo(path).isDir()) {
-            split.notRegular << name;
+        } else if (refusal == PathRefusal::pipe || refusal == PathRefusal::device || refusal == PathRefusal::socket) {
+            split.refused.append({name, refusal});
         } else {
             split.skipped << name;
         }
     }
     return split;
 }
+
+PathRefusal pathRefusal(const QString &path)
+{
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() || ::stat(native.constData(), &info) != 0)
+        return PathRefusal::missing;
+    if (S_ISDIR(info.st_mode))
+        return PathRefusal::folder;
+    if (S_ISFIFO(info.st_mode))
+        return PathRefusal::pipe;
+    if (S_ISSOCK(info.st_mode))
+        return PathRefusal::socket;
+    if (!S_ISREG(info.st_mode))
+        return PathRefusal::device;
+    return ::access(native.constData(), R_OK) == 0 ? PathRefusal::none : PathRefusal::unreadable;
+}
+
+QString pathRefusalWords(PathRefusal kind)
+{
+    switch (kind) {
+    case PathRefusal::none: break;
+    case PathRefusal::missing: return QStringLiteral("not found");
+    case PathRefusal::folder: return QStringLiteral("a folder");
+    case PathRefusal::pipe: return QStringLiteral("a pipe");
+    case PathRefusal::device: return QStringLiteral("a device");
+    case PathRefusal::socket: return QStringLiteral("a socket");
+    case PathRefusal::unreadable: return QStringLiteral("not readable");
+    }
+    return QString();
+}
+
+namespace {
+
+QString refusalText(const AppLocalizations &catalogue, PathRefusal kind)
+{
+    switch (kind) {
+    case PathRefusal::none: break;
+    case PathRefusal::missing: return catalogue.text(L10n::desktopRefusedMissing);
+    case PathRefusal::folder: return catalogue.text(L10n::desktopRefusedFolder);
+    case PathRefusal::pipe: return catalogue.text(L10n::desktopRefusedPipe);
+    case PathRefusal::device: return catalogue.text(L10n::desktopRefusedDevice);
+    case PathRefusal::socket: return catalogue.text(L10n::desktopRefusedSocket);
+    case PathRefusal::unreadable: return catalogue.text(L10n::desktopRefusedUnreadable);
+    }
+    return QString();
+}
+
+} // namespace
 
 bool isExistingRegularFile(const QString &path)
 {
@@ -41,10 +94,14 @@ QString dropNoticeText(const AppLocalizations &catalogue, const DroppedPaths &sp
     QStringList parts;
     if (!split.skipped.isEmpty())
         parts << catalogue.text(L10n::desktopDropSkipped, split.accepted.size(), split.skipped.join(QStringLiteral(", ")));
-    else if (!split.accepted.isEmpty() || split.notRegular.isEmpty())
+    else if (!split.accepted.isEmpty() || split.refused.isEmpty())
         parts << catalogue.text(L10n::desktopDropQueued, split.accepted.size());
-    if (!split.notRegular.isEmpty())
-        parts << catalogue.text(L10n::desktopDropNotRegular, split.notRegular.join(QStringLiteral(", ")));
+    if (!split.refused.isEmpty()) {
+        QStringList named;
+        for (const auto &[name, kind] : split.refused)
+            named << catalogue.text(L10n::desktopRefusedFile, name, refusalText(catalogue, kind));
+        parts << catalogue.text(L10n::desktopDropRefused, named.join(QStringLiteral(", ")));
+    }
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -23,7 +23,8 @@ QVariantMap ImportCardState::toMap() const
             {QStringLiteral("canDismiss"), canDismiss}};
 }
 
-ImportCardState localImportCardState(const AppLocalizations &catalogue, const LocalImportTask &task, bool cancelling)
+ImportCardState localImportCardState(const AppLocalizations &catalogue, const LocalImportTask &task, bool cancelling,
+                                     const QString &waitingBehind, int downloadsFull)
 {
     ImportCardState state;
     const bool live = task.status == LocalImportStatus::queued || task.status == LocalImportStatus::running;
@@ -31,13 +32,26 @@ ImportCardState localImportCardState(const AppLocalizations &catalogue, const Lo
     state.spinning = live;
     state.showBar = live;
     state.progress = std::clamp(task.progress, 0.0, 1.0);
-    state.determinate = task.status == LocalImportStatus::running && !isCancelling && task.progress > 0;
+    const bool waiting = live && !isCancelling && (!waitingBehind.isEmpty() || downloadsFull > 0);
+    // While it downloads, the bar and the percent are the bytes received.
+    const bool downloading = task.status == LocalImportStatus::running && task.received && !waiting;
+    if (downloading)
+        state.progress = std::clamp(*task.received, 0.0, 1.0);
+    state.determinate = task.status == LocalImportStatus::running && !isCancelling && !waiting
+                        && (downloading ? *task.received > 0 : task.progress > 0);
     state.canCancel = live && !isCancelling;
     if (isCancelling) {
         state.label = catalogue.text(L10n::booksImportCancelling);
         state.tone = QStringLiteral("accent");
+    } else if (waiting) {
+        state.label = waitingBehind.isEmpty() ? catalogue.text(L10n::booksImportQueuedForDownload, qint64(downloadsFull))
+                                              : catalogue.text(L10n::booksImportQueuedBehind, waitingBehind);
+        state.tone = QStringLiteral("accent");
     } else if (task.status == LocalImportStatus::queued) {
         state.label = catalogue.text(L10n::booksImportQueued);
+        state.tone = QStringLiteral("accent");
+    } else if (downloading) {
+        state.label = catalogue.text(L10n::booksDownloadingProgress, qint64(std::lround(state.progress * 100)));
         state.tone = QStringLiteral("accent");
     } else if (task.status == LocalImportStatus::running) {
         state.label = catalogue.text(L10n::booksImportProgressPct, qint64(std::lround(task.progress * 100)));
@@ -46,8 +60,11 @@ ImportCardState localImportCardState(const AppLocalizations &catalogue, const Lo
         state.label = catalogue.text(L10n::booksStatusAddedToLibrary);
         state.tone = QStringLiteral("added");
     } else if (task.status == LocalImportStatus::failed) {
-        state.label = task.error ? importErrorCopy(catalogue, task.error, task.kind == LocalImportKind::url).message
-                                 : catalogue.text(L10n::booksImportFailed);
+        const std::optional<QString> server =
+            task.peer ? serverTransferFailureText(catalogue, task.error, *task.peer) : std::nullopt;
+        state.label = server  ? *server
+                      : task.error ? importErrorCopy(catalogue, task.error, task.kind == LocalImportKind::url).message
+                                   : catalogue.text(L10n::booksImportFailed);
         state.tone = QStringLiteral("failed");
     } else {
         state.label = catalogue.text(L10n::booksImportCancelled);

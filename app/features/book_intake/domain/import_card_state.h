@@ -26,7 +26,10 @@ struct ImportCardState {
     QVariantMap toMap() const;
 };
 
-ImportCardState localImportCardState(const AppLocalizations &catalogue, const LocalImportTask &task, bool cancelling);
+// `waitingBehind`: the name of the import a live task waits for, when it waits for one; `downloadsFull`: the
+// downloads running, when it waits for a place among them.
+ImportCardState localImportCardState(const AppLocalizations &catalogue, const LocalImportTask &task, bool cancelling,
+                                     const QString &waitingBehind = QString(), int downloadsFull = 0);
 // A server job's card; `errorText` is the job's error message.
 ImportCardState serverImportCardState(const AppLocalizations &catalogue, ImportJobStatus status, const QString &errorText,
                                       bool hasBook);

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/books.h"
 #include "l10n/gen/keys/discover.h"
+#include "l10n/gen/keys/library.h"
 
 #include <stdexcept>
 #include <typeinfo>
@@ -61,7 +62,8 @@ ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exceptio
         if (const auto *large = dynamic_cast<const BookFileTooLargeError *>(&e))
             return fixed(catalogue.text(L10n::booksFileTooLargeError, large->format, large->limitBytes >> 20));
         if (const auto *special = dynamic_cast<const NotRegularFileError *>(&e))
-            return fixed(catalogue.text(L10n::booksNotRegularFileError, special->name));
+            return fixed(catalogue.text(special->folder ? L10n::booksFolderNotFileError : L10n::booksNotRegularFileError,
+                                        special->name));
         if (is<UnsupportedFormatError>(e))
             return byFlow(catalogue.text(L10n::booksUnsupportedFormatUrlError), catalogue.text(L10n::booksUnsupportedFormatFileError));
         if (const auto *pages = dynamic_cast<const ComicTooManyPagesError *>(&e))
@@ -84,6 +86,23 @@ ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exceptio
     } catch (...) {
         return fallback();
     }
+}
+
+std::optional<QString> serverTransferFailureText(const AppLocalizations &catalogue, std::exception_ptr error,
+                                                 const QString &server)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpRequestError &e) {
+        if (e.isTooSlow())
+            return catalogue.text(L10n::libraryServerErrorTooSlow, server);
+        if (e.headArrived() && !e.isCancelled())
+            return catalogue.text(L10n::libraryServerErrorStalled, server);
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 QString folderImportErrorCode(std::exception_ptr error)

@@ -17,6 +17,10 @@ struct ImportErrorCopy {
 // The one mapping from an import error (by its exact class) to the words shown. `urlFlow` says whether the
 // import started from a link. Never throws.
 ImportErrorCopy importErrorCopy(const AppLocalizations &catalogue, std::exception_ptr error, bool urlFlow);
+// A library server's download that the server left unfinished, worded with its name: too slow, or answered and
+// then stopped sending. Nothing for any other error.
+std::optional<QString> serverTransferFailureText(const AppLocalizations &catalogue, std::exception_ptr error,
+                                                 const QString &server);
 
 // The code a linked folder stores for a file whose import failed ("drm", "empty", ..., "other"); a null error
 // is "unsupported".

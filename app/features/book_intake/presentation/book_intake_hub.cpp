@@ -263,7 +263,10 @@ QVariantList BookIntakeHub::cards() const
     }
     // One card per task, in queue order: each book added has its own OK, each file waiting its own Cancel.
     for (const LocalImportTask &task : m_queue->tasks()) {
-        QVariantMap card = localImportCardState(catalogue, task, m_queue->isCancelling(task.id)).toMap();
+        const std::optional<LocalImportQueue::Wait> wait = m_queue->waitOf(task.id);
+        QVariantMap card = localImportCardState(catalogue, task, m_queue->isCancelling(task.id),
+                                                wait ? wait->behind : QString(), wait ? wait->downloadsFull : 0)
+                               .toMap();
         card.insert(QStringLiteral("id"), task.id);
         card.insert(QStringLiteral("name"), task.displayName);
         card.insert(QStringLiteral("bookKey"), task.addedBookKey());

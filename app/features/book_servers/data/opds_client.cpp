@@ -503,6 +503,7 @@ QCoro::Task<ProbeResult> OpdsClient::probe(QUrl address)
         throw InsecureRemoteServer();
     bool answered = false;
     bool tooSlow = false;
+    bool stalled = false;
     std::optional<ServerAuthRequired> authFailure;
     for (const QUrl &candidate : ServerAddress::probeCandidates(address)) {
         std::optional<HttpResponse> response;
@@ -515,6 +516,7 @@ QCoro::Task<ProbeResult> OpdsClient::probe(QUrl address)
                 continue;
             }
             tooSlow = tooSlow || e.isTooSlow();
+            stalled = stalled || (e.headArrived() && !e.isTooSlow() && !e.isCancelled());
             if (!answered)
                 break;
             continue;
@@ -537,7 +539,7 @@ QCoro::Task<ProbeResult> OpdsClient::probe(QUrl address)
     }
     if (authFailure)
         throw *authFailure;
-    throw NoLibraryFound(answered, tooSlow);
+    throw NoLibraryFound(answered, tooSlow, stalled);
 }
 
 #include "opds_client.moc"

@@ -38,13 +38,15 @@ public:
 class NoLibraryFound : public std::runtime_error
 {
 public:
-    explicit NoLibraryFound(bool answered, bool tooSlow = false)
-        : std::runtime_error("NoLibraryFound"), answered(answered), tooSlow(tooSlow)
+    explicit NoLibraryFound(bool answered, bool tooSlow = false, bool stalled = false)
+        : std::runtime_error("NoLibraryFound"), answered(answered), tooSlow(tooSlow), stalled(stalled)
     {
     }
     bool answered;
     // A candidate began to answer but was given up for its pace or its deadline.
     bool tooSlow;
+    // A candidate sent the head of its answer, then nothing more until its time ran out.
+    bool stalled;
 };
 
 struct ProbeResult {

@@ -43,19 +43,23 @@ QCoro::Task<ImportDownloadRuns::Result> ServerDownloads::download(QString server
     auto clientTask = m_servers.client(serverId);
     std::shared_ptr<OpdsClient> client = co_await std::move(clientTask);
     const QPointer<ServerDownloads> self(this);
-    const auto enqueue = [this, self, client, entry, key] {
-        ImportFill fill = [self, client, entry, key](QString targetPath) -> QCoro::Task<> {
+    const std::optional<LibraryServer> server = m_servers.server(serverId);
+    const std::optional<QString> peer = server ? std::optional<QString>(server->name) : std::nullopt;
+    const auto enqueue = [this, self, client, entry, key, peer] {
+        ImportDownloadFill fill = [self, client, entry, key](QString targetPath, ImportOnProgress onReceived) -> QCoro::Task<> {
             std::function<bool()> isCancelled = [self, key] {
                 return self && (self->isCancelled(key) || self->queue().isCancelling(self->taskIdOf(key)));
             };
-            std::function<void(double)> onProgress = [self, key](double fraction) {
+            std::function<void(double)> onProgress = [self, key, onReceived](double fraction) {
+                if (onReceived)
+                    onReceived(fraction);
                 if (self)
                     self->setProgress(key, fraction * 0.9);
             };
             auto task = client->download(entry, targetPath, isCancelled, onProgress);
             co_await std::move(task);
         };
-        return queue().enqueueFetched(entry.title, std::move(fill), QStringLiteral("server"), key);
+        return queue().enqueueDownload(entry.title, std::move(fill), QStringLiteral("server"), key, peer);
     };
     QCoro::Task<Result> followed = enqueueAndFollow(key, enqueue);
     co_return co_await followed;

@@ -167,6 +167,8 @@ void AddServerModel::connectServer()
     m_probeClient = std::make_shared<OpdsClient>();
     if (m_probeLimits)
         m_probeClient->setLimits(*m_probeLimits, TransferLimits::download());
+    if (m_probeReceiveTimeout)
+        m_probeClient->setReceiveTimeout(*m_probeReceiveTimeout);
     const QString user = m_username.trimmed();
     if (m_loginShown && !user.isEmpty())
         m_probeClient->setCredentials(ServerCredentials{user, m_password}, *address);
@@ -187,11 +189,13 @@ void AddServerModel::connectServer()
                 errorKey = QStringLiteral("libraryServerErrorAuth");
         } catch (const NoLibraryFound &e) {
             errorKey = e.tooSlow    ? QStringLiteral("libraryServerErrorTooSlow")
+                       : e.stalled  ? QStringLiteral("libraryServerErrorStalled")
                        : e.answered ? QStringLiteral("libraryServerErrorNotLibrary")
                                     : QStringLiteral("libraryServerErrorUnreachable");
         } catch (const HttpRequestError &e) {
-            errorKey = e.isTooSlow() ? QStringLiteral("libraryServerErrorTooSlow")
-                                     : QStringLiteral("libraryServerErrorUnreachable");
+            errorKey = e.isTooSlow()     ? QStringLiteral("libraryServerErrorTooSlow")
+                       : e.headArrived() ? QStringLiteral("libraryServerErrorStalled")
+                                         : QStringLiteral("libraryServerErrorUnreachable");
         } catch (const std::exception &e) {
             logLine(QStringLiteral("BookServers"), QStringLiteral("probe failed unexpectedly: ") + QString::fromUtf8(e.what()));
         } catch (...) {
@@ -206,7 +210,7 @@ void AddServerModel::connectServer()
                 self->m_name = defaultName(*result, address);
         } else {
             self->m_errorKey = errorKey;
-            if (errorKey == QLatin1String("libraryServerErrorTooSlow"))
+            if (errorKey == QLatin1String("libraryServerErrorTooSlow") || errorKey == QLatin1String("libraryServerErrorStalled"))
                 self->m_errorServer = ServerAddress::shortLabel(address);
             if (askLogin)
                 self->m_loginShown = true;
@@ -511,9 +515,11 @@ void ServerBrowseModel::download(int index)
         } catch (const ServerAuthRequired &) {
             message = AppLocalizations::of().text(L10n::libraryServerErrorAuth);
         } catch (const HttpRequestError &e) {
-            const auto server = self && e.isTooSlow() ? self->m_servers.server(id) : std::nullopt;
-            message = server ? AppLocalizations::of().text(L10n::libraryServerErrorTooSlow, server->name)
-                             : AppLocalizations::of().text(L10n::libraryServerLoadFailed);
+            const auto server = self ? self->m_servers.server(id) : std::nullopt;
+            const std::optional<QString> unfinished =
+                server ? serverTransferFailureText(AppLocalizations::of(), std::current_exception(), server->name)
+                       : std::nullopt;
+            message = unfinished ? *unfinished : AppLocalizations::of().text(L10n::libraryServerLoadFailed);
         } catch (...) {
             message = importErrorCopy(AppLocalizations::of(), std::current_exception(), true).message;
         }

@@ -89,6 +89,7 @@ public:
     Q_INVOKABLE void save();
     // The limits of the probe's requests in place of the client's own (a feed's minute).
     void setProbeLimits(const TransferLimits &limits) { m_probeLimits = limits; }
+    void setProbeReceiveTimeout(std::chrono::milliseconds timeout) { m_probeReceiveTimeout = timeout; }
 
     // The name proposed for what answered: its title when 1 to 40 characters, else the kind's own name, else
     // the typed address's short label.
@@ -112,6 +113,7 @@ private:
     std::optional<QUrl> m_typed;
     std::shared_ptr<OpdsClient> m_probeClient;
     std::optional<TransferLimits> m_probeLimits;
+    std::optional<std::chrono::milliseconds> m_probeReceiveTimeout;
 };
 
 // The entries of the pages loaded so far, in feed order.

@@ -132,7 +132,7 @@ QCoro::Task<Book> LocalBookImporter::import(ImportFile file, ImportIsCancelled i
     if (!file.path.isEmpty()) {
         const QFileInfo info(file.path);
         if (info.exists() && !info.isFile())
-            throw NotRegularFileError(file.name.isEmpty() ? info.fileName() : file.name);
+            throw NotRegularFileError(file.name.isEmpty() ? info.fileName() : file.name, info.isDir());
     }
     // One worker takes a picked file from its volume set to the start of its parse: a return to the UI thread
     // between the steps would wait for whatever that thread is doing meanwhile (at the program's start, building
@@ -209,7 +209,7 @@ QCoro::Task<Book> LocalBookImporter::importFromBytes(QByteArray bytes, ImportIsC
 QCoro::Task<Book> LocalBookImporter::importFetched(ImportFill fill, ImportIsCancelled isCancelled,
                                                    ImportOnProgress onProgress, QString origin,
                                                    std::optional<QString> displayName,
-                                                   std::optional<QString> sourceUrl)
+                                                   std::optional<QString> sourceUrl, ImportDownloadHooks hooks)
 {
     checkCancelled(isCancelled);
     report(onProgress, 0.02);
@@ -218,6 +218,10 @@ QCoro::Task<Book> LocalBookImporter::importFetched(ImportFill fill, ImportIsCanc
     try {
         auto filling = fill(temp);
         co_await filling;
+        if (hooks.awaitTurn) {
+            auto turn = hooks.awaitTurn();
+            co_await turn;
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -233,16 +237,32 @@ QCoro::Task<Book> LocalBookImporter::importFetched(ImportFill fill, ImportIsCanc
 
 QCoro::Task<Book> LocalBookImporter::importFromUrl(QString url, CancelToken *token, ImportIsCancelled isCancelled,
                                                    ImportOnProgress onProgress, QString origin,
-                                                   std::optional<QString> sourceUrl)
+                                                   std::optional<QString> sourceUrl, ImportDownloadHooks hooks)
 {
     checkCancelled(isCancelled);
     report(onProgress, 0.0);
     const QString temp = newTempPath();
+    ImportOnProgress onDownload = onProgress;
+    if (hooks.onReceived)
+        onDownload = [onReceived = hooks.onReceived](double p) { onReceived(p / 0.1); };
     try {
-        auto download = downloadBookLink(url, temp, token, onProgress, BookLinkDownloadSettings::current());
+        auto download = downloadBookLink(url, temp, token, onDownload, BookLinkDownloadSettings::current());
         co_await download;
     } catch (const LinkGivesNoBookError &error) {
         throw UnsupportedFormatError(error.reason);
+    }
+    if (hooks.awaitTurn) {
+        std::exception_ptr ended;
+        try {
+            auto turn = hooks.awaitTurn();
+            co_await turn;
+        } catch (...) {
+            ended = std::current_exception();
+        }
+        if (ended) {
+            removeTempFile(temp);
+            std::rethrow_exception(ended);
+        }
     }
     report(onProgress, 0.1);
     // The title falls back to the name in the link passed in, not in the address a redirect led to.

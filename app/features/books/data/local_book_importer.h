@@ -74,11 +74,12 @@ public:
 class NotRegularFileError : public BookParseError
 {
 public:
-    explicit NotRegularFileError(QString name)
-        : BookParseError(QStringLiteral("NotRegularFileError(") + name + u')'), name(std::move(name))
+    explicit NotRegularFileError(QString name, bool folder = false)
+        : BookParseError(QStringLiteral("NotRegularFileError(") + name + u')'), name(std::move(name)), folder(folder)
     {
     }
     QString name;
+    bool folder;  // a folder rather than a pipe or a device
 };
 
 // An audio file or a part that cannot be used as an audiobook (the probe's message, "no parts", "part 2 is not
@@ -126,6 +127,16 @@ using ImportIsCancelled = std::function<bool()>;
 using ImportOnProgress = std::function<void(double)>;
 // The caller's function that writes the book into the given file.
 using ImportFill = std::function<QCoro::Task<>(QString targetPath)>;
+// A download that writes the book into the given file, telling the fraction of its bytes received.
+using ImportDownloadFill = std::function<QCoro::Task<>(QString targetPath, ImportOnProgress onReceived)>;
+// What the queue gives a download: where the fraction of its bytes received goes, and the wait for its turn to
+// store the book once the bytes are in (books are stored one at a time; the downloads run beside them). The
+// wait raises ImportCancelledError when the task is cancelled or the run ends while it waits.
+struct ImportDownloadHooks
+{
+    ImportOnProgress onReceived;
+    std::function<QCoro::Task<>()> awaitTurn;
+};
 
 // The shelf-sync side of an import. The default does nothing; the shelf sync replaces it.
 class ImportShelfSync
@@ -212,15 +223,18 @@ public:
     virtual QCoro::Task<Book> importFromBytes(QByteArray bytes, ImportIsCancelled isCancelled,
                                               ImportOnProgress onProgress, QString origin = QStringLiteral("file"),
                                               std::optional<QString> sourceUrl = std::nullopt);
+    // `hooks`: set when the fill is a download (its turn is awaited between the fill and the storing).
     virtual QCoro::Task<Book> importFetched(ImportFill fill, ImportIsCancelled isCancelled,
                                             ImportOnProgress onProgress, QString origin,
                                             std::optional<QString> displayName,
-                                            std::optional<QString> sourceUrl = std::nullopt);
-    // Downloads a link and imports it. Link downloads arrive separately; until then this fails with
-    // UnsupportedFormatError.
+                                            std::optional<QString> sourceUrl = std::nullopt,
+                                            ImportDownloadHooks hooks = {});
+    // Downloads a link and imports it. Without `hooks.onReceived` the download's share of `onProgress` is its
+    // first tenth.
     virtual QCoro::Task<Book> importFromUrl(QString url, CancelToken *token, ImportIsCancelled isCancelled,
                                             ImportOnProgress onProgress, QString origin = QStringLiteral("file"),
-                                            std::optional<QString> sourceUrl = std::nullopt);
+                                            std::optional<QString> sourceUrl = std::nullopt,
+                                            ImportDownloadHooks hooks = {});
 
     // The core on a temporary file this import owns. `password` opens an encrypted comic. A comic that needs one
     // fails with ComicEncryptedError carrying the temporary file as its kept copy (a CBZ or CBT only: an

@@ -122,17 +122,22 @@ QString LocalImportQueue::queueFile(ImportFile file, ImportKeep keep, int insert
     }
     LocalBookImporter *importer = &m_importer;
     const QString name = file.name;
-    Work work = [importer, file](ImportOnProgress onProgress, ImportIsCancelled isCancelled,
-                                 CancelToken *) -> QCoro::Task<Book> {
+    Job work = [importer, file](ImportOnProgress onProgress, ImportIsCancelled isCancelled, CancelToken *,
+                                ImportDownloadHooks) -> QCoro::Task<Book> {
         auto task = importer->import(file, isCancelled, onProgress);
         Book book = co_await task;
         co_return book;
     };
+    // Listed as kept before it can run: a file that fails at once (a pipe, a folder) settles within the start of
+    // its run, and its settling then drops it from the list again.
+    const bool holding = std::exchange(m_holdPump, true);
     const QString id = enqueue(name, LocalImportKind::file, std::move(work), std::nullopt, insertAt);
     if (keep == ImportKeep::untilImported && !path.isEmpty()) {
         m_keptPaths.insert(id, path);
         writeKept(id, path, name);
     }
+    m_holdPump = holding;
+    startPump();
     return id;
 }
 
@@ -296,8 +301,10 @@ QCoro::Task<int> LocalImportQueue::resumeKept()
     int queued = 0;
     const QList<KeptFile> kept = m_keptFiles.mid(0, at);
     for (const KeptFile &entry : kept) {
-        if (!QFileInfo(entry.path).isFile()) {
-            logLine(kQueueTag, QStringLiteral("a kept import is gone: ") + entry.path);
+        if (const QFileInfo info(entry.path); !info.isFile()) {
+            logLine(kQueueTag, (info.exists() ? QStringLiteral("a kept import is no regular file and is dropped: ")
+                                              : QStringLiteral("a kept import is gone: "))
+                                   + entry.path);
             dropKept(entry.path);
             continue;
         }
@@ -320,23 +327,23 @@ QCoro::Task<int> LocalImportQueue::resumeKept()
 QString LocalImportQueue::enqueueUrl(QString url, QString displayName, QString origin, std::optional<QString> sourceUrl,
                                      WebViewFallback webViewFallback)
 {
-    Work work = [this, url, origin, sourceUrl, webViewFallback](ImportOnProgress onProgress,
-                                                                ImportIsCancelled isCancelled,
-                                                                CancelToken *token) -> QCoro::Task<Book> {
-        auto task = runUrlImport(url, origin, sourceUrl, webViewFallback, onProgress, isCancelled, token);
+    Job work = [this, url, origin, sourceUrl, webViewFallback](ImportOnProgress onProgress,
+                                                               ImportIsCancelled isCancelled, CancelToken *token,
+                                                               ImportDownloadHooks hooks) -> QCoro::Task<Book> {
+        auto task = runUrlImport(url, origin, sourceUrl, webViewFallback, onProgress, isCancelled, token, hooks);
         Book book = co_await task;
         co_return book;
     };
-    return enqueue(displayName, LocalImportKind::url, std::move(work), url);
+    return enqueue(displayName, LocalImportKind::url, std::move(work), url, -1, Lane::downloads);
 }
 
 QString LocalImportQueue::enqueueFetched(QString displayName, ImportFill fill, QString origin,
                                          std::optional<QString> sourceUrl)
 {
     LocalBookImporter *importer = &m_importer;
-    Work work = [importer, fill, origin, displayName, sourceUrl](ImportOnProgress onProgress,
-                                                                 ImportIsCancelled isCancelled,
-                                                                 CancelToken *) -> QCoro::Task<Book> {
+    Job work = [importer, fill, origin, displayName, sourceUrl](ImportOnProgress onProgress,
+                                                                ImportIsCancelled isCancelled, CancelToken *,
+                                                                ImportDownloadHooks) -> QCoro::Task<Book> {
         auto task = importer->importFetched(fill, isCancelled, onProgress, origin, displayName, sourceUrl);
         Book book = co_await task;
         co_return book;
@@ -344,28 +351,52 @@ QString LocalImportQueue::enqueueFetched(QString displayName, ImportFill fill, Q
     return enqueue(displayName, LocalImportKind::file, std::move(work), std::nullopt);
 }
 
+QString LocalImportQueue::enqueueDownload(QString displayName, ImportDownloadFill fill, QString origin,
+                                          std::optional<QString> sourceUrl, std::optional<QString> peer)
+{
+    LocalBookImporter *importer = &m_importer;
+    Job work = [importer, fill, origin, displayName, sourceUrl](ImportOnProgress onProgress,
+                                                                ImportIsCancelled isCancelled, CancelToken *,
+                                                                ImportDownloadHooks hooks) -> QCoro::Task<Book> {
+        const ImportFill plain = [fill, onReceived = hooks.onReceived](QString target) { return fill(target, onReceived); };
+        auto task = importer->importFetched(plain, isCancelled, onProgress, origin, displayName, sourceUrl, hooks);
+        Book book = co_await task;
+        co_return book;
+    };
+    return enqueue(displayName, LocalImportKind::file, std::move(work), std::nullopt, -1, Lane::downloads,
+                   std::move(peer));
+}
+
 QString LocalImportQueue::enqueueAudioParts(QString displayName, std::optional<QString> author, QString coverUrl,
                                            QList<AudioPartSource> parts, QString sourceUrl, QString title)
 {
     LocalBookImporter *importer = &m_importer;
-    Work work = [importer, author, coverUrl, parts, sourceUrl, title](ImportOnProgress onProgress,
-                                                                       ImportIsCancelled isCancelled,
-                                                                       CancelToken *token) -> QCoro::Task<Book> {
+    // It downloads and stores each part as it comes, into a book of its own key: it runs in the download lane
+    // without waiting for a turn.
+    Job work = [importer, author, coverUrl, parts, sourceUrl, title](ImportOnProgress onProgress,
+                                                                      ImportIsCancelled isCancelled, CancelToken *token,
+                                                                      ImportDownloadHooks) -> QCoro::Task<Book> {
         auto task = importer->importAudioParts(author, token, coverUrl, isCancelled, onProgress, parts, sourceUrl,
                                                title);
         Book book = co_await task;
         co_return book;
     };
-    return enqueue(displayName, LocalImportKind::url, std::move(work), sourceUrl);
+    return enqueue(displayName, LocalImportKind::url, std::move(work), sourceUrl, -1, Lane::downloads);
 }
 
 QString LocalImportQueue::enqueueWork(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url)
 {
-    return enqueue(std::move(displayName), kind, std::move(work), std::move(url));
+    return enqueue(std::move(displayName), kind, jobOf(std::move(work)), std::move(url));
 }
 
-QString LocalImportQueue::enqueue(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url,
-                                  int insertAt)
+LocalImportQueue::Job LocalImportQueue::jobOf(Work work)
+{
+    return [work](ImportOnProgress onProgress, ImportIsCancelled isCancelled, CancelToken *token,
+                  ImportDownloadHooks) { return work(onProgress, isCancelled, token); };
+}
+
+QString LocalImportQueue::enqueue(QString displayName, LocalImportKind kind, Job work, std::optional<QString> url,
+                                  int insertAt, Lane lane, std::optional<QString> peer)
 {
     const QString id = QStringLiteral("li-") + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000)
         + u'-' + QString::number(m_seq++);
@@ -374,11 +405,14 @@ QString LocalImportQueue::enqueue(QString displayName, LocalImportKind kind, Wor
     task.displayName = std::move(displayName);
     task.kind = kind;
     task.url = std::move(url);
+    task.peer = std::move(peer);
     if (insertAt >= 0 && insertAt < m_tasks.size())
         m_tasks.insert(insertAt, task);
     else
         m_tasks.append(task);
     m_work.insert(id, std::move(work));
+    if (lane == Lane::downloads)
+        m_downloads.insert(id);
     emit changed();
     startPump();
     return id;
@@ -386,10 +420,11 @@ QString LocalImportQueue::enqueue(QString displayName, LocalImportKind kind, Wor
 
 void LocalImportQueue::startPump()
 {
-    if (m_resuming)
+    if (m_resuming || m_holdPump)
         return;
     if (!m_pumping)
         m_pumpTask.emplace(pump());
+    startDownloads();
 }
 
 QCoro::Task<> LocalImportQueue::pump()
@@ -399,16 +434,122 @@ QCoro::Task<> LocalImportQueue::pump()
     m_pumping = true;
     const std::shared_ptr<bool> alive = m_alive;
     for (;;) {
-        auto next = std::find_if(m_tasks.cbegin(), m_tasks.cend(),
-                                 [](const LocalImportTask &t) { return t.status == LocalImportStatus::queued; });
+        auto next = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [this](const LocalImportTask &t) {
+            return t.status == LocalImportStatus::queued && !isDownload(t.id);
+        });
         if (next == m_tasks.cend())
             break;
-        auto running = run(next->id);
+        const QString id = next->id;
+        auto turn = takeTurn(id);
+        const bool mine = co_await turn;
+        if (!*alive)
+            co_return;
+        if (!mine && m_endingWaits)
+            break;
+        if (!mine)
+            continue;
+        const int i = indexOf(id);
+        if (i < 0 || m_tasks[i].status != LocalImportStatus::queued) {
+            releaseTurn(id);
+            continue;
+        }
+        auto running = run(id);
         co_await running;
         if (!*alive)
             co_return;
     }
     m_pumping = false;
+}
+
+int LocalImportQueue::downloadsRunning() const
+{
+    return int(std::count_if(m_tasks.cbegin(), m_tasks.cend(), [this](const LocalImportTask &t) {
+        return t.status == LocalImportStatus::running && isDownload(t.id);
+    }));
+}
+
+void LocalImportQueue::startDownloads()
+{
+    if (m_resuming)
+        return;
+    const QList<LocalImportTask> tasks = m_tasks;
+    for (const LocalImportTask &task : tasks) {
+        if (downloadsRunning() >= kDownloadsAtOnce)
+            return;
+        const int i = indexOf(task.id);
+        if (i >= 0 && m_tasks[i].status == LocalImportStatus::queued && isDownload(task.id))
+            runDownload(task.id);
+    }
+}
+
+QCoro::Task<> LocalImportQueue::runDownload(QString id)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    auto running = run(id);
+    co_await running;
+    if (*alive)
+        startDownloads();
+}
+
+QCoro::Task<bool> LocalImportQueue::takeTurn(QString id)
+{
+    const auto wanted = [this, id] {
+        const int i = indexOf(id);
+        return !m_endingWaits && i >= 0 && !m_tasks[i].isTerminal() && !m_cancelling.contains(id);
+    };
+    if (m_turnHolder.isEmpty() && m_turnWaiters.isEmpty() && wanted()) {
+        m_turnHolder = id;
+        co_return true;
+    }
+    m_turnWaiters << id;
+    emit changed();  // its card now says what it waits for
+    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<LocalImportQueue> self(this);
+    for (;;) {
+        if (!wanted()) {
+            m_turnWaiters.removeAll(id);
+            emit turnMoved(m_turnHolder);
+            co_return false;
+        }
+        if (m_turnHolder.isEmpty() && m_turnWaiters.first() == id) {
+            m_turnWaiters.removeFirst();
+            m_turnHolder = id;
+            co_return true;
+        }
+        auto moved = nextSignalValueOrGone<QString>(this, &LocalImportQueue::turnMoved);
+        const std::optional<QString> holder = co_await moved;
+        if (!holder || !self || !*alive)
+            co_return false;
+    }
+}
+
+void LocalImportQueue::releaseTurn(const QString &id)
+{
+    if (m_turnHolder != id)
+        return;
+    m_turnHolder.clear();
+    emit turnMoved(QString());
+}
+
+std::optional<LocalImportQueue::Wait> LocalImportQueue::waitOf(const QString &id) const
+{
+    const int i = indexOf(id);
+    if (i < 0 || m_tasks[i].isTerminal() || m_cancelling.contains(id) || m_turnHolder == id)
+        return std::nullopt;
+    const bool queued = m_tasks[i].status == LocalImportStatus::queued;
+    if (queued && isDownload(id)) {
+        const int running = downloadsRunning();
+        if (running < kDownloadsAtOnce)
+            return std::nullopt;
+        return Wait{QString(), running};
+    }
+    // A file waits while another book is stored; a download once its bytes are in.
+    if ((queued || m_turnWaiters.contains(id)) && !m_turnHolder.isEmpty()) {
+        const int holder = indexOf(m_turnHolder);
+        if (holder >= 0)
+            return Wait{m_tasks[holder].displayName, 0};
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<> LocalImportQueue::run(QString id)
@@ -440,18 +581,48 @@ QCoro::Task<> LocalImportQueue::run(QString id)
     ImportIsCancelled isCancelled = [this, alive, id, token]() {
         return !*alive || token->isCancelled() || m_cancelling.contains(id);
     };
+    ImportDownloadHooks hooks;
+    if (isDownload(id)) {
+        hooks.onReceived = [this, alive, id, onProgress](double fraction) {
+            if (!*alive)
+                return;
+            fraction = std::clamp(fraction, 0.0, 1.0);
+            const int i = indexOf(id);
+            if (i < 0)
+                return;
+            const std::optional<double> before = m_tasks[i].received;
+            m_tasks[i].received = fraction;
+            // The whole task's share of it: the download is its first tenth.
+            onProgress(fraction * 0.1);
+            if (!before || std::abs(*before - fraction) >= 0.01 || fraction >= 1.0)
+                emit changed();
+        };
+        hooks.awaitTurn = [this, alive, id]() -> QCoro::Task<> {
+            if (!*alive)
+                throw ImportCancelledError();
+            const int i = indexOf(id);
+            if (i >= 0)
+                m_tasks[i].received.reset();
+            auto turn = takeTurn(id);
+            const bool mine = co_await turn;
+            if (!mine || !*alive)
+                throw ImportCancelledError();
+            emit changed();
+        };
+    }
 
-    Work work = m_work.value(id);
+    Job work = m_work.value(id);
     std::optional<Book> book;
     std::exception_ptr error;
     try {
-        auto running = work(onProgress, isCancelled, token.get());
+        auto running = work(onProgress, isCancelled, token.get(), hooks);
         book = co_await running;
     } catch (...) {
         error = std::current_exception();
     }
     if (!*alive)
         co_return;
+    releaseTurn(id);
     if (book) {
         settle(id, LocalImportStatus::done, std::move(book));
     } else {
@@ -483,6 +654,7 @@ void LocalImportQueue::settle(const QString &id, LocalImportStatus status, std::
         if (status == LocalImportStatus::done)
             progress = 1.0;
         m_tasks[i] = m_tasks[i].copyWith(status, progress, std::move(book), error);
+        m_tasks[i].received.reset();
     }
     m_cancelling.remove(id);
     m_cancelTokens.remove(id);
@@ -516,6 +688,9 @@ void LocalImportQueue::cancel(const QString &id)
         emit changed();
     else
         settle(id, LocalImportStatus::cancelled);
+    // A task waiting for its turn to store its book stops waiting.
+    if (m_turnWaiters.contains(id))
+        emit turnMoved(m_turnHolder);
 }
 
 bool LocalImportQueue::isCancelling(const QString &id) const
@@ -530,12 +705,13 @@ std::optional<QString> LocalImportQueue::retry(const QString &id)
     if (i < 0 || !m_tasks[i].isTerminal() || !m_work.contains(id))
         return std::nullopt;
     const LocalImportTask old = m_tasks[i];
-    Work work = m_work.value(id);
+    Job work = m_work.value(id);
+    const Lane lane = isDownload(id) ? Lane::downloads : Lane::files;
     m_tasks.removeAt(i);
     forget(id);
     // The work starts from its source again: a copy kept for a password is no longer needed.
     discardKeptCopy(old);
-    return enqueue(old.displayName, old.kind, std::move(work), old.url);
+    return enqueue(old.displayName, old.kind, std::move(work), old.url, -1, lane, old.peer);
 }
 
 std::optional<QString> LocalImportQueue::unlock(const QString &id, QString password)
@@ -551,8 +727,8 @@ std::optional<QString> LocalImportQueue::unlock(const QString &id, QString passw
     m_tasks.removeAt(i);
     forget(id);
     LocalBookImporter *importer = &m_importer;
-    Work work = [importer, locked, password](ImportOnProgress onProgress, ImportIsCancelled isCancelled,
-                                             CancelToken *) -> QCoro::Task<Book> {
+    Job work = [importer, locked, password](ImportOnProgress onProgress, ImportIsCancelled isCancelled,
+                                            CancelToken *, ImportDownloadHooks) -> QCoro::Task<Book> {
         auto task = importer->importLocked(locked, password, isCancelled, onProgress);
         Book book = co_await task;
         co_return book;
@@ -592,6 +768,7 @@ void LocalImportQueue::forget(const QString &id)
     releaseKept(id);
     m_keepFailed.remove(id);
     m_work.remove(id);
+    m_downloads.remove(id);
     m_cancelTokens.remove(id);
     m_cancelling.remove(id);
     // A waiter still waiting gets the placeholder.
@@ -602,6 +779,7 @@ void LocalImportQueue::endWaitsForExit()
 {
     m_endingWaits = true;
     emit waiterDone(QString());
+    emit turnMoved(m_turnHolder);
 }
 
 QCoro::Task<LocalImportTask> LocalImportQueue::waitFor(QString id)
@@ -635,12 +813,13 @@ std::optional<LocalImportTask> LocalImportQueue::byId(const QString &id) const
 
 QCoro::Task<Book> LocalImportQueue::runUrlImport(QString url, QString origin, std::optional<QString> sourceUrl,
                                                  WebViewFallback fallback, ImportOnProgress onProgress,
-                                                 ImportIsCancelled isCancelled, CancelToken *token)
+                                                 ImportIsCancelled isCancelled, CancelToken *token,
+                                                 ImportDownloadHooks hooks)
 {
     std::exception_ptr failure;
     QString failureText;
     try {
-        auto task = m_importer.importFromUrl(url, token, isCancelled, onProgress, origin, sourceUrl);
+        auto task = m_importer.importFromUrl(url, token, isCancelled, onProgress, origin, sourceUrl, hooks);
         Book book = co_await task;
         co_return book;
     } catch (const UnsupportedFormatError &e) {
@@ -661,6 +840,10 @@ QCoro::Task<Book> LocalImportQueue::runUrlImport(QString url, QString origin, st
     if (onProgress)
         onProgress(0);
     QByteArray bytes = co_await std::move(*pending);
+    if (hooks.awaitTurn) {
+        auto turn = hooks.awaitTurn();
+        co_await turn;
+    }
     auto task = m_importer.importFromBytes(bytes, isCancelled, onProgress, origin, sourceUrl);
     Book book = co_await task;
     co_return book;

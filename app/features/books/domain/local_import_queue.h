@@ -34,6 +34,10 @@ struct LocalImportTask
     std::optional<Book> book;  // once done
     std::exception_ptr error;  // once failed
     std::optional<QString> url;
+    // While a download runs with a known size: the fraction of its bytes received.
+    std::optional<double> received;
+    // The name of the library server a download comes from.
+    std::optional<QString> peer;
 
     bool isTerminal() const
     {
@@ -70,10 +74,12 @@ using WebViewFallback = std::function<std::optional<QCoro::Task<QByteArray>>(con
 // (keptFilePath) until it settles, and is queued again at the next start, in its order.
 enum class ImportKeep { thisRun, untilImported };
 
-// The one place imports run: tasks are run one after another in queue order, with progress, cancel, retry and
-// dismiss. At most one import runs at a time, links and files alike, strictly in the order they were queued: two
-// imports never race for the same book or the importer's files. Every visible change of the task list emits
-// `changed`. UI thread only.
+// The one place imports run, with progress, cancel, retry and dismiss. Two lanes: files (and everything that is
+// no download) run one after another in queue order; network downloads (links, library servers, catalogues) run
+// beside them, a few at once in queue order, so a slow download never holds a file. Books are stored one at a
+// time whatever their lane: a download that has its bytes waits for its turn, taken in the order it was asked
+// for, so two imports never race for the same book or the importer's files. Every visible change of the task
+// list emits `changed`. UI thread only.
 class LocalImportQueue : public QObject
 {
     Q_OBJECT
@@ -94,6 +100,12 @@ public:
                        std::optional<QString> sourceUrl = std::nullopt, WebViewFallback webViewFallback = {});
     QString enqueueFetched(QString displayName, ImportFill fill, QString origin,
                            std::optional<QString> sourceUrl = std::nullopt);
+    // A book fetched over the network: it downloads in the download lane, its bytes received shown on its card.
+    // `peer`: the name of the library server it comes from, for the words of its failure.
+    QString enqueueDownload(QString displayName, ImportDownloadFill fill, QString origin,
+                            std::optional<QString> sourceUrl = std::nullopt, std::optional<QString> peer = std::nullopt);
+    // Downloads that may run at once.
+    static constexpr int kDownloadsAtOnce = 3;
     // A URL task that downloads every part of a remote recording into one audiobook (a resumable retry).
     QString enqueueAudioParts(QString displayName, std::optional<QString> author, QString coverUrl,
                               QList<AudioPartSource> parts, QString sourceUrl, QString title);
@@ -103,6 +115,13 @@ public:
 
     void cancel(const QString &id);
     bool isCancelling(const QString &id) const;
+    // Why a live task waits, when it waits: the import it waits for.
+    struct Wait
+    {
+        QString behind;         // the name of the import being stored now, which it waits to follow
+        int downloadsFull = 0;  // or: the downloads running, every place of the download lane taken
+    };
+    std::optional<Wait> waitOf(const QString &id) const;
     // A new id for a terminal task whose work is still known, else nothing.
     std::optional<QString> retry(const QString &id);
     // Removes a terminal task; a kept copy of a password-protected comic goes with it.
@@ -142,14 +161,26 @@ signals:
     void changed();
     // Internal: a task settled or was forgotten (the waiters listen).
     void waiterDone(const QString &id);
+    // Internal: the turn to store a book passed on, or a task waiting for it was cancelled.
+    void turnMoved(const QString &holder);
 
 private:
-    QString enqueue(QString displayName, LocalImportKind kind, Work work, std::optional<QString> url,
-                    int insertAt = -1);
+    // A work as the queue runs it: a download's also gets its hooks.
+    using Job = std::function<QCoro::Task<Book>(ImportOnProgress, ImportIsCancelled, CancelToken *, ImportDownloadHooks)>;
+    enum class Lane { files, downloads };
+    QString enqueue(QString displayName, LocalImportKind kind, Job job, std::optional<QString> url, int insertAt = -1,
+                    Lane lane = Lane::files, std::optional<QString> peer = std::nullopt);
+    static Job jobOf(Work work);
     QString queueFile(ImportFile file, ImportKeep keep, int insertAt);
-    // 0: files and everything else, 1: link downloads.
     void startPump();
     QCoro::Task<> pump();
+    void startDownloads();
+    QCoro::Task<> runDownload(QString id);
+    bool isDownload(const QString &id) const { return m_downloads.contains(id); }
+    int downloadsRunning() const;
+    // Waits until `id` may store its book (false: it no longer wants to, as it was cancelled, or the run ends).
+    QCoro::Task<bool> takeTurn(QString id);
+    void releaseTurn(const QString &id);
     struct KeptFile
     {
         QString path;
@@ -168,18 +199,22 @@ private:
     void discardKeptCopy(const LocalImportTask &task);
     QCoro::Task<Book> runUrlImport(QString url, QString origin, std::optional<QString> sourceUrl,
                                    WebViewFallback fallback, ImportOnProgress onProgress,
-                                   ImportIsCancelled isCancelled, CancelToken *token);
+                                   ImportIsCancelled isCancelled, CancelToken *token, ImportDownloadHooks hooks);
 
     LocalBookImporter &m_importer;
     bool m_endingWaits = false;
     QList<LocalImportTask> m_tasks;
-    QHash<QString, Work> m_work;
+    QHash<QString, Job> m_work;
+    QSet<QString> m_downloads;     // ids of the download lane
+    QString m_turnHolder;          // the task storing its book now
+    QStringList m_turnWaiters;     // tasks waiting for the turn, in the order they asked
     QHash<QString, std::shared_ptr<CancelToken>> m_cancelTokens;
     QSet<QString> m_cancelling;
     QSet<QString> m_waiting;  // ids with a pending waitFor
     QHash<QString, LocalImportTask> m_settledForWaiters;
     bool m_pumping = false;
     bool m_resuming = false;
+    bool m_holdPump = false;  // a task being queued is not run until it is wholly in
     qint64 m_seq = 0;
     std::optional<QCoro::Task<>> m_pumpTask;
     QHash<QString, QString> m_keptPaths;  // task id → the kept file's path

@@ -72,71 +72,74 @@ inline constexpr L10nKey<const QString &> booksFolderLastSync{669}; // (time)
 inline constexpr L10nKey<> booksFolderNeedsRelink{670};
 inline constexpr L10nKey<> booksFolderNeverSynced{671};
 inline constexpr L10nKey<> booksFolderNoBooks{672};
-inline constexpr L10nKey<> booksFolderPickAgain{673};
-inline constexpr L10nKey<qint64> booksFolderResult{674}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{675};
-inline constexpr L10nKey<> booksFolderStillLoading{676};
-inline constexpr L10nKey<> booksFolderSync{677};
-inline constexpr L10nKey<> booksFolderSyncAll{678};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{679}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{680};
-inline constexpr L10nKey<> booksFolderUnlink{681};
-inline constexpr L10nKey<> booksFolderUnlinkBody{682};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{683}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{684};
-inline constexpr L10nKey<> booksFromComputer{685};
-inline constexpr L10nKey<qint64> booksHeaderImports{686}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{687}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{688}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{689}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{690};
-inline constexpr L10nKey<> booksImportCancelling{691};
-inline constexpr L10nKey<> booksImportFailed{692};
-inline constexpr L10nKey<> booksImportFromWebHeading{693};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{694};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{695}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{696}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{697};
-inline constexpr L10nKey<qint64> booksImportedCount{698}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{699}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{700}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{701}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{702};
-inline constexpr L10nKey<> booksInProgress{703};
-inline constexpr L10nKey<> booksLegacyOfficeError{704};
-inline constexpr L10nKey<> booksLibraryServer{705};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{706};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{707};
-inline constexpr L10nKey<const QString &> booksNoMatches{708}; // (query)
-inline constexpr L10nKey<const QString &> booksNotRegularFileError{709}; // (name)
-inline constexpr L10nKey<> booksParsingOnDevice{710};
-inline constexpr L10nKey<> booksPasteLink{711};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{712};
-inline constexpr L10nKey<> booksPdfEncryptedError{713};
-inline constexpr L10nKey<> booksPdfMalformedFileError{714};
-inline constexpr L10nKey<> booksPdfScannedError{715};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{716}; // (number)
-inline constexpr L10nKey<> booksPickFile{717};
-inline constexpr L10nKey<> booksPickFileSubtitle{718};
-inline constexpr L10nKey<> booksPreparingEpub{719};
-inline constexpr L10nKey<> booksPublicDomainLibraries{720};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{721};
-inline constexpr L10nKey<> booksReadFileError{722};
-inline constexpr L10nKey<> booksReadingFile{723};
-inline constexpr L10nKey<> booksSearchHint{724};
-inline constexpr L10nKey<> booksSelectAll{725};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{726};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{727};
-inline constexpr L10nKey<> booksStatusCataloguing{728};
-inline constexpr L10nKey<> booksStatusImportFailed{729};
-inline constexpr L10nKey<> booksUnknownAuthor{730};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{731};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{732};
-inline constexpr L10nKey<qint64> booksUploadingProgress{733}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{734};
-inline constexpr L10nKey<qint64> booksWaitingSummary{735}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{736}; // (percent)
-inline constexpr L10nKey<> booksYourImportsLine1{737};
-inline constexpr L10nKey<> booksYourImportsLine2{738};
+inline constexpr L10nKey<const QString &> booksFolderNotFileError{673}; // (name)
+inline constexpr L10nKey<> booksFolderPickAgain{674};
+inline constexpr L10nKey<qint64> booksFolderResult{675}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{676};
+inline constexpr L10nKey<> booksFolderStillLoading{677};
+inline constexpr L10nKey<> booksFolderSync{678};
+inline constexpr L10nKey<> booksFolderSyncAll{679};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{680}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{681};
+inline constexpr L10nKey<> booksFolderUnlink{682};
+inline constexpr L10nKey<> booksFolderUnlinkBody{683};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{684}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{685};
+inline constexpr L10nKey<> booksFromComputer{686};
+inline constexpr L10nKey<qint64> booksHeaderImports{687}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{688}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{689}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{690}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{691};
+inline constexpr L10nKey<> booksImportCancelling{692};
+inline constexpr L10nKey<> booksImportFailed{693};
+inline constexpr L10nKey<> booksImportFromWebHeading{694};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{695};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{696}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{697}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{698};
+inline constexpr L10nKey<const QString &> booksImportQueuedBehind{699}; // (name)
+inline constexpr L10nKey<qint64> booksImportQueuedForDownload{700}; // (count)
+inline constexpr L10nKey<qint64> booksImportedCount{701}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{702}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{703}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{704}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{705};
+inline constexpr L10nKey<> booksInProgress{706};
+inline constexpr L10nKey<> booksLegacyOfficeError{707};
+inline constexpr L10nKey<> booksLibraryServer{708};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{709};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{710};
+inline constexpr L10nKey<const QString &> booksNoMatches{711}; // (query)
+inline constexpr L10nKey<const QString &> booksNotRegularFileError{712}; // (name)
+inline constexpr L10nKey<> booksParsingOnDevice{713};
+inline constexpr L10nKey<> booksPasteLink{714};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{715};
+inline constexpr L10nKey<> booksPdfEncryptedError{716};
+inline constexpr L10nKey<> booksPdfMalformedFileError{717};
+inline constexpr L10nKey<> booksPdfScannedError{718};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{719}; // (number)
+inline constexpr L10nKey<> booksPickFile{720};
+inline constexpr L10nKey<> booksPickFileSubtitle{721};
+inline constexpr L10nKey<> booksPreparingEpub{722};
+inline constexpr L10nKey<> booksPublicDomainLibraries{723};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{724};
+inline constexpr L10nKey<> booksReadFileError{725};
+inline constexpr L10nKey<> booksReadingFile{726};
+inline constexpr L10nKey<> booksSearchHint{727};
+inline constexpr L10nKey<> booksSelectAll{728};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{729};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{730};
+inline constexpr L10nKey<> booksStatusCataloguing{731};
+inline constexpr L10nKey<> booksStatusImportFailed{732};
+inline constexpr L10nKey<> booksUnknownAuthor{733};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{734};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{735};
+inline constexpr L10nKey<qint64> booksUploadingProgress{736}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{737};
+inline constexpr L10nKey<qint64> booksWaitingSummary{738}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{739}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{740};
+inline constexpr L10nKey<> booksYourImportsLine2{741};
 
 } // namespace L10n

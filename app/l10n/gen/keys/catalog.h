@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{796};
-inline constexpr L10nKey<> catalogAllLanguages{797};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{798}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{799}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{800};
-inline constexpr L10nKey<> catalogDownloading{801};
-inline constexpr L10nKey<qint64> catalogDownloads{802}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{803};
-inline constexpr L10nKey<> catalogInLibrary{804};
-inline constexpr L10nKey<> catalogLoadFailed{805};
-inline constexpr L10nKey<> catalogNoEpub{806};
-inline constexpr L10nKey<> catalogNoResults{807};
-inline constexpr L10nKey<> catalogPopular{808};
-inline constexpr L10nKey<> catalogResults{809};
-inline constexpr L10nKey<> catalogSearchHint{810};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{811}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{812};
-inline constexpr L10nKey<> catalogTitle{813};
+inline constexpr L10nKey<> catalogAdd{799};
+inline constexpr L10nKey<> catalogAllLanguages{800};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{801}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{802}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{803};
+inline constexpr L10nKey<> catalogDownloading{804};
+inline constexpr L10nKey<qint64> catalogDownloads{805}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{806};
+inline constexpr L10nKey<> catalogInLibrary{807};
+inline constexpr L10nKey<> catalogLoadFailed{808};
+inline constexpr L10nKey<> catalogNoEpub{809};
+inline constexpr L10nKey<> catalogNoResults{810};
+inline constexpr L10nKey<> catalogPopular{811};
+inline constexpr L10nKey<> catalogResults{812};
+inline constexpr L10nKey<> catalogSearchHint{813};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{814}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{815};
+inline constexpr L10nKey<> catalogTitle{816};
 
 } // namespace L10n

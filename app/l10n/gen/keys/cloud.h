@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{931};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{932};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{933};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{934};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{935};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{936};
-inline constexpr L10nKey<> cloudBackupMilestone{937};
-inline constexpr L10nKey<> cloudBackupRestoreCta{938};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{939}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{940}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{941};
+inline constexpr L10nKey<> cloudBackupDelete{934};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{935};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{936};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{937};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{938};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{939};
+inline constexpr L10nKey<> cloudBackupMilestone{940};
+inline constexpr L10nKey<> cloudBackupRestoreCta{941};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{942}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{943}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{944};
 
 } // namespace L10n

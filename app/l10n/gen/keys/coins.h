@@ -8,77 +8,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{942}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{943};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{944};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{945}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{946};
-inline constexpr L10nKey<> coinsAdThanksMessage{947};
-inline constexpr L10nKey<> coinsAdThanksTitle{948};
-inline constexpr L10nKey<> coinsBadgeCoins{949};
-inline constexpr L10nKey<> coinsCheckInDismiss{950};
-inline constexpr L10nKey<qint64> coinsCheckInNext{951}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{952}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{953};
-inline constexpr L10nKey<> coinsCheckInWeekDone{954};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{955}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{956}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{957}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{958};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{959};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{960}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{961}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{962};
-inline constexpr L10nKey<> coinsDailyTitle{963};
-inline constexpr L10nKey<> coinsEarn{964};
-inline constexpr L10nKey<> coinsEarnMoreCoins{965};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{966};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{967};
-inline constexpr L10nKey<> coinsEarnSheetTitle{968};
-inline constexpr L10nKey<qint64> coinsEarned{969}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{970}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{971};
-inline constexpr L10nKey<> coinsGuestSignIn{972};
-inline constexpr L10nKey<> coinsGuestWarning{973};
-inline constexpr L10nKey<> coinsHistory{974};
-inline constexpr L10nKey<> coinsHistoryEmpty{975};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{976};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{977}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{978};
-inline constexpr L10nKey<> coinsLoadingAd{979};
-inline constexpr L10nKey<> coinsReadAllClaimed{980};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{981}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{982};
-inline constexpr L10nKey<> coinsRewardAwesome{983};
-inline constexpr L10nKey<> coinsRewardClaimed{984};
-inline constexpr L10nKey<> coinsStatsHave{985};
-inline constexpr L10nKey<> coinsStatsNeeded{986};
-inline constexpr L10nKey<> coinsStatsRequired{987};
-inline constexpr L10nKey<qint64> coinsStreakDays{988}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{989}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{990};
-inline constexpr L10nKey<> coinsTransAdCapped{991};
-inline constexpr L10nKey<> coinsTransAdFree{992};
-inline constexpr L10nKey<> coinsTransDaily{993};
-inline constexpr L10nKey<> coinsTransDownload{994};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{995}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{996};
-inline constexpr L10nKey<> coinsTransProgressReward{997};
-inline constexpr L10nKey<> coinsTransReading{998};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{999}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{1000};
-inline constexpr L10nKey<> coinsTransTts{1001};
-inline constexpr L10nKey<> coinsTransUnlock{1002};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{1003}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{1004};
-inline constexpr L10nKey<> coinsViewWallet{1005};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{1006}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{1007};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1008}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{1009};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1010}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1011}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{1012};
-inline constexpr L10nKey<> coinsWelcomeTitle{1013};
+inline constexpr L10nKey<const QString &> coinsAdError{945}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{946};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{947};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{948}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{949};
+inline constexpr L10nKey<> coinsAdThanksMessage{950};
+inline constexpr L10nKey<> coinsAdThanksTitle{951};
+inline constexpr L10nKey<> coinsBadgeCoins{952};
+inline constexpr L10nKey<> coinsCheckInDismiss{953};
+inline constexpr L10nKey<qint64> coinsCheckInNext{954}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{955}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{956};
+inline constexpr L10nKey<> coinsCheckInWeekDone{957};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{958}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{959}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{960}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{961};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{962};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{963}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{964}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{965};
+inline constexpr L10nKey<> coinsDailyTitle{966};
+inline constexpr L10nKey<> coinsEarn{967};
+inline constexpr L10nKey<> coinsEarnMoreCoins{968};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{969};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{970};
+inline constexpr L10nKey<> coinsEarnSheetTitle{971};
+inline constexpr L10nKey<qint64> coinsEarned{972}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{973}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{974};
+inline constexpr L10nKey<> coinsGuestSignIn{975};
+inline constexpr L10nKey<> coinsGuestWarning{976};
+inline constexpr L10nKey<> coinsHistory{977};
+inline constexpr L10nKey<> coinsHistoryEmpty{978};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{979};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{980}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{981};
+inline constexpr L10nKey<> coinsLoadingAd{982};
+inline constexpr L10nKey<> coinsReadAllClaimed{983};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{984}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{985};
+inline constexpr L10nKey<> coinsRewardAwesome{986};
+inline constexpr L10nKey<> coinsRewardClaimed{987};
+inline constexpr L10nKey<> coinsStatsHave{988};
+inline constexpr L10nKey<> coinsStatsNeeded{989};
+inline constexpr L10nKey<> coinsStatsRequired{990};
+inline constexpr L10nKey<qint64> coinsStreakDays{991}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{992}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{993};
+inline constexpr L10nKey<> coinsTransAdCapped{994};
+inline constexpr L10nKey<> coinsTransAdFree{995};
+inline constexpr L10nKey<> coinsTransDaily{996};
+inline constexpr L10nKey<> coinsTransDownload{997};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{998}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{999};
+inline constexpr L10nKey<> coinsTransProgressReward{1000};
+inline constexpr L10nKey<> coinsTransReading{1001};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{1002}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{1003};
+inline constexpr L10nKey<> coinsTransTts{1004};
+inline constexpr L10nKey<> coinsTransUnlock{1005};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{1006}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{1007};
+inline constexpr L10nKey<> coinsViewWallet{1008};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{1009}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{1010};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1011}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{1012};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1013}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1014}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{1015};
+inline constexpr L10nKey<> coinsWelcomeTitle{1016};
 
 } // namespace L10n

@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{1055};
-inline constexpr L10nKey<> communityBeFirstToComment{1056};
-inline constexpr L10nKey<const QString &> communityBlockAction{1057}; // (name)
-inline constexpr L10nKey<> communityBlockBody{1058};
-inline constexpr L10nKey<const QString &> communityBlockTitle{1059}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{1060}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{1061};
-inline constexpr L10nKey<> communityBlockedReadersTitle{1062};
-inline constexpr L10nKey<const QString &> communityBlockedToast{1063}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{1064}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1065}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{1066}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1067}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{1068}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{1069};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{1070}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{1071};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{1072};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1073};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1074};
-inline constexpr L10nKey<> communityDiscussionsTitle{1075};
-inline constexpr L10nKey<> communityEmptyStateBody{1076};
-inline constexpr L10nKey<> communityEmptyStateTitle{1077};
-inline constexpr L10nKey<> communityEndOfDispatches{1078};
-inline constexpr L10nKey<qint64> communityEntriesCount{1079}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1080};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1081};
-inline constexpr L10nKey<> communityErrorDeleteComment{1082};
-inline constexpr L10nKey<> communityErrorGeneric{1083};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1084};
-inline constexpr L10nKey<> communityErrorLoadComments{1085};
-inline constexpr L10nKey<> communityErrorNotAllowed{1086};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1087};
-inline constexpr L10nKey<> communityErrorStateTitle{1088};
-inline constexpr L10nKey<> communityErrorTooManyComments{1089};
-inline constexpr L10nKey<> communityFeedTitle{1090};
-inline constexpr L10nKey<> communityHideReplies{1091};
-inline constexpr L10nKey<> communityHintShareThought{1092};
-inline constexpr L10nKey<> communityInLibraryTooltip{1093};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1094};
-inline constexpr L10nKey<> communityLoadingLabel{1095};
-inline constexpr L10nKey<> communityMoreReplies{1096};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1097};
-inline constexpr L10nKey<> communityNoCommentsYet{1098};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1099};
-inline constexpr L10nKey<> communityOpenAction{1100};
-inline constexpr L10nKey<> communityPickAvatarTitle{1101};
-inline constexpr L10nKey<> communityPickChapterTitle{1102};
-inline constexpr L10nKey<> communityPostAction{1103};
-inline constexpr L10nKey<> communityPullToCheckAgain{1104};
-inline constexpr L10nKey<> communityPullToRefreshHint{1105};
-inline constexpr L10nKey<qint64> communityReplyCount{1106}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1107};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1108}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1109}; // (name)
-inline constexpr L10nKey<> communityReportAction{1110};
-inline constexpr L10nKey<> communityReportFailed{1111};
-inline constexpr L10nKey<> communityReportNoteHint{1112};
-inline constexpr L10nKey<> communityReportReasonChild{1113};
-inline constexpr L10nKey<> communityReportReasonHarassment{1114};
-inline constexpr L10nKey<> communityReportReasonOther{1115};
-inline constexpr L10nKey<> communityReportReasonSexual{1116};
-inline constexpr L10nKey<> communityReportReasonSpam{1117};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1118};
-inline constexpr L10nKey<> communityReportSend{1119};
-inline constexpr L10nKey<> communityReportSent{1120};
-inline constexpr L10nKey<> communityReportTitle{1121};
-inline constexpr L10nKey<> communityRetryAction{1122};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1123};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1124}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1125};
-inline constexpr L10nKey<> communityViewAllAction{1126};
+inline constexpr L10nKey<> communityAddCommentTitle{1058};
+inline constexpr L10nKey<> communityBeFirstToComment{1059};
+inline constexpr L10nKey<const QString &> communityBlockAction{1060}; // (name)
+inline constexpr L10nKey<> communityBlockBody{1061};
+inline constexpr L10nKey<const QString &> communityBlockTitle{1062}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{1063}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{1064};
+inline constexpr L10nKey<> communityBlockedReadersTitle{1065};
+inline constexpr L10nKey<const QString &> communityBlockedToast{1066}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{1067}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1068}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{1069}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1070}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{1071}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{1072};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{1073}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{1074};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1075};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1076};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1077};
+inline constexpr L10nKey<> communityDiscussionsTitle{1078};
+inline constexpr L10nKey<> communityEmptyStateBody{1079};
+inline constexpr L10nKey<> communityEmptyStateTitle{1080};
+inline constexpr L10nKey<> communityEndOfDispatches{1081};
+inline constexpr L10nKey<qint64> communityEntriesCount{1082}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1083};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1084};
+inline constexpr L10nKey<> communityErrorDeleteComment{1085};
+inline constexpr L10nKey<> communityErrorGeneric{1086};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1087};
+inline constexpr L10nKey<> communityErrorLoadComments{1088};
+inline constexpr L10nKey<> communityErrorNotAllowed{1089};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1090};
+inline constexpr L10nKey<> communityErrorStateTitle{1091};
+inline constexpr L10nKey<> communityErrorTooManyComments{1092};
+inline constexpr L10nKey<> communityFeedTitle{1093};
+inline constexpr L10nKey<> communityHideReplies{1094};
+inline constexpr L10nKey<> communityHintShareThought{1095};
+inline constexpr L10nKey<> communityInLibraryTooltip{1096};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1097};
+inline constexpr L10nKey<> communityLoadingLabel{1098};
+inline constexpr L10nKey<> communityMoreReplies{1099};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1100};
+inline constexpr L10nKey<> communityNoCommentsYet{1101};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1102};
+inline constexpr L10nKey<> communityOpenAction{1103};
+inline constexpr L10nKey<> communityPickAvatarTitle{1104};
+inline constexpr L10nKey<> communityPickChapterTitle{1105};
+inline constexpr L10nKey<> communityPostAction{1106};
+inline constexpr L10nKey<> communityPullToCheckAgain{1107};
+inline constexpr L10nKey<> communityPullToRefreshHint{1108};
+inline constexpr L10nKey<qint64> communityReplyCount{1109}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1110};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1111}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1112}; // (name)
+inline constexpr L10nKey<> communityReportAction{1113};
+inline constexpr L10nKey<> communityReportFailed{1114};
+inline constexpr L10nKey<> communityReportNoteHint{1115};
+inline constexpr L10nKey<> communityReportReasonChild{1116};
+inline constexpr L10nKey<> communityReportReasonHarassment{1117};
+inline constexpr L10nKey<> communityReportReasonOther{1118};
+inline constexpr L10nKey<> communityReportReasonSexual{1119};
+inline constexpr L10nKey<> communityReportReasonSpam{1120};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1121};
+inline constexpr L10nKey<> communityReportSend{1122};
+inline constexpr L10nKey<> communityReportSent{1123};
+inline constexpr L10nKey<> communityReportTitle{1124};
+inline constexpr L10nKey<> communityRetryAction{1125};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1126};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1127}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1128};
+inline constexpr L10nKey<> communityViewAllAction{1129};
 
 } // namespace L10n

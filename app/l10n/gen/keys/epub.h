@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1416};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1417}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1418};
-inline constexpr L10nKey<qint64> epubExportDone{1419}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1420};
-inline constexpr L10nKey<> epubExportDownloadMore{1421};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1422}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1423};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1424};
-inline constexpr L10nKey<> epubExportErrorIo{1425};
-inline constexpr L10nKey<> epubExportFrom{1426};
-inline constexpr L10nKey<> epubExportIncludeCover{1427};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1428}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1429};
-inline constexpr L10nKey<> epubExportNoticeBody{1430};
-inline constexpr L10nKey<> epubExportNoticeTitle{1431};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1432}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1433};
-inline constexpr L10nKey<> epubExportRangeCustom{1434};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1435}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1436};
-inline constexpr L10nKey<qint64> epubExportSkipped{1437}; // (count)
-inline constexpr L10nKey<> epubExportTo{1438};
+inline constexpr L10nKey<> epubExportAction{1426};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1427}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1428};
+inline constexpr L10nKey<qint64> epubExportDone{1429}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1430};
+inline constexpr L10nKey<> epubExportDownloadMore{1431};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1432}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1433};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1434};
+inline constexpr L10nKey<> epubExportErrorIo{1435};
+inline constexpr L10nKey<> epubExportFrom{1436};
+inline constexpr L10nKey<> epubExportIncludeCover{1437};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1438}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1439};
+inline constexpr L10nKey<> epubExportNoticeBody{1440};
+inline constexpr L10nKey<> epubExportNoticeTitle{1441};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1442}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1443};
+inline constexpr L10nKey<> epubExportRangeCustom{1444};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1445}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1446};
+inline constexpr L10nKey<qint64> epubExportSkipped{1447}; // (count)
+inline constexpr L10nKey<> epubExportTo{1448};
 
 } // namespace L10n

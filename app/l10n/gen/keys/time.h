@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3592}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3593}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3594}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3595}; // (count)
-inline constexpr L10nKey<> timeNow{3596};
-inline constexpr L10nKey<qint64> timeYearsShort{3597}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3603}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3604}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3605}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3606}; // (count)
+inline constexpr L10nKey<> timeNow{3607};
+inline constexpr L10nKey<qint64> timeYearsShort{3608}; // (count)
 
 } // namespace L10n

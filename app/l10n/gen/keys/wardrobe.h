@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3834}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3835};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3836}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3837};
-inline constexpr L10nKey<> wardrobeGift{3838};
-inline constexpr L10nKey<> wardrobeKindAvatar{3839};
-inline constexpr L10nKey<> wardrobeKindFrame{3840};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3841}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3842};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3843}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3844};
-inline constexpr L10nKey<> wardrobeNotListed{3845};
-inline constexpr L10nKey<> wardrobeRowHint{3846};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3847}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3848};
-inline constexpr L10nKey<> wardrobeSectionSeason{3849};
-inline constexpr L10nKey<> wardrobeSectionShop{3850};
-inline constexpr L10nKey<> wardrobeSectionYours{3851};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3852}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3853};
-inline constexpr L10nKey<> wardrobeShopHint{3854};
-inline constexpr L10nKey<> wardrobeSignIn{3855};
-inline constexpr L10nKey<> wardrobeSignInAction{3856};
-inline constexpr L10nKey<> wardrobeStatusPlain{3857};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3858}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3859}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3860};
-inline constexpr L10nKey<> wardrobeTabAvatars{3861};
-inline constexpr L10nKey<> wardrobeTabFrames{3862};
-inline constexpr L10nKey<> wardrobeTakeOff{3863};
-inline constexpr L10nKey<> wardrobeTitle{3864};
-inline constexpr L10nKey<> wardrobeWear{3865};
-inline constexpr L10nKey<> wardrobeWearFailed{3866};
-inline constexpr L10nKey<> wardrobeWearing{3867};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3845}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3846};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3847}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3848};
+inline constexpr L10nKey<> wardrobeGift{3849};
+inline constexpr L10nKey<> wardrobeKindAvatar{3850};
+inline constexpr L10nKey<> wardrobeKindFrame{3851};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3852}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3853};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3854}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3855};
+inline constexpr L10nKey<> wardrobeNotListed{3856};
+inline constexpr L10nKey<> wardrobeRowHint{3857};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3858}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3859};
+inline constexpr L10nKey<> wardrobeSectionSeason{3860};
+inline constexpr L10nKey<> wardrobeSectionShop{3861};
+inline constexpr L10nKey<> wardrobeSectionYours{3862};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3863}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3864};
+inline constexpr L10nKey<> wardrobeShopHint{3865};
+inline constexpr L10nKey<> wardrobeSignIn{3866};
+inline constexpr L10nKey<> wardrobeSignInAction{3867};
+inline constexpr L10nKey<> wardrobeStatusPlain{3868};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3869}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3870}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3871};
+inline constexpr L10nKey<> wardrobeTabAvatars{3872};
+inline constexpr L10nKey<> wardrobeTabFrames{3873};
+inline constexpr L10nKey<> wardrobeTakeOff{3874};
+inline constexpr L10nKey<> wardrobeTitle{3875};
+inline constexpr L10nKey<> wardrobeWear{3876};
+inline constexpr L10nKey<> wardrobeWearFailed{3877};
+inline constexpr L10nKey<> wardrobeWearing{3878};
 
 } // namespace L10n

@@ -16,8 +16,11 @@
 #include "support/books/comic_fixtures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThreadPool>
+
+#include <tuple>
 
 #include <atomic>
 #include <thread>
@@ -151,16 +154,22 @@ TEST_F(ImportFixture, TheExitEndsTheImportersWaitsAndLeavesNoCopy)
     EXPECT_TRUE(bookRows().isEmpty());
 }
 
-// A pipe handed over is refused by its name before anything opens it: opening one waits for a writer for good.
+// A pipe handed over is refused by its name before anything opens it: opening one waits for a writer for good. A
+// folder named like a book is refused the same way, as a folder.
 TEST_F(ImportFixture, APipeIsRefusedByName)
 {
     const QString path = booksRoot() + "/../picked/book.epub";
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    try {
-        runTask(importer().import(ImportFile::fromPath(path), {}, {}));
-        ADD_FAILURE() << "imported";
-    } catch (const NotRegularFileError &e) {
-        EXPECT_EQ(e.name, "book.epub");
+    const QString folder = booksRoot() + "/../picked/folder.epub";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto &[given, name, isFolder] : {std::tuple{path, "book.epub", false}, std::tuple{folder, "folder.epub", true}}) {
+        try {
+            runTask(importer().import(ImportFile::fromPath(given), {}, {}));
+            ADD_FAILURE() << "imported " << name;
+        } catch (const NotRegularFileError &e) {
+            EXPECT_EQ(e.name, name);
+            EXPECT_EQ(e.folder, isFolder) << name;
+        }
     }
     EXPECT_TRUE(rootEntries().isEmpty()) << rootEntries().join(", ").toStdString();
 }

@@ -13,11 +13,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <tuple>
+#include <sys/stat.h>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -43,8 +45,8 @@ public:
     bool hangUntilCancelled = false;
 
     QCoro::Task<Book> importFromUrl(QString url, CancelToken *token, ImportIsCancelled isCancelled,
-                                    ImportOnProgress onProgress, QString origin,
-                                    std::optional<QString> sourceUrl) override
+                                    ImportOnProgress onProgress, QString origin, std::optional<QString> sourceUrl,
+                                    ImportDownloadHooks hooks) override
     {
         if (hangUntilCancelled) {
             if (!token->isCancelled()) {
@@ -56,6 +58,10 @@ public:
         }
         if (linkFails)
             throw HttpRequestError(HttpErrorKind::BadResponse, RequestOptions{}, std::nullopt, "403 for " + url);
+        if (hooks.awaitTurn) {
+            auto turn = hooks.awaitTurn();
+            co_await turn;
+        }
         auto task = importFromBytes(linkBytes, isCancelled, onProgress, origin, sourceUrl);
         Book book = co_await task;
         co_return book;
@@ -237,9 +243,9 @@ TEST_F(ImportQueueTest, AFailedLinkFallsBackToTheWebViewOnlyWhenOneIsGiven)
     EXPECT_TRUE(log.contains("— retry via WebView"));
 }
 
-// Links and files share the one queue: a file queued behind a link that downloads at a crawl waits for it, and
-// each starts only when the one before it has settled, in the order they were queued.
-TEST_F(ImportQueueTest, ALinkAndTheFilesQueuedAfterItRunOneAfterAnother)
+// Works queued as they are run one after another whatever their kind: each starts only when the one before it
+// has settled, in the order they were queued.
+TEST_F(ImportQueueTest, WorksRunOneAfterAnotherWhateverTheirKind)
 {
     Gate link, file;
     const QString slow = m_queue.enqueueWork("slow.epub", LocalImportKind::url,
@@ -334,6 +340,19 @@ TEST_F(ImportQueueTest, KeptFilesSurviveAQuitAndComeBackInOrder)
     for (const LocalImportTask &task : next.tasks())
         EXPECT_EQ(task.status, LocalImportStatus::done) << task.displayName.toStdString();
     EXPECT_TRUE(waitUntil([&] { return keptNames(next).isEmpty(); })) << keptNames(next).join(", ").toStdString();
+}
+
+// A kept file that fails for good at once (a pipe is never opened) leaves the kept list as it settles: the next
+// start finds nothing of it.
+TEST_F(ImportQueueTest, AKeptFileThatFailsAtOnceLeavesTheKeptList)
+{
+    const QString pipe = QFileInfo(picked("x.epub", "x")).absolutePath() + "/pipe.epub";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString id = m_queue.enqueueFile(ImportFile::fromPath(pipe), ImportKeep::untilImported);
+    const LocalImportTask task = runTask(m_queue.waitFor(id));
+    EXPECT_EQ(task.status, LocalImportStatus::failed);
+    EXPECT_TRUE(task.errorAs<NotRegularFileError>());
+    EXPECT_EQ(keptNames(m_queue), QStringList());
 }
 
 // A database from an older version holds the kept files as "queued" rows of the server jobs' table: the first

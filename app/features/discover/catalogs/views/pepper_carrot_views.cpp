@@ -46,7 +46,8 @@ QCoro::Task<ImportDownloadRuns::Result> PepperCarrotDownloads::download(PepperCa
 {
     const QPointer<PepperCarrotDownloads> self(this);
     const auto enqueue = [this, self, episode, language, pageUrl] {
-        const ImportFill fill = [self, episode, language, pageUrl](QString targetPath) -> QCoro::Task<> {
+        const ImportDownloadFill fill = [self, episode, language, pageUrl](QString targetPath,
+                                                                          ImportOnProgress onReceived) -> QCoro::Task<> {
             // The fill runs later, in the queue's turn: it reaches this object only while it is there.
             const auto cancelled = [self, pageUrl] {
                 if (!self)
@@ -54,14 +55,16 @@ QCoro::Task<ImportDownloadRuns::Result> PepperCarrotDownloads::download(PepperCa
                 const QString task = self->taskIdOf(pageUrl);
                 return self->isCancelled(pageUrl) || (!task.isEmpty() && self->queue().isCancelling(task));
             };
-            const auto onProgress = [self, pageUrl](double fraction) {
+            const auto onProgress = [self, pageUrl, onReceived](double fraction) {
+                if (onReceived)
+                    onReceived(fraction);
                 if (self)
                     self->setProgress(pageUrl, fraction * 0.9);
             };
             QCoro::Task<> fetch = PepperCarrotCatalog::instance().downloadEpisode(episode, language, targetPath, cancelled, onProgress);
             co_await fetch;
         };
-        return queue().enqueueFetched(pepperCarrotTaskTitle(episode), fill, QStringLiteral("catalog"), pageUrl);
+        return queue().enqueueDownload(pepperCarrotTaskTitle(episode), fill, QStringLiteral("catalog"), pageUrl);
     };
     QCoro::Task<Result> followed = enqueueAndFollow(pageUrl, enqueue);
     co_return co_await followed;
