@@ -7,8 +7,14 @@
 #include "shared/components/now_playing.h"
 #include "shared/navigation/navigation_requests.h"
 #include "shared/navigation/reader_location.h"
+#include "support/wait_until.h"
 
+#include <QClipboard>
 #include <QCoro/QCoroTask>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QTextCursor>
@@ -98,10 +104,74 @@ TEST(OutsideLinks, AnAddressNothingOpensIsSaid)
 
     takes = true;
     EXPECT_TRUE(openOutside(QUrl(QStringLiteral("https://x.example/a"))));
-    EXPECT_FALSE(handOutside(QUrl(QStringLiteral("no scheme")))) << "not handed at all";
     EXPECT_EQ(shown.count(), 3);
+    EXPECT_FALSE(openOutside(QUrl(QStringLiteral("no scheme"))));
+    EXPECT_EQ(shown.count(), 4) << "refused without being handed, and said";
     EXPECT_EQ(handed.size(), 4);
     setOutsideOpener({});
+}
+
+// The desktop's real opener: xdg-open that starts and then finds no program (exit 3, as on a bare desktop), or no
+// xdg-open at all. Either way the root notice names what could not be opened and copies its address on Copy;
+// an opener that takes the address says nothing.
+TEST(OutsideLinks, AFailingOrMissingOpenerIsSaidWithTheAddressToCopy)
+{
+    ScopedAppScope scope;
+    QTemporaryDir failing, missing, taking;
+    const auto opener = [](const QTemporaryDir &dir, int code) {
+        QFile script(dir.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf %s \"$1\" > \"$0.handed\"\n"
+                                      "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit %1\n")
+                         .arg(code).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    opener(failing, 3);
+    opener(taking, 0);
+    const QByteArray path = qgetenv("PATH");
+    struct PathBack {
+        QByteArray path;
+        ~PathBack() { qputenv("PATH", path); }
+    } back{path};
+    const QString folder = missing.path();
+    struct Case {
+        QString bin;
+        QUrl url;
+        QString said; // "" when nothing is said
+        QString copied;
+    };
+    const QList<Case> cases{
+        {failing.path(), QUrl(QStringLiteral("mailto:a@x.example")), QStringLiteral("Couldn't open URL: mailto:a@x.example"), QStringLiteral("mailto:a@x.example")},
+        {failing.path(), QUrl(QStringLiteral("https://x.example/terms")), QStringLiteral("No browser available to open https://x.example/terms"), QStringLiteral("https://x.example/terms")},
+        {failing.path(), QUrl::fromLocalFile(folder), QStringLiteral("Couldn't open URL: ") + folder, folder},
+        {missing.path(), QUrl(QStringLiteral("mailto:a@x.example")), QStringLiteral("Couldn't open URL: mailto:a@x.example"), QStringLiteral("mailto:a@x.example")},
+        {missing.path(), QUrl::fromLocalFile(folder), QStringLiteral("Couldn't open URL: ") + folder, folder},
+        {taking.path(), QUrl(QStringLiteral("mailto:a@x.example")), QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.bin + QLatin1Char(' ') + c.url.toString()).toStdString());
+        qputenv("PATH", c.bin.toLocal8Bit());
+        QGuiApplication::clipboard()->clear();
+        QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+        openOutside(c.url);
+        if (c.said.isEmpty()) {
+            QFile handed(c.bin + QStringLiteral("/xdg-open.handed"));
+            ASSERT_TRUE(waitUntil([&] { return handed.exists(); }));
+            QTest::qWait(500); // its exit is read by now
+            ASSERT_TRUE(handed.open(QIODevice::ReadOnly));
+            EXPECT_EQ(handed.readAll(), c.url.toString().toUtf8()) << "the address as one argument";
+            EXPECT_EQ(shown.count(), 0);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+        EXPECT_EQ(shown.first().at(1).toString(), c.said);
+        EXPECT_EQ(shown.first().at(2).toString(), QStringLiteral("Copy"));
+        AppNotices::instance().runAction(shown.first().at(0).toInt());
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+        ASSERT_EQ(shown.count(), 2);
+        EXPECT_EQ(shown.last().at(1).toString(), QStringLiteral("Copied to clipboard"));
+    }
 }
 
 TEST(NowPlaying, PillKindAndLines)
