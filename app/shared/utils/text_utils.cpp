@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <jansson.h>
 #include <memory>
@@ -302,4 +303,22 @@ int wrappedLineCount(const QString &text, const QFont &font, double width, QText
     }
     layout.endLayout();
     return lines;
+}
+
+int carriedOffset(const QString &before, const QString &after, int offset)
+{
+    const int at = std::clamp(offset, 0, int(before.size()));
+    if (before.count(QLatin1Char('\n')) != after.count(QLatin1Char('\n')))
+        return std::min(at, int(after.size()));
+    const int line = int(QStringView(before).left(at).count(QLatin1Char('\n')));
+    const int oldStart = at == 0 ? 0 : int(before.lastIndexOf(QLatin1Char('\n'), at - 1)) + 1;
+    const int oldEnd = before.indexOf(QLatin1Char('\n'), oldStart) < 0 ? int(before.size()) : int(before.indexOf(QLatin1Char('\n'), oldStart));
+    int newStart = 0;
+    for (int i = 0; i < line; ++i)
+        newStart = int(after.indexOf(QLatin1Char('\n'), newStart)) + 1;
+    const int found = int(after.indexOf(QLatin1Char('\n'), newStart));
+    const int newLength = (found < 0 ? int(after.size()) : found) - newStart;
+    const int oldLength = oldEnd - oldStart;
+    const int into = oldLength > 0 ? int(std::lround(double(at - oldStart) * newLength / oldLength)) : 0;
+    return newStart + std::clamp(into, 0, newLength);
 }
