@@ -312,13 +312,15 @@ int carriedOffset(const QString &before, const QString &after, int offset)
         return std::min(at, int(after.size()));
     const int line = int(QStringView(before).left(at).count(QLatin1Char('\n')));
     const int oldStart = at == 0 ? 0 : int(before.lastIndexOf(QLatin1Char('\n'), at - 1)) + 1;
-    const int oldEnd = before.indexOf(QLatin1Char('\n'), oldStart) < 0 ? int(before.size()) : int(before.indexOf(QLatin1Char('\n'), oldStart));
+    const auto lineEnd = [](const QString &text, int from) {
+        const int found = int(text.indexOf(QLatin1Char('\n'), from));
+        return found < 0 ? int(text.size()) : found;
+    };
     int newStart = 0;
     for (int i = 0; i < line; ++i)
-        newStart = int(after.indexOf(QLatin1Char('\n'), newStart)) + 1;
-    const int found = int(after.indexOf(QLatin1Char('\n'), newStart));
-    const int newLength = (found < 0 ? int(after.size()) : found) - newStart;
-    const int oldLength = oldEnd - oldStart;
+        newStart = lineEnd(after, newStart) + 1;
+    const int oldLength = lineEnd(before, oldStart) - oldStart;
+    const int newLength = lineEnd(after, newStart) - newStart;
     const int into = oldLength > 0 ? int(std::lround(double(at - oldStart) * newLength / oldLength)) : 0;
     return newStart + std::clamp(into, 0, newLength);
 }

@@ -104,7 +104,6 @@ void ReaderScreenSheets::offerLastTime(const ReaderChapterState &state, bool pag
 
 // ---- links and the footnote peek ----
 
-
 void ReaderScreenSheets::openInBrowser(const QString &address)
 {
     // Over the reader: closing the browser comes back to the page the link was on.
