@@ -7,11 +7,11 @@
 #include "shared/components/now_playing.h"
 #include "shared/navigation/navigation_requests.h"
 #include "shared/navigation/reader_location.h"
+#include "support/fake_desktop_opener.h"
 #include "support/wait_until.h"
 
 #include <QClipboard>
 #include <QCoro/QCoroTask>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,50 +117,32 @@ TEST(OutsideLinks, AnAddressNothingOpensIsSaid)
 TEST(OutsideLinks, AFailingOrMissingOpenerIsSaidWithTheAddressToCopy)
 {
     ScopedAppScope scope;
-    QTemporaryDir failing, missing, taking;
-    const auto opener = [](const QTemporaryDir &dir, int code) {
-        QFile script(dir.filePath(QStringLiteral("xdg-open")));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf %s \"$1\" > \"$0.handed\"\n"
-                                      "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit %1\n")
-                         .arg(code).toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    };
-    opener(failing, 3);
-    opener(taking, 0);
-    const QByteArray path = qgetenv("PATH");
-    struct PathBack {
-        QByteArray path;
-        ~PathBack() { qputenv("PATH", path); }
-    } back{path};
-    const QString folder = missing.path();
+    QTemporaryDir somewhere;
+    const QString folder = somewhere.path();
     struct Case {
-        QString bin;
+        std::optional<int> exitCode; // none: no xdg-open at all
         QUrl url;
         QString said; // "" when nothing is said
         QString copied;
     };
     const QList<Case> cases{
-        {failing.path(), QUrl(QStringLiteral("mailto:a@x.example")), QStringLiteral("Couldn't open URL: mailto:a@x.example"), QStringLiteral("mailto:a@x.example")},
-        {failing.path(), QUrl(QStringLiteral("https://x.example/terms")), QStringLiteral("No browser available to open https://x.example/terms"), QStringLiteral("https://x.example/terms")},
-        {failing.path(), QUrl::fromLocalFile(folder), QStringLiteral("Couldn't open URL: ") + folder, folder},
-        {missing.path(), QUrl(QStringLiteral("mailto:a@x.example")), QStringLiteral("Couldn't open URL: mailto:a@x.example"), QStringLiteral("mailto:a@x.example")},
-        {missing.path(), QUrl::fromLocalFile(folder), QStringLiteral("Couldn't open URL: ") + folder, folder},
-        {taking.path(), QUrl(QStringLiteral("mailto:a@x.example")), QString(), QString()},
+        {3, QUrl(QStringLiteral("mailto:a@x.example")), QStringLiteral("Couldn't open URL: mailto:a@x.example"), QStringLiteral("mailto:a@x.example")},
+        {3, QUrl(QStringLiteral("https://x.example/terms")), QStringLiteral("No browser available to open https://x.example/terms"), QStringLiteral("https://x.example/terms")},
+        {3, QUrl::fromLocalFile(folder), QStringLiteral("Couldn't open URL: ") + folder, folder},
+        {std::nullopt, QUrl(QStringLiteral("mailto:a@x.example")), QStringLiteral("Couldn't open URL: mailto:a@x.example"), QStringLiteral("mailto:a@x.example")},
+        {std::nullopt, QUrl::fromLocalFile(folder), QStringLiteral("Couldn't open URL: ") + folder, folder},
+        {0, QUrl(QStringLiteral("mailto:a@x.example")), QString(), QString()},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE((c.bin + QLatin1Char(' ') + c.url.toString()).toStdString());
-        qputenv("PATH", c.bin.toLocal8Bit());
+        SCOPED_TRACE((QStringLiteral("exit %1 ").arg(c.exitCode.value_or(-1)) + c.url.toString()).toStdString());
+        FakeDesktopOpener opener(c.exitCode);
         QGuiApplication::clipboard()->clear();
         QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
         openOutside(c.url);
         if (c.said.isEmpty()) {
-            QFile handed(c.bin + QStringLiteral("/xdg-open.handed"));
-            ASSERT_TRUE(waitUntil([&] { return handed.exists(); }));
+            ASSERT_TRUE(waitUntil([&] { return !opener.handed().isEmpty(); }));
             QTest::qWait(500); // its exit is read by now
-            ASSERT_TRUE(handed.open(QIODevice::ReadOnly));
-            EXPECT_EQ(handed.readAll(), c.url.toString().toUtf8()) << "the address as one argument";
+            EXPECT_EQ(opener.handed(), c.url.toString()) << "the address as one argument";
             EXPECT_EQ(shown.count(), 0);
             continue;
         }
