@@ -67,13 +67,6 @@ void AppUpdateService::openStore(const QString &address)
         logLine(QStringLiteral("AppUpdate"), QStringLiteral("store address refused: not a web address"));
         return;
     }
-    bool opened = false;
-    try {
-        opened = m_opener ? m_opener(url) : handOutside(url);
-    } catch (...) {
-        // Taken as not opened.
-    }
-    // No browser took it: the user is told, as for every address the desktop refuses.
-    if (!opened)
-        emit NavigationRequests::instance().outsideOpenFailed(url.toString());
+    // No browser takes it: the user is told, as for every address the desktop refuses.
+    openOutside(url);
 }

@@ -32,9 +32,4 @@ public:
     // "macappstore://" address, which nothing here can open, goes to the same address over https. Empty,
     // unparsable or other addresses do nothing. Never throws.
     void openStore(const QString &address);
-    // What opens a web address (tests replace it); returns whether it opened.
-    void setOpener(std::function<bool(const QUrl &)> opener) { m_opener = std::move(opener); }
-
-private:
-    std::function<bool(const QUrl &)> m_opener;
 };

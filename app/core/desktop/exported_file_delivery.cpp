@@ -4,13 +4,13 @@
 #include "core/logging/log.h"
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/export.h"
+#include "shared/navigation/navigation_requests.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -191,8 +191,7 @@ void ExportedFiles::revealFileInFolder(const QString &path)
         if (reply.type() == QDBusMessage::ReplyMessage)
             return;
     }
-    // The folder itself, passed as one argument: a path never reaches a shell.
+    // Else the folder itself, opened as any outside address is: a folder nothing opens is said with its path.
     const QString folder = folderOf(path);
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {folder.isEmpty() ? QStringLiteral(".") : folder}))
-        logLine(QStringLiteral("ExportedFile"), QStringLiteral("reveal failed: xdg-open could not be started"));
+    openOutside(QUrl::fromLocalFile(QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath()));
 }

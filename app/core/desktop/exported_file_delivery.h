@@ -43,7 +43,8 @@ public:
     // The download folder, else home.
     static QString startFolder();
 
-    // The file manager's ShowItems over the session bus, else the folder opened with xdg-open. Never fails.
+    // The file manager's ShowItems over the session bus, else the folder opened as an outside address (a
+    // folder nothing opens is said in the root notice, with its path to copy).
     static void revealFileInFolder(const QString &path);
 
     // What the user is told when a delivery failed: the file's name and what to do for a file the chosen place

@@ -2,9 +2,12 @@
 
 #include "core/state/app_scope.h"
 #include "core/state/qml_singleton.h"
+#include "l10n/gen/keys/common.h"
 #include "l10n/gen/keys/reader.h"
 #include "shared/navigation/navigation_requests.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QUrl>
 
 std::unique_ptr<AppNotices> AppNotices::create(AppScope &scope)
@@ -12,7 +15,9 @@ std::unique_ptr<AppNotices> AppNotices::create(AppScope &scope)
     std::unique_ptr<AppNotices> notices(new AppNotices());
     // An address no program of the desktop took (no system browser, no mail program): said, never silent.
     QObject::connect(&scope.get<NavigationRequests>(), &NavigationRequests::outsideOpenFailed, notices.get(),
-                     [self = notices.get()](const QString &address) { self->showText(outsideFailureText(address)); });
+                     [self = notices.get()](const QString &address, const QString &message) {
+                         self->showOutsideFailure(address, message);
+                     });
     return notices;
 }
 
@@ -21,6 +26,17 @@ QString AppNotices::outsideFailureText(const QString &address)
     const QString scheme = QUrl(address).scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") ? L10n::readerNoBrowserAvailable(address)
                                                                              : L10n::readerCouldNotOpenUrl(address);
+}
+
+void AppNotices::showOutsideFailure(const QString &address, const QString &message)
+{
+    // Long enough to reach the action: the address is what the user takes to another program.
+    show(message.isEmpty() ? outsideFailureText(address) : message, L10n::readerSelectionCopy(),
+         std::chrono::seconds(8), [this, address] {
+             if (QClipboard *clipboard = QGuiApplication::clipboard())
+                 clipboard->setText(address);
+             showText(L10n::commonCopied(), 2500);
+         });
 }
 
 AppNotices &AppNotices::instance()

@@ -52,6 +52,8 @@ public:
     // What the notice says when the desktop took no program for an address: no browser for a web address,
     // else that it could not be opened.
     static QString outsideFailureText(const QString &address);
+    // That an address could not be opened (`message`, else outsideFailureText), with a Copy action for it.
+    void showOutsideFailure(const QString &address, const QString &message = {});
     // The notice on show (0 for none).
     int current() const { return m_current; }
 

@@ -1,9 +1,12 @@
 #include "shared/navigation/navigation_requests.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "core/state/app_scope.h"
+#include "core/logging/log.h"
 
 NavigationRequests &NavigationRequests::instance()
 {
@@ -105,6 +108,47 @@ std::function<bool(const QUrl &)> &outsideOpener()
     static std::function<bool(const QUrl &)> opener;
     return opener;
 }
+
+// The address as the user reads it and would paste it: a folder or file as its path, anything else as written.
+QString shownAddress(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : url.toString();
+}
+
+void sayNotOpened(const QUrl &url, const QString &message)
+{
+    emit NavigationRequests::instance().outsideOpenFailed(shownAddress(url), message);
+}
+
+// xdg-open answers only through its exit status: it starts fine and then finds no program (a bare desktop gives
+// 3), so a start is not an opening. It runs apart, its address one argument that never reaches a shell; a
+// program it hands over to may outlive it and keeps running whatever this one does.
+void runDesktopOpener(const QString &program, const QUrl &url, const QString &message)
+{
+    auto *process = new QProcess;
+    process->setProgram(program);
+    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(process, &QProcess::finished, process, [process, url, message](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0) {
+            logLine(QStringLiteral("Outside"), QStringLiteral("xdg-open ended with %1 for %2")
+                                                   .arg(status == QProcess::NormalExit ? QString::number(code) : QStringLiteral("a crash"),
+                                                        url.scheme()));
+            sayNotOpened(url, message);
+        }
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, url, message](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // a crash is answered by finished()
+        logLine(QStringLiteral("Outside"), QStringLiteral("xdg-open could not be started"));
+        sayNotOpened(url, message);
+        process->deleteLater();
+    });
+    process->start();
+}
 } // namespace
 
 void setOutsideOpener(std::function<bool(const QUrl &)> opener)
@@ -112,17 +156,26 @@ void setOutsideOpener(std::function<bool(const QUrl &)> opener)
     outsideOpener() = std::move(opener);
 }
 
-bool handOutside(const QUrl &url)
+bool openOutside(const QUrl &url, const QString &message)
 {
-    if (!url.isValid() || url.scheme().isEmpty())
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        sayNotOpened(url, message);
         return false;
-    return outsideOpener() ? outsideOpener()(url) : QDesktopServices::openUrl(url);
-}
-
-bool openOutside(const QUrl &url)
-{
-    if (handOutside(url))
+    }
+    if (outsideOpener()) {
+        if (outsideOpener()(url))
+            return true;
+        sayNotOpened(url, message);
+        return false;
+    }
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!program.isEmpty()) {
+        runDesktopOpener(program, url, message);
         return true;
-    emit NavigationRequests::instance().outsideOpenFailed(url.toString());
+    }
+    // No xdg-open: the toolkit's own opener, whose false is a plain "nothing here opens it".
+    if (QDesktopServices::openUrl(url))
+        return true;
+    sayNotOpened(url, message);
     return false;
 }

@@ -55,8 +55,9 @@ signals:
     void revealRequested(const QString &path);
     void currentLocationChanged(const QString &location);
     void leaveRefused(const QString &path);
-    // The desktop took no program for `address` (openOutside): the root window's notice says so.
-    void outsideOpenFailed(const QString &address);
+    // The desktop took no program for `address` (openOutside): the root window's notice says `message` (the
+    // usual words when empty) and offers the address to copy.
+    void outsideOpenFailed(const QString &address, const QString &message);
 
 private:
     QString m_location;
@@ -74,10 +75,11 @@ std::optional<QString> inAppBrowserLocation(const QString &link);
 bool openInAppBrowser(const QString &link, bool rootNavigator = false);
 
 
-// Hands an address to the desktop's own program for it (the system browser, the mail program). False when
-// nothing took it; openOutside then tells the user (outsideOpenFailed, shown by the root window's notices),
-// handOutside leaves that to its caller, which has a message of its own to give.
-bool openOutside(const QUrl &url);
-bool handOutside(const QUrl &url);
-// What hands an address to the desktop: QDesktopServices, unless a test or tool puts another in (none resets).
+// Hands an address (a web or mail address, a file or folder) to the desktop's own program for it, through
+// xdg-open, whose exit status says whether a program took it; without xdg-open the toolkit's opener. When
+// nothing takes it the root window's notice says so (`message`, else the usual words for the address) and offers
+// the address to copy (outsideOpenFailed), at once or when the opener has ended. False when it was refused at
+// once; true when it was handed, which a later failure may still answer with that notice.
+bool openOutside(const QUrl &url, const QString &message = {});
+// What hands an address to the desktop instead, for tests and tools: false is "nothing took it" (none resets).
 void setOutsideOpener(std::function<bool(const QUrl &)> opener);

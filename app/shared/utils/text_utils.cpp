@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <jansson.h>
 #include <memory>
@@ -302,4 +303,24 @@ int wrappedLineCount(const QString &text, const QFont &font, double width, QText
     }
     layout.endLayout();
     return lines;
+}
+
+int carriedOffset(const QString &before, const QString &after, int offset)
+{
+    const int at = std::clamp(offset, 0, int(before.size()));
+    if (before.count(QLatin1Char('\n')) != after.count(QLatin1Char('\n')))
+        return std::min(at, int(after.size()));
+    const int line = int(QStringView(before).left(at).count(QLatin1Char('\n')));
+    const int oldStart = at == 0 ? 0 : int(before.lastIndexOf(QLatin1Char('\n'), at - 1)) + 1;
+    const auto lineEnd = [](const QString &text, int from) {
+        const int found = int(text.indexOf(QLatin1Char('\n'), from));
+        return found < 0 ? int(text.size()) : found;
+    };
+    int newStart = 0;
+    for (int i = 0; i < line; ++i)
+        newStart = lineEnd(after, newStart) + 1;
+    const int oldLength = lineEnd(before, oldStart) - oldStart;
+    const int newLength = lineEnd(after, newStart) - newStart;
+    const int into = oldLength > 0 ? int(std::lround(double(at - oldStart) * newLength / oldLength)) : 0;
+    return newStart + std::clamp(into, 0, newLength);
 }

@@ -65,3 +65,8 @@ bool copyTitleToClipboard(const QString &title);
 // done, js_exception). `headers` is a JSON object, `body` any JSON value; both are embedded as JSON literals.
 QString buildListApiAjaxJs(const QJsonValue &body, const QJsonObject &headers, const QString &method,
                            const QString &url);
+
+// Where `offset` of `before` stands in `after`, when `after` is `before` with its lines changed in place (text
+// rules never add or take away a line): the same line, as far into it in proportion to its new length. Texts
+// of a different number of lines keep the offset, within `after`.
+int carriedOffset(const QString &before, const QString &after, int offset);

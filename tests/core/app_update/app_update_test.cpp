@@ -11,6 +11,7 @@
 #include "app/startup/app_update_wiring.h"
 #include "core/state/app_scope.h"
 #include "features/library/presentation/providers/library_banners.h"
+#include "shared/navigation/navigation_requests.h"
 #include "support/fake_clock.h"
 #include "support/https_fake.h"
 #include "support/run_task.h"
@@ -40,11 +41,12 @@ struct AppUpdateTest : ::testing::Test {
         auto c = std::make_unique<FakeClock>();
         clock = c.get();
         scope.scope().set<Clock>(std::move(c));
-        AppUpdateService::instance().setOpener([this](const QUrl &url) {
+        setOutsideOpener([this](const QUrl &url) {
             opened << url;
             return true;
         });
     }
+    ~AppUpdateTest() override { setOutsideOpener({}); }
     PreferenceStore &prefs() { return AppScope::instance().prefs(); }
 
     // The configuration a store platform would read: checking on, the texts of the defaults.
@@ -424,7 +426,7 @@ struct LaunchCheckTest : AppUpdateTest {
                 calls << program;
                 return true;
             };
-            platform.openInBrowser = [this](const QUrl &url) { calls << url.toString(); };
+            platform.openOutside = [this](const QUrl &url) { calls << url.toString(); };
             platform.quit = [this] { calls << "quit"; };
             platform.appImagePath = [] { return QString(); };
             platform.processId = [] { return qint64(1); };

@@ -109,7 +109,7 @@ struct UpdaterTest : ::testing::Test {
             return true;
         };
         platform.privilegeRunner = runnerInUse;
-        platform.openInBrowser = [this](const QUrl &url) { calls << "browser " + url.path(); };
+        platform.openOutside = [this](const QUrl &url) { calls << "open " + url.path(); };
         platform.quit = [this] { calls << "quit"; };
         platform.appImagePath = [this] { return appImage; };
         platform.processId = [] { return qint64(77); };
@@ -165,8 +165,8 @@ TEST_F(UpdaterTest, ChecksOverHttpsDownloadsVerifiesAndInstallsTheDebianPackageA
     EXPECT_EQ(again->state().phase, DesktopUpdatePhase::handedOff);
     EXPECT_TRUE(log.contains("[DesktopUpdater] apt-get: 100 apt said no"));
     ASSERT_FALSE(calls.isEmpty());
-    const QString handed = calls.last().mid(QStringLiteral("start xdg-open ").size());
-    EXPECT_TRUE(calls.last().startsWith("start xdg-open " + rootTmp + "/velmora-handover.")) << calls.last().toStdString();
+    const QString handed = calls.last().mid(QStringLiteral("open ").size());
+    EXPECT_TRUE(calls.last().startsWith("open " + rootTmp + "/velmora-handover.")) << calls.last().toStdString();
     EXPECT_EQ(readFile(handed), package);
     EXPECT_EQ(QFileInfo(QFileInfo(handed).path()).permissions() & (QFile::WriteGroup | QFile::WriteOther), 0);
     EXPECT_FALSE(log.contains("velmora-handover:")) << "the naming line is not apt-get's output";

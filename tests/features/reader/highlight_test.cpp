@@ -87,6 +87,52 @@ TEST(HighlightPassage, ClampsAndCuts)
         EXPECT_EQ(cutHighlightPassage(c.text, c.start, c.end), c.cut) << c.start << ".." << c.end;
 }
 
+// A highlight is drawn over the words it holds: at its offsets while they hold its text, else where that text
+// now stands nearest them, else not at all. A stored text cut short is matched by its start; a highlight
+// without one keeps its offsets.
+TEST(HighlightPlacement, DrawnWhereItsTextStandsNearestItsOffsetsOrNotAtAll)
+{
+    const auto mark = [](int start, int end, const QString &text) {
+        return QVariantMap{{"id", 1}, {"start", start}, {"end", end}, {"color", "yellow"}, {"text", text}};
+    };
+    const QString shown = QStringLiteral("Ye said no. Ye said yes. Ye said no again.");
+    // The same words in every line, each line shortened by a rule: the mark stays in its own line.
+    const QString lines = QStringLiteral("Far below, the water.\nFar below, the water.\nFar below, the water.");
+    const QString ruled = QStringLiteral("Below, water.\nBelow, water.\nBelow, water.");
+    struct Case {
+        const char *what;
+        QVariantMap given;
+        int start = -1; // -1: not drawn
+        int end = -1;
+        QString stored; // the chapter before the rules ("" when they change nothing the case needs)
+        QString over;   // the text drawn on, when not `shown`
+    };
+    const QList<Case> cases{
+        {"in place", mark(12, 23, "Ye said yes"), 12, 23},
+        {"moved back by a shortened word", mark(17, 28, "Ye said yes"), 12, 23},
+        {"the nearest of several", mark(28, 38, "Ye said no"), 25, 35},
+        {"the nearest of several, the first", mark(3, 13, "Ye said no"), 0, 10},
+        {"its own words changed", mark(12, 24, "Fan said yes"), -1, -1},
+        {"past the text's end", mark(80, 91, "Ye said yes"), 12, 23},
+        {"a cut stored text keeps its length", mark(14, 27, "Ye said"), 12, 25},
+        {"no stored text", mark(5, 9, ""), 5, 9},
+        {"made before the rules, carried line by line", mark(37, 42, "water"), 21, 26, lines, ruled},
+        {"made under the rules, in place", mark(21, 26, "water"), 21, 26, lines, ruled},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariantList drawn = placeHighlightsOver({c.given}, c.over.isEmpty() ? shown : c.over, c.stored);
+        if (c.start < 0) {
+            EXPECT_TRUE(drawn.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(drawn.size(), 1);
+        EXPECT_EQ(drawn.first().toMap().value("start").toInt(), c.start);
+        EXPECT_EQ(drawn.first().toMap().value("end").toInt(), c.end);
+        EXPECT_EQ(drawn.first().toMap().value("id").toInt(), 1);
+    }
+}
+
 TEST(NovelHighlights, ListsLiveRowsInOrderWithJoinedTitlesAndFollowsEdits)
 {
     HighlightDb h;

@@ -122,6 +122,7 @@ public:
         s.content = content.isEmpty() ? QStringLiteral("Text of chapter %1").arg(idx) : content;
         s.explicitNav = explicitNav;
         s.savedScrollPercent = savedPercent;
+        s.highlights = highlights;
         m_state = s;
         m_status = Status::data;
         emit changed();
@@ -137,6 +138,7 @@ public:
     }
 
     bool followMoves = false;
+    QList<HighlightLocal> highlights; // the stored rows a chapter shown from now on comes with
     std::optional<std::pair<int, double>> saved; // the last place the screen stored
     QList<std::pair<int, double>> savedAll;      // every place it stored, in order
     bool echoActive = false; // the continuous reader's active chapter becomes the shown one

@@ -350,12 +350,9 @@ bool sheetHolds(const PaginatedReaderModel &m, int offset)
 TEST(ReaderScreenView, SwitchingTheModeKeepsThePlaceInTheChapter)
 {
     ReaderScreenStage stage;
-    auto &[data, scope, engine, component, speech, lock] = stage;
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     ScreenWindow w;
-    ASSERT_TRUE(w.open(component, speech, lock, false));
-    PaginatedReaderModel *m = w.model();
-    ASSERT_TRUE(waitUntil([&] { return m->laidOut(); }));
+    PaginatedReaderModel *m = openLaidOutPages(stage, w);
+    ASSERT_NE(m, nullptr) << stage.component.errorString().toStdString();
     m->setCurrentSheet(3);
     const int pagesPlace = m->placeOffset();
     ASSERT_GT(pagesPlace, 0);

@@ -19,6 +19,7 @@
 #include "features/reader/screen/chapter_end_note.h"
 #include "features/reader/screen/reader_battery.h"
 #include "features/reader/screen/reader_screen_controller.h"
+#include "shared/navigation/navigation_requests.h"
 #include "features/reader/screen/reader_wpm.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
@@ -752,10 +753,13 @@ TEST_F(ReaderScreenControllerTest, BookLinksJumpOpenOrAskFirst)
     auto c = open({{"bookKey", "b1"}, {"index", 0}});
     m_session->showChapter(0);
     QList<QUrl> opened;
-    c->sheets()->urlOpener = [&](const QUrl &u) {
+    setOutsideOpener([&](const QUrl &u) {
         opened.append(u);
         return true;
-    };
+    });
+    struct OpenerBack {
+        ~OpenerBack() { setOutsideOpener({}); }
+    } openerBack;
     c->sheets()->browserOpener = [&](const QString &address) {
         opened.append(QUrl(address));
         return true;

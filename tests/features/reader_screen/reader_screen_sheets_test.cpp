@@ -2,6 +2,8 @@
 #include "core/logging/log.h"
 #include "core/state/app_scope.h"
 #include "features/reader/screen/sheets/reader_screen_sheets.h"
+#include "shared/components/app_notices.h"
+#include "shared/navigation/navigation_requests.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -32,12 +34,13 @@ struct SheetsFixture {
                                .showBars = [this] { ++barsShown; },
                                .snack = [this](const QString &text) { snacks.append(text); },
                                .screen = []() -> QObject * { return nullptr; }}};
+    ~SheetsFixture() { setOutsideOpener({}); }
     SheetsFixture()
     {
-        sheets.urlOpener = [this](const QUrl &url) {
+        setOutsideOpener([this](const QUrl &url) {
             opened.append(url);
             return desktopTakes;
-        };
+        });
         sheets.browserOpener = [this](const QString &address) {
             browsed.append(address);
             return browserTakes;
@@ -129,7 +132,9 @@ TEST(ReaderScreenSheetsTest, AnOutsideLinkInAnotherSectionIsJudgedByThatSections
 // a mail link with no program for it, and the chapter error view's original page with no system browser.
 TEST(ReaderScreenSheetsTest, OutsideLinksOpenInTheInAppBrowserAndEveryFailureIsSaid)
 {
+    ScopedAppScope scope;
     SheetsFixture f;
+    QSignalSpy notices(&AppNotices::instance(), &AppNotices::shown);
     f.book = true;
     f.session->content = QStringLiteral("see example.org or click here");
     f.session->showChapter(0);
@@ -157,9 +162,12 @@ TEST(ReaderScreenSheetsTest, OutsideLinksOpenInTheInAppBrowserAndEveryFailureIsS
     f.sheets.openBookLink(QStringLiteral("https://example.org/a"), 4, 15, 0, 0, false);
     f.sheets.openBookLink(QStringLiteral("mailto:a@example.org"), 0, 3, 0, 0, false);
     EXPECT_FALSE(f.sheets.openOriginal(QStringLiteral("https://example.org/chapter")));
-    EXPECT_EQ(f.snacks, (QStringList{QStringLiteral("Couldn't open URL: https://example.org/a"),
-                                     QStringLiteral("Couldn't open URL: mailto:a@example.org"),
-                                     QStringLiteral("No browser available to open https://example.org/chapter")}));
+    EXPECT_EQ(f.snacks, QStringList{QStringLiteral("Couldn't open URL: https://example.org/a")});
+    // What the desktop could not open is said over every page, with its address to copy.
+    ASSERT_EQ(notices.count(), 2);
+    EXPECT_EQ(notices.at(0).at(1).toString(), QStringLiteral("Couldn't open URL: mailto:a@example.org"));
+    EXPECT_EQ(notices.at(1).at(1).toString(), QStringLiteral("No browser available to open https://example.org/chapter"));
+    EXPECT_EQ(notices.at(1).at(2).toString(), QStringLiteral("Copy"));
 }
 
 // The welcome-back card in a sheet: only for a chapter resumed after a day or more, once per chapter in a row,

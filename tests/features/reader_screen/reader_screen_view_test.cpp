@@ -14,6 +14,8 @@
 #include "features/reader/screen/chapter_end_note.h"
 #include "features/reader/screen/reader_battery.h"
 #include "features/reader/screen/reader_screen_controller.h"
+#include "features/reader/screen/reader_screen_seams.h"
+#include "features/glossary/seams/reader_text_rules.h"
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/paragraph/search_match_marks.h"
 #include "features/reader/presentation/providers/reader_prefs_notifier.h"
@@ -2071,12 +2073,9 @@ TEST(ReaderScreenView, TheBandsClockEndsEighteenFromTheEdgeWithoutABattery)
 TEST(ReaderScreenView, QuickTurnsAcrossAChaptersEndLandInTheNextChapter)
 {
     ReaderScreenStage stage;
-    auto &[data, scope, engine, component, speech, lock] = stage;
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
     ScreenWindow w;
-    ASSERT_TRUE(w.open(component, speech, lock, false));
-    PaginatedReaderModel *m = w.model();
-    ASSERT_TRUE(waitUntil([&] { return bool(m->laidOut()); }));
+    PaginatedReaderModel *m = openLaidOutPages(stage, w);
+    ASSERT_NE(m, nullptr) << stage.component.errorString().toStdString();
     ASSERT_GE(m->sheetCount(), 6);
     // The next chapter is long, so that laying it out takes several turns of the event loop.
     w.session->content = QStringList(20, sampleChapter()).join(QLatin1Char('\n'));
@@ -2207,4 +2206,124 @@ TEST(ReaderScreenView, OverABackgroundTheNextChaptersTitleStaysOffThePage)
     QImage with;
     settleUntil([&] { return (with = w.window.grabWindow()) != without; }, 1500);
     EXPECT_TRUE(with == without);
+}
+
+// A term rule added, switched off and on, or taken away while the pages show a sheet deep in the chapter: the
+// reader stays on that sheet, as across a font change, also when the rule shortens the text above it.
+TEST(ReaderScreenView, TermRuleEditsKeepTheSheetTheReaderIsOn)
+{
+    ReaderScreenStage stage;
+    ScreenWindow w;
+    PaginatedReaderModel *m = openLaidOutPages(stage, w);
+    ASSERT_NE(m, nullptr) << stage.component.errorString().toStdString();
+    ASSERT_GE(m->sheetCount(), 6);
+    for (int turn = 1; turn <= 3; ++turn) {
+        QTest::keyClick(&w.window, Qt::Key_Right);
+        ASSERT_TRUE(waitUntil([&] { return m->currentSheet() == turn; }));
+    }
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    struct Rule {
+        int revision = 0;
+        bool enabled = true;
+    } rule;
+    hooks.textRulesFor.install([&rule](const QString &) {
+        ReaderTextRules rules;
+        rules.revision = rule.revision;
+        if (rule.revision > 0 && rule.enabled)
+            rules.apply = [](const QString &text) {
+                return QString(text).replace(QStringLiteral("Far below, the water"), QStringLiteral("Below, water"));
+            };
+        return rules;
+    });
+    struct HookBack {
+        ~HookBack() { ReaderScreenHooks::instance().textRulesFor.reset(); }
+    } hookBack;
+    const QList<std::pair<const char *, Rule>> edits{
+        {"added", {1, true}}, {"switched off", {2, false}}, {"switched on", {3, true}}, {"removed", {0, true}}};
+    for (const auto &[edit, next] : edits) {
+        SCOPED_TRACE(edit);
+        rule = next;
+        emit hooks.textViewsChanged();
+        QTest::qWait(600);
+        EXPECT_TRUE(m->laidOut());
+        EXPECT_EQ(m->currentSheet(), 3);
+    }
+}
+
+// A stored highlight is drawn over the words it holds, in the pages and in the column: a term rule that shortens
+// words above it moves the mark along with its words, and a rule that changes its own words leaves it undrawn
+// rather than over other words. The stored row keeps its offsets either way.
+TEST(ReaderScreenView, AHighlightIsDrawnOverItsOwnWordsWhateverTheTermRules)
+{
+    ReaderScreenStage stage;
+    auto &[data, scope, engine, component, speech, lock] = stage;
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    const QString text = sampleChapter();
+    const QString words = QStringLiteral("said the ferryman");
+    HighlightLocal row;
+    row.id = 7;
+    row.novelKey = QStringLiteral("n1");
+    row.chapterIdx = 2;
+    row.startOffset = text.indexOf(words);
+    row.endOffset = row.startOffset + words.size();
+    row.color = QStringLiteral("yellow");
+    row.snippet = words;
+    ASSERT_GT(row.startOffset, 0);
+
+    ReaderScreenHooks &hooks = ReaderScreenHooks::instance();
+    std::pair<QString, QString> rule; // pattern, replacement; none for an empty pattern
+    int revision = 0;
+    hooks.textRulesFor.install([&](const QString &) {
+        ReaderTextRules rules;
+        rules.revision = revision;
+        if (!rule.first.isEmpty())
+            rules.apply = [rule](const QString &t) { return QString(t).replace(rule.first, rule.second); };
+        return rules;
+    });
+    struct HookBack {
+        ~HookBack() { ReaderScreenHooks::instance().textRulesFor.reset(); }
+    } hookBack;
+    for (const bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous" : "paginated");
+        rule = {};
+        ++revision;
+        ScreenWindow w;
+        w.session->highlights = {row};
+        ASSERT_TRUE(w.open(component, speech, lock, continuous));
+        if (continuous)
+            ASSERT_TRUE(waitUntil([&] { return bool(w.column()->restored()); }));
+        else
+            ASSERT_TRUE(waitUntil([&] { return bool(w.model()->laidOut()); }));
+        // What the pages or the column's paragraphs are given to paint, and over which text.
+        const auto drawn = [&] {
+            return continuous ? w.column()->highlightsFor(2) : w.model()->property("highlights").toList();
+        };
+        const auto drawnWords = [&] {
+            const QVariantList marks = drawn();
+            if (marks.size() != 1)
+                return QStringLiteral("<%1 marks>").arg(marks.size());
+            const QVariantMap m = marks.first().toMap();
+            const QString shown = w.controller->content();
+            return shown.mid(m.value("start").toInt(), m.value("end").toInt() - m.value("start").toInt());
+        };
+        EXPECT_EQ(drawnWords().toStdString(), words.toStdString());
+
+        rule = {QStringLiteral("The lanterns of Veyl"), QStringLiteral("Veyl's")};
+        ++revision;
+        emit hooks.textViewsChanged();
+        ASSERT_TRUE(waitUntil([&] { return w.controller->content().startsWith(QStringLiteral("Veyl's")); }));
+        QTest::qWait(200);
+        EXPECT_EQ(drawnWords().toStdString(), words.toStdString()) << "the mark moved with its words";
+
+        rule = {QStringLiteral("ferryman"), QStringLiteral("boatman")};
+        ++revision;
+        emit hooks.textViewsChanged();
+        ASSERT_TRUE(waitUntil([&] { return w.controller->content().contains(QStringLiteral("boatman")); }));
+        QTest::qWait(200);
+        EXPECT_TRUE(drawn().isEmpty()) << "never over words it does not hold";
+
+        ASSERT_EQ(w.session->state()->highlights.size(), 1);
+        EXPECT_EQ(w.session->state()->highlights.first().startOffset, row.startOffset);
+        EXPECT_EQ(w.session->state()->highlights.first().endOffset, row.endOffset);
+    }
 }

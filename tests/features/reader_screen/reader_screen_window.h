@@ -129,6 +129,15 @@ inline bool openOnStage(ReaderScreenStage &stage, ScreenWindow &w, bool continuo
     return stage.component.isReady() && w.open(stage.component, stage.speech, stage.lock, continuous);
 }
 
+// The stage's reader screen opened in pages and laid out: its page model, or null when it did not come.
+inline PaginatedReaderModel *openLaidOutPages(ReaderScreenStage &stage, ScreenWindow &w)
+{
+    if (!openOnStage(stage, w, false))
+        return nullptr;
+    PaginatedReaderModel *m = w.model();
+    return m && waitUntil([&] { return bool(m->laidOut()); }) ? m : nullptr;
+}
+
 // The paragraph at the top of the column's view: the first one whose bottom lies below the view's top.
 inline ReaderParagraphItem *topParagraphOnScreen(ContinuousReaderColumn *column)
 {

@@ -7,8 +7,14 @@
 #include "shared/components/now_playing.h"
 #include "shared/navigation/navigation_requests.h"
 #include "shared/navigation/reader_location.h"
+#include "support/fake_desktop_opener.h"
+#include "support/wait_until.h"
 
+#include <QClipboard>
 #include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QTextCursor>
@@ -98,10 +104,56 @@ TEST(OutsideLinks, AnAddressNothingOpensIsSaid)
 
     takes = true;
     EXPECT_TRUE(openOutside(QUrl(QStringLiteral("https://x.example/a"))));
-    EXPECT_FALSE(handOutside(QUrl(QStringLiteral("no scheme")))) << "not handed at all";
     EXPECT_EQ(shown.count(), 3);
+    EXPECT_FALSE(openOutside(QUrl(QStringLiteral("no scheme"))));
+    EXPECT_EQ(shown.count(), 4) << "refused without being handed, and said";
     EXPECT_EQ(handed.size(), 4);
     setOutsideOpener({});
+}
+
+// The desktop's real opener: xdg-open that starts and then finds no program (exit 3, as on a bare desktop), or no
+// xdg-open at all. Either way the root notice names what could not be opened and copies its address on Copy;
+// an opener that takes the address says nothing.
+TEST(OutsideLinks, AFailingOrMissingOpenerIsSaidWithTheAddressToCopy)
+{
+    ScopedAppScope scope;
+    QTemporaryDir somewhere;
+    const QString folder = somewhere.path();
+    struct Case {
+        std::optional<int> exitCode; // none: no xdg-open at all
+        QUrl url;
+        QString said; // "" when nothing is said
+        QString copied;
+    };
+    const QList<Case> cases{
+        {3, QUrl(QStringLiteral("mailto:a@x.example")), QStringLiteral("Couldn't open URL: mailto:a@x.example"), QStringLiteral("mailto:a@x.example")},
+        {3, QUrl(QStringLiteral("https://x.example/terms")), QStringLiteral("No browser available to open https://x.example/terms"), QStringLiteral("https://x.example/terms")},
+        {3, QUrl::fromLocalFile(folder), QStringLiteral("Couldn't open URL: ") + folder, folder},
+        {std::nullopt, QUrl(QStringLiteral("mailto:a@x.example")), QStringLiteral("Couldn't open URL: mailto:a@x.example"), QStringLiteral("mailto:a@x.example")},
+        {std::nullopt, QUrl::fromLocalFile(folder), QStringLiteral("Couldn't open URL: ") + folder, folder},
+        {0, QUrl(QStringLiteral("mailto:a@x.example")), QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((QStringLiteral("exit %1 ").arg(c.exitCode.value_or(-1)) + c.url.toString()).toStdString());
+        FakeDesktopOpener opener(c.exitCode);
+        QGuiApplication::clipboard()->clear();
+        QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+        openOutside(c.url);
+        if (c.said.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return !opener.handed().isEmpty(); }));
+            QTest::qWait(500); // its exit is read by now
+            EXPECT_EQ(opener.handed(), c.url.toString()) << "the address as one argument";
+            EXPECT_EQ(shown.count(), 0);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+        EXPECT_EQ(shown.first().at(1).toString(), c.said);
+        EXPECT_EQ(shown.first().at(2).toString(), QStringLiteral("Copy"));
+        AppNotices::instance().runAction(shown.first().at(0).toInt());
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+        ASSERT_EQ(shown.count(), 2);
+        EXPECT_EQ(shown.last().at(1).toString(), QStringLiteral("Copied to clipboard"));
+    }
 }
 
 TEST(NowPlaying, PillKindAndLines)

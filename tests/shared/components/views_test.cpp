@@ -13,6 +13,7 @@
 #include "shared/components/ui_switches.h"
 #include "shared/navigation/navigation_requests.h"
 #include "support/design_system_qml.h"
+#include "support/fake_desktop_opener.h"
 #include "support/plain_picture.h"
 #include "support/qml_fixture.h"
 #include "support/wait_until.h"
@@ -44,6 +45,14 @@ protected:
         return qobject_cast<QQuickItem *>(loadObject("import QtQuick\nimport Velmora.Components\n" + body));
     }
     QQuickItem *find(QQuickItem *root, const char *name) { return root->findChild<QQuickItem *>(name); }
+    // `root` alone in `window` at 320 × 80, shown; false when the window did not come up.
+    static bool showAlone(QQuickWindow &window, QQuickItem *root)
+    {
+        window.resize(320, 80);
+        root->setParentItem(window.contentItem());
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
     // A cover (`inputs` of NovelCoverImage) of 100 × 150 with a radius of 8 at (20, 20) on a green 140 × 190
     // window, shown in `window`; answers the first grab in which `shown` holds for the pixel at `probe` (a null
     // picture when it never does).
@@ -278,6 +287,30 @@ Item {
     EXPECT_GT(stops[1]->x(), stops[0]->x() + stops[0]->width());
 }
 
+// A click on a linked text's address when the desktop's opener finds no program for it (as on a bare desktop)
+// or there is none: the notice over every page says what could not be opened, with the address to copy.
+TEST_F(ViewsFixture, AClickedLinkNothingOpensIsSaidWithTheAddressToCopy)
+{
+    QQuickItem *root = load("LinkifiedText { width: 300; text: \"See https://b.example/x now\" }");
+    ASSERT_TRUE(root);
+    QQuickWindow window;
+    ASSERT_TRUE(showAlone(window, root));
+    QQuickItem *stop = nullptr;
+    for (QQuickItem *child : root->childItems())
+        if (child->objectName() == QLatin1String("linkStop"))
+            stop = child;
+    ASSERT_NE(stop, nullptr);
+    for (const std::optional<int> exitCode : {std::optional<int>(3), std::optional<int>()}) {
+        SCOPED_TRACE(exitCode ? "xdg-open finds no program" : "no xdg-open");
+        FakeDesktopOpener opener(exitCode);
+        QSignalSpy shown(&AppNotices::instance(), &AppNotices::shown);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, stop->mapToScene(QPointF(stop->width() / 2, stop->height() / 2)).toPoint());
+        ASSERT_TRUE(waitUntil([&] { return shown.count() == 1; }));
+        EXPECT_EQ(shown.first().at(1).toString(), QStringLiteral("No browser available to open https://b.example/x"));
+        EXPECT_EQ(shown.first().at(2).toString(), QStringLiteral("Copy"));
+    }
+}
+
 TEST_F(ViewsFixture, PillIsEmptyWithNothingToShow)
 {
     QQuickItem *root = load("NowReadingPill {}");
@@ -323,10 +356,7 @@ TEST_F(ViewsFixture, SearchFieldTakesTheKeyboardWhenItShows)
     QQuickItem *root = load("InlineSearchField { visible: false; width: 300 }");
     ASSERT_TRUE(root);
     QQuickWindow window;
-    window.resize(320, 80);
-    root->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showAlone(window, root));
     QTest::qWait(50);
     QQuickItem *typed = nullptr;
     for (QQuickItem *item : root->findChildren<QQuickItem *>())

@@ -140,7 +140,7 @@ DesktopUpdater::DesktopUpdater(QNetworkAccessManager &network, DesktopInstallKin
         return QProcess::startDetached(program, arguments);
     };
     m_platform.privilegeRunner = QStringLiteral("pkexec");
-    m_platform.openInBrowser = [](const QUrl &url) { openOutside(url); };
+    m_platform.openOutside = [](const QUrl &url) { openOutside(url); };
     m_platform.appImagePath = [] { return qEnvironmentVariable("APPIMAGE"); };
     m_platform.processId = [] { return QCoreApplication::applicationPid(); };
     m_platform.quit = [] {
@@ -230,7 +230,7 @@ QCoro::Task<> DesktopUpdater::install()
         co_return;
     const DesktopPackageFile file = *found;
     if (*package == DesktopPackage::windowsZip || *package == DesktopPackage::linuxTar) {
-        m_platform.openInBrowser(file.url);
+        m_platform.openOutside(file.url);
         co_return;
     }
     QString error;
@@ -505,7 +505,7 @@ QCoro::Task<> DesktopUpdater::installDeb(std::shared_ptr<Package> target, Deskto
             fail(DesktopUpdateError::install);
             break;
         }
-        m_platform.startDetached(QStringLiteral("xdg-open"), {*copy});
+        m_platform.openOutside(QUrl::fromLocalFile(*copy));
         setPhase(DesktopUpdatePhase::handedOff);
         break;
     }

@@ -40,7 +40,8 @@ public:
         std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
         // The program that runs the package install as root ("pkexec").
         QString privilegeRunner;
-        std::function<void(const QUrl &)> openInBrowser;
+        // Hands a web page or a package file to the desktop (a failure is said in the root notice).
+        std::function<void(const QUrl &)> openOutside;
         std::function<void()> quit;
         std::function<QString()> appImagePath;
         std::function<qint64()> processId;

@@ -544,11 +544,12 @@ void SourceBrowserModel::openExternally()
 {
     const QString address = !m_currentUrl.isEmpty() ? m_currentUrl : m_initialUrl;
     const QUrl url(address);
-    // Only web addresses leave for the system browser.
-    if (url.isValid() && BrowserRules::isLoadable(address) && address != QLatin1String("about:blank")
-        && handOutside(url))
-        return;
-    emit notice(AppLocalizations::of().text(L10n::readerCouldNotOpenUrl, address), QString(), QString());
+    const QString failed = AppLocalizations::of().text(L10n::readerCouldNotOpenUrl, address);
+    // Only web addresses leave for the system browser; one that nothing there takes is said with its address.
+    if (url.isValid() && BrowserRules::isLoadable(address) && address != QLatin1String("about:blank"))
+        openOutside(url, failed);
+    else
+        emit notice(failed, QString(), QString());
 }
 
 bool SourceBrowserModel::needsChapterConfirm() const

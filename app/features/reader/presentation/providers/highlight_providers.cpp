@@ -10,6 +10,7 @@
 #include "core/storage/chapter_storage.h"
 #include "features/auth/domain/account_state.h"
 #include "features/auth/domain/library_sync.h"
+#include "shared/utils/text_utils.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -80,7 +81,41 @@ QVariantList highlightsForSurface(const QList<HighlightLocal> &highlights)
                                {QStringLiteral("start"), h.startOffset},
                                {QStringLiteral("end"), h.endOffset},
                                {QStringLiteral("color"), h.color},
-                               {QStringLiteral("note"), h.note}});
+                               {QStringLiteral("note"), h.note},
+                               {QStringLiteral("text"), h.snippet}});
+    return out;
+}
+
+QVariantList placeHighlightsOver(const QVariantList &highlights, const QString &shown, const QString &stored)
+{
+    QVariantList out;
+    out.reserve(highlights.size());
+    for (const QVariant &entry : highlights) {
+        QVariantMap h = entry.toMap();
+        // The stored text is cut after 240 characters: its start is what is compared.
+        const QString text = h.value(QStringLiteral("text")).toString();
+        const int start = h.value(QStringLiteral("start")).toInt();
+        const int end = h.value(QStringLiteral("end")).toInt();
+        if (text.isEmpty() || QStringView(shown).mid(start, text.size()) == text) {
+            out.append(h);
+            continue;
+        }
+        // Made over the text as stored (no rules then): where that place went, line by line. The same words
+        // stand in many lines of some chapters, and the nearest of them to the old offset may be another line's.
+        const int near = QStringView(stored).mid(start, text.size()) == text ? carriedOffset(stored, shown, start) : start;
+        int nearest = -1;
+        for (qsizetype at = shown.indexOf(text); at >= 0; at = shown.indexOf(text, at + 1)) {
+            if (nearest < 0 || std::abs(int(at) - near) < std::abs(nearest - near))
+                nearest = int(at);
+            if (at > near)
+                break; // later ones are farther
+        }
+        if (nearest < 0)
+            continue;
+        h.insert(QStringLiteral("start"), nearest);
+        h.insert(QStringLiteral("end"), std::min(int(shown.size()), nearest + std::max(end - start, int(text.size()))));
+        out.append(h);
+    }
     return out;
 }
 

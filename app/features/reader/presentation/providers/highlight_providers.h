@@ -33,8 +33,16 @@ struct HighlightItem {
     bool operator==(const HighlightItem &) const = default;
 };
 
-// A chapter's highlights as the reading surfaces draw them: id, start, end, color and note of each, in order.
+// A chapter's highlights as the reading surfaces take them: id, start, end, color, note and the stored text
+// ("text") of each, in order.
 QVariantList highlightsForSurface(const QList<HighlightLocal> &highlights);
+// Those highlights as they are drawn over `shown`, the chapter as the page shows it after the text rules, from
+// `stored`, the chapter before them. A highlight whose stored text stands at its offsets is drawn there. Text
+// rules changed since may have moved that text: it is drawn where the text now stands nearest its place (its
+// offsets carried line by line from `stored` when they hold its text there), or not at all when the text is
+// nowhere in `shown` (never over words it does not hold). One without a stored text stays at its offsets. The
+// stored rows are not touched.
+QVariantList placeHighlightsOver(const QVariantList &highlights, const QString &shown, const QString &stored);
 
 // The passage of [start, end) in a chapter text: start clamped to the text, end between start and the text's
 // end; none for no text, an empty text or an empty range.

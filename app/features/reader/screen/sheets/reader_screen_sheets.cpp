@@ -104,11 +104,6 @@ void ReaderScreenSheets::offerLastTime(const ReaderChapterState &state, bool pag
 
 // ---- links and the footnote peek ----
 
-bool ReaderScreenSheets::openUrl(const QUrl &url)
-{
-    return urlOpener ? urlOpener(url) : handOutside(url);
-}
-
 void ReaderScreenSheets::openInBrowser(const QString &address)
 {
     // Over the reader: closing the browser comes back to the page the link was on.
@@ -126,11 +121,7 @@ bool ReaderScreenSheets::openOriginal(const QString &url)
         m_host.snack(L10n::readerCouldNotOpenUrl(url));
         return false;
     }
-    if (!openUrl(parsed)) {
-        m_host.snack(L10n::readerNoBrowserAvailable(url));
-        return false;
-    }
-    return true;
+    return openOutside(parsed, L10n::readerNoBrowserAvailable(url));
 }
 
 void ReaderScreenSheets::openBookLink(const QString &address, int start, int end, int section, int offset,
@@ -184,8 +175,7 @@ void ReaderScreenSheets::openOutsideBookLink(const QString &address, const QStri
         return;
     case BookLinkAction::mailto:
         // No mail program: said, not silent.
-        if (!openUrl(url))
-            m_host.snack(L10n::readerCouldNotOpenUrl(address));
+        openOutside(url, L10n::readerCouldNotOpenUrl(address));
         return;
     case BookLinkAction::open:
         openInBrowser(address);

@@ -77,8 +77,6 @@ public:
     void openWebLink(const QString &url, bool needsConfirmation);
     // Shows the note a footnote link leads to (read from its section), with the way to go there.
     void peekFootnote(int section, int offset);
-    // Opens an outside address in the system's program for it (tests replace it).
-    std::function<bool(const QUrl &)> urlOpener;
     // Opens a web address in the in-app browser; false when it refused the address (tests replace it).
     std::function<bool(const QString &)> browserOpener;
 
@@ -95,7 +93,6 @@ signals:
     void lastTimeCardRequested(const QVariantMap &key);
 
 private:
-    bool openUrl(const QUrl &url);
     // A book's outside web address in the in-app browser; one it refuses is said ("Couldn't open URL").
     void openInBrowser(const QString &address);
     void openOutsideBookLink(const QString &address, const QString &linkText);

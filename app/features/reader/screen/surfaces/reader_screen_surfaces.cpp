@@ -67,7 +67,9 @@ void ReaderScreenSurfaces::pendingHighlightShown()
 QVariantList ReaderScreenSurfaces::highlights() const
 {
     const DisplayedTextPipeline::Result *shown = m_host.displayed();
-    return shown ? highlightsForSurface(shown->viewed.highlights) : QVariantList();
+    return shown ? placeHighlightsOver(highlightsForSurface(shown->viewed.highlights), shown->displayedContent,
+                                       shown->viewed.content)
+                 : QVariantList();
 }
 
 bool ReaderScreenSurfaces::mayAddHighlight()

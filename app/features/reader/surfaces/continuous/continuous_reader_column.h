@@ -44,7 +44,8 @@ struct ContinuousBlock {
     QList<ParagraphSlice> slices;
     QList<int> paragraphOf; // per piece, its paragraph (displayed numbering, as speech and the screen count)
     QList<int> sourceOrdinalOf; // per piece, its source paragraph's ordinal (−1 for translation lines)
-    QVariantList highlights;
+    QVariantList givenHighlights; // as the screen gave them, at their stored offsets
+    QVariantList highlights;      // as they are drawn over `content`
     bool fromCache = false;
     int paragraphOfPiece(int piece) const { return paragraphOf.value(piece, piece); }
 };

@@ -5,6 +5,7 @@
 #include "core/state/novel_key.h"
 
 #include "features/reader/layout/pagination.h"
+#include "features/reader/presentation/providers/highlight_providers.h"
 
 #include <QLoggingCategory>
 #include <QVariantAnimation>
@@ -28,7 +29,8 @@ ContinuousBlock ContinuousReaderColumn::buildBlock(int chapterIdx, const QString
     b.sourceOrdinalOf.reserve(b.slices.size());
     for (const ParagraphSlice &slice : std::as_const(b.slices))
         b.sourceOrdinalOf.append(sourceParagraphOrdinal(slice, ordinal));
-    b.highlights = highlights;
+    b.givenHighlights = highlights;
+    b.highlights = placeHighlightsOver(highlights, b.content, b.rawContent);
     b.fromCache = fromCache;
     return b;
 }
@@ -114,11 +116,8 @@ void ContinuousReaderColumn::chapterStateChanged(int chapterIdx, const QString &
         if (top)
             keepAnchor(*top);
         emit blocksChanged();
-    } else if (loaded->highlights != highlights) {
-        loaded->highlights = highlights;
-        for (Entry &e : m_entries)
-            if (e.item && e.kind == EntryKind::paragraph && m_blocks[e.block].chapterIdx == chapterIdx)
-                e.item->setProperty("highlights", highlights);
+    } else if (loaded->givenHighlights != highlights) {
+        setBlockHighlights(chapterIdx, highlights);
     }
 }
 
@@ -134,7 +133,7 @@ void ContinuousReaderColumn::setTransformText(std::function<QString(const QStrin
         const QString text = m_transform ? m_transform(b.rawContent) : b.rawContent;
         if (text == b.content)
             continue;
-        b = buildBlock(b.chapterIdx, b.chapterTitle, b.rawContent, b.fromCache, b.highlights);
+        b = buildBlock(b.chapterIdx, b.chapterTitle, b.rawContent, b.fromCache, b.givenHighlights);
         changed = true;
     }
     if (!changed)

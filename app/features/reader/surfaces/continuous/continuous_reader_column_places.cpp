@@ -1,6 +1,7 @@
 // The places the continuous column brings into view: the saved place on opening, jumps within a chapter, the
 // spoken paragraph as speech moves on, and a highlight asked for; with the spoken and highlight marks painted.
 #include "features/reader/surfaces/continuous/continuous_reader_column.h"
+#include "features/reader/presentation/providers/highlight_providers.h"
 
 #include <QVariantAnimation>
 #include <algorithm>
@@ -442,10 +443,11 @@ bool ContinuousReaderColumn::setBlockHighlights(int chapterIdx, const QVariantLi
                                     [chapterIdx](const ContinuousBlock &b) { return b.chapterIdx == chapterIdx; });
     if (block == m_blocks.end())
         return false;
-    block->highlights = highlights;
+    block->givenHighlights = highlights;
+    block->highlights = placeHighlightsOver(highlights, block->content, block->rawContent);
     for (const Entry &e : m_entries)
         if (e.item && e.kind == EntryKind::paragraph && m_blocks[e.block].chapterIdx == chapterIdx)
-            e.item->setProperty("highlights", highlights);
+            e.item->setProperty("highlights", block->highlights);
     return true;
 }
 

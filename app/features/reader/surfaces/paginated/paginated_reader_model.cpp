@@ -6,6 +6,7 @@
 #include "features/reader/surfaces/input/page_input.h"
 #include "features/reader/surfaces/settings/surface_settings.h"
 #include "shared/layout/breakpoints.h"
+#include "shared/utils/text_utils.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -84,6 +85,14 @@ void PaginatedReaderModel::setContent(const QString &c)
 {
     if (c == m_content)
         return;
+    // The same chapter with its lines changed (a term rule added, switched or removed): the text at the top of
+    // the sheet stays there, as across a font change, carried to where it stands in the new text.
+    if (!m_content.isEmpty() && !c.isEmpty()) {
+        if (!m_anchorOffset)
+            m_anchorOffset = pageAnchor();
+        if (m_anchorOffset)
+            m_anchorOffset = carriedOffset(m_content, c, *m_anchorOffset);
+    }
     m_content = c;
     m_slices.reset();
     emit chapterChanged();
