@@ -51,9 +51,9 @@ TEST(CatalogueData, KeyCountsMatchTheCatalogue)
     int fixed = 0;
     for (auto it = keys.begin(); it != keys.end(); ++it)
         fixed += it.value().toArray().isEmpty() ? 1 : 0;
-    EXPECT_EQ(keys.size(), 3915);
+    EXPECT_EQ(keys.size(), 3916);
     EXPECT_EQ(fixed, 3167);
-    EXPECT_EQ(keys.size() - fixed, 748);
+    EXPECT_EQ(keys.size() - fixed, 749);
     EXPECT_EQ(l10nKeyCount, keys.size());
     EXPECT_EQ(l10nKeyIndex.keyCount, keys.size());
 }

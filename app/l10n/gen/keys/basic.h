@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> basicDownloadingChip{557}; // (language)
-inline constexpr L10nKey<> basicErrorDailyLimit{558};
-inline constexpr L10nKey<> basicErrorNeedsDownload{559};
-inline constexpr L10nKey<> basicErrorNeedsWifi{560};
-inline constexpr L10nKey<> basicErrorRateLimited{561};
-inline constexpr L10nKey<> basicErrorSameLanguage{562};
-inline constexpr L10nKey<> basicErrorUnavailable{563};
-inline constexpr L10nKey<> basicErrorUnsupported{564};
-inline constexpr L10nKey<> basicTranslateResume{565};
-inline constexpr L10nKey<const QString &> basicTranslatingChip{566}; // (engine)
-inline constexpr L10nKey<> basicTryAi{567};
+inline constexpr L10nKey<const QString &> basicDownloadingChip{558}; // (language)
+inline constexpr L10nKey<> basicErrorDailyLimit{559};
+inline constexpr L10nKey<> basicErrorNeedsDownload{560};
+inline constexpr L10nKey<> basicErrorNeedsWifi{561};
+inline constexpr L10nKey<> basicErrorRateLimited{562};
+inline constexpr L10nKey<> basicErrorSameLanguage{563};
+inline constexpr L10nKey<> basicErrorUnavailable{564};
+inline constexpr L10nKey<> basicErrorUnsupported{565};
+inline constexpr L10nKey<> basicTranslateResume{566};
+inline constexpr L10nKey<const QString &> basicTranslatingChip{567}; // (engine)
+inline constexpr L10nKey<> basicTryAi{568};
 
 } // namespace L10n

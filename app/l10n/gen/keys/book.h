@@ -10,37 +10,37 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> bookCloudAutoNote{568};
-inline constexpr L10nKey<> bookCloudCardBody{569};
-inline constexpr L10nKey<> bookCloudCardTitle{570};
-inline constexpr L10nKey<> bookCloudListEmpty{571};
-inline constexpr L10nKey<> bookCloudListTitle{572};
-inline constexpr L10nKey<> bookCloudLoadFailed{573};
-inline constexpr L10nKey<> bookCloudPending{574};
-inline constexpr L10nKey<> bookCloudRemove{575};
-inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{576}; // (title)
-inline constexpr L10nKey<> bookCloudRemoveFailed{577};
-inline constexpr L10nKey<> bookCloudRemoveTitle{578};
-inline constexpr L10nKey<> bookCloudUnknownTitle{579};
-inline constexpr L10nKey<qint64, qint64> bookCloudUploading{580}; // (current, total)
-inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{581}; // (usedSize, quotaSize)
-inline constexpr L10nKey<> bookContentsTitle{582};
-inline constexpr L10nKey<> bookNotesSectionTitle{583};
-inline constexpr L10nKey<> bookRemoteDownloadNow{584};
-inline constexpr L10nKey<qint64> bookRemoteDownloading{585}; // (percent)
-inline constexpr L10nKey<> bookRemoteDownloadingStart{586};
-inline constexpr L10nKey<> bookRemoteFree{587};
-inline constexpr L10nKey<> bookRemoteNotReadyBody{588};
-inline constexpr L10nKey<> bookRemoteNotSynced{589};
-inline constexpr L10nKey<> bookRemoteReady{590};
-inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{591}; // (title)
-inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{592}; // (title)
-inline constexpr L10nKey<> bookRemoteWaiting{593};
-inline constexpr L10nKey<> bookSyncDownloadFailed{594};
-inline constexpr L10nKey<> bookSyncImportFile{595};
-inline constexpr L10nKey<> bookSyncMarkNotFound{596};
-inline constexpr L10nKey<> bookSyncRemove{597};
-inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{598}; // (title)
-inline constexpr L10nKey<> bookSyncRemoveTitle{599};
+inline constexpr L10nKey<> bookCloudAutoNote{569};
+inline constexpr L10nKey<> bookCloudCardBody{570};
+inline constexpr L10nKey<> bookCloudCardTitle{571};
+inline constexpr L10nKey<> bookCloudListEmpty{572};
+inline constexpr L10nKey<> bookCloudListTitle{573};
+inline constexpr L10nKey<> bookCloudLoadFailed{574};
+inline constexpr L10nKey<> bookCloudPending{575};
+inline constexpr L10nKey<> bookCloudRemove{576};
+inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{577}; // (title)
+inline constexpr L10nKey<> bookCloudRemoveFailed{578};
+inline constexpr L10nKey<> bookCloudRemoveTitle{579};
+inline constexpr L10nKey<> bookCloudUnknownTitle{580};
+inline constexpr L10nKey<qint64, qint64> bookCloudUploading{581}; // (current, total)
+inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{582}; // (usedSize, quotaSize)
+inline constexpr L10nKey<> bookContentsTitle{583};
+inline constexpr L10nKey<> bookNotesSectionTitle{584};
+inline constexpr L10nKey<> bookRemoteDownloadNow{585};
+inline constexpr L10nKey<qint64> bookRemoteDownloading{586}; // (percent)
+inline constexpr L10nKey<> bookRemoteDownloadingStart{587};
+inline constexpr L10nKey<> bookRemoteFree{588};
+inline constexpr L10nKey<> bookRemoteNotReadyBody{589};
+inline constexpr L10nKey<> bookRemoteNotSynced{590};
+inline constexpr L10nKey<> bookRemoteReady{591};
+inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{592}; // (title)
+inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{593}; // (title)
+inline constexpr L10nKey<> bookRemoteWaiting{594};
+inline constexpr L10nKey<> bookSyncDownloadFailed{595};
+inline constexpr L10nKey<> bookSyncImportFile{596};
+inline constexpr L10nKey<> bookSyncMarkNotFound{597};
+inline constexpr L10nKey<> bookSyncRemove{598};
+inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{599}; // (title)
+inline constexpr L10nKey<> bookSyncRemoveTitle{600};
 
 } // namespace L10n

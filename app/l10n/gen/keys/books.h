@@ -10,133 +10,133 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> booksAddBook{610};
-inline constexpr L10nKey<> booksBeginImport{611};
-inline constexpr L10nKey<> booksBringYourOwnLine1{612};
-inline constexpr L10nKey<> booksBringYourOwnLine2{613};
-inline constexpr L10nKey<> booksBrowseFreeBraries{614};
-inline constexpr L10nKey<> booksBrowseWeb{615};
-inline constexpr L10nKey<> booksBrowseWebSubtitle{616};
-inline constexpr L10nKey<qint64> booksCardPercentRead{617}; // (percent)
-inline constexpr L10nKey<> booksCategoryEmptyHint{618};
-inline constexpr L10nKey<> booksComic7zError{619};
-inline constexpr L10nKey<> booksComicEmptyError{620};
-inline constexpr L10nKey<> booksComicEncryptedError{621};
-inline constexpr L10nKey<> booksComicMalformedError{622};
-inline constexpr L10nKey<const QString &> booksComicMissingVolumeError{623}; // (volume)
-inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{624}; // (title)
-inline constexpr L10nKey<> booksComicPasswordHide{625};
-inline constexpr L10nKey<> booksComicPasswordShow{626};
-inline constexpr L10nKey<> booksComicPasswordTitle{627};
-inline constexpr L10nKey<> booksComicPasswordUnlock{628};
-inline constexpr L10nKey<> booksComicPasswordWrongError{629};
-inline constexpr L10nKey<> booksComicPasswordWrongHint{630};
-inline constexpr L10nKey<qint64> booksComicTooManyPagesError{631}; // (count)
-inline constexpr L10nKey<> booksCouldNotLoadImports{632};
-inline constexpr L10nKey<> booksDetailContents{633};
-inline constexpr L10nKey<> booksDetailContinue{634};
-inline constexpr L10nKey<> booksDetailNoSectionMatch{635};
-inline constexpr L10nKey<> booksDetailNotFound{636};
-inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{637}; // (percent, section, total)
-inline constexpr L10nKey<> booksDetailSearchSections{638};
-inline constexpr L10nKey<qint64> booksDetailSections{639}; // (count)
-inline constexpr L10nKey<> booksDetailStart{640};
-inline constexpr L10nKey<> booksDirectLinksHint{641};
-inline constexpr L10nKey<> booksDownloadError{642};
-inline constexpr L10nKey<> booksDownloadImportInstruction{643};
-inline constexpr L10nKey<> booksDownloadTooSlowError{644};
-inline constexpr L10nKey<qint64> booksDownloadingProgress{645}; // (percent)
-inline constexpr L10nKey<> booksDrmError{646};
-inline constexpr L10nKey<> booksEmptyDescription{647};
-inline constexpr L10nKey<> booksEmptyDropHint{648};
-inline constexpr L10nKey<> booksEpubEmptyError{649};
-inline constexpr L10nKey<> booksEpubMalformedFileError{650};
-inline constexpr L10nKey<> booksEpubMalformedUrlError{651};
-inline constexpr L10nKey<> booksEpubSupportedHint{652};
-inline constexpr L10nKey<qint64> booksFeaturedSection{653}; // (number)
-inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{654}; // (number, total)
-inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{655}; // (format, megabytes)
-inline constexpr L10nKey<> booksFilterAllFormats{656};
-inline constexpr L10nKey<> booksFilterFormat{657};
-inline constexpr L10nKey<qint64> booksFilterShowCount{658}; // (count)
-inline constexpr L10nKey<> booksFinishing{659};
-inline constexpr L10nKey<> booksFolderAdd{660};
-inline constexpr L10nKey<qint64> booksFolderBookCount{661}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{662};
-inline constexpr L10nKey<> booksFolderEntry{663};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{664};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{665}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{666};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{667};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{668}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{669};
-inline constexpr L10nKey<> booksFolderNeverSynced{670};
-inline constexpr L10nKey<> booksFolderNoBooks{671};
-inline constexpr L10nKey<> booksFolderPickAgain{672};
-inline constexpr L10nKey<qint64> booksFolderResult{673}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{674};
-inline constexpr L10nKey<> booksFolderStillLoading{675};
-inline constexpr L10nKey<> booksFolderSync{676};
-inline constexpr L10nKey<> booksFolderSyncAll{677};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{678}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{679};
-inline constexpr L10nKey<> booksFolderUnlink{680};
-inline constexpr L10nKey<> booksFolderUnlinkBody{681};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{682}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{683};
-inline constexpr L10nKey<> booksFromComputer{684};
-inline constexpr L10nKey<qint64> booksHeaderImports{685}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{686}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{687}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{688}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{689};
-inline constexpr L10nKey<> booksImportCancelling{690};
-inline constexpr L10nKey<> booksImportFailed{691};
-inline constexpr L10nKey<> booksImportFromWebHeading{692};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{693};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{694}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{695}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{696};
-inline constexpr L10nKey<qint64> booksImportedCount{697}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{698}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{699}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{700}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{701};
-inline constexpr L10nKey<> booksInProgress{702};
-inline constexpr L10nKey<> booksLegacyOfficeError{703};
-inline constexpr L10nKey<> booksLibraryServer{704};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{705};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{706};
-inline constexpr L10nKey<const QString &> booksNoMatches{707}; // (query)
-inline constexpr L10nKey<const QString &> booksNotRegularFileError{708}; // (name)
-inline constexpr L10nKey<> booksParsingOnDevice{709};
-inline constexpr L10nKey<> booksPasteLink{710};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{711};
-inline constexpr L10nKey<> booksPdfEncryptedError{712};
-inline constexpr L10nKey<> booksPdfMalformedFileError{713};
-inline constexpr L10nKey<> booksPdfScannedError{714};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{715}; // (number)
-inline constexpr L10nKey<> booksPickFile{716};
-inline constexpr L10nKey<> booksPickFileSubtitle{717};
-inline constexpr L10nKey<> booksPreparingEpub{718};
-inline constexpr L10nKey<> booksPublicDomainLibraries{719};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{720};
-inline constexpr L10nKey<> booksReadFileError{721};
-inline constexpr L10nKey<> booksReadingFile{722};
-inline constexpr L10nKey<> booksSearchHint{723};
-inline constexpr L10nKey<> booksSelectAll{724};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{725};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{726};
-inline constexpr L10nKey<> booksStatusCataloguing{727};
-inline constexpr L10nKey<> booksStatusImportFailed{728};
-inline constexpr L10nKey<> booksUnknownAuthor{729};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{730};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{731};
-inline constexpr L10nKey<qint64> booksUploadingProgress{732}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{733};
-inline constexpr L10nKey<qint64> booksWaitingSummary{734}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{735}; // (percent)
-inline constexpr L10nKey<> booksYourImportsLine1{736};
-inline constexpr L10nKey<> booksYourImportsLine2{737};
+inline constexpr L10nKey<> booksAddBook{611};
+inline constexpr L10nKey<> booksBeginImport{612};
+inline constexpr L10nKey<> booksBringYourOwnLine1{613};
+inline constexpr L10nKey<> booksBringYourOwnLine2{614};
+inline constexpr L10nKey<> booksBrowseFreeBraries{615};
+inline constexpr L10nKey<> booksBrowseWeb{616};
+inline constexpr L10nKey<> booksBrowseWebSubtitle{617};
+inline constexpr L10nKey<qint64> booksCardPercentRead{618}; // (percent)
+inline constexpr L10nKey<> booksCategoryEmptyHint{619};
+inline constexpr L10nKey<> booksComic7zError{620};
+inline constexpr L10nKey<> booksComicEmptyError{621};
+inline constexpr L10nKey<> booksComicEncryptedError{622};
+inline constexpr L10nKey<> booksComicMalformedError{623};
+inline constexpr L10nKey<const QString &> booksComicMissingVolumeError{624}; // (volume)
+inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{625}; // (title)
+inline constexpr L10nKey<> booksComicPasswordHide{626};
+inline constexpr L10nKey<> booksComicPasswordShow{627};
+inline constexpr L10nKey<> booksComicPasswordTitle{628};
+inline constexpr L10nKey<> booksComicPasswordUnlock{629};
+inline constexpr L10nKey<> booksComicPasswordWrongError{630};
+inline constexpr L10nKey<> booksComicPasswordWrongHint{631};
+inline constexpr L10nKey<qint64> booksComicTooManyPagesError{632}; // (count)
+inline constexpr L10nKey<> booksCouldNotLoadImports{633};
+inline constexpr L10nKey<> booksDetailContents{634};
+inline constexpr L10nKey<> booksDetailContinue{635};
+inline constexpr L10nKey<> booksDetailNoSectionMatch{636};
+inline constexpr L10nKey<> booksDetailNotFound{637};
+inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{638}; // (percent, section, total)
+inline constexpr L10nKey<> booksDetailSearchSections{639};
+inline constexpr L10nKey<qint64> booksDetailSections{640}; // (count)
+inline constexpr L10nKey<> booksDetailStart{641};
+inline constexpr L10nKey<> booksDirectLinksHint{642};
+inline constexpr L10nKey<> booksDownloadError{643};
+inline constexpr L10nKey<> booksDownloadImportInstruction{644};
+inline constexpr L10nKey<> booksDownloadTooSlowError{645};
+inline constexpr L10nKey<qint64> booksDownloadingProgress{646}; // (percent)
+inline constexpr L10nKey<> booksDrmError{647};
+inline constexpr L10nKey<> booksEmptyDescription{648};
+inline constexpr L10nKey<> booksEmptyDropHint{649};
+inline constexpr L10nKey<> booksEpubEmptyError{650};
+inline constexpr L10nKey<> booksEpubMalformedFileError{651};
+inline constexpr L10nKey<> booksEpubMalformedUrlError{652};
+inline constexpr L10nKey<> booksEpubSupportedHint{653};
+inline constexpr L10nKey<qint64> booksFeaturedSection{654}; // (number)
+inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{655}; // (number, total)
+inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{656}; // (format, megabytes)
+inline constexpr L10nKey<> booksFilterAllFormats{657};
+inline constexpr L10nKey<> booksFilterFormat{658};
+inline constexpr L10nKey<qint64> booksFilterShowCount{659}; // (count)
+inline constexpr L10nKey<> booksFinishing{660};
+inline constexpr L10nKey<> booksFolderAdd{661};
+inline constexpr L10nKey<qint64> booksFolderBookCount{662}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{663};
+inline constexpr L10nKey<> booksFolderEntry{664};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{665};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{666}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{667};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{668};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{669}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{670};
+inline constexpr L10nKey<> booksFolderNeverSynced{671};
+inline constexpr L10nKey<> booksFolderNoBooks{672};
+inline constexpr L10nKey<> booksFolderPickAgain{673};
+inline constexpr L10nKey<qint64> booksFolderResult{674}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{675};
+inline constexpr L10nKey<> booksFolderStillLoading{676};
+inline constexpr L10nKey<> booksFolderSync{677};
+inline constexpr L10nKey<> booksFolderSyncAll{678};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{679}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{680};
+inline constexpr L10nKey<> booksFolderUnlink{681};
+inline constexpr L10nKey<> booksFolderUnlinkBody{682};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{683}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{684};
+inline constexpr L10nKey<> booksFromComputer{685};
+inline constexpr L10nKey<qint64> booksHeaderImports{686}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{687}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{688}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{689}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{690};
+inline constexpr L10nKey<> booksImportCancelling{691};
+inline constexpr L10nKey<> booksImportFailed{692};
+inline constexpr L10nKey<> booksImportFromWebHeading{693};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{694};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{695}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{696}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{697};
+inline constexpr L10nKey<qint64> booksImportedCount{698}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{699}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{700}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{701}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{702};
+inline constexpr L10nKey<> booksInProgress{703};
+inline constexpr L10nKey<> booksLegacyOfficeError{704};
+inline constexpr L10nKey<> booksLibraryServer{705};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{706};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{707};
+inline constexpr L10nKey<const QString &> booksNoMatches{708}; // (query)
+inline constexpr L10nKey<const QString &> booksNotRegularFileError{709}; // (name)
+inline constexpr L10nKey<> booksParsingOnDevice{710};
+inline constexpr L10nKey<> booksPasteLink{711};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{712};
+inline constexpr L10nKey<> booksPdfEncryptedError{713};
+inline constexpr L10nKey<> booksPdfMalformedFileError{714};
+inline constexpr L10nKey<> booksPdfScannedError{715};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{716}; // (number)
+inline constexpr L10nKey<> booksPickFile{717};
+inline constexpr L10nKey<> booksPickFileSubtitle{718};
+inline constexpr L10nKey<> booksPreparingEpub{719};
+inline constexpr L10nKey<> booksPublicDomainLibraries{720};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{721};
+inline constexpr L10nKey<> booksReadFileError{722};
+inline constexpr L10nKey<> booksReadingFile{723};
+inline constexpr L10nKey<> booksSearchHint{724};
+inline constexpr L10nKey<> booksSelectAll{725};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{726};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{727};
+inline constexpr L10nKey<> booksStatusCataloguing{728};
+inline constexpr L10nKey<> booksStatusImportFailed{729};
+inline constexpr L10nKey<> booksUnknownAuthor{730};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{731};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{732};
+inline constexpr L10nKey<qint64> booksUploadingProgress{733}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{734};
+inline constexpr L10nKey<qint64> booksWaitingSummary{735}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{736}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{737};
+inline constexpr L10nKey<> booksYourImportsLine2{738};
 
 } // namespace L10n

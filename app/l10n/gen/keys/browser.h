@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> browserAdBlockOffToast{738};
-inline constexpr L10nKey<> browserAdBlockOffTooltip{739};
-inline constexpr L10nKey<> browserAdBlockOnToast{740};
-inline constexpr L10nKey<> browserAdBlockOnTooltip{741};
-inline constexpr L10nKey<> browserAdBlockedOpen{742};
-inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{743}; // (host)
-inline constexpr L10nKey<> browserUnavailableBody{744};
-inline constexpr L10nKey<> browserUnavailableTitle{745};
+inline constexpr L10nKey<> browserAdBlockOffToast{739};
+inline constexpr L10nKey<> browserAdBlockOffTooltip{740};
+inline constexpr L10nKey<> browserAdBlockOnToast{741};
+inline constexpr L10nKey<> browserAdBlockOnTooltip{742};
+inline constexpr L10nKey<> browserAdBlockedOpen{743};
+inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{744}; // (host)
+inline constexpr L10nKey<> browserUnavailableBody{745};
+inline constexpr L10nKey<> browserUnavailableTitle{746};
 
 } // namespace L10n

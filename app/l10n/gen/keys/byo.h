@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{746};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{747}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{748}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{749}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{750};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{751}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{752};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{753};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{754}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{755};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{756};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{757};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{758};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{759};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{760}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{761};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{762};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{763};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{764};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{765};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{766};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{767};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{768}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{769};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{770}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{771};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{772}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{773}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{774};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{775}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{776};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{777};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{778};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{779}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{780};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{781};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{782};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{783};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{784}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{785};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{786}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{747};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{748}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{749}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{750}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{751};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{752}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{753};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{754};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{755}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{756};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{757};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{758};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{759};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{760};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{761}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{762};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{763};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{764};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{765};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{766};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{767};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{768};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{769}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{770};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{771}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{772};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{773}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{774}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{775};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{776}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{777};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{778};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{779};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{780}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{781};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{782};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{783};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{784};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{785}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{786};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{787}; // (version, detail)
 
 } // namespace L10n

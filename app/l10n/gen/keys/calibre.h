@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{787};
-inline constexpr L10nKey<> calibreGuideFootnote{788};
-inline constexpr L10nKey<> calibreGuideIntro{789};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{790}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{791}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{792}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{793};
-inline constexpr L10nKey<> calibreGuideTitleItalic{794};
+inline constexpr L10nKey<> calibreGuideDone{788};
+inline constexpr L10nKey<> calibreGuideFootnote{789};
+inline constexpr L10nKey<> calibreGuideIntro{790};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{791}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{792}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{793}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{794};
+inline constexpr L10nKey<> calibreGuideTitleItalic{795};
 
 } // namespace L10n

@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{795};
-inline constexpr L10nKey<> catalogAllLanguages{796};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{797}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{798}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{799};
-inline constexpr L10nKey<> catalogDownloading{800};
-inline constexpr L10nKey<qint64> catalogDownloads{801}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{802};
-inline constexpr L10nKey<> catalogInLibrary{803};
-inline constexpr L10nKey<> catalogLoadFailed{804};
-inline constexpr L10nKey<> catalogNoEpub{805};
-inline constexpr L10nKey<> catalogNoResults{806};
-inline constexpr L10nKey<> catalogPopular{807};
-inline constexpr L10nKey<> catalogResults{808};
-inline constexpr L10nKey<> catalogSearchHint{809};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{810}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{811};
-inline constexpr L10nKey<> catalogTitle{812};
+inline constexpr L10nKey<> catalogAdd{796};
+inline constexpr L10nKey<> catalogAllLanguages{797};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{798}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{799}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{800};
+inline constexpr L10nKey<> catalogDownloading{801};
+inline constexpr L10nKey<qint64> catalogDownloads{802}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{803};
+inline constexpr L10nKey<> catalogInLibrary{804};
+inline constexpr L10nKey<> catalogLoadFailed{805};
+inline constexpr L10nKey<> catalogNoEpub{806};
+inline constexpr L10nKey<> catalogNoResults{807};
+inline constexpr L10nKey<> catalogPopular{808};
+inline constexpr L10nKey<> catalogResults{809};
+inline constexpr L10nKey<> catalogSearchHint{810};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{811}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{812};
+inline constexpr L10nKey<> catalogTitle{813};
 
 } // namespace L10n

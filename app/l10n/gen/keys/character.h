@@ -10,15 +10,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> characterNoteAdd{813};
-inline constexpr L10nKey<> characterNoteAliasesHint{814};
-inline constexpr L10nKey<> characterNoteDelete{815};
-inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{816}; // (name)
-inline constexpr L10nKey<> characterNoteEdit{817};
-inline constexpr L10nKey<> characterNoteHint{818};
-inline constexpr L10nKey<> characterNoteNameHint{819};
-inline constexpr L10nKey<qint64> characterNoteNotedIn{820}; // (chapter)
-inline constexpr L10nKey<> characterNoteOpenPeople{821};
-inline constexpr L10nKey<> characterNoteYours{822};
+inline constexpr L10nKey<> characterNoteAdd{814};
+inline constexpr L10nKey<> characterNoteAliasesHint{815};
+inline constexpr L10nKey<> characterNoteDelete{816};
+inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{817}; // (name)
+inline constexpr L10nKey<> characterNoteEdit{818};
+inline constexpr L10nKey<> characterNoteHint{819};
+inline constexpr L10nKey<> characterNoteNameHint{820};
+inline constexpr L10nKey<qint64> characterNoteNotedIn{821}; // (chapter)
+inline constexpr L10nKey<> characterNoteOpenPeople{822};
+inline constexpr L10nKey<> characterNoteYours{823};
 
 } // namespace L10n

@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{823};
-inline constexpr L10nKey<> circlesAllLit{824};
-inline constexpr L10nKey<> circlesAsk{825};
-inline constexpr L10nKey<> circlesAskNote{826};
-inline constexpr L10nKey<> circlesBadgeOpen{827};
-inline constexpr L10nKey<> circlesBadgeRequest{828};
-inline constexpr L10nKey<> circlesBanMember{829};
-inline constexpr L10nKey<> circlesBanned{830};
-inline constexpr L10nKey<const QString &> circlesBlock{831}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{832};
-inline constexpr L10nKey<> circlesChange{833};
-inline constexpr L10nKey<qint64> circlesCountries{834}; // (count)
-inline constexpr L10nKey<> circlesCreate{835};
-inline constexpr L10nKey<> circlesCreateNote{836};
-inline constexpr L10nKey<> circlesCreatePrivate{837};
-inline constexpr L10nKey<> circlesDecline{838};
-inline constexpr L10nKey<> circlesDeclined{839};
-inline constexpr L10nKey<> circlesDiscoverEmpty{840};
-inline constexpr L10nKey<> circlesEdit{841};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{842}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{843};
-inline constexpr L10nKey<> circlesEntryTitle{844};
-inline constexpr L10nKey<> circlesErrorBadWord{845};
-inline constexpr L10nKey<> circlesErrorFull{846};
-inline constexpr L10nKey<> circlesErrorGeneric{847};
-inline constexpr L10nKey<> circlesErrorLoad{848};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{849}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{850}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{851}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{852}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{853}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{854};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{855}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{856};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{857}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{858};
-inline constexpr L10nKey<> circlesJoin{859};
-inline constexpr L10nKey<qint64> circlesLampsLit{860}; // (count)
-inline constexpr L10nKey<> circlesLeave{861};
-inline constexpr L10nKey<> circlesLeaveBody{862};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{863}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{864};
-inline constexpr L10nKey<> circlesLineHint{865};
-inline constexpr L10nKey<> circlesLineLeave{866};
-inline constexpr L10nKey<> circlesLineMenuReport{867};
-inline constexpr L10nKey<> circlesLinePosted{868};
-inline constexpr L10nKey<> circlesLineShowIn{869};
-inline constexpr L10nKey<> circlesLineSkip{870};
-inline constexpr L10nKey<> circlesLineSub{871};
-inline constexpr L10nKey<> circlesLineTitle{872};
-inline constexpr L10nKey<> circlesLinkNew{873};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{874}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{875};
-inline constexpr L10nKey<> circlesMakeMod{876};
-inline constexpr L10nKey<qint64> circlesMembers{877}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{878};
-inline constexpr L10nKey<> circlesModHeader{879};
-inline constexpr L10nKey<> circlesModeOpen{880};
-inline constexpr L10nKey<> circlesModeOpenSub{881};
-inline constexpr L10nKey<> circlesModePrivate{882};
-inline constexpr L10nKey<> circlesModePrivateSub{883};
-inline constexpr L10nKey<> circlesModeRequest{884};
-inline constexpr L10nKey<> circlesModeRequestSub{885};
-inline constexpr L10nKey<> circlesMyLanguage{886};
-inline constexpr L10nKey<> circlesName{887};
-inline constexpr L10nKey<> circlesNotLit{888};
-inline constexpr L10nKey<> circlesOpen{889};
-inline constexpr L10nKey<> circlesPassSpark{890};
-inline constexpr L10nKey<> circlesPrivacyJoin{891};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{892}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{893};
-inline constexpr L10nKey<> circlesRemoveMember{894};
-inline constexpr L10nKey<> circlesReportCircle{895};
-inline constexpr L10nKey<qint64> circlesRequestMeta{896}; // (count)
-inline constexpr L10nKey<> circlesRequested{897};
-inline constexpr L10nKey<> circlesRequestsEmpty{898};
-inline constexpr L10nKey<> circlesRequestsNote{899};
-inline constexpr L10nKey<qint64> circlesRequestsRow{900}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{901};
-inline constexpr L10nKey<> circlesReview{902};
-inline constexpr L10nKey<> circlesRoleMod{903};
-inline constexpr L10nKey<> circlesRoleOwner{904};
-inline constexpr L10nKey<> circlesSearch{905};
-inline constexpr L10nKey<> circlesShowBook{906};
-inline constexpr L10nKey<> circlesSignIn{907};
-inline constexpr L10nKey<> circlesSignInButton{908};
-inline constexpr L10nKey<const QString &> circlesSparkDone{909}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{910}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{911}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{912};
-inline constexpr L10nKey<qint64> circlesSparksLeft{913}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{914};
-inline constexpr L10nKey<> circlesSparksSwitchSub{915};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{916}; // (name)
-inline constexpr L10nKey<> circlesTabFind{917};
-inline constexpr L10nKey<> circlesTabStart{918};
-inline constexpr L10nKey<> circlesTonight{919};
-inline constexpr L10nKey<> circlesUpTo{920};
-inline constexpr L10nKey<qint64> circlesUpToN{921}; // (count)
-inline constexpr L10nKey<> circlesWelcome{922};
-inline constexpr L10nKey<> circlesWelcomed{923};
-inline constexpr L10nKey<> circlesWhoJoins{924};
-inline constexpr L10nKey<> circlesWordGoodNight{925};
-inline constexpr L10nKey<> circlesWordKeepGoing{926};
-inline constexpr L10nKey<> circlesWordSameBook{927};
-inline constexpr L10nKey<> circlesWordWarm{928};
-inline constexpr L10nKey<> circlesYours{929};
+inline constexpr L10nKey<> circlesAbout{824};
+inline constexpr L10nKey<> circlesAllLit{825};
+inline constexpr L10nKey<> circlesAsk{826};
+inline constexpr L10nKey<> circlesAskNote{827};
+inline constexpr L10nKey<> circlesBadgeOpen{828};
+inline constexpr L10nKey<> circlesBadgeRequest{829};
+inline constexpr L10nKey<> circlesBanMember{830};
+inline constexpr L10nKey<> circlesBanned{831};
+inline constexpr L10nKey<const QString &> circlesBlock{832}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{833};
+inline constexpr L10nKey<> circlesChange{834};
+inline constexpr L10nKey<qint64> circlesCountries{835}; // (count)
+inline constexpr L10nKey<> circlesCreate{836};
+inline constexpr L10nKey<> circlesCreateNote{837};
+inline constexpr L10nKey<> circlesCreatePrivate{838};
+inline constexpr L10nKey<> circlesDecline{839};
+inline constexpr L10nKey<> circlesDeclined{840};
+inline constexpr L10nKey<> circlesDiscoverEmpty{841};
+inline constexpr L10nKey<> circlesEdit{842};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{843}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{844};
+inline constexpr L10nKey<> circlesEntryTitle{845};
+inline constexpr L10nKey<> circlesErrorBadWord{846};
+inline constexpr L10nKey<> circlesErrorFull{847};
+inline constexpr L10nKey<> circlesErrorGeneric{848};
+inline constexpr L10nKey<> circlesErrorLoad{849};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{850}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{851}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{852}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{853}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{854}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{855};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{856}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{857};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{858}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{859};
+inline constexpr L10nKey<> circlesJoin{860};
+inline constexpr L10nKey<qint64> circlesLampsLit{861}; // (count)
+inline constexpr L10nKey<> circlesLeave{862};
+inline constexpr L10nKey<> circlesLeaveBody{863};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{864}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{865};
+inline constexpr L10nKey<> circlesLineHint{866};
+inline constexpr L10nKey<> circlesLineLeave{867};
+inline constexpr L10nKey<> circlesLineMenuReport{868};
+inline constexpr L10nKey<> circlesLinePosted{869};
+inline constexpr L10nKey<> circlesLineShowIn{870};
+inline constexpr L10nKey<> circlesLineSkip{871};
+inline constexpr L10nKey<> circlesLineSub{872};
+inline constexpr L10nKey<> circlesLineTitle{873};
+inline constexpr L10nKey<> circlesLinkNew{874};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{875}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{876};
+inline constexpr L10nKey<> circlesMakeMod{877};
+inline constexpr L10nKey<qint64> circlesMembers{878}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{879};
+inline constexpr L10nKey<> circlesModHeader{880};
+inline constexpr L10nKey<> circlesModeOpen{881};
+inline constexpr L10nKey<> circlesModeOpenSub{882};
+inline constexpr L10nKey<> circlesModePrivate{883};
+inline constexpr L10nKey<> circlesModePrivateSub{884};
+inline constexpr L10nKey<> circlesModeRequest{885};
+inline constexpr L10nKey<> circlesModeRequestSub{886};
+inline constexpr L10nKey<> circlesMyLanguage{887};
+inline constexpr L10nKey<> circlesName{888};
+inline constexpr L10nKey<> circlesNotLit{889};
+inline constexpr L10nKey<> circlesOpen{890};
+inline constexpr L10nKey<> circlesPassSpark{891};
+inline constexpr L10nKey<> circlesPrivacyJoin{892};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{893}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{894};
+inline constexpr L10nKey<> circlesRemoveMember{895};
+inline constexpr L10nKey<> circlesReportCircle{896};
+inline constexpr L10nKey<qint64> circlesRequestMeta{897}; // (count)
+inline constexpr L10nKey<> circlesRequested{898};
+inline constexpr L10nKey<> circlesRequestsEmpty{899};
+inline constexpr L10nKey<> circlesRequestsNote{900};
+inline constexpr L10nKey<qint64> circlesRequestsRow{901}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{902};
+inline constexpr L10nKey<> circlesReview{903};
+inline constexpr L10nKey<> circlesRoleMod{904};
+inline constexpr L10nKey<> circlesRoleOwner{905};
+inline constexpr L10nKey<> circlesSearch{906};
+inline constexpr L10nKey<> circlesShowBook{907};
+inline constexpr L10nKey<> circlesSignIn{908};
+inline constexpr L10nKey<> circlesSignInButton{909};
+inline constexpr L10nKey<const QString &> circlesSparkDone{910}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{911}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{912}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{913};
+inline constexpr L10nKey<qint64> circlesSparksLeft{914}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{915};
+inline constexpr L10nKey<> circlesSparksSwitchSub{916};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{917}; // (name)
+inline constexpr L10nKey<> circlesTabFind{918};
+inline constexpr L10nKey<> circlesTabStart{919};
+inline constexpr L10nKey<> circlesTonight{920};
+inline constexpr L10nKey<> circlesUpTo{921};
+inline constexpr L10nKey<qint64> circlesUpToN{922}; // (count)
+inline constexpr L10nKey<> circlesWelcome{923};
+inline constexpr L10nKey<> circlesWelcomed{924};
+inline constexpr L10nKey<> circlesWhoJoins{925};
+inline constexpr L10nKey<> circlesWordGoodNight{926};
+inline constexpr L10nKey<> circlesWordKeepGoing{927};
+inline constexpr L10nKey<> circlesWordSameBook{928};
+inline constexpr L10nKey<> circlesWordWarm{929};
+inline constexpr L10nKey<> circlesYours{930};
 
 } // namespace L10n

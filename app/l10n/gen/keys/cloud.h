@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{930};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{931};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{932};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{933};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{934};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{935};
-inline constexpr L10nKey<> cloudBackupMilestone{936};
-inline constexpr L10nKey<> cloudBackupRestoreCta{937};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{938}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{939}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{940};
+inline constexpr L10nKey<> cloudBackupDelete{931};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{932};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{933};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{934};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{935};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{936};
+inline constexpr L10nKey<> cloudBackupMilestone{937};
+inline constexpr L10nKey<> cloudBackupRestoreCta{938};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{939}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{940}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{941};
 
 } // namespace L10n

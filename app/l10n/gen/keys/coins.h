@@ -8,77 +8,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{941}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{942};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{943};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{944}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{945};
-inline constexpr L10nKey<> coinsAdThanksMessage{946};
-inline constexpr L10nKey<> coinsAdThanksTitle{947};
-inline constexpr L10nKey<> coinsBadgeCoins{948};
-inline constexpr L10nKey<> coinsCheckInDismiss{949};
-inline constexpr L10nKey<qint64> coinsCheckInNext{950}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{951}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{952};
-inline constexpr L10nKey<> coinsCheckInWeekDone{953};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{954}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{955}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{956}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{957};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{958};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{959}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{960}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{961};
-inline constexpr L10nKey<> coinsDailyTitle{962};
-inline constexpr L10nKey<> coinsEarn{963};
-inline constexpr L10nKey<> coinsEarnMoreCoins{964};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{965};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{966};
-inline constexpr L10nKey<> coinsEarnSheetTitle{967};
-inline constexpr L10nKey<qint64> coinsEarned{968}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{969}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{970};
-inline constexpr L10nKey<> coinsGuestSignIn{971};
-inline constexpr L10nKey<> coinsGuestWarning{972};
-inline constexpr L10nKey<> coinsHistory{973};
-inline constexpr L10nKey<> coinsHistoryEmpty{974};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{975};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{976}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{977};
-inline constexpr L10nKey<> coinsLoadingAd{978};
-inline constexpr L10nKey<> coinsReadAllClaimed{979};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{980}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{981};
-inline constexpr L10nKey<> coinsRewardAwesome{982};
-inline constexpr L10nKey<> coinsRewardClaimed{983};
-inline constexpr L10nKey<> coinsStatsHave{984};
-inline constexpr L10nKey<> coinsStatsNeeded{985};
-inline constexpr L10nKey<> coinsStatsRequired{986};
-inline constexpr L10nKey<qint64> coinsStreakDays{987}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{988}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{989};
-inline constexpr L10nKey<> coinsTransAdCapped{990};
-inline constexpr L10nKey<> coinsTransAdFree{991};
-inline constexpr L10nKey<> coinsTransDaily{992};
-inline constexpr L10nKey<> coinsTransDownload{993};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{994}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{995};
-inline constexpr L10nKey<> coinsTransProgressReward{996};
-inline constexpr L10nKey<> coinsTransReading{997};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{998}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{999};
-inline constexpr L10nKey<> coinsTransTts{1000};
-inline constexpr L10nKey<> coinsTransUnlock{1001};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{1002}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{1003};
-inline constexpr L10nKey<> coinsViewWallet{1004};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{1005}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{1006};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1007}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{1008};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1009}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1010}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{1011};
-inline constexpr L10nKey<> coinsWelcomeTitle{1012};
+inline constexpr L10nKey<const QString &> coinsAdError{942}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{943};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{944};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{945}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{946};
+inline constexpr L10nKey<> coinsAdThanksMessage{947};
+inline constexpr L10nKey<> coinsAdThanksTitle{948};
+inline constexpr L10nKey<> coinsBadgeCoins{949};
+inline constexpr L10nKey<> coinsCheckInDismiss{950};
+inline constexpr L10nKey<qint64> coinsCheckInNext{951}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{952}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{953};
+inline constexpr L10nKey<> coinsCheckInWeekDone{954};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{955}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{956}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{957}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{958};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{959};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{960}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{961}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{962};
+inline constexpr L10nKey<> coinsDailyTitle{963};
+inline constexpr L10nKey<> coinsEarn{964};
+inline constexpr L10nKey<> coinsEarnMoreCoins{965};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{966};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{967};
+inline constexpr L10nKey<> coinsEarnSheetTitle{968};
+inline constexpr L10nKey<qint64> coinsEarned{969}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{970}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{971};
+inline constexpr L10nKey<> coinsGuestSignIn{972};
+inline constexpr L10nKey<> coinsGuestWarning{973};
+inline constexpr L10nKey<> coinsHistory{974};
+inline constexpr L10nKey<> coinsHistoryEmpty{975};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{976};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{977}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{978};
+inline constexpr L10nKey<> coinsLoadingAd{979};
+inline constexpr L10nKey<> coinsReadAllClaimed{980};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{981}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{982};
+inline constexpr L10nKey<> coinsRewardAwesome{983};
+inline constexpr L10nKey<> coinsRewardClaimed{984};
+inline constexpr L10nKey<> coinsStatsHave{985};
+inline constexpr L10nKey<> coinsStatsNeeded{986};
+inline constexpr L10nKey<> coinsStatsRequired{987};
+inline constexpr L10nKey<qint64> coinsStreakDays{988}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{989}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{990};
+inline constexpr L10nKey<> coinsTransAdCapped{991};
+inline constexpr L10nKey<> coinsTransAdFree{992};
+inline constexpr L10nKey<> coinsTransDaily{993};
+inline constexpr L10nKey<> coinsTransDownload{994};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{995}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{996};
+inline constexpr L10nKey<> coinsTransProgressReward{997};
+inline constexpr L10nKey<> coinsTransReading{998};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{999}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{1000};
+inline constexpr L10nKey<> coinsTransTts{1001};
+inline constexpr L10nKey<> coinsTransUnlock{1002};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{1003}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{1004};
+inline constexpr L10nKey<> coinsViewWallet{1005};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{1006}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{1007};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1008}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{1009};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1010}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1011}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{1012};
+inline constexpr L10nKey<> coinsWelcomeTitle{1013};
 
 } // namespace L10n

@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{1013};
-inline constexpr L10nKey<> comicCatalogMoreSites{1014};
-inline constexpr L10nKey<> comicCatalogPcCredit{1015};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1016}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{1017};
-inline constexpr L10nKey<> comicCatalogTitle{1018};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1019}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{1020};
-inline constexpr L10nKey<> comicModeRtl{1021};
-inline constexpr L10nKey<> comicModeVertical{1022};
-inline constexpr L10nKey<qint64> comicPageCount{1023}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1024}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{1025};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1026}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{1027};
-inline constexpr L10nKey<> comicSourcesInstruction{1028};
-inline constexpr L10nKey<> comicSourcesTitle{1029};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{1014};
+inline constexpr L10nKey<> comicCatalogMoreSites{1015};
+inline constexpr L10nKey<> comicCatalogPcCredit{1016};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1017}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{1018};
+inline constexpr L10nKey<> comicCatalogTitle{1019};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1020}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{1021};
+inline constexpr L10nKey<> comicModeRtl{1022};
+inline constexpr L10nKey<> comicModeVertical{1023};
+inline constexpr L10nKey<qint64> comicPageCount{1024}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1025}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{1026};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1027}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{1028};
+inline constexpr L10nKey<> comicSourcesInstruction{1029};
+inline constexpr L10nKey<> comicSourcesTitle{1030};
 
 } // namespace L10n

@@ -8,29 +8,29 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{1030};
-inline constexpr L10nKey<> commonBack{1031};
-inline constexpr L10nKey<> commonCancel{1032};
-inline constexpr L10nKey<> commonClose{1033};
-inline constexpr L10nKey<> commonCopied{1034};
-inline constexpr L10nKey<> commonCopiedTitle{1035};
-inline constexpr L10nKey<> commonDelete{1036};
-inline constexpr L10nKey<> commonDismiss{1037};
-inline constexpr L10nKey<> commonDone{1038};
-inline constexpr L10nKey<> commonEdit{1039};
-inline constexpr L10nKey<> commonError{1040};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{1041}; // (detail)
-inline constexpr L10nKey<> commonMore{1042};
-inline constexpr L10nKey<> commonOff{1043};
-inline constexpr L10nKey<> commonOk{1044};
-inline constexpr L10nKey<> commonRefresh{1045};
-inline constexpr L10nKey<> commonRemove{1046};
-inline constexpr L10nKey<> commonRetry{1047};
-inline constexpr L10nKey<> commonSave{1048};
-inline constexpr L10nKey<> commonSelect{1049};
-inline constexpr L10nKey<> commonShare{1050};
-inline constexpr L10nKey<> commonShowMenu{1051};
-inline constexpr L10nKey<> commonView{1052};
-inline constexpr L10nKey<> commonZoom{1053};
+inline constexpr L10nKey<> commonAdd{1031};
+inline constexpr L10nKey<> commonBack{1032};
+inline constexpr L10nKey<> commonCancel{1033};
+inline constexpr L10nKey<> commonClose{1034};
+inline constexpr L10nKey<> commonCopied{1035};
+inline constexpr L10nKey<> commonCopiedTitle{1036};
+inline constexpr L10nKey<> commonDelete{1037};
+inline constexpr L10nKey<> commonDismiss{1038};
+inline constexpr L10nKey<> commonDone{1039};
+inline constexpr L10nKey<> commonEdit{1040};
+inline constexpr L10nKey<> commonError{1041};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{1042}; // (detail)
+inline constexpr L10nKey<> commonMore{1043};
+inline constexpr L10nKey<> commonOff{1044};
+inline constexpr L10nKey<> commonOk{1045};
+inline constexpr L10nKey<> commonRefresh{1046};
+inline constexpr L10nKey<> commonRemove{1047};
+inline constexpr L10nKey<> commonRetry{1048};
+inline constexpr L10nKey<> commonSave{1049};
+inline constexpr L10nKey<> commonSelect{1050};
+inline constexpr L10nKey<> commonShare{1051};
+inline constexpr L10nKey<> commonShowMenu{1052};
+inline constexpr L10nKey<> commonView{1053};
+inline constexpr L10nKey<> commonZoom{1054};
 
 } // namespace L10n

@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{1054};
-inline constexpr L10nKey<> communityBeFirstToComment{1055};
-inline constexpr L10nKey<const QString &> communityBlockAction{1056}; // (name)
-inline constexpr L10nKey<> communityBlockBody{1057};
-inline constexpr L10nKey<const QString &> communityBlockTitle{1058}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{1059}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{1060};
-inline constexpr L10nKey<> communityBlockedReadersTitle{1061};
-inline constexpr L10nKey<const QString &> communityBlockedToast{1062}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{1063}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1064}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{1065}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1066}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{1067}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{1068};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{1069}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{1070};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{1071};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1072};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1073};
-inline constexpr L10nKey<> communityDiscussionsTitle{1074};
-inline constexpr L10nKey<> communityEmptyStateBody{1075};
-inline constexpr L10nKey<> communityEmptyStateTitle{1076};
-inline constexpr L10nKey<> communityEndOfDispatches{1077};
-inline constexpr L10nKey<qint64> communityEntriesCount{1078}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1079};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1080};
-inline constexpr L10nKey<> communityErrorDeleteComment{1081};
-inline constexpr L10nKey<> communityErrorGeneric{1082};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1083};
-inline constexpr L10nKey<> communityErrorLoadComments{1084};
-inline constexpr L10nKey<> communityErrorNotAllowed{1085};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1086};
-inline constexpr L10nKey<> communityErrorStateTitle{1087};
-inline constexpr L10nKey<> communityErrorTooManyComments{1088};
-inline constexpr L10nKey<> communityFeedTitle{1089};
-inline constexpr L10nKey<> communityHideReplies{1090};
-inline constexpr L10nKey<> communityHintShareThought{1091};
-inline constexpr L10nKey<> communityInLibraryTooltip{1092};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1093};
-inline constexpr L10nKey<> communityLoadingLabel{1094};
-inline constexpr L10nKey<> communityMoreReplies{1095};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1096};
-inline constexpr L10nKey<> communityNoCommentsYet{1097};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1098};
-inline constexpr L10nKey<> communityOpenAction{1099};
-inline constexpr L10nKey<> communityPickAvatarTitle{1100};
-inline constexpr L10nKey<> communityPickChapterTitle{1101};
-inline constexpr L10nKey<> communityPostAction{1102};
-inline constexpr L10nKey<> communityPullToCheckAgain{1103};
-inline constexpr L10nKey<> communityPullToRefreshHint{1104};
-inline constexpr L10nKey<qint64> communityReplyCount{1105}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1106};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1107}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1108}; // (name)
-inline constexpr L10nKey<> communityReportAction{1109};
-inline constexpr L10nKey<> communityReportFailed{1110};
-inline constexpr L10nKey<> communityReportNoteHint{1111};
-inline constexpr L10nKey<> communityReportReasonChild{1112};
-inline constexpr L10nKey<> communityReportReasonHarassment{1113};
-inline constexpr L10nKey<> communityReportReasonOther{1114};
-inline constexpr L10nKey<> communityReportReasonSexual{1115};
-inline constexpr L10nKey<> communityReportReasonSpam{1116};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1117};
-inline constexpr L10nKey<> communityReportSend{1118};
-inline constexpr L10nKey<> communityReportSent{1119};
-inline constexpr L10nKey<> communityReportTitle{1120};
-inline constexpr L10nKey<> communityRetryAction{1121};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1122};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1123}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1124};
-inline constexpr L10nKey<> communityViewAllAction{1125};
+inline constexpr L10nKey<> communityAddCommentTitle{1055};
+inline constexpr L10nKey<> communityBeFirstToComment{1056};
+inline constexpr L10nKey<const QString &> communityBlockAction{1057}; // (name)
+inline constexpr L10nKey<> communityBlockBody{1058};
+inline constexpr L10nKey<const QString &> communityBlockTitle{1059}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{1060}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{1061};
+inline constexpr L10nKey<> communityBlockedReadersTitle{1062};
+inline constexpr L10nKey<const QString &> communityBlockedToast{1063}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{1064}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1065}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{1066}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1067}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{1068}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{1069};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{1070}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{1071};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1072};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1073};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1074};
+inline constexpr L10nKey<> communityDiscussionsTitle{1075};
+inline constexpr L10nKey<> communityEmptyStateBody{1076};
+inline constexpr L10nKey<> communityEmptyStateTitle{1077};
+inline constexpr L10nKey<> communityEndOfDispatches{1078};
+inline constexpr L10nKey<qint64> communityEntriesCount{1079}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1080};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1081};
+inline constexpr L10nKey<> communityErrorDeleteComment{1082};
+inline constexpr L10nKey<> communityErrorGeneric{1083};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1084};
+inline constexpr L10nKey<> communityErrorLoadComments{1085};
+inline constexpr L10nKey<> communityErrorNotAllowed{1086};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1087};
+inline constexpr L10nKey<> communityErrorStateTitle{1088};
+inline constexpr L10nKey<> communityErrorTooManyComments{1089};
+inline constexpr L10nKey<> communityFeedTitle{1090};
+inline constexpr L10nKey<> communityHideReplies{1091};
+inline constexpr L10nKey<> communityHintShareThought{1092};
+inline constexpr L10nKey<> communityInLibraryTooltip{1093};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1094};
+inline constexpr L10nKey<> communityLoadingLabel{1095};
+inline constexpr L10nKey<> communityMoreReplies{1096};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1097};
+inline constexpr L10nKey<> communityNoCommentsYet{1098};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1099};
+inline constexpr L10nKey<> communityOpenAction{1100};
+inline constexpr L10nKey<> communityPickAvatarTitle{1101};
+inline constexpr L10nKey<> communityPickChapterTitle{1102};
+inline constexpr L10nKey<> communityPostAction{1103};
+inline constexpr L10nKey<> communityPullToCheckAgain{1104};
+inline constexpr L10nKey<> communityPullToRefreshHint{1105};
+inline constexpr L10nKey<qint64> communityReplyCount{1106}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1107};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1108}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1109}; // (name)
+inline constexpr L10nKey<> communityReportAction{1110};
+inline constexpr L10nKey<> communityReportFailed{1111};
+inline constexpr L10nKey<> communityReportNoteHint{1112};
+inline constexpr L10nKey<> communityReportReasonChild{1113};
+inline constexpr L10nKey<> communityReportReasonHarassment{1114};
+inline constexpr L10nKey<> communityReportReasonOther{1115};
+inline constexpr L10nKey<> communityReportReasonSexual{1116};
+inline constexpr L10nKey<> communityReportReasonSpam{1117};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1118};
+inline constexpr L10nKey<> communityReportSend{1119};
+inline constexpr L10nKey<> communityReportSent{1120};
+inline constexpr L10nKey<> communityReportTitle{1121};
+inline constexpr L10nKey<> communityRetryAction{1122};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1123};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1124}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1125};
+inline constexpr L10nKey<> communityViewAllAction{1126};
 
 } // namespace L10n

@@ -8,27 +8,27 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> crossDeviceCardAction{1182};
-inline constexpr L10nKey<> crossDeviceCardBody{1183};
-inline constexpr L10nKey<> crossDeviceCardNewTitle{1184};
-inline constexpr L10nKey<qint64> crossDeviceCardTitle{1185}; // (count)
-inline constexpr L10nKey<> crossDeviceCombine{1186};
-inline constexpr L10nKey<> crossDeviceCombineFailed{1187};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1188}; // (count, standing)
-inline constexpr L10nKey<> crossDeviceCombinedLabel{1189};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1190}; // (chapters, hours)
-inline constexpr L10nKey<qint64> crossDeviceDuplicates{1191}; // (count)
-inline constexpr L10nKey<> crossDeviceFooterLocal{1192};
-inline constexpr L10nKey<> crossDeviceFooterSignIn{1193};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1194}; // (count, time)
-inline constexpr L10nKey<const QString &> crossDeviceLastActive{1195}; // (time)
-inline constexpr L10nKey<> crossDeviceLoadFailed{1196};
-inline constexpr L10nKey<> crossDeviceMenuDevices{1197};
-inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1198};
-inline constexpr L10nKey<> crossDeviceRankAfter{1199};
-inline constexpr L10nKey<> crossDeviceSheetBody{1200};
-inline constexpr L10nKey<> crossDeviceSheetTitle{1201};
-inline constexpr L10nKey<> crossDeviceThisDevice{1202};
-inline constexpr L10nKey<> crossDeviceUnnamed{1203};
+inline constexpr L10nKey<> crossDeviceCardAction{1183};
+inline constexpr L10nKey<> crossDeviceCardBody{1184};
+inline constexpr L10nKey<> crossDeviceCardNewTitle{1185};
+inline constexpr L10nKey<qint64> crossDeviceCardTitle{1186}; // (count)
+inline constexpr L10nKey<> crossDeviceCombine{1187};
+inline constexpr L10nKey<> crossDeviceCombineFailed{1188};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1189}; // (count, standing)
+inline constexpr L10nKey<> crossDeviceCombinedLabel{1190};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1191}; // (chapters, hours)
+inline constexpr L10nKey<qint64> crossDeviceDuplicates{1192}; // (count)
+inline constexpr L10nKey<> crossDeviceFooterLocal{1193};
+inline constexpr L10nKey<> crossDeviceFooterSignIn{1194};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1195}; // (count, time)
+inline constexpr L10nKey<const QString &> crossDeviceLastActive{1196}; // (time)
+inline constexpr L10nKey<> crossDeviceLoadFailed{1197};
+inline constexpr L10nKey<> crossDeviceMenuDevices{1198};
+inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1199};
+inline constexpr L10nKey<> crossDeviceRankAfter{1200};
+inline constexpr L10nKey<> crossDeviceSheetBody{1201};
+inline constexpr L10nKey<> crossDeviceSheetTitle{1202};
+inline constexpr L10nKey<> crossDeviceThisDevice{1203};
+inline constexpr L10nKey<> crossDeviceUnnamed{1204};
 
 } // namespace L10n

@@ -8,44 +8,44 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1204};
-inline constexpr L10nKey<const QString &> desktopDropNotRegular{1205}; // (files)
-inline constexpr L10nKey<qint64> desktopDropQueued{1206}; // (count)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1207}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1208};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1209}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1210};
-inline constexpr L10nKey<> desktopSidebarAddHere{1211};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1212};
-inline constexpr L10nKey<> desktopSidebarCollections{1213};
-inline constexpr L10nKey<> desktopSidebarEdit{1214};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1215};
-inline constexpr L10nKey<> desktopSidebarFind{1216};
-inline constexpr L10nKey<> desktopSidebarHide{1217};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1218};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1219};
-inline constexpr L10nKey<> desktopSidebarNovels{1220};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1221}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1222};
-inline constexpr L10nKey<> desktopSidebarYou{1223};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1224}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1225};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1226};
-inline constexpr L10nKey<> desktopUpdateChecking{1227};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1228};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1229}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1230};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1231};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1232};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1233};
-inline constexpr L10nKey<> desktopUpdateInstall{1234};
-inline constexpr L10nKey<> desktopUpdateInstalling{1235};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1236};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1237};
-inline constexpr L10nKey<> desktopUpdateSkip{1238};
-inline constexpr L10nKey<> desktopUpdateTitle{1239};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1240};
-inline constexpr L10nKey<> desktopUpdateVerifying{1241};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1242};
+inline constexpr L10nKey<> desktopDropFormats{1205};
+inline constexpr L10nKey<const QString &> desktopDropNotRegular{1206}; // (files)
+inline constexpr L10nKey<qint64> desktopDropQueued{1207}; // (count)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1208}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1209};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1210}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1211};
+inline constexpr L10nKey<> desktopSidebarAddHere{1212};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1213};
+inline constexpr L10nKey<> desktopSidebarCollections{1214};
+inline constexpr L10nKey<> desktopSidebarEdit{1215};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1216};
+inline constexpr L10nKey<> desktopSidebarFind{1217};
+inline constexpr L10nKey<> desktopSidebarHide{1218};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1219};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1220};
+inline constexpr L10nKey<> desktopSidebarNovels{1221};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1222}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1223};
+inline constexpr L10nKey<> desktopSidebarYou{1224};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1225}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1226};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1227};
+inline constexpr L10nKey<> desktopUpdateChecking{1228};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1229};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1230}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1231};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1232};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1233};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1234};
+inline constexpr L10nKey<> desktopUpdateInstall{1235};
+inline constexpr L10nKey<> desktopUpdateInstalling{1236};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1237};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1238};
+inline constexpr L10nKey<> desktopUpdateSkip{1239};
+inline constexpr L10nKey<> desktopUpdateTitle{1240};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1241};
+inline constexpr L10nKey<> desktopUpdateVerifying{1242};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1243};
 
 } // namespace L10n

@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1243};
-inline constexpr L10nKey<> deviceLangManagedByIos{1244};
-inline constexpr L10nKey<> deviceLangOpen{1245};
-inline constexpr L10nKey<> deviceLangTitle{1246};
+inline constexpr L10nKey<> deviceLangIosManaged{1244};
+inline constexpr L10nKey<> deviceLangManagedByIos{1245};
+inline constexpr L10nKey<> deviceLangOpen{1246};
+inline constexpr L10nKey<> deviceLangTitle{1247};
 
 } // namespace L10n

@@ -10,94 +10,94 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> discoverAddAllSources{1247};
-inline constexpr L10nKey<> discoverAddAndFavorite{1248};
-inline constexpr L10nKey<> discoverAddAnyway{1249};
-inline constexpr L10nKey<> discoverAddCustomSource{1250};
-inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1251};
-inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1252};
-inline constexpr L10nKey<> discoverAddCustomSourceTitle{1253};
-inline constexpr L10nKey<> discoverAddFavoriteSource{1254};
-inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1255};
-inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1256};
-inline constexpr L10nKey<> discoverAddSource{1257};
-inline constexpr L10nKey<> discoverAddSourceButton{1258};
-inline constexpr L10nKey<> discoverAddSourceToWiden{1259};
-inline constexpr L10nKey<> discoverAddToLibrary{1260};
-inline constexpr L10nKey<> discoverAddingSources{1261};
-inline constexpr L10nKey<> discoverAllSourcesAdded{1262};
-inline constexpr L10nKey<> discoverBadgeCustom{1263};
-inline constexpr L10nKey<> discoverBadgeNoSearch{1264};
-inline constexpr L10nKey<> discoverBadgeTop{1265};
-inline constexpr L10nKey<> discoverBrowserAddFabHint{1266};
-inline constexpr L10nKey<> discoverBrowserPickNovelHint{1267};
-inline constexpr L10nKey<> discoverChapterPageDialogBody{1268};
-inline constexpr L10nKey<> discoverChapterPageDialogTitle{1269};
-inline constexpr L10nKey<> discoverChapterPageHint{1270};
-inline constexpr L10nKey<> discoverCouldNotLoadSources{1271};
-inline constexpr L10nKey<> discoverDisplayNameHint{1272};
-inline constexpr L10nKey<> discoverDisplayNameLabel{1273};
-inline constexpr L10nKey<> discoverDownloadImportEpub{1274};
-inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1275}; // (count)
-inline constexpr L10nKey<> discoverEnterUrlHint{1276};
-inline constexpr L10nKey<> discoverEpubDuplicate{1277};
-inline constexpr L10nKey<> discoverEpubImportFailed{1278};
-inline constexpr L10nKey<const QString &> discoverEpubQueued{1279}; // (title)
-inline constexpr L10nKey<qint64> discoverEpubsQueued{1280}; // (count)
-inline constexpr L10nKey<> discoverGoBack{1281};
-inline constexpr L10nKey<> discoverHeaderTitle{1282};
-inline constexpr L10nKey<> discoverHideAction{1283};
-inline constexpr L10nKey<> discoverHideSource{1284};
-inline constexpr L10nKey<> discoverHideSourceSubtitle{1285};
-inline constexpr L10nKey<qint64> discoverImportCount{1286}; // (count)
-inline constexpr L10nKey<const QString &> discoverImportEpubBody{1287}; // (title)
-inline constexpr L10nKey<> discoverImportEpubTitle{1288};
-inline constexpr L10nKey<> discoverImportEpubsBody{1289};
-inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1290}; // (count)
-inline constexpr L10nKey<> discoverImportInBackground{1291};
-inline constexpr L10nKey<> discoverImportingEpubTitle{1292};
-inline constexpr L10nKey<> discoverKeepTyping{1293};
-inline constexpr L10nKey<> discoverNoResults{1294};
-inline constexpr L10nKey<const QString &> discoverNoResultsFor{1295}; // (query)
-inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1296}; // (query)
-inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1297};
-inline constexpr L10nKey<> discoverOpenBrowserTitle{1298};
-inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1299};
-inline constexpr L10nKey<> discoverPaste{1300};
-inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1301}; // (name)
-inline constexpr L10nKey<> discoverRemoveSourceTitle{1302};
-inline constexpr L10nKey<> discoverRequestSourceContextSummary{1303};
-inline constexpr L10nKey<> discoverRequestSourcePrefill{1304};
-inline constexpr L10nKey<> discoverRequestSourceSubtitle{1305};
-inline constexpr L10nKey<> discoverRequestSourceTitle{1306};
-inline constexpr L10nKey<> discoverSearchNovels{1307};
-inline constexpr L10nKey<> discoverSearchNovelsHint{1308};
-inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1309}; // (source)
-inline constexpr L10nKey<> discoverSearchSourcesHint{1310};
-inline constexpr L10nKey<qint64> discoverSearchedSources{1311}; // (count)
-inline constexpr L10nKey<> discoverSearchingAcross{1312};
-inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1313}; // (done, total)
-inline constexpr L10nKey<> discoverSectionCustom{1314};
-inline constexpr L10nKey<> discoverSectionFavorites{1315};
-inline constexpr L10nKey<> discoverSectionHidden{1316};
-inline constexpr L10nKey<> discoverSectionTopPicks{1317};
-inline constexpr L10nKey<> discoverSelectEpubsTitle{1318};
-inline constexpr L10nKey<> discoverSelectSources{1319};
-inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1320};
-inline constexpr L10nKey<qint64> discoverSelectedCount{1321}; // (count)
-inline constexpr L10nKey<> discoverSourceBrowserTooltip{1322};
-inline constexpr L10nKey<qint64> discoverSourceCount{1323}; // (count)
-inline constexpr L10nKey<> discoverSourceSaveFailed{1324};
-inline constexpr L10nKey<> discoverSourceUrlHint{1325};
-inline constexpr L10nKey<> discoverSourceUrlLabel{1326};
-inline constexpr L10nKey<qint64> discoverSourcesAdded{1327}; // (count)
-inline constexpr L10nKey<> discoverSourcesLoadFailed{1328};
-inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1329};
-inline constexpr L10nKey<> discoverSourcesToSearchTitle{1330};
-inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1331}; // (count)
-inline constexpr L10nKey<> discoverUnhideSource{1332};
-inline constexpr L10nKey<> discoverUrlInvalid{1333};
-inline constexpr L10nKey<> discoverUrlRequired{1334};
-inline constexpr L10nKey<qint64> discoverWillSearchSources{1335}; // (count)
+inline constexpr L10nKey<> discoverAddAllSources{1248};
+inline constexpr L10nKey<> discoverAddAndFavorite{1249};
+inline constexpr L10nKey<> discoverAddAnyway{1250};
+inline constexpr L10nKey<> discoverAddCustomSource{1251};
+inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1252};
+inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1253};
+inline constexpr L10nKey<> discoverAddCustomSourceTitle{1254};
+inline constexpr L10nKey<> discoverAddFavoriteSource{1255};
+inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1256};
+inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1257};
+inline constexpr L10nKey<> discoverAddSource{1258};
+inline constexpr L10nKey<> discoverAddSourceButton{1259};
+inline constexpr L10nKey<> discoverAddSourceToWiden{1260};
+inline constexpr L10nKey<> discoverAddToLibrary{1261};
+inline constexpr L10nKey<> discoverAddingSources{1262};
+inline constexpr L10nKey<> discoverAllSourcesAdded{1263};
+inline constexpr L10nKey<> discoverBadgeCustom{1264};
+inline constexpr L10nKey<> discoverBadgeNoSearch{1265};
+inline constexpr L10nKey<> discoverBadgeTop{1266};
+inline constexpr L10nKey<> discoverBrowserAddFabHint{1267};
+inline constexpr L10nKey<> discoverBrowserPickNovelHint{1268};
+inline constexpr L10nKey<> discoverChapterPageDialogBody{1269};
+inline constexpr L10nKey<> discoverChapterPageDialogTitle{1270};
+inline constexpr L10nKey<> discoverChapterPageHint{1271};
+inline constexpr L10nKey<> discoverCouldNotLoadSources{1272};
+inline constexpr L10nKey<> discoverDisplayNameHint{1273};
+inline constexpr L10nKey<> discoverDisplayNameLabel{1274};
+inline constexpr L10nKey<> discoverDownloadImportEpub{1275};
+inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1276}; // (count)
+inline constexpr L10nKey<> discoverEnterUrlHint{1277};
+inline constexpr L10nKey<> discoverEpubDuplicate{1278};
+inline constexpr L10nKey<> discoverEpubImportFailed{1279};
+inline constexpr L10nKey<const QString &> discoverEpubQueued{1280}; // (title)
+inline constexpr L10nKey<qint64> discoverEpubsQueued{1281}; // (count)
+inline constexpr L10nKey<> discoverGoBack{1282};
+inline constexpr L10nKey<> discoverHeaderTitle{1283};
+inline constexpr L10nKey<> discoverHideAction{1284};
+inline constexpr L10nKey<> discoverHideSource{1285};
+inline constexpr L10nKey<> discoverHideSourceSubtitle{1286};
+inline constexpr L10nKey<qint64> discoverImportCount{1287}; // (count)
+inline constexpr L10nKey<const QString &> discoverImportEpubBody{1288}; // (title)
+inline constexpr L10nKey<> discoverImportEpubTitle{1289};
+inline constexpr L10nKey<> discoverImportEpubsBody{1290};
+inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1291}; // (count)
+inline constexpr L10nKey<> discoverImportInBackground{1292};
+inline constexpr L10nKey<> discoverImportingEpubTitle{1293};
+inline constexpr L10nKey<> discoverKeepTyping{1294};
+inline constexpr L10nKey<> discoverNoResults{1295};
+inline constexpr L10nKey<const QString &> discoverNoResultsFor{1296}; // (query)
+inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1297}; // (query)
+inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1298};
+inline constexpr L10nKey<> discoverOpenBrowserTitle{1299};
+inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1300};
+inline constexpr L10nKey<> discoverPaste{1301};
+inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1302}; // (name)
+inline constexpr L10nKey<> discoverRemoveSourceTitle{1303};
+inline constexpr L10nKey<> discoverRequestSourceContextSummary{1304};
+inline constexpr L10nKey<> discoverRequestSourcePrefill{1305};
+inline constexpr L10nKey<> discoverRequestSourceSubtitle{1306};
+inline constexpr L10nKey<> discoverRequestSourceTitle{1307};
+inline constexpr L10nKey<> discoverSearchNovels{1308};
+inline constexpr L10nKey<> discoverSearchNovelsHint{1309};
+inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1310}; // (source)
+inline constexpr L10nKey<> discoverSearchSourcesHint{1311};
+inline constexpr L10nKey<qint64> discoverSearchedSources{1312}; // (count)
+inline constexpr L10nKey<> discoverSearchingAcross{1313};
+inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1314}; // (done, total)
+inline constexpr L10nKey<> discoverSectionCustom{1315};
+inline constexpr L10nKey<> discoverSectionFavorites{1316};
+inline constexpr L10nKey<> discoverSectionHidden{1317};
+inline constexpr L10nKey<> discoverSectionTopPicks{1318};
+inline constexpr L10nKey<> discoverSelectEpubsTitle{1319};
+inline constexpr L10nKey<> discoverSelectSources{1320};
+inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1321};
+inline constexpr L10nKey<qint64> discoverSelectedCount{1322}; // (count)
+inline constexpr L10nKey<> discoverSourceBrowserTooltip{1323};
+inline constexpr L10nKey<qint64> discoverSourceCount{1324}; // (count)
+inline constexpr L10nKey<> discoverSourceSaveFailed{1325};
+inline constexpr L10nKey<> discoverSourceUrlHint{1326};
+inline constexpr L10nKey<> discoverSourceUrlLabel{1327};
+inline constexpr L10nKey<qint64> discoverSourcesAdded{1328}; // (count)
+inline constexpr L10nKey<> discoverSourcesLoadFailed{1329};
+inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1330};
+inline constexpr L10nKey<> discoverSourcesToSearchTitle{1331};
+inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1332}; // (count)
+inline constexpr L10nKey<> discoverUnhideSource{1333};
+inline constexpr L10nKey<> discoverUrlInvalid{1334};
+inline constexpr L10nKey<> discoverUrlRequired{1335};
+inline constexpr L10nKey<qint64> discoverWillSearchSources{1336}; // (count)
 
 } // namespace L10n

@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1336}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1337};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1338}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1339};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1340};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1341}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1342};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1343}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1344}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1345}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1346}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1347}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1348}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1349};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1350};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1351}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1352}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1353}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1354};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1355};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1356}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1357}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1358};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1359};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1360}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1361};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1362};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1363};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1364}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1365}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1366};
-inline constexpr L10nKey<> downloadsEmptyTitle{1367};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1368}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1369}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1370};
-inline constexpr L10nKey<> downloadsEtaExtracting{1371};
-inline constexpr L10nKey<> downloadsEtaQueued{1372};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1373}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1374};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1375}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1376};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1377};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1378}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1379};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1380};
-inline constexpr L10nKey<> downloadsNoInternet{1381};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1382};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1383}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1384}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1385}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1386}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1387}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1388}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1389}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1390};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1391}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1392};
-inline constexpr L10nKey<> downloadsRetryAll{1393};
-inline constexpr L10nKey<> downloadsSectionAhead{1394};
-inline constexpr L10nKey<> downloadsSectionCompleted{1395};
-inline constexpr L10nKey<> downloadsSectionDownloading{1396};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1397};
-inline constexpr L10nKey<> downloadsSheetTitle{1398};
-inline constexpr L10nKey<> downloadsShowAll{1399};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1400}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1401}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1402};
-inline constexpr L10nKey<> downloadsStatChapters{1403};
-inline constexpr L10nKey<> downloadsStatNovels{1404};
-inline constexpr L10nKey<> downloadsStatusDownloading{1405};
-inline constexpr L10nKey<> downloadsStatusExtracting{1406};
-inline constexpr L10nKey<> downloadsStatusQueued{1407};
-inline constexpr L10nKey<> downloadsTitleLibrary{1408};
-inline constexpr L10nKey<> downloadsTitleOffline{1409};
-inline constexpr L10nKey<> downloadsToChapterLabel{1410};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1411}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1412};
-inline constexpr L10nKey<> downloadsTranslatingSection{1413};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1414};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1337}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1338};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1339}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1340};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1341};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1342}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1343};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1344}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1345}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1346}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1347}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1348}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1349}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1350};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1351};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1352}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1353}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1354}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1355};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1356};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1357}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1358}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1359};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1360};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1361}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1362};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1363};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1364};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1365}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1366}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1367};
+inline constexpr L10nKey<> downloadsEmptyTitle{1368};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1369}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1370}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1371};
+inline constexpr L10nKey<> downloadsEtaExtracting{1372};
+inline constexpr L10nKey<> downloadsEtaQueued{1373};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1374}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1375};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1376}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1377};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1378};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1379}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1380};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1381};
+inline constexpr L10nKey<> downloadsNoInternet{1382};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1383};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1384}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1385}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1386}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1387}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1388}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1389}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1390}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1391};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1392}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1393};
+inline constexpr L10nKey<> downloadsRetryAll{1394};
+inline constexpr L10nKey<> downloadsSectionAhead{1395};
+inline constexpr L10nKey<> downloadsSectionCompleted{1396};
+inline constexpr L10nKey<> downloadsSectionDownloading{1397};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1398};
+inline constexpr L10nKey<> downloadsSheetTitle{1399};
+inline constexpr L10nKey<> downloadsShowAll{1400};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1401}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1402}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1403};
+inline constexpr L10nKey<> downloadsStatChapters{1404};
+inline constexpr L10nKey<> downloadsStatNovels{1405};
+inline constexpr L10nKey<> downloadsStatusDownloading{1406};
+inline constexpr L10nKey<> downloadsStatusExtracting{1407};
+inline constexpr L10nKey<> downloadsStatusQueued{1408};
+inline constexpr L10nKey<> downloadsTitleLibrary{1409};
+inline constexpr L10nKey<> downloadsTitleOffline{1410};
+inline constexpr L10nKey<> downloadsToChapterLabel{1411};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1412}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1413};
+inline constexpr L10nKey<> downloadsTranslatingSection{1414};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1415};
 
 } // namespace L10n

@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1415};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1416}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1417};
-inline constexpr L10nKey<qint64> epubExportDone{1418}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1419};
-inline constexpr L10nKey<> epubExportDownloadMore{1420};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1421}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1422};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1423};
-inline constexpr L10nKey<> epubExportErrorIo{1424};
-inline constexpr L10nKey<> epubExportFrom{1425};
-inline constexpr L10nKey<> epubExportIncludeCover{1426};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1427}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1428};
-inline constexpr L10nKey<> epubExportNoticeBody{1429};
-inline constexpr L10nKey<> epubExportNoticeTitle{1430};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1431}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1432};
-inline constexpr L10nKey<> epubExportRangeCustom{1433};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1434}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1435};
-inline constexpr L10nKey<qint64> epubExportSkipped{1436}; // (count)
-inline constexpr L10nKey<> epubExportTo{1437};
+inline constexpr L10nKey<> epubExportAction{1416};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1417}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1418};
+inline constexpr L10nKey<qint64> epubExportDone{1419}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1420};
+inline constexpr L10nKey<> epubExportDownloadMore{1421};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1422}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1423};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1424};
+inline constexpr L10nKey<> epubExportErrorIo{1425};
+inline constexpr L10nKey<> epubExportFrom{1426};
+inline constexpr L10nKey<> epubExportIncludeCover{1427};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1428}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1429};
+inline constexpr L10nKey<> epubExportNoticeBody{1430};
+inline constexpr L10nKey<> epubExportNoticeTitle{1431};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1432}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1433};
+inline constexpr L10nKey<> epubExportRangeCustom{1434};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1435}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1436};
+inline constexpr L10nKey<qint64> epubExportSkipped{1437}; // (count)
+inline constexpr L10nKey<> epubExportTo{1438};
 
 } // namespace L10n

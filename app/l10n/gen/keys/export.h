@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportFileNotSaved{1438}; // (name)
-inline constexpr L10nKey<const QString &> exportSavedTo{1439}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1440};
+inline constexpr L10nKey<const QString &> exportFileNotSaved{1439}; // (name)
+inline constexpr L10nKey<const QString &> exportSavedTo{1440}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1441};
 
 } // namespace L10n

@@ -8,42 +8,42 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> glossaryAddTerm{1516};
-inline constexpr L10nKey<> glossaryEditTitle{1517};
-inline constexpr L10nKey<> glossaryEmpty{1518};
-inline constexpr L10nKey<> glossaryEnabled{1519};
-inline constexpr L10nKey<> glossaryExplainer{1520};
-inline constexpr L10nKey<qint64> glossaryFirstSeen{1521}; // (chapter)
-inline constexpr L10nKey<> glossaryFixPrevious{1522};
-inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1523}; // (names)
-inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1524};
-inline constexpr L10nKey<> glossaryIgnore{1525};
-inline constexpr L10nKey<> glossaryIgnoreHint{1526};
-inline constexpr L10nKey<qint64> glossaryIgnoredSection{1527}; // (count)
-inline constexpr L10nKey<> glossaryKindAll{1528};
-inline constexpr L10nKey<> glossaryKindCharacter{1529};
-inline constexpr L10nKey<> glossaryKindItem{1530};
-inline constexpr L10nKey<> glossaryKindLabel{1531};
-inline constexpr L10nKey<> glossaryKindOrg{1532};
-inline constexpr L10nKey<> glossaryKindOther{1533};
-inline constexpr L10nKey<> glossaryKindPlace{1534};
-inline constexpr L10nKey<> glossaryKindRank{1535};
-inline constexpr L10nKey<> glossaryKindSkill{1536};
-inline constexpr L10nKey<const QString &> glossaryLanguageLine{1537}; // (language)
-inline constexpr L10nKey<> glossaryLockedLabel{1538};
-inline constexpr L10nKey<> glossaryNewBadge{1539};
-inline constexpr L10nKey<qint64> glossaryNewCount{1540}; // (count)
-inline constexpr L10nKey<> glossaryNewTitle{1541};
-inline constexpr L10nKey<const QString &> glossaryNoMatch{1542}; // (query)
-inline constexpr L10nKey<> glossaryNoteHint{1543};
-inline constexpr L10nKey<> glossaryNoteLabel{1544};
-inline constexpr L10nKey<> glossaryPolishLine{1545};
-inline constexpr L10nKey<> glossaryRestore{1546};
-inline constexpr L10nKey<> glossarySearchHint{1547};
-inline constexpr L10nKey<> glossarySourceHint{1548};
-inline constexpr L10nKey<> glossarySourceLabel{1549};
-inline constexpr L10nKey<> glossaryTargetHint{1550};
-inline constexpr L10nKey<> glossaryTargetLabel{1551};
-inline constexpr L10nKey<> glossaryTitle{1552};
+inline constexpr L10nKey<> glossaryAddTerm{1517};
+inline constexpr L10nKey<> glossaryEditTitle{1518};
+inline constexpr L10nKey<> glossaryEmpty{1519};
+inline constexpr L10nKey<> glossaryEnabled{1520};
+inline constexpr L10nKey<> glossaryExplainer{1521};
+inline constexpr L10nKey<qint64> glossaryFirstSeen{1522}; // (chapter)
+inline constexpr L10nKey<> glossaryFixPrevious{1523};
+inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1524}; // (names)
+inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1525};
+inline constexpr L10nKey<> glossaryIgnore{1526};
+inline constexpr L10nKey<> glossaryIgnoreHint{1527};
+inline constexpr L10nKey<qint64> glossaryIgnoredSection{1528}; // (count)
+inline constexpr L10nKey<> glossaryKindAll{1529};
+inline constexpr L10nKey<> glossaryKindCharacter{1530};
+inline constexpr L10nKey<> glossaryKindItem{1531};
+inline constexpr L10nKey<> glossaryKindLabel{1532};
+inline constexpr L10nKey<> glossaryKindOrg{1533};
+inline constexpr L10nKey<> glossaryKindOther{1534};
+inline constexpr L10nKey<> glossaryKindPlace{1535};
+inline constexpr L10nKey<> glossaryKindRank{1536};
+inline constexpr L10nKey<> glossaryKindSkill{1537};
+inline constexpr L10nKey<const QString &> glossaryLanguageLine{1538}; // (language)
+inline constexpr L10nKey<> glossaryLockedLabel{1539};
+inline constexpr L10nKey<> glossaryNewBadge{1540};
+inline constexpr L10nKey<qint64> glossaryNewCount{1541}; // (count)
+inline constexpr L10nKey<> glossaryNewTitle{1542};
+inline constexpr L10nKey<const QString &> glossaryNoMatch{1543}; // (query)
+inline constexpr L10nKey<> glossaryNoteHint{1544};
+inline constexpr L10nKey<> glossaryNoteLabel{1545};
+inline constexpr L10nKey<> glossaryPolishLine{1546};
+inline constexpr L10nKey<> glossaryRestore{1547};
+inline constexpr L10nKey<> glossarySearchHint{1548};
+inline constexpr L10nKey<> glossarySourceHint{1549};
+inline constexpr L10nKey<> glossarySourceLabel{1550};
+inline constexpr L10nKey<> glossaryTargetHint{1551};
+inline constexpr L10nKey<> glossaryTargetLabel{1552};
+inline constexpr L10nKey<> glossaryTitle{1553};
 
 } // namespace L10n

@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1553};
-inline constexpr L10nKey<> lampsAskBody{1554};
-inline constexpr L10nKey<> lampsAskChange{1555};
-inline constexpr L10nKey<> lampsBookNone{1556};
-inline constexpr L10nKey<> lampsBookPickerTitle{1557};
-inline constexpr L10nKey<> lampsBrightest{1558};
-inline constexpr L10nKey<> lampsCardReady{1559};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1560}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1561}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1562};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1563}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1564};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1565}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1566};
-inline constexpr L10nKey<> lampsErrorLimit{1567};
-inline constexpr L10nKey<> lampsErrorLoad{1568};
-inline constexpr L10nKey<> lampsEyebrow{1569};
-inline constexpr L10nKey<> lampsFoldNote{1570};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1571};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1572}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1573};
-inline constexpr L10nKey<> lampsKeepHolding{1574};
-inline constexpr L10nKey<> lampsLeaveDone{1575};
-inline constexpr L10nKey<> lampsLeaveSub{1576};
-inline constexpr L10nKey<> lampsLeaveTitle{1577};
-inline constexpr L10nKey<const QString &> lampsLitAt{1578}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1579}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1580};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1581}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1582}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1583};
-inline constexpr L10nKey<qint64> lampsNotYet{1584}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1585};
-inline constexpr L10nKey<qint64> lampsReadToday{1586}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1587}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1588}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1589}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1590};
-inline constexpr L10nKey<> lampsRegionList{1591};
-inline constexpr L10nKey<> lampsRegionNone{1592};
-inline constexpr L10nKey<> lampsRegionNoneSub{1593};
-inline constexpr L10nKey<> lampsRegionPrivacy{1594};
-inline constexpr L10nKey<> lampsRegionSearch{1595};
-inline constexpr L10nKey<> lampsRegionSuggested{1596};
-inline constexpr L10nKey<> lampsRowCta{1597};
-inline constexpr L10nKey<> lampsRowLight{1598};
-inline constexpr L10nKey<qint64> lampsRowRead{1599}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1600};
-inline constexpr L10nKey<> lampsSeeProvinces{1601};
-inline constexpr L10nKey<> lampsSemanticsLight{1602};
-inline constexpr L10nKey<> lampsSettingsBook{1603};
-inline constexpr L10nKey<> lampsSettingsCountry{1604};
-inline constexpr L10nKey<> lampsSettingsRegion{1605};
-inline constexpr L10nKey<> lampsSettingsTitle{1606};
-inline constexpr L10nKey<> lampsSettingsTooltip{1607};
-inline constexpr L10nKey<> lampsShareBookSwitch{1608};
-inline constexpr L10nKey<> lampsShareFooter{1609};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1610}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1611};
-inline constexpr L10nKey<> lampsTitle{1612};
-inline constexpr L10nKey<qint64> lampsUnplaced{1613}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1554};
+inline constexpr L10nKey<> lampsAskBody{1555};
+inline constexpr L10nKey<> lampsAskChange{1556};
+inline constexpr L10nKey<> lampsBookNone{1557};
+inline constexpr L10nKey<> lampsBookPickerTitle{1558};
+inline constexpr L10nKey<> lampsBrightest{1559};
+inline constexpr L10nKey<> lampsCardReady{1560};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1561}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1562}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1563};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1564}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1565};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1566}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1567};
+inline constexpr L10nKey<> lampsErrorLimit{1568};
+inline constexpr L10nKey<> lampsErrorLoad{1569};
+inline constexpr L10nKey<> lampsEyebrow{1570};
+inline constexpr L10nKey<> lampsFoldNote{1571};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1572};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1573}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1574};
+inline constexpr L10nKey<> lampsKeepHolding{1575};
+inline constexpr L10nKey<> lampsLeaveDone{1576};
+inline constexpr L10nKey<> lampsLeaveSub{1577};
+inline constexpr L10nKey<> lampsLeaveTitle{1578};
+inline constexpr L10nKey<const QString &> lampsLitAt{1579}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1580}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1581};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1582}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1583}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1584};
+inline constexpr L10nKey<qint64> lampsNotYet{1585}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1586};
+inline constexpr L10nKey<qint64> lampsReadToday{1587}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1588}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1589}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1590}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1591};
+inline constexpr L10nKey<> lampsRegionList{1592};
+inline constexpr L10nKey<> lampsRegionNone{1593};
+inline constexpr L10nKey<> lampsRegionNoneSub{1594};
+inline constexpr L10nKey<> lampsRegionPrivacy{1595};
+inline constexpr L10nKey<> lampsRegionSearch{1596};
+inline constexpr L10nKey<> lampsRegionSuggested{1597};
+inline constexpr L10nKey<> lampsRowCta{1598};
+inline constexpr L10nKey<> lampsRowLight{1599};
+inline constexpr L10nKey<qint64> lampsRowRead{1600}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1601};
+inline constexpr L10nKey<> lampsSeeProvinces{1602};
+inline constexpr L10nKey<> lampsSemanticsLight{1603};
+inline constexpr L10nKey<> lampsSettingsBook{1604};
+inline constexpr L10nKey<> lampsSettingsCountry{1605};
+inline constexpr L10nKey<> lampsSettingsRegion{1606};
+inline constexpr L10nKey<> lampsSettingsTitle{1607};
+inline constexpr L10nKey<> lampsSettingsTooltip{1608};
+inline constexpr L10nKey<> lampsShareBookSwitch{1609};
+inline constexpr L10nKey<> lampsShareFooter{1610};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1611}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1612};
+inline constexpr L10nKey<> lampsTitle{1613};
+inline constexpr L10nKey<qint64> lampsUnplaced{1614}; // (count)
 
 } // namespace L10n

@@ -10,261 +10,261 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> libraryAddAudiobooks{1614};
-inline constexpr L10nKey<> libraryAddClassics{1615};
-inline constexpr L10nKey<> libraryAddComics{1616};
-inline constexpr L10nKey<> libraryAddDoorBook{1617};
-inline constexpr L10nKey<> libraryAddDoorBookHint{1618};
-inline constexpr L10nKey<> libraryAddDoorNovel{1619};
-inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1620};
-inline constexpr L10nKey<> libraryAddDoorNovelHint{1621};
-inline constexpr L10nKey<> libraryAddFreeToRead{1622};
-inline constexpr L10nKey<> libraryAddNovel{1623};
-inline constexpr L10nKey<> libraryAddPasteHint{1624};
-inline constexpr L10nKey<> libraryAddToCategory{1625};
-inline constexpr L10nKey<> libraryAddToLibrary{1626};
-inline constexpr L10nKey<> libraryAddWhatTitle{1627};
-inline constexpr L10nKey<> libraryArrangeEmpty{1628};
-inline constexpr L10nKey<> libraryArrangeHint{1629};
-inline constexpr L10nKey<> libraryArrangeMove{1630};
-inline constexpr L10nKey<> libraryArrangeMoveDown{1631};
-inline constexpr L10nKey<> libraryArrangeMoveToEnd{1632};
-inline constexpr L10nKey<> libraryArrangeMoveToStart{1633};
-inline constexpr L10nKey<> libraryArrangeMoveUp{1634};
-inline constexpr L10nKey<> libraryArrangeTitle{1635};
-inline constexpr L10nKey<> libraryBeginCollectionLine1{1636};
-inline constexpr L10nKey<> libraryBeginCollectionLine2{1637};
-inline constexpr L10nKey<> libraryBulkAddHint{1638};
-inline constexpr L10nKey<> libraryBulkAddTo{1639};
-inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1640}; // (count)
-inline constexpr L10nKey<> libraryBulkMoveHint{1641};
-inline constexpr L10nKey<> libraryBulkMoveTo{1642};
-inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1643}; // (chapter, total)
-inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1644}; // (count)
-inline constexpr L10nKey<> libraryCardFull{1645};
-inline constexpr L10nKey<> libraryCategoriesTitle{1646};
-inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1647}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1648}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1649}; // (name, count)
-inline constexpr L10nKey<> libraryCategoryAll{1650};
-inline constexpr L10nKey<> libraryCategoryDefaultOn{1651};
-inline constexpr L10nKey<> libraryCategoryEmptyHint{1652};
-inline constexpr L10nKey<> libraryCategoryEmptyManage{1653};
-inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1654}; // (category)
-inline constexpr L10nKey<> libraryCategoryHiddenNote{1655};
-inline constexpr L10nKey<> libraryCategoryHide{1656};
-inline constexpr L10nKey<> libraryCategoryMakeDefault{1657};
-inline constexpr L10nKey<> libraryCategoryNameHint{1658};
-inline constexpr L10nKey<> libraryCategoryNewHint{1659};
-inline constexpr L10nKey<> libraryCategoryNoneYet{1660};
-inline constexpr L10nKey<> libraryCategoryReorderHandle{1661};
-inline constexpr L10nKey<> libraryCategoryReorderHint{1662};
-inline constexpr L10nKey<> libraryCategoryShowHidden{1663};
-inline constexpr L10nKey<> libraryCategoryUncategorized{1664};
-inline constexpr L10nKey<> libraryCategoryUnhide{1665};
-inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1666};
-inline constexpr L10nKey<> libraryChapterMarkRead{1667};
-inline constexpr L10nKey<> libraryChapterMarkRestUnread{1668};
-inline constexpr L10nKey<> libraryChapterMarkUnread{1669};
-inline constexpr L10nKey<> libraryChapterNowBadge{1670};
-inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1671}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1672}; // (first, last)
-inline constexpr L10nKey<qint64> libraryChapterReadTime{1673}; // (minutes)
-inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1674}; // (minutes)
-inline constexpr L10nKey<> libraryChapterRename{1675};
-inline constexpr L10nKey<> libraryChapterRenameReset{1676};
-inline constexpr L10nKey<> libraryChapterSortNewestFirst{1677};
-inline constexpr L10nKey<> libraryChapterSortOldestFirst{1678};
-inline constexpr L10nKey<> libraryCheckForUpdates{1679};
-inline constexpr L10nKey<> libraryColumnsAuto{1680};
-inline constexpr L10nKey<qint64> libraryColumnsCount{1681}; // (count)
-inline constexpr L10nKey<> libraryColumnsTitle{1682};
-inline constexpr L10nKey<qint64> libraryContinueChapter{1683}; // (chapter)
-inline constexpr L10nKey<> libraryContinueReadingLine1{1684};
-inline constexpr L10nKey<> libraryContinueReadingLine2{1685};
-inline constexpr L10nKey<> libraryCoverEmptyImage{1686};
-inline constexpr L10nKey<> libraryCoverNoCdnYet{1687};
-inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1688};
-inline constexpr L10nKey<> libraryCoverRefreshFailed{1689};
-inline constexpr L10nKey<> libraryCoverRefreshed{1690};
-inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1691};
-inline constexpr L10nKey<> libraryCoverUploadFailed{1692};
-inline constexpr L10nKey<> libraryCoverUploaded{1693};
-inline constexpr L10nKey<> libraryCreateCategory{1694};
-inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1695}; // (name)
-inline constexpr L10nKey<> libraryDeleteCategoryTitle{1696};
-inline constexpr L10nKey<> libraryDiscussions{1697};
-inline constexpr L10nKey<> libraryDownloadAll{1698};
-inline constexpr L10nKey<> libraryEditNovel{1699};
-inline constexpr L10nKey<> libraryEmptyAddHint{1700};
-inline constexpr L10nKey<> libraryEmptyFindNovel{1701};
-inline constexpr L10nKey<> libraryEmptyImportBook{1702};
-inline constexpr L10nKey<> libraryEmptyMixedHint{1703};
-inline constexpr L10nKey<> libraryEmptyQuestHint{1704};
-inline constexpr L10nKey<> libraryErrorLoading{1705};
-inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1706}; // (chapter, total)
-inline constexpr L10nKey<> libraryFilterAllSources{1707};
-inline constexpr L10nKey<> libraryFilterClear{1708};
-inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1709};
-inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1710};
-inline constexpr L10nKey<> libraryFilterDownloadedOnly{1711};
-inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1712}; // (count)
-inline constexpr L10nKey<> libraryFilterEmpty{1713};
-inline constexpr L10nKey<> libraryFilterImported{1714};
-inline constexpr L10nKey<> libraryFilterSearchAllSources{1715};
-inline constexpr L10nKey<> libraryFilterShow{1716};
-inline constexpr L10nKey<> libraryFilterShowAll{1717};
-inline constexpr L10nKey<> libraryFilterShowAllNovels{1718};
-inline constexpr L10nKey<qint64> libraryFilterShowCount{1719}; // (count)
-inline constexpr L10nKey<> libraryFilterSource{1720};
-inline constexpr L10nKey<> libraryFinishedPromptNotNow{1721};
-inline constexpr L10nKey<> libraryGroupClearDefault{1722};
-inline constexpr L10nKey<> libraryGroupDefaultBadge{1723};
-inline constexpr L10nKey<> libraryGroupReadingHere{1724};
-inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1725};
-inline constexpr L10nKey<> libraryGroupSeriesTitle{1726};
-inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1727};
-inline constexpr L10nKey<> libraryGroupSetDefault{1728};
-inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1729}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderMatches{1730}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderTitles{1731}; // (count)
-inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1732}; // (shown, total)
-inline constexpr L10nKey<> libraryHideSourceTag{1733};
-inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1734};
-inline constexpr L10nKey<> libraryMarkAllRead{1735};
-inline constexpr L10nKey<> libraryMoreActions{1736};
-inline constexpr L10nKey<> libraryNewChaptersFound{1737};
-inline constexpr L10nKey<const QString &> libraryNoMatches{1738}; // (query)
-inline constexpr L10nKey<> libraryNoNewChapters{1739};
-inline constexpr L10nKey<> libraryNoStoriesTitle{1740};
-inline constexpr L10nKey<> libraryNovelNotFound{1741};
-inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1742}; // (title)
-inline constexpr L10nKey<qint64> libraryNovelsRemoved{1743}; // (count)
-inline constexpr L10nKey<> libraryOpenSourcePage{1744};
-inline constexpr L10nKey<> libraryOriginalTitle{1745};
-inline constexpr L10nKey<> libraryPickingUp{1746};
-inline constexpr L10nKey<> libraryReadButton{1747};
-inline constexpr L10nKey<> libraryRemoveBookBody{1748};
-inline constexpr L10nKey<> libraryRemoveBookTitle{1749};
-inline constexpr L10nKey<> libraryRemoveFromLibrary{1750};
-inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1751}; // (title)
-inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1752};
-inline constexpr L10nKey<> libraryRemoveNovelTitle{1753};
-inline constexpr L10nKey<> libraryRemoveUndo{1754};
-inline constexpr L10nKey<> libraryRenameCategoryTitle{1755};
-inline constexpr L10nKey<> libraryResumeReading{1756};
-inline constexpr L10nKey<> librarySearchHint{1757};
-inline constexpr L10nKey<> librarySearchIntro{1758};
-inline constexpr L10nKey<> librarySearchKindBook{1759};
-inline constexpr L10nKey<> librarySearchKindNovel{1760};
-inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1761}; // (count)
-inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1762}; // (count)
-inline constexpr L10nKey<> librarySearchNothingDownloaded{1763};
-inline constexpr L10nKey<> librarySearchSectionChapters{1764};
-inline constexpr L10nKey<> librarySearchSectionShelf{1765};
-inline constexpr L10nKey<> librarySearchSectionText{1766};
-inline constexpr L10nKey<> librarySearchSeeAllInBook{1767};
-inline constexpr L10nKey<qint64> librarySelectionCount{1768}; // (count)
-inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1769}; // (count)
-inline constexpr L10nKey<> librarySelectionRemoveTitle{1770};
-inline constexpr L10nKey<> libraryServerAdd{1771};
-inline constexpr L10nKey<> libraryServerAddBody{1772};
-inline constexpr L10nKey<> libraryServerAddEyebrow{1773};
-inline constexpr L10nKey<> libraryServerAddTitle{1774};
-inline constexpr L10nKey<> libraryServerAddTitleItalic{1775};
-inline constexpr L10nKey<> libraryServerAddressExamples{1776};
-inline constexpr L10nKey<> libraryServerAddressLabel{1777};
-inline constexpr L10nKey<> libraryServerCalibreCta{1778};
-inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1779};
-inline constexpr L10nKey<> libraryServerConnect{1780};
-inline constexpr L10nKey<> libraryServerConnected{1781};
-inline constexpr L10nKey<> libraryServerConnecting{1782};
-inline constexpr L10nKey<> libraryServerEmptyFeed{1783};
-inline constexpr L10nKey<> libraryServerErrorAuth{1784};
-inline constexpr L10nKey<> libraryServerErrorInsecure{1785};
-inline constexpr L10nKey<> libraryServerErrorInvalid{1786};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1787};
-inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1788}; // (server)
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1789};
-inline constexpr L10nKey<> libraryServerFoundTitle{1790};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1791};
-inline constexpr L10nKey<> libraryServerKavitaHint{1792};
-inline constexpr L10nKey<> libraryServerLoadFailed{1793};
-inline constexpr L10nKey<> libraryServerLoginTitle{1794};
-inline constexpr L10nKey<> libraryServerNameLabel{1795};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1796};
-inline constexpr L10nKey<> libraryServerOpen{1797};
-inline constexpr L10nKey<> libraryServerRemove{1798};
-inline constexpr L10nKey<> libraryServerRemoveBody{1799};
-inline constexpr L10nKey<> libraryServerRename{1800};
-inline constexpr L10nKey<> libraryServerSearchHint{1801};
-inline constexpr L10nKey<> libraryServerSignInAgain{1802};
-inline constexpr L10nKey<> libraryServerUsername{1803};
-inline constexpr L10nKey<> libraryServersEmpty{1804};
-inline constexpr L10nKey<> libraryServersTitle{1805};
-inline constexpr L10nKey<> libraryShareNovel{1806};
-inline constexpr L10nKey<> libraryShelfKindAll{1807};
-inline constexpr L10nKey<> libraryShelfKindBooks{1808};
-inline constexpr L10nKey<> libraryShelfKindNovels{1809};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1810};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1811};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1812};
-inline constexpr L10nKey<> libraryShelfKindTitle{1813};
-inline constexpr L10nKey<> libraryShowLess{1814};
-inline constexpr L10nKey<> libraryShowMore{1815};
-inline constexpr L10nKey<> libraryShowOriginal{1816};
-inline constexpr L10nKey<> libraryShowRibbons{1817};
-inline constexpr L10nKey<> libraryShowSourceTag{1818};
-inline constexpr L10nKey<> libraryShowTranslation{1819};
-inline constexpr L10nKey<> librarySortCustom{1820};
-inline constexpr L10nKey<> librarySortDateAdded{1821};
-inline constexpr L10nKey<> librarySortLastRead{1822};
-inline constexpr L10nKey<> librarySortTitle{1823};
-inline constexpr L10nKey<> librarySortTitleAZ{1824};
-inline constexpr L10nKey<> libraryStatRead{1825};
-inline constexpr L10nKey<> libraryStatStatus{1826};
-inline constexpr L10nKey<> libraryStatusComplete{1827};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1828};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1829};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1830};
-inline constexpr L10nKey<> libraryStatusHiatus{1831};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1832}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1833};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1834}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1835};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1836}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1837};
-inline constexpr L10nKey<> librarySyncTitle{1838};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1839};
-inline constexpr L10nKey<> libraryTitle{1840};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1841};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1842};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1843}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1844};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1845}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1846}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1847};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1848};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1849}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1850};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1851};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1852};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1853};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1854};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1855};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1856};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1857};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1858};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1859}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1860};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1861};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1862};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1863}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1864}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1865}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1866}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1867};
-inline constexpr L10nKey<> libraryViewByStatus{1868};
-inline constexpr L10nKey<> libraryYourShelf{1869};
+inline constexpr L10nKey<> libraryAddAudiobooks{1615};
+inline constexpr L10nKey<> libraryAddClassics{1616};
+inline constexpr L10nKey<> libraryAddComics{1617};
+inline constexpr L10nKey<> libraryAddDoorBook{1618};
+inline constexpr L10nKey<> libraryAddDoorBookHint{1619};
+inline constexpr L10nKey<> libraryAddDoorNovel{1620};
+inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1621};
+inline constexpr L10nKey<> libraryAddDoorNovelHint{1622};
+inline constexpr L10nKey<> libraryAddFreeToRead{1623};
+inline constexpr L10nKey<> libraryAddNovel{1624};
+inline constexpr L10nKey<> libraryAddPasteHint{1625};
+inline constexpr L10nKey<> libraryAddToCategory{1626};
+inline constexpr L10nKey<> libraryAddToLibrary{1627};
+inline constexpr L10nKey<> libraryAddWhatTitle{1628};
+inline constexpr L10nKey<> libraryArrangeEmpty{1629};
+inline constexpr L10nKey<> libraryArrangeHint{1630};
+inline constexpr L10nKey<> libraryArrangeMove{1631};
+inline constexpr L10nKey<> libraryArrangeMoveDown{1632};
+inline constexpr L10nKey<> libraryArrangeMoveToEnd{1633};
+inline constexpr L10nKey<> libraryArrangeMoveToStart{1634};
+inline constexpr L10nKey<> libraryArrangeMoveUp{1635};
+inline constexpr L10nKey<> libraryArrangeTitle{1636};
+inline constexpr L10nKey<> libraryBeginCollectionLine1{1637};
+inline constexpr L10nKey<> libraryBeginCollectionLine2{1638};
+inline constexpr L10nKey<> libraryBulkAddHint{1639};
+inline constexpr L10nKey<> libraryBulkAddTo{1640};
+inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1641}; // (count)
+inline constexpr L10nKey<> libraryBulkMoveHint{1642};
+inline constexpr L10nKey<> libraryBulkMoveTo{1643};
+inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1644}; // (chapter, total)
+inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1645}; // (count)
+inline constexpr L10nKey<> libraryCardFull{1646};
+inline constexpr L10nKey<> libraryCategoriesTitle{1647};
+inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1648}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1649}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1650}; // (name, count)
+inline constexpr L10nKey<> libraryCategoryAll{1651};
+inline constexpr L10nKey<> libraryCategoryDefaultOn{1652};
+inline constexpr L10nKey<> libraryCategoryEmptyHint{1653};
+inline constexpr L10nKey<> libraryCategoryEmptyManage{1654};
+inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1655}; // (category)
+inline constexpr L10nKey<> libraryCategoryHiddenNote{1656};
+inline constexpr L10nKey<> libraryCategoryHide{1657};
+inline constexpr L10nKey<> libraryCategoryMakeDefault{1658};
+inline constexpr L10nKey<> libraryCategoryNameHint{1659};
+inline constexpr L10nKey<> libraryCategoryNewHint{1660};
+inline constexpr L10nKey<> libraryCategoryNoneYet{1661};
+inline constexpr L10nKey<> libraryCategoryReorderHandle{1662};
+inline constexpr L10nKey<> libraryCategoryReorderHint{1663};
+inline constexpr L10nKey<> libraryCategoryShowHidden{1664};
+inline constexpr L10nKey<> libraryCategoryUncategorized{1665};
+inline constexpr L10nKey<> libraryCategoryUnhide{1666};
+inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1667};
+inline constexpr L10nKey<> libraryChapterMarkRead{1668};
+inline constexpr L10nKey<> libraryChapterMarkRestUnread{1669};
+inline constexpr L10nKey<> libraryChapterMarkUnread{1670};
+inline constexpr L10nKey<> libraryChapterNowBadge{1671};
+inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1672}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1673}; // (first, last)
+inline constexpr L10nKey<qint64> libraryChapterReadTime{1674}; // (minutes)
+inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1675}; // (minutes)
+inline constexpr L10nKey<> libraryChapterRename{1676};
+inline constexpr L10nKey<> libraryChapterRenameReset{1677};
+inline constexpr L10nKey<> libraryChapterSortNewestFirst{1678};
+inline constexpr L10nKey<> libraryChapterSortOldestFirst{1679};
+inline constexpr L10nKey<> libraryCheckForUpdates{1680};
+inline constexpr L10nKey<> libraryColumnsAuto{1681};
+inline constexpr L10nKey<qint64> libraryColumnsCount{1682}; // (count)
+inline constexpr L10nKey<> libraryColumnsTitle{1683};
+inline constexpr L10nKey<qint64> libraryContinueChapter{1684}; // (chapter)
+inline constexpr L10nKey<> libraryContinueReadingLine1{1685};
+inline constexpr L10nKey<> libraryContinueReadingLine2{1686};
+inline constexpr L10nKey<> libraryCoverEmptyImage{1687};
+inline constexpr L10nKey<> libraryCoverNoCdnYet{1688};
+inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1689};
+inline constexpr L10nKey<> libraryCoverRefreshFailed{1690};
+inline constexpr L10nKey<> libraryCoverRefreshed{1691};
+inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1692};
+inline constexpr L10nKey<> libraryCoverUploadFailed{1693};
+inline constexpr L10nKey<> libraryCoverUploaded{1694};
+inline constexpr L10nKey<> libraryCreateCategory{1695};
+inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1696}; // (name)
+inline constexpr L10nKey<> libraryDeleteCategoryTitle{1697};
+inline constexpr L10nKey<> libraryDiscussions{1698};
+inline constexpr L10nKey<> libraryDownloadAll{1699};
+inline constexpr L10nKey<> libraryEditNovel{1700};
+inline constexpr L10nKey<> libraryEmptyAddHint{1701};
+inline constexpr L10nKey<> libraryEmptyFindNovel{1702};
+inline constexpr L10nKey<> libraryEmptyImportBook{1703};
+inline constexpr L10nKey<> libraryEmptyMixedHint{1704};
+inline constexpr L10nKey<> libraryEmptyQuestHint{1705};
+inline constexpr L10nKey<> libraryErrorLoading{1706};
+inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1707}; // (chapter, total)
+inline constexpr L10nKey<> libraryFilterAllSources{1708};
+inline constexpr L10nKey<> libraryFilterClear{1709};
+inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1710};
+inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1711};
+inline constexpr L10nKey<> libraryFilterDownloadedOnly{1712};
+inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1713}; // (count)
+inline constexpr L10nKey<> libraryFilterEmpty{1714};
+inline constexpr L10nKey<> libraryFilterImported{1715};
+inline constexpr L10nKey<> libraryFilterSearchAllSources{1716};
+inline constexpr L10nKey<> libraryFilterShow{1717};
+inline constexpr L10nKey<> libraryFilterShowAll{1718};
+inline constexpr L10nKey<> libraryFilterShowAllNovels{1719};
+inline constexpr L10nKey<qint64> libraryFilterShowCount{1720}; // (count)
+inline constexpr L10nKey<> libraryFilterSource{1721};
+inline constexpr L10nKey<> libraryFinishedPromptNotNow{1722};
+inline constexpr L10nKey<> libraryGroupClearDefault{1723};
+inline constexpr L10nKey<> libraryGroupDefaultBadge{1724};
+inline constexpr L10nKey<> libraryGroupReadingHere{1725};
+inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1726};
+inline constexpr L10nKey<> libraryGroupSeriesTitle{1727};
+inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1728};
+inline constexpr L10nKey<> libraryGroupSetDefault{1729};
+inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1730}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderMatches{1731}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderTitles{1732}; // (count)
+inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1733}; // (shown, total)
+inline constexpr L10nKey<> libraryHideSourceTag{1734};
+inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1735};
+inline constexpr L10nKey<> libraryMarkAllRead{1736};
+inline constexpr L10nKey<> libraryMoreActions{1737};
+inline constexpr L10nKey<> libraryNewChaptersFound{1738};
+inline constexpr L10nKey<const QString &> libraryNoMatches{1739}; // (query)
+inline constexpr L10nKey<> libraryNoNewChapters{1740};
+inline constexpr L10nKey<> libraryNoStoriesTitle{1741};
+inline constexpr L10nKey<> libraryNovelNotFound{1742};
+inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1743}; // (title)
+inline constexpr L10nKey<qint64> libraryNovelsRemoved{1744}; // (count)
+inline constexpr L10nKey<> libraryOpenSourcePage{1745};
+inline constexpr L10nKey<> libraryOriginalTitle{1746};
+inline constexpr L10nKey<> libraryPickingUp{1747};
+inline constexpr L10nKey<> libraryReadButton{1748};
+inline constexpr L10nKey<> libraryRemoveBookBody{1749};
+inline constexpr L10nKey<> libraryRemoveBookTitle{1750};
+inline constexpr L10nKey<> libraryRemoveFromLibrary{1751};
+inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1752}; // (title)
+inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1753};
+inline constexpr L10nKey<> libraryRemoveNovelTitle{1754};
+inline constexpr L10nKey<> libraryRemoveUndo{1755};
+inline constexpr L10nKey<> libraryRenameCategoryTitle{1756};
+inline constexpr L10nKey<> libraryResumeReading{1757};
+inline constexpr L10nKey<> librarySearchHint{1758};
+inline constexpr L10nKey<> librarySearchIntro{1759};
+inline constexpr L10nKey<> librarySearchKindBook{1760};
+inline constexpr L10nKey<> librarySearchKindNovel{1761};
+inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1762}; // (count)
+inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1763}; // (count)
+inline constexpr L10nKey<> librarySearchNothingDownloaded{1764};
+inline constexpr L10nKey<> librarySearchSectionChapters{1765};
+inline constexpr L10nKey<> librarySearchSectionShelf{1766};
+inline constexpr L10nKey<> librarySearchSectionText{1767};
+inline constexpr L10nKey<> librarySearchSeeAllInBook{1768};
+inline constexpr L10nKey<qint64> librarySelectionCount{1769}; // (count)
+inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1770}; // (count)
+inline constexpr L10nKey<> librarySelectionRemoveTitle{1771};
+inline constexpr L10nKey<> libraryServerAdd{1772};
+inline constexpr L10nKey<> libraryServerAddBody{1773};
+inline constexpr L10nKey<> libraryServerAddEyebrow{1774};
+inline constexpr L10nKey<> libraryServerAddTitle{1775};
+inline constexpr L10nKey<> libraryServerAddTitleItalic{1776};
+inline constexpr L10nKey<> libraryServerAddressExamples{1777};
+inline constexpr L10nKey<> libraryServerAddressLabel{1778};
+inline constexpr L10nKey<> libraryServerCalibreCta{1779};
+inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1780};
+inline constexpr L10nKey<> libraryServerConnect{1781};
+inline constexpr L10nKey<> libraryServerConnected{1782};
+inline constexpr L10nKey<> libraryServerConnecting{1783};
+inline constexpr L10nKey<> libraryServerEmptyFeed{1784};
+inline constexpr L10nKey<> libraryServerErrorAuth{1785};
+inline constexpr L10nKey<> libraryServerErrorInsecure{1786};
+inline constexpr L10nKey<> libraryServerErrorInvalid{1787};
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1788};
+inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1789}; // (server)
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1790};
+inline constexpr L10nKey<> libraryServerFoundTitle{1791};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1792};
+inline constexpr L10nKey<> libraryServerKavitaHint{1793};
+inline constexpr L10nKey<> libraryServerLoadFailed{1794};
+inline constexpr L10nKey<> libraryServerLoginTitle{1795};
+inline constexpr L10nKey<> libraryServerNameLabel{1796};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1797};
+inline constexpr L10nKey<> libraryServerOpen{1798};
+inline constexpr L10nKey<> libraryServerRemove{1799};
+inline constexpr L10nKey<> libraryServerRemoveBody{1800};
+inline constexpr L10nKey<> libraryServerRename{1801};
+inline constexpr L10nKey<> libraryServerSearchHint{1802};
+inline constexpr L10nKey<> libraryServerSignInAgain{1803};
+inline constexpr L10nKey<> libraryServerUsername{1804};
+inline constexpr L10nKey<> libraryServersEmpty{1805};
+inline constexpr L10nKey<> libraryServersTitle{1806};
+inline constexpr L10nKey<> libraryShareNovel{1807};
+inline constexpr L10nKey<> libraryShelfKindAll{1808};
+inline constexpr L10nKey<> libraryShelfKindBooks{1809};
+inline constexpr L10nKey<> libraryShelfKindNovels{1810};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1811};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1812};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1813};
+inline constexpr L10nKey<> libraryShelfKindTitle{1814};
+inline constexpr L10nKey<> libraryShowLess{1815};
+inline constexpr L10nKey<> libraryShowMore{1816};
+inline constexpr L10nKey<> libraryShowOriginal{1817};
+inline constexpr L10nKey<> libraryShowRibbons{1818};
+inline constexpr L10nKey<> libraryShowSourceTag{1819};
+inline constexpr L10nKey<> libraryShowTranslation{1820};
+inline constexpr L10nKey<> librarySortCustom{1821};
+inline constexpr L10nKey<> librarySortDateAdded{1822};
+inline constexpr L10nKey<> librarySortLastRead{1823};
+inline constexpr L10nKey<> librarySortTitle{1824};
+inline constexpr L10nKey<> librarySortTitleAZ{1825};
+inline constexpr L10nKey<> libraryStatRead{1826};
+inline constexpr L10nKey<> libraryStatStatus{1827};
+inline constexpr L10nKey<> libraryStatusComplete{1828};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1829};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1830};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1831};
+inline constexpr L10nKey<> libraryStatusHiatus{1832};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1833}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1834};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1835}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1836};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1837}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1838};
+inline constexpr L10nKey<> librarySyncTitle{1839};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1840};
+inline constexpr L10nKey<> libraryTitle{1841};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1842};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1843};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1844}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1845};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1846}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1847}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1848};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1849};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1850}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1851};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1852};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1853};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1854};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1855};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1856};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1857};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1858};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1859};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1860}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1861};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1862};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1863};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1864}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1865}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1866}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1867}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1868};
+inline constexpr L10nKey<> libraryViewByStatus{1869};
+inline constexpr L10nKey<> libraryYourShelf{1870};
 
 } // namespace L10n

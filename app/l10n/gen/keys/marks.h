@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> marksBookmarksEmptyHint{1870};
-inline constexpr L10nKey<> marksExportChapterNote{1871};
-inline constexpr L10nKey<> marksExportNotes{1872};
-inline constexpr L10nKey<const QString &> marksExportSubtitle{1873}; // (date)
-inline constexpr L10nKey<> marksExportTextUnavailable{1874};
-inline constexpr L10nKey<const QString &> marksNoMatches{1875}; // (query)
-inline constexpr L10nKey<> marksNotesEmptyHint{1876};
-inline constexpr L10nKey<> marksRemovedCannotOpen{1877};
-inline constexpr L10nKey<> marksSearchHint{1878};
-inline constexpr L10nKey<> marksTitle{1879};
+inline constexpr L10nKey<> marksBookmarksEmptyHint{1871};
+inline constexpr L10nKey<> marksExportChapterNote{1872};
+inline constexpr L10nKey<> marksExportNotes{1873};
+inline constexpr L10nKey<const QString &> marksExportSubtitle{1874}; // (date)
+inline constexpr L10nKey<> marksExportTextUnavailable{1875};
+inline constexpr L10nKey<const QString &> marksNoMatches{1876}; // (query)
+inline constexpr L10nKey<> marksNotesEmptyHint{1877};
+inline constexpr L10nKey<> marksRemovedCannotOpen{1878};
+inline constexpr L10nKey<> marksSearchHint{1879};
+inline constexpr L10nKey<> marksTitle{1880};
 
 } // namespace L10n

@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> nameEffectAuroraVeil{1880};
-inline constexpr L10nKey<> nameEffectCelestial{1881};
-inline constexpr L10nKey<> nameEffectEclipse{1882};
-inline constexpr L10nKey<> nameEffectEmber{1883};
-inline constexpr L10nKey<> nameEffectFrost{1884};
-inline constexpr L10nKey<> nameEffectHolographic{1885};
-inline constexpr L10nKey<> nameEffectInkBloom{1886};
-inline constexpr L10nKey<> nameEffectLantern{1887};
-inline constexpr L10nKey<> nameEffectLiquidGold{1888};
-inline constexpr L10nKey<> nameEffectNameplate{1889};
-inline constexpr L10nKey<> nameEffectSakura{1890};
-inline constexpr L10nKey<> nameEffectStorm{1891};
-inline constexpr L10nKey<> nameEffectsGroupInk{1892};
-inline constexpr L10nKey<> nameEffectsGroupMetal{1893};
-inline constexpr L10nKey<> nameEffectsGroupNature{1894};
-inline constexpr L10nKey<> nameEffectsGroupSky{1895};
-inline constexpr L10nKey<> nameEffectsModeAutoHint{1896};
-inline constexpr L10nKey<> nameEffectsModeStill{1897};
-inline constexpr L10nKey<> nameEffectsNone{1898};
-inline constexpr L10nKey<const QString &> nameEffectsPaused{1899}; // (effect)
-inline constexpr L10nKey<> nameEffectsPreviewCaption{1900};
-inline constexpr L10nKey<> nameEffectsPreviewOnly{1901};
-inline constexpr L10nKey<> nameEffectsRowHint{1902};
-inline constexpr L10nKey<> nameEffectsSaveFailed{1903};
-inline constexpr L10nKey<> nameEffectsSubtitle{1904};
-inline constexpr L10nKey<> nameEffectsTitle{1905};
+inline constexpr L10nKey<> nameEffectAuroraVeil{1881};
+inline constexpr L10nKey<> nameEffectCelestial{1882};
+inline constexpr L10nKey<> nameEffectEclipse{1883};
+inline constexpr L10nKey<> nameEffectEmber{1884};
+inline constexpr L10nKey<> nameEffectFrost{1885};
+inline constexpr L10nKey<> nameEffectHolographic{1886};
+inline constexpr L10nKey<> nameEffectInkBloom{1887};
+inline constexpr L10nKey<> nameEffectLantern{1888};
+inline constexpr L10nKey<> nameEffectLiquidGold{1889};
+inline constexpr L10nKey<> nameEffectNameplate{1890};
+inline constexpr L10nKey<> nameEffectSakura{1891};
+inline constexpr L10nKey<> nameEffectStorm{1892};
+inline constexpr L10nKey<> nameEffectsGroupInk{1893};
+inline constexpr L10nKey<> nameEffectsGroupMetal{1894};
+inline constexpr L10nKey<> nameEffectsGroupNature{1895};
+inline constexpr L10nKey<> nameEffectsGroupSky{1896};
+inline constexpr L10nKey<> nameEffectsModeAutoHint{1897};
+inline constexpr L10nKey<> nameEffectsModeStill{1898};
+inline constexpr L10nKey<> nameEffectsNone{1899};
+inline constexpr L10nKey<const QString &> nameEffectsPaused{1900}; // (effect)
+inline constexpr L10nKey<> nameEffectsPreviewCaption{1901};
+inline constexpr L10nKey<> nameEffectsPreviewOnly{1902};
+inline constexpr L10nKey<> nameEffectsRowHint{1903};
+inline constexpr L10nKey<> nameEffectsSaveFailed{1904};
+inline constexpr L10nKey<> nameEffectsSubtitle{1905};
+inline constexpr L10nKey<> nameEffectsTitle{1906};
 
 } // namespace L10n

@@ -8,14 +8,14 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> navGoBack{1906};
-inline constexpr L10nKey<> navGoHome{1907};
-inline constexpr L10nKey<> navMarks{1908};
-inline constexpr L10nKey<> navPageNotFound{1909};
-inline constexpr L10nKey<> navSearch{1910};
-inline constexpr L10nKey<> navSettings{1911};
-inline constexpr L10nKey<> navStats{1912};
-inline constexpr L10nKey<> navTooManyRedirects{1913};
-inline constexpr L10nKey<> navVocabulary{1914};
+inline constexpr L10nKey<> navGoBack{1907};
+inline constexpr L10nKey<> navGoHome{1908};
+inline constexpr L10nKey<> navMarks{1909};
+inline constexpr L10nKey<> navPageNotFound{1910};
+inline constexpr L10nKey<> navSearch{1911};
+inline constexpr L10nKey<> navSettings{1912};
+inline constexpr L10nKey<> navStats{1913};
+inline constexpr L10nKey<> navTooManyRedirects{1914};
+inline constexpr L10nKey<> navVocabulary{1915};
 
 } // namespace L10n

@@ -8,10 +8,10 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notebookAddNote{1915};
-inline constexpr L10nKey<qint64> notebookNoteCount{1916}; // (count)
-inline constexpr L10nKey<> notebookShareAsMarkdown{1917};
-inline constexpr L10nKey<> notebookShareAsMarkdownHint{1918};
-inline constexpr L10nKey<> notebookTitle{1919};
+inline constexpr L10nKey<> notebookAddNote{1916};
+inline constexpr L10nKey<qint64> notebookNoteCount{1917}; // (count)
+inline constexpr L10nKey<> notebookShareAsMarkdown{1918};
+inline constexpr L10nKey<> notebookShareAsMarkdownHint{1919};
+inline constexpr L10nKey<> notebookTitle{1920};
 
 } // namespace L10n

@@ -8,89 +8,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notifAnnouncementBodyDefault{1920};
-inline constexpr L10nKey<> notifAnnouncementTitleDefault{1921};
-inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1922};
-inline constexpr L10nKey<> notifChannelDownloadsDescription{1923};
-inline constexpr L10nKey<> notifChannelDownloadsName{1924};
-inline constexpr L10nKey<> notifChannelNewChapterDescription{1925};
-inline constexpr L10nKey<> notifChannelReadingReminderDescription{1926};
-inline constexpr L10nKey<> notifCoinReminderBody1{1927};
-inline constexpr L10nKey<> notifCoinReminderBody2{1928};
-inline constexpr L10nKey<> notifCoinReminderBody3{1929};
-inline constexpr L10nKey<> notifCoinReminderBody4{1930};
-inline constexpr L10nKey<> notifCoinReminderBody5{1931};
-inline constexpr L10nKey<> notifCoinReminderBody6{1932};
-inline constexpr L10nKey<> notifCoinReminderTitle1{1933};
-inline constexpr L10nKey<> notifCoinReminderTitle2{1934};
-inline constexpr L10nKey<> notifCoinReminderTitle3{1935};
-inline constexpr L10nKey<> notifCoinReminderTitle4{1936};
-inline constexpr L10nKey<> notifCoinReminderTitle5{1937};
-inline constexpr L10nKey<> notifCoinReminderTitle6{1938};
-inline constexpr L10nKey<> notifCoinReminderTitle7{1939};
-inline constexpr L10nKey<qint64> notifCommentReplyTitle{1940}; // (count)
-inline constexpr L10nKey<qint64> notifCommunityReplyBody{1941}; // (count)
-inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1942}; // (count, title)
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1943};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1944};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1945};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1946};
-inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1947};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1948};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1949};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1950};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1951};
-inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1952};
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1953}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1954}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1955}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1956}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1957}; // (title, count)
-inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1958}; // (title, count)
-inline constexpr L10nKey<> notifDownloadCompleteTitle2{1959};
-inline constexpr L10nKey<> notifDownloadCompleteTitle3{1960};
-inline constexpr L10nKey<> notifDownloadCompleteTitle4{1961};
-inline constexpr L10nKey<> notifDownloadCompleteTitle5{1962};
-inline constexpr L10nKey<> notifDownloadCompleteTitle6{1963};
-inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1964}; // (subject)
-inline constexpr L10nKey<> notifFeedbackReplyTitle{1965};
-inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1966}; // (status)
-inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1967}; // (title)
-inline constexpr L10nKey<qint64> notifNewChapterBody1{1968}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody2{1969}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody3{1970}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody4{1971}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody5{1972}; // (count)
-inline constexpr L10nKey<qint64> notifNewChapterBody6{1973}; // (count)
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1974};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1975};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1976};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1977};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1978};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1979};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1980};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1981};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1982};
-inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1983};
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1984}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1985}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1986}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1987}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1988}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1989}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1990}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1991}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1992}; // (title)
-inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1993}; // (title)
-inline constexpr L10nKey<> notifReadingReminderTitle1{1994};
-inline constexpr L10nKey<> notifReadingReminderTitle10{1995};
-inline constexpr L10nKey<> notifReadingReminderTitle2{1996};
-inline constexpr L10nKey<> notifReadingReminderTitle3{1997};
-inline constexpr L10nKey<> notifReadingReminderTitle4{1998};
-inline constexpr L10nKey<> notifReadingReminderTitle5{1999};
-inline constexpr L10nKey<> notifReadingReminderTitle6{2000};
-inline constexpr L10nKey<> notifReadingReminderTitle7{2001};
-inline constexpr L10nKey<> notifReadingReminderTitle8{2002};
-inline constexpr L10nKey<> notifReadingReminderTitle9{2003};
+inline constexpr L10nKey<> notifAnnouncementBodyDefault{1921};
+inline constexpr L10nKey<> notifAnnouncementTitleDefault{1922};
+inline constexpr L10nKey<> notifChannelCoinAvailableDescription{1923};
+inline constexpr L10nKey<> notifChannelDownloadsDescription{1924};
+inline constexpr L10nKey<> notifChannelDownloadsName{1925};
+inline constexpr L10nKey<> notifChannelNewChapterDescription{1926};
+inline constexpr L10nKey<> notifChannelReadingReminderDescription{1927};
+inline constexpr L10nKey<> notifCoinReminderBody1{1928};
+inline constexpr L10nKey<> notifCoinReminderBody2{1929};
+inline constexpr L10nKey<> notifCoinReminderBody3{1930};
+inline constexpr L10nKey<> notifCoinReminderBody4{1931};
+inline constexpr L10nKey<> notifCoinReminderBody5{1932};
+inline constexpr L10nKey<> notifCoinReminderBody6{1933};
+inline constexpr L10nKey<> notifCoinReminderTitle1{1934};
+inline constexpr L10nKey<> notifCoinReminderTitle2{1935};
+inline constexpr L10nKey<> notifCoinReminderTitle3{1936};
+inline constexpr L10nKey<> notifCoinReminderTitle4{1937};
+inline constexpr L10nKey<> notifCoinReminderTitle5{1938};
+inline constexpr L10nKey<> notifCoinReminderTitle6{1939};
+inline constexpr L10nKey<> notifCoinReminderTitle7{1940};
+inline constexpr L10nKey<qint64> notifCommentReplyTitle{1941}; // (count)
+inline constexpr L10nKey<qint64> notifCommunityReplyBody{1942}; // (count)
+inline constexpr L10nKey<qint64, const QString &> notifCommunityReplyBodyTitled{1943}; // (count, title)
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle1{1944};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle2{1945};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle3{1946};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle4{1947};
+inline constexpr L10nKey<> notifCommunityReplyJoinedTitle5{1948};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle1{1949};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle2{1950};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle3{1951};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle4{1952};
+inline constexpr L10nKey<> notifCommunityReplyOwnTopicTitle5{1953};
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody1{1954}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody2{1955}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody3{1956}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody4{1957}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody5{1958}; // (title, count)
+inline constexpr L10nKey<const QString &, qint64> notifDownloadCompleteBody6{1959}; // (title, count)
+inline constexpr L10nKey<> notifDownloadCompleteTitle2{1960};
+inline constexpr L10nKey<> notifDownloadCompleteTitle3{1961};
+inline constexpr L10nKey<> notifDownloadCompleteTitle4{1962};
+inline constexpr L10nKey<> notifDownloadCompleteTitle5{1963};
+inline constexpr L10nKey<> notifDownloadCompleteTitle6{1964};
+inline constexpr L10nKey<const QString &> notifFeedbackReplyBodyDefault{1965}; // (subject)
+inline constexpr L10nKey<> notifFeedbackReplyTitle{1966};
+inline constexpr L10nKey<const QString &> notifFeedbackStatusChangedBody{1967}; // (status)
+inline constexpr L10nKey<const QString &> notifFeedbackStatusUpdatedTitle{1968}; // (title)
+inline constexpr L10nKey<qint64> notifNewChapterBody1{1969}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody2{1970}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody3{1971}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody4{1972}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody5{1973}; // (count)
+inline constexpr L10nKey<qint64> notifNewChapterBody6{1974}; // (count)
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric1{1975};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric10{1976};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric2{1977};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric3{1978};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric4{1979};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric5{1980};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric6{1981};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric7{1982};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric8{1983};
+inline constexpr L10nKey<> notifReadingReminderBodyGeneric9{1984};
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled1{1985}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled10{1986}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled2{1987}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled3{1988}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled4{1989}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled5{1990}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled6{1991}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled7{1992}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled8{1993}; // (title)
+inline constexpr L10nKey<const QString &> notifReadingReminderBodyTitled9{1994}; // (title)
+inline constexpr L10nKey<> notifReadingReminderTitle1{1995};
+inline constexpr L10nKey<> notifReadingReminderTitle10{1996};
+inline constexpr L10nKey<> notifReadingReminderTitle2{1997};
+inline constexpr L10nKey<> notifReadingReminderTitle3{1998};
+inline constexpr L10nKey<> notifReadingReminderTitle4{1999};
+inline constexpr L10nKey<> notifReadingReminderTitle5{2000};
+inline constexpr L10nKey<> notifReadingReminderTitle6{2001};
+inline constexpr L10nKey<> notifReadingReminderTitle7{2002};
+inline constexpr L10nKey<> notifReadingReminderTitle8{2003};
+inline constexpr L10nKey<> notifReadingReminderTitle9{2004};
 
 } // namespace L10n

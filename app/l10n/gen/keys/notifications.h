@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> notificationsBucketEarlier{2004};
-inline constexpr L10nKey<> notificationsBucketToday{2005};
-inline constexpr L10nKey<> notificationsBucketYesterday{2006};
-inline constexpr L10nKey<> notificationsClearRead{2007};
-inline constexpr L10nKey<> notificationsEmptyBody{2008};
-inline constexpr L10nKey<> notificationsEmptyTitle{2009};
-inline constexpr L10nKey<> notificationsLoadError{2010};
+inline constexpr L10nKey<> notificationsBucketEarlier{2005};
+inline constexpr L10nKey<> notificationsBucketToday{2006};
+inline constexpr L10nKey<> notificationsBucketYesterday{2007};
+inline constexpr L10nKey<> notificationsClearRead{2008};
+inline constexpr L10nKey<> notificationsEmptyBody{2009};
+inline constexpr L10nKey<> notificationsEmptyTitle{2010};
+inline constexpr L10nKey<> notificationsLoadError{2011};
 
 } // namespace L10n

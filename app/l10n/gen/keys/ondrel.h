@@ -8,20 +8,20 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ondrelAiConsentAgree{2069};
-inline constexpr L10nKey<> ondrelAiConsentBody{2070};
-inline constexpr L10nKey<> ondrelAiConsentDecline{2071};
-inline constexpr L10nKey<> ondrelAiConsentTitle{2072};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2073};
-inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2074};
-inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2075};
-inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2076};
-inline constexpr L10nKey<> ondrelAiErrorUnavailable{2077};
-inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2078};
-inline constexpr L10nKey<> ondrelAiInUse{2079};
-inline constexpr L10nKey<> ondrelAiPrivacyNote{2080};
-inline constexpr L10nKey<> ondrelAiSubtitle{2081};
-inline constexpr L10nKey<> ondrelAiUse{2082};
-inline constexpr L10nKey<> ondrelAiUseOwnKey{2083};
+inline constexpr L10nKey<> ondrelAiConsentAgree{2070};
+inline constexpr L10nKey<> ondrelAiConsentBody{2071};
+inline constexpr L10nKey<> ondrelAiConsentDecline{2072};
+inline constexpr L10nKey<> ondrelAiConsentTitle{2073};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDate{2074};
+inline constexpr L10nKey<> ondrelAiErrorQuotaNoDateNoKey{2075};
+inline constexpr L10nKey<> ondrelAiErrorQuotaToday{2076};
+inline constexpr L10nKey<> ondrelAiErrorQuotaTodayNoKey{2077};
+inline constexpr L10nKey<> ondrelAiErrorUnavailable{2078};
+inline constexpr L10nKey<> ondrelAiErrorUnavailableNoKey{2079};
+inline constexpr L10nKey<> ondrelAiInUse{2080};
+inline constexpr L10nKey<> ondrelAiPrivacyNote{2081};
+inline constexpr L10nKey<> ondrelAiSubtitle{2082};
+inline constexpr L10nKey<> ondrelAiUse{2083};
+inline constexpr L10nKey<> ondrelAiUseOwnKey{2084};
 
 } // namespace L10n

@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> paletteFooterCommands{2084};
-inline constexpr L10nKey<> paletteFooterMove{2085};
-inline constexpr L10nKey<> paletteFooterOpen{2086};
-inline constexpr L10nKey<> paletteGroupChapters{2087};
-inline constexpr L10nKey<> paletteGroupCommands{2088};
-inline constexpr L10nKey<> paletteGroupContinue{2089};
-inline constexpr L10nKey<> paletteGroupLibrary{2090};
-inline constexpr L10nKey<> paletteGroupText{2091};
-inline constexpr L10nKey<> paletteHint{2092};
-inline constexpr L10nKey<> paletteNoResults{2093};
-inline constexpr L10nKey<const QString &> paletteSearchText{2094}; // (query)
+inline constexpr L10nKey<> paletteFooterCommands{2085};
+inline constexpr L10nKey<> paletteFooterMove{2086};
+inline constexpr L10nKey<> paletteFooterOpen{2087};
+inline constexpr L10nKey<> paletteGroupChapters{2088};
+inline constexpr L10nKey<> paletteGroupCommands{2089};
+inline constexpr L10nKey<> paletteGroupContinue{2090};
+inline constexpr L10nKey<> paletteGroupLibrary{2091};
+inline constexpr L10nKey<> paletteGroupText{2092};
+inline constexpr L10nKey<> paletteHint{2093};
+inline constexpr L10nKey<> paletteNoResults{2094};
+inline constexpr L10nKey<const QString &> paletteSearchText{2095}; // (query)
 
 } // namespace L10n

@@ -8,129 +8,129 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> progressActiveDaysLabel{2095};
-inline constexpr L10nKey<> progressAllRanksCultivation{2096};
-inline constexpr L10nKey<> progressAllRanksJourney{2097};
-inline constexpr L10nKey<> progressBoardAllTime{2098};
-inline constexpr L10nKey<> progressBoardEmpty{2099};
-inline constexpr L10nKey<> progressBoardEmptyWeek{2100};
-inline constexpr L10nKey<qint64> progressBoardEndsDays{2101}; // (days)
-inline constexpr L10nKey<qint64> progressBoardEndsHours{2102}; // (hours)
-inline constexpr L10nKey<> progressBoardEndsSoon{2103};
-inline constexpr L10nKey<> progressBoardError{2104};
-inline constexpr L10nKey<const QString &> progressBoardGap{2105}; // (amount)
-inline constexpr L10nKey<> progressBoardGuest{2106};
-inline constexpr L10nKey<> progressBoardHiddenNote{2107};
-inline constexpr L10nKey<> progressBoardHideMe{2108};
-inline constexpr L10nKey<> progressBoardLastWeek{2109};
-inline constexpr L10nKey<> progressBoardLeading{2110};
-inline constexpr L10nKey<> progressBoardNoPoints{2111};
-inline constexpr L10nKey<qint64> progressBoardPlace{2112}; // (place)
-inline constexpr L10nKey<> progressBoardPrivacy{2113};
-inline constexpr L10nKey<qint64> progressBoardReaders{2114}; // (count)
-inline constexpr L10nKey<> progressBoardShowMe{2115};
-inline constexpr L10nKey<qint64> progressBoardTilePlace{2116}; // (place)
-inline constexpr L10nKey<> progressBoardTileSubtitle{2117};
-inline constexpr L10nKey<> progressBoardTitle{2118};
-inline constexpr L10nKey<> progressBoardWeek{2119};
-inline constexpr L10nKey<> progressCapReached{2120};
-inline constexpr L10nKey<> progressClaim{2121};
-inline constexpr L10nKey<> progressClaimFailed{2122};
-inline constexpr L10nKey<> progressClaimSignIn{2123};
-inline constexpr L10nKey<> progressClaimed{2124};
-inline constexpr L10nKey<> progressCompletedCultivation{2125};
-inline constexpr L10nKey<> progressCompletedJourney{2126};
-inline constexpr L10nKey<> progressFrameTile{2127};
-inline constexpr L10nKey<const QString &> progressGainCultivation{2128}; // (amount)
-inline constexpr L10nKey<const QString &> progressGainJourney{2129}; // (amount)
-inline constexpr L10nKey<> progressHideInCommunity{2130};
-inline constexpr L10nKey<> progressHideInCommunityBody{2131};
-inline constexpr L10nKey<> progressKeepReading{2132};
-inline constexpr L10nKey<qint64> progressLevelCultivation{2133}; // (level)
-inline constexpr L10nKey<qint64> progressLevelJourney{2134}; // (level)
-inline constexpr L10nKey<> progressMaxed{2135};
-inline constexpr L10nKey<> progressPath{2136};
-inline constexpr L10nKey<const QString &> progressPointsCultivation{2137}; // (amount)
-inline constexpr L10nKey<const QString &> progressPointsJourney{2138}; // (amount)
-inline constexpr L10nKey<> progressPointsLabelCultivation{2139};
-inline constexpr L10nKey<> progressPointsLabelJourney{2140};
-inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2141}; // (rank)
-inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2142}; // (rank)
-inline constexpr L10nKey<> progressRankCultivation1{2143};
-inline constexpr L10nKey<> progressRankCultivation2{2144};
-inline constexpr L10nKey<> progressRankCultivation3{2145};
-inline constexpr L10nKey<> progressRankCultivation4{2146};
-inline constexpr L10nKey<> progressRankCultivation5{2147};
-inline constexpr L10nKey<> progressRankCultivation6{2148};
-inline constexpr L10nKey<> progressRankCultivation7{2149};
-inline constexpr L10nKey<> progressRankCultivation8{2150};
-inline constexpr L10nKey<> progressRankCultivation9{2151};
-inline constexpr L10nKey<> progressRankJourney1{2152};
-inline constexpr L10nKey<> progressRankJourney2{2153};
-inline constexpr L10nKey<> progressRankJourney3{2154};
-inline constexpr L10nKey<> progressRankJourney4{2155};
-inline constexpr L10nKey<> progressRankJourney5{2156};
-inline constexpr L10nKey<> progressRankJourney6{2157};
-inline constexpr L10nKey<> progressRankJourney7{2158};
-inline constexpr L10nKey<> progressRankJourney8{2159};
-inline constexpr L10nKey<> progressRankJourney9{2160};
-inline constexpr L10nKey<> progressRankUpCultivation{2161};
-inline constexpr L10nKey<> progressRankUpJourney{2162};
-inline constexpr L10nKey<> progressRanksTitleCultivation{2163};
-inline constexpr L10nKey<> progressRanksTitleJourney{2164};
-inline constexpr L10nKey<const QString &> progressReached{2165}; // (standing)
-inline constexpr L10nKey<> progressRevealBody{2166};
-inline constexpr L10nKey<> progressRevealTitle{2167};
-inline constexpr L10nKey<qint64> progressRewardCoins{2168}; // (coins)
-inline constexpr L10nKey<> progressRewardReady{2169};
-inline constexpr L10nKey<> progressRewards{2170};
-inline constexpr L10nKey<const QString &> progressRewardsSince{2171}; // (amount)
-inline constexpr L10nKey<> progressScreenTitleJourney{2172};
-inline constexpr L10nKey<> progressSettingsTile{2173};
-inline constexpr L10nKey<> progressShareCard{2174};
-inline constexpr L10nKey<> progressShareImage{2175};
-inline constexpr L10nKey<> progressShowGainInReader{2176};
-inline constexpr L10nKey<> progressShowGainInReaderBody{2177};
-inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2178}; // (rank, level)
-inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2179}; // (rank, level)
-inline constexpr L10nKey<> progressStreakCultivation{2180};
-inline constexpr L10nKey<qint64> progressStreakDays{2181}; // (days)
-inline constexpr L10nKey<> progressStreakJourney{2182};
-inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2183}; // (multiplier, days)
-inline constexpr L10nKey<> progressStreakStart{2184};
-inline constexpr L10nKey<> progressStreakTop{2185};
-inline constexpr L10nKey<> progressStyleBody{2186};
-inline constexpr L10nKey<> progressStyleCommunityNote{2187};
-inline constexpr L10nKey<> progressStyleCultivationBody{2188};
-inline constexpr L10nKey<> progressStyleCultivationName{2189};
-inline constexpr L10nKey<> progressStyleJourneyBody{2190};
-inline constexpr L10nKey<> progressStyleJourneyName{2191};
-inline constexpr L10nKey<> progressStyleOffBody{2192};
-inline constexpr L10nKey<> progressStyleTitle{2193};
-inline constexpr L10nKey<> progressTitleCultivation1{2194};
-inline constexpr L10nKey<> progressTitleCultivation2{2195};
-inline constexpr L10nKey<> progressTitleCultivation3{2196};
-inline constexpr L10nKey<> progressTitleCultivation4{2197};
-inline constexpr L10nKey<> progressTitleCultivation5{2198};
-inline constexpr L10nKey<> progressTitleCultivation6{2199};
-inline constexpr L10nKey<> progressTitleCultivation7{2200};
-inline constexpr L10nKey<> progressTitleCultivation8{2201};
-inline constexpr L10nKey<> progressTitleCultivation9{2202};
-inline constexpr L10nKey<> progressTitleJourney1{2203};
-inline constexpr L10nKey<> progressTitleJourney2{2204};
-inline constexpr L10nKey<> progressTitleJourney3{2205};
-inline constexpr L10nKey<> progressTitleJourney4{2206};
-inline constexpr L10nKey<> progressTitleJourney5{2207};
-inline constexpr L10nKey<> progressTitleJourney6{2208};
-inline constexpr L10nKey<> progressTitleJourney7{2209};
-inline constexpr L10nKey<> progressTitleJourney8{2210};
-inline constexpr L10nKey<> progressTitleJourney9{2211};
-inline constexpr L10nKey<> progressTitleTile{2212};
-inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2213}; // (amount, level)
-inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2214}; // (amount, level)
-inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2215}; // (amount, rank)
-inline constexpr L10nKey<> progressTodayCaptionCultivation{2216};
-inline constexpr L10nKey<> progressTodayCaptionJourney{2217};
-inline constexpr L10nKey<> progressUnlockTitle{2218};
+inline constexpr L10nKey<> progressActiveDaysLabel{2096};
+inline constexpr L10nKey<> progressAllRanksCultivation{2097};
+inline constexpr L10nKey<> progressAllRanksJourney{2098};
+inline constexpr L10nKey<> progressBoardAllTime{2099};
+inline constexpr L10nKey<> progressBoardEmpty{2100};
+inline constexpr L10nKey<> progressBoardEmptyWeek{2101};
+inline constexpr L10nKey<qint64> progressBoardEndsDays{2102}; // (days)
+inline constexpr L10nKey<qint64> progressBoardEndsHours{2103}; // (hours)
+inline constexpr L10nKey<> progressBoardEndsSoon{2104};
+inline constexpr L10nKey<> progressBoardError{2105};
+inline constexpr L10nKey<const QString &> progressBoardGap{2106}; // (amount)
+inline constexpr L10nKey<> progressBoardGuest{2107};
+inline constexpr L10nKey<> progressBoardHiddenNote{2108};
+inline constexpr L10nKey<> progressBoardHideMe{2109};
+inline constexpr L10nKey<> progressBoardLastWeek{2110};
+inline constexpr L10nKey<> progressBoardLeading{2111};
+inline constexpr L10nKey<> progressBoardNoPoints{2112};
+inline constexpr L10nKey<qint64> progressBoardPlace{2113}; // (place)
+inline constexpr L10nKey<> progressBoardPrivacy{2114};
+inline constexpr L10nKey<qint64> progressBoardReaders{2115}; // (count)
+inline constexpr L10nKey<> progressBoardShowMe{2116};
+inline constexpr L10nKey<qint64> progressBoardTilePlace{2117}; // (place)
+inline constexpr L10nKey<> progressBoardTileSubtitle{2118};
+inline constexpr L10nKey<> progressBoardTitle{2119};
+inline constexpr L10nKey<> progressBoardWeek{2120};
+inline constexpr L10nKey<> progressCapReached{2121};
+inline constexpr L10nKey<> progressClaim{2122};
+inline constexpr L10nKey<> progressClaimFailed{2123};
+inline constexpr L10nKey<> progressClaimSignIn{2124};
+inline constexpr L10nKey<> progressClaimed{2125};
+inline constexpr L10nKey<> progressCompletedCultivation{2126};
+inline constexpr L10nKey<> progressCompletedJourney{2127};
+inline constexpr L10nKey<> progressFrameTile{2128};
+inline constexpr L10nKey<const QString &> progressGainCultivation{2129}; // (amount)
+inline constexpr L10nKey<const QString &> progressGainJourney{2130}; // (amount)
+inline constexpr L10nKey<> progressHideInCommunity{2131};
+inline constexpr L10nKey<> progressHideInCommunityBody{2132};
+inline constexpr L10nKey<> progressKeepReading{2133};
+inline constexpr L10nKey<qint64> progressLevelCultivation{2134}; // (level)
+inline constexpr L10nKey<qint64> progressLevelJourney{2135}; // (level)
+inline constexpr L10nKey<> progressMaxed{2136};
+inline constexpr L10nKey<> progressPath{2137};
+inline constexpr L10nKey<const QString &> progressPointsCultivation{2138}; // (amount)
+inline constexpr L10nKey<const QString &> progressPointsJourney{2139}; // (amount)
+inline constexpr L10nKey<> progressPointsLabelCultivation{2140};
+inline constexpr L10nKey<> progressPointsLabelJourney{2141};
+inline constexpr L10nKey<const QString &> progressRankCompletedCultivation{2142}; // (rank)
+inline constexpr L10nKey<const QString &> progressRankCompletedJourney{2143}; // (rank)
+inline constexpr L10nKey<> progressRankCultivation1{2144};
+inline constexpr L10nKey<> progressRankCultivation2{2145};
+inline constexpr L10nKey<> progressRankCultivation3{2146};
+inline constexpr L10nKey<> progressRankCultivation4{2147};
+inline constexpr L10nKey<> progressRankCultivation5{2148};
+inline constexpr L10nKey<> progressRankCultivation6{2149};
+inline constexpr L10nKey<> progressRankCultivation7{2150};
+inline constexpr L10nKey<> progressRankCultivation8{2151};
+inline constexpr L10nKey<> progressRankCultivation9{2152};
+inline constexpr L10nKey<> progressRankJourney1{2153};
+inline constexpr L10nKey<> progressRankJourney2{2154};
+inline constexpr L10nKey<> progressRankJourney3{2155};
+inline constexpr L10nKey<> progressRankJourney4{2156};
+inline constexpr L10nKey<> progressRankJourney5{2157};
+inline constexpr L10nKey<> progressRankJourney6{2158};
+inline constexpr L10nKey<> progressRankJourney7{2159};
+inline constexpr L10nKey<> progressRankJourney8{2160};
+inline constexpr L10nKey<> progressRankJourney9{2161};
+inline constexpr L10nKey<> progressRankUpCultivation{2162};
+inline constexpr L10nKey<> progressRankUpJourney{2163};
+inline constexpr L10nKey<> progressRanksTitleCultivation{2164};
+inline constexpr L10nKey<> progressRanksTitleJourney{2165};
+inline constexpr L10nKey<const QString &> progressReached{2166}; // (standing)
+inline constexpr L10nKey<> progressRevealBody{2167};
+inline constexpr L10nKey<> progressRevealTitle{2168};
+inline constexpr L10nKey<qint64> progressRewardCoins{2169}; // (coins)
+inline constexpr L10nKey<> progressRewardReady{2170};
+inline constexpr L10nKey<> progressRewards{2171};
+inline constexpr L10nKey<const QString &> progressRewardsSince{2172}; // (amount)
+inline constexpr L10nKey<> progressScreenTitleJourney{2173};
+inline constexpr L10nKey<> progressSettingsTile{2174};
+inline constexpr L10nKey<> progressShareCard{2175};
+inline constexpr L10nKey<> progressShareImage{2176};
+inline constexpr L10nKey<> progressShowGainInReader{2177};
+inline constexpr L10nKey<> progressShowGainInReaderBody{2178};
+inline constexpr L10nKey<const QString &, qint64> progressStandingCultivation{2179}; // (rank, level)
+inline constexpr L10nKey<const QString &, qint64> progressStandingJourney{2180}; // (rank, level)
+inline constexpr L10nKey<> progressStreakCultivation{2181};
+inline constexpr L10nKey<qint64> progressStreakDays{2182}; // (days)
+inline constexpr L10nKey<> progressStreakJourney{2183};
+inline constexpr L10nKey<const QString &, qint64> progressStreakNext{2184}; // (multiplier, days)
+inline constexpr L10nKey<> progressStreakStart{2185};
+inline constexpr L10nKey<> progressStreakTop{2186};
+inline constexpr L10nKey<> progressStyleBody{2187};
+inline constexpr L10nKey<> progressStyleCommunityNote{2188};
+inline constexpr L10nKey<> progressStyleCultivationBody{2189};
+inline constexpr L10nKey<> progressStyleCultivationName{2190};
+inline constexpr L10nKey<> progressStyleJourneyBody{2191};
+inline constexpr L10nKey<> progressStyleJourneyName{2192};
+inline constexpr L10nKey<> progressStyleOffBody{2193};
+inline constexpr L10nKey<> progressStyleTitle{2194};
+inline constexpr L10nKey<> progressTitleCultivation1{2195};
+inline constexpr L10nKey<> progressTitleCultivation2{2196};
+inline constexpr L10nKey<> progressTitleCultivation3{2197};
+inline constexpr L10nKey<> progressTitleCultivation4{2198};
+inline constexpr L10nKey<> progressTitleCultivation5{2199};
+inline constexpr L10nKey<> progressTitleCultivation6{2200};
+inline constexpr L10nKey<> progressTitleCultivation7{2201};
+inline constexpr L10nKey<> progressTitleCultivation8{2202};
+inline constexpr L10nKey<> progressTitleCultivation9{2203};
+inline constexpr L10nKey<> progressTitleJourney1{2204};
+inline constexpr L10nKey<> progressTitleJourney2{2205};
+inline constexpr L10nKey<> progressTitleJourney3{2206};
+inline constexpr L10nKey<> progressTitleJourney4{2207};
+inline constexpr L10nKey<> progressTitleJourney5{2208};
+inline constexpr L10nKey<> progressTitleJourney6{2209};
+inline constexpr L10nKey<> progressTitleJourney7{2210};
+inline constexpr L10nKey<> progressTitleJourney8{2211};
+inline constexpr L10nKey<> progressTitleJourney9{2212};
+inline constexpr L10nKey<> progressTitleTile{2213};
+inline constexpr L10nKey<const QString &, qint64> progressToNextCultivation{2214}; // (amount, level)
+inline constexpr L10nKey<const QString &, qint64> progressToNextJourney{2215}; // (amount, level)
+inline constexpr L10nKey<const QString &, const QString &> progressToNextRank{2216}; // (amount, rank)
+inline constexpr L10nKey<> progressTodayCaptionCultivation{2217};
+inline constexpr L10nKey<> progressTodayCaptionJourney{2218};
+inline constexpr L10nKey<> progressUnlockTitle{2219};
 
 } // namespace L10n

@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> pullReleaseToRefresh{2219};
-inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2220};
-inline constexpr L10nKey<> pullReleaseToSearch{2221};
+inline constexpr L10nKey<> pullReleaseToRefresh{2220};
+inline constexpr L10nKey<> pullReleaseToRefreshOrSearch{2221};
+inline constexpr L10nKey<> pullReleaseToSearch{2222};
 
 } // namespace L10n

@@ -10,471 +10,471 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readerActionAi{2222};
-inline constexpr L10nKey<> readerActionAmbience{2223};
-inline constexpr L10nKey<> readerActionBookmark{2224};
-inline constexpr L10nKey<> readerActionChapterFailed{2225};
-inline constexpr L10nKey<> readerActionChapters{2226};
-inline constexpr L10nKey<> readerActionComments{2227};
-inline constexpr L10nKey<> readerActionDisplay{2228};
-inline constexpr L10nKey<> readerActionDownload{2229};
-inline constexpr L10nKey<> readerActionHoldHint{2230};
-inline constexpr L10nKey<> readerActionListen{2231};
-inline constexpr L10nKey<> readerActionListening{2232};
-inline constexpr L10nKey<> readerActionMenuAllOn{2233};
-inline constexpr L10nKey<> readerActionMenuChangeTo{2234};
-inline constexpr L10nKey<> readerActionMenuEditAll{2235};
-inline constexpr L10nKey<> readerActionMenuMoveLeft{2236};
-inline constexpr L10nKey<> readerActionMenuMoveRight{2237};
-inline constexpr L10nKey<> readerActionMenuRemove{2238};
-inline constexpr L10nKey<> readerActionNoText{2239};
-inline constexpr L10nKey<> readerActionSearch{2240};
-inline constexpr L10nKey<> readerActionSpeedRead{2241};
-inline constexpr L10nKey<> readerActionStory{2242};
-inline constexpr L10nKey<> readerActionTerms{2243};
-inline constexpr L10nKey<> readerActionUnavailable{2244};
-inline constexpr L10nKey<> readerActionWaitsForChapter{2245};
-inline constexpr L10nKey<> readerAdContinue{2246};
-inline constexpr L10nKey<qint64> readerAdContinueCountdown{2247}; // (seconds)
-inline constexpr L10nKey<qint64> readerAdEarnCoins{2248}; // (missing)
-inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2249}; // (missing, reward)
-inline constexpr L10nKey<> readerAdHeadsUpTitle{2250};
-inline constexpr L10nKey<qint64> readerAdSkipGranted{2251}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2252}; // (price, duration)
-inline constexpr L10nKey<qint64> readerAdWatchToSkip{2253}; // (minutes)
-inline constexpr L10nKey<> readerAddColour{2254};
-inline constexpr L10nKey<> readerAddHighlightColourTitle{2255};
-inline constexpr L10nKey<> readerAddNoteHint{2256};
-inline constexpr L10nKey<> readerAiButton{2257};
-inline constexpr L10nKey<> readerAlignRight{2258};
-inline constexpr L10nKey<> readerAutoScroll{2259};
-inline constexpr L10nKey<> readerAutoScrollHint{2260};
-inline constexpr L10nKey<> readerAutoScrollSpeed{2261};
-inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2262};
-inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2263}; // (speed)
-inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2264}; // (speed, wpm)
-inline constexpr L10nKey<> readerBack{2265};
-inline constexpr L10nKey<> readerBackToNovel{2266};
-inline constexpr L10nKey<> readerBgNone{2267};
-inline constexpr L10nKey<> readerBgPhoto{2268};
-inline constexpr L10nKey<> readerBookmarkAddHere{2269};
-inline constexpr L10nKey<> readerBookmarkAdded{2270};
-inline constexpr L10nKey<> readerBookmarkNameHint{2271};
-inline constexpr L10nKey<> readerBookmarksTab{2272};
-inline constexpr L10nKey<> readerByoCfChallenge{2273};
-inline constexpr L10nKey<> readerByoDiscovering{2274};
-inline constexpr L10nKey<> readerByoExtracting{2275};
-inline constexpr L10nKey<> readerChangeColour{2276};
-inline constexpr L10nKey<> readerChangeColourHeader{2277};
-inline constexpr L10nKey<qint64> readerChapterCaption{2278}; // (chapter)
-inline constexpr L10nKey<> readerChapterEndCommentsHint{2279};
-inline constexpr L10nKey<> readerChapterEndNoteHint{2280};
-inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2281}; // (chapter, title)
-inline constexpr L10nKey<qint64> readerChapterLabelShort{2282}; // (chapter)
-inline constexpr L10nKey<> readerChapterLooksFlat{2283};
-inline constexpr L10nKey<> readerChapterMetricHint{2284};
-inline constexpr L10nKey<> readerChapterMetricTime{2285};
-inline constexpr L10nKey<> readerChapterMetricWords{2286};
-inline constexpr L10nKey<> readerChapterNoteAdd{2287};
-inline constexpr L10nKey<> readerChapterNoteDeleteBody{2288};
-inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2289};
-inline constexpr L10nKey<> readerChapterNoteDeleted{2290};
-inline constexpr L10nKey<> readerChapterNoteDiscard{2291};
-inline constexpr L10nKey<> readerChapterNoteDiscardBody{2292};
-inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2293};
-inline constexpr L10nKey<> readerChapterNoteEdit{2294};
-inline constexpr L10nKey<> readerChapterNoteGoToChapter{2295};
-inline constexpr L10nKey<> readerChapterNoteHint{2296};
-inline constexpr L10nKey<> readerChapterNoteKeepEditing{2297};
-inline constexpr L10nKey<> readerChapterNoteLocalOnly{2298};
-inline constexpr L10nKey<> readerChapterNoteYours{2299};
-inline constexpr L10nKey<> readerChapterNotesEmptyHint{2300};
-inline constexpr L10nKey<> readerChapterReloadLater{2301};
-inline constexpr L10nKey<> readerChapterReloaded{2302};
-inline constexpr L10nKey<qint64> readerChapterShort{2303}; // (chapter)
-inline constexpr L10nKey<> readerChooseLanguage{2304};
-inline constexpr L10nKey<> readerColourBrightness{2305};
-inline constexpr L10nKey<> readerColourHue{2306};
-inline constexpr L10nKey<> readerColourOpacity{2307};
-inline constexpr L10nKey<> readerColourPresets{2308};
-inline constexpr L10nKey<> readerColourSaturation{2309};
-inline constexpr L10nKey<> readerCouldNotLoadChapterList{2310};
-inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2311}; // (address)
-inline constexpr L10nKey<> readerDeleteBackgroundBody{2312};
-inline constexpr L10nKey<> readerDeleteBackgroundTitle{2313};
-inline constexpr L10nKey<> readerDeleteHighlightBody{2314};
-inline constexpr L10nKey<> readerDeleteHighlightTitle{2315};
-inline constexpr L10nKey<> readerDictAntonyms{2316};
-inline constexpr L10nKey<> readerDictListenPronunciation{2317};
-inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2318}; // (word)
-inline constexpr L10nKey<> readerDictLookupFailed{2319};
-inline constexpr L10nKey<const QString &> readerDictNoDefinition{2320}; // (word)
-inline constexpr L10nKey<> readerDictOpenVocabulary{2321};
-inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2322};
-inline constexpr L10nKey<> readerDictSaveToVocabulary{2323};
-inline constexpr L10nKey<> readerDictSaved{2324};
-inline constexpr L10nKey<> readerDictSearchHint{2325};
-inline constexpr L10nKey<> readerDictSeeFullEntry{2326};
-inline constexpr L10nKey<> readerDictSelectSingleWord{2327};
-inline constexpr L10nKey<const QString &> readerDictSource{2328}; // (source)
-inline constexpr L10nKey<> readerDictSynonyms{2329};
-inline constexpr L10nKey<> readerDictTapHint{2330};
-inline constexpr L10nKey<> readerDictTryDifferentWord{2331};
-inline constexpr L10nKey<> readerDownloadButton{2332};
-inline constexpr L10nKey<> readerEditNote{2333};
-inline constexpr L10nKey<> readerErrorCachedNote{2334};
-inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2335}; // (chapter)
-inline constexpr L10nKey<> readerErrorCouldNotExtract{2336};
-inline constexpr L10nKey<> readerErrorCouldNotReachService{2337};
-inline constexpr L10nKey<> readerErrorNoReadableContent{2338};
-inline constexpr L10nKey<> readerErrorRetryAnyway{2339};
-inline constexpr L10nKey<> readerErrorServiceCrashed{2340};
-inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2341};
-inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2342}; // (error)
-inline constexpr L10nKey<> readerExcerptNotCached{2343};
-inline constexpr L10nKey<> readerExcerptNotCachedShort{2344};
-inline constexpr L10nKey<> readerFetchingChapterList{2345};
-inline constexpr L10nKey<> readerFilterAllChapters{2346};
-inline constexpr L10nKey<> readerFilterAllColors{2347};
-inline constexpr L10nKey<> readerFilterAnyNote{2348};
-inline constexpr L10nKey<> readerFilterByColor{2349};
-inline constexpr L10nKey<qint64> readerFilterChapter{2350}; // (chapter)
-inline constexpr L10nKey<> readerFilterColor{2351};
-inline constexpr L10nKey<> readerFilterColorAll{2352};
-inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2353}; // (shown, total)
-inline constexpr L10nKey<> readerFilterWithNote{2354};
-inline constexpr L10nKey<> readerFontBrowseMore{2355};
-inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2356}; // (query)
-inline constexpr L10nKey<> readerFontBrowseOffline{2357};
-inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2358};
-inline constexpr L10nKey<> readerFontBrowsePreviewSample{2359};
-inline constexpr L10nKey<> readerFontBrowseSearchHint{2360};
-inline constexpr L10nKey<> readerFontBrowseTitle{2361};
-inline constexpr L10nKey<> readerFontBrowseUse{2362};
-inline constexpr L10nKey<> readerFootnoteGoTo{2363};
-inline constexpr L10nKey<> readerFootnoteMissing{2364};
-inline constexpr L10nKey<> readerFootnoteTitle{2365};
-inline constexpr L10nKey<> readerGenericError{2366};
-inline constexpr L10nKey<> readerGestureDoubleTapBody{2367};
-inline constexpr L10nKey<> readerGestureDoubleTapTitle{2368};
-inline constexpr L10nKey<> readerGestureHoldButtonBody{2369};
-inline constexpr L10nKey<> readerGestureHoldButtonTitle{2370};
-inline constexpr L10nKey<> readerGestureImageBody{2371};
-inline constexpr L10nKey<> readerGestureImageTitle{2372};
-inline constexpr L10nKey<> readerGestureLongPressBody{2373};
-inline constexpr L10nKey<> readerGestureLongPressTitle{2374};
-inline constexpr L10nKey<const QString &> readerGestureNowSet{2375}; // (setting)
-inline constexpr L10nKey<> readerGestureOffUntilPicked{2376};
-inline constexpr L10nKey<> readerGesturePinchBody{2377};
-inline constexpr L10nKey<> readerGesturePinchTitle{2378};
-inline constexpr L10nKey<> readerGesturePullBody{2379};
-inline constexpr L10nKey<> readerGesturePullTitle{2380};
-inline constexpr L10nKey<> readerGestureSwipeBody{2381};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2382};
-inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2383};
-inline constexpr L10nKey<> readerGestureSwipeTitle{2384};
-inline constexpr L10nKey<> readerGestureTapBottomBody{2385};
-inline constexpr L10nKey<> readerGestureTapBottomTitle{2386};
-inline constexpr L10nKey<> readerGestureTapEdgeBody{2387};
-inline constexpr L10nKey<> readerGestureTapEdgeTitle{2388};
-inline constexpr L10nKey<> readerGestureTapMiddleBody{2389};
-inline constexpr L10nKey<> readerGestureTapMiddleTitle{2390};
-inline constexpr L10nKey<> readerGestureTtsTapBody{2391};
-inline constexpr L10nKey<> readerGestureTtsTapTitle{2392};
-inline constexpr L10nKey<> readerGestureTwoSwipeBody{2393};
-inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2394};
-inline constexpr L10nKey<> readerGestureTwoTapBody{2395};
-inline constexpr L10nKey<> readerGestureTwoTapTitle{2396};
-inline constexpr L10nKey<> readerGesturesEntry{2397};
-inline constexpr L10nKey<> readerGesturesEntryHint{2398};
-inline constexpr L10nKey<> readerGesturesFooterBody{2399};
-inline constexpr L10nKey<> readerGesturesFooterTitle{2400};
-inline constexpr L10nKey<> readerGesturesIntro{2401};
-inline constexpr L10nKey<> readerGesturesMapPages{2402};
-inline constexpr L10nKey<> readerGesturesMapScroll{2403};
-inline constexpr L10nKey<> readerGesturesSectionListening{2404};
-inline constexpr L10nKey<> readerGesturesSectionMenus{2405};
-inline constexpr L10nKey<> readerGesturesSectionPages{2406};
-inline constexpr L10nKey<> readerGesturesSectionScroll{2407};
-inline constexpr L10nKey<> readerGesturesSectionText{2408};
-inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2409};
-inline constexpr L10nKey<> readerGesturesTitle{2410};
-inline constexpr L10nKey<> readerGesturesZoneBack{2411};
-inline constexpr L10nKey<> readerGesturesZoneBackScreen{2412};
-inline constexpr L10nKey<> readerGesturesZoneMenu{2413};
-inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2414};
-inline constexpr L10nKey<> readerGesturesZoneNext{2415};
-inline constexpr L10nKey<> readerGesturesZoneNextScreen{2416};
-inline constexpr L10nKey<> readerGesturesZonesOff{2417};
-inline constexpr L10nKey<qint64> readerGoToChapterHint{2418}; // (last)
-inline constexpr L10nKey<> readerGroupBackground{2419};
-inline constexpr L10nKey<> readerGroupControls{2420};
-inline constexpr L10nKey<> readerGroupLayout{2421};
-inline constexpr L10nKey<> readerGroupOnScreen{2422};
-inline constexpr L10nKey<> readerGroupPageTurn{2423};
-inline constexpr L10nKey<> readerGroupSelection{2424};
-inline constexpr L10nKey<> readerGroupTools{2425};
-inline constexpr L10nKey<qint64> readerHighlightCount{2426}; // (count)
-inline constexpr L10nKey<> readerHighlightsEmptyHint{2427};
-inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2428};
-inline constexpr L10nKey<> readerHighlightsTab{2429};
-inline constexpr L10nKey<> readerInfiniteScrollHint{2430};
-inline constexpr L10nKey<> readerJumpToSpoken{2431};
-inline constexpr L10nKey<> readerKeepScreenOnAlways{2432};
-inline constexpr L10nKey<> readerLanguageNoMatches{2433};
-inline constexpr L10nKey<> readerLanguageSearchHint{2434};
-inline constexpr L10nKey<> readerLineHeightAiry{2435};
-inline constexpr L10nKey<> readerLineHeightTight{2436};
-inline constexpr L10nKey<const QVariant &> readerLinkBack{2437}; // (place)
-inline constexpr L10nKey<const QString &> readerLinkExternalBody{2438}; // (host)
-inline constexpr L10nKey<> readerLinkExternalTitle{2439};
-inline constexpr L10nKey<> readerLinkFootnote{2440};
-inline constexpr L10nKey<const QString &> readerLinkToPlace{2441}; // (place)
-inline constexpr L10nKey<> readerListenHintActive{2442};
-inline constexpr L10nKey<> readerListenHintInactive{2443};
-inline constexpr L10nKey<> readerLoadingStatus1{2444};
-inline constexpr L10nKey<> readerLoadingStatus2{2445};
-inline constexpr L10nKey<> readerLoadingStatus3{2446};
-inline constexpr L10nKey<> readerLoadingStatus4{2447};
-inline constexpr L10nKey<> readerLocalFontAdd{2448};
-inline constexpr L10nKey<qint64> readerLocalFontAdded{2449}; // (count)
-inline constexpr L10nKey<> readerLocalFontBroken{2450};
-inline constexpr L10nKey<> readerLocalFontCovers{2451};
-inline constexpr L10nKey<> readerLocalFontDeleteBody{2452};
-inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2453}; // (name)
-inline constexpr L10nKey<> readerLocalFontEmpty{2454};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2455}; // (file)
-inline constexpr L10nKey<> readerLocalFontErrorLimit{2456};
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2457}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2458}; // (file)
-inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2459}; // (file)
-inline constexpr L10nKey<> readerLocalFontNameHint{2460};
-inline constexpr L10nKey<qint64> readerLocalFontSkipped{2461}; // (count)
-inline constexpr L10nKey<qint64> readerLocalFontStyles{2462}; // (count)
-inline constexpr L10nKey<> readerLocalFontSubtitle{2463};
-inline constexpr L10nKey<> readerLocalFontTitle{2464};
-inline constexpr L10nKey<qint64> readerMinutesLeft{2465}; // (minutes)
-inline constexpr L10nKey<> readerNext{2466};
-inline constexpr L10nKey<> readerNextChapter{2467};
-inline constexpr L10nKey<> readerNoBookmarksYet{2468};
-inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2469}; // (url)
-inline constexpr L10nKey<> readerNoChapterNotesYet{2470};
-inline constexpr L10nKey<> readerNoHighlightsYet{2471};
-inline constexpr L10nKey<> readerNoteAction{2472};
-inline constexpr L10nKey<> readerNoteHint{2473};
-inline constexpr L10nKey<> readerNoteLabel{2474};
-inline constexpr L10nKey<> readerNoteSaved{2475};
-inline constexpr L10nKey<> readerNotesTab{2476};
-inline constexpr L10nKey<> readerNothingToCopy{2477};
-inline constexpr L10nKey<> readerNothingToShare{2478};
-inline constexpr L10nKey<> readerOpen{2479};
-inline constexpr L10nKey<> readerOpenOriginal{2480};
-inline constexpr L10nKey<> readerPageFxCover{2481};
-inline constexpr L10nKey<> readerPageFxCurl{2482};
-inline constexpr L10nKey<> readerPageFxFade{2483};
-inline constexpr L10nKey<> readerPageFxSlide{2484};
-inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2485}; // (page, pages)
-inline constexpr L10nKey<> readerPageLabelShow{2486};
-inline constexpr L10nKey<> readerPageLabelsHint{2487};
-inline constexpr L10nKey<qint64> readerPercent{2488}; // (percent)
-inline constexpr L10nKey<> readerPinchFontSizeHint{2489};
-inline constexpr L10nKey<> readerPinchFontSizeOn{2490};
-inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2491}; // (size)
-inline constexpr L10nKey<> readerPreloadHint{2492};
-inline constexpr L10nKey<> readerPrevChapter{2493};
-inline constexpr L10nKey<> readerPreviousChapter{2494};
-inline constexpr L10nKey<> readerProgressScrubberLabel{2495};
-inline constexpr L10nKey<> readerPullToLoadNext{2496};
-inline constexpr L10nKey<> readerQuickActionPickerBody{2497};
-inline constexpr L10nKey<> readerQuickActionPickerTitle{2498};
-inline constexpr L10nKey<> readerReleaseToLoadNext{2499};
-inline constexpr L10nKey<> readerReloadChapter{2500};
-inline constexpr L10nKey<> readerReloadChapterHint{2501};
-inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2502}; // (place)
-inline constexpr L10nKey<> readerRemoteProgressHint{2503};
-inline constexpr L10nKey<> readerRemoveColorBody{2504};
-inline constexpr L10nKey<> readerRemoveColorTitle{2505};
-inline constexpr L10nKey<> readerRenameBookmark{2506};
-inline constexpr L10nKey<> readerReportChapter{2507};
-inline constexpr L10nKey<> readerReportChapterHint{2508};
-inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2509}; // (chapter)
-inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2510}; // (chapter, error)
-inline constexpr L10nKey<> readerRuleNoteHint{2511};
-inline constexpr L10nKey<> readerRuleNoteLabel{2512};
-inline constexpr L10nKey<> readerSaveNote{2513};
-inline constexpr L10nKey<> readerScreenReaderToolbarHint{2514};
-inline constexpr L10nKey<> readerScreenReaderToolbarOff{2515};
-inline constexpr L10nKey<> readerScreenReaderToolbarOn{2516};
-inline constexpr L10nKey<> readerSectionChapter{2517};
-inline constexpr L10nKey<> readerSectionChapterEndComments{2518};
-inline constexpr L10nKey<> readerSectionChapterEndNote{2519};
-inline constexpr L10nKey<> readerSectionChapterMetric{2520};
-inline constexpr L10nKey<> readerSectionDim{2521};
-inline constexpr L10nKey<> readerSectionDropCap{2522};
-inline constexpr L10nKey<> readerSectionInfiniteScroll{2523};
-inline constexpr L10nKey<> readerSectionItalicQuotes{2524};
-inline constexpr L10nKey<> readerSectionKeepScreenOn{2525};
-inline constexpr L10nKey<> readerSectionLineHeight{2526};
-inline constexpr L10nKey<> readerSectionPageFx{2527};
-inline constexpr L10nKey<> readerSectionPageHeader{2528};
-inline constexpr L10nKey<> readerSectionPageLabels{2529};
-inline constexpr L10nKey<> readerSectionPageNumber{2530};
-inline constexpr L10nKey<> readerSectionParagraphIndent{2531};
-inline constexpr L10nKey<> readerSectionPinchFontSize{2532};
-inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2533};
-inline constexpr L10nKey<> readerSectionSelectionLongPress{2534};
-inline constexpr L10nKey<> readerSectionSelectionToolbar{2535};
-inline constexpr L10nKey<> readerSectionSpread{2536};
-inline constexpr L10nKey<> readerSectionStatusOverlay{2537};
-inline constexpr L10nKey<> readerSectionSwipeChapter{2538};
-inline constexpr L10nKey<> readerSectionTapScroll{2539};
-inline constexpr L10nKey<> readerSectionTapZones{2540};
-inline constexpr L10nKey<> readerSectionTerms{2541};
-inline constexpr L10nKey<> readerSectionTextStyle{2542};
-inline constexpr L10nKey<> readerSectionToolbar{2543};
-inline constexpr L10nKey<> readerSectionToolbarTap{2544};
-inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2545};
-inline constexpr L10nKey<> readerSectionTwoFingerTap{2546};
-inline constexpr L10nKey<> readerSelectionAskOndrel{2547};
-inline constexpr L10nKey<> readerSelectionCharacter{2548};
-inline constexpr L10nKey<> readerSelectionClear{2549};
-inline constexpr L10nKey<> readerSelectionCopied{2550};
-inline constexpr L10nKey<> readerSelectionCopy{2551};
-inline constexpr L10nKey<> readerSelectionCustomise{2552};
-inline constexpr L10nKey<> readerSelectionDictionary{2553};
-inline constexpr L10nKey<> readerSelectionFewer{2554};
-inline constexpr L10nKey<> readerSelectionHighlight{2555};
-inline constexpr L10nKey<> readerSelectionHighlightColours{2556};
-inline constexpr L10nKey<> readerSelectionLongPressHint{2557};
-inline constexpr L10nKey<> readerSelectionLongPressOff{2558};
-inline constexpr L10nKey<> readerSelectionMore{2559};
-inline constexpr L10nKey<> readerSelectionPronounce{2560};
-inline constexpr L10nKey<> readerSelectionQuickTranslate{2561};
-inline constexpr L10nKey<> readerSelectionReadFromHere{2562};
-inline constexpr L10nKey<> readerSelectionSpeak{2563};
-inline constexpr L10nKey<> readerSelectionSpeedRead{2564};
-inline constexpr L10nKey<> readerSelectionSystemTranslate{2565};
-inline constexpr L10nKey<> readerSelectionToolbarDragHint{2566};
-inline constexpr L10nKey<> readerSelectionToolbarTitle{2567};
-inline constexpr L10nKey<> readerSettingsTabLook{2568};
-inline constexpr L10nKey<> readerSettingsTabReading{2569};
-inline constexpr L10nKey<> readerSettingsTabText{2570};
-inline constexpr L10nKey<> readerShareHighlightTitle{2571};
-inline constexpr L10nKey<> readerShowBatteryPercent{2572};
-inline constexpr L10nKey<> readerSkipAhead{2573};
-inline constexpr L10nKey<> readerSleepTimer{2574};
-inline constexpr L10nKey<> readerSleepTimerHint{2575};
-inline constexpr L10nKey<> readerSortChapter{2576};
-inline constexpr L10nKey<> readerSortNewest{2577};
-inline constexpr L10nKey<> readerSpacingCustom{2578};
-inline constexpr L10nKey<qint64> readerSpacingPx{2579}; // (spacing)
-inline constexpr L10nKey<> readerSpeedFast{2580};
-inline constexpr L10nKey<> readerSpeedReadHint{2581};
-inline constexpr L10nKey<> readerSpeedSlow{2582};
-inline constexpr L10nKey<> readerSpeedVeryFast{2583};
-inline constexpr L10nKey<> readerSpreadAuto{2584};
-inline constexpr L10nKey<> readerSpreadOne{2585};
-inline constexpr L10nKey<> readerSpreadTwo{2586};
-inline constexpr L10nKey<> readerStatusOverlayBottom{2587};
-inline constexpr L10nKey<> readerStatusOverlayHint{2588};
-inline constexpr L10nKey<> readerStatusOverlayTop{2589};
-inline constexpr L10nKey<> readerStopAutoScrollAfter{2590};
-inline constexpr L10nKey<> readerSwipeAtFirst{2591};
-inline constexpr L10nKey<> readerSwipeAtLast{2592};
-inline constexpr L10nKey<> readerSwipeChapterHint{2593};
-inline constexpr L10nKey<> readerSwipeRelease{2594};
-inline constexpr L10nKey<> readerTapScrollFull{2595};
-inline constexpr L10nKey<> readerTapScrollHint{2596};
-inline constexpr L10nKey<> readerTapScrollMedium{2597};
-inline constexpr L10nKey<> readerTapScrollShort{2598};
-inline constexpr L10nKey<> readerTapZoneBottomOnly{2599};
-inline constexpr L10nKey<> readerTapZoneHint{2600};
-inline constexpr L10nKey<> readerTapZoneOff{2601};
-inline constexpr L10nKey<> readerTapZoneTopBottom{2602};
-inline constexpr L10nKey<> readerTermActive{2603};
-inline constexpr L10nKey<> readerTermAddRule{2604};
-inline constexpr L10nKey<> readerTermEditRule{2605};
-inline constexpr L10nKey<> readerTermFindHint{2606};
-inline constexpr L10nKey<> readerTermFindLabel{2607};
-inline constexpr L10nKey<> readerTermNewRule{2608};
-inline constexpr L10nKey<const QString &> readerTermNoMatch{2609}; // (query)
-inline constexpr L10nKey<> readerTermNoRules{2610};
-inline constexpr L10nKey<> readerTermRemoveRule{2611};
-inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2612}; // (find)
-inline constexpr L10nKey<> readerTermRemoveRuleTitle{2613};
-inline constexpr L10nKey<> readerTermReplaceHint{2614};
-inline constexpr L10nKey<> readerTermReplaceLabel{2615};
-inline constexpr L10nKey<> readerTermReplacementRemoved{2616};
-inline constexpr L10nKey<> readerTermReplacer{2617};
-inline constexpr L10nKey<> readerTermRuleAdded{2618};
-inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2619}; // (find)
-inline constexpr L10nKey<> readerTermRuleUpdated{2620};
-inline constexpr L10nKey<qint64> readerTermRulesCount{2621}; // (count)
-inline constexpr L10nKey<> readerTermRulesExplainer{2622};
-inline constexpr L10nKey<> readerTermSearchRules{2623};
-inline constexpr L10nKey<> readerTermSelection{2624};
-inline constexpr L10nKey<> readerTextStyleHint{2625};
-inline constexpr L10nKey<> readerTextStyleOff{2626};
-inline constexpr L10nKey<> readerTextStyleOn{2627};
-inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2628}; // (theme)
-inline constexpr L10nKey<> readerThemeEditTitle{2629};
-inline constexpr L10nKey<> readerThemeFollowDevice{2630};
-inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2631}; // (theme)
-inline constexpr L10nKey<> readerThemeNameHint{2632};
-inline constexpr L10nKey<> readerThemeNew{2633};
-inline constexpr L10nKey<> readerThemeNewTitle{2634};
-inline constexpr L10nKey<> readerThemePreviewLabel{2635};
-inline constexpr L10nKey<> readerThemePreviewSample{2636};
-inline constexpr L10nKey<> readerThemeTargetAccent{2637};
-inline constexpr L10nKey<> readerThemeTargetBackground{2638};
-inline constexpr L10nKey<> readerThemeUntitled{2639};
-inline constexpr L10nKey<> readerTip3{2640};
-inline constexpr L10nKey<> readerTip4{2641};
-inline constexpr L10nKey<> readerTip5{2642};
-inline constexpr L10nKey<> readerTip6{2643};
-inline constexpr L10nKey<> readerTip8{2644};
-inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2645}; // (limit)
-inline constexpr L10nKey<> readerToolbarActionsPinned{2646};
-inline constexpr L10nKey<> readerToolbarActionsReset{2647};
-inline constexpr L10nKey<> readerToolbarActionsSubtitle{2648};
-inline constexpr L10nKey<> readerToolbarActionsTitle{2649};
-inline constexpr L10nKey<> readerToolbarTapDouble{2650};
-inline constexpr L10nKey<> readerToolbarTapHint{2651};
-inline constexpr L10nKey<> readerToolbarTapSingle{2652};
-inline constexpr L10nKey<> readerToolbarTrayEmpty{2653};
-inline constexpr L10nKey<> readerToolbarTrayMain{2654};
-inline constexpr L10nKey<> readerToolbarTrayMore{2655};
-inline constexpr L10nKey<> readerTranslate{2656};
-inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2657}; // (flag, language)
-inline constexpr L10nKey<const QString &> readerTranslateFailed{2658}; // (error)
-inline constexpr L10nKey<> readerTranslateSourceLabel{2659};
-inline constexpr L10nKey<> readerTranslateSwap{2660};
-inline constexpr L10nKey<> readerTranslateTranslationLabel{2661};
-inline constexpr L10nKey<> readerTtsEditRule{2662};
-inline constexpr L10nKey<> readerTtsNewRule{2663};
-inline constexpr L10nKey<> readerTtsNoRules{2664};
-inline constexpr L10nKey<> readerTtsPatternHint{2665};
-inline constexpr L10nKey<> readerTtsPatternLabel{2666};
-inline constexpr L10nKey<> readerTtsPreview{2667};
-inline constexpr L10nKey<> readerTtsPronunciationRules{2668};
-inline constexpr L10nKey<> readerTtsRemoveRule{2669};
-inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2670}; // (pattern)
-inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2671};
-inline constexpr L10nKey<> readerTtsReplacementHint{2672};
-inline constexpr L10nKey<> readerTtsReplacementLabel{2673};
-inline constexpr L10nKey<> readerTtsReplacementSpace{2674};
-inline constexpr L10nKey<> readerTtsRuleAdded{2675};
-inline constexpr L10nKey<> readerTtsRuleUpdated{2676};
-inline constexpr L10nKey<> readerTtsRulesExplainer{2677};
-inline constexpr L10nKey<> readerTtsSearchRules{2678};
-inline constexpr L10nKey<> readerTtsTapToJumpHint{2679};
-inline constexpr L10nKey<> readerTwoFingerBrightness{2680};
-inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2681}; // (percent)
-inline constexpr L10nKey<> readerTwoFingerChapter{2682};
-inline constexpr L10nKey<> readerTwoFingerHint{2683};
-inline constexpr L10nKey<> readerTwoFingerNightDay{2684};
-inline constexpr L10nKey<> readerTwoFingerOff{2685};
-inline constexpr L10nKey<> readerTwoFingerToolbar{2686};
-inline constexpr L10nKey<const QVariant &> readerWordCount{2687}; // (wordCount)
+inline constexpr L10nKey<> readerActionAi{2223};
+inline constexpr L10nKey<> readerActionAmbience{2224};
+inline constexpr L10nKey<> readerActionBookmark{2225};
+inline constexpr L10nKey<> readerActionChapterFailed{2226};
+inline constexpr L10nKey<> readerActionChapters{2227};
+inline constexpr L10nKey<> readerActionComments{2228};
+inline constexpr L10nKey<> readerActionDisplay{2229};
+inline constexpr L10nKey<> readerActionDownload{2230};
+inline constexpr L10nKey<> readerActionHoldHint{2231};
+inline constexpr L10nKey<> readerActionListen{2232};
+inline constexpr L10nKey<> readerActionListening{2233};
+inline constexpr L10nKey<> readerActionMenuAllOn{2234};
+inline constexpr L10nKey<> readerActionMenuChangeTo{2235};
+inline constexpr L10nKey<> readerActionMenuEditAll{2236};
+inline constexpr L10nKey<> readerActionMenuMoveLeft{2237};
+inline constexpr L10nKey<> readerActionMenuMoveRight{2238};
+inline constexpr L10nKey<> readerActionMenuRemove{2239};
+inline constexpr L10nKey<> readerActionNoText{2240};
+inline constexpr L10nKey<> readerActionSearch{2241};
+inline constexpr L10nKey<> readerActionSpeedRead{2242};
+inline constexpr L10nKey<> readerActionStory{2243};
+inline constexpr L10nKey<> readerActionTerms{2244};
+inline constexpr L10nKey<> readerActionUnavailable{2245};
+inline constexpr L10nKey<> readerActionWaitsForChapter{2246};
+inline constexpr L10nKey<> readerAdContinue{2247};
+inline constexpr L10nKey<qint64> readerAdContinueCountdown{2248}; // (seconds)
+inline constexpr L10nKey<qint64> readerAdEarnCoins{2249}; // (missing)
+inline constexpr L10nKey<qint64, qint64> readerAdEarnCoinsByAd{2250}; // (missing, reward)
+inline constexpr L10nKey<> readerAdHeadsUpTitle{2251};
+inline constexpr L10nKey<qint64> readerAdSkipGranted{2252}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> readerAdSpendCoins{2253}; // (price, duration)
+inline constexpr L10nKey<qint64> readerAdWatchToSkip{2254}; // (minutes)
+inline constexpr L10nKey<> readerAddColour{2255};
+inline constexpr L10nKey<> readerAddHighlightColourTitle{2256};
+inline constexpr L10nKey<> readerAddNoteHint{2257};
+inline constexpr L10nKey<> readerAiButton{2258};
+inline constexpr L10nKey<> readerAlignRight{2259};
+inline constexpr L10nKey<> readerAutoScroll{2260};
+inline constexpr L10nKey<> readerAutoScrollHint{2261};
+inline constexpr L10nKey<> readerAutoScrollSpeed{2262};
+inline constexpr L10nKey<> readerAutoScrollSpeedUnit{2263};
+inline constexpr L10nKey<qint64> readerAutoScrollSpeedValue{2264}; // (speed)
+inline constexpr L10nKey<qint64, qint64> readerAutoScrollSpeedWithWpm{2265}; // (speed, wpm)
+inline constexpr L10nKey<> readerBack{2266};
+inline constexpr L10nKey<> readerBackToNovel{2267};
+inline constexpr L10nKey<> readerBgNone{2268};
+inline constexpr L10nKey<> readerBgPhoto{2269};
+inline constexpr L10nKey<> readerBookmarkAddHere{2270};
+inline constexpr L10nKey<> readerBookmarkAdded{2271};
+inline constexpr L10nKey<> readerBookmarkNameHint{2272};
+inline constexpr L10nKey<> readerBookmarksTab{2273};
+inline constexpr L10nKey<> readerByoCfChallenge{2274};
+inline constexpr L10nKey<> readerByoDiscovering{2275};
+inline constexpr L10nKey<> readerByoExtracting{2276};
+inline constexpr L10nKey<> readerChangeColour{2277};
+inline constexpr L10nKey<> readerChangeColourHeader{2278};
+inline constexpr L10nKey<qint64> readerChapterCaption{2279}; // (chapter)
+inline constexpr L10nKey<> readerChapterEndCommentsHint{2280};
+inline constexpr L10nKey<> readerChapterEndNoteHint{2281};
+inline constexpr L10nKey<qint64, const QString &> readerChapterHeaderWithTitle{2282}; // (chapter, title)
+inline constexpr L10nKey<qint64> readerChapterLabelShort{2283}; // (chapter)
+inline constexpr L10nKey<> readerChapterLooksFlat{2284};
+inline constexpr L10nKey<> readerChapterMetricHint{2285};
+inline constexpr L10nKey<> readerChapterMetricTime{2286};
+inline constexpr L10nKey<> readerChapterMetricWords{2287};
+inline constexpr L10nKey<> readerChapterNoteAdd{2288};
+inline constexpr L10nKey<> readerChapterNoteDeleteBody{2289};
+inline constexpr L10nKey<> readerChapterNoteDeleteTitle{2290};
+inline constexpr L10nKey<> readerChapterNoteDeleted{2291};
+inline constexpr L10nKey<> readerChapterNoteDiscard{2292};
+inline constexpr L10nKey<> readerChapterNoteDiscardBody{2293};
+inline constexpr L10nKey<> readerChapterNoteDiscardTitle{2294};
+inline constexpr L10nKey<> readerChapterNoteEdit{2295};
+inline constexpr L10nKey<> readerChapterNoteGoToChapter{2296};
+inline constexpr L10nKey<> readerChapterNoteHint{2297};
+inline constexpr L10nKey<> readerChapterNoteKeepEditing{2298};
+inline constexpr L10nKey<> readerChapterNoteLocalOnly{2299};
+inline constexpr L10nKey<> readerChapterNoteYours{2300};
+inline constexpr L10nKey<> readerChapterNotesEmptyHint{2301};
+inline constexpr L10nKey<> readerChapterReloadLater{2302};
+inline constexpr L10nKey<> readerChapterReloaded{2303};
+inline constexpr L10nKey<qint64> readerChapterShort{2304}; // (chapter)
+inline constexpr L10nKey<> readerChooseLanguage{2305};
+inline constexpr L10nKey<> readerColourBrightness{2306};
+inline constexpr L10nKey<> readerColourHue{2307};
+inline constexpr L10nKey<> readerColourOpacity{2308};
+inline constexpr L10nKey<> readerColourPresets{2309};
+inline constexpr L10nKey<> readerColourSaturation{2310};
+inline constexpr L10nKey<> readerCouldNotLoadChapterList{2311};
+inline constexpr L10nKey<const QString &> readerCouldNotOpenUrl{2312}; // (address)
+inline constexpr L10nKey<> readerDeleteBackgroundBody{2313};
+inline constexpr L10nKey<> readerDeleteBackgroundTitle{2314};
+inline constexpr L10nKey<> readerDeleteHighlightBody{2315};
+inline constexpr L10nKey<> readerDeleteHighlightTitle{2316};
+inline constexpr L10nKey<> readerDictAntonyms{2317};
+inline constexpr L10nKey<> readerDictListenPronunciation{2318};
+inline constexpr L10nKey<const QVariant &> readerDictLookUpWord{2319}; // (word)
+inline constexpr L10nKey<> readerDictLookupFailed{2320};
+inline constexpr L10nKey<const QString &> readerDictNoDefinition{2321}; // (word)
+inline constexpr L10nKey<> readerDictOpenVocabulary{2322};
+inline constexpr L10nKey<> readerDictRemoveFromVocabulary{2323};
+inline constexpr L10nKey<> readerDictSaveToVocabulary{2324};
+inline constexpr L10nKey<> readerDictSaved{2325};
+inline constexpr L10nKey<> readerDictSearchHint{2326};
+inline constexpr L10nKey<> readerDictSeeFullEntry{2327};
+inline constexpr L10nKey<> readerDictSelectSingleWord{2328};
+inline constexpr L10nKey<const QString &> readerDictSource{2329}; // (source)
+inline constexpr L10nKey<> readerDictSynonyms{2330};
+inline constexpr L10nKey<> readerDictTapHint{2331};
+inline constexpr L10nKey<> readerDictTryDifferentWord{2332};
+inline constexpr L10nKey<> readerDownloadButton{2333};
+inline constexpr L10nKey<> readerEditNote{2334};
+inline constexpr L10nKey<> readerErrorCachedNote{2335};
+inline constexpr L10nKey<qint64> readerErrorChapterFailedToLoad{2336}; // (chapter)
+inline constexpr L10nKey<> readerErrorCouldNotExtract{2337};
+inline constexpr L10nKey<> readerErrorCouldNotReachService{2338};
+inline constexpr L10nKey<> readerErrorNoReadableContent{2339};
+inline constexpr L10nKey<> readerErrorRetryAnyway{2340};
+inline constexpr L10nKey<> readerErrorServiceCrashed{2341};
+inline constexpr L10nKey<> readerErrorTranslatorNotSupported{2342};
+inline constexpr L10nKey<const QString &> readerExcerptLoadFailed{2343}; // (error)
+inline constexpr L10nKey<> readerExcerptNotCached{2344};
+inline constexpr L10nKey<> readerExcerptNotCachedShort{2345};
+inline constexpr L10nKey<> readerFetchingChapterList{2346};
+inline constexpr L10nKey<> readerFilterAllChapters{2347};
+inline constexpr L10nKey<> readerFilterAllColors{2348};
+inline constexpr L10nKey<> readerFilterAnyNote{2349};
+inline constexpr L10nKey<> readerFilterByColor{2350};
+inline constexpr L10nKey<qint64> readerFilterChapter{2351}; // (chapter)
+inline constexpr L10nKey<> readerFilterColor{2352};
+inline constexpr L10nKey<> readerFilterColorAll{2353};
+inline constexpr L10nKey<qint64, qint64> readerFilterCountOf{2354}; // (shown, total)
+inline constexpr L10nKey<> readerFilterWithNote{2355};
+inline constexpr L10nKey<> readerFontBrowseMore{2356};
+inline constexpr L10nKey<const QString &> readerFontBrowseNoMatch{2357}; // (query)
+inline constexpr L10nKey<> readerFontBrowseOffline{2358};
+inline constexpr L10nKey<> readerFontBrowsePreviewEmpty{2359};
+inline constexpr L10nKey<> readerFontBrowsePreviewSample{2360};
+inline constexpr L10nKey<> readerFontBrowseSearchHint{2361};
+inline constexpr L10nKey<> readerFontBrowseTitle{2362};
+inline constexpr L10nKey<> readerFontBrowseUse{2363};
+inline constexpr L10nKey<> readerFootnoteGoTo{2364};
+inline constexpr L10nKey<> readerFootnoteMissing{2365};
+inline constexpr L10nKey<> readerFootnoteTitle{2366};
+inline constexpr L10nKey<> readerGenericError{2367};
+inline constexpr L10nKey<> readerGestureDoubleTapBody{2368};
+inline constexpr L10nKey<> readerGestureDoubleTapTitle{2369};
+inline constexpr L10nKey<> readerGestureHoldButtonBody{2370};
+inline constexpr L10nKey<> readerGestureHoldButtonTitle{2371};
+inline constexpr L10nKey<> readerGestureImageBody{2372};
+inline constexpr L10nKey<> readerGestureImageTitle{2373};
+inline constexpr L10nKey<> readerGestureLongPressBody{2374};
+inline constexpr L10nKey<> readerGestureLongPressTitle{2375};
+inline constexpr L10nKey<const QString &> readerGestureNowSet{2376}; // (setting)
+inline constexpr L10nKey<> readerGestureOffUntilPicked{2377};
+inline constexpr L10nKey<> readerGesturePinchBody{2378};
+inline constexpr L10nKey<> readerGesturePinchTitle{2379};
+inline constexpr L10nKey<> readerGesturePullBody{2380};
+inline constexpr L10nKey<> readerGesturePullTitle{2381};
+inline constexpr L10nKey<> readerGestureSwipeBody{2382};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysBody{2383};
+inline constexpr L10nKey<> readerGestureSwipeSidewaysTitle{2384};
+inline constexpr L10nKey<> readerGestureSwipeTitle{2385};
+inline constexpr L10nKey<> readerGestureTapBottomBody{2386};
+inline constexpr L10nKey<> readerGestureTapBottomTitle{2387};
+inline constexpr L10nKey<> readerGestureTapEdgeBody{2388};
+inline constexpr L10nKey<> readerGestureTapEdgeTitle{2389};
+inline constexpr L10nKey<> readerGestureTapMiddleBody{2390};
+inline constexpr L10nKey<> readerGestureTapMiddleTitle{2391};
+inline constexpr L10nKey<> readerGestureTtsTapBody{2392};
+inline constexpr L10nKey<> readerGestureTtsTapTitle{2393};
+inline constexpr L10nKey<> readerGestureTwoSwipeBody{2394};
+inline constexpr L10nKey<> readerGestureTwoSwipeTitle{2395};
+inline constexpr L10nKey<> readerGestureTwoTapBody{2396};
+inline constexpr L10nKey<> readerGestureTwoTapTitle{2397};
+inline constexpr L10nKey<> readerGesturesEntry{2398};
+inline constexpr L10nKey<> readerGesturesEntryHint{2399};
+inline constexpr L10nKey<> readerGesturesFooterBody{2400};
+inline constexpr L10nKey<> readerGesturesFooterTitle{2401};
+inline constexpr L10nKey<> readerGesturesIntro{2402};
+inline constexpr L10nKey<> readerGesturesMapPages{2403};
+inline constexpr L10nKey<> readerGesturesMapScroll{2404};
+inline constexpr L10nKey<> readerGesturesSectionListening{2405};
+inline constexpr L10nKey<> readerGesturesSectionMenus{2406};
+inline constexpr L10nKey<> readerGesturesSectionPages{2407};
+inline constexpr L10nKey<> readerGesturesSectionScroll{2408};
+inline constexpr L10nKey<> readerGesturesSectionText{2409};
+inline constexpr L10nKey<> readerGesturesSectionTwoFingers{2410};
+inline constexpr L10nKey<> readerGesturesTitle{2411};
+inline constexpr L10nKey<> readerGesturesZoneBack{2412};
+inline constexpr L10nKey<> readerGesturesZoneBackScreen{2413};
+inline constexpr L10nKey<> readerGesturesZoneMenu{2414};
+inline constexpr L10nKey<> readerGesturesZoneMenuDouble{2415};
+inline constexpr L10nKey<> readerGesturesZoneNext{2416};
+inline constexpr L10nKey<> readerGesturesZoneNextScreen{2417};
+inline constexpr L10nKey<> readerGesturesZonesOff{2418};
+inline constexpr L10nKey<qint64> readerGoToChapterHint{2419}; // (last)
+inline constexpr L10nKey<> readerGroupBackground{2420};
+inline constexpr L10nKey<> readerGroupControls{2421};
+inline constexpr L10nKey<> readerGroupLayout{2422};
+inline constexpr L10nKey<> readerGroupOnScreen{2423};
+inline constexpr L10nKey<> readerGroupPageTurn{2424};
+inline constexpr L10nKey<> readerGroupSelection{2425};
+inline constexpr L10nKey<> readerGroupTools{2426};
+inline constexpr L10nKey<qint64> readerHighlightCount{2427}; // (count)
+inline constexpr L10nKey<> readerHighlightsEmptyHint{2428};
+inline constexpr L10nKey<> readerHighlightsNoFilterMatch{2429};
+inline constexpr L10nKey<> readerHighlightsTab{2430};
+inline constexpr L10nKey<> readerInfiniteScrollHint{2431};
+inline constexpr L10nKey<> readerJumpToSpoken{2432};
+inline constexpr L10nKey<> readerKeepScreenOnAlways{2433};
+inline constexpr L10nKey<> readerLanguageNoMatches{2434};
+inline constexpr L10nKey<> readerLanguageSearchHint{2435};
+inline constexpr L10nKey<> readerLineHeightAiry{2436};
+inline constexpr L10nKey<> readerLineHeightTight{2437};
+inline constexpr L10nKey<const QVariant &> readerLinkBack{2438}; // (place)
+inline constexpr L10nKey<const QString &> readerLinkExternalBody{2439}; // (host)
+inline constexpr L10nKey<> readerLinkExternalTitle{2440};
+inline constexpr L10nKey<> readerLinkFootnote{2441};
+inline constexpr L10nKey<const QString &> readerLinkToPlace{2442}; // (place)
+inline constexpr L10nKey<> readerListenHintActive{2443};
+inline constexpr L10nKey<> readerListenHintInactive{2444};
+inline constexpr L10nKey<> readerLoadingStatus1{2445};
+inline constexpr L10nKey<> readerLoadingStatus2{2446};
+inline constexpr L10nKey<> readerLoadingStatus3{2447};
+inline constexpr L10nKey<> readerLoadingStatus4{2448};
+inline constexpr L10nKey<> readerLocalFontAdd{2449};
+inline constexpr L10nKey<qint64> readerLocalFontAdded{2450}; // (count)
+inline constexpr L10nKey<> readerLocalFontBroken{2451};
+inline constexpr L10nKey<> readerLocalFontCovers{2452};
+inline constexpr L10nKey<> readerLocalFontDeleteBody{2453};
+inline constexpr L10nKey<const QVariant &> readerLocalFontDeleteTitle{2454}; // (name)
+inline constexpr L10nKey<> readerLocalFontEmpty{2455};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorDamaged{2456}; // (file)
+inline constexpr L10nKey<> readerLocalFontErrorLimit{2457};
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorNotFont{2458}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorTooLarge{2459}; // (file)
+inline constexpr L10nKey<const QVariant &> readerLocalFontErrorWebFont{2460}; // (file)
+inline constexpr L10nKey<> readerLocalFontNameHint{2461};
+inline constexpr L10nKey<qint64> readerLocalFontSkipped{2462}; // (count)
+inline constexpr L10nKey<qint64> readerLocalFontStyles{2463}; // (count)
+inline constexpr L10nKey<> readerLocalFontSubtitle{2464};
+inline constexpr L10nKey<> readerLocalFontTitle{2465};
+inline constexpr L10nKey<qint64> readerMinutesLeft{2466}; // (minutes)
+inline constexpr L10nKey<> readerNext{2467};
+inline constexpr L10nKey<> readerNextChapter{2468};
+inline constexpr L10nKey<> readerNoBookmarksYet{2469};
+inline constexpr L10nKey<const QString &> readerNoBrowserAvailable{2470}; // (url)
+inline constexpr L10nKey<> readerNoChapterNotesYet{2471};
+inline constexpr L10nKey<> readerNoHighlightsYet{2472};
+inline constexpr L10nKey<> readerNoteAction{2473};
+inline constexpr L10nKey<> readerNoteHint{2474};
+inline constexpr L10nKey<> readerNoteLabel{2475};
+inline constexpr L10nKey<> readerNoteSaved{2476};
+inline constexpr L10nKey<> readerNotesTab{2477};
+inline constexpr L10nKey<> readerNothingToCopy{2478};
+inline constexpr L10nKey<> readerNothingToShare{2479};
+inline constexpr L10nKey<> readerOpen{2480};
+inline constexpr L10nKey<> readerOpenOriginal{2481};
+inline constexpr L10nKey<> readerPageFxCover{2482};
+inline constexpr L10nKey<> readerPageFxCurl{2483};
+inline constexpr L10nKey<> readerPageFxFade{2484};
+inline constexpr L10nKey<> readerPageFxSlide{2485};
+inline constexpr L10nKey<qint64, qint64> readerPageIndicator{2486}; // (page, pages)
+inline constexpr L10nKey<> readerPageLabelShow{2487};
+inline constexpr L10nKey<> readerPageLabelsHint{2488};
+inline constexpr L10nKey<qint64> readerPercent{2489}; // (percent)
+inline constexpr L10nKey<> readerPinchFontSizeHint{2490};
+inline constexpr L10nKey<> readerPinchFontSizeOn{2491};
+inline constexpr L10nKey<qint64> readerPinchFontSizeValue{2492}; // (size)
+inline constexpr L10nKey<> readerPreloadHint{2493};
+inline constexpr L10nKey<> readerPrevChapter{2494};
+inline constexpr L10nKey<> readerPreviousChapter{2495};
+inline constexpr L10nKey<> readerProgressScrubberLabel{2496};
+inline constexpr L10nKey<> readerPullToLoadNext{2497};
+inline constexpr L10nKey<> readerQuickActionPickerBody{2498};
+inline constexpr L10nKey<> readerQuickActionPickerTitle{2499};
+inline constexpr L10nKey<> readerReleaseToLoadNext{2500};
+inline constexpr L10nKey<> readerReloadChapter{2501};
+inline constexpr L10nKey<> readerReloadChapterHint{2502};
+inline constexpr L10nKey<const QString &> readerRemoteProgressContinue{2503}; // (place)
+inline constexpr L10nKey<> readerRemoteProgressHint{2504};
+inline constexpr L10nKey<> readerRemoveColorBody{2505};
+inline constexpr L10nKey<> readerRemoveColorTitle{2506};
+inline constexpr L10nKey<> readerRenameBookmark{2507};
+inline constexpr L10nKey<> readerReportChapter{2508};
+inline constexpr L10nKey<> readerReportChapterHint{2509};
+inline constexpr L10nKey<qint64> readerReportChapterLoadedPrefill{2510}; // (chapter)
+inline constexpr L10nKey<qint64, const QString &> readerReportChapterPrefill{2511}; // (chapter, error)
+inline constexpr L10nKey<> readerRuleNoteHint{2512};
+inline constexpr L10nKey<> readerRuleNoteLabel{2513};
+inline constexpr L10nKey<> readerSaveNote{2514};
+inline constexpr L10nKey<> readerScreenReaderToolbarHint{2515};
+inline constexpr L10nKey<> readerScreenReaderToolbarOff{2516};
+inline constexpr L10nKey<> readerScreenReaderToolbarOn{2517};
+inline constexpr L10nKey<> readerSectionChapter{2518};
+inline constexpr L10nKey<> readerSectionChapterEndComments{2519};
+inline constexpr L10nKey<> readerSectionChapterEndNote{2520};
+inline constexpr L10nKey<> readerSectionChapterMetric{2521};
+inline constexpr L10nKey<> readerSectionDim{2522};
+inline constexpr L10nKey<> readerSectionDropCap{2523};
+inline constexpr L10nKey<> readerSectionInfiniteScroll{2524};
+inline constexpr L10nKey<> readerSectionItalicQuotes{2525};
+inline constexpr L10nKey<> readerSectionKeepScreenOn{2526};
+inline constexpr L10nKey<> readerSectionLineHeight{2527};
+inline constexpr L10nKey<> readerSectionPageFx{2528};
+inline constexpr L10nKey<> readerSectionPageHeader{2529};
+inline constexpr L10nKey<> readerSectionPageLabels{2530};
+inline constexpr L10nKey<> readerSectionPageNumber{2531};
+inline constexpr L10nKey<> readerSectionParagraphIndent{2532};
+inline constexpr L10nKey<> readerSectionPinchFontSize{2533};
+inline constexpr L10nKey<> readerSectionScreenReaderToolbar{2534};
+inline constexpr L10nKey<> readerSectionSelectionLongPress{2535};
+inline constexpr L10nKey<> readerSectionSelectionToolbar{2536};
+inline constexpr L10nKey<> readerSectionSpread{2537};
+inline constexpr L10nKey<> readerSectionStatusOverlay{2538};
+inline constexpr L10nKey<> readerSectionSwipeChapter{2539};
+inline constexpr L10nKey<> readerSectionTapScroll{2540};
+inline constexpr L10nKey<> readerSectionTapZones{2541};
+inline constexpr L10nKey<> readerSectionTerms{2542};
+inline constexpr L10nKey<> readerSectionTextStyle{2543};
+inline constexpr L10nKey<> readerSectionToolbar{2544};
+inline constexpr L10nKey<> readerSectionToolbarTap{2545};
+inline constexpr L10nKey<> readerSectionTwoFingerSwipe{2546};
+inline constexpr L10nKey<> readerSectionTwoFingerTap{2547};
+inline constexpr L10nKey<> readerSelectionAskOndrel{2548};
+inline constexpr L10nKey<> readerSelectionCharacter{2549};
+inline constexpr L10nKey<> readerSelectionClear{2550};
+inline constexpr L10nKey<> readerSelectionCopied{2551};
+inline constexpr L10nKey<> readerSelectionCopy{2552};
+inline constexpr L10nKey<> readerSelectionCustomise{2553};
+inline constexpr L10nKey<> readerSelectionDictionary{2554};
+inline constexpr L10nKey<> readerSelectionFewer{2555};
+inline constexpr L10nKey<> readerSelectionHighlight{2556};
+inline constexpr L10nKey<> readerSelectionHighlightColours{2557};
+inline constexpr L10nKey<> readerSelectionLongPressHint{2558};
+inline constexpr L10nKey<> readerSelectionLongPressOff{2559};
+inline constexpr L10nKey<> readerSelectionMore{2560};
+inline constexpr L10nKey<> readerSelectionPronounce{2561};
+inline constexpr L10nKey<> readerSelectionQuickTranslate{2562};
+inline constexpr L10nKey<> readerSelectionReadFromHere{2563};
+inline constexpr L10nKey<> readerSelectionSpeak{2564};
+inline constexpr L10nKey<> readerSelectionSpeedRead{2565};
+inline constexpr L10nKey<> readerSelectionSystemTranslate{2566};
+inline constexpr L10nKey<> readerSelectionToolbarDragHint{2567};
+inline constexpr L10nKey<> readerSelectionToolbarTitle{2568};
+inline constexpr L10nKey<> readerSettingsTabLook{2569};
+inline constexpr L10nKey<> readerSettingsTabReading{2570};
+inline constexpr L10nKey<> readerSettingsTabText{2571};
+inline constexpr L10nKey<> readerShareHighlightTitle{2572};
+inline constexpr L10nKey<> readerShowBatteryPercent{2573};
+inline constexpr L10nKey<> readerSkipAhead{2574};
+inline constexpr L10nKey<> readerSleepTimer{2575};
+inline constexpr L10nKey<> readerSleepTimerHint{2576};
+inline constexpr L10nKey<> readerSortChapter{2577};
+inline constexpr L10nKey<> readerSortNewest{2578};
+inline constexpr L10nKey<> readerSpacingCustom{2579};
+inline constexpr L10nKey<qint64> readerSpacingPx{2580}; // (spacing)
+inline constexpr L10nKey<> readerSpeedFast{2581};
+inline constexpr L10nKey<> readerSpeedReadHint{2582};
+inline constexpr L10nKey<> readerSpeedSlow{2583};
+inline constexpr L10nKey<> readerSpeedVeryFast{2584};
+inline constexpr L10nKey<> readerSpreadAuto{2585};
+inline constexpr L10nKey<> readerSpreadOne{2586};
+inline constexpr L10nKey<> readerSpreadTwo{2587};
+inline constexpr L10nKey<> readerStatusOverlayBottom{2588};
+inline constexpr L10nKey<> readerStatusOverlayHint{2589};
+inline constexpr L10nKey<> readerStatusOverlayTop{2590};
+inline constexpr L10nKey<> readerStopAutoScrollAfter{2591};
+inline constexpr L10nKey<> readerSwipeAtFirst{2592};
+inline constexpr L10nKey<> readerSwipeAtLast{2593};
+inline constexpr L10nKey<> readerSwipeChapterHint{2594};
+inline constexpr L10nKey<> readerSwipeRelease{2595};
+inline constexpr L10nKey<> readerTapScrollFull{2596};
+inline constexpr L10nKey<> readerTapScrollHint{2597};
+inline constexpr L10nKey<> readerTapScrollMedium{2598};
+inline constexpr L10nKey<> readerTapScrollShort{2599};
+inline constexpr L10nKey<> readerTapZoneBottomOnly{2600};
+inline constexpr L10nKey<> readerTapZoneHint{2601};
+inline constexpr L10nKey<> readerTapZoneOff{2602};
+inline constexpr L10nKey<> readerTapZoneTopBottom{2603};
+inline constexpr L10nKey<> readerTermActive{2604};
+inline constexpr L10nKey<> readerTermAddRule{2605};
+inline constexpr L10nKey<> readerTermEditRule{2606};
+inline constexpr L10nKey<> readerTermFindHint{2607};
+inline constexpr L10nKey<> readerTermFindLabel{2608};
+inline constexpr L10nKey<> readerTermNewRule{2609};
+inline constexpr L10nKey<const QString &> readerTermNoMatch{2610}; // (query)
+inline constexpr L10nKey<> readerTermNoRules{2611};
+inline constexpr L10nKey<> readerTermRemoveRule{2612};
+inline constexpr L10nKey<const QVariant &> readerTermRemoveRuleBody{2613}; // (find)
+inline constexpr L10nKey<> readerTermRemoveRuleTitle{2614};
+inline constexpr L10nKey<> readerTermReplaceHint{2615};
+inline constexpr L10nKey<> readerTermReplaceLabel{2616};
+inline constexpr L10nKey<> readerTermReplacementRemoved{2617};
+inline constexpr L10nKey<> readerTermReplacer{2618};
+inline constexpr L10nKey<> readerTermRuleAdded{2619};
+inline constexpr L10nKey<const QVariant &> readerTermRuleRemoved{2620}; // (find)
+inline constexpr L10nKey<> readerTermRuleUpdated{2621};
+inline constexpr L10nKey<qint64> readerTermRulesCount{2622}; // (count)
+inline constexpr L10nKey<> readerTermRulesExplainer{2623};
+inline constexpr L10nKey<> readerTermSearchRules{2624};
+inline constexpr L10nKey<> readerTermSelection{2625};
+inline constexpr L10nKey<> readerTextStyleHint{2626};
+inline constexpr L10nKey<> readerTextStyleOff{2627};
+inline constexpr L10nKey<> readerTextStyleOn{2628};
+inline constexpr L10nKey<const QVariant &> readerThemeDarkModeA11y{2629}; // (theme)
+inline constexpr L10nKey<> readerThemeEditTitle{2630};
+inline constexpr L10nKey<> readerThemeFollowDevice{2631};
+inline constexpr L10nKey<const QVariant &> readerThemeLightModeA11y{2632}; // (theme)
+inline constexpr L10nKey<> readerThemeNameHint{2633};
+inline constexpr L10nKey<> readerThemeNew{2634};
+inline constexpr L10nKey<> readerThemeNewTitle{2635};
+inline constexpr L10nKey<> readerThemePreviewLabel{2636};
+inline constexpr L10nKey<> readerThemePreviewSample{2637};
+inline constexpr L10nKey<> readerThemeTargetAccent{2638};
+inline constexpr L10nKey<> readerThemeTargetBackground{2639};
+inline constexpr L10nKey<> readerThemeUntitled{2640};
+inline constexpr L10nKey<> readerTip3{2641};
+inline constexpr L10nKey<> readerTip4{2642};
+inline constexpr L10nKey<> readerTip5{2643};
+inline constexpr L10nKey<> readerTip6{2644};
+inline constexpr L10nKey<> readerTip8{2645};
+inline constexpr L10nKey<qint64> readerToolbarActionsLimit{2646}; // (limit)
+inline constexpr L10nKey<> readerToolbarActionsPinned{2647};
+inline constexpr L10nKey<> readerToolbarActionsReset{2648};
+inline constexpr L10nKey<> readerToolbarActionsSubtitle{2649};
+inline constexpr L10nKey<> readerToolbarActionsTitle{2650};
+inline constexpr L10nKey<> readerToolbarTapDouble{2651};
+inline constexpr L10nKey<> readerToolbarTapHint{2652};
+inline constexpr L10nKey<> readerToolbarTapSingle{2653};
+inline constexpr L10nKey<> readerToolbarTrayEmpty{2654};
+inline constexpr L10nKey<> readerToolbarTrayMain{2655};
+inline constexpr L10nKey<> readerToolbarTrayMore{2656};
+inline constexpr L10nKey<> readerTranslate{2657};
+inline constexpr L10nKey<const QString &, const QString &> readerTranslateDetected{2658}; // (flag, language)
+inline constexpr L10nKey<const QString &> readerTranslateFailed{2659}; // (error)
+inline constexpr L10nKey<> readerTranslateSourceLabel{2660};
+inline constexpr L10nKey<> readerTranslateSwap{2661};
+inline constexpr L10nKey<> readerTranslateTranslationLabel{2662};
+inline constexpr L10nKey<> readerTtsEditRule{2663};
+inline constexpr L10nKey<> readerTtsNewRule{2664};
+inline constexpr L10nKey<> readerTtsNoRules{2665};
+inline constexpr L10nKey<> readerTtsPatternHint{2666};
+inline constexpr L10nKey<> readerTtsPatternLabel{2667};
+inline constexpr L10nKey<> readerTtsPreview{2668};
+inline constexpr L10nKey<> readerTtsPronunciationRules{2669};
+inline constexpr L10nKey<> readerTtsRemoveRule{2670};
+inline constexpr L10nKey<const QVariant &> readerTtsRemoveRuleBody{2671}; // (pattern)
+inline constexpr L10nKey<> readerTtsRemoveRuleTitle{2672};
+inline constexpr L10nKey<> readerTtsReplacementHint{2673};
+inline constexpr L10nKey<> readerTtsReplacementLabel{2674};
+inline constexpr L10nKey<> readerTtsReplacementSpace{2675};
+inline constexpr L10nKey<> readerTtsRuleAdded{2676};
+inline constexpr L10nKey<> readerTtsRuleUpdated{2677};
+inline constexpr L10nKey<> readerTtsRulesExplainer{2678};
+inline constexpr L10nKey<> readerTtsSearchRules{2679};
+inline constexpr L10nKey<> readerTtsTapToJumpHint{2680};
+inline constexpr L10nKey<> readerTwoFingerBrightness{2681};
+inline constexpr L10nKey<qint64> readerTwoFingerBrightnessValue{2682}; // (percent)
+inline constexpr L10nKey<> readerTwoFingerChapter{2683};
+inline constexpr L10nKey<> readerTwoFingerHint{2684};
+inline constexpr L10nKey<> readerTwoFingerNightDay{2685};
+inline constexpr L10nKey<> readerTwoFingerOff{2686};
+inline constexpr L10nKey<> readerTwoFingerToolbar{2687};
+inline constexpr L10nKey<const QVariant &> readerWordCount{2688}; // (wordCount)
 
 } // namespace L10n

@@ -10,30 +10,30 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> readingStatusBulkSubtitle{2688};
-inline constexpr L10nKey<qint64> readingStatusBulkTitle{2689}; // (count)
-inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2690}; // (status)
-inline constexpr L10nKey<const QVariant &> readingStatusCleared{2691}; // (title)
-inline constexpr L10nKey<qint64> readingStatusClearedMany{2692}; // (count)
-inline constexpr L10nKey<> readingStatusDropped{2693};
-inline constexpr L10nKey<> readingStatusDroppedHint{2694};
-inline constexpr L10nKey<> readingStatusFinished{2695};
-inline constexpr L10nKey<> readingStatusFinishedHint{2696};
-inline constexpr L10nKey<> readingStatusFinishedPromptAction{2697};
-inline constexpr L10nKey<> readingStatusFinishedPromptBody{2698};
-inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2699}; // (title)
-inline constexpr L10nKey<> readingStatusMarinating{2700};
-inline constexpr L10nKey<> readingStatusMarinatingHint{2701};
-inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2702}; // (title, status)
-inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2703}; // (count, status)
-inline constexpr L10nKey<> readingStatusNone{2704};
-inline constexpr L10nKey<> readingStatusNoneHint{2705};
-inline constexpr L10nKey<> readingStatusPlan{2706};
-inline constexpr L10nKey<> readingStatusPlanHint{2707};
-inline constexpr L10nKey<> readingStatusReading{2708};
-inline constexpr L10nKey<> readingStatusReadingHint{2709};
-inline constexpr L10nKey<> readingStatusSetButton{2710};
-inline constexpr L10nKey<> readingStatusSheetSubtitle{2711};
-inline constexpr L10nKey<> readingStatusTitle{2712};
+inline constexpr L10nKey<> readingStatusBulkSubtitle{2689};
+inline constexpr L10nKey<qint64> readingStatusBulkTitle{2690}; // (count)
+inline constexpr L10nKey<const QString &> readingStatusButtonA11y{2691}; // (status)
+inline constexpr L10nKey<const QVariant &> readingStatusCleared{2692}; // (title)
+inline constexpr L10nKey<qint64> readingStatusClearedMany{2693}; // (count)
+inline constexpr L10nKey<> readingStatusDropped{2694};
+inline constexpr L10nKey<> readingStatusDroppedHint{2695};
+inline constexpr L10nKey<> readingStatusFinished{2696};
+inline constexpr L10nKey<> readingStatusFinishedHint{2697};
+inline constexpr L10nKey<> readingStatusFinishedPromptAction{2698};
+inline constexpr L10nKey<> readingStatusFinishedPromptBody{2699};
+inline constexpr L10nKey<const QVariant &> readingStatusFinishedPromptTitle{2700}; // (title)
+inline constexpr L10nKey<> readingStatusMarinating{2701};
+inline constexpr L10nKey<> readingStatusMarinatingHint{2702};
+inline constexpr L10nKey<const QVariant &, const QString &> readingStatusMarked{2703}; // (title, status)
+inline constexpr L10nKey<qint64, const QString &> readingStatusMarkedMany{2704}; // (count, status)
+inline constexpr L10nKey<> readingStatusNone{2705};
+inline constexpr L10nKey<> readingStatusNoneHint{2706};
+inline constexpr L10nKey<> readingStatusPlan{2707};
+inline constexpr L10nKey<> readingStatusPlanHint{2708};
+inline constexpr L10nKey<> readingStatusReading{2709};
+inline constexpr L10nKey<> readingStatusReadingHint{2710};
+inline constexpr L10nKey<> readingStatusSetButton{2711};
+inline constexpr L10nKey<> readingStatusSheetSubtitle{2712};
+inline constexpr L10nKey<> readingStatusTitle{2713};
 
 } // namespace L10n

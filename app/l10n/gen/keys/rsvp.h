@@ -8,55 +8,55 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> rsvpAccentBlue{2713};
-inline constexpr L10nKey<> rsvpAccentGreen{2714};
-inline constexpr L10nKey<> rsvpAccentOrange{2715};
-inline constexpr L10nKey<> rsvpAccentPink{2716};
-inline constexpr L10nKey<> rsvpAccentRed{2717};
-inline constexpr L10nKey<> rsvpAccentTheme{2718};
-inline constexpr L10nKey<> rsvpAccentViolet{2719};
-inline constexpr L10nKey<> rsvpBackSentence{2720};
-inline constexpr L10nKey<> rsvpBackToReader{2721};
-inline constexpr L10nKey<> rsvpChangeSpeed{2722};
-inline constexpr L10nKey<qint64> rsvpChapterDone{2723}; // (chapter)
-inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2724}; // (words, minutes, wpm)
-inline constexpr L10nKey<> rsvpClickWordHintDesktop{2725};
-inline constexpr L10nKey<> rsvpClose{2726};
-inline constexpr L10nKey<> rsvpForwardSentence{2727};
-inline constexpr L10nKey<> rsvpIntroBody{2728};
-inline constexpr L10nKey<> rsvpIntroClickDesktop{2729};
-inline constexpr L10nKey<> rsvpIntroCloseBody{2730};
-inline constexpr L10nKey<> rsvpIntroSidewaysBody{2731};
-inline constexpr L10nKey<qint64> rsvpIntroStart{2732}; // (wpm)
-inline constexpr L10nKey<> rsvpIntroTapBody{2733};
-inline constexpr L10nKey<> rsvpIntroTitle{2734};
-inline constexpr L10nKey<> rsvpIntroUpDownBody{2735};
-inline constexpr L10nKey<> rsvpLastChapter{2736};
-inline constexpr L10nKey<qint64> rsvpMinutesLeft{2737}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2738}; // (chapter, title)
-inline constexpr L10nKey<> rsvpNextLoading{2739};
-inline constexpr L10nKey<> rsvpNextUnavailable{2740};
-inline constexpr L10nKey<> rsvpPause{2741};
-inline constexpr L10nKey<> rsvpPaused{2742};
-inline constexpr L10nKey<> rsvpPicture{2743};
-inline constexpr L10nKey<> rsvpPlay{2744};
-inline constexpr L10nKey<> rsvpReadOnNow{2745};
-inline constexpr L10nKey<> rsvpRestEyes{2746};
-inline constexpr L10nKey<> rsvpScriptUnsupported{2747};
-inline constexpr L10nKey<> rsvpSettingsAccent{2748};
-inline constexpr L10nKey<> rsvpSettingsAuto{2749};
-inline constexpr L10nKey<> rsvpSettingsAutoNext{2750};
-inline constexpr L10nKey<> rsvpSettingsChunk{2751};
-inline constexpr L10nKey<> rsvpSettingsEinkNote{2752};
-inline constexpr L10nKey<> rsvpSettingsNote{2753};
-inline constexpr L10nKey<> rsvpSettingsPivotColour{2754};
-inline constexpr L10nKey<> rsvpSettingsShowPage{2755};
-inline constexpr L10nKey<> rsvpSettingsSpeed{2756};
-inline constexpr L10nKey<> rsvpSettingsTextSize{2757};
-inline constexpr L10nKey<> rsvpSettingsTitle{2758};
-inline constexpr L10nKey<> rsvpUpNext{2759};
-inline constexpr L10nKey<> rsvpUpNextHeld{2760};
-inline constexpr L10nKey<> rsvpWaitForTranslation{2761};
-inline constexpr L10nKey<qint64> rsvpWpm{2762}; // (speed)
+inline constexpr L10nKey<> rsvpAccentBlue{2714};
+inline constexpr L10nKey<> rsvpAccentGreen{2715};
+inline constexpr L10nKey<> rsvpAccentOrange{2716};
+inline constexpr L10nKey<> rsvpAccentPink{2717};
+inline constexpr L10nKey<> rsvpAccentRed{2718};
+inline constexpr L10nKey<> rsvpAccentTheme{2719};
+inline constexpr L10nKey<> rsvpAccentViolet{2720};
+inline constexpr L10nKey<> rsvpBackSentence{2721};
+inline constexpr L10nKey<> rsvpBackToReader{2722};
+inline constexpr L10nKey<> rsvpChangeSpeed{2723};
+inline constexpr L10nKey<qint64> rsvpChapterDone{2724}; // (chapter)
+inline constexpr L10nKey<qint64, qint64, qint64> rsvpChapterStats{2725}; // (words, minutes, wpm)
+inline constexpr L10nKey<> rsvpClickWordHintDesktop{2726};
+inline constexpr L10nKey<> rsvpClose{2727};
+inline constexpr L10nKey<> rsvpForwardSentence{2728};
+inline constexpr L10nKey<> rsvpIntroBody{2729};
+inline constexpr L10nKey<> rsvpIntroClickDesktop{2730};
+inline constexpr L10nKey<> rsvpIntroCloseBody{2731};
+inline constexpr L10nKey<> rsvpIntroSidewaysBody{2732};
+inline constexpr L10nKey<qint64> rsvpIntroStart{2733}; // (wpm)
+inline constexpr L10nKey<> rsvpIntroTapBody{2734};
+inline constexpr L10nKey<> rsvpIntroTitle{2735};
+inline constexpr L10nKey<> rsvpIntroUpDownBody{2736};
+inline constexpr L10nKey<> rsvpLastChapter{2737};
+inline constexpr L10nKey<qint64> rsvpMinutesLeft{2738}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> rsvpNextChapter{2739}; // (chapter, title)
+inline constexpr L10nKey<> rsvpNextLoading{2740};
+inline constexpr L10nKey<> rsvpNextUnavailable{2741};
+inline constexpr L10nKey<> rsvpPause{2742};
+inline constexpr L10nKey<> rsvpPaused{2743};
+inline constexpr L10nKey<> rsvpPicture{2744};
+inline constexpr L10nKey<> rsvpPlay{2745};
+inline constexpr L10nKey<> rsvpReadOnNow{2746};
+inline constexpr L10nKey<> rsvpRestEyes{2747};
+inline constexpr L10nKey<> rsvpScriptUnsupported{2748};
+inline constexpr L10nKey<> rsvpSettingsAccent{2749};
+inline constexpr L10nKey<> rsvpSettingsAuto{2750};
+inline constexpr L10nKey<> rsvpSettingsAutoNext{2751};
+inline constexpr L10nKey<> rsvpSettingsChunk{2752};
+inline constexpr L10nKey<> rsvpSettingsEinkNote{2753};
+inline constexpr L10nKey<> rsvpSettingsNote{2754};
+inline constexpr L10nKey<> rsvpSettingsPivotColour{2755};
+inline constexpr L10nKey<> rsvpSettingsShowPage{2756};
+inline constexpr L10nKey<> rsvpSettingsSpeed{2757};
+inline constexpr L10nKey<> rsvpSettingsTextSize{2758};
+inline constexpr L10nKey<> rsvpSettingsTitle{2759};
+inline constexpr L10nKey<> rsvpUpNext{2760};
+inline constexpr L10nKey<> rsvpUpNextHeld{2761};
+inline constexpr L10nKey<> rsvpWaitForTranslation{2762};
+inline constexpr L10nKey<qint64> rsvpWpm{2763}; // (speed)
 
 } // namespace L10n

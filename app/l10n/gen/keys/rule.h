@@ -10,57 +10,57 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> rulePackBy{2763}; // (author)
-inline constexpr L10nKey<> rulePackChooseFile{2764};
-inline constexpr L10nKey<> rulePackCommunityPosted{2765};
-inline constexpr L10nKey<> rulePackCommunityShare{2766};
-inline constexpr L10nKey<> rulePackCommunityUnavailable{2767};
-inline constexpr L10nKey<qint64> rulePackConflictCount{2768}; // (count)
-inline constexpr L10nKey<> rulePackConflictExplainer{2769};
-inline constexpr L10nKey<> rulePackCopied{2770};
-inline constexpr L10nKey<> rulePackCopyLink{2771};
-inline constexpr L10nKey<> rulePackCopyText{2772};
-inline constexpr L10nKey<qint64> rulePackDroppedCount{2773}; // (count)
-inline constexpr L10nKey<qint64> rulePackDuplicateCount{2774}; // (count)
-inline constexpr L10nKey<> rulePackErrorEmpty{2775};
-inline constexpr L10nKey<> rulePackErrorFileRead{2776};
-inline constexpr L10nKey<> rulePackErrorNotAPack{2777};
-inline constexpr L10nKey<> rulePackErrorNotJson{2778};
-inline constexpr L10nKey<> rulePackErrorVersion{2779};
-inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2780};
-inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2781};
-inline constexpr L10nKey<> rulePackExportAction{2782};
-inline constexpr L10nKey<> rulePackExportEmpty{2783};
-inline constexpr L10nKey<> rulePackExportTitle{2784};
-inline constexpr L10nKey<> rulePackImportAction{2785};
-inline constexpr L10nKey<> rulePackImportIntro{2786};
-inline constexpr L10nKey<> rulePackImportTitle{2787};
-inline constexpr L10nKey<qint64> rulePackImportedMerge{2788}; // (count)
-inline constexpr L10nKey<qint64> rulePackImportedReplace{2789}; // (count)
-inline constexpr L10nKey<> rulePackLandingSubtitle{2790};
-inline constexpr L10nKey<> rulePackLinkCopied{2791};
-inline constexpr L10nKey<> rulePackLinkInvalid{2792};
-inline constexpr L10nKey<> rulePackLinkNovelMissing{2793};
-inline constexpr L10nKey<> rulePackLinkTooLarge{2794};
-inline constexpr L10nKey<> rulePackMerge{2795};
-inline constexpr L10nKey<> rulePackNameHint{2796};
-inline constexpr L10nKey<> rulePackNameLabel{2797};
-inline constexpr L10nKey<qint64> rulePackNewCount{2798}; // (count)
-inline constexpr L10nKey<> rulePackNothingNew{2799};
-inline constexpr L10nKey<> rulePackNothingSelected{2800};
-inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2801}; // (title)
-inline constexpr L10nKey<> rulePackPasteHint{2802};
-inline constexpr L10nKey<> rulePackPostBadge{2803};
-inline constexpr L10nKey<> rulePackReplaceAll{2804};
-inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2805}; // (count)
-inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2806};
-inline constexpr L10nKey<> rulePackReview{2807};
-inline constexpr L10nKey<qint64> rulePackRuleCount{2808}; // (count)
-inline constexpr L10nKey<> rulePackSelectAll{2809};
-inline constexpr L10nKey<> rulePackSelectNone{2810};
-inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2811}; // (selected, total)
-inline constexpr L10nKey<> rulePackShareFile{2812};
-inline constexpr L10nKey<> rulePackUndone{2813};
-inline constexpr L10nKey<> rulePackUnnamed{2814};
+inline constexpr L10nKey<const QString &> rulePackBy{2764}; // (author)
+inline constexpr L10nKey<> rulePackChooseFile{2765};
+inline constexpr L10nKey<> rulePackCommunityPosted{2766};
+inline constexpr L10nKey<> rulePackCommunityShare{2767};
+inline constexpr L10nKey<> rulePackCommunityUnavailable{2768};
+inline constexpr L10nKey<qint64> rulePackConflictCount{2769}; // (count)
+inline constexpr L10nKey<> rulePackConflictExplainer{2770};
+inline constexpr L10nKey<> rulePackCopied{2771};
+inline constexpr L10nKey<> rulePackCopyLink{2772};
+inline constexpr L10nKey<> rulePackCopyText{2773};
+inline constexpr L10nKey<qint64> rulePackDroppedCount{2774}; // (count)
+inline constexpr L10nKey<qint64> rulePackDuplicateCount{2775}; // (count)
+inline constexpr L10nKey<> rulePackErrorEmpty{2776};
+inline constexpr L10nKey<> rulePackErrorFileRead{2777};
+inline constexpr L10nKey<> rulePackErrorNotAPack{2778};
+inline constexpr L10nKey<> rulePackErrorNotJson{2779};
+inline constexpr L10nKey<> rulePackErrorVersion{2780};
+inline constexpr L10nKey<> rulePackErrorWrongKindPronunciation{2781};
+inline constexpr L10nKey<> rulePackErrorWrongKindTerm{2782};
+inline constexpr L10nKey<> rulePackExportAction{2783};
+inline constexpr L10nKey<> rulePackExportEmpty{2784};
+inline constexpr L10nKey<> rulePackExportTitle{2785};
+inline constexpr L10nKey<> rulePackImportAction{2786};
+inline constexpr L10nKey<> rulePackImportIntro{2787};
+inline constexpr L10nKey<> rulePackImportTitle{2788};
+inline constexpr L10nKey<qint64> rulePackImportedMerge{2789}; // (count)
+inline constexpr L10nKey<qint64> rulePackImportedReplace{2790}; // (count)
+inline constexpr L10nKey<> rulePackLandingSubtitle{2791};
+inline constexpr L10nKey<> rulePackLinkCopied{2792};
+inline constexpr L10nKey<> rulePackLinkInvalid{2793};
+inline constexpr L10nKey<> rulePackLinkNovelMissing{2794};
+inline constexpr L10nKey<> rulePackLinkTooLarge{2795};
+inline constexpr L10nKey<> rulePackMerge{2796};
+inline constexpr L10nKey<> rulePackNameHint{2797};
+inline constexpr L10nKey<> rulePackNameLabel{2798};
+inline constexpr L10nKey<qint64> rulePackNewCount{2799}; // (count)
+inline constexpr L10nKey<> rulePackNothingNew{2800};
+inline constexpr L10nKey<> rulePackNothingSelected{2801};
+inline constexpr L10nKey<const QVariant &> rulePackNovelMismatch{2802}; // (title)
+inline constexpr L10nKey<> rulePackPasteHint{2803};
+inline constexpr L10nKey<> rulePackPostBadge{2804};
+inline constexpr L10nKey<> rulePackReplaceAll{2805};
+inline constexpr L10nKey<qint64> rulePackReplaceConfirmBody{2806}; // (count)
+inline constexpr L10nKey<> rulePackReplaceConfirmTitle{2807};
+inline constexpr L10nKey<> rulePackReview{2808};
+inline constexpr L10nKey<qint64> rulePackRuleCount{2809}; // (count)
+inline constexpr L10nKey<> rulePackSelectAll{2810};
+inline constexpr L10nKey<> rulePackSelectNone{2811};
+inline constexpr L10nKey<qint64, qint64> rulePackSelectedCount{2812}; // (selected, total)
+inline constexpr L10nKey<> rulePackShareFile{2813};
+inline constexpr L10nKey<> rulePackUndone{2814};
+inline constexpr L10nKey<> rulePackUnnamed{2815};
 
 } // namespace L10n

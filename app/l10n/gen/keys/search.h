@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> searchInBookCapped{2815}; // (limit)
-inline constexpr L10nKey<> searchInBookClose{2816};
-inline constexpr L10nKey<> searchInBookHint{2817};
-inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2818}; // (query, position, total)
-inline constexpr L10nKey<qint64> searchInBookMatchCount{2819}; // (count)
-inline constexpr L10nKey<const QString &> searchInBookMatching{2820}; // (mode)
-inline constexpr L10nKey<> searchInBookNextMatch{2821};
-inline constexpr L10nKey<const QString &> searchInBookNoMatches{2822}; // (query)
-inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2823}; // (count)
-inline constexpr L10nKey<> searchInBookNothingDownloaded{2824};
-inline constexpr L10nKey<> searchInBookOriginalNote{2825};
-inline constexpr L10nKey<> searchInBookPrevMatch{2826};
-inline constexpr L10nKey<> searchInBookRecent{2827};
-inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2828}; // (chapter, title)
-inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2829}; // (done, total)
-inline constexpr L10nKey<> searchInBookShowAll{2830};
-inline constexpr L10nKey<> searchInBookTabBook{2831};
-inline constexpr L10nKey<> searchInBookTabWeb{2832};
-inline constexpr L10nKey<> searchInBookTabWikipedia{2833};
-inline constexpr L10nKey<> searchInBookTypeFirst{2834};
-inline constexpr L10nKey<> searchMatchAnyCase{2835};
-inline constexpr L10nKey<> searchMatchExact{2836};
-inline constexpr L10nKey<> searchMatchWholeWord{2837};
+inline constexpr L10nKey<qint64> searchInBookCapped{2816}; // (limit)
+inline constexpr L10nKey<> searchInBookClose{2817};
+inline constexpr L10nKey<> searchInBookHint{2818};
+inline constexpr L10nKey<const QString &, qint64, qint64> searchInBookHitPosition{2819}; // (query, position, total)
+inline constexpr L10nKey<qint64> searchInBookMatchCount{2820}; // (count)
+inline constexpr L10nKey<const QString &> searchInBookMatching{2821}; // (mode)
+inline constexpr L10nKey<> searchInBookNextMatch{2822};
+inline constexpr L10nKey<const QString &> searchInBookNoMatches{2823}; // (query)
+inline constexpr L10nKey<qint64> searchInBookNotDownloaded{2824}; // (count)
+inline constexpr L10nKey<> searchInBookNothingDownloaded{2825};
+inline constexpr L10nKey<> searchInBookOriginalNote{2826};
+inline constexpr L10nKey<> searchInBookPrevMatch{2827};
+inline constexpr L10nKey<> searchInBookRecent{2828};
+inline constexpr L10nKey<qint64, const QString &> searchInBookResultLabel{2829}; // (chapter, title)
+inline constexpr L10nKey<qint64, qint64> searchInBookScanning{2830}; // (done, total)
+inline constexpr L10nKey<> searchInBookShowAll{2831};
+inline constexpr L10nKey<> searchInBookTabBook{2832};
+inline constexpr L10nKey<> searchInBookTabWeb{2833};
+inline constexpr L10nKey<> searchInBookTabWikipedia{2834};
+inline constexpr L10nKey<> searchInBookTypeFirst{2835};
+inline constexpr L10nKey<> searchMatchAnyCase{2836};
+inline constexpr L10nKey<> searchMatchExact{2837};
+inline constexpr L10nKey<> searchMatchWholeWord{2838};
 
 } // namespace L10n

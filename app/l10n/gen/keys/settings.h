@@ -10,560 +10,560 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2838};
-inline constexpr L10nKey<> settingsAccentCustom{2839};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2840};
-inline constexpr L10nKey<> settingsAccentGold{2841};
-inline constexpr L10nKey<> settingsAccentLavender{2842};
-inline constexpr L10nKey<> settingsAccentOcean{2843};
-inline constexpr L10nKey<> settingsAccentRose{2844};
-inline constexpr L10nKey<> settingsAccentSage{2845};
-inline constexpr L10nKey<> settingsAccentTeal{2846};
-inline constexpr L10nKey<> settingsAccentTitle{2847};
-inline constexpr L10nKey<> settingsAccountAnonymous{2848};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2849};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2850};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2851};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2852};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2853};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2854};
-inline constexpr L10nKey<> settingsAccountDangerZone{2855};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2856};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2857};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2858}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2859};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2860};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2861}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2862};
-inline constexpr L10nKey<> settingsAccountDeleted{2863};
-inline constexpr L10nKey<> settingsAccountDeleting{2864};
-inline constexpr L10nKey<> settingsAccountDisplayName{2865};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2866}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2867};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2868};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2869};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2870};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2871}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2872};
-inline constexpr L10nKey<> settingsAccountEmailHint{2873};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2874};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2875};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2876};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2877};
-inline constexpr L10nKey<> settingsAccountForgotBody{2878};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2879};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2880};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2881};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2882};
-inline constexpr L10nKey<> settingsAccountLossCoins{2883};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2884};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2885};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2886};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2887};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2888};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2889};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2890};
-inline constexpr L10nKey<> settingsAccountMemberSince{2891};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2892};
-inline constexpr L10nKey<> settingsAccountMetaSync{2893};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2894};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2895};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2896};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2897};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2898};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2899};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2900};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2901};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2902};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2903};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2904};
-inline constexpr L10nKey<> settingsAccountReaderCard{2905};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2906}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2907};
-inline constexpr L10nKey<> settingsAccountRevert{2908};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2909};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2910};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2911};
-inline constexpr L10nKey<> settingsAccountSaving{2912};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2913};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2914};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2915};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2916};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2917};
-inline constexpr L10nKey<> settingsAccountSignIn{2918};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2919};
-inline constexpr L10nKey<> settingsAccountSignOut{2920};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2921};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2922};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2923};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2924};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2925};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2926};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2927};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2928};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2929};
-inline constexpr L10nKey<> settingsAccountTapToChange{2930};
-inline constexpr L10nKey<> settingsAccountTermsLink{2931};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2932};
-inline constexpr L10nKey<> settingsAccountTitle{2933};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2934};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2935}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2936};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2937}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2938};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2939};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2940};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2941};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2942};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2943};
-inline constexpr L10nKey<> settingsAmoledTitle{2944};
-inline constexpr L10nKey<> settingsAppThemeTitle{2945};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2946};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2947};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2948};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2949};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2950};
-inline constexpr L10nKey<> settingsAutoNewTitle{2951};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2952}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2953};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2954};
-inline constexpr L10nKey<> settingsCommunityTitle{2955};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2956};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2957};
-inline constexpr L10nKey<> settingsEffectsAuto{2958};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2959};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2960};
-inline constexpr L10nKey<> settingsEffectsFull{2961};
-inline constexpr L10nKey<> settingsEffectsReduced{2962};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2963};
-inline constexpr L10nKey<> settingsEffectsTitle{2964};
-inline constexpr L10nKey<> settingsEinkSubtitle{2965};
-inline constexpr L10nKey<> settingsEinkTitle{2966};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2967};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2968};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2969};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2970};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2971};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2972};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2973};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2974};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2975};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2976};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2977};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2978};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2979};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2980};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2981};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2982};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2983};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2984};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2985};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2986};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2987};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{2988};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2989};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2990};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2991};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2992};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{2993};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{2994};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2995};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2996};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{2997};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{2998};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{2999};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{3000};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{3001};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{3002};
-inline constexpr L10nKey<> settingsFaqSubtitle{3003};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{3004};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{3005};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{3006};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{3007};
-inline constexpr L10nKey<> settingsFaqTitle{3008};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{3009};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{3010};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{3011};
-inline constexpr L10nKey<> settingsFeedbackTitle{3012};
-inline constexpr L10nKey<> settingsFlashcardAgain{3013};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{3014};
-inline constexpr L10nKey<> settingsFlashcardEasy{3015};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3016}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{3017};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3018}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{3019};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{3020};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{3021};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{3022};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3023}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{3024};
-inline constexpr L10nKey<> settingsFlashcardShowContext{3025};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3026};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3027};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3028};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3029};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{3030};
-inline constexpr L10nKey<> settingsFlashcardTitle{3031};
-inline constexpr L10nKey<> settingsFlashcardUndo{3032};
-inline constexpr L10nKey<> settingsGesturesSection{3033};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{3034};
-inline constexpr L10nKey<> settingsLanguageTitle{3035};
-inline constexpr L10nKey<> settingsNameEffectsModeTitle{3036};
-inline constexpr L10nKey<> settingsNavStyleClassic{3037};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{3038};
-inline constexpr L10nKey<> settingsNavStyleFloating{3039};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3040};
-inline constexpr L10nKey<> settingsNavStyleSection{3041};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3042};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3043};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3044};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3045};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3046};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3047};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3048};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3049};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3050};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3051};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3052};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{3053};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{3054};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3055};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3056};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3057};
-inline constexpr L10nKey<> settingsNotificationsTitle{3058};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3059};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3060};
-inline constexpr L10nKey<> settingsPullSearchDesc{3061};
-inline constexpr L10nKey<> settingsPullSearchTitle{3062};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3063};
-inline constexpr L10nKey<> settingsRateAppTitle{3064};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3065};
-inline constexpr L10nKey<> settingsRateFeedback{3066};
-inline constexpr L10nKey<> settingsRateLoveIt{3067};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3068};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3069};
-inline constexpr L10nKey<> settingsReaderLineCompact{3070};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3071};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3072};
-inline constexpr L10nKey<> settingsReaderMarginWide{3073};
-inline constexpr L10nKey<> settingsReaderModePages{3074};
-inline constexpr L10nKey<> settingsReaderModeScroll{3075};
-inline constexpr L10nKey<> settingsReaderNormal{3076};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3077};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3078};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3079};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3080};
-inline constexpr L10nKey<> settingsReaderSectionFont{3081};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3082};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3083};
-inline constexpr L10nKey<> settingsReaderSectionMode{3084};
-inline constexpr L10nKey<> settingsReaderSectionSize{3085};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3086};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3087};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3088};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3089};
-inline constexpr L10nKey<> settingsReaderThemeEink{3090};
-inline constexpr L10nKey<> settingsReaderThemeSage{3091};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3092};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3093};
-inline constexpr L10nKey<> settingsReaderTitle{3094};
-inline constexpr L10nKey<> settingsReadingAsGuest{3095};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3096};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3097};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3098};
-inline constexpr L10nKey<> settingsRequestFeature{3099};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3100};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3101};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3102};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3103};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3104};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3105}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3106};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3107};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3108}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3109};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3110};
-inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3111};
-inline constexpr L10nKey<> settingsSectionApp{3112};
-inline constexpr L10nKey<> settingsSectionAppearance{3113};
-inline constexpr L10nKey<> settingsSectionData{3114};
-inline constexpr L10nKey<> settingsSectionPrivacy{3115};
-inline constexpr L10nKey<> settingsSectionSupport{3116};
-inline constexpr L10nKey<> settingsSectionYourReading{3117};
-inline constexpr L10nKey<> settingsSendFeedback{3118};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3119};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3120};
-inline constexpr L10nKey<> settingsShareAppTitle{3121};
-inline constexpr L10nKey<> settingsShortcutsAdd{3122};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3123}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3124};
-inline constexpr L10nKey<> settingsShortcutsFilter{3125};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3126};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3127};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3128};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3129}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3130};
-inline constexpr L10nKey<> settingsShortcutsRecording{3131};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3132}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3133};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3134}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3135};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3136};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3137};
-inline constexpr L10nKey<> settingsShortcutsTitle{3138};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3139};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3140};
-inline constexpr L10nKey<> settingsSignInRegister{3141};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3142};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3143}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3144}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3145};
-inline constexpr L10nKey<> settingsStatsAll{3146};
-inline constexpr L10nKey<> settingsStatsAllNovels{3147};
-inline constexpr L10nKey<> settingsStatsAllTime{3148};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3149}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3150}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3151};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3152};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3153};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3154};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3155}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3156}; // (chapter)
-inline constexpr L10nKey<> settingsStatsChaptersCell{3157};
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3158}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3159};
-inline constexpr L10nKey<> settingsStatsCustom{3160};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3161}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3162};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3163}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3164};
-inline constexpr L10nKey<> settingsStatsGoal{3165};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3166};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3167}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3168}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3169};
-inline constexpr L10nKey<> settingsStatsGoalSet{3170};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3171};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3172};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3173}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3174}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3175}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3176};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3177};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3178};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3179}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3180}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3181}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3182}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3183}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3184}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3185};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3186};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3187};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3188};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3189};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3190}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3191}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3192}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3193}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3194}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3195}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3196}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3197}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3198}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3199}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3200}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3201};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3202};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3203};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3204}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3205}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3206}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3207}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3208}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3209}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3210}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3211};
-inline constexpr L10nKey<> settingsStatsLast30Days{3212};
-inline constexpr L10nKey<> settingsStatsLast7Days{3213};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3214};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3215};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3216}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3217}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3218}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3219}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3220}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3221};
-inline constexpr L10nKey<> settingsStatsListenLabel{3222};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3223}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3224};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3225};
-inline constexpr L10nKey<> settingsStatsMetricWords{3226};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3227}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3228};
-inline constexpr L10nKey<> settingsStatsMore{3229};
-inline constexpr L10nKey<> settingsStatsPace{3230};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3231}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3232};
-inline constexpr L10nKey<> settingsStatsReadLabel{3233};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3234}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3235}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3236}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3237}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3238};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3239}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3240}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3241};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3242};
-inline constexpr L10nKey<> settingsStatsRecapNext{3243};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3244};
-inline constexpr L10nKey<> settingsStatsRecapShare{3245};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3246}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3247};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3248};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3249};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3250};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3251};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3252};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3253};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3254}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3255};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3256};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3257};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3258};
-inline constexpr L10nKey<> settingsStatsRhythm{3259};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3260}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3261};
-inline constexpr L10nKey<> settingsStatsShareFinished{3262};
-inline constexpr L10nKey<> settingsStatsShareHours{3263};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3264};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3265};
-inline constexpr L10nKey<> settingsStatsShareMin{3266};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3267};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3268};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3269};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3270};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3271};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3272};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3273};
-inline constexpr L10nKey<> settingsStatsShareTitle{3274};
-inline constexpr L10nKey<> settingsStatsShareWords{3275};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3276}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3277}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3278};
-inline constexpr L10nKey<> settingsStatsTitle{3279};
-inline constexpr L10nKey<> settingsStatsWeek{3280};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3281};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3282};
-inline constexpr L10nKey<> settingsStatsYear{3283};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3284}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3285}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3286}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3287};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3288};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3289}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3290};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3291};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3292}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3293};
-inline constexpr L10nKey<> settingsStorageClearAll{3294};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3295};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3296};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3297};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3298}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3299}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3300};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3301}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3302}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3303}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3304};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3305};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3306};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3307}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3308}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3309}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3310};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3311}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3312};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3313};
-inline constexpr L10nKey<> settingsStorageReadError{3314};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3315}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3316}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3317}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3318};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3319};
-inline constexpr L10nKey<> settingsStorageTitle{3320};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3321};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3322};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3323};
-inline constexpr L10nKey<> settingsTabBarCustomize{3324};
-inline constexpr L10nKey<> settingsTabBarIntro{3325};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3326};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3327};
-inline constexpr L10nKey<> settingsTabBarSwaps{3328};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3329};
-inline constexpr L10nKey<> settingsTabBarTitle{3330};
-inline constexpr L10nKey<> settingsThemeDark{3331};
-inline constexpr L10nKey<> settingsThemeLight{3332};
-inline constexpr L10nKey<> settingsTitle{3333};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3334}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3335};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3336};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3337};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3338};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3339};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3340};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3341};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3342};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3343};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3344};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3345};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3346}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3347}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3348}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3349};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3350};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3351};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3352};
-inline constexpr L10nKey<> settingsTtsFooter{3353};
-inline constexpr L10nKey<> settingsTtsManageVoices{3354};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3355};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3356};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3357};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3358};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3359};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3360};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3361};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3362};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3363}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3364};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3365};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3366};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3367};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3368};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3369};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3370};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3371};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3372};
-inline constexpr L10nKey<> settingsTtsTitle{3373};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3374};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3375};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3376}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3377};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3378};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3379};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3380};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3381};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3382}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3383};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3384}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3385};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3386};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3387};
-inline constexpr L10nKey<> settingsVocabularyTitle{3388};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3389};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3390};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3391};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3392};
+inline constexpr L10nKey<> settingsAccentCoral{2839};
+inline constexpr L10nKey<> settingsAccentCustom{2840};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2841};
+inline constexpr L10nKey<> settingsAccentGold{2842};
+inline constexpr L10nKey<> settingsAccentLavender{2843};
+inline constexpr L10nKey<> settingsAccentOcean{2844};
+inline constexpr L10nKey<> settingsAccentRose{2845};
+inline constexpr L10nKey<> settingsAccentSage{2846};
+inline constexpr L10nKey<> settingsAccentTeal{2847};
+inline constexpr L10nKey<> settingsAccentTitle{2848};
+inline constexpr L10nKey<> settingsAccountAnonymous{2849};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2850};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2851};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2852};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2853};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2854};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2855};
+inline constexpr L10nKey<> settingsAccountDangerZone{2856};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2857};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2858};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2859}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2860};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2861};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2862}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2863};
+inline constexpr L10nKey<> settingsAccountDeleted{2864};
+inline constexpr L10nKey<> settingsAccountDeleting{2865};
+inline constexpr L10nKey<> settingsAccountDisplayName{2866};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2867}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2868};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2869};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2870};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2871};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2872}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2873};
+inline constexpr L10nKey<> settingsAccountEmailHint{2874};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2875};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2876};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2877};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2878};
+inline constexpr L10nKey<> settingsAccountForgotBody{2879};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2880};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2881};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2882};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2883};
+inline constexpr L10nKey<> settingsAccountLossCoins{2884};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2885};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2886};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2887};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2888};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2889};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2890};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2891};
+inline constexpr L10nKey<> settingsAccountMemberSince{2892};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2893};
+inline constexpr L10nKey<> settingsAccountMetaSync{2894};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2895};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2896};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2897};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2898};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2899};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2900};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2901};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2902};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2903};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2904};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2905};
+inline constexpr L10nKey<> settingsAccountReaderCard{2906};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2907}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2908};
+inline constexpr L10nKey<> settingsAccountRevert{2909};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2910};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2911};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2912};
+inline constexpr L10nKey<> settingsAccountSaving{2913};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2914};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2915};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2916};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2917};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2918};
+inline constexpr L10nKey<> settingsAccountSignIn{2919};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2920};
+inline constexpr L10nKey<> settingsAccountSignOut{2921};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2922};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2923};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2924};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2925};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2926};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2927};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2928};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2929};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2930};
+inline constexpr L10nKey<> settingsAccountTapToChange{2931};
+inline constexpr L10nKey<> settingsAccountTermsLink{2932};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2933};
+inline constexpr L10nKey<> settingsAccountTitle{2934};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2935};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2936}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2937};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2938}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2939};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2940};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2941};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2942};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2943};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2944};
+inline constexpr L10nKey<> settingsAmoledTitle{2945};
+inline constexpr L10nKey<> settingsAppThemeTitle{2946};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2947};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2948};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2949};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2950};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2951};
+inline constexpr L10nKey<> settingsAutoNewTitle{2952};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2953}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2954};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2955};
+inline constexpr L10nKey<> settingsCommunityTitle{2956};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2957};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2958};
+inline constexpr L10nKey<> settingsEffectsAuto{2959};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2960};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2961};
+inline constexpr L10nKey<> settingsEffectsFull{2962};
+inline constexpr L10nKey<> settingsEffectsReduced{2963};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2964};
+inline constexpr L10nKey<> settingsEffectsTitle{2965};
+inline constexpr L10nKey<> settingsEinkSubtitle{2966};
+inline constexpr L10nKey<> settingsEinkTitle{2967};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2968};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2969};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2970};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2971};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2972};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2973};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2974};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2975};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2976};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2977};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2978};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2979};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2980};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2981};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2982};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2983};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2984};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2985};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2986};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2987};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{2988};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{2989};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{2990};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{2991};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{2992};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{2993};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{2994};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{2995};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{2996};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{2997};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{2998};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{2999};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{3000};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{3001};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{3002};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{3003};
+inline constexpr L10nKey<> settingsFaqSubtitle{3004};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{3005};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{3006};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{3007};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{3008};
+inline constexpr L10nKey<> settingsFaqTitle{3009};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{3010};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{3011};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{3012};
+inline constexpr L10nKey<> settingsFeedbackTitle{3013};
+inline constexpr L10nKey<> settingsFlashcardAgain{3014};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{3015};
+inline constexpr L10nKey<> settingsFlashcardEasy{3016};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3017}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{3018};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3019}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{3020};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{3021};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{3022};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{3023};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3024}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{3025};
+inline constexpr L10nKey<> settingsFlashcardShowContext{3026};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3027};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3028};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3029};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3030};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{3031};
+inline constexpr L10nKey<> settingsFlashcardTitle{3032};
+inline constexpr L10nKey<> settingsFlashcardUndo{3033};
+inline constexpr L10nKey<> settingsGesturesSection{3034};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{3035};
+inline constexpr L10nKey<> settingsLanguageTitle{3036};
+inline constexpr L10nKey<> settingsNameEffectsModeTitle{3037};
+inline constexpr L10nKey<> settingsNavStyleClassic{3038};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{3039};
+inline constexpr L10nKey<> settingsNavStyleFloating{3040};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3041};
+inline constexpr L10nKey<> settingsNavStyleSection{3042};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3043};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3044};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3045};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3046};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3047};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3048};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3049};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3050};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3051};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3052};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3053};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3054};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3055};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3056};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3057};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3058};
+inline constexpr L10nKey<> settingsNotificationsTitle{3059};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3060};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3061};
+inline constexpr L10nKey<> settingsPullSearchDesc{3062};
+inline constexpr L10nKey<> settingsPullSearchTitle{3063};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3064};
+inline constexpr L10nKey<> settingsRateAppTitle{3065};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3066};
+inline constexpr L10nKey<> settingsRateFeedback{3067};
+inline constexpr L10nKey<> settingsRateLoveIt{3068};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3069};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3070};
+inline constexpr L10nKey<> settingsReaderLineCompact{3071};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3072};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3073};
+inline constexpr L10nKey<> settingsReaderMarginWide{3074};
+inline constexpr L10nKey<> settingsReaderModePages{3075};
+inline constexpr L10nKey<> settingsReaderModeScroll{3076};
+inline constexpr L10nKey<> settingsReaderNormal{3077};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3078};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3079};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3080};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3081};
+inline constexpr L10nKey<> settingsReaderSectionFont{3082};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3083};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3084};
+inline constexpr L10nKey<> settingsReaderSectionMode{3085};
+inline constexpr L10nKey<> settingsReaderSectionSize{3086};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3087};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3088};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3089};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3090};
+inline constexpr L10nKey<> settingsReaderThemeEink{3091};
+inline constexpr L10nKey<> settingsReaderThemeSage{3092};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3093};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3094};
+inline constexpr L10nKey<> settingsReaderTitle{3095};
+inline constexpr L10nKey<> settingsReadingAsGuest{3096};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3097};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3098};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3099};
+inline constexpr L10nKey<> settingsRequestFeature{3100};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3101};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3102};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3103};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3104};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3105};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3106}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3107};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3108};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3109}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3110};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3111};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3112};
+inline constexpr L10nKey<> settingsSectionApp{3113};
+inline constexpr L10nKey<> settingsSectionAppearance{3114};
+inline constexpr L10nKey<> settingsSectionData{3115};
+inline constexpr L10nKey<> settingsSectionPrivacy{3116};
+inline constexpr L10nKey<> settingsSectionSupport{3117};
+inline constexpr L10nKey<> settingsSectionYourReading{3118};
+inline constexpr L10nKey<> settingsSendFeedback{3119};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3120};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3121};
+inline constexpr L10nKey<> settingsShareAppTitle{3122};
+inline constexpr L10nKey<> settingsShortcutsAdd{3123};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3124}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3125};
+inline constexpr L10nKey<> settingsShortcutsFilter{3126};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3127};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3128};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3129};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3130}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3131};
+inline constexpr L10nKey<> settingsShortcutsRecording{3132};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3133}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3134};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3135}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3136};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3137};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3138};
+inline constexpr L10nKey<> settingsShortcutsTitle{3139};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3140};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3141};
+inline constexpr L10nKey<> settingsSignInRegister{3142};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3143};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3144}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3145}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3146};
+inline constexpr L10nKey<> settingsStatsAll{3147};
+inline constexpr L10nKey<> settingsStatsAllNovels{3148};
+inline constexpr L10nKey<> settingsStatsAllTime{3149};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3150}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3151}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3152};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3153};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3154};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3155};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3156}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3157}; // (chapter)
+inline constexpr L10nKey<> settingsStatsChaptersCell{3158};
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3159}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3160};
+inline constexpr L10nKey<> settingsStatsCustom{3161};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3162}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3163};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3164}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3165};
+inline constexpr L10nKey<> settingsStatsGoal{3166};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3167};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3168}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3169}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3170};
+inline constexpr L10nKey<> settingsStatsGoalSet{3171};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3172};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3173};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3174}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3175}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3176}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3177};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3178};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3179};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3180}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3181}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3182}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3183}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3184}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3185}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3186};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3187};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3188};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3189};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3190};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3191}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3192}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3193}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3194}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3195}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3196}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3197}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3198}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3199}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3200}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3201}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3202};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3203};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3204};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3205}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3206}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3207}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3208}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3209}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3210}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3211}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3212};
+inline constexpr L10nKey<> settingsStatsLast30Days{3213};
+inline constexpr L10nKey<> settingsStatsLast7Days{3214};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3215};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3216};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3217}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3218}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3219}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3220}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3221}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3222};
+inline constexpr L10nKey<> settingsStatsListenLabel{3223};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3224}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3225};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3226};
+inline constexpr L10nKey<> settingsStatsMetricWords{3227};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3228}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3229};
+inline constexpr L10nKey<> settingsStatsMore{3230};
+inline constexpr L10nKey<> settingsStatsPace{3231};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3232}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3233};
+inline constexpr L10nKey<> settingsStatsReadLabel{3234};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3235}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3236}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3237}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3238}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3239};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3240}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3241}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3242};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3243};
+inline constexpr L10nKey<> settingsStatsRecapNext{3244};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3245};
+inline constexpr L10nKey<> settingsStatsRecapShare{3246};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3247}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3248};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3249};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3250};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3251};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3252};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3253};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3254};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3255}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3256};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3257};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3258};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3259};
+inline constexpr L10nKey<> settingsStatsRhythm{3260};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3261}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3262};
+inline constexpr L10nKey<> settingsStatsShareFinished{3263};
+inline constexpr L10nKey<> settingsStatsShareHours{3264};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3265};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3266};
+inline constexpr L10nKey<> settingsStatsShareMin{3267};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3268};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3269};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3270};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3271};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3272};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3273};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3274};
+inline constexpr L10nKey<> settingsStatsShareTitle{3275};
+inline constexpr L10nKey<> settingsStatsShareWords{3276};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3277}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3278}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3279};
+inline constexpr L10nKey<> settingsStatsTitle{3280};
+inline constexpr L10nKey<> settingsStatsWeek{3281};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3282};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3283};
+inline constexpr L10nKey<> settingsStatsYear{3284};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3285}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3286}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3287}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3288};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3289};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3290}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3291};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3292};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3293}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3294};
+inline constexpr L10nKey<> settingsStorageClearAll{3295};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3296};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3297};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3298};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3299}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3300}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3301};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3302}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3303}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3304}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3305};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3306};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3307};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3308}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3309}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3310}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3311};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3312}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3313};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3314};
+inline constexpr L10nKey<> settingsStorageReadError{3315};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3316}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3317}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3318}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3319};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3320};
+inline constexpr L10nKey<> settingsStorageTitle{3321};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3322};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3323};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3324};
+inline constexpr L10nKey<> settingsTabBarCustomize{3325};
+inline constexpr L10nKey<> settingsTabBarIntro{3326};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3327};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3328};
+inline constexpr L10nKey<> settingsTabBarSwaps{3329};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3330};
+inline constexpr L10nKey<> settingsTabBarTitle{3331};
+inline constexpr L10nKey<> settingsThemeDark{3332};
+inline constexpr L10nKey<> settingsThemeLight{3333};
+inline constexpr L10nKey<> settingsTitle{3334};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3335}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3336};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3337};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3338};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3339};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3340};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3341};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3342};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3343};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3344};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3345};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3346};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3347}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3348}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3349}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3350};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3351};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3352};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3353};
+inline constexpr L10nKey<> settingsTtsFooter{3354};
+inline constexpr L10nKey<> settingsTtsManageVoices{3355};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3356};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3357};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3358};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3359};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3360};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3361};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3362};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3363};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3364}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3365};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3366};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3367};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3368};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3369};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3370};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3371};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3372};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3373};
+inline constexpr L10nKey<> settingsTtsTitle{3374};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3375};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3376};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3377}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3378};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3379};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3380};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3381};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3382};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3383}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3384};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3385}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3386};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3387};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3388};
+inline constexpr L10nKey<> settingsVocabularyTitle{3389};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3390};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3391};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3392};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3393};
 
 } // namespace L10n

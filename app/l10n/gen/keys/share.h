@@ -8,6 +8,6 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> shareImportNothing{3393};
+inline constexpr L10nKey<> shareImportNothing{3394};
 
 } // namespace L10n

@@ -10,17 +10,17 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3394}; // (title)
-inline constexpr L10nKey<> shelfPickAnother{3395};
-inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3396}; // (chapter, total)
-inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3397}; // (count)
-inline constexpr L10nKey<> shelfPickContinueReading{3398};
-inline constexpr L10nKey<> shelfPickEyebrow{3399};
-inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3400}; // (shelf)
-inline constexpr L10nKey<> shelfPickNotStarted{3401};
-inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3402}; // (title)
-inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3403}; // (part, total)
-inline constexpr L10nKey<> shelfPickStartReading{3404};
-inline constexpr L10nKey<> shelfPickTitle{3405};
+inline constexpr L10nKey<const QVariant &> shelfPickAnnounce{3395}; // (title)
+inline constexpr L10nKey<> shelfPickAnother{3396};
+inline constexpr L10nKey<qint64, qint64> shelfPickChapterOf{3397}; // (chapter, total)
+inline constexpr L10nKey<qint64> shelfPickChaptersNotStarted{3398}; // (count)
+inline constexpr L10nKey<> shelfPickContinueReading{3399};
+inline constexpr L10nKey<> shelfPickEyebrow{3400};
+inline constexpr L10nKey<const QVariant &> shelfPickEyebrowFrom{3401}; // (shelf)
+inline constexpr L10nKey<> shelfPickNotStarted{3402};
+inline constexpr L10nKey<const QVariant &> shelfPickOpenSemantics{3403}; // (title)
+inline constexpr L10nKey<qint64, qint64> shelfPickPartOf{3404}; // (part, total)
+inline constexpr L10nKey<> shelfPickStartReading{3405};
+inline constexpr L10nKey<> shelfPickTitle{3406};
 
 } // namespace L10n

@@ -10,60 +10,60 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> storyAskClear{3528};
-inline constexpr L10nKey<qint64> storyAskEmpty{3529}; // (chapter)
-inline constexpr L10nKey<> storyAskHint{3530};
-inline constexpr L10nKey<> storyAskLastChapter{3531};
-inline constexpr L10nKey<> storyAskRetry{3532};
-inline constexpr L10nKey<> storyAskSend{3533};
-inline constexpr L10nKey<> storyAskThinking{3534};
-inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3535}; // (name)
-inline constexpr L10nKey<const QString &> storyAskWhoIs{3536}; // (name)
-inline constexpr L10nKey<> storyBatchNote{3537};
-inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3538}; // (first, last)
-inline constexpr L10nKey<qint64> storyCatchUpChapters{3539}; // (count)
-inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3540}; // (first, last)
-inline constexpr L10nKey<qint64, qint64> storyChapterRange{3541}; // (first, last)
-inline constexpr L10nKey<> storyCodexAll{3542};
-inline constexpr L10nKey<qint64> storyCodexAsOf{3543}; // (chapter)
-inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3544}; // (name)
-inline constexpr L10nKey<> storyCodexEmpty{3545};
-inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3546}; // (label)
-inline constexpr L10nKey<> storyCodexEveryScene{3547};
-inline constexpr L10nKey<> storyCodexFactions{3548};
-inline constexpr L10nKey<> storyCodexFirstMet{3549};
-inline constexpr L10nKey<> storyCodexOftenWith{3550};
-inline constexpr L10nKey<> storyCodexOther{3551};
-inline constexpr L10nKey<> storyCodexPeople{3552};
-inline constexpr L10nKey<> storyCodexPlaces{3553};
-inline constexpr L10nKey<qint64, qint64> storyCodexRange{3554}; // (from, to)
-inline constexpr L10nKey<> storyCodexSortFrequent{3555};
-inline constexpr L10nKey<> storyCodexSortRecent{3556};
-inline constexpr L10nKey<> storyCodexTechniques{3557};
-inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3558}; // (chapter)
-inline constexpr L10nKey<> storyCodexWriteProfile{3559};
-inline constexpr L10nKey<> storyCodexWriting{3560};
-inline constexpr L10nKey<> storyEmpty{3561};
-inline constexpr L10nKey<qint64> storyGoToChapter{3562}; // (chapter)
-inline constexpr L10nKey<qint64> storyHereLabel{3563}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeCatchUp{3564};
-inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3565}; // (done, total)
-inline constexpr L10nKey<> storyLastTimeHighlighted{3566};
-inline constexpr L10nKey<> storyLastTimeListen{3567};
-inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3568}; // (length)
-inline constexpr L10nKey<> storyLastTimeNotNow{3569};
-inline constexpr L10nKey<qint64> storyLastTimeStopped{3570}; // (chapter)
-inline constexpr L10nKey<> storyLastTimeWelcome{3571};
-inline constexpr L10nKey<const QString &> storyLastTimeWith{3572}; // (names)
-inline constexpr L10nKey<> storyNotReadYet{3573};
-inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3574}; // (from, to)
-inline constexpr L10nKey<> storySkimHint{3575};
-inline constexpr L10nKey<> storySkimLabel{3576};
-inline constexpr L10nKey<> storySoFarTitle{3577};
-inline constexpr L10nKey<qint64> storySoFarUpTo{3578}; // (chapter)
-inline constexpr L10nKey<> storyStop{3579};
-inline constexpr L10nKey<> storyTabAsk{3580};
-inline constexpr L10nKey<> storyTabPeople{3581};
-inline constexpr L10nKey<> storyTabRecap{3582};
+inline constexpr L10nKey<> storyAskClear{3529};
+inline constexpr L10nKey<qint64> storyAskEmpty{3530}; // (chapter)
+inline constexpr L10nKey<> storyAskHint{3531};
+inline constexpr L10nKey<> storyAskLastChapter{3532};
+inline constexpr L10nKey<> storyAskRetry{3533};
+inline constexpr L10nKey<> storyAskSend{3534};
+inline constexpr L10nKey<> storyAskThinking{3535};
+inline constexpr L10nKey<const QVariant &> storyAskWhereIs{3536}; // (name)
+inline constexpr L10nKey<const QString &> storyAskWhoIs{3537}; // (name)
+inline constexpr L10nKey<> storyBatchNote{3538};
+inline constexpr L10nKey<qint64, qint64> storyBatchWaiting{3539}; // (first, last)
+inline constexpr L10nKey<qint64> storyCatchUpChapters{3540}; // (count)
+inline constexpr L10nKey<qint64, qint64> storyCatchUpRecent{3541}; // (first, last)
+inline constexpr L10nKey<qint64, qint64> storyChapterRange{3542}; // (first, last)
+inline constexpr L10nKey<> storyCodexAll{3543};
+inline constexpr L10nKey<qint64> storyCodexAsOf{3544}; // (chapter)
+inline constexpr L10nKey<const QVariant &> storyCodexAskAbout{3545}; // (name)
+inline constexpr L10nKey<> storyCodexEmpty{3546};
+inline constexpr L10nKey<const QString &> storyCodexEmptyNotes{3547}; // (label)
+inline constexpr L10nKey<> storyCodexEveryScene{3548};
+inline constexpr L10nKey<> storyCodexFactions{3549};
+inline constexpr L10nKey<> storyCodexFirstMet{3550};
+inline constexpr L10nKey<> storyCodexOftenWith{3551};
+inline constexpr L10nKey<> storyCodexOther{3552};
+inline constexpr L10nKey<> storyCodexPeople{3553};
+inline constexpr L10nKey<> storyCodexPlaces{3554};
+inline constexpr L10nKey<qint64, qint64> storyCodexRange{3555}; // (from, to)
+inline constexpr L10nKey<> storyCodexSortFrequent{3556};
+inline constexpr L10nKey<> storyCodexSortRecent{3557};
+inline constexpr L10nKey<> storyCodexTechniques{3558};
+inline constexpr L10nKey<qint64> storyCodexUpdateProfile{3559}; // (chapter)
+inline constexpr L10nKey<> storyCodexWriteProfile{3560};
+inline constexpr L10nKey<> storyCodexWriting{3561};
+inline constexpr L10nKey<> storyEmpty{3562};
+inline constexpr L10nKey<qint64> storyGoToChapter{3563}; // (chapter)
+inline constexpr L10nKey<qint64> storyHereLabel{3564}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeCatchUp{3565};
+inline constexpr L10nKey<const QVariant &, const QVariant &> storyLastTimeCatchingUp{3566}; // (done, total)
+inline constexpr L10nKey<> storyLastTimeHighlighted{3567};
+inline constexpr L10nKey<> storyLastTimeListen{3568};
+inline constexpr L10nKey<const QString &> storyLastTimeListenLength{3569}; // (length)
+inline constexpr L10nKey<> storyLastTimeNotNow{3570};
+inline constexpr L10nKey<qint64> storyLastTimeStopped{3571}; // (chapter)
+inline constexpr L10nKey<> storyLastTimeWelcome{3572};
+inline constexpr L10nKey<const QString &> storyLastTimeWith{3573}; // (names)
+inline constexpr L10nKey<> storyNotReadYet{3574};
+inline constexpr L10nKey<qint64, qint64> storyRecapListenTitle{3575}; // (from, to)
+inline constexpr L10nKey<> storySkimHint{3576};
+inline constexpr L10nKey<> storySkimLabel{3577};
+inline constexpr L10nKey<> storySoFarTitle{3578};
+inline constexpr L10nKey<qint64> storySoFarUpTo{3579}; // (chapter)
+inline constexpr L10nKey<> storyStop{3580};
+inline constexpr L10nKey<> storyTabAsk{3581};
+inline constexpr L10nKey<> storyTabPeople{3582};
+inline constexpr L10nKey<> storyTabRecap{3583};
 
 } // namespace L10n

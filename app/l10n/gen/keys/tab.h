@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> tabDescBooks{3583};
-inline constexpr L10nKey<> tabDescCommunity{3584};
-inline constexpr L10nKey<> tabDescDiscover{3585};
-inline constexpr L10nKey<> tabDescDownloads{3586};
-inline constexpr L10nKey<> tabDescMarks{3587};
-inline constexpr L10nKey<> tabDescSearch{3588};
-inline constexpr L10nKey<> tabDescStats{3589};
-inline constexpr L10nKey<> tabDescVocabulary{3590};
+inline constexpr L10nKey<> tabDescBooks{3584};
+inline constexpr L10nKey<> tabDescCommunity{3585};
+inline constexpr L10nKey<> tabDescDiscover{3586};
+inline constexpr L10nKey<> tabDescDownloads{3587};
+inline constexpr L10nKey<> tabDescMarks{3588};
+inline constexpr L10nKey<> tabDescSearch{3589};
+inline constexpr L10nKey<> tabDescStats{3590};
+inline constexpr L10nKey<> tabDescVocabulary{3591};
 
 } // namespace L10n

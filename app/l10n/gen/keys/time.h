@@ -8,11 +8,11 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> timeDaysShort{3591}; // (days)
-inline constexpr L10nKey<qint64> timeHoursShort{3592}; // (hours)
-inline constexpr L10nKey<qint64> timeMinutesShort{3593}; // (minutes)
-inline constexpr L10nKey<qint64> timeMonthsShort{3594}; // (count)
-inline constexpr L10nKey<> timeNow{3595};
-inline constexpr L10nKey<qint64> timeYearsShort{3596}; // (count)
+inline constexpr L10nKey<qint64> timeDaysShort{3592}; // (days)
+inline constexpr L10nKey<qint64> timeHoursShort{3593}; // (hours)
+inline constexpr L10nKey<qint64> timeMinutesShort{3594}; // (minutes)
+inline constexpr L10nKey<qint64> timeMonthsShort{3595}; // (count)
+inline constexpr L10nKey<> timeNow{3596};
+inline constexpr L10nKey<qint64> timeYearsShort{3597}; // (count)
 
 } // namespace L10n

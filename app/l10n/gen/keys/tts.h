@@ -10,234 +10,234 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3597}; // (names)
-inline constexpr L10nKey<> ttsCastAppliesNext{3598};
-inline constexpr L10nKey<> ttsCastBrowseVoices{3599};
-inline constexpr L10nKey<> ttsCastChosenByYou{3600};
-inline constexpr L10nKey<> ttsCastEmptyAi{3601};
-inline constexpr L10nKey<> ttsCastEmptyBody{3602};
-inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3603};
-inline constexpr L10nKey<> ttsCastEmptyTitle{3604};
-inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3605};
-inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3606}; // (voice)
-inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3607};
-inline constexpr L10nKey<> ttsCastEveryoneNote{3608};
-inline constexpr L10nKey<> ttsCastEveryoneOff{3609};
-inline constexpr L10nKey<> ttsCastEveryonePreview{3610};
-inline constexpr L10nKey<> ttsCastEveryoneStop{3611};
-inline constexpr L10nKey<> ttsCastEveryoneTitle{3612};
-inline constexpr L10nKey<> ttsCastEveryoneUse{3613};
-inline constexpr L10nKey<> ttsCastGender{3614};
-inline constexpr L10nKey<> ttsCastGenderFemale{3615};
-inline constexpr L10nKey<> ttsCastGenderMale{3616};
-inline constexpr L10nKey<> ttsCastGenderUnknown{3617};
-inline constexpr L10nKey<> ttsCastHide{3618};
-inline constexpr L10nKey<> ttsCastHideSubtitle{3619};
-inline constexpr L10nKey<> ttsCastIntro{3620};
-inline constexpr L10nKey<qint64> ttsCastLines{3621}; // (count)
-inline constexpr L10nKey<> ttsCastMerge{3622};
-inline constexpr L10nKey<> ttsCastMergeSubtitle{3623};
-inline constexpr L10nKey<> ttsCastNarratorVoice{3624};
-inline constexpr L10nKey<> ttsCastOpen{3625};
-inline constexpr L10nKey<> ttsCastPackGet{3626};
-inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3627}; // (pack)
-inline constexpr L10nKey<> ttsCastPackUse{3628};
-inline constexpr L10nKey<qint64> ttsCastPackVoices{3629}; // (voices)
-inline constexpr L10nKey<> ttsCastPickVoice{3630};
-inline constexpr L10nKey<> ttsCastPicture{3631};
-inline constexpr L10nKey<> ttsCastPictureChange{3632};
-inline constexpr L10nKey<> ttsCastPictureHint{3633};
-inline constexpr L10nKey<> ttsCastPictureRemove{3634};
-inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3635}; // (name)
-inline constexpr L10nKey<> ttsCastPitch{3636};
-inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3637}; // (name)
-inline constexpr L10nKey<> ttsCastRename{3638};
-inline constexpr L10nKey<> ttsCastResetTuning{3639};
-inline constexpr L10nKey<> ttsCastResetVoice{3640};
-inline constexpr L10nKey<> ttsCastSingleVoiceBody{3641};
-inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3642};
-inline constexpr L10nKey<> ttsCastSpeed{3643};
-inline constexpr L10nKey<> ttsCastStopPreview{3644};
-inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3645};
-inline constexpr L10nKey<> ttsCastUnnamedTitle{3646};
-inline constexpr L10nKey<> ttsCinematicSubtitle{3647};
-inline constexpr L10nKey<> ttsCinematicTitle{3648};
-inline constexpr L10nKey<> ttsControlNextParagraph{3649};
-inline constexpr L10nKey<> ttsControlPause{3650};
-inline constexpr L10nKey<> ttsControlPreviousParagraph{3651};
-inline constexpr L10nKey<> ttsControlResume{3652};
-inline constexpr L10nKey<> ttsControlSettings{3653};
-inline constexpr L10nKey<> ttsControlStop{3654};
-inline constexpr L10nKey<const QString &> ttsControlsRemaining{3655}; // (time)
-inline constexpr L10nKey<> ttsControlsSheetTitle{3656};
-inline constexpr L10nKey<> ttsControlsVoiceEngine{3657};
-inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3658};
-inline constexpr L10nKey<> ttsDownloadCancelled{3659};
-inline constexpr L10nKey<qint64> ttsDownloadDownloading{3660}; // (percent)
-inline constexpr L10nKey<> ttsDownloadExtracting{3661};
-inline constexpr L10nKey<const QString &> ttsDownloadFailed{3662}; // (reason)
-inline constexpr L10nKey<> ttsDownloadFailureUnknown{3663};
-inline constexpr L10nKey<> ttsDownloadInstalled{3664};
-inline constexpr L10nKey<> ttsDownloadQueued{3665};
-inline constexpr L10nKey<> ttsDownloadVerifying{3666};
-inline constexpr L10nKey<> ttsFirstUseBody{3667};
-inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3668}; // (voice, language, size)
-inline constexpr L10nKey<> ttsFirstUseChooseAnother{3669};
-inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3670}; // (text)
-inline constexpr L10nKey<> ttsFirstUseNotNow{3671};
-inline constexpr L10nKey<> ttsFirstUseTitle{3672};
-inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3673}; // (voice)
-inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3674}; // (language)
-inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3675};
-inline constexpr L10nKey<> ttsLoadingPreparing{3676};
-inline constexpr L10nKey<> ttsLoadingTip1{3677};
-inline constexpr L10nKey<> ttsLoadingTip10{3678};
-inline constexpr L10nKey<> ttsLoadingTip11{3679};
-inline constexpr L10nKey<> ttsLoadingTip12{3680};
-inline constexpr L10nKey<> ttsLoadingTip13{3681};
-inline constexpr L10nKey<> ttsLoadingTip14{3682};
-inline constexpr L10nKey<> ttsLoadingTip15{3683};
-inline constexpr L10nKey<> ttsLoadingTip16{3684};
-inline constexpr L10nKey<> ttsLoadingTip17{3685};
-inline constexpr L10nKey<> ttsLoadingTip18{3686};
-inline constexpr L10nKey<> ttsLoadingTip19{3687};
-inline constexpr L10nKey<> ttsLoadingTip2{3688};
-inline constexpr L10nKey<> ttsLoadingTip20{3689};
-inline constexpr L10nKey<> ttsLoadingTip21{3690};
-inline constexpr L10nKey<> ttsLoadingTip22{3691};
-inline constexpr L10nKey<> ttsLoadingTip23{3692};
-inline constexpr L10nKey<> ttsLoadingTip24{3693};
-inline constexpr L10nKey<> ttsLoadingTip3{3694};
-inline constexpr L10nKey<> ttsLoadingTip4{3695};
-inline constexpr L10nKey<> ttsLoadingTip5{3696};
-inline constexpr L10nKey<> ttsLoadingTip6{3697};
-inline constexpr L10nKey<> ttsLoadingTip7{3698};
-inline constexpr L10nKey<> ttsLoadingTip8{3699};
-inline constexpr L10nKey<> ttsLoadingTip9{3700};
-inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3701};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3702};
-inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3703};
-inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3704};
-inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3705};
-inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3706};
-inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3707};
-inline constexpr L10nKey<> ttsMultiVoiceTitle{3708};
-inline constexpr L10nKey<> ttsNoSystemVoiceAction{3709};
-inline constexpr L10nKey<> ttsNoSystemVoiceBody{3710};
-inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3711};
-inline constexpr L10nKey<> ttsPlayerChapterFallback{3712};
-inline constexpr L10nKey<> ttsPlayerLock{3713};
-inline constexpr L10nKey<> ttsPlayerNowListening{3714};
-inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3715}; // (time)
-inline constexpr L10nKey<> ttsPlayerTimer{3716};
-inline constexpr L10nKey<> ttsPlayerUnlockHint{3717};
-inline constexpr L10nKey<> ttsSettingsAutoLanguage{3718};
-inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3719}; // (language)
-inline constexpr L10nKey<> ttsSettingsBrowseVoices{3720};
-inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3721};
-inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3722};
-inline constexpr L10nKey<> ttsSettingsEnginePremium{3723};
-inline constexpr L10nKey<> ttsSettingsEngineSystem{3724};
-inline constexpr L10nKey<> ttsSettingsManageRules{3725};
-inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3726};
-inline constexpr L10nKey<> ttsSettingsNoRulesYet{3727};
-inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3728};
-inline constexpr L10nKey<> ttsSettingsSheetTitle{3729};
-inline constexpr L10nKey<> ttsSettingsVoice{3730};
-inline constexpr L10nKey<> ttsSleepCancel{3731};
-inline constexpr L10nKey<> ttsSleepCancelTimer{3732};
-inline constexpr L10nKey<qint64> ttsSleepChapters{3733}; // (count)
-inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3734}; // (count)
-inline constexpr L10nKey<> ttsSleepEndOfChapter{3735};
-inline constexpr L10nKey<const QString &> ttsSleepIn{3736}; // (time)
-inline constexpr L10nKey<> ttsSleepTimer{3737};
-inline constexpr L10nKey<> ttsSpeakerNarrator{3738};
-inline constexpr L10nKey<> ttsSpeakerUnknown{3739};
-inline constexpr L10nKey<const QString &> ttsSpeechFailed{3740}; // (engine)
-inline constexpr L10nKey<> ttsSpeechFailedNoSound{3741};
-inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3742};
-inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3743};
-inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3744};
-inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3745};
-inline constexpr L10nKey<> ttsSpeechFailedVoice{3746};
-inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3747};
-inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3748};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3749};
-inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3750};
-inline constexpr L10nKey<> ttsSystemVoicesChange{3751};
-inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3752};
-inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3753}; // (query)
-inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3754};
-inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3755};
-inline constexpr L10nKey<> ttsVoiceFilterNoResults{3756};
-inline constexpr L10nKey<> ttsVoiceGendersIntro{3757};
-inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3758};
-inline constexpr L10nKey<> ttsVoiceGendersTitle{3759};
-inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3760}; // (count)
-inline constexpr L10nKey<> ttsVoicesActive{3761};
-inline constexpr L10nKey<> ttsVoicesAddShared{3762};
-inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3763};
-inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3764}; // (count)
-inline constexpr L10nKey<> ttsVoicesComingSoon{3765};
-inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3766};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3767};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3768};
-inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3769};
-inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3770};
-inline constexpr L10nKey<> ttsVoicesDownload{3771};
-inline constexpr L10nKey<> ttsVoicesErrorGeneric{3772};
-inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3773};
-inline constexpr L10nKey<> ttsVoicesErrorOffline{3774};
-inline constexpr L10nKey<> ttsVoicesErrorSignIn{3775};
-inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3776};
-inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3777};
-inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3778};
-inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3779}; // (count)
-inline constexpr L10nKey<> ttsVoicesFilterTitle{3780};
-inline constexpr L10nKey<> ttsVoicesGenderFemale{3781};
-inline constexpr L10nKey<> ttsVoicesGenderMale{3782};
-inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3783}; // (voice, requiredMemory, reportedMemory)
-inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3784};
-inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3785};
-inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3786}; // (voice, speedFactor)
-inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3787};
-inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3788}; // (size)
-inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3789}; // (count)
-inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3790}; // (error)
-inline constexpr L10nKey<> ttsVoicesMetricInstalled{3791};
-inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3792};
-inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3793}; // (size)
-inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3794};
-inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3795}; // (language)
-inline constexpr L10nKey<> ttsVoicesNoneInTab{3796};
-inline constexpr L10nKey<> ttsVoicesNonePublished{3797};
-inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3798};
-inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3799};
-inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3800};
-inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3801}; // (count, size)
-inline constexpr L10nKey<> ttsVoicesPreview{3802};
-inline constexpr L10nKey<> ttsVoicesPreviewFailed{3803};
-inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3804};
-inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3805}; // (voice)
-inline constexpr L10nKey<> ttsVoicesRemoveTitle{3806};
-inline constexpr L10nKey<> ttsVoicesRemoveVoice{3807};
-inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3808};
-inline constexpr L10nKey<> ttsVoicesSectionSingles{3809};
-inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3810};
-inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3811};
-inline constexpr L10nKey<> ttsVoicesSetActive{3812};
-inline constexpr L10nKey<> ttsVoicesSubtitle{3813};
-inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3814};
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3815}; // (language)
-inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3816}; // (language)
-inline constexpr L10nKey<> ttsVoicesTabDownloaded{3817};
-inline constexpr L10nKey<> ttsVoicesTabLight{3818};
-inline constexpr L10nKey<> ttsVoicesTabMultilingual{3819};
-inline constexpr L10nKey<> ttsVoicesTabNatural{3820};
-inline constexpr L10nKey<> ttsVoicesTitle{3821};
-inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3822};
-inline constexpr L10nKey<> ttsWhoSaidApplies{3823};
-inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3824};
-inline constexpr L10nKey<> ttsWhoSaidThis{3825};
+inline constexpr L10nKey<const QString &> ttsCastAlsoUsedBy{3598}; // (names)
+inline constexpr L10nKey<> ttsCastAppliesNext{3599};
+inline constexpr L10nKey<> ttsCastBrowseVoices{3600};
+inline constexpr L10nKey<> ttsCastChosenByYou{3601};
+inline constexpr L10nKey<> ttsCastEmptyAi{3602};
+inline constexpr L10nKey<> ttsCastEmptyBody{3603};
+inline constexpr L10nKey<> ttsCastEmptyOndrelButton{3604};
+inline constexpr L10nKey<> ttsCastEmptyTitle{3605};
+inline constexpr L10nKey<> ttsCastEveryoneConfirmAction{3606};
+inline constexpr L10nKey<const QString &> ttsCastEveryoneConfirmBody{3607}; // (voice)
+inline constexpr L10nKey<> ttsCastEveryoneConfirmTitle{3608};
+inline constexpr L10nKey<> ttsCastEveryoneNote{3609};
+inline constexpr L10nKey<> ttsCastEveryoneOff{3610};
+inline constexpr L10nKey<> ttsCastEveryonePreview{3611};
+inline constexpr L10nKey<> ttsCastEveryoneStop{3612};
+inline constexpr L10nKey<> ttsCastEveryoneTitle{3613};
+inline constexpr L10nKey<> ttsCastEveryoneUse{3614};
+inline constexpr L10nKey<> ttsCastGender{3615};
+inline constexpr L10nKey<> ttsCastGenderFemale{3616};
+inline constexpr L10nKey<> ttsCastGenderMale{3617};
+inline constexpr L10nKey<> ttsCastGenderUnknown{3618};
+inline constexpr L10nKey<> ttsCastHide{3619};
+inline constexpr L10nKey<> ttsCastHideSubtitle{3620};
+inline constexpr L10nKey<> ttsCastIntro{3621};
+inline constexpr L10nKey<qint64> ttsCastLines{3622}; // (count)
+inline constexpr L10nKey<> ttsCastMerge{3623};
+inline constexpr L10nKey<> ttsCastMergeSubtitle{3624};
+inline constexpr L10nKey<> ttsCastNarratorVoice{3625};
+inline constexpr L10nKey<> ttsCastOpen{3626};
+inline constexpr L10nKey<> ttsCastPackGet{3627};
+inline constexpr L10nKey<const QString &> ttsCastPackSwitched{3628}; // (pack)
+inline constexpr L10nKey<> ttsCastPackUse{3629};
+inline constexpr L10nKey<qint64> ttsCastPackVoices{3630}; // (voices)
+inline constexpr L10nKey<> ttsCastPickVoice{3631};
+inline constexpr L10nKey<> ttsCastPicture{3632};
+inline constexpr L10nKey<> ttsCastPictureChange{3633};
+inline constexpr L10nKey<> ttsCastPictureHint{3634};
+inline constexpr L10nKey<> ttsCastPictureRemove{3635};
+inline constexpr L10nKey<const QString &> ttsCastPictureSemantics{3636}; // (name)
+inline constexpr L10nKey<> ttsCastPitch{3637};
+inline constexpr L10nKey<const QString &> ttsCastPreviewFallback{3638}; // (name)
+inline constexpr L10nKey<> ttsCastRename{3639};
+inline constexpr L10nKey<> ttsCastResetTuning{3640};
+inline constexpr L10nKey<> ttsCastResetVoice{3641};
+inline constexpr L10nKey<> ttsCastSingleVoiceBody{3642};
+inline constexpr L10nKey<> ttsCastSingleVoiceTitle{3643};
+inline constexpr L10nKey<> ttsCastSpeed{3644};
+inline constexpr L10nKey<> ttsCastStopPreview{3645};
+inline constexpr L10nKey<> ttsCastUnnamedSubtitle{3646};
+inline constexpr L10nKey<> ttsCastUnnamedTitle{3647};
+inline constexpr L10nKey<> ttsCinematicSubtitle{3648};
+inline constexpr L10nKey<> ttsCinematicTitle{3649};
+inline constexpr L10nKey<> ttsControlNextParagraph{3650};
+inline constexpr L10nKey<> ttsControlPause{3651};
+inline constexpr L10nKey<> ttsControlPreviousParagraph{3652};
+inline constexpr L10nKey<> ttsControlResume{3653};
+inline constexpr L10nKey<> ttsControlSettings{3654};
+inline constexpr L10nKey<> ttsControlStop{3655};
+inline constexpr L10nKey<const QString &> ttsControlsRemaining{3656}; // (time)
+inline constexpr L10nKey<> ttsControlsSheetTitle{3657};
+inline constexpr L10nKey<> ttsControlsVoiceEngine{3658};
+inline constexpr L10nKey<> ttsControlsVoiceEngineSubtitle{3659};
+inline constexpr L10nKey<> ttsDownloadCancelled{3660};
+inline constexpr L10nKey<qint64> ttsDownloadDownloading{3661}; // (percent)
+inline constexpr L10nKey<> ttsDownloadExtracting{3662};
+inline constexpr L10nKey<const QString &> ttsDownloadFailed{3663}; // (reason)
+inline constexpr L10nKey<> ttsDownloadFailureUnknown{3664};
+inline constexpr L10nKey<> ttsDownloadInstalled{3665};
+inline constexpr L10nKey<> ttsDownloadQueued{3666};
+inline constexpr L10nKey<> ttsDownloadVerifying{3667};
+inline constexpr L10nKey<> ttsFirstUseBody{3668};
+inline constexpr L10nKey<const QString &, const QString &, qint64> ttsFirstUseBodyVoice{3669}; // (voice, language, size)
+inline constexpr L10nKey<> ttsFirstUseChooseAnother{3670};
+inline constexpr L10nKey<const QString &> ttsFirstUseDownloadVoice{3671}; // (text)
+inline constexpr L10nKey<> ttsFirstUseNotNow{3672};
+inline constexpr L10nKey<> ttsFirstUseTitle{3673};
+inline constexpr L10nKey<const QVariant &> ttsHeavyVoiceNotice{3674}; // (voice)
+inline constexpr L10nKey<const QString &> ttsLanguageNoVoice{3675}; // (language)
+inline constexpr L10nKey<> ttsLanguageNoVoiceAction{3676};
+inline constexpr L10nKey<> ttsLoadingPreparing{3677};
+inline constexpr L10nKey<> ttsLoadingTip1{3678};
+inline constexpr L10nKey<> ttsLoadingTip10{3679};
+inline constexpr L10nKey<> ttsLoadingTip11{3680};
+inline constexpr L10nKey<> ttsLoadingTip12{3681};
+inline constexpr L10nKey<> ttsLoadingTip13{3682};
+inline constexpr L10nKey<> ttsLoadingTip14{3683};
+inline constexpr L10nKey<> ttsLoadingTip15{3684};
+inline constexpr L10nKey<> ttsLoadingTip16{3685};
+inline constexpr L10nKey<> ttsLoadingTip17{3686};
+inline constexpr L10nKey<> ttsLoadingTip18{3687};
+inline constexpr L10nKey<> ttsLoadingTip19{3688};
+inline constexpr L10nKey<> ttsLoadingTip2{3689};
+inline constexpr L10nKey<> ttsLoadingTip20{3690};
+inline constexpr L10nKey<> ttsLoadingTip21{3691};
+inline constexpr L10nKey<> ttsLoadingTip22{3692};
+inline constexpr L10nKey<> ttsLoadingTip23{3693};
+inline constexpr L10nKey<> ttsLoadingTip24{3694};
+inline constexpr L10nKey<> ttsLoadingTip3{3695};
+inline constexpr L10nKey<> ttsLoadingTip4{3696};
+inline constexpr L10nKey<> ttsLoadingTip5{3697};
+inline constexpr L10nKey<> ttsLoadingTip6{3698};
+inline constexpr L10nKey<> ttsLoadingTip7{3699};
+inline constexpr L10nKey<> ttsLoadingTip8{3700};
+inline constexpr L10nKey<> ttsLoadingTip9{3701};
+inline constexpr L10nKey<> ttsMultiVoiceAiNoKey{3702};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelInvite{3703};
+inline constexpr L10nKey<> ttsMultiVoiceAiOndrelSubtitle{3704};
+inline constexpr L10nKey<> ttsMultiVoiceAiSubtitle{3705};
+inline constexpr L10nKey<> ttsMultiVoiceAiTitle{3706};
+inline constexpr L10nKey<> ttsMultiVoiceSingleVoiceHint{3707};
+inline constexpr L10nKey<> ttsMultiVoiceSubtitle{3708};
+inline constexpr L10nKey<> ttsMultiVoiceTitle{3709};
+inline constexpr L10nKey<> ttsNoSystemVoiceAction{3710};
+inline constexpr L10nKey<> ttsNoSystemVoiceBody{3711};
+inline constexpr L10nKey<> ttsNoSystemVoiceTitle{3712};
+inline constexpr L10nKey<> ttsPlayerChapterFallback{3713};
+inline constexpr L10nKey<> ttsPlayerLock{3714};
+inline constexpr L10nKey<> ttsPlayerNowListening{3715};
+inline constexpr L10nKey<const QString &> ttsPlayerTimeLeft{3716}; // (time)
+inline constexpr L10nKey<> ttsPlayerTimer{3717};
+inline constexpr L10nKey<> ttsPlayerUnlockHint{3718};
+inline constexpr L10nKey<> ttsSettingsAutoLanguage{3719};
+inline constexpr L10nKey<const QString &> ttsSettingsAutoLanguageDetected{3720}; // (language)
+inline constexpr L10nKey<> ttsSettingsBrowseVoices{3721};
+inline constexpr L10nKey<> ttsSettingsDownloadMoreVoices{3722};
+inline constexpr L10nKey<> ttsSettingsDownloadPrompt{3723};
+inline constexpr L10nKey<> ttsSettingsEnginePremium{3724};
+inline constexpr L10nKey<> ttsSettingsEngineSystem{3725};
+inline constexpr L10nKey<> ttsSettingsManageRules{3726};
+inline constexpr L10nKey<> ttsSettingsNoPremiumVoices{3727};
+inline constexpr L10nKey<> ttsSettingsNoRulesYet{3728};
+inline constexpr L10nKey<> ttsSettingsNoSystemVoices{3729};
+inline constexpr L10nKey<> ttsSettingsSheetTitle{3730};
+inline constexpr L10nKey<> ttsSettingsVoice{3731};
+inline constexpr L10nKey<> ttsSleepCancel{3732};
+inline constexpr L10nKey<> ttsSleepCancelTimer{3733};
+inline constexpr L10nKey<qint64> ttsSleepChapters{3734}; // (count)
+inline constexpr L10nKey<qint64> ttsSleepChaptersLeft{3735}; // (count)
+inline constexpr L10nKey<> ttsSleepEndOfChapter{3736};
+inline constexpr L10nKey<const QString &> ttsSleepIn{3737}; // (time)
+inline constexpr L10nKey<> ttsSleepTimer{3738};
+inline constexpr L10nKey<> ttsSpeakerNarrator{3739};
+inline constexpr L10nKey<> ttsSpeakerUnknown{3740};
+inline constexpr L10nKey<const QString &> ttsSpeechFailed{3741}; // (engine)
+inline constexpr L10nKey<> ttsSpeechFailedNoSound{3742};
+inline constexpr L10nKey<> ttsSpeechFailedOfflineVoices{3743};
+inline constexpr L10nKey<> ttsSpeechFailedServiceSilent{3744};
+inline constexpr L10nKey<> ttsSpeechFailedServiceStopped{3745};
+inline constexpr L10nKey<> ttsSpeechFailedSystemVoices{3746};
+inline constexpr L10nKey<> ttsSpeechFailedVoice{3747};
+inline constexpr L10nKey<> ttsSupertonicHighQualitySubtitle{3748};
+inline constexpr L10nKey<> ttsSupertonicHighQualityTitle{3749};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeEnhanced{3750};
+inline constexpr L10nKey<> ttsSystemVoicesBadgeOnline{3751};
+inline constexpr L10nKey<> ttsSystemVoicesChange{3752};
+inline constexpr L10nKey<> ttsSystemVoicesInstallHint{3753};
+inline constexpr L10nKey<const QVariant &> ttsSystemVoicesNoResults{3754}; // (query)
+inline constexpr L10nKey<> ttsSystemVoicesSearchHint{3755};
+inline constexpr L10nKey<> ttsSystemVoicesTileTitle{3756};
+inline constexpr L10nKey<> ttsVoiceFilterNoResults{3757};
+inline constexpr L10nKey<> ttsVoiceGendersIntro{3758};
+inline constexpr L10nKey<> ttsVoiceGendersSubtitle{3759};
+inline constexpr L10nKey<> ttsVoiceGendersTitle{3760};
+inline constexpr L10nKey<qint64> ttsVoiceGendersUntagged{3761}; // (count)
+inline constexpr L10nKey<> ttsVoicesActive{3762};
+inline constexpr L10nKey<> ttsVoicesAddShared{3763};
+inline constexpr L10nKey<> ttsVoicesAwaitingEngine{3764};
+inline constexpr L10nKey<qint64> ttsVoicesCharacterVoices{3765}; // (count)
+inline constexpr L10nKey<> ttsVoicesComingSoon{3766};
+inline constexpr L10nKey<> ttsVoicesDeviceFlagship{3767};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredHeavy{3768};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredOk{3769};
+inline constexpr L10nKey<> ttsVoicesDeviceMeasuredTooSlow{3770};
+inline constexpr L10nKey<> ttsVoicesDeviceMidRange{3771};
+inline constexpr L10nKey<> ttsVoicesDownload{3772};
+inline constexpr L10nKey<> ttsVoicesErrorGeneric{3773};
+inline constexpr L10nKey<> ttsVoicesErrorNotEnough{3774};
+inline constexpr L10nKey<> ttsVoicesErrorOffline{3775};
+inline constexpr L10nKey<> ttsVoicesErrorSignIn{3776};
+inline constexpr L10nKey<> ttsVoicesFilterAllGenders{3777};
+inline constexpr L10nKey<> ttsVoicesFilterAllLanguages{3778};
+inline constexpr L10nKey<> ttsVoicesFilterCharacterVoices{3779};
+inline constexpr L10nKey<qint64> ttsVoicesFilterCount{3780}; // (count)
+inline constexpr L10nKey<> ttsVoicesFilterTitle{3781};
+inline constexpr L10nKey<> ttsVoicesGenderFemale{3782};
+inline constexpr L10nKey<> ttsVoicesGenderMale{3783};
+inline constexpr L10nKey<const QString &, const QString &, const QString &> ttsVoicesHardwareWarnBody{3784}; // (voice, requiredMemory, reportedMemory)
+inline constexpr L10nKey<> ttsVoicesHardwareWarnConfirm{3785};
+inline constexpr L10nKey<> ttsVoicesHardwareWarnTitle{3786};
+inline constexpr L10nKey<const QString &, const QString &> ttsVoicesHeavyWarnBody{3787}; // (voice, speedFactor)
+inline constexpr L10nKey<> ttsVoicesIntroLightDesktop{3788};
+inline constexpr L10nKey<const QString &> ttsVoicesIntroNatural{3789}; // (size)
+inline constexpr L10nKey<qint64> ttsVoicesLanguageCount{3790}; // (count)
+inline constexpr L10nKey<const QString &> ttsVoicesLoadFailed{3791}; // (error)
+inline constexpr L10nKey<> ttsVoicesMetricInstalled{3792};
+inline constexpr L10nKey<> ttsVoicesMetricOnDevice{3793};
+inline constexpr L10nKey<const QString &> ttsVoicesMetricVirtual{3794}; // (size)
+inline constexpr L10nKey<> ttsVoicesNoneDownloaded{3795};
+inline constexpr L10nKey<const QString &> ttsVoicesNoneForLanguage{3796}; // (language)
+inline constexpr L10nKey<> ttsVoicesNoneInTab{3797};
+inline constexpr L10nKey<> ttsVoicesNonePublished{3798};
+inline constexpr L10nKey<> ttsVoicesNoteEngineWiring{3799};
+inline constexpr L10nKey<> ttsVoicesNoteSharedInstalled{3800};
+inline constexpr L10nKey<> ttsVoicesNoteSupertonicPack{3801};
+inline constexpr L10nKey<qint64, qint64> ttsVoicesPackHint{3802}; // (count, size)
+inline constexpr L10nKey<> ttsVoicesPreview{3803};
+inline constexpr L10nKey<> ttsVoicesPreviewFailed{3804};
+inline constexpr L10nKey<> ttsVoicesRefreshCatalog{3805};
+inline constexpr L10nKey<const QString &> ttsVoicesRemoveBody{3806}; // (voice)
+inline constexpr L10nKey<> ttsVoicesRemoveTitle{3807};
+inline constexpr L10nKey<> ttsVoicesRemoveVoice{3808};
+inline constexpr L10nKey<> ttsVoicesSectionBestQuality{3809};
+inline constexpr L10nKey<> ttsVoicesSectionSingles{3810};
+inline constexpr L10nKey<> ttsVoicesSectionTopPicks{3811};
+inline constexpr L10nKey<> ttsVoicesSectionVarietyPack{3812};
+inline constexpr L10nKey<> ttsVoicesSetActive{3813};
+inline constexpr L10nKey<> ttsVoicesSubtitle{3814};
+inline constexpr L10nKey<> ttsVoicesSupertonicIntro{3815};
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicIntroLanguage{3816}; // (language)
+inline constexpr L10nKey<const QString &> ttsVoicesSupertonicNoLanguage{3817}; // (language)
+inline constexpr L10nKey<> ttsVoicesTabDownloaded{3818};
+inline constexpr L10nKey<> ttsVoicesTabLight{3819};
+inline constexpr L10nKey<> ttsVoicesTabMultilingual{3820};
+inline constexpr L10nKey<> ttsVoicesTabNatural{3821};
+inline constexpr L10nKey<> ttsVoicesTitle{3822};
+inline constexpr L10nKey<> ttsVoicesUseDeviceVoices{3823};
+inline constexpr L10nKey<> ttsWhoSaidApplies{3824};
+inline constexpr L10nKey<> ttsWhoSaidNewCharacter{3825};
+inline constexpr L10nKey<> ttsWhoSaidThis{3826};
 
 } // namespace L10n

@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> variantAi{3826};
-inline constexpr L10nKey<> variantAiPartial{3827};
-inline constexpr L10nKey<> variantAiUnavailable{3828};
-inline constexpr L10nKey<> variantPickerLabel{3829};
-inline constexpr L10nKey<> variantSwitchNote{3830};
-inline constexpr L10nKey<> variantWeb{3831};
-inline constexpr L10nKey<> variantWebPlus{3832};
+inline constexpr L10nKey<> variantAi{3827};
+inline constexpr L10nKey<> variantAiPartial{3828};
+inline constexpr L10nKey<> variantAiUnavailable{3829};
+inline constexpr L10nKey<> variantPickerLabel{3830};
+inline constexpr L10nKey<> variantSwitchNote{3831};
+inline constexpr L10nKey<> variantWeb{3832};
+inline constexpr L10nKey<> variantWebPlus{3833};
 
 } // namespace L10n

@@ -8,39 +8,39 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> wardrobeBuy{3833}; // (text)
-inline constexpr L10nKey<> wardrobeCredit{3834};
-inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3835}; // (count)
-inline constexpr L10nKey<> wardrobeGetCoins{3836};
-inline constexpr L10nKey<> wardrobeGift{3837};
-inline constexpr L10nKey<> wardrobeKindAvatar{3838};
-inline constexpr L10nKey<> wardrobeKindFrame{3839};
-inline constexpr L10nKey<qint64> wardrobeLeavesIn{3840}; // (count)
-inline constexpr L10nKey<> wardrobeLoadFailed{3841};
-inline constexpr L10nKey<const QString &> wardrobeNeedMore{3842}; // (text)
-inline constexpr L10nKey<> wardrobeNone{3843};
-inline constexpr L10nKey<> wardrobeNotListed{3844};
-inline constexpr L10nKey<> wardrobeRowHint{3845};
-inline constexpr L10nKey<const QString &> wardrobeRowWearing{3846}; // (item)
-inline constexpr L10nKey<> wardrobeSeasonHint{3847};
-inline constexpr L10nKey<> wardrobeSectionSeason{3848};
-inline constexpr L10nKey<> wardrobeSectionShop{3849};
-inline constexpr L10nKey<> wardrobeSectionYours{3850};
-inline constexpr L10nKey<qint64> wardrobeSetCaption{3851}; // (avatars)
-inline constexpr L10nKey<> wardrobeSetOwned{3852};
-inline constexpr L10nKey<> wardrobeShopHint{3853};
-inline constexpr L10nKey<> wardrobeSignIn{3854};
-inline constexpr L10nKey<> wardrobeSignInAction{3855};
-inline constexpr L10nKey<> wardrobeStatusPlain{3856};
-inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3857}; // (item)
-inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3858}; // (item)
-inline constexpr L10nKey<> wardrobeStopTrying{3859};
-inline constexpr L10nKey<> wardrobeTabAvatars{3860};
-inline constexpr L10nKey<> wardrobeTabFrames{3861};
-inline constexpr L10nKey<> wardrobeTakeOff{3862};
-inline constexpr L10nKey<> wardrobeTitle{3863};
-inline constexpr L10nKey<> wardrobeWear{3864};
-inline constexpr L10nKey<> wardrobeWearFailed{3865};
-inline constexpr L10nKey<> wardrobeWearing{3866};
+inline constexpr L10nKey<const QString &> wardrobeBuy{3834}; // (text)
+inline constexpr L10nKey<> wardrobeCredit{3835};
+inline constexpr L10nKey<qint64> wardrobeDaysLeftShort{3836}; // (count)
+inline constexpr L10nKey<> wardrobeGetCoins{3837};
+inline constexpr L10nKey<> wardrobeGift{3838};
+inline constexpr L10nKey<> wardrobeKindAvatar{3839};
+inline constexpr L10nKey<> wardrobeKindFrame{3840};
+inline constexpr L10nKey<qint64> wardrobeLeavesIn{3841}; // (count)
+inline constexpr L10nKey<> wardrobeLoadFailed{3842};
+inline constexpr L10nKey<const QString &> wardrobeNeedMore{3843}; // (text)
+inline constexpr L10nKey<> wardrobeNone{3844};
+inline constexpr L10nKey<> wardrobeNotListed{3845};
+inline constexpr L10nKey<> wardrobeRowHint{3846};
+inline constexpr L10nKey<const QString &> wardrobeRowWearing{3847}; // (item)
+inline constexpr L10nKey<> wardrobeSeasonHint{3848};
+inline constexpr L10nKey<> wardrobeSectionSeason{3849};
+inline constexpr L10nKey<> wardrobeSectionShop{3850};
+inline constexpr L10nKey<> wardrobeSectionYours{3851};
+inline constexpr L10nKey<qint64> wardrobeSetCaption{3852}; // (avatars)
+inline constexpr L10nKey<> wardrobeSetOwned{3853};
+inline constexpr L10nKey<> wardrobeShopHint{3854};
+inline constexpr L10nKey<> wardrobeSignIn{3855};
+inline constexpr L10nKey<> wardrobeSignInAction{3856};
+inline constexpr L10nKey<> wardrobeStatusPlain{3857};
+inline constexpr L10nKey<const QString &> wardrobeStatusTrying{3858}; // (item)
+inline constexpr L10nKey<const QString &> wardrobeStatusWearing{3859}; // (item)
+inline constexpr L10nKey<> wardrobeStopTrying{3860};
+inline constexpr L10nKey<> wardrobeTabAvatars{3861};
+inline constexpr L10nKey<> wardrobeTabFrames{3862};
+inline constexpr L10nKey<> wardrobeTakeOff{3863};
+inline constexpr L10nKey<> wardrobeTitle{3864};
+inline constexpr L10nKey<> wardrobeWear{3865};
+inline constexpr L10nKey<> wardrobeWearFailed{3866};
+inline constexpr L10nKey<> wardrobeWearing{3867};
 
 } // namespace L10n

@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> whatsNewGotIt{3867};
-inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3868}; // (version)
-inline constexpr L10nKey<> whatsNewSeeEarlier{3869};
+inline constexpr L10nKey<> whatsNewGotIt{3868};
+inline constexpr L10nKey<const QString &> whatsNewReleaseLabel{3869}; // (version)
+inline constexpr L10nKey<> whatsNewSeeEarlier{3870};
 
 } // namespace L10n

@@ -8,41 +8,41 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wifiPageChoose{3870};
-inline constexpr L10nKey<> wifiPageDropHint{3871};
-inline constexpr L10nKey<> wifiPageEyebrow{3872};
-inline constexpr L10nKey<> wifiPageFooter{3873};
-inline constexpr L10nKey<> wifiPageLost{3874};
-inline constexpr L10nKey<> wifiPageSending{3875};
-inline constexpr L10nKey<> wifiPageSession{3876};
-inline constexpr L10nKey<> wifiPageTitle{3877};
-inline constexpr L10nKey<> wifiPageTitleItalic{3878};
-inline constexpr L10nKey<> wifiTransferCopied{3879};
-inline constexpr L10nKey<qint64> wifiTransferCountActive{3880}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountShelf{3881}; // (count)
-inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3882}; // (count)
-inline constexpr L10nKey<> wifiTransferEyebrow{3883};
-inline constexpr L10nKey<> wifiTransferHideQr{3884};
-inline constexpr L10nKey<> wifiTransferNoWifi{3885};
-inline constexpr L10nKey<> wifiTransferNoWifiTitle{3886};
-inline constexpr L10nKey<> wifiTransferOnWifi{3887};
-inline constexpr L10nKey<> wifiTransferPrivacy{3888};
-inline constexpr L10nKey<> wifiTransferReceivingTitle{3889};
-inline constexpr L10nKey<> wifiTransferRestart{3890};
-inline constexpr L10nKey<> wifiTransferShowQr{3891};
-inline constexpr L10nKey<> wifiTransferStartFailed{3892};
-inline constexpr L10nKey<> wifiTransferStatusDone{3893};
-inline constexpr L10nKey<> wifiTransferStatusDuplicate{3894};
-inline constexpr L10nKey<> wifiTransferStatusFailed{3895};
-inline constexpr L10nKey<> wifiTransferStatusImporting{3896};
-inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3897}; // (percent)
-inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3898};
-inline constexpr L10nKey<> wifiTransferStatusSkipped{3899};
-inline constexpr L10nKey<> wifiTransferStep1{3900};
-inline constexpr L10nKey<> wifiTransferStep2{3901};
-inline constexpr L10nKey<> wifiTransferStep3{3902};
-inline constexpr L10nKey<> wifiTransferStopped{3903};
-inline constexpr L10nKey<> wifiTransferTitle{3904};
-inline constexpr L10nKey<> wifiTransferTitleItalic{3905};
+inline constexpr L10nKey<> wifiPageChoose{3871};
+inline constexpr L10nKey<> wifiPageDropHint{3872};
+inline constexpr L10nKey<> wifiPageEyebrow{3873};
+inline constexpr L10nKey<> wifiPageFooter{3874};
+inline constexpr L10nKey<> wifiPageLost{3875};
+inline constexpr L10nKey<> wifiPageSending{3876};
+inline constexpr L10nKey<> wifiPageSession{3877};
+inline constexpr L10nKey<> wifiPageTitle{3878};
+inline constexpr L10nKey<> wifiPageTitleItalic{3879};
+inline constexpr L10nKey<> wifiTransferCopied{3880};
+inline constexpr L10nKey<qint64> wifiTransferCountActive{3881}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountShelf{3882}; // (count)
+inline constexpr L10nKey<qint64> wifiTransferCountSkipped{3883}; // (count)
+inline constexpr L10nKey<> wifiTransferEyebrow{3884};
+inline constexpr L10nKey<> wifiTransferHideQr{3885};
+inline constexpr L10nKey<> wifiTransferNoWifi{3886};
+inline constexpr L10nKey<> wifiTransferNoWifiTitle{3887};
+inline constexpr L10nKey<> wifiTransferOnWifi{3888};
+inline constexpr L10nKey<> wifiTransferPrivacy{3889};
+inline constexpr L10nKey<> wifiTransferReceivingTitle{3890};
+inline constexpr L10nKey<> wifiTransferRestart{3891};
+inline constexpr L10nKey<> wifiTransferShowQr{3892};
+inline constexpr L10nKey<> wifiTransferStartFailed{3893};
+inline constexpr L10nKey<> wifiTransferStatusDone{3894};
+inline constexpr L10nKey<> wifiTransferStatusDuplicate{3895};
+inline constexpr L10nKey<> wifiTransferStatusFailed{3896};
+inline constexpr L10nKey<> wifiTransferStatusImporting{3897};
+inline constexpr L10nKey<qint64> wifiTransferStatusReceiving{3898}; // (percent)
+inline constexpr L10nKey<> wifiTransferStatusReceivingNoTotal{3899};
+inline constexpr L10nKey<> wifiTransferStatusSkipped{3900};
+inline constexpr L10nKey<> wifiTransferStep1{3901};
+inline constexpr L10nKey<> wifiTransferStep2{3902};
+inline constexpr L10nKey<> wifiTransferStep3{3903};
+inline constexpr L10nKey<> wifiTransferStopped{3904};
+inline constexpr L10nKey<> wifiTransferTitle{3905};
+inline constexpr L10nKey<> wifiTransferTitleItalic{3906};
 
 } // namespace L10n

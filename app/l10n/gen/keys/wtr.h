@@ -8,12 +8,12 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3908};
-inline constexpr L10nKey<> wtrLabLoginBack{3909};
-inline constexpr L10nKey<> wtrLabLoginHint{3910};
-inline constexpr L10nKey<> wtrLabLoginRequiredAction{3911};
-inline constexpr L10nKey<> wtrLabLoginRequiredBody{3912};
-inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3913};
-inline constexpr L10nKey<> wtrLabLoginTitle{3914};
+inline constexpr L10nKey<> wtrLabChapterLockedFellBack{3909};
+inline constexpr L10nKey<> wtrLabLoginBack{3910};
+inline constexpr L10nKey<> wtrLabLoginHint{3911};
+inline constexpr L10nKey<> wtrLabLoginRequiredAction{3912};
+inline constexpr L10nKey<> wtrLabLoginRequiredBody{3913};
+inline constexpr L10nKey<> wtrLabLoginRequiredTitle{3914};
+inline constexpr L10nKey<> wtrLabLoginTitle{3915};
 
 } // namespace L10n
