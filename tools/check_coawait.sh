@@ -8,6 +8,10 @@
 # It also refuses QCoro's own signal wait, qCoro(sender, &Class::signal): it resumes through a queued call that
 # stays posted after the wait ended, so a second emission in the same turn resumes a frame already gone. Wait with
 # nextSignal, nextSignalValue, nextSignalValueOrGone or signalWithin (core/platform/signal_wait.h) instead.
+# It refuses nextSignal(this, …) and nextSignalValue<V>(this, …): a wait for a signal of the waiting object's own
+# never resumes when that object goes while it waits (a page closed, the quit), and the frame and its callers'
+# stay suspended for good. Wait with nextSignalOrGone or nextSignalValueOrGone, and touch nothing of the object
+# once they say it is gone.
 # It refuses `co_return` of a member or a global as it is (co_return m_cache; co_return *g_memo;): the task's
 # promise takes a non-const value by forwarding reference and moves from it, which empties what the next caller
 # reads. Return a copy (co_return QString(*g_memo);).
@@ -114,6 +118,7 @@ def sources(roots):
 
 
 SIGNAL_WAIT = re.compile(r"\bqCoro\s*\(\s*[^,;()]+(?:\([^()]*\))?\s*,\s*&")
+OWN_SIGNAL_WAIT = re.compile(r"\bnextSignal(?:Value\s*<[^;{}()]*>)?\s*\(\s*this\s*,")
 MEMBER_RETURN = re.compile(r"\bco_return\s+\**\s*(?:this\s*->\s*)?[mg]_\w+(?:\s*(?:\.|->)\s*\w+)*\s*;")
 
 failures = []
@@ -123,6 +128,9 @@ for path in sources(ROOTS):
     for m in SIGNAL_WAIT.finditer(code):
         failures.append("%s:%d: QCoro's signal wait (use nextSignal or signalWithin, core/platform/signal_wait.h)"
                         % (path, code.count("\n", 0, m.start()) + 1))
+    for m in OWN_SIGNAL_WAIT.finditer(code):
+        failures.append("%s:%d: a wait for the object's own signal that never ends when it goes (use "
+                        "nextSignalOrGone or nextSignalValueOrGone)" % (path, code.count("\n", 0, m.start()) + 1))
     for m in MEMBER_RETURN.finditer(code):
         failures.append("%s:%d: a member or global returned as it is (the return moves from it; return a copy)"
                         % (path, code.count("\n", 0, m.start()) + 1))
@@ -139,7 +147,8 @@ for path in sources(ROOTS):
 
 for failure in failures:
     print("check_coawait: " + failure, file=sys.stderr)
-if any("signal wait" not in failure and "returned as it is" not in failure for failure in failures):
+if any("signal wait" not in failure and "returned as it is" not in failure and "own signal" not in failure
+       for failure in failures):
     print("check_coawait: build the lambda or object in a named local, start the task into a named local, then "
           "co_await that local (GCC 12 can destroy temporaries of a co_await expression twice)", file=sys.stderr)
 if failures:

@@ -19,7 +19,8 @@ for the options. Each run:
     keyboard): clicks on what the program lists as clickable and visible ("items"), keys, the wheel, window
     resizes, quick page turns, typing, moves to each screen, Listen, files and links handed to a second start;
     every session ends with Ctrl+Q or SIGTERM after a seeded length, or earlier: while the program says (over
-    the automation socket, "activity") that an import runs or that paragraphs are being spoken, within
+    the automation socket, "activity") that an import runs or that a paragraph is being spoken (its speech has
+    begun: the chapter's title and its cue before it do not count), within
     SKIP_QUIT_SECONDS of the onboarding's Skip, or when a click closed the window; and the program starts again.
     Some sessions run with no sound server at all (nothing names one, none runs, and the program starts the
     speech daemon itself), some with a sound server's address where nothing listens any more: a Listen there
@@ -29,7 +30,8 @@ for the options. Each run:
     with gdb); an exit that was not asked for is a crash; a sanitizer's report in the program's output stops the
     run too. Then it prints the last 50 steps, the reason and the stack, and keeps the folder;
   - asks the program after each step where it is ("where"): the summary names the routes and screens reached,
-    the books opened by format and how (a user's clicks or route jumps), the sheets opened and the counted roads
+    the books opened by format and how (a user's clicks or route jumps; a book page returned onto is no new
+    opening, and one a key or a file handed over opened is neither), the sheets opened and the counted roads
     (ROADS). A run that opened no book, reached fewer than MIN_SCREENS distinct screens, opened fewer than half
     its books by clicks, or took a counted road fewer times than its length asks (see ROADS) did not exercise the
     program and fails as "not exercised", naming what it left out. A run whose minutes end short of screens
@@ -478,12 +480,15 @@ class Exerciser:
         # The routes jumped to so far (pick_route prefers the others).
         self.jumped = set()
         self.opened = {}  # format: times a book of it was opened
-        self.last_where = ""
         self.counts = dict.fromkeys(ROADS, 0)
         self.counts["second starts that became the program"] = 0
         self.counts["quits after a Listen that was not speaking"] = 0
         self.counts["Listens told there is no sound output"] = 0
-        self.opened_by = {"clicks": 0, "routes": 0}  # book openings: a user's clicks (and keys), or route jumps
+        # Book openings: by a user's clicks, by route jumps, or else (a key, a file handed over or opened).
+        self.opened_by = {"clicks": 0, "routes": 0, "other": 0}
+        # The book pages opened so far, by session and the page's own name: a page returned onto (Back, Escape)
+        # is no new opening.
+        self.book_pages = set()
         self.sound = "ok"  # the session's sound: "ok", "none" (no server at all) or "dead" (a dead address)
         self.bare_runtimes = []  # the runtime folders of sessions with no sound server at all
         self.started_at = time.monotonic()
@@ -869,15 +874,18 @@ class Exerciser:
         for window in data.get("windows", []):
             self.reached["windows"].add(window)
         location = data.get("location", "")
-        if data.get("pattern") in ("/book/:key", "/audiobook/:key") and location != self.last_where:
+        # The page on top by its own name (a program that does not give one: its location).
+        page = (self.session, data.get("page") or location)
+        if data.get("pattern") in ("/book/:key", "/audiobook/:key") and page not in self.book_pages:
+            self.book_pages.add(page)
             key = urllib.parse.unquote(urllib.parse.urlparse(location).path.split("/")[2])
             kind = self.kind_of_key.get(key)
             if kind:
                 self.opened[kind] = self.opened.get(kind, 0) + 1
-                # Opened by the step just sent: a route jump, or a user's click (or key) on a card, a book's
-                # page or its contents.
-                self.opened_by["routes" if self.last_action.startswith("go ") else "clicks"] += 1
-        self.last_where = location
+                # Opened by the step just sent: a route jump, a user's click on a card, a book's page or its
+                # contents, or else a key or a file handed over or opened.
+                action = self.last_action.split(" ", 1)[0]
+                self.opened_by["routes" if action == "go" else "clicks" if action == "click" else "other"] += 1
         return data
 
     # ---- choices
@@ -1561,7 +1569,8 @@ class Exerciser:
         print(f"exercise: sheets opened ({len(reached['sheets'])}): " + (", ".join(sorted(reached["sheets"])) or "none")
               + (f"; other windows: {', '.join(sorted(reached['windows']))}" if reached["windows"] else ""))
         print("exercise: book openings: " + f"{self.opened_by['clicks']} by a user's clicks (the shelf, a card, "
-              f"the contents), {self.opened_by['routes']} by route jumps")
+              f"the contents), {self.opened_by['routes']} by route jumps, {self.opened_by['other']} by a key or a "
+              "file handed over or opened")
         print(f"exercise: {self.session} sessions: " + ", ".join(f"{name} {n}" for name, n in self.counts.items()))
         for road in ROADS:
             if self.counts[road] == 0:

@@ -5,6 +5,8 @@
 #include "shared/app_info/language_sheet.h"
 #include "app/root_view.h"
 #include "shared/app_info/whats_new_sheet.h"
+#include "core/app_update/desktop/desktop_update_center.h"
+#include "core/app_update/presentation/optional_update_sheet.h"
 #include "core/database/app_database_jobs.h"
 #include "core/database/database_service.h"
 #include "core/desktop/desktop_window.h"
@@ -103,6 +105,58 @@ TEST(Quit, WithEachRootSheetOrPanelOpen)
                 window.reset();
             }
         }
+    }
+}
+
+// A sheet still up when its object goes (the quit): whatever waits for it to close ends too, instead of staying
+// suspended with its callers' frames (the sanitizer's leak at the exit). A second request queued behind the
+// first ends as well.
+TEST(Quit, AWaitForASheetEndsWhenTheSheetGoes)
+{
+    struct Case {
+        const char *name;
+        std::function<std::unique_ptr<QObject>()> make;
+        std::function<QCoro::Task<>(QObject *)> wait;
+        int waits; // a second request waits behind the first, or ends at once where one is already up
+    };
+    const WhatsNewRelease release{QStringLiteral("9.9.9"), QStringLiteral("What's New"), {}};
+    const Case cases[] = {
+        {"what's new", [] { return std::unique_ptr<QObject>(WhatsNewSheet::create(AppScope::instance())); },
+         [release](QObject *sheet) { return static_cast<WhatsNewSheet *>(sheet)->show({release}); }, 2},
+        {"language sheet",
+         [] {
+             std::unique_ptr<AppLanguage> sheet = AppLanguage::create(AppScope::instance());
+             QObject::connect(sheet.get(), &AppLanguage::sheetRequested, sheet.get(), [] {}); // a view is there
+             return std::unique_ptr<QObject>(std::move(sheet));
+         },
+         [](QObject *sheet) { return static_cast<AppLanguage *>(sheet)->showSheet(); }, 1},
+        {"optional update", [] { return std::unique_ptr<QObject>(OptionalUpdateSheet::create(AppScope::instance())); },
+         [](QObject *sheet) { return static_cast<OptionalUpdateSheet *>(sheet)->show(OptionalUpdate{}); }, 2},
+        {"desktop update dialog",
+         [] {
+             std::unique_ptr<DesktopUpdateCenter> center = DesktopUpdateCenter::create(AppScope::instance());
+             center->setPresenterReady(true);
+             return std::unique_ptr<QObject>(std::move(center));
+         },
+         [](QObject *center) { return static_cast<DesktopUpdateCenter *>(center)->showDialog(); }, 1},
+    };
+    ScopedAppScope scope;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QObject> sheet = c.make();
+        int ended = 0;
+        const auto follow = [&ended](QCoro::Task<> waiting) -> QCoro::Task<> {
+            co_await waiting;
+            ++ended;
+        };
+        {
+            auto first = follow(c.wait(sheet.get()));
+            auto second = follow(c.wait(sheet.get()));
+        }
+        QTest::qWait(20);
+        ASSERT_EQ(ended, 2 - c.waits) << "the sheet is still up";
+        sheet.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended == 2; }, 2000)) << ended << " of 2 requests ended";
     }
 }
 

@@ -221,6 +221,7 @@ QByteArray AutomationChannel::whereNow(QQuickWindow *main)
         {QStringLiteral("pattern"), top.value(QStringLiteral("pattern")).toString()},
         {QStringLiteral("screen"), top.value(QStringLiteral("screen")).toString()},
         {QStringLiteral("kind"), top.value(QStringLiteral("kind")).toString()},
+        {QStringLiteral("page"), top.value(QStringLiteral("pageKey")).toString()},
         {QStringLiteral("sheets"), sheets},
         {QStringLiteral("windows"), windows},
     };
@@ -229,7 +230,8 @@ QByteArray AutomationChannel::whereNow(QQuickWindow *main)
 
 QByteArray AutomationChannel::activityNow()
 {
-    const TtsState &speech = SpeechService::instance().notifier().state();
+    const TtsNotifier &speaker = SpeechService::instance().notifier();
+    const TtsState &speech = speaker.state();
     int importing = 0;
     int queued = 0;
     const QList<LocalImportTask> tasks = LocalImportQueue::instance().tasks();
@@ -238,7 +240,8 @@ QByteArray AutomationChannel::activityNow()
         queued += task.status == LocalImportStatus::queued ? 1 : 0;
     }
     const QJsonObject answer{
-        {QStringLiteral("speaking"), speech.status == TtsStatus::playing && !speech.paragraphs.isEmpty()},
+        // From the first paragraph on: the play loop plays the chapter's title and its cue before it.
+        {QStringLiteral("speaking"), speech.status == TtsStatus::playing && speaker.speakingParagraph() >= 0},
         {QStringLiteral("speech"), QString::fromLatin1(speech.status == TtsStatus::playing     ? "playing"
                                                        : speech.status == TtsStatus::preparing ? "preparing"
                                                        : speech.status == TtsStatus::paused    ? "paused"

@@ -25,7 +25,7 @@ class QQuickWindow;
 //                                         and each visible item that takes a click, a tap, a wheel or text,
 //                                         with its box on the screen (see interactiveItems)
 //   where                                 answers "ok <json>": where the user is (see whereNow)
-//   activity                              answers "ok <json>": whether paragraphs are being spoken and how many
+//   activity                              answers "ok <json>": whether a paragraph is being spoken and how many
 //                                         imports run now (see activityNow)
 //   grab <file.png>                       the window's current frame
 class AutomationChannel : public QObject
@@ -42,11 +42,13 @@ public:
     // ancestors and their window show; kind is "button", "text" (an editor), "flick" (scrolls) or "area"; "in"
     // is the object name of the nearest item above that has one (the card a mouse area belongs to).
     static QByteArray interactiveItems(QQuickWindow *main);
-    // The answer of "where", as compact JSON: {"location", "pattern", "screen", "kind"} of the page on top (the
-    // current branch's under the shell), "sheets": the open popups (sheets, dialogs, menus, drawers) by QML type
+    // The answer of "where", as compact JSON: {"location", "pattern", "screen", "kind", "page"} of the page on top
+    // (the current branch's under the shell; "page" names the page itself: a page opened anew has a new one, a
+    // page returned onto keeps its own), "sheets": the open popups (sheets, dialogs, menus, drawers) by QML type
     // and object name, "windows": the other visible windows by type and title.
     static QByteArray whereNow(QQuickWindow *main);
-    // The answer of "activity", as compact JSON: {"speaking": paragraphs are being spoken now, "speech": the
+    // The answer of "activity", as compact JSON: {"speaking": a paragraph's speech has begun and the play loop
+    // goes on (not yet while the chapter's title or its cue plays), "speech": the
     // speech controller's status ("idle", "preparing", "playing", "paused"), "importing": the imports running
     // now, "queued": those waiting their turn}.
     static QByteArray activityNow();

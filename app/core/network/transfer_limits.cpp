@@ -41,6 +41,20 @@ TransferPace::TransferPace(TransferLimits limits, std::function<void()> onBroken
 
 void TransferPace::headArrived()
 {
+    m_headIn = true;
+    if (!m_limits.floorFromBody || m_received > 0)
+        startFloor();
+}
+
+void TransferPace::setReceived(qint64 bytes)
+{
+    m_received = bytes;
+    if (m_headIn && m_limits.floorFromBody && bytes > 0)
+        startFloor();
+}
+
+void TransferPace::startFloor()
+{
     if (m_limits.minBytesPerSecond <= 0 || m_pace.isActive() || broken())
         return;
     m_sinceHead.start();

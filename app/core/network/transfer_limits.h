@@ -22,6 +22,9 @@ struct TransferLimits {
     std::chrono::milliseconds window{60000};
     // The longest the whole request may take, from its start to its last byte. 0: none.
     std::chrono::milliseconds deadline{0};
+    // The floor's windows start at the body's first byte rather than at the head: for a server that may send its
+    // head and only then do its work.
+    bool floorFromBody = false;
 
     static constexpr qint64 kFloorBytesPerSecond = 1024;
 
@@ -32,9 +35,16 @@ struct TransferLimits {
     {
         return {kFloorBytesPerSecond, std::chrono::seconds(60), deadline};
     }
-    // An answer that may rightly pause after its head (lines sent as they are found, a model that sends its head
-    // before it has thought): no floor, only the deadline.
+    // An answer that may rightly pause after its head (lines sent as they are found): no floor, only the deadline.
     static TransferLimits deadlineOnly(std::chrono::milliseconds deadline) { return {0, std::chrono::seconds(60), deadline}; }
+    // A model's answer: it may think after sending its head, and once its body comes, it comes at the floor's pace
+    // as any small answer does (a trickle ends a minute after its first byte), within the deadline.
+    static TransferLimits modelAnswer(std::chrono::milliseconds deadline)
+    {
+        TransferLimits limits = smallRequest(deadline);
+        limits.floorFromBody = true;
+        return limits;
+    }
 
     bool operator==(const TransferLimits &) const = default;
 };
@@ -72,7 +82,7 @@ public:
     TransferPace(TransferLimits limits, std::function<void()> onBroken, QObject *parent = nullptr);
 
     void headArrived();
-    void setReceived(qint64 bytes) { m_received = bytes; }
+    void setReceived(qint64 bytes);
     void stop();
 
     const TransferLimits &limits() const { return m_limits; }
@@ -83,6 +93,9 @@ public:
 private:
     void sample();
     void breakWith();
+    void startFloor();
+
+    bool m_headIn = false;
 
     TransferLimits m_limits;
     std::function<void()> m_onBroken;

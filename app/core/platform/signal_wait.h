@@ -20,7 +20,10 @@
 //
 // - signalWithin: true when the signal came within `timeout`, false on the time-out or when the sender is gone.
 // - nextSignal: resumes on the next emission; like QCoro's wait, never when the sender goes while it waits
-//   (at once when it is gone before).
+//   (at once when it is gone before). Never for a signal of the waiting object's own: that object can go while it
+//   waits (a page closed, the quit), and the frame and its callers' would stay suspended for good.
+// - nextSignalOrGone: true on the next emission, false when the sender is gone before or goes while it waits
+//   (as nextSignalValueOrGone below); on false the sender must not be touched any more.
 // - nextSignalValue<V>: the same, giving the signal's first argument (V() when the sender was gone).
 // - nextSignalValueOrGone<V>: the first argument, or none when the sender is gone before or goes while it waits
 //   (then in a later turn of the event loop, once the sender's destructor has returned; a sender that goes after
@@ -167,6 +170,15 @@ QCoro::Task<> nextSignal(T *sender, Signal signal)
     signal_wait_detail::Awaiter<std::monostate, T, Signal> awaiter(sender, signal, std::nullopt);
     const signal_wait_detail::EndGuard<std::monostate> guard(awaiter.state());
     co_await awaiter;
+}
+
+template <class T, class Signal>
+QCoro::Task<bool> nextSignalOrGone(T *sender, Signal signal)
+{
+    signal_wait_detail::Awaiter<std::monostate, T, Signal> awaiter(sender, signal, std::nullopt, true);
+    const signal_wait_detail::EndGuard<std::monostate> guard(awaiter.state());
+    co_await awaiter;
+    co_return awaiter.came();
 }
 
 template <class V, class T, class Signal>

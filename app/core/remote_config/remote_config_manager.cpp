@@ -40,7 +40,7 @@ QCoro::Task<> RemoteConfigManager::init()
         runInit(); // runs to its first wait at once; the task finishes on its own
     }
     if (!m_initDone)
-        co_await nextSignal(this, &RemoteConfigManager::initialised);
+        co_await nextSignalOrGone(this, &RemoteConfigManager::initialised);
 }
 
 QCoro::Task<> RemoteConfigManager::runInit()

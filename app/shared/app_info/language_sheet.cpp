@@ -83,8 +83,9 @@ QCoro::Task<> AppLanguage::showSheet()
     if (!presentSheet())
         co_return;
     while (m_sheetOpen) {
-        auto closing = nextSignal(this, &AppLanguage::sheetDone);
-        co_await closing;
+        auto closing = nextSignalOrGone(this, &AppLanguage::sheetDone);
+        if (!co_await closing)
+            co_return; // gone with the program
     }
 }
 

@@ -44,8 +44,9 @@ QCoro::Task<> WhatsNewSheet::show(QList<WhatsNewRelease> releases, QList<WhatsNe
         co_return;
     // One sheet at a time: a second request waits for the first to close.
     while (m_open) {
-        auto closing = nextSignal(this, &WhatsNewSheet::closed);
-        co_await closing;
+        auto closing = nextSignalOrGone(this, &WhatsNewSheet::closed);
+        if (!co_await closing)
+            co_return; // the sheet went with its page (the quit)
     }
     m_releases = std::move(releases);
     m_all = std::move(allReleases);
@@ -55,8 +56,9 @@ QCoro::Task<> WhatsNewSheet::show(QList<WhatsNewRelease> releases, QList<WhatsNe
     emit openRequested();
     // The view may close it before this resumes (a failed presentation closes at once).
     while (m_open) {
-        auto closing = nextSignal(this, &WhatsNewSheet::closed);
-        co_await closing;
+        auto closing = nextSignalOrGone(this, &WhatsNewSheet::closed);
+        if (!co_await closing)
+            co_return; // the sheet went with its page (the quit)
     }
 }
 

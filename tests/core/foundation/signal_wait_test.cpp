@@ -124,3 +124,17 @@ TEST(SignalWait, AWaitEndingWithItsSenderGivesTheValueOrNone)
     EXPECT_EQ(runTask(nextSignalValueOrGone<QString>(gone.get(), &QObject::objectNameChanged)), std::nullopt);
     EXPECT_EQ(runTask(nextSignalValueOrGone<QString>(gone.get(), &QObject::objectNameChanged)), std::nullopt);
 }
+
+// The same for a signal without a value: true when it came, false when its sender went first or while it waited.
+TEST(SignalWait, AWaitEndingWithItsSenderSaysWhetherTheSignalCame)
+{
+    QTimer sender;
+    sender.setSingleShot(true);
+    sender.start(5);
+    EXPECT_TRUE(runTask(nextSignalOrGone(&sender, &QTimer::timeout)));
+
+    auto gone = std::make_unique<QTimer>();
+    QTimer::singleShot(5, [&] { gone.reset(); });
+    EXPECT_FALSE(runTask(nextSignalOrGone(gone.get(), &QTimer::timeout)));
+    EXPECT_FALSE(runTask(nextSignalOrGone(gone.get(), &QTimer::timeout)));
+}

@@ -199,6 +199,45 @@ TEST_F(HttpClientTest, ConnectTimeoutRefusedAndPerRequestTimeouts)
     EXPECT_TRUE(awaitTask(client.get("slow", patient)).ok());
 }
 
+// A model's answer may pause between its head and its body (it thinks after sending the head): its floor counts
+// from the body's first byte, so the pause alone ends nothing, and a body that trickles still ends at the floor.
+TEST_F(HttpClientTest, AFloorFromTheBodyLetsTheHeadWaitAndStillEndsATrickle)
+{
+    TransferLimits fromBody{1024, 1000ms, {}};
+    fromBody.floorFromBody = true;
+    const TransferLimits fromHead{1024, 1000ms, {}};
+    struct Case {
+        const char *name;
+        int pieceBytes; // of 3,000
+        int everyMs;
+        TransferLimits limits;
+        bool ends;
+    };
+    const Case cases[] = {
+        // The head, then after 1.5 s the whole body.
+        {"a pause after the head, floor from the body", 3000, 1500, fromBody, false},
+        {"a pause after the head, floor from the head", 3000, 1500, fromHead, true},
+        {"a trickle, floor from the body", 1, 50, fromBody, true}, // 20 bytes a second
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TrickleServer server(3000, c.pieceBytes, c.everyMs);
+        RequestOptions request;
+        request.limits = c.limits;
+        request.receiveTimeout = 10s;
+        request.responseType = ResponseType::Bytes;
+        auto outcome = awaitTask(client.get(server.url(), request));
+        if (!c.ends) {
+            ASSERT_TRUE(outcome.ok());
+            EXPECT_EQ(outcome.value->body.size(), 3000);
+            continue;
+        }
+        auto slow = outcome.errorAs<HttpRequestError>();
+        ASSERT_TRUE(slow);
+        EXPECT_NE(slow->errorAs<TransferTooSlowError>(), nullptr) << slow->toString().toStdString();
+    }
+}
+
 // A server that sends a byte now and then never trips the receive time-out (every byte restarts it): the pace
 // floor and the deadline end it, kept in memory or streamed to a file, with the cause attached. A body at the floor
 // goes on past the window; a request that names no limits has the client's.

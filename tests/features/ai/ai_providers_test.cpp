@@ -10,7 +10,9 @@
 #include "l10n/app_localizations.h"
 #include "support/fake_ai_providers.h"
 #include "support/run_task.h"
+#include "support/trickle_server.h"
 
+#include <QElapsedTimer>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -129,9 +131,9 @@ TEST(AiErrorTest, DetailsStatusesAndMessages)
     }
     EXPECT_EQ(mapAiStatus(400, QJsonObject{{"error", "x"}}).detail(), "x");
 
-    EXPECT_EQ(mapAiDioError(HttpRequestError(HttpErrorKind::ReceiveTimeout, {}, std::nullopt, "late")).kind(),
+    EXPECT_EQ(mapAiDioError(HttpRequestError(HttpErrorKind::ReceiveTimeout, {}, std::nullopt, "late"), "ai.example").kind(),
               AiErrorKind::network);
-    const AiException cancelled = mapAiDioError(HttpRequestError(HttpErrorKind::Cancelled, {}, std::nullopt, "stop"));
+    const AiException cancelled = mapAiDioError(HttpRequestError(HttpErrorKind::Cancelled, {}, std::nullopt, "stop"), "ai.example");
     EXPECT_EQ(cancelled.kind(), AiErrorKind::unknown);
     EXPECT_EQ(cancelled.detail(), "stop");
     EXPECT_EQ(AiException(AiErrorKind::noKey).toString(), "AiException(AiErrorKind.noKey)");
@@ -293,6 +295,31 @@ TEST_F(AiClientTest, KeyedRequestsStayOnTheirOriginAndAnswersAreBounded)
     const AiException tooLarge = aiFailure([&] { runTask(chat.generate(config("m"), "p")); });
     EXPECT_EQ(tooLarge.kind(), AiErrorKind::unknown);
     EXPECT_FALSE(tooLarge.detail().startsWith("200"));
+}
+
+// A provider at its address that answers and then trickles is given up at the pace floor, as a library server is,
+// and the message names it instead of saying there is no connection.
+TEST_F(AiClientTest, AProviderThatTricklesEndsAtTheFloorAndIsNamed)
+{
+    TrickleServer crawl(100000, 1, 50, "application/json"); // 20 bytes a second
+    OpenAiCompatibleService chat;
+    TransferLimits limits = TransferLimits::modelAnswer(std::chrono::seconds(60));
+    limits.window = std::chrono::milliseconds(1000);
+    chat.setLimits(limits);
+    AiConfig c = config("m");
+    c.baseUrl = crawl.origin();
+    QElapsedTimer took;
+    took.start();
+    const AiException e = aiFailure([&] { runTask(chat.generate(c, "p")); });
+    EXPECT_LT(took.elapsed(), 20000) << "ended at the floor, not at the deadline";
+    EXPECT_EQ(e.kind(), AiErrorKind::network);
+    EXPECT_EQ(e.slowPeer(), "127.0.0.1");
+    EXPECT_EQ(aiErrorMessage(AppLocalizations::of(), e),
+              "127.0.0.1 started to answer but sends too slowly, so we stopped waiting. Check the server and its "
+              "network, then try again.");
+    // Nothing reached at all is still no connection.
+    EXPECT_EQ(aiErrorMessage(AppLocalizations::of(), AiException(AiErrorKind::network)),
+              "No connection. Check your network and try again.");
 }
 
 TEST(AiKeyTravelTest, KeysGoOnlyOverHttpsOrLoopback)

@@ -6,6 +6,7 @@
 #include "support/wait_until.h"
 
 #include <QTest>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,8 +47,9 @@ public:
             onBytes(50, 100);
             if (std::exchange(holdNext, false)) {
                 holding = true;
-                auto released = nextSignal(this, &FakeParts::release);
-                co_await released;
+                auto released = nextSignalOrGone(this, &FakeParts::release);
+                if (!co_await released)
+                    throw std::runtime_error("the fake went");
                 holding = false;
             }
             if (token->isCancelled())

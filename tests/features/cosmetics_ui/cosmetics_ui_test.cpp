@@ -34,8 +34,9 @@ public:
     QCoro::Task<> save(QString id)
     {
         sent.append(id);
-        auto finishing = nextSignal(this, &ManualSaves::finished);
-        co_await finishing;
+        auto finishing = nextSignalOrGone(this, &ManualSaves::finished);
+        if (!co_await finishing)
+            throw std::runtime_error("the fake went");
         if (failNext) {
             failNext = false;
             throw std::runtime_error("refused");

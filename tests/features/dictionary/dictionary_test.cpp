@@ -181,14 +181,15 @@ TEST(DictionaryServiceTest, FailuresAreReportedAndNotKept)
 }
 
 // A server that sends a byte now and then restarts the receive time-out with every byte: the lookup still ends, at
-// its deadline (twice the time-out), as no connection.
+// its deadline (twice the time-out), and says the service it reached sent too slowly, not that nothing answered.
 TEST(DictionaryServiceTest, ATricklingServerEndsAtTheLookupsDeadline)
 {
     TrickleServer crawl(100000, 1, 50, "application/json");
     DictionaryService service(crawl.origin(), 300ms);
     QElapsedTimer took;
     took.start();
-    EXPECT_EQ(errorOf(service, "lantern"), QStringLiteral("No connection. Check your network and try again."));
+    EXPECT_EQ(errorOf(service, "lantern"),
+              QStringLiteral("127.0.0.1 started to answer but sends too slowly, so the look-up was given up."));
     // At the 600 ms deadline, not at the floor's minute that every request has.
     EXPECT_LT(took.elapsed(), 30000);
 }

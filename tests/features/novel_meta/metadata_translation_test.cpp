@@ -9,6 +9,7 @@
 #include "support/wait_until.h"
 #include <QSignalSpy>
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -31,8 +32,11 @@ public:
     bool holdSettings = false;
     QCoro::Task<NovelAiSettings> settings(QString) override
     {
-        if (holdSettings)
-            co_await nextSignal(this, &FakeAi::released);
+        if (holdSettings) {
+            auto released = nextSignalOrGone(this, &FakeAi::released);
+            if (!co_await released)
+                throw std::runtime_error("the fake went");
+        }
         co_return novelSettings;
     }
     QCoro::Task<> setTranslateMetadata(QString key_, std::optional<bool> on) override
@@ -75,8 +79,11 @@ public:
                                                          QString synopsis, QString title) override
     {
         ++novelTextRequests;
-        if (hold)
-            co_await nextSignal(this, &FakeAi::released);
+        if (hold) {
+            auto released = nextSignalOrGone(this, &FakeAi::released);
+            if (!co_await released)
+                throw std::runtime_error("the fake went");
+        }
         NovelTextTranslation t;
         if (!title.isEmpty())
             t.title = "[" + lang + "] " + title;
@@ -90,8 +97,11 @@ public:
                                                             QHash<int, QString> titles) override
     {
         ++titleRequests;
-        if (hold)
-            co_await nextSignal(this, &FakeAi::released);
+        if (hold) {
+            auto released = nextSignalOrGone(this, &FakeAi::released);
+            if (!co_await released)
+                throw std::runtime_error("the fake went");
+        }
         QHash<int, QString> out;
         for (auto it = titles.cbegin(); it != titles.cend(); ++it)
             out.insert(it.key(), "[" + lang + "] " + it.value());

@@ -458,6 +458,33 @@ TEST_F(NotifierFixture, TheTitleIsSpokenOnlyFromTheFirstParagraphAndPacedBySpeed
     EXPECT_EQ(engine().spoken.value(0), QStringLiteral("Body two.")) << "a later start never speaks the title";
 }
 
+// Playing starts with the chapter's title: no paragraph is being spoken until the first one's speech begins (a
+// quit "inside speech" means inside a paragraph's), and none once the chapter has been spoken to its end.
+TEST_F(NotifierFixture, NoParagraphIsSpeakingWhileTheTitlePlays)
+{
+    readerPrefs.ttsReadChapterTitle = true;
+    readerPrefs.ttsAutoAdvance = false;
+    autoFinish = false;
+    start(QStringLiteral("Body one.\nBody two."), 0, 0, QStringLiteral("The Storm"));
+    settleUntil([&] { return engine().spoken == QStringList{"The Storm"}; });
+    ASSERT_EQ(engine().spoken, QStringList{"The Storm"});
+    EXPECT_EQ(notifier->state().status, TtsStatus::playing);
+    EXPECT_EQ(notifier->speakingParagraph(), -1) << "the title is no paragraph";
+    engine().pending->complete(true);
+    settleEvents();
+    clock.advance(std::chrono::milliseconds(500)); // the pause after the title
+    settleEvents();
+    settleUntil([&] { return engine().spoken.value(1) == QStringLiteral("Body one."); });
+    ASSERT_EQ(engine().spoken.value(1), QStringLiteral("Body one."));
+    EXPECT_EQ(notifier->speakingParagraph(), 0);
+    engine().pending->complete(true);
+    settleUntil([&] { return engine().spoken.value(2) == QStringLiteral("Body two."); });
+    EXPECT_EQ(notifier->speakingParagraph(), 1);
+    engine().pending->complete(true);
+    settleUntil([&] { return notifier->state().status != TtsStatus::playing; });
+    EXPECT_EQ(notifier->speakingParagraph(), -1);
+}
+
 TEST_F(NotifierFixture, SoundCuesAreOfferedAtTheChapterOpeningAndBetweenSpokenParagraphs)
 {
     readerPrefs.ttsReadChapterTitle = true;

@@ -92,8 +92,9 @@ QCoro::Task<bool> DesktopUpdateCenter::launchPrompt()
     m_open = true;
     emit dialogRequested();
     while (m_open) {
-        auto closing = nextSignal(this, &DesktopUpdateCenter::closed);
-        co_await closing;
+        auto closing = nextSignalOrGone(this, &DesktopUpdateCenter::closed);
+        if (!co_await closing)
+            break; // gone with the program while the dialog was up
     }
     co_return true;
 }
@@ -105,8 +106,9 @@ QCoro::Task<> DesktopUpdateCenter::showDialog()
     m_open = true;
     emit dialogRequested();
     while (m_open) {
-        auto closing = nextSignal(this, &DesktopUpdateCenter::closed);
-        co_await closing;
+        auto closing = nextSignalOrGone(this, &DesktopUpdateCenter::closed);
+        if (!co_await closing)
+            co_return;
     }
 }
 

@@ -36,14 +36,16 @@ void OptionalUpdateSheet::setPresenterReady(bool ready)
 QCoro::Task<> OptionalUpdateSheet::show(OptionalUpdate update)
 {
     while (m_open) {
-        auto closing = nextSignal(this, &OptionalUpdateSheet::closed);
-        co_await closing;
+        auto closing = nextSignalOrGone(this, &OptionalUpdateSheet::closed);
+        if (!co_await closing)
+            co_return; // the sheet went with its page (the quit)
     }
     open(update);
     // The view may close it before this resumes.
     while (m_open) {
-        auto closing = nextSignal(this, &OptionalUpdateSheet::closed);
-        co_await closing;
+        auto closing = nextSignalOrGone(this, &OptionalUpdateSheet::closed);
+        if (!co_await closing)
+            co_return; // the sheet went with its page (the quit)
     }
 }
 

@@ -58,7 +58,7 @@ QCoro::Task<> AchievementEngine::drain()
 {
     QPointer<AchievementEngine> self(this);
     while (self && m_running) {
-        auto ended = nextSignal(this, &AchievementEngine::evaluated);
+        auto ended = nextSignalOrGone(this, &AchievementEngine::evaluated);
         co_await std::move(ended);
     }
     while (self && m_pending && !m_running) {

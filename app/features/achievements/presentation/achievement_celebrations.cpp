@@ -138,7 +138,7 @@ QCoro::Task<bool> AchievementCelebrations::present(Page page, QVariantList entri
     emit pageChanged();
     // Until the page is on screen or gone without showing.
     while (self && m_page != none && !m_shown) {
-        auto changed = nextSignal(this, &AchievementCelebrations::pageStateChanged);
+        auto changed = nextSignalOrGone(this, &AchievementCelebrations::pageStateChanged);
         co_await std::move(changed);
     }
     co_return self && m_shown;
@@ -148,7 +148,7 @@ QCoro::Task<> AchievementCelebrations::pageGone()
 {
     QPointer<AchievementCelebrations> self(this);
     while (self && m_page != none) {
-        auto changed = nextSignal(this, &AchievementCelebrations::pageStateChanged);
+        auto changed = nextSignalOrGone(this, &AchievementCelebrations::pageStateChanged);
         co_await std::move(changed);
     }
 }

@@ -89,8 +89,9 @@ void AiKeyNotifier::rebuild()
 QCoro::Task<std::optional<QString>> AiKeyNotifier::ensureLoaded()
 {
     while (m_load && !m_load->done) {
-        auto changing = nextSignal(this, &AiKeyNotifier::keyChanged);
-        co_await changing;
+        auto changing = nextSignalOrGone(this, &AiKeyNotifier::keyChanged);
+        if (!co_await changing)
+            co_return std::nullopt; // gone with the program before the key was read
     }
     // A named copy: GCC 12 moves a member named in co_return, which would leave the held key empty.
     const std::optional<QString> key = m_key;

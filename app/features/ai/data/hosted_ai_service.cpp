@@ -1,6 +1,7 @@
 #include "features/ai/data/hosted_ai_service.h"
 
 #include "core/network/http_client.h"
+#include "features/ai/domain/ai_config.h"
 #include "features/ai/data/keyed_ai_clients.h"
 
 #include <QJsonArray>
@@ -85,9 +86,9 @@ QCoro::Task<RequestOptions> HostedAiService::dayOptions(std::chrono::millisecond
     if (m_knownDeviceId)
         options.headers.set(QStringLiteral("X-Ondrel-Device"), *m_knownDeviceId);
     options.receiveTimeout = receiveTimeout;
-    // The model's work may come between the head and the body: no floor, and the receive time-out and a minute
-    // more in all.
-    options.limits = TransferLimits::deadlineOnly(receiveTimeout + std::chrono::minutes(1));
+    // The model's work may come between the head and the body, and the receive time-out and a minute more in all;
+    // once the body comes, a trickle is given up as any server's answer is.
+    options.limits = TransferLimits::modelAnswer(receiveTimeout + std::chrono::minutes(1));
     options.maxBodyBytes = KeyedAiClient::kMaxAnswerBytes;
     co_return options;
 }
@@ -95,7 +96,7 @@ QCoro::Task<RequestOptions> HostedAiService::dayOptions(std::chrono::millisecond
 void HostedAiService::throwFor(const HttpRequestError &error)
 {
     if (!error.response())
-        throw mapAiDioError(error);
+        throw mapAiDioError(error, hostedAiPreset().label);
     throw mapHostedAiStatus(error.response()->statusCode, error.response()->data);
 }
 

@@ -35,15 +35,20 @@ KeyedAiClient::KeyedAiClient()
     BaseOptions options;
     options.connectTimeout = 15s;
     options.receiveTimeout = 120s;
-    // A model may think for two minutes before it answers (some servers send the head first): no floor, and the
-    // whole answer gets a minute more.
-    options.limits = TransferLimits::deadlineOnly(180s);
+    // A model may think for two minutes before it answers (some servers send the head first), and the whole answer
+    // gets a minute more; once its body comes, a provider that trickles is given up as any server's answer is.
+    options.limits = TransferLimits::modelAnswer(180s);
     options.maxBodyBytes = kMaxAnswerBytes;
     options.headers.set(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     m_http = std::make_unique<HttpClient>(options);
 }
 
 KeyedAiClient::~KeyedAiClient() = default;
+
+void KeyedAiClient::setLimits(const TransferLimits &limits)
+{
+    m_http->options().limits = limits;
+}
 
 bool KeyedAiClient::keyMayTravel(const QUrl &url)
 {
@@ -87,7 +92,7 @@ QCoro::Task<HttpResponse> KeyedAiClient::send(QString method, QString url, QJson
     } catch (const HttpRequestError &e) {
         if (e.kind() == HttpErrorKind::BadResponse && e.response() && e.response()->statusCode < 500)
             co_return *e.response();
-        throw mapAiDioError(e);
+        throw mapAiDioError(e, target.host());
     }
 }
 

@@ -28,6 +28,9 @@ public:
     // excluded list in the lower-cased id.
     static bool excludedModel(const QString &id);
 
+    // The pace floor and deadline of every request (tests shorten them).
+    void setLimits(const TransferLimits &limits);
+
 protected:
     QCoro::Task<HttpResponse> send(QString method, QString url, QJsonValue body, HttpHeaders keyHeaders,
                                    QVariantMap query = {});

@@ -32,6 +32,13 @@ AiException::AiException(AiErrorKind kind, QString detail) : m_kind(kind), m_det
     m_what = toString().toStdString();
 }
 
+AiException AiException::tooSlow(QString peer, QString detail)
+{
+    AiException failure(AiErrorKind::network, std::move(detail));
+    failure.m_slowPeer = std::move(peer);
+    return failure;
+}
+
 QString AiException::toString() const
 {
     QString out = QStringLiteral("AiException(AiErrorKind.") + aiErrorKindName(m_kind) + QLatin1Char(')');
@@ -116,11 +123,14 @@ AiException mapAiStatus(int status, const QJsonValue &body)
     }
 }
 
-AiException mapAiDioError(const HttpRequestError &error)
+AiException mapAiDioError(const HttpRequestError &error, const QString &peer)
 {
     // An answer refused for its size arrives with its status but without its body: it is no provider's verdict.
     if (error.errorAs<BodyTooLargeError>())
         return AiException(AiErrorKind::unknown, error.message());
+    // Given up for its pace or its deadline: the provider was reached, so "no connection" would not be true.
+    if (error.isTooSlow())
+        return AiException::tooSlow(peer, error.message());
     if (const auto &response = error.response())
         return mapAiStatus(response->statusCode, response->data);
     switch (error.kind()) {
@@ -155,7 +165,8 @@ QString aiErrorMessage(const AppLocalizations &l, const std::exception &failure,
     case AiErrorKind::rateLimited: return l.text(L10n::aiErrorRateLimited);
     case AiErrorKind::overloaded: return l.text(L10n::aiErrorOverloaded);
     case AiErrorKind::safetyBlocked: return l.text(L10n::aiErrorSafetyBlocked);
-    case AiErrorKind::network: return l.text(L10n::aiErrorNetwork);
+    case AiErrorKind::network:
+        return ai->slowPeer().isEmpty() ? l.text(L10n::aiErrorNetwork) : l.text(L10n::aiErrorTooSlow, ai->slowPeer());
     case AiErrorKind::truncated: return l.text(L10n::aiErrorTooLong);
     case AiErrorKind::untranslated: return l.text(L10n::aiErrorUntranslated);
     case AiErrorKind::hostedUnavailable:

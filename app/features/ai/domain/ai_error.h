@@ -34,8 +34,13 @@ public:
     using Kind = AiErrorKind;
     explicit AiException(AiErrorKind kind, QString detail = QString());
 
+    // A provider that began to answer and then sent too slowly (a `network` failure that names its peer).
+    static AiException tooSlow(QString peer, QString detail);
+
     AiErrorKind kind() const { return m_kind; }
     const QString &detail() const { return m_detail; }
+    // The provider's host or name when it answered too slowly; empty otherwise.
+    const QString &slowPeer() const { return m_slowPeer; }
     // "AiException(AiErrorKind.noKey)" followed, with a detail, by ": " and the detail. Log lines show this.
     QString toString() const;
     const char *what() const noexcept override { return m_what.c_str(); }
@@ -43,6 +48,7 @@ public:
 private:
     AiErrorKind m_kind;
     QString m_detail;
+    QString m_slowPeer;
     std::string m_what;
 };
 
@@ -72,7 +78,8 @@ QString aiErrorDetail(const QJsonValue &body);
 // The failure of an answer with this status (0 when none) and decoded body.
 AiException mapAiStatus(int status, const QJsonValue &body);
 // The failure of a request the HTTP client raised: by its answer when one came, else by the kind of failure.
-AiException mapAiDioError(const HttpRequestError &error);
+// `peer` names the provider (its host, or the service's name) when it began to answer and then sent too slowly.
+AiException mapAiDioError(const HttpRequestError &error, const QString &peer);
 // The catalogue text for a failure of an AI or free-translator request. `hasOwnKey`: whether the user has an
 // API key of their own (chooses the hosted service's message). Any other failure shows the generic text.
 QString aiErrorMessage(const AppLocalizations &catalogue, const std::exception &failure, bool hasOwnKey = false);

@@ -341,7 +341,7 @@ QCoro::Task<> BulkTranslate::runNovel(QString novelKey)
     }
     startWorker(run);
     while (self && !run->warm && run->active > 0) {
-        auto warming = nextSignal(this, &BulkTranslate::workersChanged);
+        auto warming = nextSignalOrGone(this, &BulkTranslate::workersChanged);
         co_await warming;
     }
     if (!self)
@@ -349,7 +349,7 @@ QCoro::Task<> BulkTranslate::runNovel(QString novelKey)
     for (int i = 1; i < run->limit; ++i)
         startWorker(run);
     while (self && run->active > 0) {
-        auto ending = nextSignal(this, &BulkTranslate::workersChanged);
+        auto ending = nextSignalOrGone(this, &BulkTranslate::workersChanged);
         co_await ending;
     }
     if (!self)

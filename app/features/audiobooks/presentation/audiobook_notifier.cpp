@@ -161,7 +161,7 @@ QCoro::Task<> AudiobookNotifier::open(QString bookKey)
         const std::shared_ptr<PendingOpen> pending = m_pendingOpen;
         const OwnerGuard self(this);
         while (!pending->done) {
-            auto settled = nextSignal(this, &AudiobookNotifier::openSettled);
+            auto settled = nextSignalOrGone(this, &AudiobookNotifier::openSettled);
             co_await settled;
             if (!self)
                 co_return;

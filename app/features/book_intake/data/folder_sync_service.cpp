@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/gen/keys/books.h"
 
+#include <stdexcept>
 #include <QUuid>
 
 QString folderSyncReport(const AppLocalizations &catalogue, const FolderSyncResult &result)
@@ -114,8 +115,9 @@ QCoro::Task<FolderSyncResult> FolderSyncService::sync(QString folderUuid, Progre
         runSync(folderUuid, std::move(progress), flight);
     }
     while (!flight->done) {
-        auto ended = nextSignal(this, &FolderSyncService::syncEnded);
-        co_await ended;
+        auto ended = nextSignalOrGone(this, &FolderSyncService::syncEnded);
+        if (!co_await ended && !flight->done)
+            throw std::runtime_error("the folder sync ended with the program");
     }
     if (flight->error)
         std::rethrow_exception(flight->error);

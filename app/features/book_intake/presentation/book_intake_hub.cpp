@@ -427,11 +427,11 @@ QCoro::Task<bool> BookIntakeHub::confirmDownload(const QString &name, const QStr
 {
     if (!m_presenterReady)
         co_return false;
-    QPointer<BookIntakeHub> self(this);
     emit downloadConfirmationRequested(name, host);
-    auto answered = nextSignalValue<bool>(this, &BookIntakeHub::downloadAnswered);
-    const bool accepted = co_await answered;
-    co_return self && accepted;
+    // Not confirmed when the hub goes (the quit) before an answer.
+    auto answered = nextSignalValueOrGone<bool>(this, &BookIntakeHub::downloadAnswered);
+    const std::optional<bool> accepted = co_await answered;
+    co_return accepted.value_or(false);
 }
 
 QString BookIntakeHub::nothingToImportText() const { return AppLocalizations::of().text(L10n::shareImportNothing); }

@@ -796,7 +796,7 @@ QCoro::Task<LocalImportTask> LocalImportQueue::waitFor(QString id)
         // Any settled task wakes the wait and the task is looked at again: two tasks settling in one turn of the
         // event loop wake it once.
         const QPointer<LocalImportQueue> self(this);
-        auto signal = nextSignal(this, &LocalImportQueue::waiterDone);
+        auto signal = nextSignalOrGone(this, &LocalImportQueue::waiterDone);
         co_await signal;
         if (!self)
             co_return placeholder(id);

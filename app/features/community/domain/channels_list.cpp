@@ -27,7 +27,7 @@ QCoro::Task<void> ChannelsList::build()
     // Another view started the first load: this call ends with it rather than asking the service again.
     if (m_building) {
         while (self && m_building) {
-            auto waiting = nextSignal(this, &ChannelsList::changed);
+            auto waiting = nextSignalOrGone(this, &ChannelsList::changed);
             co_await waiting;
         }
         co_return;

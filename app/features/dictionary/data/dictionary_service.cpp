@@ -47,7 +47,10 @@ DictionaryService::DictionaryService(QString origin, std::chrono::milliseconds t
     options.baseUrl = origin + QStringLiteral("/api/v1");
     options.connectTimeout = timeout;
     options.receiveTimeout = timeout;
+    // A service that answers and then trickles is given up at the floor's pace, as any small answer is, and the
+    // whole look-up within twice the time-out.
     options.limits = TransferLimits::smallRequest(2 * timeout);
+    m_host = QUrl(origin).host();
     options.maxBodyBytes = kMaxAnswerBytes;
     m_http = std::make_unique<HttpClient>(options);
 }
@@ -112,6 +115,10 @@ QCoro::Task<std::optional<DictionaryResult>> DictionaryService::fetch(QString wo
         const HttpResponse response = co_await request;
         co_return readAnswer(response.statusCode, response.data);
     } catch (const HttpRequestError &e) {
+        // Reached, then too slow: "no connection" would not be true.
+        if (e.isTooSlow())
+            throw DictionaryException(QStringLiteral("%1 started to answer but sends too slowly, so the look-up was "
+                                                     "given up.").arg(m_host));
         switch (e.kind()) {
         case HttpErrorKind::ConnectionError:
         case HttpErrorKind::ConnectionTimeout:

@@ -52,6 +52,7 @@ private:
     void remember(const QString &key, std::optional<DictionaryResult> value);
 
     std::unique_ptr<HttpClient> m_http;
+    QString m_host; // the service's host, as a failure names it
     using Entry = std::pair<QString, std::optional<DictionaryResult>>;
     std::list<Entry> m_order; // oldest first
     std::unordered_map<QString, std::list<Entry>::iterator> m_index;

@@ -266,8 +266,10 @@ void DictionarySheetModel::start(const QString &word, const QString &lang)
         try {
             auto looking = service->lookup(word, lang);
             found = co_await looking;
-        } catch (const DictionaryException &) {
-            failed = true; // the sheet shows one failure state whatever the message
+        } catch (const DictionaryException &e) {
+            // The sheet shows one failure state whatever the message; the log keeps what happened.
+            logLine(kTag, QStringLiteral("look-up failed: ") + e.message());
+            failed = true;
         } catch (const DictionaryReadError &e) {
             logLine(kTag, QStringLiteral("unreadable answer: ") + QString::fromUtf8(e.what()));
             failed = true;

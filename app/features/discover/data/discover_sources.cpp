@@ -222,7 +222,7 @@ QCoro::Task<> DiscoverSources::loaded()
 {
     if (m_state != State::Loading)
         co_return;
-    auto settled = nextSignal(this, &DiscoverSources::catalogueSettled);
+    auto settled = nextSignalOrGone(this, &DiscoverSources::catalogueSettled);
     co_await settled;
 }
 

@@ -805,7 +805,7 @@ QCoro::Task<QStringList> ClientBatchOrchestrator::waitFor(QStringList jobIds)
         return queued || (m_current && m_current->jobId == id);
     };
     while (*alive && std::any_of(jobIds.cbegin(), jobIds.cend(), isPending))
-        co_await nextSignal(this, &ClientBatchOrchestrator::jobFinished);
+        co_await nextSignalOrGone(this, &ClientBatchOrchestrator::jobFinished);
     if (!*alive)
         co_return QStringList{};
     disconnect(connection);
@@ -826,7 +826,7 @@ QCoro::Task<> ClientBatchOrchestrator::idle()
     const std::shared_ptr<bool> alive = m_alive;
     if (!*alive || (!m_running && m_queue.empty()))
         co_return;
-    co_await nextSignal(this, &ClientBatchOrchestrator::drained);
+    co_await nextSignalOrGone(this, &ClientBatchOrchestrator::drained);
 }
 
 QCoro::Task<int> activeDownloadCount(AppDatabase &db)

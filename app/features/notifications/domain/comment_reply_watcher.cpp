@@ -109,7 +109,7 @@ CommentReplyWatcher::CommentReplyWatcher(std::unique_ptr<CommentRepliesSource> s
 QCoro::Task<> CommentReplyWatcher::poll()
 {
     if (m_running) {
-        auto finished = nextSignal(this, &CommentReplyWatcher::sweepFinished);
+        auto finished = nextSignalOrGone(this, &CommentReplyWatcher::sweepFinished);
         co_await finished;
         co_return;
     }

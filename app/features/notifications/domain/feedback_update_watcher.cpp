@@ -80,7 +80,7 @@ QString FeedbackUpdateWatcher::previewOf(const std::optional<QString> &comment)
 QCoro::Task<> FeedbackUpdateWatcher::poll(bool force)
 {
     if (m_running) {
-        auto finished = nextSignal(this, &FeedbackUpdateWatcher::pollFinished);
+        auto finished = nextSignalOrGone(this, &FeedbackUpdateWatcher::pollFinished);
         co_await finished;
         co_return;
     }

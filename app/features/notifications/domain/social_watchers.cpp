@@ -245,7 +245,7 @@ SocialNotificationsWatcher::SocialNotificationsWatcher(std::unique_ptr<SocialSou
 QCoro::Task<> SocialNotificationsWatcher::poll()
 {
     if (m_running) {
-        auto finished = nextSignal(this, &SocialNotificationsWatcher::sweepFinished);
+        auto finished = nextSignalOrGone(this, &SocialNotificationsWatcher::sweepFinished);
         co_await finished;
         co_return;
     }

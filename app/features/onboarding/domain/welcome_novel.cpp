@@ -272,13 +272,17 @@ QCoro::Task<> WelcomeNovelSeeder::seedIfNeeded()
 
 QCoro::Task<> WelcomeNovelSeeder::followUiLanguage()
 {
+    const OwnerGuard owner(this);
     while (m_following) {
-        auto idle = nextSignal(this, &WelcomeNovelSeeder::followIdle);
-        co_await idle;
+        auto idle = nextSignalOrGone(this, &WelcomeNovelSeeder::followIdle);
+        if (!co_await idle)
+            co_return;
     }
     m_following = true;
     auto run = follow();
     co_await run;
+    if (!owner)
+        co_return;
     m_following = false;
     emit followIdle();
 }

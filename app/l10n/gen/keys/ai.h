@@ -58,111 +58,112 @@ inline constexpr L10nKey<> aiErrorOverloaded{222};
 inline constexpr L10nKey<> aiErrorRateLimited{223};
 inline constexpr L10nKey<> aiErrorSafetyBlocked{224};
 inline constexpr L10nKey<> aiErrorTooLong{225};
-inline constexpr L10nKey<> aiErrorUntranslated{226};
-inline constexpr L10nKey<const QString &> aiGetKeyFor{227}; // (provider)
-inline constexpr L10nKey<> aiHighlightsUnavailable{228};
-inline constexpr L10nKey<> aiInstructionsAppliesNext{229};
-inline constexpr L10nKey<> aiInstructionsHint{230};
-inline constexpr L10nKey<> aiInstructionsOnBadge{231};
-inline constexpr L10nKey<> aiInstructionsSubtitle{232};
-inline constexpr L10nKey<> aiInstructionsTitle{233};
-inline constexpr L10nKey<> aiLayoutBilingual{234};
-inline constexpr L10nKey<> aiLayoutPolishedFirst{235};
-inline constexpr L10nKey<> aiLayoutReplace{236};
-inline constexpr L10nKey<> aiLayoutTranslationFirst{237};
-inline constexpr L10nKey<> aiModePolish{238};
-inline constexpr L10nKey<> aiModeTranslate{239};
-inline constexpr L10nKey<> aiModelChooseFromList{240};
-inline constexpr L10nKey<> aiModelEnterManually{241};
-inline constexpr L10nKey<> aiModelHint{242};
-inline constexpr L10nKey<> aiModelLabel{243};
-inline constexpr L10nKey<> aiNoKeyCta{244};
-inline constexpr L10nKey<> aiNoKeyCtaSubtitle{245};
-inline constexpr L10nKey<> aiPolishChapter{246};
-inline constexpr L10nKey<> aiPolishLayout{247};
-inline constexpr L10nKey<> aiPolishModeSubtitle{248};
-inline constexpr L10nKey<const QString &> aiPolishSuggestion{249}; // (language)
-inline constexpr L10nKey<> aiPolishSuggestionAction{250};
-inline constexpr L10nKey<> aiPolishedLabel{251};
-inline constexpr L10nKey<qint64, qint64> aiPolishingChip{252}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> aiPolishingPart{253}; // (part, parts)
-inline constexpr L10nKey<> aiPrivacyNote{254};
-inline constexpr L10nKey<> aiPrivacyNoteSessionOnly{255};
-inline constexpr L10nKey<> aiProviderLabel{256};
-inline constexpr L10nKey<> aiRegenerate{257};
-inline constexpr L10nKey<> aiRepolishChapter{258};
-inline constexpr L10nKey<> aiRetranslateChapter{259};
-inline constexpr L10nKey<> aiSettingsSubtitle{260};
-inline constexpr L10nKey<> aiSettingsTitle{261};
-inline constexpr L10nKey<> aiSheetAllChapters{262};
-inline constexpr L10nKey<> aiSheetAutoPolish{263};
-inline constexpr L10nKey<> aiSheetAutoSubtitle{264};
-inline constexpr L10nKey<> aiSheetAutoTranslate{265};
-inline constexpr L10nKey<> aiSheetBulkDone{266};
-inline constexpr L10nKey<qint64> aiSheetBulkLeft{267}; // (count)
-inline constexpr L10nKey<> aiSheetChapterInto{268};
-inline constexpr L10nKey<> aiSheetFootOndrel{269};
-inline constexpr L10nKey<> aiSheetFootOwnKey{270};
-inline constexpr L10nKey<> aiSheetForThisNovel{271};
-inline constexpr L10nKey<> aiSheetGlossarySubtitle{272};
-inline constexpr L10nKey<> aiSheetInstructions{273};
-inline constexpr L10nKey<> aiSheetInstructionsSubtitle{274};
-inline constexpr L10nKey<> aiSheetMetadataSubtitle{275};
-inline constexpr L10nKey<> aiSheetMore{276};
-inline constexpr L10nKey<> aiSheetPolishedHeading{277};
-inline constexpr L10nKey<> aiSheetShowOriginal{278};
-inline constexpr L10nKey<> aiSheetShowPolished{279};
-inline constexpr L10nKey<> aiSheetShowTranslation{280};
-inline constexpr L10nKey<> aiSheetSummarize{281};
-inline constexpr L10nKey<> aiSheetThisChapter{282};
-inline constexpr L10nKey<> aiSheetTitle{283};
-inline constexpr L10nKey<> aiSheetTranslatedInto{284};
-inline constexpr L10nKey<> aiSummarizeChapter{285};
-inline constexpr L10nKey<> aiSummaryTitle{286};
-inline constexpr L10nKey<> aiTargetLanguage{287};
-inline constexpr L10nKey<> aiTranslateChapter{288};
-inline constexpr L10nKey<> aiTranslateMetadata{289};
-inline constexpr L10nKey<const QString &> aiTranslatedChip{290}; // (language)
-inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{291}; // (language)
-inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{292}; // (language, done, total)
-inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{293}; // (part, parts)
-inline constexpr L10nKey<> aiViewOriginal{294};
-inline constexpr L10nKey<const QString &> aiWaitTipAmbience{295}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{296}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{297}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBackup{298}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBilingual{299}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{300}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{301}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{302}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCinematic{303}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipCurl{304}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipDictionary{305}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipEink{306}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFolder{307}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipFonts{308}; // (label)
-inline constexpr L10nKey<> aiWaitTipFootnotes{309};
-inline constexpr L10nKey<const QString &> aiWaitTipGlossary{310}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{311}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipHighlight{312}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipImport{313}; // (label)
-inline constexpr L10nKey<> aiWaitTipLabel{314};
-inline constexpr L10nKey<> aiWaitTipLibrarySearch{315};
-inline constexpr L10nKey<> aiWaitTipListen{316};
-inline constexpr L10nKey<const QString &> aiWaitTipMetadata{317}; // (label)
-inline constexpr L10nKey<> aiWaitTipOffline{318};
-inline constexpr L10nKey<> aiWaitTipPinch{319};
-inline constexpr L10nKey<const QString &> aiWaitTipPolish{320}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipRecap{321}; // (label)
-inline constexpr L10nKey<> aiWaitTipReplacements{322};
-inline constexpr L10nKey<const QString &> aiWaitTipSearch{323}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{324}; // (label)
-inline constexpr L10nKey<> aiWaitTipSleepTimer{325};
-inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{326}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipSummarize{327}; // (label)
-inline constexpr L10nKey<> aiWaitTipSwipeTabs{328};
-inline constexpr L10nKey<> aiWaitTipTapParagraph{329};
-inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{330}; // (label)
-inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{331}; // (label)
+inline constexpr L10nKey<const QString &> aiErrorTooSlow{226}; // (provider)
+inline constexpr L10nKey<> aiErrorUntranslated{227};
+inline constexpr L10nKey<const QString &> aiGetKeyFor{228}; // (provider)
+inline constexpr L10nKey<> aiHighlightsUnavailable{229};
+inline constexpr L10nKey<> aiInstructionsAppliesNext{230};
+inline constexpr L10nKey<> aiInstructionsHint{231};
+inline constexpr L10nKey<> aiInstructionsOnBadge{232};
+inline constexpr L10nKey<> aiInstructionsSubtitle{233};
+inline constexpr L10nKey<> aiInstructionsTitle{234};
+inline constexpr L10nKey<> aiLayoutBilingual{235};
+inline constexpr L10nKey<> aiLayoutPolishedFirst{236};
+inline constexpr L10nKey<> aiLayoutReplace{237};
+inline constexpr L10nKey<> aiLayoutTranslationFirst{238};
+inline constexpr L10nKey<> aiModePolish{239};
+inline constexpr L10nKey<> aiModeTranslate{240};
+inline constexpr L10nKey<> aiModelChooseFromList{241};
+inline constexpr L10nKey<> aiModelEnterManually{242};
+inline constexpr L10nKey<> aiModelHint{243};
+inline constexpr L10nKey<> aiModelLabel{244};
+inline constexpr L10nKey<> aiNoKeyCta{245};
+inline constexpr L10nKey<> aiNoKeyCtaSubtitle{246};
+inline constexpr L10nKey<> aiPolishChapter{247};
+inline constexpr L10nKey<> aiPolishLayout{248};
+inline constexpr L10nKey<> aiPolishModeSubtitle{249};
+inline constexpr L10nKey<const QString &> aiPolishSuggestion{250}; // (language)
+inline constexpr L10nKey<> aiPolishSuggestionAction{251};
+inline constexpr L10nKey<> aiPolishedLabel{252};
+inline constexpr L10nKey<qint64, qint64> aiPolishingChip{253}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> aiPolishingPart{254}; // (part, parts)
+inline constexpr L10nKey<> aiPrivacyNote{255};
+inline constexpr L10nKey<> aiPrivacyNoteSessionOnly{256};
+inline constexpr L10nKey<> aiProviderLabel{257};
+inline constexpr L10nKey<> aiRegenerate{258};
+inline constexpr L10nKey<> aiRepolishChapter{259};
+inline constexpr L10nKey<> aiRetranslateChapter{260};
+inline constexpr L10nKey<> aiSettingsSubtitle{261};
+inline constexpr L10nKey<> aiSettingsTitle{262};
+inline constexpr L10nKey<> aiSheetAllChapters{263};
+inline constexpr L10nKey<> aiSheetAutoPolish{264};
+inline constexpr L10nKey<> aiSheetAutoSubtitle{265};
+inline constexpr L10nKey<> aiSheetAutoTranslate{266};
+inline constexpr L10nKey<> aiSheetBulkDone{267};
+inline constexpr L10nKey<qint64> aiSheetBulkLeft{268}; // (count)
+inline constexpr L10nKey<> aiSheetChapterInto{269};
+inline constexpr L10nKey<> aiSheetFootOndrel{270};
+inline constexpr L10nKey<> aiSheetFootOwnKey{271};
+inline constexpr L10nKey<> aiSheetForThisNovel{272};
+inline constexpr L10nKey<> aiSheetGlossarySubtitle{273};
+inline constexpr L10nKey<> aiSheetInstructions{274};
+inline constexpr L10nKey<> aiSheetInstructionsSubtitle{275};
+inline constexpr L10nKey<> aiSheetMetadataSubtitle{276};
+inline constexpr L10nKey<> aiSheetMore{277};
+inline constexpr L10nKey<> aiSheetPolishedHeading{278};
+inline constexpr L10nKey<> aiSheetShowOriginal{279};
+inline constexpr L10nKey<> aiSheetShowPolished{280};
+inline constexpr L10nKey<> aiSheetShowTranslation{281};
+inline constexpr L10nKey<> aiSheetSummarize{282};
+inline constexpr L10nKey<> aiSheetThisChapter{283};
+inline constexpr L10nKey<> aiSheetTitle{284};
+inline constexpr L10nKey<> aiSheetTranslatedInto{285};
+inline constexpr L10nKey<> aiSummarizeChapter{286};
+inline constexpr L10nKey<> aiSummaryTitle{287};
+inline constexpr L10nKey<> aiTargetLanguage{288};
+inline constexpr L10nKey<> aiTranslateChapter{289};
+inline constexpr L10nKey<> aiTranslateMetadata{290};
+inline constexpr L10nKey<const QString &> aiTranslatedChip{291}; // (language)
+inline constexpr L10nKey<const QString &> aiTranslatedChipBilingual{292}; // (language)
+inline constexpr L10nKey<const QString &, qint64, qint64> aiTranslatingChip{293}; // (language, done, total)
+inline constexpr L10nKey<qint64, qint64> aiTranslatingPart{294}; // (part, parts)
+inline constexpr L10nKey<> aiViewOriginal{295};
+inline constexpr L10nKey<const QString &> aiWaitTipAmbience{296}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAppIcon{297}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipAutoTranslate{298}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBackup{299}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBilingual{300}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipBulkTranslate{301}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipChapterNote{302}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCharacterVoices{303}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCinematic{304}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipCurl{305}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipDictionary{306}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipEink{307}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFolder{308}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipFonts{309}; // (label)
+inline constexpr L10nKey<> aiWaitTipFootnotes{310};
+inline constexpr L10nKey<const QString &> aiWaitTipGlossary{311}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipGutenberg{312}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipHighlight{313}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipImport{314}; // (label)
+inline constexpr L10nKey<> aiWaitTipLabel{315};
+inline constexpr L10nKey<> aiWaitTipLibrarySearch{316};
+inline constexpr L10nKey<> aiWaitTipListen{317};
+inline constexpr L10nKey<const QString &> aiWaitTipMetadata{318}; // (label)
+inline constexpr L10nKey<> aiWaitTipOffline{319};
+inline constexpr L10nKey<> aiWaitTipPinch{320};
+inline constexpr L10nKey<const QString &> aiWaitTipPolish{321}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipRecap{322}; // (label)
+inline constexpr L10nKey<> aiWaitTipReplacements{323};
+inline constexpr L10nKey<const QString &> aiWaitTipSearch{324}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSelectionSearch{325}; // (label)
+inline constexpr L10nKey<> aiWaitTipSleepTimer{326};
+inline constexpr L10nKey<const QString &> aiWaitTipSpeedRead{327}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipSummarize{328}; // (label)
+inline constexpr L10nKey<> aiWaitTipSwipeTabs{329};
+inline constexpr L10nKey<> aiWaitTipTapParagraph{330};
+inline constexpr L10nKey<const QString &> aiWaitTipTwoFingers{331}; // (label)
+inline constexpr L10nKey<const QString &> aiWaitTipViewOriginal{332}; // (label)
 
 } // namespace L10n

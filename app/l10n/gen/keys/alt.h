@@ -10,19 +10,19 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> altSourcesBrokenBadge{332};
-inline constexpr L10nKey<qint64> altSourcesChaptersApprox{333}; // (count)
-inline constexpr L10nKey<> altSourcesLoadError{334};
-inline constexpr L10nKey<qint64> altSourcesMoreChapters{335}; // (count)
-inline constexpr L10nKey<> altSourcesRefresh{336};
-inline constexpr L10nKey<> altSourcesSectionLabel{337};
-inline constexpr L10nKey<> altSourcesSheetSubtitle{338};
-inline constexpr L10nKey<> altSourcesStaleNote{339};
-inline constexpr L10nKey<const QString &> altSourcesUpdated{340}; // (when)
-inline constexpr L10nKey<> altSwitchConfirmAction{341};
-inline constexpr L10nKey<> altSwitchConfirmBody{342};
-inline constexpr L10nKey<> altSwitchConfirmOffset{343};
-inline constexpr L10nKey<const QVariant &> altSwitchConfirmTitle{344}; // (source)
-inline constexpr L10nKey<> altSwitchFailed{345};
+inline constexpr L10nKey<> altSourcesBrokenBadge{333};
+inline constexpr L10nKey<qint64> altSourcesChaptersApprox{334}; // (count)
+inline constexpr L10nKey<> altSourcesLoadError{335};
+inline constexpr L10nKey<qint64> altSourcesMoreChapters{336}; // (count)
+inline constexpr L10nKey<> altSourcesRefresh{337};
+inline constexpr L10nKey<> altSourcesSectionLabel{338};
+inline constexpr L10nKey<> altSourcesSheetSubtitle{339};
+inline constexpr L10nKey<> altSourcesStaleNote{340};
+inline constexpr L10nKey<const QString &> altSourcesUpdated{341}; // (when)
+inline constexpr L10nKey<> altSwitchConfirmAction{342};
+inline constexpr L10nKey<> altSwitchConfirmBody{343};
+inline constexpr L10nKey<> altSwitchConfirmOffset{344};
+inline constexpr L10nKey<const QVariant &> altSwitchConfirmTitle{345}; // (source)
+inline constexpr L10nKey<> altSwitchFailed{346};
 
 } // namespace L10n

@@ -8,29 +8,29 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> ambienceAmbientSection{346};
-inline constexpr L10nKey<> ambienceAutoStart{347};
-inline constexpr L10nKey<> ambienceAutoStartSubtitle{348};
-inline constexpr L10nKey<> ambienceDeleteDownloads{349};
-inline constexpr L10nKey<> ambienceDuckUnderTts{350};
-inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{351};
-inline constexpr L10nKey<> ambienceLicenseSection{352};
-inline constexpr L10nKey<> ambienceLicenseSubtitle{353};
-inline constexpr L10nKey<> ambienceLoadFailed{354};
-inline constexpr L10nKey<> ambienceMusicSection{355};
-inline constexpr L10nKey<> ambienceNothingPlaying{356};
-inline constexpr L10nKey<> ambienceOffline{357};
-inline constexpr L10nKey<qint64> ambienceResetTo{358}; // (percent)
-inline constexpr L10nKey<> ambienceShuffle{359};
-inline constexpr L10nKey<> ambienceShuffleSubtitle{360};
-inline constexpr L10nKey<> ambienceStorageSubtitle{361};
-inline constexpr L10nKey<> ambienceTitle{362};
-inline constexpr L10nKey<> ambienceTrackBreeze{363};
-inline constexpr L10nKey<> ambienceTrackCave{364};
-inline constexpr L10nKey<> ambienceTrackFireplace{365};
-inline constexpr L10nKey<> ambienceTrackForest{366};
-inline constexpr L10nKey<> ambienceTrackRain{367};
-inline constexpr L10nKey<> ambienceTrackWind{368};
-inline constexpr L10nKey<> ambienceWifiOnly{369};
+inline constexpr L10nKey<> ambienceAmbientSection{347};
+inline constexpr L10nKey<> ambienceAutoStart{348};
+inline constexpr L10nKey<> ambienceAutoStartSubtitle{349};
+inline constexpr L10nKey<> ambienceDeleteDownloads{350};
+inline constexpr L10nKey<> ambienceDuckUnderTts{351};
+inline constexpr L10nKey<> ambienceDuckUnderTtsSubtitle{352};
+inline constexpr L10nKey<> ambienceLicenseSection{353};
+inline constexpr L10nKey<> ambienceLicenseSubtitle{354};
+inline constexpr L10nKey<> ambienceLoadFailed{355};
+inline constexpr L10nKey<> ambienceMusicSection{356};
+inline constexpr L10nKey<> ambienceNothingPlaying{357};
+inline constexpr L10nKey<> ambienceOffline{358};
+inline constexpr L10nKey<qint64> ambienceResetTo{359}; // (percent)
+inline constexpr L10nKey<> ambienceShuffle{360};
+inline constexpr L10nKey<> ambienceShuffleSubtitle{361};
+inline constexpr L10nKey<> ambienceStorageSubtitle{362};
+inline constexpr L10nKey<> ambienceTitle{363};
+inline constexpr L10nKey<> ambienceTrackBreeze{364};
+inline constexpr L10nKey<> ambienceTrackCave{365};
+inline constexpr L10nKey<> ambienceTrackFireplace{366};
+inline constexpr L10nKey<> ambienceTrackForest{367};
+inline constexpr L10nKey<> ambienceTrackRain{368};
+inline constexpr L10nKey<> ambienceTrackWind{369};
+inline constexpr L10nKey<> ambienceWifiOnly{370};
 
 } // namespace L10n

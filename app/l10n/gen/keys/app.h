@@ -8,21 +8,21 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> appIconBookmark{370};
-inline constexpr L10nKey<> appIconChangeFailed{371};
-inline constexpr L10nKey<> appIconClassic{372};
-inline constexpr L10nKey<> appIconGilded{373};
-inline constexpr L10nKey<const QString &> appIconInUseSemantics{374}; // (name)
-inline constexpr L10nKey<> appIconIvory{375};
-inline constexpr L10nKey<> appIconLibrary{376};
-inline constexpr L10nKey<> appIconMidnight{377};
-inline constexpr L10nKey<> appIconNoteIos{378};
-inline constexpr L10nKey<> appIconOnHomeScreen{379};
-inline constexpr L10nKey<> appIconOrbit{380};
-inline constexpr L10nKey<> appIconOxblood{381};
-inline constexpr L10nKey<> appIconPreviewing{382};
-inline constexpr L10nKey<> appIconSeal{383};
-inline constexpr L10nKey<> appIconTitle{384};
-inline constexpr L10nKey<const QString &> appUpdateLatestVersion{385}; // (version)
+inline constexpr L10nKey<> appIconBookmark{371};
+inline constexpr L10nKey<> appIconChangeFailed{372};
+inline constexpr L10nKey<> appIconClassic{373};
+inline constexpr L10nKey<> appIconGilded{374};
+inline constexpr L10nKey<const QString &> appIconInUseSemantics{375}; // (name)
+inline constexpr L10nKey<> appIconIvory{376};
+inline constexpr L10nKey<> appIconLibrary{377};
+inline constexpr L10nKey<> appIconMidnight{378};
+inline constexpr L10nKey<> appIconNoteIos{379};
+inline constexpr L10nKey<> appIconOnHomeScreen{380};
+inline constexpr L10nKey<> appIconOrbit{381};
+inline constexpr L10nKey<> appIconOxblood{382};
+inline constexpr L10nKey<> appIconPreviewing{383};
+inline constexpr L10nKey<> appIconSeal{384};
+inline constexpr L10nKey<> appIconTitle{385};
+inline constexpr L10nKey<const QString &> appUpdateLatestVersion{386}; // (version)
 
 } // namespace L10n

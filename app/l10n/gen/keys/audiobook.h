@@ -10,35 +10,35 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> audiobookBack30{386};
-inline constexpr L10nKey<const QVariant &> audiobookCatalogAddedStreaming{387}; // (title)
-inline constexpr L10nKey<> audiobookCatalogDownloadFailed{388};
-inline constexpr L10nKey<> audiobookCatalogEntrySubtitle{389};
-inline constexpr L10nKey<> audiobookCatalogLoadFailed{390};
-inline constexpr L10nKey<const QString &> audiobookCatalogMobileData{391}; // (size)
-inline constexpr L10nKey<> audiobookCatalogMoreSites{392};
-inline constexpr L10nKey<> audiobookCatalogNoAudio{393};
-inline constexpr L10nKey<> audiobookCatalogNoResults{394};
-inline constexpr L10nKey<qint64> audiobookCatalogSections{395}; // (count)
-inline constexpr L10nKey<> audiobookCatalogSourceNote{396};
-inline constexpr L10nKey<> audiobookCatalogTitle{397};
-inline constexpr L10nKey<qint64> audiobookChapters{398}; // (count)
-inline constexpr L10nKey<> audiobookDownloadAgain{399};
-inline constexpr L10nKey<> audiobookForward30{400};
-inline constexpr L10nKey<> audiobookImportAgain{401};
-inline constexpr L10nKey<> audiobookListenContinue{402};
-inline constexpr L10nKey<> audiobookListenStart{403};
-inline constexpr L10nKey<> audiobookMissingDownloadBody{404};
-inline constexpr L10nKey<> audiobookMissingFileBody{405};
-inline constexpr L10nKey<> audiobookMissingFileTitle{406};
-inline constexpr L10nKey<qint64, qint64> audiobookPartsDownloading{407}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingNetwork{408}; // (done, total)
-inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingWifi{409}; // (done, total)
-inline constexpr L10nKey<qint64, qint64, qint64> audiobookProgress{410}; // (percent, chapter, total)
-inline constexpr L10nKey<> audiobookSourcesInstruction{411};
-inline constexpr L10nKey<> audiobookSourcesTitle{412};
-inline constexpr L10nKey<> audiobookStopDownload{413};
-inline constexpr L10nKey<> audiobookStreamFailed{414};
-inline constexpr L10nKey<> audiobookUnreadable{415};
+inline constexpr L10nKey<> audiobookBack30{387};
+inline constexpr L10nKey<const QVariant &> audiobookCatalogAddedStreaming{388}; // (title)
+inline constexpr L10nKey<> audiobookCatalogDownloadFailed{389};
+inline constexpr L10nKey<> audiobookCatalogEntrySubtitle{390};
+inline constexpr L10nKey<> audiobookCatalogLoadFailed{391};
+inline constexpr L10nKey<const QString &> audiobookCatalogMobileData{392}; // (size)
+inline constexpr L10nKey<> audiobookCatalogMoreSites{393};
+inline constexpr L10nKey<> audiobookCatalogNoAudio{394};
+inline constexpr L10nKey<> audiobookCatalogNoResults{395};
+inline constexpr L10nKey<qint64> audiobookCatalogSections{396}; // (count)
+inline constexpr L10nKey<> audiobookCatalogSourceNote{397};
+inline constexpr L10nKey<> audiobookCatalogTitle{398};
+inline constexpr L10nKey<qint64> audiobookChapters{399}; // (count)
+inline constexpr L10nKey<> audiobookDownloadAgain{400};
+inline constexpr L10nKey<> audiobookForward30{401};
+inline constexpr L10nKey<> audiobookImportAgain{402};
+inline constexpr L10nKey<> audiobookListenContinue{403};
+inline constexpr L10nKey<> audiobookListenStart{404};
+inline constexpr L10nKey<> audiobookMissingDownloadBody{405};
+inline constexpr L10nKey<> audiobookMissingFileBody{406};
+inline constexpr L10nKey<> audiobookMissingFileTitle{407};
+inline constexpr L10nKey<qint64, qint64> audiobookPartsDownloading{408}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingNetwork{409}; // (done, total)
+inline constexpr L10nKey<qint64, qint64> audiobookPartsWaitingWifi{410}; // (done, total)
+inline constexpr L10nKey<qint64, qint64, qint64> audiobookProgress{411}; // (percent, chapter, total)
+inline constexpr L10nKey<> audiobookSourcesInstruction{412};
+inline constexpr L10nKey<> audiobookSourcesTitle{413};
+inline constexpr L10nKey<> audiobookStopDownload{414};
+inline constexpr L10nKey<> audiobookStreamFailed{415};
+inline constexpr L10nKey<> audiobookUnreadable{416};
 
 } // namespace L10n

@@ -8,31 +8,31 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> autoBackupBenefitNewPhoneDesktop{448};
-inline constexpr L10nKey<> autoBackupDescriptionDesktop{449};
-inline constexpr L10nKey<const QString &> autoBackupDownloading{450}; // (percent)
-inline constexpr L10nKey<> autoBackupFrequency{451};
-inline constexpr L10nKey<> autoBackupFrequencyDaily{452};
-inline constexpr L10nKey<> autoBackupFrequencyMonthly{453};
-inline constexpr L10nKey<> autoBackupFrequencyWeekly{454};
-inline constexpr L10nKey<> autoBackupIncludeBooks{455};
-inline constexpr L10nKey<> autoBackupIncludeBooksDescription{456};
-inline constexpr L10nKey<const QString &> autoBackupLastAt{457}; // (date)
-inline constexpr L10nKey<> autoBackupNever{458};
-inline constexpr L10nKey<> autoBackupNowCta{459};
-inline constexpr L10nKey<> autoBackupSignInRequired{460};
-inline constexpr L10nKey<qint64> autoBackupSkippedBooks{461}; // (count)
-inline constexpr L10nKey<> autoBackupTitle{462};
-inline constexpr L10nKey<> autoBackupToggle{463};
-inline constexpr L10nKey<const QString &> autoBackupUploading{464}; // (percent)
-inline constexpr L10nKey<> autoBackupWifiOnly{465};
-inline constexpr L10nKey<> autoBackupWifiOnlyDescription{466};
-inline constexpr L10nKey<qint64> autoDownloadAheadValue{467}; // (count)
-inline constexpr L10nKey<qint64> autoDownloadKeepValue{468}; // (count)
-inline constexpr L10nKey<> autoDownloadNewOn{469};
-inline constexpr L10nKey<> autoDownloadOff{470};
-inline constexpr L10nKey<> autoDownloadSheetSubtitle{471};
-inline constexpr L10nKey<> autoDownloadSheetTitle{472};
-inline constexpr L10nKey<const QString &> autoDownloadUseAppSetting{473}; // (value)
+inline constexpr L10nKey<> autoBackupBenefitNewPhoneDesktop{449};
+inline constexpr L10nKey<> autoBackupDescriptionDesktop{450};
+inline constexpr L10nKey<const QString &> autoBackupDownloading{451}; // (percent)
+inline constexpr L10nKey<> autoBackupFrequency{452};
+inline constexpr L10nKey<> autoBackupFrequencyDaily{453};
+inline constexpr L10nKey<> autoBackupFrequencyMonthly{454};
+inline constexpr L10nKey<> autoBackupFrequencyWeekly{455};
+inline constexpr L10nKey<> autoBackupIncludeBooks{456};
+inline constexpr L10nKey<> autoBackupIncludeBooksDescription{457};
+inline constexpr L10nKey<const QString &> autoBackupLastAt{458}; // (date)
+inline constexpr L10nKey<> autoBackupNever{459};
+inline constexpr L10nKey<> autoBackupNowCta{460};
+inline constexpr L10nKey<> autoBackupSignInRequired{461};
+inline constexpr L10nKey<qint64> autoBackupSkippedBooks{462}; // (count)
+inline constexpr L10nKey<> autoBackupTitle{463};
+inline constexpr L10nKey<> autoBackupToggle{464};
+inline constexpr L10nKey<const QString &> autoBackupUploading{465}; // (percent)
+inline constexpr L10nKey<> autoBackupWifiOnly{466};
+inline constexpr L10nKey<> autoBackupWifiOnlyDescription{467};
+inline constexpr L10nKey<qint64> autoDownloadAheadValue{468}; // (count)
+inline constexpr L10nKey<qint64> autoDownloadKeepValue{469}; // (count)
+inline constexpr L10nKey<> autoDownloadNewOn{470};
+inline constexpr L10nKey<> autoDownloadOff{471};
+inline constexpr L10nKey<> autoDownloadSheetSubtitle{472};
+inline constexpr L10nKey<> autoDownloadSheetTitle{473};
+inline constexpr L10nKey<const QString &> autoDownloadUseAppSetting{474}; // (value)
 
 } // namespace L10n

@@ -10,89 +10,89 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> backupBackUpSelected{474};
-inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{475}; // (count, size)
-inline constexpr L10nKey<qint64> backupBooksRestored{476}; // (count)
-inline constexpr L10nKey<> backupBooksTabNote{477};
-inline constexpr L10nKey<> backupBusyWarning{478};
-inline constexpr L10nKey<> backupCancel{479};
-inline constexpr L10nKey<qint64, const QString &> backupChapterCount{480}; // (count, size)
-inline constexpr L10nKey<> backupChooseItems{481};
-inline constexpr L10nKey<> backupChooseItemsTitle{482};
-inline constexpr L10nKey<> backupChooseNovelsSubtitle{483};
-inline constexpr L10nKey<> backupCreateCta{484};
-inline constexpr L10nKey<> backupCreateDescription{485};
-inline constexpr L10nKey<> backupCreateTitle{486};
-inline constexpr L10nKey<> backupEmptyBooks{487};
-inline constexpr L10nKey<> backupEmptyLibrary{488};
-inline constexpr L10nKey<> backupErrorCorrupt{489};
-inline constexpr L10nKey<> backupErrorDiskFull{490};
-inline constexpr L10nKey<> backupErrorGeneric{491};
-inline constexpr L10nKey<> backupErrorNotBackup{492};
-inline constexpr L10nKey<> backupErrorTooNew{493};
-inline constexpr L10nKey<> backupIncludeAudiobooks{494};
-inline constexpr L10nKey<> backupIncludeAudiobooksDescription{495};
-inline constexpr L10nKey<const QString &> backupLastAt{496}; // (date)
-inline constexpr L10nKey<> backupModeMerge{497};
-inline constexpr L10nKey<> backupModeMergeDescription{498};
-inline constexpr L10nKey<> backupModeReplace{499};
-inline constexpr L10nKey<> backupModeReplaceDescription{500};
-inline constexpr L10nKey<> backupNever{501};
-inline constexpr L10nKey<> backupNoBookContent{502};
-inline constexpr L10nKey<> backupNoChaptersDownloaded{503};
-inline constexpr L10nKey<> backupPartialNotice{504};
-inline constexpr L10nKey<qint64> backupPreviewBooksExisting{505}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewBooksNew{506}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewChapters{507}; // (count)
-inline constexpr L10nKey<const QString &> backupPreviewMadeOn{508}; // (date)
-inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{509}; // (count)
-inline constexpr L10nKey<qint64> backupPreviewNovelsNew{510}; // (count)
-inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{511}; // (device, date)
-inline constexpr L10nKey<> backupPreviewTitle{512};
-inline constexpr L10nKey<const QString &> backupReadySize{513}; // (size)
-inline constexpr L10nKey<> backupReadyTitle{514};
-inline constexpr L10nKey<> backupReminderBody{515};
-inline constexpr L10nKey<> backupReminderTitle{516};
-inline constexpr L10nKey<> backupReminderToggle{517};
-inline constexpr L10nKey<> backupReminderToggleDescription{518};
-inline constexpr L10nKey<> backupReplaceWarning{519};
-inline constexpr L10nKey<> backupRestoreConfirm{520};
-inline constexpr L10nKey<> backupRestoreCta{521};
-inline constexpr L10nKey<> backupRestoreDescription{522};
-inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{523}; // (novels, chapters)
-inline constexpr L10nKey<> backupRestoreDoneTitle{524};
-inline constexpr L10nKey<> backupRestorePrefsDescription{525};
-inline constexpr L10nKey<> backupRestorePrefsLabel{526};
-inline constexpr L10nKey<> backupRestoreTitle{527};
-inline constexpr L10nKey<> backupSelectAll{528};
-inline constexpr L10nKey<> backupSelectNone{529};
-inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{530}; // (count, size)
-inline constexpr L10nKey<> backupShareAgain{531};
-inline constexpr L10nKey<qint64> backupSkippedBookFilesMismatched{532}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedBookFilesNotCopied{533}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedBookFilesNotFiles{534}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedBookFilesTooLarge{535}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedBookFilesUnused{536}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedChaptersNotFiles{537}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedChaptersTooLarge{538}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedChaptersUnused{539}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFiles{540}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsNotCopied{541}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsNotFiles{542}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsTooLarge{543}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedFontsUnused{544}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesNotCopied{545}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesNotFiles{546}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesTooLarge{547}; // (count)
-inline constexpr L10nKey<qint64> backupSkippedPicturesUnused{548}; // (count)
-inline constexpr L10nKey<> backupStageCopyingFiles{549};
-inline constexpr L10nKey<> backupStageFinalizing{550};
-inline constexpr L10nKey<> backupStagePreparing{551};
-inline constexpr L10nKey<> backupStageRestoring{552};
-inline constexpr L10nKey<> backupStageWritingData{553};
-inline constexpr L10nKey<> backupTabBooks{554};
-inline constexpr L10nKey<> backupTabNovels{555};
-inline constexpr L10nKey<> backupTitle{556};
-inline constexpr L10nKey<qint64> backupTtsReinstall{557}; // (count)
+inline constexpr L10nKey<> backupBackUpSelected{475};
+inline constexpr L10nKey<qint64, const QString &> backupBookSectionCount{476}; // (count, size)
+inline constexpr L10nKey<qint64> backupBooksRestored{477}; // (count)
+inline constexpr L10nKey<> backupBooksTabNote{478};
+inline constexpr L10nKey<> backupBusyWarning{479};
+inline constexpr L10nKey<> backupCancel{480};
+inline constexpr L10nKey<qint64, const QString &> backupChapterCount{481}; // (count, size)
+inline constexpr L10nKey<> backupChooseItems{482};
+inline constexpr L10nKey<> backupChooseItemsTitle{483};
+inline constexpr L10nKey<> backupChooseNovelsSubtitle{484};
+inline constexpr L10nKey<> backupCreateCta{485};
+inline constexpr L10nKey<> backupCreateDescription{486};
+inline constexpr L10nKey<> backupCreateTitle{487};
+inline constexpr L10nKey<> backupEmptyBooks{488};
+inline constexpr L10nKey<> backupEmptyLibrary{489};
+inline constexpr L10nKey<> backupErrorCorrupt{490};
+inline constexpr L10nKey<> backupErrorDiskFull{491};
+inline constexpr L10nKey<> backupErrorGeneric{492};
+inline constexpr L10nKey<> backupErrorNotBackup{493};
+inline constexpr L10nKey<> backupErrorTooNew{494};
+inline constexpr L10nKey<> backupIncludeAudiobooks{495};
+inline constexpr L10nKey<> backupIncludeAudiobooksDescription{496};
+inline constexpr L10nKey<const QString &> backupLastAt{497}; // (date)
+inline constexpr L10nKey<> backupModeMerge{498};
+inline constexpr L10nKey<> backupModeMergeDescription{499};
+inline constexpr L10nKey<> backupModeReplace{500};
+inline constexpr L10nKey<> backupModeReplaceDescription{501};
+inline constexpr L10nKey<> backupNever{502};
+inline constexpr L10nKey<> backupNoBookContent{503};
+inline constexpr L10nKey<> backupNoChaptersDownloaded{504};
+inline constexpr L10nKey<> backupPartialNotice{505};
+inline constexpr L10nKey<qint64> backupPreviewBooksExisting{506}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewBooksNew{507}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewChapters{508}; // (count)
+inline constexpr L10nKey<const QString &> backupPreviewMadeOn{509}; // (date)
+inline constexpr L10nKey<qint64> backupPreviewNovelsExisting{510}; // (count)
+inline constexpr L10nKey<qint64> backupPreviewNovelsNew{511}; // (count)
+inline constexpr L10nKey<const QVariant &, const QString &> backupPreviewSource{512}; // (device, date)
+inline constexpr L10nKey<> backupPreviewTitle{513};
+inline constexpr L10nKey<const QString &> backupReadySize{514}; // (size)
+inline constexpr L10nKey<> backupReadyTitle{515};
+inline constexpr L10nKey<> backupReminderBody{516};
+inline constexpr L10nKey<> backupReminderTitle{517};
+inline constexpr L10nKey<> backupReminderToggle{518};
+inline constexpr L10nKey<> backupReminderToggleDescription{519};
+inline constexpr L10nKey<> backupReplaceWarning{520};
+inline constexpr L10nKey<> backupRestoreConfirm{521};
+inline constexpr L10nKey<> backupRestoreCta{522};
+inline constexpr L10nKey<> backupRestoreDescription{523};
+inline constexpr L10nKey<qint64, qint64> backupRestoreDoneSummary{524}; // (novels, chapters)
+inline constexpr L10nKey<> backupRestoreDoneTitle{525};
+inline constexpr L10nKey<> backupRestorePrefsDescription{526};
+inline constexpr L10nKey<> backupRestorePrefsLabel{527};
+inline constexpr L10nKey<> backupRestoreTitle{528};
+inline constexpr L10nKey<> backupSelectAll{529};
+inline constexpr L10nKey<> backupSelectNone{530};
+inline constexpr L10nKey<qint64, const QString &> backupSelectionSummary{531}; // (count, size)
+inline constexpr L10nKey<> backupShareAgain{532};
+inline constexpr L10nKey<qint64> backupSkippedBookFilesMismatched{533}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesNotCopied{534}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesNotFiles{535}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesTooLarge{536}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedBookFilesUnused{537}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersNotFiles{538}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersTooLarge{539}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedChaptersUnused{540}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFiles{541}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsNotCopied{542}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsNotFiles{543}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsTooLarge{544}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedFontsUnused{545}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesNotCopied{546}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesNotFiles{547}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesTooLarge{548}; // (count)
+inline constexpr L10nKey<qint64> backupSkippedPicturesUnused{549}; // (count)
+inline constexpr L10nKey<> backupStageCopyingFiles{550};
+inline constexpr L10nKey<> backupStageFinalizing{551};
+inline constexpr L10nKey<> backupStagePreparing{552};
+inline constexpr L10nKey<> backupStageRestoring{553};
+inline constexpr L10nKey<> backupStageWritingData{554};
+inline constexpr L10nKey<> backupTabBooks{555};
+inline constexpr L10nKey<> backupTabNovels{556};
+inline constexpr L10nKey<> backupTitle{557};
+inline constexpr L10nKey<qint64> backupTtsReinstall{558}; // (count)
 
 } // namespace L10n

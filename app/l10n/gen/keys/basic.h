@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> basicDownloadingChip{558}; // (language)
-inline constexpr L10nKey<> basicErrorDailyLimit{559};
-inline constexpr L10nKey<> basicErrorNeedsDownload{560};
-inline constexpr L10nKey<> basicErrorNeedsWifi{561};
-inline constexpr L10nKey<> basicErrorRateLimited{562};
-inline constexpr L10nKey<> basicErrorSameLanguage{563};
-inline constexpr L10nKey<> basicErrorUnavailable{564};
-inline constexpr L10nKey<> basicErrorUnsupported{565};
-inline constexpr L10nKey<> basicTranslateResume{566};
-inline constexpr L10nKey<const QString &> basicTranslatingChip{567}; // (engine)
-inline constexpr L10nKey<> basicTryAi{568};
+inline constexpr L10nKey<const QString &> basicDownloadingChip{559}; // (language)
+inline constexpr L10nKey<> basicErrorDailyLimit{560};
+inline constexpr L10nKey<> basicErrorNeedsDownload{561};
+inline constexpr L10nKey<> basicErrorNeedsWifi{562};
+inline constexpr L10nKey<> basicErrorRateLimited{563};
+inline constexpr L10nKey<> basicErrorSameLanguage{564};
+inline constexpr L10nKey<> basicErrorUnavailable{565};
+inline constexpr L10nKey<> basicErrorUnsupported{566};
+inline constexpr L10nKey<> basicTranslateResume{567};
+inline constexpr L10nKey<const QString &> basicTranslatingChip{568}; // (engine)
+inline constexpr L10nKey<> basicTryAi{569};
 
 } // namespace L10n

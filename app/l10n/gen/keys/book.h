@@ -10,37 +10,37 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> bookCloudAutoNote{569};
-inline constexpr L10nKey<> bookCloudCardBody{570};
-inline constexpr L10nKey<> bookCloudCardTitle{571};
-inline constexpr L10nKey<> bookCloudListEmpty{572};
-inline constexpr L10nKey<> bookCloudListTitle{573};
-inline constexpr L10nKey<> bookCloudLoadFailed{574};
-inline constexpr L10nKey<> bookCloudPending{575};
-inline constexpr L10nKey<> bookCloudRemove{576};
-inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{577}; // (title)
-inline constexpr L10nKey<> bookCloudRemoveFailed{578};
-inline constexpr L10nKey<> bookCloudRemoveTitle{579};
-inline constexpr L10nKey<> bookCloudUnknownTitle{580};
-inline constexpr L10nKey<qint64, qint64> bookCloudUploading{581}; // (current, total)
-inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{582}; // (usedSize, quotaSize)
-inline constexpr L10nKey<> bookContentsTitle{583};
-inline constexpr L10nKey<> bookNotesSectionTitle{584};
-inline constexpr L10nKey<> bookRemoteDownloadNow{585};
-inline constexpr L10nKey<qint64> bookRemoteDownloading{586}; // (percent)
-inline constexpr L10nKey<> bookRemoteDownloadingStart{587};
-inline constexpr L10nKey<> bookRemoteFree{588};
-inline constexpr L10nKey<> bookRemoteNotReadyBody{589};
-inline constexpr L10nKey<> bookRemoteNotSynced{590};
-inline constexpr L10nKey<> bookRemoteReady{591};
-inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{592}; // (title)
-inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{593}; // (title)
-inline constexpr L10nKey<> bookRemoteWaiting{594};
-inline constexpr L10nKey<> bookSyncDownloadFailed{595};
-inline constexpr L10nKey<> bookSyncImportFile{596};
-inline constexpr L10nKey<> bookSyncMarkNotFound{597};
-inline constexpr L10nKey<> bookSyncRemove{598};
-inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{599}; // (title)
-inline constexpr L10nKey<> bookSyncRemoveTitle{600};
+inline constexpr L10nKey<> bookCloudAutoNote{570};
+inline constexpr L10nKey<> bookCloudCardBody{571};
+inline constexpr L10nKey<> bookCloudCardTitle{572};
+inline constexpr L10nKey<> bookCloudListEmpty{573};
+inline constexpr L10nKey<> bookCloudListTitle{574};
+inline constexpr L10nKey<> bookCloudLoadFailed{575};
+inline constexpr L10nKey<> bookCloudPending{576};
+inline constexpr L10nKey<> bookCloudRemove{577};
+inline constexpr L10nKey<const QVariant &> bookCloudRemoveBody{578}; // (title)
+inline constexpr L10nKey<> bookCloudRemoveFailed{579};
+inline constexpr L10nKey<> bookCloudRemoveTitle{580};
+inline constexpr L10nKey<> bookCloudUnknownTitle{581};
+inline constexpr L10nKey<qint64, qint64> bookCloudUploading{582}; // (current, total)
+inline constexpr L10nKey<const QString &, const QString &> bookCloudUsage{583}; // (usedSize, quotaSize)
+inline constexpr L10nKey<> bookContentsTitle{584};
+inline constexpr L10nKey<> bookNotesSectionTitle{585};
+inline constexpr L10nKey<> bookRemoteDownloadNow{586};
+inline constexpr L10nKey<qint64> bookRemoteDownloading{587}; // (percent)
+inline constexpr L10nKey<> bookRemoteDownloadingStart{588};
+inline constexpr L10nKey<> bookRemoteFree{589};
+inline constexpr L10nKey<> bookRemoteNotReadyBody{590};
+inline constexpr L10nKey<> bookRemoteNotSynced{591};
+inline constexpr L10nKey<> bookRemoteReady{592};
+inline constexpr L10nKey<const QVariant &> bookRemoteSemantics{593}; // (title)
+inline constexpr L10nKey<const QVariant &> bookRemoteSemanticsDownloading{594}; // (title)
+inline constexpr L10nKey<> bookRemoteWaiting{595};
+inline constexpr L10nKey<> bookSyncDownloadFailed{596};
+inline constexpr L10nKey<> bookSyncImportFile{597};
+inline constexpr L10nKey<> bookSyncMarkNotFound{598};
+inline constexpr L10nKey<> bookSyncRemove{599};
+inline constexpr L10nKey<const QVariant &> bookSyncRemoveBody{600}; // (title)
+inline constexpr L10nKey<> bookSyncRemoveTitle{601};
 
 } // namespace L10n

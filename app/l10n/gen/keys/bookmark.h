@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64> bookmarkTransferAction{601}; // (count)
-inline constexpr L10nKey<qint64> bookmarkTransferDone{602}; // (count)
-inline constexpr L10nKey<> bookmarkTransferEarlier{603};
-inline constexpr L10nKey<> bookmarkTransferEntry{604};
-inline constexpr L10nKey<> bookmarkTransferGuessed{605};
-inline constexpr L10nKey<const QString &> bookmarkTransferIntro{606}; // (source)
-inline constexpr L10nKey<> bookmarkTransferLater{607};
-inline constexpr L10nKey<> bookmarkTransferNoChapters{608};
-inline constexpr L10nKey<> bookmarkTransferShiftAll{609};
-inline constexpr L10nKey<> bookmarkTransferTitle{610};
+inline constexpr L10nKey<qint64> bookmarkTransferAction{602}; // (count)
+inline constexpr L10nKey<qint64> bookmarkTransferDone{603}; // (count)
+inline constexpr L10nKey<> bookmarkTransferEarlier{604};
+inline constexpr L10nKey<> bookmarkTransferEntry{605};
+inline constexpr L10nKey<> bookmarkTransferGuessed{606};
+inline constexpr L10nKey<const QString &> bookmarkTransferIntro{607}; // (source)
+inline constexpr L10nKey<> bookmarkTransferLater{608};
+inline constexpr L10nKey<> bookmarkTransferNoChapters{609};
+inline constexpr L10nKey<> bookmarkTransferShiftAll{610};
+inline constexpr L10nKey<> bookmarkTransferTitle{611};
 
 } // namespace L10n

@@ -10,136 +10,136 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> booksAddBook{611};
-inline constexpr L10nKey<> booksBeginImport{612};
-inline constexpr L10nKey<> booksBringYourOwnLine1{613};
-inline constexpr L10nKey<> booksBringYourOwnLine2{614};
-inline constexpr L10nKey<> booksBrowseFreeBraries{615};
-inline constexpr L10nKey<> booksBrowseWeb{616};
-inline constexpr L10nKey<> booksBrowseWebSubtitle{617};
-inline constexpr L10nKey<qint64> booksCardPercentRead{618}; // (percent)
-inline constexpr L10nKey<> booksCategoryEmptyHint{619};
-inline constexpr L10nKey<> booksComic7zError{620};
-inline constexpr L10nKey<> booksComicEmptyError{621};
-inline constexpr L10nKey<> booksComicEncryptedError{622};
-inline constexpr L10nKey<> booksComicMalformedError{623};
-inline constexpr L10nKey<const QString &> booksComicMissingVolumeError{624}; // (volume)
-inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{625}; // (title)
-inline constexpr L10nKey<> booksComicPasswordHide{626};
-inline constexpr L10nKey<> booksComicPasswordShow{627};
-inline constexpr L10nKey<> booksComicPasswordTitle{628};
-inline constexpr L10nKey<> booksComicPasswordUnlock{629};
-inline constexpr L10nKey<> booksComicPasswordWrongError{630};
-inline constexpr L10nKey<> booksComicPasswordWrongHint{631};
-inline constexpr L10nKey<qint64> booksComicTooManyPagesError{632}; // (count)
-inline constexpr L10nKey<> booksCouldNotLoadImports{633};
-inline constexpr L10nKey<> booksDetailContents{634};
-inline constexpr L10nKey<> booksDetailContinue{635};
-inline constexpr L10nKey<> booksDetailNoSectionMatch{636};
-inline constexpr L10nKey<> booksDetailNotFound{637};
-inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{638}; // (percent, section, total)
-inline constexpr L10nKey<> booksDetailSearchSections{639};
-inline constexpr L10nKey<qint64> booksDetailSections{640}; // (count)
-inline constexpr L10nKey<> booksDetailStart{641};
-inline constexpr L10nKey<> booksDirectLinksHint{642};
-inline constexpr L10nKey<> booksDownloadError{643};
-inline constexpr L10nKey<> booksDownloadImportInstruction{644};
-inline constexpr L10nKey<> booksDownloadTooSlowError{645};
-inline constexpr L10nKey<qint64> booksDownloadingProgress{646}; // (percent)
-inline constexpr L10nKey<> booksDrmError{647};
-inline constexpr L10nKey<> booksEmptyDescription{648};
-inline constexpr L10nKey<> booksEmptyDropHint{649};
-inline constexpr L10nKey<> booksEpubEmptyError{650};
-inline constexpr L10nKey<> booksEpubMalformedFileError{651};
-inline constexpr L10nKey<> booksEpubMalformedUrlError{652};
-inline constexpr L10nKey<> booksEpubSupportedHint{653};
-inline constexpr L10nKey<qint64> booksFeaturedSection{654}; // (number)
-inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{655}; // (number, total)
-inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{656}; // (format, megabytes)
-inline constexpr L10nKey<> booksFilterAllFormats{657};
-inline constexpr L10nKey<> booksFilterFormat{658};
-inline constexpr L10nKey<qint64> booksFilterShowCount{659}; // (count)
-inline constexpr L10nKey<> booksFinishing{660};
-inline constexpr L10nKey<> booksFolderAdd{661};
-inline constexpr L10nKey<qint64> booksFolderBookCount{662}; // (count)
-inline constexpr L10nKey<> booksFolderEmpty{663};
-inline constexpr L10nKey<> booksFolderEntry{664};
-inline constexpr L10nKey<> booksFolderEntrySubtitle{665};
-inline constexpr L10nKey<qint64> booksFolderFailedCount{666}; // (count)
-inline constexpr L10nKey<> booksFolderFailedTitle{667};
-inline constexpr L10nKey<> booksFolderIncludeSubfolders{668};
-inline constexpr L10nKey<const QString &> booksFolderLastSync{669}; // (time)
-inline constexpr L10nKey<> booksFolderNeedsRelink{670};
-inline constexpr L10nKey<> booksFolderNeverSynced{671};
-inline constexpr L10nKey<> booksFolderNoBooks{672};
-inline constexpr L10nKey<const QString &> booksFolderNotFileError{673}; // (name)
-inline constexpr L10nKey<> booksFolderPickAgain{674};
-inline constexpr L10nKey<qint64> booksFolderResult{675}; // (count)
-inline constexpr L10nKey<> booksFolderScanning{676};
-inline constexpr L10nKey<> booksFolderStillLoading{677};
-inline constexpr L10nKey<> booksFolderSync{678};
-inline constexpr L10nKey<> booksFolderSyncAll{679};
-inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{680}; // (position, total)
-inline constexpr L10nKey<> booksFolderTitle{681};
-inline constexpr L10nKey<> booksFolderUnlink{682};
-inline constexpr L10nKey<> booksFolderUnlinkBody{683};
-inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{684}; // (count)
-inline constexpr L10nKey<> booksFreeToDowloadHeading{685};
-inline constexpr L10nKey<> booksFromComputer{686};
-inline constexpr L10nKey<qint64> booksHeaderImports{687}; // (count)
-inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{688}; // (shownCount, totalCount)
-inline constexpr L10nKey<qint64> booksHeaderMatches{689}; // (count)
-inline constexpr L10nKey<qint64> booksImportAllFailed{690}; // (count)
-inline constexpr L10nKey<> booksImportCancelled{691};
-inline constexpr L10nKey<> booksImportCancelling{692};
-inline constexpr L10nKey<> booksImportFailed{693};
-inline constexpr L10nKey<> booksImportFromWebHeading{694};
-inline constexpr L10nKey<> booksImportKeepsRunningHint{695};
-inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{696}; // (addedCount, failedCount, fileNames)
-inline constexpr L10nKey<qint64> booksImportProgressPct{697}; // (percent)
-inline constexpr L10nKey<> booksImportQueued{698};
-inline constexpr L10nKey<const QString &> booksImportQueuedBehind{699}; // (name)
-inline constexpr L10nKey<qint64> booksImportQueuedForDownload{700}; // (count)
-inline constexpr L10nKey<qint64> booksImportedCount{701}; // (count)
-inline constexpr L10nKey<qint64> booksImportedSummary{702}; // (count)
-inline constexpr L10nKey<const QVariant &> booksImportedTitle{703}; // (title)
-inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{704}; // (position, total, fileName)
-inline constexpr L10nKey<> booksImportsEmpty{705};
-inline constexpr L10nKey<> booksInProgress{706};
-inline constexpr L10nKey<> booksLegacyOfficeError{707};
-inline constexpr L10nKey<> booksLibraryServer{708};
-inline constexpr L10nKey<> booksLibraryServerSubtitle{709};
-inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{710};
-inline constexpr L10nKey<const QString &> booksNoMatches{711}; // (query)
-inline constexpr L10nKey<const QString &> booksNotRegularFileError{712}; // (name)
-inline constexpr L10nKey<> booksParsingOnDevice{713};
-inline constexpr L10nKey<> booksPasteLink{714};
-inline constexpr L10nKey<> booksPasteLinkSubtitle{715};
-inline constexpr L10nKey<> booksPdfEncryptedError{716};
-inline constexpr L10nKey<> booksPdfMalformedFileError{717};
-inline constexpr L10nKey<> booksPdfScannedError{718};
-inline constexpr L10nKey<qint64> booksPdfUntitledSection{719}; // (number)
-inline constexpr L10nKey<> booksPickFile{720};
-inline constexpr L10nKey<> booksPickFileSubtitle{721};
-inline constexpr L10nKey<> booksPreparingEpub{722};
-inline constexpr L10nKey<> booksPublicDomainLibraries{723};
-inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{724};
-inline constexpr L10nKey<> booksReadFileError{725};
-inline constexpr L10nKey<> booksReadingFile{726};
-inline constexpr L10nKey<> booksSearchHint{727};
-inline constexpr L10nKey<> booksSelectAll{728};
-inline constexpr L10nKey<> booksStatusAddedToLibrary{729};
-inline constexpr L10nKey<> booksStatusAwaitingIntake{730};
-inline constexpr L10nKey<> booksStatusCataloguing{731};
-inline constexpr L10nKey<> booksStatusImportFailed{732};
-inline constexpr L10nKey<> booksUnknownAuthor{733};
-inline constexpr L10nKey<> booksUnsupportedFormatFileError{734};
-inline constexpr L10nKey<> booksUnsupportedFormatUrlError{735};
-inline constexpr L10nKey<qint64> booksUploadingProgress{736}; // (percent)
-inline constexpr L10nKey<> booksUrlHint{737};
-inline constexpr L10nKey<qint64> booksWaitingSummary{738}; // (count)
-inline constexpr L10nKey<qint64> booksWritingSections{739}; // (percent)
-inline constexpr L10nKey<> booksYourImportsLine1{740};
-inline constexpr L10nKey<> booksYourImportsLine2{741};
+inline constexpr L10nKey<> booksAddBook{612};
+inline constexpr L10nKey<> booksBeginImport{613};
+inline constexpr L10nKey<> booksBringYourOwnLine1{614};
+inline constexpr L10nKey<> booksBringYourOwnLine2{615};
+inline constexpr L10nKey<> booksBrowseFreeBraries{616};
+inline constexpr L10nKey<> booksBrowseWeb{617};
+inline constexpr L10nKey<> booksBrowseWebSubtitle{618};
+inline constexpr L10nKey<qint64> booksCardPercentRead{619}; // (percent)
+inline constexpr L10nKey<> booksCategoryEmptyHint{620};
+inline constexpr L10nKey<> booksComic7zError{621};
+inline constexpr L10nKey<> booksComicEmptyError{622};
+inline constexpr L10nKey<> booksComicEncryptedError{623};
+inline constexpr L10nKey<> booksComicMalformedError{624};
+inline constexpr L10nKey<const QString &> booksComicMissingVolumeError{625}; // (volume)
+inline constexpr L10nKey<const QVariant &> booksComicPasswordBody{626}; // (title)
+inline constexpr L10nKey<> booksComicPasswordHide{627};
+inline constexpr L10nKey<> booksComicPasswordShow{628};
+inline constexpr L10nKey<> booksComicPasswordTitle{629};
+inline constexpr L10nKey<> booksComicPasswordUnlock{630};
+inline constexpr L10nKey<> booksComicPasswordWrongError{631};
+inline constexpr L10nKey<> booksComicPasswordWrongHint{632};
+inline constexpr L10nKey<qint64> booksComicTooManyPagesError{633}; // (count)
+inline constexpr L10nKey<> booksCouldNotLoadImports{634};
+inline constexpr L10nKey<> booksDetailContents{635};
+inline constexpr L10nKey<> booksDetailContinue{636};
+inline constexpr L10nKey<> booksDetailNoSectionMatch{637};
+inline constexpr L10nKey<> booksDetailNotFound{638};
+inline constexpr L10nKey<qint64, qint64, qint64> booksDetailProgress{639}; // (percent, section, total)
+inline constexpr L10nKey<> booksDetailSearchSections{640};
+inline constexpr L10nKey<qint64> booksDetailSections{641}; // (count)
+inline constexpr L10nKey<> booksDetailStart{642};
+inline constexpr L10nKey<> booksDirectLinksHint{643};
+inline constexpr L10nKey<> booksDownloadError{644};
+inline constexpr L10nKey<> booksDownloadImportInstruction{645};
+inline constexpr L10nKey<> booksDownloadTooSlowError{646};
+inline constexpr L10nKey<qint64> booksDownloadingProgress{647}; // (percent)
+inline constexpr L10nKey<> booksDrmError{648};
+inline constexpr L10nKey<> booksEmptyDescription{649};
+inline constexpr L10nKey<> booksEmptyDropHint{650};
+inline constexpr L10nKey<> booksEpubEmptyError{651};
+inline constexpr L10nKey<> booksEpubMalformedFileError{652};
+inline constexpr L10nKey<> booksEpubMalformedUrlError{653};
+inline constexpr L10nKey<> booksEpubSupportedHint{654};
+inline constexpr L10nKey<qint64> booksFeaturedSection{655}; // (number)
+inline constexpr L10nKey<qint64, qint64> booksFeaturedSectionProgress{656}; // (number, total)
+inline constexpr L10nKey<const QString &, qint64> booksFileTooLargeError{657}; // (format, megabytes)
+inline constexpr L10nKey<> booksFilterAllFormats{658};
+inline constexpr L10nKey<> booksFilterFormat{659};
+inline constexpr L10nKey<qint64> booksFilterShowCount{660}; // (count)
+inline constexpr L10nKey<> booksFinishing{661};
+inline constexpr L10nKey<> booksFolderAdd{662};
+inline constexpr L10nKey<qint64> booksFolderBookCount{663}; // (count)
+inline constexpr L10nKey<> booksFolderEmpty{664};
+inline constexpr L10nKey<> booksFolderEntry{665};
+inline constexpr L10nKey<> booksFolderEntrySubtitle{666};
+inline constexpr L10nKey<qint64> booksFolderFailedCount{667}; // (count)
+inline constexpr L10nKey<> booksFolderFailedTitle{668};
+inline constexpr L10nKey<> booksFolderIncludeSubfolders{669};
+inline constexpr L10nKey<const QString &> booksFolderLastSync{670}; // (time)
+inline constexpr L10nKey<> booksFolderNeedsRelink{671};
+inline constexpr L10nKey<> booksFolderNeverSynced{672};
+inline constexpr L10nKey<> booksFolderNoBooks{673};
+inline constexpr L10nKey<const QString &> booksFolderNotFileError{674}; // (name)
+inline constexpr L10nKey<> booksFolderPickAgain{675};
+inline constexpr L10nKey<qint64> booksFolderResult{676}; // (count)
+inline constexpr L10nKey<> booksFolderScanning{677};
+inline constexpr L10nKey<> booksFolderStillLoading{678};
+inline constexpr L10nKey<> booksFolderSync{679};
+inline constexpr L10nKey<> booksFolderSyncAll{680};
+inline constexpr L10nKey<qint64, qint64> booksFolderSyncing{681}; // (position, total)
+inline constexpr L10nKey<> booksFolderTitle{682};
+inline constexpr L10nKey<> booksFolderUnlink{683};
+inline constexpr L10nKey<> booksFolderUnlinkBody{684};
+inline constexpr L10nKey<qint64> booksFolderWaitingForWifi{685}; // (count)
+inline constexpr L10nKey<> booksFreeToDowloadHeading{686};
+inline constexpr L10nKey<> booksFromComputer{687};
+inline constexpr L10nKey<qint64> booksHeaderImports{688}; // (count)
+inline constexpr L10nKey<qint64, qint64> booksHeaderImportsFiltered{689}; // (shownCount, totalCount)
+inline constexpr L10nKey<qint64> booksHeaderMatches{690}; // (count)
+inline constexpr L10nKey<qint64> booksImportAllFailed{691}; // (count)
+inline constexpr L10nKey<> booksImportCancelled{692};
+inline constexpr L10nKey<> booksImportCancelling{693};
+inline constexpr L10nKey<> booksImportFailed{694};
+inline constexpr L10nKey<> booksImportFromWebHeading{695};
+inline constexpr L10nKey<> booksImportKeepsRunningHint{696};
+inline constexpr L10nKey<qint64, qint64, const QString &> booksImportPartial{697}; // (addedCount, failedCount, fileNames)
+inline constexpr L10nKey<qint64> booksImportProgressPct{698}; // (percent)
+inline constexpr L10nKey<> booksImportQueued{699};
+inline constexpr L10nKey<const QString &> booksImportQueuedBehind{700}; // (name)
+inline constexpr L10nKey<qint64> booksImportQueuedForDownload{701}; // (count)
+inline constexpr L10nKey<qint64> booksImportedCount{702}; // (count)
+inline constexpr L10nKey<qint64> booksImportedSummary{703}; // (count)
+inline constexpr L10nKey<const QVariant &> booksImportedTitle{704}; // (title)
+inline constexpr L10nKey<qint64, qint64, const QVariant &> booksImportingFileOf{705}; // (position, total, fileName)
+inline constexpr L10nKey<> booksImportsEmpty{706};
+inline constexpr L10nKey<> booksInProgress{707};
+inline constexpr L10nKey<> booksLegacyOfficeError{708};
+inline constexpr L10nKey<> booksLibraryServer{709};
+inline constexpr L10nKey<> booksLibraryServerSubtitle{710};
+inline constexpr L10nKey<> booksMobiUnsupportedCompressionError{711};
+inline constexpr L10nKey<const QString &> booksNoMatches{712}; // (query)
+inline constexpr L10nKey<const QString &> booksNotRegularFileError{713}; // (name)
+inline constexpr L10nKey<> booksParsingOnDevice{714};
+inline constexpr L10nKey<> booksPasteLink{715};
+inline constexpr L10nKey<> booksPasteLinkSubtitle{716};
+inline constexpr L10nKey<> booksPdfEncryptedError{717};
+inline constexpr L10nKey<> booksPdfMalformedFileError{718};
+inline constexpr L10nKey<> booksPdfScannedError{719};
+inline constexpr L10nKey<qint64> booksPdfUntitledSection{720}; // (number)
+inline constexpr L10nKey<> booksPickFile{721};
+inline constexpr L10nKey<> booksPickFileSubtitle{722};
+inline constexpr L10nKey<> booksPreparingEpub{723};
+inline constexpr L10nKey<> booksPublicDomainLibraries{724};
+inline constexpr L10nKey<> booksPublicDomainLibrariesSubtitle{725};
+inline constexpr L10nKey<> booksReadFileError{726};
+inline constexpr L10nKey<> booksReadingFile{727};
+inline constexpr L10nKey<> booksSearchHint{728};
+inline constexpr L10nKey<> booksSelectAll{729};
+inline constexpr L10nKey<> booksStatusAddedToLibrary{730};
+inline constexpr L10nKey<> booksStatusAwaitingIntake{731};
+inline constexpr L10nKey<> booksStatusCataloguing{732};
+inline constexpr L10nKey<> booksStatusImportFailed{733};
+inline constexpr L10nKey<> booksUnknownAuthor{734};
+inline constexpr L10nKey<> booksUnsupportedFormatFileError{735};
+inline constexpr L10nKey<> booksUnsupportedFormatUrlError{736};
+inline constexpr L10nKey<qint64> booksUploadingProgress{737}; // (percent)
+inline constexpr L10nKey<> booksUrlHint{738};
+inline constexpr L10nKey<qint64> booksWaitingSummary{739}; // (count)
+inline constexpr L10nKey<qint64> booksWritingSections{740}; // (percent)
+inline constexpr L10nKey<> booksYourImportsLine1{741};
+inline constexpr L10nKey<> booksYourImportsLine2{742};
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> browserAdBlockOffToast{742};
-inline constexpr L10nKey<> browserAdBlockOffTooltip{743};
-inline constexpr L10nKey<> browserAdBlockOnToast{744};
-inline constexpr L10nKey<> browserAdBlockOnTooltip{745};
-inline constexpr L10nKey<> browserAdBlockedOpen{746};
-inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{747}; // (host)
-inline constexpr L10nKey<> browserUnavailableBody{748};
-inline constexpr L10nKey<> browserUnavailableTitle{749};
+inline constexpr L10nKey<> browserAdBlockOffToast{743};
+inline constexpr L10nKey<> browserAdBlockOffTooltip{744};
+inline constexpr L10nKey<> browserAdBlockOnToast{745};
+inline constexpr L10nKey<> browserAdBlockOnTooltip{746};
+inline constexpr L10nKey<> browserAdBlockedOpen{747};
+inline constexpr L10nKey<const QString &> browserAdBlockedRedirect{748}; // (host)
+inline constexpr L10nKey<> browserUnavailableBody{749};
+inline constexpr L10nKey<> browserUnavailableTitle{750};
 
 } // namespace L10n

@@ -8,46 +8,46 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> byoHtmlBotProtectionHint{750};
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{751}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{752}; // (error)
-inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{753}; // (error)
-inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{754};
-inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{755}; // (error)
-inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{756};
-inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{757};
-inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{758}; // (seconds)
-inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{759};
-inline constexpr L10nKey<> byoHtmlVerifyingSource{760};
-inline constexpr L10nKey<> byoHtmlWtrLabHint{761};
-inline constexpr L10nKey<> byoRecipeDebugCachedBadge{762};
-inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{763};
-inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{764}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugChoiceOff{765};
-inline constexpr L10nKey<> byoRecipeDebugChoiceOn{766};
-inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{767};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{768};
-inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{769};
-inline constexpr L10nKey<> byoRecipeDebugFromOverride{770};
-inline constexpr L10nKey<> byoRecipeDebugFromRemote{771};
-inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{772}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{773};
-inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{774}; // (reason, ms)
-inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{775};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{776}; // (chars, ms)
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{777}; // (error)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{778};
-inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{779}; // (time)
-inline constexpr L10nKey<> byoRecipeDebugManifestFetching{780};
-inline constexpr L10nKey<> byoRecipeDebugManifestHeader{781};
-inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{782};
-inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{783}; // (count)
-inline constexpr L10nKey<> byoRecipeDebugNoHosts{784};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{785};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{786};
-inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{787};
-inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{788}; // (max, supported)
-inline constexpr L10nKey<> byoRecipeDebugTitle{789};
-inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{790}; // (version, detail)
+inline constexpr L10nKey<> byoHtmlBotProtectionHint{751};
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotCaptureChapter{752}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotExtractPage{753}; // (error)
+inline constexpr L10nKey<const QString &> byoHtmlCouldNotLoadPage{754}; // (error)
+inline constexpr L10nKey<> byoHtmlNovelUpdatesLoginBanner{755};
+inline constexpr L10nKey<const QString &> byoHtmlNuCouldNotReadChapters{756}; // (error)
+inline constexpr L10nKey<> byoHtmlNuRateLimitedMessage{757};
+inline constexpr L10nKey<> byoHtmlVerificationPassedWaitingHint{758};
+inline constexpr L10nKey<qint64> byoHtmlVerificationTooLong{759}; // (seconds)
+inline constexpr L10nKey<> byoHtmlVerificationTooLongRetryCancel{760};
+inline constexpr L10nKey<> byoHtmlVerifyingSource{761};
+inline constexpr L10nKey<> byoHtmlWtrLabHint{762};
+inline constexpr L10nKey<> byoRecipeDebugCachedBadge{763};
+inline constexpr L10nKey<> byoRecipeDebugCachedEmpty{764};
+inline constexpr L10nKey<qint64> byoRecipeDebugCachedHeader{765}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugChoiceOff{766};
+inline constexpr L10nKey<> byoRecipeDebugChoiceOn{767};
+inline constexpr L10nKey<> byoRecipeDebugChoiceRemote{768};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsDiffer{769};
+inline constexpr L10nKey<> byoRecipeDebugDefaultsMatch{770};
+inline constexpr L10nKey<> byoRecipeDebugFromOverride{771};
+inline constexpr L10nKey<> byoRecipeDebugFromRemote{772};
+inline constexpr L10nKey<qint64> byoRecipeDebugHostsHeader{773}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugLastRunEmpty{774};
+inline constexpr L10nKey<const QString &, qint64> byoRecipeDebugLastRunFailed{775}; // (reason, ms)
+inline constexpr L10nKey<> byoRecipeDebugLastRunHeader{776};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugLastRunOk{777}; // (chars, ms)
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFailed{778}; // (error)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetchNow{779};
+inline constexpr L10nKey<const QString &> byoRecipeDebugManifestFetchedAt{780}; // (time)
+inline constexpr L10nKey<> byoRecipeDebugManifestFetching{781};
+inline constexpr L10nKey<> byoRecipeDebugManifestHeader{782};
+inline constexpr L10nKey<> byoRecipeDebugManifestNotFetched{783};
+inline constexpr L10nKey<qint64> byoRecipeDebugMinChars{784}; // (count)
+inline constexpr L10nKey<> byoRecipeDebugNoHosts{785};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstHeader{786};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOff{787};
+inline constexpr L10nKey<> byoRecipeDebugRecipeFirstOn{788};
+inline constexpr L10nKey<qint64, qint64> byoRecipeDebugSchema{789}; // (max, supported)
+inline constexpr L10nKey<> byoRecipeDebugTitle{790};
+inline constexpr L10nKey<qint64, const QString &> byoRecipeDebugVersionLine{791}; // (version, detail)
 
 } // namespace L10n

@@ -8,13 +8,13 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> calibreGuideDone{791};
-inline constexpr L10nKey<> calibreGuideFootnote{792};
-inline constexpr L10nKey<> calibreGuideIntro{793};
-inline constexpr L10nKey<const QString &> calibreGuideStep1{794}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep2{795}; // (term)
-inline constexpr L10nKey<const QString &> calibreGuideStep3{796}; // (term)
-inline constexpr L10nKey<> calibreGuideTitle{797};
-inline constexpr L10nKey<> calibreGuideTitleItalic{798};
+inline constexpr L10nKey<> calibreGuideDone{792};
+inline constexpr L10nKey<> calibreGuideFootnote{793};
+inline constexpr L10nKey<> calibreGuideIntro{794};
+inline constexpr L10nKey<const QString &> calibreGuideStep1{795}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep2{796}; // (term)
+inline constexpr L10nKey<const QString &> calibreGuideStep3{797}; // (term)
+inline constexpr L10nKey<> calibreGuideTitle{798};
+inline constexpr L10nKey<> calibreGuideTitleItalic{799};
 
 } // namespace L10n

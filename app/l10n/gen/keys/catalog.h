@@ -10,23 +10,23 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> catalogAdd{799};
-inline constexpr L10nKey<> catalogAllLanguages{800};
-inline constexpr L10nKey<const QVariant &> catalogCancelDownload{801}; // (title)
-inline constexpr L10nKey<const QVariant &> catalogDownload{802}; // (title)
-inline constexpr L10nKey<> catalogDownloadFailed{803};
-inline constexpr L10nKey<> catalogDownloading{804};
-inline constexpr L10nKey<qint64> catalogDownloads{805}; // (count)
-inline constexpr L10nKey<> catalogEntrySubtitle{806};
-inline constexpr L10nKey<> catalogInLibrary{807};
-inline constexpr L10nKey<> catalogLoadFailed{808};
-inline constexpr L10nKey<> catalogNoEpub{809};
-inline constexpr L10nKey<> catalogNoResults{810};
-inline constexpr L10nKey<> catalogPopular{811};
-inline constexpr L10nKey<> catalogResults{812};
-inline constexpr L10nKey<> catalogSearchHint{813};
-inline constexpr L10nKey<const QVariant &> catalogSizeMb{814}; // (megabytes)
-inline constexpr L10nKey<> catalogSourceNote{815};
-inline constexpr L10nKey<> catalogTitle{816};
+inline constexpr L10nKey<> catalogAdd{800};
+inline constexpr L10nKey<> catalogAllLanguages{801};
+inline constexpr L10nKey<const QVariant &> catalogCancelDownload{802}; // (title)
+inline constexpr L10nKey<const QVariant &> catalogDownload{803}; // (title)
+inline constexpr L10nKey<> catalogDownloadFailed{804};
+inline constexpr L10nKey<> catalogDownloading{805};
+inline constexpr L10nKey<qint64> catalogDownloads{806}; // (count)
+inline constexpr L10nKey<> catalogEntrySubtitle{807};
+inline constexpr L10nKey<> catalogInLibrary{808};
+inline constexpr L10nKey<> catalogLoadFailed{809};
+inline constexpr L10nKey<> catalogNoEpub{810};
+inline constexpr L10nKey<> catalogNoResults{811};
+inline constexpr L10nKey<> catalogPopular{812};
+inline constexpr L10nKey<> catalogResults{813};
+inline constexpr L10nKey<> catalogSearchHint{814};
+inline constexpr L10nKey<const QVariant &> catalogSizeMb{815}; // (megabytes)
+inline constexpr L10nKey<> catalogSourceNote{816};
+inline constexpr L10nKey<> catalogTitle{817};
 
 } // namespace L10n

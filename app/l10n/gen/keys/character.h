@@ -10,15 +10,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> characterNoteAdd{817};
-inline constexpr L10nKey<> characterNoteAliasesHint{818};
-inline constexpr L10nKey<> characterNoteDelete{819};
-inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{820}; // (name)
-inline constexpr L10nKey<> characterNoteEdit{821};
-inline constexpr L10nKey<> characterNoteHint{822};
-inline constexpr L10nKey<> characterNoteNameHint{823};
-inline constexpr L10nKey<qint64> characterNoteNotedIn{824}; // (chapter)
-inline constexpr L10nKey<> characterNoteOpenPeople{825};
-inline constexpr L10nKey<> characterNoteYours{826};
+inline constexpr L10nKey<> characterNoteAdd{818};
+inline constexpr L10nKey<> characterNoteAliasesHint{819};
+inline constexpr L10nKey<> characterNoteDelete{820};
+inline constexpr L10nKey<const QVariant &> characterNoteDeleteConfirm{821}; // (name)
+inline constexpr L10nKey<> characterNoteEdit{822};
+inline constexpr L10nKey<> characterNoteHint{823};
+inline constexpr L10nKey<> characterNoteNameHint{824};
+inline constexpr L10nKey<qint64> characterNoteNotedIn{825}; // (chapter)
+inline constexpr L10nKey<> characterNoteOpenPeople{826};
+inline constexpr L10nKey<> characterNoteYours{827};
 
 } // namespace L10n

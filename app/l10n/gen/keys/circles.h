@@ -10,112 +10,112 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> circlesAbout{827};
-inline constexpr L10nKey<> circlesAllLit{828};
-inline constexpr L10nKey<> circlesAsk{829};
-inline constexpr L10nKey<> circlesAskNote{830};
-inline constexpr L10nKey<> circlesBadgeOpen{831};
-inline constexpr L10nKey<> circlesBadgeRequest{832};
-inline constexpr L10nKey<> circlesBanMember{833};
-inline constexpr L10nKey<> circlesBanned{834};
-inline constexpr L10nKey<const QString &> circlesBlock{835}; // (name)
-inline constexpr L10nKey<> circlesCancelRequest{836};
-inline constexpr L10nKey<> circlesChange{837};
-inline constexpr L10nKey<qint64> circlesCountries{838}; // (count)
-inline constexpr L10nKey<> circlesCreate{839};
-inline constexpr L10nKey<> circlesCreateNote{840};
-inline constexpr L10nKey<> circlesCreatePrivate{841};
-inline constexpr L10nKey<> circlesDecline{842};
-inline constexpr L10nKey<> circlesDeclined{843};
-inline constexpr L10nKey<> circlesDiscoverEmpty{844};
-inline constexpr L10nKey<> circlesEdit{845};
-inline constexpr L10nKey<qint64, qint64> circlesEntryMine{846}; // (count, lit)
-inline constexpr L10nKey<> circlesEntrySub{847};
-inline constexpr L10nKey<> circlesEntryTitle{848};
-inline constexpr L10nKey<> circlesErrorBadWord{849};
-inline constexpr L10nKey<> circlesErrorFull{850};
-inline constexpr L10nKey<> circlesErrorGeneric{851};
-inline constexpr L10nKey<> circlesErrorLoad{852};
-inline constexpr L10nKey<qint64> circlesErrorTooMany{853}; // (max)
-inline constexpr L10nKey<qint64> circlesFilterAll{854}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLines{855}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterLit{856}; // (count)
-inline constexpr L10nKey<qint64> circlesFilterNotYet{857}; // (count)
-inline constexpr L10nKey<> circlesFindOrStart{858};
-inline constexpr L10nKey<qint64, qint64> circlesInCount{859}; // (count, max)
-inline constexpr L10nKey<> circlesInvite{860};
-inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{861}; // (circle, link)
-inline constexpr L10nKey<> circlesInvitedBy{862};
-inline constexpr L10nKey<> circlesJoin{863};
-inline constexpr L10nKey<qint64> circlesLampsLit{864}; // (count)
-inline constexpr L10nKey<> circlesLeave{865};
-inline constexpr L10nKey<> circlesLeaveBody{866};
-inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{867}; // (circle)
-inline constexpr L10nKey<> circlesLineHide{868};
-inline constexpr L10nKey<> circlesLineHint{869};
-inline constexpr L10nKey<> circlesLineLeave{870};
-inline constexpr L10nKey<> circlesLineMenuReport{871};
-inline constexpr L10nKey<> circlesLinePosted{872};
-inline constexpr L10nKey<> circlesLineShowIn{873};
-inline constexpr L10nKey<> circlesLineSkip{874};
-inline constexpr L10nKey<> circlesLineSub{875};
-inline constexpr L10nKey<> circlesLineTitle{876};
-inline constexpr L10nKey<> circlesLinkNew{877};
-inline constexpr L10nKey<qint64, qint64> circlesLitOf{878}; // (lit, members)
-inline constexpr L10nKey<> circlesMakeMember{879};
-inline constexpr L10nKey<> circlesMakeMod{880};
-inline constexpr L10nKey<qint64> circlesMembers{881}; // (count)
-inline constexpr L10nKey<> circlesMenuNewLink{882};
-inline constexpr L10nKey<> circlesModHeader{883};
-inline constexpr L10nKey<> circlesModeOpen{884};
-inline constexpr L10nKey<> circlesModeOpenSub{885};
-inline constexpr L10nKey<> circlesModePrivate{886};
-inline constexpr L10nKey<> circlesModePrivateSub{887};
-inline constexpr L10nKey<> circlesModeRequest{888};
-inline constexpr L10nKey<> circlesModeRequestSub{889};
-inline constexpr L10nKey<> circlesMyLanguage{890};
-inline constexpr L10nKey<> circlesName{891};
-inline constexpr L10nKey<> circlesNotLit{892};
-inline constexpr L10nKey<> circlesOpen{893};
-inline constexpr L10nKey<> circlesPassSpark{894};
-inline constexpr L10nKey<> circlesPrivacyJoin{895};
-inline constexpr L10nKey<qint64> circlesReactNotifyTitle{896}; // (count)
-inline constexpr L10nKey<> circlesRemoveLine{897};
-inline constexpr L10nKey<> circlesRemoveMember{898};
-inline constexpr L10nKey<> circlesReportCircle{899};
-inline constexpr L10nKey<qint64> circlesRequestMeta{900}; // (count)
-inline constexpr L10nKey<> circlesRequested{901};
-inline constexpr L10nKey<> circlesRequestsEmpty{902};
-inline constexpr L10nKey<> circlesRequestsNote{903};
-inline constexpr L10nKey<qint64> circlesRequestsRow{904}; // (count)
-inline constexpr L10nKey<> circlesRequestsTitle{905};
-inline constexpr L10nKey<> circlesReview{906};
-inline constexpr L10nKey<> circlesRoleMod{907};
-inline constexpr L10nKey<> circlesRoleOwner{908};
-inline constexpr L10nKey<> circlesSearch{909};
-inline constexpr L10nKey<> circlesShowBook{910};
-inline constexpr L10nKey<> circlesSignIn{911};
-inline constexpr L10nKey<> circlesSignInButton{912};
-inline constexpr L10nKey<const QString &> circlesSparkDone{913}; // (nickname)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{914}; // (circle)
-inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{915}; // (name)
-inline constexpr L10nKey<> circlesSparkSent{916};
-inline constexpr L10nKey<qint64> circlesSparksLeft{917}; // (count)
-inline constexpr L10nKey<> circlesSparksSwitch{918};
-inline constexpr L10nKey<> circlesSparksSwitchSub{919};
-inline constexpr L10nKey<const QVariant &> circlesStartedBy{920}; // (name)
-inline constexpr L10nKey<> circlesTabFind{921};
-inline constexpr L10nKey<> circlesTabStart{922};
-inline constexpr L10nKey<> circlesTonight{923};
-inline constexpr L10nKey<> circlesUpTo{924};
-inline constexpr L10nKey<qint64> circlesUpToN{925}; // (count)
-inline constexpr L10nKey<> circlesWelcome{926};
-inline constexpr L10nKey<> circlesWelcomed{927};
-inline constexpr L10nKey<> circlesWhoJoins{928};
-inline constexpr L10nKey<> circlesWordGoodNight{929};
-inline constexpr L10nKey<> circlesWordKeepGoing{930};
-inline constexpr L10nKey<> circlesWordSameBook{931};
-inline constexpr L10nKey<> circlesWordWarm{932};
-inline constexpr L10nKey<> circlesYours{933};
+inline constexpr L10nKey<> circlesAbout{828};
+inline constexpr L10nKey<> circlesAllLit{829};
+inline constexpr L10nKey<> circlesAsk{830};
+inline constexpr L10nKey<> circlesAskNote{831};
+inline constexpr L10nKey<> circlesBadgeOpen{832};
+inline constexpr L10nKey<> circlesBadgeRequest{833};
+inline constexpr L10nKey<> circlesBanMember{834};
+inline constexpr L10nKey<> circlesBanned{835};
+inline constexpr L10nKey<const QString &> circlesBlock{836}; // (name)
+inline constexpr L10nKey<> circlesCancelRequest{837};
+inline constexpr L10nKey<> circlesChange{838};
+inline constexpr L10nKey<qint64> circlesCountries{839}; // (count)
+inline constexpr L10nKey<> circlesCreate{840};
+inline constexpr L10nKey<> circlesCreateNote{841};
+inline constexpr L10nKey<> circlesCreatePrivate{842};
+inline constexpr L10nKey<> circlesDecline{843};
+inline constexpr L10nKey<> circlesDeclined{844};
+inline constexpr L10nKey<> circlesDiscoverEmpty{845};
+inline constexpr L10nKey<> circlesEdit{846};
+inline constexpr L10nKey<qint64, qint64> circlesEntryMine{847}; // (count, lit)
+inline constexpr L10nKey<> circlesEntrySub{848};
+inline constexpr L10nKey<> circlesEntryTitle{849};
+inline constexpr L10nKey<> circlesErrorBadWord{850};
+inline constexpr L10nKey<> circlesErrorFull{851};
+inline constexpr L10nKey<> circlesErrorGeneric{852};
+inline constexpr L10nKey<> circlesErrorLoad{853};
+inline constexpr L10nKey<qint64> circlesErrorTooMany{854}; // (max)
+inline constexpr L10nKey<qint64> circlesFilterAll{855}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLines{856}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterLit{857}; // (count)
+inline constexpr L10nKey<qint64> circlesFilterNotYet{858}; // (count)
+inline constexpr L10nKey<> circlesFindOrStart{859};
+inline constexpr L10nKey<qint64, qint64> circlesInCount{860}; // (count, max)
+inline constexpr L10nKey<> circlesInvite{861};
+inline constexpr L10nKey<const QVariant &, const QString &> circlesInviteShare{862}; // (circle, link)
+inline constexpr L10nKey<> circlesInvitedBy{863};
+inline constexpr L10nKey<> circlesJoin{864};
+inline constexpr L10nKey<qint64> circlesLampsLit{865}; // (count)
+inline constexpr L10nKey<> circlesLeave{866};
+inline constexpr L10nKey<> circlesLeaveBody{867};
+inline constexpr L10nKey<const QVariant &> circlesLeaveConfirm{868}; // (circle)
+inline constexpr L10nKey<> circlesLineHide{869};
+inline constexpr L10nKey<> circlesLineHint{870};
+inline constexpr L10nKey<> circlesLineLeave{871};
+inline constexpr L10nKey<> circlesLineMenuReport{872};
+inline constexpr L10nKey<> circlesLinePosted{873};
+inline constexpr L10nKey<> circlesLineShowIn{874};
+inline constexpr L10nKey<> circlesLineSkip{875};
+inline constexpr L10nKey<> circlesLineSub{876};
+inline constexpr L10nKey<> circlesLineTitle{877};
+inline constexpr L10nKey<> circlesLinkNew{878};
+inline constexpr L10nKey<qint64, qint64> circlesLitOf{879}; // (lit, members)
+inline constexpr L10nKey<> circlesMakeMember{880};
+inline constexpr L10nKey<> circlesMakeMod{881};
+inline constexpr L10nKey<qint64> circlesMembers{882}; // (count)
+inline constexpr L10nKey<> circlesMenuNewLink{883};
+inline constexpr L10nKey<> circlesModHeader{884};
+inline constexpr L10nKey<> circlesModeOpen{885};
+inline constexpr L10nKey<> circlesModeOpenSub{886};
+inline constexpr L10nKey<> circlesModePrivate{887};
+inline constexpr L10nKey<> circlesModePrivateSub{888};
+inline constexpr L10nKey<> circlesModeRequest{889};
+inline constexpr L10nKey<> circlesModeRequestSub{890};
+inline constexpr L10nKey<> circlesMyLanguage{891};
+inline constexpr L10nKey<> circlesName{892};
+inline constexpr L10nKey<> circlesNotLit{893};
+inline constexpr L10nKey<> circlesOpen{894};
+inline constexpr L10nKey<> circlesPassSpark{895};
+inline constexpr L10nKey<> circlesPrivacyJoin{896};
+inline constexpr L10nKey<qint64> circlesReactNotifyTitle{897}; // (count)
+inline constexpr L10nKey<> circlesRemoveLine{898};
+inline constexpr L10nKey<> circlesRemoveMember{899};
+inline constexpr L10nKey<> circlesReportCircle{900};
+inline constexpr L10nKey<qint64> circlesRequestMeta{901}; // (count)
+inline constexpr L10nKey<> circlesRequested{902};
+inline constexpr L10nKey<> circlesRequestsEmpty{903};
+inline constexpr L10nKey<> circlesRequestsNote{904};
+inline constexpr L10nKey<qint64> circlesRequestsRow{905}; // (count)
+inline constexpr L10nKey<> circlesRequestsTitle{906};
+inline constexpr L10nKey<> circlesReview{907};
+inline constexpr L10nKey<> circlesRoleMod{908};
+inline constexpr L10nKey<> circlesRoleOwner{909};
+inline constexpr L10nKey<> circlesSearch{910};
+inline constexpr L10nKey<> circlesShowBook{911};
+inline constexpr L10nKey<> circlesSignIn{912};
+inline constexpr L10nKey<> circlesSignInButton{913};
+inline constexpr L10nKey<const QString &> circlesSparkDone{914}; // (nickname)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyBody{915}; // (circle)
+inline constexpr L10nKey<const QString &> circlesSparkNotifyTitle{916}; // (name)
+inline constexpr L10nKey<> circlesSparkSent{917};
+inline constexpr L10nKey<qint64> circlesSparksLeft{918}; // (count)
+inline constexpr L10nKey<> circlesSparksSwitch{919};
+inline constexpr L10nKey<> circlesSparksSwitchSub{920};
+inline constexpr L10nKey<const QVariant &> circlesStartedBy{921}; // (name)
+inline constexpr L10nKey<> circlesTabFind{922};
+inline constexpr L10nKey<> circlesTabStart{923};
+inline constexpr L10nKey<> circlesTonight{924};
+inline constexpr L10nKey<> circlesUpTo{925};
+inline constexpr L10nKey<qint64> circlesUpToN{926}; // (count)
+inline constexpr L10nKey<> circlesWelcome{927};
+inline constexpr L10nKey<> circlesWelcomed{928};
+inline constexpr L10nKey<> circlesWhoJoins{929};
+inline constexpr L10nKey<> circlesWordGoodNight{930};
+inline constexpr L10nKey<> circlesWordKeepGoing{931};
+inline constexpr L10nKey<> circlesWordSameBook{932};
+inline constexpr L10nKey<> circlesWordWarm{933};
+inline constexpr L10nKey<> circlesYours{934};
 
 } // namespace L10n

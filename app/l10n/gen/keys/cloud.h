@@ -8,16 +8,16 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> cloudBackupDelete{934};
-inline constexpr L10nKey<> cloudBackupDeleteConfirm{935};
-inline constexpr L10nKey<> cloudBackupErrorNetwork{936};
-inline constexpr L10nKey<> cloudBackupErrorNotFound{937};
-inline constexpr L10nKey<> cloudBackupErrorRateLimited{938};
-inline constexpr L10nKey<> cloudBackupErrorTooLarge{939};
-inline constexpr L10nKey<> cloudBackupMilestone{940};
-inline constexpr L10nKey<> cloudBackupRestoreCta{941};
-inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{942}; // (device, size)
-inline constexpr L10nKey<qint64> cloudBackupsKept{943}; // (count)
-inline constexpr L10nKey<> cloudBackupsTitle{944};
+inline constexpr L10nKey<> cloudBackupDelete{935};
+inline constexpr L10nKey<> cloudBackupDeleteConfirm{936};
+inline constexpr L10nKey<> cloudBackupErrorNetwork{937};
+inline constexpr L10nKey<> cloudBackupErrorNotFound{938};
+inline constexpr L10nKey<> cloudBackupErrorRateLimited{939};
+inline constexpr L10nKey<> cloudBackupErrorTooLarge{940};
+inline constexpr L10nKey<> cloudBackupMilestone{941};
+inline constexpr L10nKey<> cloudBackupRestoreCta{942};
+inline constexpr L10nKey<const QString &, const QString &> cloudBackupRowDetails{943}; // (device, size)
+inline constexpr L10nKey<qint64> cloudBackupsKept{944}; // (count)
+inline constexpr L10nKey<> cloudBackupsTitle{945};
 
 } // namespace L10n

@@ -8,77 +8,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> coinsAdError{945}; // (error)
-inline constexpr L10nKey<> coinsAdFreeBannerCta{946};
-inline constexpr L10nKey<> coinsAdFreeTileExtend{947};
-inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{948}; // (coins)
-inline constexpr L10nKey<> coinsAdNotReady{949};
-inline constexpr L10nKey<> coinsAdThanksMessage{950};
-inline constexpr L10nKey<> coinsAdThanksTitle{951};
-inline constexpr L10nKey<> coinsBadgeCoins{952};
-inline constexpr L10nKey<> coinsCheckInDismiss{953};
-inline constexpr L10nKey<qint64> coinsCheckInNext{954}; // (amount)
-inline constexpr L10nKey<qint64> coinsCheckInStreak{955}; // (days)
-inline constexpr L10nKey<> coinsCheckInTitle{956};
-inline constexpr L10nKey<> coinsCheckInWeekDone{957};
-inline constexpr L10nKey<const QString &> coinsClaimFailed{958}; // (error)
-inline constexpr L10nKey<qint64> coinsClaimRegular{959}; // (coins)
-inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{960}; // (amount)
-inline constexpr L10nKey<> coinsCurrentBalance{961};
-inline constexpr L10nKey<> coinsDailyAutoSubtitle{962};
-inline constexpr L10nKey<qint64> coinsDailyClaimedToday{963}; // (amount)
-inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{964}; // (amount, time)
-inline constexpr L10nKey<> coinsDailyStreakTitle{965};
-inline constexpr L10nKey<> coinsDailyTitle{966};
-inline constexpr L10nKey<> coinsEarn{967};
-inline constexpr L10nKey<> coinsEarnMoreCoins{968};
-inline constexpr L10nKey<> coinsEarnSheetDisclaimer{969};
-inline constexpr L10nKey<> coinsEarnSheetSubtitle{970};
-inline constexpr L10nKey<> coinsEarnSheetTitle{971};
-inline constexpr L10nKey<qint64> coinsEarned{972}; // (coins)
-inline constexpr L10nKey<qint64> coinsGuestBalance{973}; // (count)
-inline constexpr L10nKey<> coinsGuestMaybeLater{974};
-inline constexpr L10nKey<> coinsGuestSignIn{975};
-inline constexpr L10nKey<> coinsGuestWarning{976};
-inline constexpr L10nKey<> coinsHistory{977};
-inline constexpr L10nKey<> coinsHistoryEmpty{978};
-inline constexpr L10nKey<> coinsHistoryEmptyHint{979};
-inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{980}; // (count, suffix)
-inline constexpr L10nKey<> coinsInsufficientTitle{981};
-inline constexpr L10nKey<> coinsLoadingAd{982};
-inline constexpr L10nKey<> coinsReadAllClaimed{983};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{984}; // (minutes, target, reward)
-inline constexpr L10nKey<> coinsReadToEarn{985};
-inline constexpr L10nKey<> coinsRewardAwesome{986};
-inline constexpr L10nKey<> coinsRewardClaimed{987};
-inline constexpr L10nKey<> coinsStatsHave{988};
-inline constexpr L10nKey<> coinsStatsNeeded{989};
-inline constexpr L10nKey<> coinsStatsRequired{990};
-inline constexpr L10nKey<qint64> coinsStreakDays{991}; // (count)
-inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{992}; // (day, amount)
-inline constexpr L10nKey<> coinsTransAd{993};
-inline constexpr L10nKey<> coinsTransAdCapped{994};
-inline constexpr L10nKey<> coinsTransAdFree{995};
-inline constexpr L10nKey<> coinsTransDaily{996};
-inline constexpr L10nKey<> coinsTransDownload{997};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{998}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransFirstLogin{999};
-inline constexpr L10nKey<> coinsTransProgressReward{1000};
-inline constexpr L10nKey<> coinsTransReading{1001};
-inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{1002}; // (count, first, last)
-inline constexpr L10nKey<> coinsTransRefundGeneric{1003};
-inline constexpr L10nKey<> coinsTransTts{1004};
-inline constexpr L10nKey<> coinsTransUnlock{1005};
-inline constexpr L10nKey<qint64> coinsTransUnlocked{1006}; // (chapter)
-inline constexpr L10nKey<> coinsTransWalletOpen{1007};
-inline constexpr L10nKey<> coinsViewWallet{1008};
-inline constexpr L10nKey<qint64> coinsWatchAdCta{1009}; // (amount)
-inline constexpr L10nKey<> coinsWatchAdLimitReached{1010};
-inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1011}; // (count)
-inline constexpr L10nKey<> coinsWatchAdTitle{1012};
-inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1013}; // (signUp, signIn)
-inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1014}; // (amount)
-inline constexpr L10nKey<> coinsWelcomeBonusTitle{1015};
-inline constexpr L10nKey<> coinsWelcomeTitle{1016};
+inline constexpr L10nKey<const QString &> coinsAdError{946}; // (error)
+inline constexpr L10nKey<> coinsAdFreeBannerCta{947};
+inline constexpr L10nKey<> coinsAdFreeTileExtend{948};
+inline constexpr L10nKey<qint64> coinsAdFreeTileSubtitle{949}; // (coins)
+inline constexpr L10nKey<> coinsAdNotReady{950};
+inline constexpr L10nKey<> coinsAdThanksMessage{951};
+inline constexpr L10nKey<> coinsAdThanksTitle{952};
+inline constexpr L10nKey<> coinsBadgeCoins{953};
+inline constexpr L10nKey<> coinsCheckInDismiss{954};
+inline constexpr L10nKey<qint64> coinsCheckInNext{955}; // (amount)
+inline constexpr L10nKey<qint64> coinsCheckInStreak{956}; // (days)
+inline constexpr L10nKey<> coinsCheckInTitle{957};
+inline constexpr L10nKey<> coinsCheckInWeekDone{958};
+inline constexpr L10nKey<const QString &> coinsClaimFailed{959}; // (error)
+inline constexpr L10nKey<qint64> coinsClaimRegular{960}; // (coins)
+inline constexpr L10nKey<qint64> coinsClaimWeeklyBonus{961}; // (amount)
+inline constexpr L10nKey<> coinsCurrentBalance{962};
+inline constexpr L10nKey<> coinsDailyAutoSubtitle{963};
+inline constexpr L10nKey<qint64> coinsDailyClaimedToday{964}; // (amount)
+inline constexpr L10nKey<qint64, const QString &> coinsDailyNextIn{965}; // (amount, time)
+inline constexpr L10nKey<> coinsDailyStreakTitle{966};
+inline constexpr L10nKey<> coinsDailyTitle{967};
+inline constexpr L10nKey<> coinsEarn{968};
+inline constexpr L10nKey<> coinsEarnMoreCoins{969};
+inline constexpr L10nKey<> coinsEarnSheetDisclaimer{970};
+inline constexpr L10nKey<> coinsEarnSheetSubtitle{971};
+inline constexpr L10nKey<> coinsEarnSheetTitle{972};
+inline constexpr L10nKey<qint64> coinsEarned{973}; // (coins)
+inline constexpr L10nKey<qint64> coinsGuestBalance{974}; // (count)
+inline constexpr L10nKey<> coinsGuestMaybeLater{975};
+inline constexpr L10nKey<> coinsGuestSignIn{976};
+inline constexpr L10nKey<> coinsGuestWarning{977};
+inline constexpr L10nKey<> coinsHistory{978};
+inline constexpr L10nKey<> coinsHistoryEmpty{979};
+inline constexpr L10nKey<> coinsHistoryEmptyHint{980};
+inline constexpr L10nKey<qint64, const QString &> coinsInsufficientMessage{981}; // (count, suffix)
+inline constexpr L10nKey<> coinsInsufficientTitle{982};
+inline constexpr L10nKey<> coinsLoadingAd{983};
+inline constexpr L10nKey<> coinsReadAllClaimed{984};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsReadProgress{985}; // (minutes, target, reward)
+inline constexpr L10nKey<> coinsReadToEarn{986};
+inline constexpr L10nKey<> coinsRewardAwesome{987};
+inline constexpr L10nKey<> coinsRewardClaimed{988};
+inline constexpr L10nKey<> coinsStatsHave{989};
+inline constexpr L10nKey<> coinsStatsNeeded{990};
+inline constexpr L10nKey<> coinsStatsRequired{991};
+inline constexpr L10nKey<qint64> coinsStreakDays{992}; // (count)
+inline constexpr L10nKey<qint64, qint64> coinsStreakStopLabel{993}; // (day, amount)
+inline constexpr L10nKey<> coinsTransAd{994};
+inline constexpr L10nKey<> coinsTransAdCapped{995};
+inline constexpr L10nKey<> coinsTransAdFree{996};
+inline constexpr L10nKey<> coinsTransDaily{997};
+inline constexpr L10nKey<> coinsTransDownload{998};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransDownloaded{999}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransFirstLogin{1000};
+inline constexpr L10nKey<> coinsTransProgressReward{1001};
+inline constexpr L10nKey<> coinsTransReading{1002};
+inline constexpr L10nKey<qint64, qint64, qint64> coinsTransRefund{1003}; // (count, first, last)
+inline constexpr L10nKey<> coinsTransRefundGeneric{1004};
+inline constexpr L10nKey<> coinsTransTts{1005};
+inline constexpr L10nKey<> coinsTransUnlock{1006};
+inline constexpr L10nKey<qint64> coinsTransUnlocked{1007}; // (chapter)
+inline constexpr L10nKey<> coinsTransWalletOpen{1008};
+inline constexpr L10nKey<> coinsViewWallet{1009};
+inline constexpr L10nKey<qint64> coinsWatchAdCta{1010}; // (amount)
+inline constexpr L10nKey<> coinsWatchAdLimitReached{1011};
+inline constexpr L10nKey<qint64> coinsWatchAdRemaining{1012}; // (count)
+inline constexpr L10nKey<> coinsWatchAdTitle{1013};
+inline constexpr L10nKey<qint64, qint64> coinsWelcomeBonusCardSubtitle{1014}; // (signUp, signIn)
+inline constexpr L10nKey<qint64> coinsWelcomeBonusMessage{1015}; // (amount)
+inline constexpr L10nKey<> coinsWelcomeBonusTitle{1016};
+inline constexpr L10nKey<> coinsWelcomeTitle{1017};
 
 } // namespace L10n

@@ -8,22 +8,22 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> comicCatalogEntrySubtitle{1017};
-inline constexpr L10nKey<> comicCatalogMoreSites{1018};
-inline constexpr L10nKey<> comicCatalogPcCredit{1019};
-inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1020}; // (number)
-inline constexpr L10nKey<> comicCatalogPcLoadFailed{1021};
-inline constexpr L10nKey<> comicCatalogTitle{1022};
-inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1023}; // (page, total)
-inline constexpr L10nKey<> comicModeLtr{1024};
-inline constexpr L10nKey<> comicModeRtl{1025};
-inline constexpr L10nKey<> comicModeVertical{1026};
-inline constexpr L10nKey<qint64> comicPageCount{1027}; // (count)
-inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1028}; // (page, total)
-inline constexpr L10nKey<> comicPagesMissing{1029};
-inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1030}; // (percent, page, total)
-inline constexpr L10nKey<> comicReadingDirection{1031};
-inline constexpr L10nKey<> comicSourcesInstruction{1032};
-inline constexpr L10nKey<> comicSourcesTitle{1033};
+inline constexpr L10nKey<> comicCatalogEntrySubtitle{1018};
+inline constexpr L10nKey<> comicCatalogMoreSites{1019};
+inline constexpr L10nKey<> comicCatalogPcCredit{1020};
+inline constexpr L10nKey<qint64> comicCatalogPcEpisode{1021}; // (number)
+inline constexpr L10nKey<> comicCatalogPcLoadFailed{1022};
+inline constexpr L10nKey<> comicCatalogTitle{1023};
+inline constexpr L10nKey<qint64, qint64> comicFeaturedPageProgress{1024}; // (page, total)
+inline constexpr L10nKey<> comicModeLtr{1025};
+inline constexpr L10nKey<> comicModeRtl{1026};
+inline constexpr L10nKey<> comicModeVertical{1027};
+inline constexpr L10nKey<qint64> comicPageCount{1028}; // (count)
+inline constexpr L10nKey<qint64, qint64> comicPageSemantics{1029}; // (page, total)
+inline constexpr L10nKey<> comicPagesMissing{1030};
+inline constexpr L10nKey<qint64, qint64, qint64> comicProgress{1031}; // (percent, page, total)
+inline constexpr L10nKey<> comicReadingDirection{1032};
+inline constexpr L10nKey<> comicSourcesInstruction{1033};
+inline constexpr L10nKey<> comicSourcesTitle{1034};
 
 } // namespace L10n

@@ -8,29 +8,29 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> commonAdd{1034};
-inline constexpr L10nKey<> commonBack{1035};
-inline constexpr L10nKey<> commonCancel{1036};
-inline constexpr L10nKey<> commonClose{1037};
-inline constexpr L10nKey<> commonCopied{1038};
-inline constexpr L10nKey<> commonCopiedTitle{1039};
-inline constexpr L10nKey<> commonDelete{1040};
-inline constexpr L10nKey<> commonDismiss{1041};
-inline constexpr L10nKey<> commonDone{1042};
-inline constexpr L10nKey<> commonEdit{1043};
-inline constexpr L10nKey<> commonError{1044};
-inline constexpr L10nKey<const QString &> commonErrorWithDetail{1045}; // (detail)
-inline constexpr L10nKey<> commonMore{1046};
-inline constexpr L10nKey<> commonOff{1047};
-inline constexpr L10nKey<> commonOk{1048};
-inline constexpr L10nKey<> commonRefresh{1049};
-inline constexpr L10nKey<> commonRemove{1050};
-inline constexpr L10nKey<> commonRetry{1051};
-inline constexpr L10nKey<> commonSave{1052};
-inline constexpr L10nKey<> commonSelect{1053};
-inline constexpr L10nKey<> commonShare{1054};
-inline constexpr L10nKey<> commonShowMenu{1055};
-inline constexpr L10nKey<> commonView{1056};
-inline constexpr L10nKey<> commonZoom{1057};
+inline constexpr L10nKey<> commonAdd{1035};
+inline constexpr L10nKey<> commonBack{1036};
+inline constexpr L10nKey<> commonCancel{1037};
+inline constexpr L10nKey<> commonClose{1038};
+inline constexpr L10nKey<> commonCopied{1039};
+inline constexpr L10nKey<> commonCopiedTitle{1040};
+inline constexpr L10nKey<> commonDelete{1041};
+inline constexpr L10nKey<> commonDismiss{1042};
+inline constexpr L10nKey<> commonDone{1043};
+inline constexpr L10nKey<> commonEdit{1044};
+inline constexpr L10nKey<> commonError{1045};
+inline constexpr L10nKey<const QString &> commonErrorWithDetail{1046}; // (detail)
+inline constexpr L10nKey<> commonMore{1047};
+inline constexpr L10nKey<> commonOff{1048};
+inline constexpr L10nKey<> commonOk{1049};
+inline constexpr L10nKey<> commonRefresh{1050};
+inline constexpr L10nKey<> commonRemove{1051};
+inline constexpr L10nKey<> commonRetry{1052};
+inline constexpr L10nKey<> commonSave{1053};
+inline constexpr L10nKey<> commonSelect{1054};
+inline constexpr L10nKey<> commonShare{1055};
+inline constexpr L10nKey<> commonShowMenu{1056};
+inline constexpr L10nKey<> commonView{1057};
+inline constexpr L10nKey<> commonZoom{1058};
 
 } // namespace L10n

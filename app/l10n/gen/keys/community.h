@@ -10,77 +10,77 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> communityAddCommentTitle{1058};
-inline constexpr L10nKey<> communityBeFirstToComment{1059};
-inline constexpr L10nKey<const QString &> communityBlockAction{1060}; // (name)
-inline constexpr L10nKey<> communityBlockBody{1061};
-inline constexpr L10nKey<const QString &> communityBlockTitle{1062}; // (name)
-inline constexpr L10nKey<qint64> communityBlockedReadersCount{1063}; // (count)
-inline constexpr L10nKey<> communityBlockedReadersEmpty{1064};
-inline constexpr L10nKey<> communityBlockedReadersTitle{1065};
-inline constexpr L10nKey<const QString &> communityBlockedToast{1066}; // (name)
-inline constexpr L10nKey<qint64> communityChapterHeader{1067}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1068}; // (chapter)
-inline constexpr L10nKey<qint64> communityChapterNumber{1069}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1070}; // (chapter, total)
-inline constexpr L10nKey<qint64> communityChapterShort{1071}; // (chapter)
-inline constexpr L10nKey<> communityCommentAction{1072};
-inline constexpr L10nKey<qint64> communityCommentsCountLabel{1073}; // (count)
-inline constexpr L10nKey<> communityDeleteCommentBodyMine{1074};
-inline constexpr L10nKey<> communityDeleteCommentBodyOther{1075};
-inline constexpr L10nKey<> communityDeleteCommentTitleMine{1076};
-inline constexpr L10nKey<> communityDeleteCommentTitleOther{1077};
-inline constexpr L10nKey<> communityDiscussionsTitle{1078};
-inline constexpr L10nKey<> communityEmptyStateBody{1079};
-inline constexpr L10nKey<> communityEmptyStateTitle{1080};
-inline constexpr L10nKey<> communityEndOfDispatches{1081};
-inline constexpr L10nKey<qint64> communityEntriesCount{1082}; // (count)
-inline constexpr L10nKey<> communityErrorCommentGone{1083};
-inline constexpr L10nKey<> communityErrorCommentTooLong{1084};
-inline constexpr L10nKey<> communityErrorDeleteComment{1085};
-inline constexpr L10nKey<> communityErrorGeneric{1086};
-inline constexpr L10nKey<> communityErrorLoadAvatars{1087};
-inline constexpr L10nKey<> communityErrorLoadComments{1088};
-inline constexpr L10nKey<> communityErrorNotAllowed{1089};
-inline constexpr L10nKey<> communityErrorReplyTooLong{1090};
-inline constexpr L10nKey<> communityErrorStateTitle{1091};
-inline constexpr L10nKey<> communityErrorTooManyComments{1092};
-inline constexpr L10nKey<> communityFeedTitle{1093};
-inline constexpr L10nKey<> communityHideReplies{1094};
-inline constexpr L10nKey<> communityHintShareThought{1095};
-inline constexpr L10nKey<> communityInLibraryTooltip{1096};
-inline constexpr L10nKey<> communityLatestEntriesLabel{1097};
-inline constexpr L10nKey<> communityLoadingLabel{1098};
-inline constexpr L10nKey<> communityMoreReplies{1099};
-inline constexpr L10nKey<> communityNoChaptersAvailable{1100};
-inline constexpr L10nKey<> communityNoCommentsYet{1101};
-inline constexpr L10nKey<> communityNoTextPlaceholder{1102};
-inline constexpr L10nKey<> communityOpenAction{1103};
-inline constexpr L10nKey<> communityPickAvatarTitle{1104};
-inline constexpr L10nKey<> communityPickChapterTitle{1105};
-inline constexpr L10nKey<> communityPostAction{1106};
-inline constexpr L10nKey<> communityPullToCheckAgain{1107};
-inline constexpr L10nKey<> communityPullToRefreshHint{1108};
-inline constexpr L10nKey<qint64> communityReplyCount{1109}; // (count)
-inline constexpr L10nKey<> communityReplyHint{1110};
-inline constexpr L10nKey<const QString &> communityReplyToSemantics{1111}; // (name)
-inline constexpr L10nKey<const QVariant &> communityReplyingTo{1112}; // (name)
-inline constexpr L10nKey<> communityReportAction{1113};
-inline constexpr L10nKey<> communityReportFailed{1114};
-inline constexpr L10nKey<> communityReportNoteHint{1115};
-inline constexpr L10nKey<> communityReportReasonChild{1116};
-inline constexpr L10nKey<> communityReportReasonHarassment{1117};
-inline constexpr L10nKey<> communityReportReasonOther{1118};
-inline constexpr L10nKey<> communityReportReasonSexual{1119};
-inline constexpr L10nKey<> communityReportReasonSpam{1120};
-inline constexpr L10nKey<> communityReportReasonSpoiler{1121};
-inline constexpr L10nKey<> communityReportSend{1122};
-inline constexpr L10nKey<> communityReportSent{1123};
-inline constexpr L10nKey<> communityReportTitle{1124};
-inline constexpr L10nKey<> communityRetryAction{1125};
-inline constexpr L10nKey<> communitySaveToLibraryTooltip{1126};
-inline constexpr L10nKey<qint64> communityStarRatingTooltip{1127}; // (count)
-inline constexpr L10nKey<> communityUnblockAction{1128};
-inline constexpr L10nKey<> communityViewAllAction{1129};
+inline constexpr L10nKey<> communityAddCommentTitle{1059};
+inline constexpr L10nKey<> communityBeFirstToComment{1060};
+inline constexpr L10nKey<const QString &> communityBlockAction{1061}; // (name)
+inline constexpr L10nKey<> communityBlockBody{1062};
+inline constexpr L10nKey<const QString &> communityBlockTitle{1063}; // (name)
+inline constexpr L10nKey<qint64> communityBlockedReadersCount{1064}; // (count)
+inline constexpr L10nKey<> communityBlockedReadersEmpty{1065};
+inline constexpr L10nKey<> communityBlockedReadersTitle{1066};
+inline constexpr L10nKey<const QString &> communityBlockedToast{1067}; // (name)
+inline constexpr L10nKey<qint64> communityChapterHeader{1068}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterLabelUppercase{1069}; // (chapter)
+inline constexpr L10nKey<qint64> communityChapterNumber{1070}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> communityChapterOfCount{1071}; // (chapter, total)
+inline constexpr L10nKey<qint64> communityChapterShort{1072}; // (chapter)
+inline constexpr L10nKey<> communityCommentAction{1073};
+inline constexpr L10nKey<qint64> communityCommentsCountLabel{1074}; // (count)
+inline constexpr L10nKey<> communityDeleteCommentBodyMine{1075};
+inline constexpr L10nKey<> communityDeleteCommentBodyOther{1076};
+inline constexpr L10nKey<> communityDeleteCommentTitleMine{1077};
+inline constexpr L10nKey<> communityDeleteCommentTitleOther{1078};
+inline constexpr L10nKey<> communityDiscussionsTitle{1079};
+inline constexpr L10nKey<> communityEmptyStateBody{1080};
+inline constexpr L10nKey<> communityEmptyStateTitle{1081};
+inline constexpr L10nKey<> communityEndOfDispatches{1082};
+inline constexpr L10nKey<qint64> communityEntriesCount{1083}; // (count)
+inline constexpr L10nKey<> communityErrorCommentGone{1084};
+inline constexpr L10nKey<> communityErrorCommentTooLong{1085};
+inline constexpr L10nKey<> communityErrorDeleteComment{1086};
+inline constexpr L10nKey<> communityErrorGeneric{1087};
+inline constexpr L10nKey<> communityErrorLoadAvatars{1088};
+inline constexpr L10nKey<> communityErrorLoadComments{1089};
+inline constexpr L10nKey<> communityErrorNotAllowed{1090};
+inline constexpr L10nKey<> communityErrorReplyTooLong{1091};
+inline constexpr L10nKey<> communityErrorStateTitle{1092};
+inline constexpr L10nKey<> communityErrorTooManyComments{1093};
+inline constexpr L10nKey<> communityFeedTitle{1094};
+inline constexpr L10nKey<> communityHideReplies{1095};
+inline constexpr L10nKey<> communityHintShareThought{1096};
+inline constexpr L10nKey<> communityInLibraryTooltip{1097};
+inline constexpr L10nKey<> communityLatestEntriesLabel{1098};
+inline constexpr L10nKey<> communityLoadingLabel{1099};
+inline constexpr L10nKey<> communityMoreReplies{1100};
+inline constexpr L10nKey<> communityNoChaptersAvailable{1101};
+inline constexpr L10nKey<> communityNoCommentsYet{1102};
+inline constexpr L10nKey<> communityNoTextPlaceholder{1103};
+inline constexpr L10nKey<> communityOpenAction{1104};
+inline constexpr L10nKey<> communityPickAvatarTitle{1105};
+inline constexpr L10nKey<> communityPickChapterTitle{1106};
+inline constexpr L10nKey<> communityPostAction{1107};
+inline constexpr L10nKey<> communityPullToCheckAgain{1108};
+inline constexpr L10nKey<> communityPullToRefreshHint{1109};
+inline constexpr L10nKey<qint64> communityReplyCount{1110}; // (count)
+inline constexpr L10nKey<> communityReplyHint{1111};
+inline constexpr L10nKey<const QString &> communityReplyToSemantics{1112}; // (name)
+inline constexpr L10nKey<const QVariant &> communityReplyingTo{1113}; // (name)
+inline constexpr L10nKey<> communityReportAction{1114};
+inline constexpr L10nKey<> communityReportFailed{1115};
+inline constexpr L10nKey<> communityReportNoteHint{1116};
+inline constexpr L10nKey<> communityReportReasonChild{1117};
+inline constexpr L10nKey<> communityReportReasonHarassment{1118};
+inline constexpr L10nKey<> communityReportReasonOther{1119};
+inline constexpr L10nKey<> communityReportReasonSexual{1120};
+inline constexpr L10nKey<> communityReportReasonSpam{1121};
+inline constexpr L10nKey<> communityReportReasonSpoiler{1122};
+inline constexpr L10nKey<> communityReportSend{1123};
+inline constexpr L10nKey<> communityReportSent{1124};
+inline constexpr L10nKey<> communityReportTitle{1125};
+inline constexpr L10nKey<> communityRetryAction{1126};
+inline constexpr L10nKey<> communitySaveToLibraryTooltip{1127};
+inline constexpr L10nKey<qint64> communityStarRatingTooltip{1128}; // (count)
+inline constexpr L10nKey<> communityUnblockAction{1129};
+inline constexpr L10nKey<> communityViewAllAction{1130};
 
 } // namespace L10n

@@ -8,27 +8,27 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> crossDeviceCardAction{1186};
-inline constexpr L10nKey<> crossDeviceCardBody{1187};
-inline constexpr L10nKey<> crossDeviceCardNewTitle{1188};
-inline constexpr L10nKey<qint64> crossDeviceCardTitle{1189}; // (count)
-inline constexpr L10nKey<> crossDeviceCombine{1190};
-inline constexpr L10nKey<> crossDeviceCombineFailed{1191};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1192}; // (count, standing)
-inline constexpr L10nKey<> crossDeviceCombinedLabel{1193};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1194}; // (chapters, hours)
-inline constexpr L10nKey<qint64> crossDeviceDuplicates{1195}; // (count)
-inline constexpr L10nKey<> crossDeviceFooterLocal{1196};
-inline constexpr L10nKey<> crossDeviceFooterSignIn{1197};
-inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1198}; // (count, time)
-inline constexpr L10nKey<const QString &> crossDeviceLastActive{1199}; // (time)
-inline constexpr L10nKey<> crossDeviceLoadFailed{1200};
-inline constexpr L10nKey<> crossDeviceMenuDevices{1201};
-inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1202};
-inline constexpr L10nKey<> crossDeviceRankAfter{1203};
-inline constexpr L10nKey<> crossDeviceSheetBody{1204};
-inline constexpr L10nKey<> crossDeviceSheetTitle{1205};
-inline constexpr L10nKey<> crossDeviceThisDevice{1206};
-inline constexpr L10nKey<> crossDeviceUnnamed{1207};
+inline constexpr L10nKey<> crossDeviceCardAction{1187};
+inline constexpr L10nKey<> crossDeviceCardBody{1188};
+inline constexpr L10nKey<> crossDeviceCardNewTitle{1189};
+inline constexpr L10nKey<qint64> crossDeviceCardTitle{1190}; // (count)
+inline constexpr L10nKey<> crossDeviceCombine{1191};
+inline constexpr L10nKey<> crossDeviceCombineFailed{1192};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceCombinedDone{1193}; // (count, standing)
+inline constexpr L10nKey<> crossDeviceCombinedLabel{1194};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceDeviceStats{1195}; // (chapters, hours)
+inline constexpr L10nKey<qint64> crossDeviceDuplicates{1196}; // (count)
+inline constexpr L10nKey<> crossDeviceFooterLocal{1197};
+inline constexpr L10nKey<> crossDeviceFooterSignIn{1198};
+inline constexpr L10nKey<qint64, const QString &> crossDeviceFooterSynced{1199}; // (count, time)
+inline constexpr L10nKey<const QString &> crossDeviceLastActive{1200}; // (time)
+inline constexpr L10nKey<> crossDeviceLoadFailed{1201};
+inline constexpr L10nKey<> crossDeviceMenuDevices{1202};
+inline constexpr L10nKey<> crossDeviceMenuThisDeviceOnly{1203};
+inline constexpr L10nKey<> crossDeviceRankAfter{1204};
+inline constexpr L10nKey<> crossDeviceSheetBody{1205};
+inline constexpr L10nKey<> crossDeviceSheetTitle{1206};
+inline constexpr L10nKey<> crossDeviceThisDevice{1207};
+inline constexpr L10nKey<> crossDeviceUnnamed{1208};
 
 } // namespace L10n

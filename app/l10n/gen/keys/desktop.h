@@ -8,51 +8,51 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> desktopDropFormats{1208};
-inline constexpr L10nKey<qint64> desktopDropQueued{1209}; // (count)
-inline constexpr L10nKey<const QString &> desktopDropRefused{1210}; // (files)
-inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1211}; // (count, files)
-inline constexpr L10nKey<> desktopDropTitle{1212};
-inline constexpr L10nKey<> desktopRefusedDevice{1213};
-inline constexpr L10nKey<const QString &, const QString &> desktopRefusedFile{1214}; // (name, kind)
-inline constexpr L10nKey<> desktopRefusedFolder{1215};
-inline constexpr L10nKey<> desktopRefusedMissing{1216};
-inline constexpr L10nKey<> desktopRefusedPipe{1217};
-inline constexpr L10nKey<> desktopRefusedSocket{1218};
-inline constexpr L10nKey<> desktopRefusedUnreadable{1219};
-inline constexpr L10nKey<qint64> desktopSidebarActive{1220}; // (count)
-inline constexpr L10nKey<> desktopSidebarAdd{1221};
-inline constexpr L10nKey<> desktopSidebarAddHere{1222};
-inline constexpr L10nKey<> desktopSidebarAllAdded{1223};
-inline constexpr L10nKey<> desktopSidebarCollections{1224};
-inline constexpr L10nKey<> desktopSidebarEdit{1225};
-inline constexpr L10nKey<> desktopSidebarEditTitle{1226};
-inline constexpr L10nKey<> desktopSidebarFind{1227};
-inline constexpr L10nKey<> desktopSidebarHide{1228};
-inline constexpr L10nKey<> desktopSidebarMoveDown{1229};
-inline constexpr L10nKey<> desktopSidebarMoveUp{1230};
-inline constexpr L10nKey<> desktopSidebarNovels{1231};
-inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1232}; // (name)
-inline constexpr L10nKey<> desktopSidebarReset{1233};
-inline constexpr L10nKey<> desktopSidebarYou{1234};
-inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1235}; // (version)
-inline constexpr L10nKey<> desktopUpdateCheck{1236};
-inline constexpr L10nKey<> desktopUpdateCheckFailed{1237};
-inline constexpr L10nKey<> desktopUpdateChecking{1238};
-inline constexpr L10nKey<> desktopUpdateDownloadNote{1239};
-inline constexpr L10nKey<qint64> desktopUpdateDownloading{1240}; // (percent)
-inline constexpr L10nKey<> desktopUpdateErrorChecksum{1241};
-inline constexpr L10nKey<> desktopUpdateErrorInstall{1242};
-inline constexpr L10nKey<> desktopUpdateErrorNetwork{1243};
-inline constexpr L10nKey<> desktopUpdateHandedOff{1244};
-inline constexpr L10nKey<> desktopUpdateInstall{1245};
-inline constexpr L10nKey<> desktopUpdateInstalling{1246};
-inline constexpr L10nKey<> desktopUpdateOpenBrowser{1247};
-inline constexpr L10nKey<> desktopUpdateRestartNote{1248};
-inline constexpr L10nKey<> desktopUpdateSkip{1249};
-inline constexpr L10nKey<> desktopUpdateTitle{1250};
-inline constexpr L10nKey<> desktopUpdateUpToDate{1251};
-inline constexpr L10nKey<> desktopUpdateVerifying{1252};
-inline constexpr L10nKey<> desktopUpdateWhatsNew{1253};
+inline constexpr L10nKey<> desktopDropFormats{1209};
+inline constexpr L10nKey<qint64> desktopDropQueued{1210}; // (count)
+inline constexpr L10nKey<const QString &> desktopDropRefused{1211}; // (files)
+inline constexpr L10nKey<qint64, const QString &> desktopDropSkipped{1212}; // (count, files)
+inline constexpr L10nKey<> desktopDropTitle{1213};
+inline constexpr L10nKey<> desktopRefusedDevice{1214};
+inline constexpr L10nKey<const QString &, const QString &> desktopRefusedFile{1215}; // (name, kind)
+inline constexpr L10nKey<> desktopRefusedFolder{1216};
+inline constexpr L10nKey<> desktopRefusedMissing{1217};
+inline constexpr L10nKey<> desktopRefusedPipe{1218};
+inline constexpr L10nKey<> desktopRefusedSocket{1219};
+inline constexpr L10nKey<> desktopRefusedUnreadable{1220};
+inline constexpr L10nKey<qint64> desktopSidebarActive{1221}; // (count)
+inline constexpr L10nKey<> desktopSidebarAdd{1222};
+inline constexpr L10nKey<> desktopSidebarAddHere{1223};
+inline constexpr L10nKey<> desktopSidebarAllAdded{1224};
+inline constexpr L10nKey<> desktopSidebarCollections{1225};
+inline constexpr L10nKey<> desktopSidebarEdit{1226};
+inline constexpr L10nKey<> desktopSidebarEditTitle{1227};
+inline constexpr L10nKey<> desktopSidebarFind{1228};
+inline constexpr L10nKey<> desktopSidebarHide{1229};
+inline constexpr L10nKey<> desktopSidebarMoveDown{1230};
+inline constexpr L10nKey<> desktopSidebarMoveUp{1231};
+inline constexpr L10nKey<> desktopSidebarNovels{1232};
+inline constexpr L10nKey<const QString &> desktopSidebarRemoveItem{1233}; // (name)
+inline constexpr L10nKey<> desktopSidebarReset{1234};
+inline constexpr L10nKey<> desktopSidebarYou{1235};
+inline constexpr L10nKey<const QString &> desktopUpdateAvailable{1236}; // (version)
+inline constexpr L10nKey<> desktopUpdateCheck{1237};
+inline constexpr L10nKey<> desktopUpdateCheckFailed{1238};
+inline constexpr L10nKey<> desktopUpdateChecking{1239};
+inline constexpr L10nKey<> desktopUpdateDownloadNote{1240};
+inline constexpr L10nKey<qint64> desktopUpdateDownloading{1241}; // (percent)
+inline constexpr L10nKey<> desktopUpdateErrorChecksum{1242};
+inline constexpr L10nKey<> desktopUpdateErrorInstall{1243};
+inline constexpr L10nKey<> desktopUpdateErrorNetwork{1244};
+inline constexpr L10nKey<> desktopUpdateHandedOff{1245};
+inline constexpr L10nKey<> desktopUpdateInstall{1246};
+inline constexpr L10nKey<> desktopUpdateInstalling{1247};
+inline constexpr L10nKey<> desktopUpdateOpenBrowser{1248};
+inline constexpr L10nKey<> desktopUpdateRestartNote{1249};
+inline constexpr L10nKey<> desktopUpdateSkip{1250};
+inline constexpr L10nKey<> desktopUpdateTitle{1251};
+inline constexpr L10nKey<> desktopUpdateUpToDate{1252};
+inline constexpr L10nKey<> desktopUpdateVerifying{1253};
+inline constexpr L10nKey<> desktopUpdateWhatsNew{1254};
 
 } // namespace L10n

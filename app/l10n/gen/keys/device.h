@@ -8,9 +8,9 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> deviceLangIosManaged{1254};
-inline constexpr L10nKey<> deviceLangManagedByIos{1255};
-inline constexpr L10nKey<> deviceLangOpen{1256};
-inline constexpr L10nKey<> deviceLangTitle{1257};
+inline constexpr L10nKey<> deviceLangIosManaged{1255};
+inline constexpr L10nKey<> deviceLangManagedByIos{1256};
+inline constexpr L10nKey<> deviceLangOpen{1257};
+inline constexpr L10nKey<> deviceLangTitle{1258};
 
 } // namespace L10n

@@ -10,94 +10,94 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> discoverAddAllSources{1258};
-inline constexpr L10nKey<> discoverAddAndFavorite{1259};
-inline constexpr L10nKey<> discoverAddAnyway{1260};
-inline constexpr L10nKey<> discoverAddCustomSource{1261};
-inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1262};
-inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1263};
-inline constexpr L10nKey<> discoverAddCustomSourceTitle{1264};
-inline constexpr L10nKey<> discoverAddFavoriteSource{1265};
-inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1266};
-inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1267};
-inline constexpr L10nKey<> discoverAddSource{1268};
-inline constexpr L10nKey<> discoverAddSourceButton{1269};
-inline constexpr L10nKey<> discoverAddSourceToWiden{1270};
-inline constexpr L10nKey<> discoverAddToLibrary{1271};
-inline constexpr L10nKey<> discoverAddingSources{1272};
-inline constexpr L10nKey<> discoverAllSourcesAdded{1273};
-inline constexpr L10nKey<> discoverBadgeCustom{1274};
-inline constexpr L10nKey<> discoverBadgeNoSearch{1275};
-inline constexpr L10nKey<> discoverBadgeTop{1276};
-inline constexpr L10nKey<> discoverBrowserAddFabHint{1277};
-inline constexpr L10nKey<> discoverBrowserPickNovelHint{1278};
-inline constexpr L10nKey<> discoverChapterPageDialogBody{1279};
-inline constexpr L10nKey<> discoverChapterPageDialogTitle{1280};
-inline constexpr L10nKey<> discoverChapterPageHint{1281};
-inline constexpr L10nKey<> discoverCouldNotLoadSources{1282};
-inline constexpr L10nKey<> discoverDisplayNameHint{1283};
-inline constexpr L10nKey<> discoverDisplayNameLabel{1284};
-inline constexpr L10nKey<> discoverDownloadImportEpub{1285};
-inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1286}; // (count)
-inline constexpr L10nKey<> discoverEnterUrlHint{1287};
-inline constexpr L10nKey<> discoverEpubDuplicate{1288};
-inline constexpr L10nKey<> discoverEpubImportFailed{1289};
-inline constexpr L10nKey<const QString &> discoverEpubQueued{1290}; // (title)
-inline constexpr L10nKey<qint64> discoverEpubsQueued{1291}; // (count)
-inline constexpr L10nKey<> discoverGoBack{1292};
-inline constexpr L10nKey<> discoverHeaderTitle{1293};
-inline constexpr L10nKey<> discoverHideAction{1294};
-inline constexpr L10nKey<> discoverHideSource{1295};
-inline constexpr L10nKey<> discoverHideSourceSubtitle{1296};
-inline constexpr L10nKey<qint64> discoverImportCount{1297}; // (count)
-inline constexpr L10nKey<const QString &> discoverImportEpubBody{1298}; // (title)
-inline constexpr L10nKey<> discoverImportEpubTitle{1299};
-inline constexpr L10nKey<> discoverImportEpubsBody{1300};
-inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1301}; // (count)
-inline constexpr L10nKey<> discoverImportInBackground{1302};
-inline constexpr L10nKey<> discoverImportingEpubTitle{1303};
-inline constexpr L10nKey<> discoverKeepTyping{1304};
-inline constexpr L10nKey<> discoverNoResults{1305};
-inline constexpr L10nKey<const QString &> discoverNoResultsFor{1306}; // (query)
-inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1307}; // (query)
-inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1308};
-inline constexpr L10nKey<> discoverOpenBrowserTitle{1309};
-inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1310};
-inline constexpr L10nKey<> discoverPaste{1311};
-inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1312}; // (name)
-inline constexpr L10nKey<> discoverRemoveSourceTitle{1313};
-inline constexpr L10nKey<> discoverRequestSourceContextSummary{1314};
-inline constexpr L10nKey<> discoverRequestSourcePrefill{1315};
-inline constexpr L10nKey<> discoverRequestSourceSubtitle{1316};
-inline constexpr L10nKey<> discoverRequestSourceTitle{1317};
-inline constexpr L10nKey<> discoverSearchNovels{1318};
-inline constexpr L10nKey<> discoverSearchNovelsHint{1319};
-inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1320}; // (source)
-inline constexpr L10nKey<> discoverSearchSourcesHint{1321};
-inline constexpr L10nKey<qint64> discoverSearchedSources{1322}; // (count)
-inline constexpr L10nKey<> discoverSearchingAcross{1323};
-inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1324}; // (done, total)
-inline constexpr L10nKey<> discoverSectionCustom{1325};
-inline constexpr L10nKey<> discoverSectionFavorites{1326};
-inline constexpr L10nKey<> discoverSectionHidden{1327};
-inline constexpr L10nKey<> discoverSectionTopPicks{1328};
-inline constexpr L10nKey<> discoverSelectEpubsTitle{1329};
-inline constexpr L10nKey<> discoverSelectSources{1330};
-inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1331};
-inline constexpr L10nKey<qint64> discoverSelectedCount{1332}; // (count)
-inline constexpr L10nKey<> discoverSourceBrowserTooltip{1333};
-inline constexpr L10nKey<qint64> discoverSourceCount{1334}; // (count)
-inline constexpr L10nKey<> discoverSourceSaveFailed{1335};
-inline constexpr L10nKey<> discoverSourceUrlHint{1336};
-inline constexpr L10nKey<> discoverSourceUrlLabel{1337};
-inline constexpr L10nKey<qint64> discoverSourcesAdded{1338}; // (count)
-inline constexpr L10nKey<> discoverSourcesLoadFailed{1339};
-inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1340};
-inline constexpr L10nKey<> discoverSourcesToSearchTitle{1341};
-inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1342}; // (count)
-inline constexpr L10nKey<> discoverUnhideSource{1343};
-inline constexpr L10nKey<> discoverUrlInvalid{1344};
-inline constexpr L10nKey<> discoverUrlRequired{1345};
-inline constexpr L10nKey<qint64> discoverWillSearchSources{1346}; // (count)
+inline constexpr L10nKey<> discoverAddAllSources{1259};
+inline constexpr L10nKey<> discoverAddAndFavorite{1260};
+inline constexpr L10nKey<> discoverAddAnyway{1261};
+inline constexpr L10nKey<> discoverAddCustomSource{1262};
+inline constexpr L10nKey<> discoverAddCustomSourceSheetSubtitle{1263};
+inline constexpr L10nKey<> discoverAddCustomSourceSubtitle{1264};
+inline constexpr L10nKey<> discoverAddCustomSourceTitle{1265};
+inline constexpr L10nKey<> discoverAddFavoriteSource{1266};
+inline constexpr L10nKey<> discoverAddFavoriteSourceSubtitle{1267};
+inline constexpr L10nKey<> discoverAddFavoriteSourcesTitle{1268};
+inline constexpr L10nKey<> discoverAddSource{1269};
+inline constexpr L10nKey<> discoverAddSourceButton{1270};
+inline constexpr L10nKey<> discoverAddSourceToWiden{1271};
+inline constexpr L10nKey<> discoverAddToLibrary{1272};
+inline constexpr L10nKey<> discoverAddingSources{1273};
+inline constexpr L10nKey<> discoverAllSourcesAdded{1274};
+inline constexpr L10nKey<> discoverBadgeCustom{1275};
+inline constexpr L10nKey<> discoverBadgeNoSearch{1276};
+inline constexpr L10nKey<> discoverBadgeTop{1277};
+inline constexpr L10nKey<> discoverBrowserAddFabHint{1278};
+inline constexpr L10nKey<> discoverBrowserPickNovelHint{1279};
+inline constexpr L10nKey<> discoverChapterPageDialogBody{1280};
+inline constexpr L10nKey<> discoverChapterPageDialogTitle{1281};
+inline constexpr L10nKey<> discoverChapterPageHint{1282};
+inline constexpr L10nKey<> discoverCouldNotLoadSources{1283};
+inline constexpr L10nKey<> discoverDisplayNameHint{1284};
+inline constexpr L10nKey<> discoverDisplayNameLabel{1285};
+inline constexpr L10nKey<> discoverDownloadImportEpub{1286};
+inline constexpr L10nKey<qint64> discoverDownloadImportEpubCount{1287}; // (count)
+inline constexpr L10nKey<> discoverEnterUrlHint{1288};
+inline constexpr L10nKey<> discoverEpubDuplicate{1289};
+inline constexpr L10nKey<> discoverEpubImportFailed{1290};
+inline constexpr L10nKey<const QString &> discoverEpubQueued{1291}; // (title)
+inline constexpr L10nKey<qint64> discoverEpubsQueued{1292}; // (count)
+inline constexpr L10nKey<> discoverGoBack{1293};
+inline constexpr L10nKey<> discoverHeaderTitle{1294};
+inline constexpr L10nKey<> discoverHideAction{1295};
+inline constexpr L10nKey<> discoverHideSource{1296};
+inline constexpr L10nKey<> discoverHideSourceSubtitle{1297};
+inline constexpr L10nKey<qint64> discoverImportCount{1298}; // (count)
+inline constexpr L10nKey<const QString &> discoverImportEpubBody{1299}; // (title)
+inline constexpr L10nKey<> discoverImportEpubTitle{1300};
+inline constexpr L10nKey<> discoverImportEpubsBody{1301};
+inline constexpr L10nKey<qint64> discoverImportEpubsTitle{1302}; // (count)
+inline constexpr L10nKey<> discoverImportInBackground{1303};
+inline constexpr L10nKey<> discoverImportingEpubTitle{1304};
+inline constexpr L10nKey<> discoverKeepTyping{1305};
+inline constexpr L10nKey<> discoverNoResults{1306};
+inline constexpr L10nKey<const QString &> discoverNoResultsFor{1307}; // (query)
+inline constexpr L10nKey<const QString &> discoverNoSourcesMatch{1308}; // (query)
+inline constexpr L10nKey<> discoverOpenBrowserSubtitle{1309};
+inline constexpr L10nKey<> discoverOpenBrowserTitle{1310};
+inline constexpr L10nKey<> discoverOpenInBrowserTooltip{1311};
+inline constexpr L10nKey<> discoverPaste{1312};
+inline constexpr L10nKey<const QString &> discoverRemoveSourceBody{1313}; // (name)
+inline constexpr L10nKey<> discoverRemoveSourceTitle{1314};
+inline constexpr L10nKey<> discoverRequestSourceContextSummary{1315};
+inline constexpr L10nKey<> discoverRequestSourcePrefill{1316};
+inline constexpr L10nKey<> discoverRequestSourceSubtitle{1317};
+inline constexpr L10nKey<> discoverRequestSourceTitle{1318};
+inline constexpr L10nKey<> discoverSearchNovels{1319};
+inline constexpr L10nKey<> discoverSearchNovelsHint{1320};
+inline constexpr L10nKey<const QVariant &> discoverSearchSourceHint{1321}; // (source)
+inline constexpr L10nKey<> discoverSearchSourcesHint{1322};
+inline constexpr L10nKey<qint64> discoverSearchedSources{1323}; // (count)
+inline constexpr L10nKey<> discoverSearchingAcross{1324};
+inline constexpr L10nKey<qint64, qint64> discoverSearchingProgress{1325}; // (done, total)
+inline constexpr L10nKey<> discoverSectionCustom{1326};
+inline constexpr L10nKey<> discoverSectionFavorites{1327};
+inline constexpr L10nKey<> discoverSectionHidden{1328};
+inline constexpr L10nKey<> discoverSectionTopPicks{1329};
+inline constexpr L10nKey<> discoverSelectEpubsTitle{1330};
+inline constexpr L10nKey<> discoverSelectSources{1331};
+inline constexpr L10nKey<> discoverSelectSourcesSubtitle{1332};
+inline constexpr L10nKey<qint64> discoverSelectedCount{1333}; // (count)
+inline constexpr L10nKey<> discoverSourceBrowserTooltip{1334};
+inline constexpr L10nKey<qint64> discoverSourceCount{1335}; // (count)
+inline constexpr L10nKey<> discoverSourceSaveFailed{1336};
+inline constexpr L10nKey<> discoverSourceUrlHint{1337};
+inline constexpr L10nKey<> discoverSourceUrlLabel{1338};
+inline constexpr L10nKey<qint64> discoverSourcesAdded{1339}; // (count)
+inline constexpr L10nKey<> discoverSourcesLoadFailed{1340};
+inline constexpr L10nKey<> discoverSourcesToSearchSubtitle{1341};
+inline constexpr L10nKey<> discoverSourcesToSearchTitle{1342};
+inline constexpr L10nKey<qint64> discoverSourcesUnavailable{1343}; // (count)
+inline constexpr L10nKey<> discoverUnhideSource{1344};
+inline constexpr L10nKey<> discoverUrlInvalid{1345};
+inline constexpr L10nKey<> discoverUrlRequired{1346};
+inline constexpr L10nKey<qint64> discoverWillSearchSources{1347}; // (count)
 
 } // namespace L10n

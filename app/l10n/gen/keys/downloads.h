@@ -8,84 +8,84 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1347}; // (count, chapter)
-inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1348};
-inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1349}; // (already, toFetch)
-inline constexpr L10nKey<> downloadsAutoRowSubtitle{1350};
-inline constexpr L10nKey<> downloadsBackgroundSnack{1351};
-inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1352}; // (count)
-inline constexpr L10nKey<> downloadsCancelAll{1353};
-inline constexpr L10nKey<qint64> downloadsCancelledBatches{1354}; // (count)
-inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1355}; // (range)
-inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1356}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1357}; // (max)
-inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1358}; // (from, to, done, total)
-inline constexpr L10nKey<qint64> downloadsChaptersSelected{1359}; // (count)
-inline constexpr L10nKey<> downloadsClearFinished{1360};
-inline constexpr L10nKey<> downloadsClearFinishedBody{1361};
-inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1362}; // (cost, balance)
-inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1363}; // (cost, balance)
-inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1364}; // (cost)
-inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1365};
-inline constexpr L10nKey<> downloadsCoinNoticeTitle{1366};
-inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1367}; // (range, count)
-inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1368}; // (range, done, total, missing)
-inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1369};
-inline constexpr L10nKey<> downloadsDailyLimitReached{1370};
-inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1371}; // (chapter)
-inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1372};
-inline constexpr L10nKey<> downloadsDeleteTooltip{1373};
-inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1374};
-inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1375}; // (error)
-inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1376}; // (count)
-inline constexpr L10nKey<> downloadsEmptyBody{1377};
-inline constexpr L10nKey<> downloadsEmptyTitle{1378};
-inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1379}; // (eta)
-inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1380}; // (eta, rate)
-inline constexpr L10nKey<> downloadsEtaEstimating{1381};
-inline constexpr L10nKey<> downloadsEtaExtracting{1382};
-inline constexpr L10nKey<> downloadsEtaQueued{1383};
-inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1384}; // (missing, total)
-inline constexpr L10nKey<> downloadsFromChapterLabel{1385};
-inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1386}; // (max)
-inline constexpr L10nKey<> downloadsGetMissing{1387};
-inline constexpr L10nKey<> downloadsHeaderEyebrow{1388};
-inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1389}; // (limit)
-inline constexpr L10nKey<> downloadsMobileDataBody{1390};
-inline constexpr L10nKey<> downloadsMobileDataChapterBody{1391};
-inline constexpr L10nKey<> downloadsNoInternet{1392};
-inline constexpr L10nKey<> downloadsNotOnWifiTitle{1393};
-inline constexpr L10nKey<qint64> downloadsQuickAll{1394}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFirst{1395}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickFromReading{1396}; // (chapter)
-inline constexpr L10nKey<qint64> downloadsQuickLast{1397}; // (count)
-inline constexpr L10nKey<qint64> downloadsQuickNext{1398}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1399}; // (from, to)
-inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1400}; // (from, to, ranges)
-inline constexpr L10nKey<> downloadsRemovedFromLibrary{1401};
-inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1402}; // (count)
-inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1403};
-inline constexpr L10nKey<> downloadsRetryAll{1404};
-inline constexpr L10nKey<> downloadsSectionAhead{1405};
-inline constexpr L10nKey<> downloadsSectionCompleted{1406};
-inline constexpr L10nKey<> downloadsSectionDownloading{1407};
-inline constexpr L10nKey<> downloadsSectionFailedCancelled{1408};
-inline constexpr L10nKey<> downloadsSheetTitle{1409};
-inline constexpr L10nKey<> downloadsShowAll{1410};
-inline constexpr L10nKey<qint64> downloadsSlicesCount{1411}; // (count)
-inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1412}; // (coins, chapters)
-inline constexpr L10nKey<> downloadsStarting{1413};
-inline constexpr L10nKey<> downloadsStatChapters{1414};
-inline constexpr L10nKey<> downloadsStatNovels{1415};
-inline constexpr L10nKey<> downloadsStatusDownloading{1416};
-inline constexpr L10nKey<> downloadsStatusExtracting{1417};
-inline constexpr L10nKey<> downloadsStatusQueued{1418};
-inline constexpr L10nKey<> downloadsTitleLibrary{1419};
-inline constexpr L10nKey<> downloadsTitleOffline{1420};
-inline constexpr L10nKey<> downloadsToChapterLabel{1421};
-inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1422}; // (max)
-inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1423};
-inline constexpr L10nKey<> downloadsTranslatingSection{1424};
-inline constexpr L10nKey<> downloadsUseMobileDataTitle{1425};
+inline constexpr L10nKey<qint64, qint64> downloadsAheadMissing{1348}; // (count, chapter)
+inline constexpr L10nKey<> downloadsAllAlreadyDownloaded{1349};
+inline constexpr L10nKey<qint64, qint64> downloadsAlreadyDownloadedSummary{1350}; // (already, toFetch)
+inline constexpr L10nKey<> downloadsAutoRowSubtitle{1351};
+inline constexpr L10nKey<> downloadsBackgroundSnack{1352};
+inline constexpr L10nKey<qint64> downloadsBatchCountBadge{1353}; // (count)
+inline constexpr L10nKey<> downloadsCancelAll{1354};
+inline constexpr L10nKey<qint64> downloadsCancelledBatches{1355}; // (count)
+inline constexpr L10nKey<const QString &> downloadsCancelledWithRange{1356}; // (range)
+inline constexpr L10nKey<qint64> downloadsChapterDownloadFailed{1357}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsChapterFieldHelper{1358}; // (max)
+inline constexpr L10nKey<qint64, qint64, qint64, qint64> downloadsChapterRangeProgress{1359}; // (from, to, done, total)
+inline constexpr L10nKey<qint64> downloadsChaptersSelected{1360}; // (count)
+inline constexpr L10nKey<> downloadsClearFinished{1361};
+inline constexpr L10nKey<> downloadsClearFinishedBody{1362};
+inline constexpr L10nKey<qint64, qint64> downloadsCoinBalanceChanged{1363}; // (cost, balance)
+inline constexpr L10nKey<qint64, qint64> downloadsCoinCost{1364}; // (cost, balance)
+inline constexpr L10nKey<qint64> downloadsCoinNoticeBody{1365}; // (cost)
+inline constexpr L10nKey<> downloadsCoinNoticeConfirm{1366};
+inline constexpr L10nKey<> downloadsCoinNoticeTitle{1367};
+inline constexpr L10nKey<const QString &, qint64> downloadsCompletedChaptersCount{1368}; // (range, count)
+inline constexpr L10nKey<const QString &, qint64, qint64, qint64> downloadsCompletedIncomplete{1369}; // (range, done, total, missing)
+inline constexpr L10nKey<> downloadsConfirmDownloadTitle{1370};
+inline constexpr L10nKey<> downloadsDailyLimitReached{1371};
+inline constexpr L10nKey<qint64> downloadsDeleteConfirmBody{1372}; // (chapter)
+inline constexpr L10nKey<> downloadsDeleteConfirmTitle{1373};
+inline constexpr L10nKey<> downloadsDeleteTooltip{1374};
+inline constexpr L10nKey<> downloadsDownloadChapterTooltip{1375};
+inline constexpr L10nKey<const QString &> downloadsDownloadFailedDetail{1376}; // (error)
+inline constexpr L10nKey<qint64> downloadsDownloadNChapters{1377}; // (count)
+inline constexpr L10nKey<> downloadsEmptyBody{1378};
+inline constexpr L10nKey<> downloadsEmptyTitle{1379};
+inline constexpr L10nKey<const QString &> downloadsEtaAboutLeft{1380}; // (eta)
+inline constexpr L10nKey<const QString &, const QString &> downloadsEtaAboutLeftWithRate{1381}; // (eta, rate)
+inline constexpr L10nKey<> downloadsEtaEstimating{1382};
+inline constexpr L10nKey<> downloadsEtaExtracting{1383};
+inline constexpr L10nKey<> downloadsEtaQueued{1384};
+inline constexpr L10nKey<qint64, qint64> downloadsFailedMissing{1385}; // (missing, total)
+inline constexpr L10nKey<> downloadsFromChapterLabel{1386};
+inline constexpr L10nKey<qint64> downloadsFromChapterRangeError{1387}; // (max)
+inline constexpr L10nKey<> downloadsGetMissing{1388};
+inline constexpr L10nKey<> downloadsHeaderEyebrow{1389};
+inline constexpr L10nKey<qint64> downloadsMaxChaptersPerBatch{1390}; // (limit)
+inline constexpr L10nKey<> downloadsMobileDataBody{1391};
+inline constexpr L10nKey<> downloadsMobileDataChapterBody{1392};
+inline constexpr L10nKey<> downloadsNoInternet{1393};
+inline constexpr L10nKey<> downloadsNotOnWifiTitle{1394};
+inline constexpr L10nKey<qint64> downloadsQuickAll{1395}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFirst{1396}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickFromReading{1397}; // (chapter)
+inline constexpr L10nKey<qint64> downloadsQuickLast{1398}; // (count)
+inline constexpr L10nKey<qint64> downloadsQuickNext{1399}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsRangeLabel{1400}; // (from, to)
+inline constexpr L10nKey<qint64, qint64, qint64> downloadsRangeLabelWithRanges{1401}; // (from, to, ranges)
+inline constexpr L10nKey<> downloadsRemovedFromLibrary{1402};
+inline constexpr L10nKey<qint64> downloadsReplaceDownloaded{1403}; // (count)
+inline constexpr L10nKey<> downloadsReplaceDownloadedHint{1404};
+inline constexpr L10nKey<> downloadsRetryAll{1405};
+inline constexpr L10nKey<> downloadsSectionAhead{1406};
+inline constexpr L10nKey<> downloadsSectionCompleted{1407};
+inline constexpr L10nKey<> downloadsSectionDownloading{1408};
+inline constexpr L10nKey<> downloadsSectionFailedCancelled{1409};
+inline constexpr L10nKey<> downloadsSheetTitle{1410};
+inline constexpr L10nKey<> downloadsShowAll{1411};
+inline constexpr L10nKey<qint64> downloadsSlicesCount{1412}; // (count)
+inline constexpr L10nKey<qint64, qint64> downloadsSpendConfirm{1413}; // (coins, chapters)
+inline constexpr L10nKey<> downloadsStarting{1414};
+inline constexpr L10nKey<> downloadsStatChapters{1415};
+inline constexpr L10nKey<> downloadsStatNovels{1416};
+inline constexpr L10nKey<> downloadsStatusDownloading{1417};
+inline constexpr L10nKey<> downloadsStatusExtracting{1418};
+inline constexpr L10nKey<> downloadsStatusQueued{1419};
+inline constexpr L10nKey<> downloadsTitleLibrary{1420};
+inline constexpr L10nKey<> downloadsTitleOffline{1421};
+inline constexpr L10nKey<> downloadsToChapterLabel{1422};
+inline constexpr L10nKey<qint64> downloadsToChapterRangeError{1423}; // (max)
+inline constexpr L10nKey<> downloadsToMustBeAfterFrom{1424};
+inline constexpr L10nKey<> downloadsTranslatingSection{1425};
+inline constexpr L10nKey<> downloadsUseMobileDataTitle{1426};
 
 } // namespace L10n

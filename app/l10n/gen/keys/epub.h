@@ -8,28 +8,28 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> epubExportAction{1426};
-inline constexpr L10nKey<qint64> epubExportChapterCount{1427}; // (count)
-inline constexpr L10nKey<> epubExportContentLabel{1428};
-inline constexpr L10nKey<qint64> epubExportDone{1429}; // (count)
-inline constexpr L10nKey<> epubExportDownloadChapters{1430};
-inline constexpr L10nKey<> epubExportDownloadMore{1431};
-inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1432}; // (downloaded, total)
-inline constexpr L10nKey<> epubExportEmpty{1433};
-inline constexpr L10nKey<> epubExportErrorDiskFull{1434};
-inline constexpr L10nKey<> epubExportErrorIo{1435};
-inline constexpr L10nKey<> epubExportFrom{1436};
-inline constexpr L10nKey<> epubExportIncludeCover{1437};
-inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1438}; // (first, last)
-inline constexpr L10nKey<> epubExportNoticeAccept{1439};
-inline constexpr L10nKey<> epubExportNoticeBody{1440};
-inline constexpr L10nKey<> epubExportNoticeTitle{1441};
-inline constexpr L10nKey<qint64, qint64> epubExportProgress{1442}; // (done, total)
-inline constexpr L10nKey<> epubExportRangeAll{1443};
-inline constexpr L10nKey<> epubExportRangeCustom{1444};
-inline constexpr L10nKey<qint64> epubExportRangeMissing{1445}; // (count)
-inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1446};
-inline constexpr L10nKey<qint64> epubExportSkipped{1447}; // (count)
-inline constexpr L10nKey<> epubExportTo{1448};
+inline constexpr L10nKey<> epubExportAction{1427};
+inline constexpr L10nKey<qint64> epubExportChapterCount{1428}; // (count)
+inline constexpr L10nKey<> epubExportContentLabel{1429};
+inline constexpr L10nKey<qint64> epubExportDone{1430}; // (count)
+inline constexpr L10nKey<> epubExportDownloadChapters{1431};
+inline constexpr L10nKey<> epubExportDownloadMore{1432};
+inline constexpr L10nKey<qint64, qint64> epubExportDownloadedOf{1433}; // (downloaded, total)
+inline constexpr L10nKey<> epubExportEmpty{1434};
+inline constexpr L10nKey<> epubExportErrorDiskFull{1435};
+inline constexpr L10nKey<> epubExportErrorIo{1436};
+inline constexpr L10nKey<> epubExportFrom{1437};
+inline constexpr L10nKey<> epubExportIncludeCover{1438};
+inline constexpr L10nKey<qint64, qint64> epubExportInvalidRange{1439}; // (first, last)
+inline constexpr L10nKey<> epubExportNoticeAccept{1440};
+inline constexpr L10nKey<> epubExportNoticeBody{1441};
+inline constexpr L10nKey<> epubExportNoticeTitle{1442};
+inline constexpr L10nKey<qint64, qint64> epubExportProgress{1443}; // (done, total)
+inline constexpr L10nKey<> epubExportRangeAll{1444};
+inline constexpr L10nKey<> epubExportRangeCustom{1445};
+inline constexpr L10nKey<qint64> epubExportRangeMissing{1446}; // (count)
+inline constexpr L10nKey<> epubExportRangeNoneDownloaded{1447};
+inline constexpr L10nKey<qint64> epubExportSkipped{1448}; // (count)
+inline constexpr L10nKey<> epubExportTo{1449};
 
 } // namespace L10n

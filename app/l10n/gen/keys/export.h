@@ -8,8 +8,8 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<const QString &> exportFileNotSaved{1449}; // (name)
-inline constexpr L10nKey<const QString &> exportSavedTo{1450}; // (location)
-inline constexpr L10nKey<> exportShowInFolder{1451};
+inline constexpr L10nKey<const QString &> exportFileNotSaved{1450}; // (name)
+inline constexpr L10nKey<const QString &> exportSavedTo{1451}; // (location)
+inline constexpr L10nKey<> exportShowInFolder{1452};
 
 } // namespace L10n

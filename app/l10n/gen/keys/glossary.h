@@ -8,42 +8,42 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> glossaryAddTerm{1527};
-inline constexpr L10nKey<> glossaryEditTitle{1528};
-inline constexpr L10nKey<> glossaryEmpty{1529};
-inline constexpr L10nKey<> glossaryEnabled{1530};
-inline constexpr L10nKey<> glossaryExplainer{1531};
-inline constexpr L10nKey<qint64> glossaryFirstSeen{1532}; // (chapter)
-inline constexpr L10nKey<> glossaryFixPrevious{1533};
-inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1534}; // (names)
-inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1535};
-inline constexpr L10nKey<> glossaryIgnore{1536};
-inline constexpr L10nKey<> glossaryIgnoreHint{1537};
-inline constexpr L10nKey<qint64> glossaryIgnoredSection{1538}; // (count)
-inline constexpr L10nKey<> glossaryKindAll{1539};
-inline constexpr L10nKey<> glossaryKindCharacter{1540};
-inline constexpr L10nKey<> glossaryKindItem{1541};
-inline constexpr L10nKey<> glossaryKindLabel{1542};
-inline constexpr L10nKey<> glossaryKindOrg{1543};
-inline constexpr L10nKey<> glossaryKindOther{1544};
-inline constexpr L10nKey<> glossaryKindPlace{1545};
-inline constexpr L10nKey<> glossaryKindRank{1546};
-inline constexpr L10nKey<> glossaryKindSkill{1547};
-inline constexpr L10nKey<const QString &> glossaryLanguageLine{1548}; // (language)
-inline constexpr L10nKey<> glossaryLockedLabel{1549};
-inline constexpr L10nKey<> glossaryNewBadge{1550};
-inline constexpr L10nKey<qint64> glossaryNewCount{1551}; // (count)
-inline constexpr L10nKey<> glossaryNewTitle{1552};
-inline constexpr L10nKey<const QString &> glossaryNoMatch{1553}; // (query)
-inline constexpr L10nKey<> glossaryNoteHint{1554};
-inline constexpr L10nKey<> glossaryNoteLabel{1555};
-inline constexpr L10nKey<> glossaryPolishLine{1556};
-inline constexpr L10nKey<> glossaryRestore{1557};
-inline constexpr L10nKey<> glossarySearchHint{1558};
-inline constexpr L10nKey<> glossarySourceHint{1559};
-inline constexpr L10nKey<> glossarySourceLabel{1560};
-inline constexpr L10nKey<> glossaryTargetHint{1561};
-inline constexpr L10nKey<> glossaryTargetLabel{1562};
-inline constexpr L10nKey<> glossaryTitle{1563};
+inline constexpr L10nKey<> glossaryAddTerm{1528};
+inline constexpr L10nKey<> glossaryEditTitle{1529};
+inline constexpr L10nKey<> glossaryEmpty{1530};
+inline constexpr L10nKey<> glossaryEnabled{1531};
+inline constexpr L10nKey<> glossaryExplainer{1532};
+inline constexpr L10nKey<qint64> glossaryFirstSeen{1533}; // (chapter)
+inline constexpr L10nKey<> glossaryFixPrevious{1534};
+inline constexpr L10nKey<const QString &> glossaryFixPreviousNames{1535}; // (names)
+inline constexpr L10nKey<> glossaryFixPreviousSubtitle{1536};
+inline constexpr L10nKey<> glossaryIgnore{1537};
+inline constexpr L10nKey<> glossaryIgnoreHint{1538};
+inline constexpr L10nKey<qint64> glossaryIgnoredSection{1539}; // (count)
+inline constexpr L10nKey<> glossaryKindAll{1540};
+inline constexpr L10nKey<> glossaryKindCharacter{1541};
+inline constexpr L10nKey<> glossaryKindItem{1542};
+inline constexpr L10nKey<> glossaryKindLabel{1543};
+inline constexpr L10nKey<> glossaryKindOrg{1544};
+inline constexpr L10nKey<> glossaryKindOther{1545};
+inline constexpr L10nKey<> glossaryKindPlace{1546};
+inline constexpr L10nKey<> glossaryKindRank{1547};
+inline constexpr L10nKey<> glossaryKindSkill{1548};
+inline constexpr L10nKey<const QString &> glossaryLanguageLine{1549}; // (language)
+inline constexpr L10nKey<> glossaryLockedLabel{1550};
+inline constexpr L10nKey<> glossaryNewBadge{1551};
+inline constexpr L10nKey<qint64> glossaryNewCount{1552}; // (count)
+inline constexpr L10nKey<> glossaryNewTitle{1553};
+inline constexpr L10nKey<const QString &> glossaryNoMatch{1554}; // (query)
+inline constexpr L10nKey<> glossaryNoteHint{1555};
+inline constexpr L10nKey<> glossaryNoteLabel{1556};
+inline constexpr L10nKey<> glossaryPolishLine{1557};
+inline constexpr L10nKey<> glossaryRestore{1558};
+inline constexpr L10nKey<> glossarySearchHint{1559};
+inline constexpr L10nKey<> glossarySourceHint{1560};
+inline constexpr L10nKey<> glossarySourceLabel{1561};
+inline constexpr L10nKey<> glossaryTargetHint{1562};
+inline constexpr L10nKey<> glossaryTargetLabel{1563};
+inline constexpr L10nKey<> glossaryTitle{1564};
 
 } // namespace L10n

@@ -10,66 +10,66 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> lampsAddBook{1564};
-inline constexpr L10nKey<> lampsAskBody{1565};
-inline constexpr L10nKey<> lampsAskChange{1566};
-inline constexpr L10nKey<> lampsBookNone{1567};
-inline constexpr L10nKey<> lampsBookPickerTitle{1568};
-inline constexpr L10nKey<> lampsBrightest{1569};
-inline constexpr L10nKey<> lampsCardReady{1570};
-inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1571}; // (count, countText)
-inline constexpr L10nKey<qint64, const QString &> lampsCount{1572}; // (count, countText)
-inline constexpr L10nKey<> lampsCountryAutoSub{1573};
-inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1574}; // (country)
-inline constexpr L10nKey<> lampsCountrySearch{1575};
-inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1576}; // (countText, rank)
-inline constexpr L10nKey<> lampsErrorLight{1577};
-inline constexpr L10nKey<> lampsErrorLimit{1578};
-inline constexpr L10nKey<> lampsErrorLoad{1579};
-inline constexpr L10nKey<> lampsEyebrow{1580};
-inline constexpr L10nKey<> lampsFoldNote{1581};
-inline constexpr L10nKey<> lampsGlobeHintDesktop{1582};
-inline constexpr L10nKey<qint64> lampsGlowsFor{1583}; // (hours)
-inline constexpr L10nKey<> lampsHoldToLight{1584};
-inline constexpr L10nKey<> lampsKeepHolding{1585};
-inline constexpr L10nKey<> lampsLeaveDone{1586};
-inline constexpr L10nKey<> lampsLeaveSub{1587};
-inline constexpr L10nKey<> lampsLeaveTitle{1588};
-inline constexpr L10nKey<const QString &> lampsLitAt{1589}; // (time)
-inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1590}; // (count, countText, country)
-inline constexpr L10nKey<> lampsLitTitle{1591};
-inline constexpr L10nKey<const QString &> lampsMapSemantics{1592}; // (countText)
-inline constexpr L10nKey<qint64> lampsNightstandReaders{1593}; // (count)
-inline constexpr L10nKey<> lampsNightstandTitle{1594};
-inline constexpr L10nKey<qint64> lampsNotYet{1595}; // (minutes)
-inline constexpr L10nKey<> lampsPrivacy{1596};
-inline constexpr L10nKey<qint64> lampsReadToday{1597}; // (minutes)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1598}; // (count, countText)
-inline constexpr L10nKey<const QString &> lampsReadersSemantics{1599}; // (countText)
-inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1600}; // (count, countText)
-inline constexpr L10nKey<> lampsReadersTail{1601};
-inline constexpr L10nKey<> lampsRegionList{1602};
-inline constexpr L10nKey<> lampsRegionNone{1603};
-inline constexpr L10nKey<> lampsRegionNoneSub{1604};
-inline constexpr L10nKey<> lampsRegionPrivacy{1605};
-inline constexpr L10nKey<> lampsRegionSearch{1606};
-inline constexpr L10nKey<> lampsRegionSuggested{1607};
-inline constexpr L10nKey<> lampsRowCta{1608};
-inline constexpr L10nKey<> lampsRowLight{1609};
-inline constexpr L10nKey<qint64> lampsRowRead{1610}; // (minutes)
-inline constexpr L10nKey<> lampsSaveError{1611};
-inline constexpr L10nKey<> lampsSeeProvinces{1612};
-inline constexpr L10nKey<> lampsSemanticsLight{1613};
-inline constexpr L10nKey<> lampsSettingsBook{1614};
-inline constexpr L10nKey<> lampsSettingsCountry{1615};
-inline constexpr L10nKey<> lampsSettingsRegion{1616};
-inline constexpr L10nKey<> lampsSettingsTitle{1617};
-inline constexpr L10nKey<> lampsSettingsTooltip{1618};
-inline constexpr L10nKey<> lampsShareBookSwitch{1619};
-inline constexpr L10nKey<> lampsShareFooter{1620};
-inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1621}; // (count, countText)
-inline constexpr L10nKey<> lampsShareText{1622};
-inline constexpr L10nKey<> lampsTitle{1623};
-inline constexpr L10nKey<qint64> lampsUnplaced{1624}; // (count)
+inline constexpr L10nKey<> lampsAddBook{1565};
+inline constexpr L10nKey<> lampsAskBody{1566};
+inline constexpr L10nKey<> lampsAskChange{1567};
+inline constexpr L10nKey<> lampsBookNone{1568};
+inline constexpr L10nKey<> lampsBookPickerTitle{1569};
+inline constexpr L10nKey<> lampsBrightest{1570};
+inline constexpr L10nKey<> lampsCardReady{1571};
+inline constexpr L10nKey<qint64, const QString &> lampsCommunitySub{1572}; // (count, countText)
+inline constexpr L10nKey<qint64, const QString &> lampsCount{1573}; // (count, countText)
+inline constexpr L10nKey<> lampsCountryAutoSub{1574};
+inline constexpr L10nKey<const QVariant &> lampsCountryAutoValue{1575}; // (country)
+inline constexpr L10nKey<> lampsCountrySearch{1576};
+inline constexpr L10nKey<const QString &, qint64> lampsCountryTonight{1577}; // (countText, rank)
+inline constexpr L10nKey<> lampsErrorLight{1578};
+inline constexpr L10nKey<> lampsErrorLimit{1579};
+inline constexpr L10nKey<> lampsErrorLoad{1580};
+inline constexpr L10nKey<> lampsEyebrow{1581};
+inline constexpr L10nKey<> lampsFoldNote{1582};
+inline constexpr L10nKey<> lampsGlobeHintDesktop{1583};
+inline constexpr L10nKey<qint64> lampsGlowsFor{1584}; // (hours)
+inline constexpr L10nKey<> lampsHoldToLight{1585};
+inline constexpr L10nKey<> lampsKeepHolding{1586};
+inline constexpr L10nKey<> lampsLeaveDone{1587};
+inline constexpr L10nKey<> lampsLeaveSub{1588};
+inline constexpr L10nKey<> lampsLeaveTitle{1589};
+inline constexpr L10nKey<const QString &> lampsLitAt{1590}; // (time)
+inline constexpr L10nKey<qint64, const QString &, const QString &> lampsLitInCountry{1591}; // (count, countText, country)
+inline constexpr L10nKey<> lampsLitTitle{1592};
+inline constexpr L10nKey<const QString &> lampsMapSemantics{1593}; // (countText)
+inline constexpr L10nKey<qint64> lampsNightstandReaders{1594}; // (count)
+inline constexpr L10nKey<> lampsNightstandTitle{1595};
+inline constexpr L10nKey<qint64> lampsNotYet{1596}; // (minutes)
+inline constexpr L10nKey<> lampsPrivacy{1597};
+inline constexpr L10nKey<qint64> lampsReadToday{1598}; // (minutes)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersCount{1599}; // (count, countText)
+inline constexpr L10nKey<const QString &> lampsReadersSemantics{1600}; // (countText)
+inline constexpr L10nKey<qint64, const QString &> lampsReadersSub{1601}; // (count, countText)
+inline constexpr L10nKey<> lampsReadersTail{1602};
+inline constexpr L10nKey<> lampsRegionList{1603};
+inline constexpr L10nKey<> lampsRegionNone{1604};
+inline constexpr L10nKey<> lampsRegionNoneSub{1605};
+inline constexpr L10nKey<> lampsRegionPrivacy{1606};
+inline constexpr L10nKey<> lampsRegionSearch{1607};
+inline constexpr L10nKey<> lampsRegionSuggested{1608};
+inline constexpr L10nKey<> lampsRowCta{1609};
+inline constexpr L10nKey<> lampsRowLight{1610};
+inline constexpr L10nKey<qint64> lampsRowRead{1611}; // (minutes)
+inline constexpr L10nKey<> lampsSaveError{1612};
+inline constexpr L10nKey<> lampsSeeProvinces{1613};
+inline constexpr L10nKey<> lampsSemanticsLight{1614};
+inline constexpr L10nKey<> lampsSettingsBook{1615};
+inline constexpr L10nKey<> lampsSettingsCountry{1616};
+inline constexpr L10nKey<> lampsSettingsRegion{1617};
+inline constexpr L10nKey<> lampsSettingsTitle{1618};
+inline constexpr L10nKey<> lampsSettingsTooltip{1619};
+inline constexpr L10nKey<> lampsShareBookSwitch{1620};
+inline constexpr L10nKey<> lampsShareFooter{1621};
+inline constexpr L10nKey<qint64, const QString &> lampsShareLine{1622}; // (count, countText)
+inline constexpr L10nKey<> lampsShareText{1623};
+inline constexpr L10nKey<> lampsTitle{1624};
+inline constexpr L10nKey<qint64> lampsUnplaced{1625}; // (count)
 
 } // namespace L10n

@@ -10,262 +10,262 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> libraryAddAudiobooks{1625};
-inline constexpr L10nKey<> libraryAddClassics{1626};
-inline constexpr L10nKey<> libraryAddComics{1627};
-inline constexpr L10nKey<> libraryAddDoorBook{1628};
-inline constexpr L10nKey<> libraryAddDoorBookHint{1629};
-inline constexpr L10nKey<> libraryAddDoorNovel{1630};
-inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1631};
-inline constexpr L10nKey<> libraryAddDoorNovelHint{1632};
-inline constexpr L10nKey<> libraryAddFreeToRead{1633};
-inline constexpr L10nKey<> libraryAddNovel{1634};
-inline constexpr L10nKey<> libraryAddPasteHint{1635};
-inline constexpr L10nKey<> libraryAddToCategory{1636};
-inline constexpr L10nKey<> libraryAddToLibrary{1637};
-inline constexpr L10nKey<> libraryAddWhatTitle{1638};
-inline constexpr L10nKey<> libraryArrangeEmpty{1639};
-inline constexpr L10nKey<> libraryArrangeHint{1640};
-inline constexpr L10nKey<> libraryArrangeMove{1641};
-inline constexpr L10nKey<> libraryArrangeMoveDown{1642};
-inline constexpr L10nKey<> libraryArrangeMoveToEnd{1643};
-inline constexpr L10nKey<> libraryArrangeMoveToStart{1644};
-inline constexpr L10nKey<> libraryArrangeMoveUp{1645};
-inline constexpr L10nKey<> libraryArrangeTitle{1646};
-inline constexpr L10nKey<> libraryBeginCollectionLine1{1647};
-inline constexpr L10nKey<> libraryBeginCollectionLine2{1648};
-inline constexpr L10nKey<> libraryBulkAddHint{1649};
-inline constexpr L10nKey<> libraryBulkAddTo{1650};
-inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1651}; // (count)
-inline constexpr L10nKey<> libraryBulkMoveHint{1652};
-inline constexpr L10nKey<> libraryBulkMoveTo{1653};
-inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1654}; // (chapter, total)
-inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1655}; // (count)
-inline constexpr L10nKey<> libraryCardFull{1656};
-inline constexpr L10nKey<> libraryCategoriesTitle{1657};
-inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1658}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1659}; // (name, count)
-inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1660}; // (name, count)
-inline constexpr L10nKey<> libraryCategoryAll{1661};
-inline constexpr L10nKey<> libraryCategoryDefaultOn{1662};
-inline constexpr L10nKey<> libraryCategoryEmptyHint{1663};
-inline constexpr L10nKey<> libraryCategoryEmptyManage{1664};
-inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1665}; // (category)
-inline constexpr L10nKey<> libraryCategoryHiddenNote{1666};
-inline constexpr L10nKey<> libraryCategoryHide{1667};
-inline constexpr L10nKey<> libraryCategoryMakeDefault{1668};
-inline constexpr L10nKey<> libraryCategoryNameHint{1669};
-inline constexpr L10nKey<> libraryCategoryNewHint{1670};
-inline constexpr L10nKey<> libraryCategoryNoneYet{1671};
-inline constexpr L10nKey<> libraryCategoryReorderHandle{1672};
-inline constexpr L10nKey<> libraryCategoryReorderHint{1673};
-inline constexpr L10nKey<> libraryCategoryShowHidden{1674};
-inline constexpr L10nKey<> libraryCategoryUncategorized{1675};
-inline constexpr L10nKey<> libraryCategoryUnhide{1676};
-inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1677};
-inline constexpr L10nKey<> libraryChapterMarkRead{1678};
-inline constexpr L10nKey<> libraryChapterMarkRestUnread{1679};
-inline constexpr L10nKey<> libraryChapterMarkUnread{1680};
-inline constexpr L10nKey<> libraryChapterNowBadge{1681};
-inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1682}; // (chapter)
-inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1683}; // (first, last)
-inline constexpr L10nKey<qint64> libraryChapterReadTime{1684}; // (minutes)
-inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1685}; // (minutes)
-inline constexpr L10nKey<> libraryChapterRename{1686};
-inline constexpr L10nKey<> libraryChapterRenameReset{1687};
-inline constexpr L10nKey<> libraryChapterSortNewestFirst{1688};
-inline constexpr L10nKey<> libraryChapterSortOldestFirst{1689};
-inline constexpr L10nKey<> libraryCheckForUpdates{1690};
-inline constexpr L10nKey<> libraryColumnsAuto{1691};
-inline constexpr L10nKey<qint64> libraryColumnsCount{1692}; // (count)
-inline constexpr L10nKey<> libraryColumnsTitle{1693};
-inline constexpr L10nKey<qint64> libraryContinueChapter{1694}; // (chapter)
-inline constexpr L10nKey<> libraryContinueReadingLine1{1695};
-inline constexpr L10nKey<> libraryContinueReadingLine2{1696};
-inline constexpr L10nKey<> libraryCoverEmptyImage{1697};
-inline constexpr L10nKey<> libraryCoverNoCdnYet{1698};
-inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1699};
-inline constexpr L10nKey<> libraryCoverRefreshFailed{1700};
-inline constexpr L10nKey<> libraryCoverRefreshed{1701};
-inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1702};
-inline constexpr L10nKey<> libraryCoverUploadFailed{1703};
-inline constexpr L10nKey<> libraryCoverUploaded{1704};
-inline constexpr L10nKey<> libraryCreateCategory{1705};
-inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1706}; // (name)
-inline constexpr L10nKey<> libraryDeleteCategoryTitle{1707};
-inline constexpr L10nKey<> libraryDiscussions{1708};
-inline constexpr L10nKey<> libraryDownloadAll{1709};
-inline constexpr L10nKey<> libraryEditNovel{1710};
-inline constexpr L10nKey<> libraryEmptyAddHint{1711};
-inline constexpr L10nKey<> libraryEmptyFindNovel{1712};
-inline constexpr L10nKey<> libraryEmptyImportBook{1713};
-inline constexpr L10nKey<> libraryEmptyMixedHint{1714};
-inline constexpr L10nKey<> libraryEmptyQuestHint{1715};
-inline constexpr L10nKey<> libraryErrorLoading{1716};
-inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1717}; // (chapter, total)
-inline constexpr L10nKey<> libraryFilterAllSources{1718};
-inline constexpr L10nKey<> libraryFilterClear{1719};
-inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1720};
-inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1721};
-inline constexpr L10nKey<> libraryFilterDownloadedOnly{1722};
-inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1723}; // (count)
-inline constexpr L10nKey<> libraryFilterEmpty{1724};
-inline constexpr L10nKey<> libraryFilterImported{1725};
-inline constexpr L10nKey<> libraryFilterSearchAllSources{1726};
-inline constexpr L10nKey<> libraryFilterShow{1727};
-inline constexpr L10nKey<> libraryFilterShowAll{1728};
-inline constexpr L10nKey<> libraryFilterShowAllNovels{1729};
-inline constexpr L10nKey<qint64> libraryFilterShowCount{1730}; // (count)
-inline constexpr L10nKey<> libraryFilterSource{1731};
-inline constexpr L10nKey<> libraryFinishedPromptNotNow{1732};
-inline constexpr L10nKey<> libraryGroupClearDefault{1733};
-inline constexpr L10nKey<> libraryGroupDefaultBadge{1734};
-inline constexpr L10nKey<> libraryGroupReadingHere{1735};
-inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1736};
-inline constexpr L10nKey<> libraryGroupSeriesTitle{1737};
-inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1738};
-inline constexpr L10nKey<> libraryGroupSetDefault{1739};
-inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1740}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderMatches{1741}; // (count)
-inline constexpr L10nKey<qint64> libraryHeaderTitles{1742}; // (count)
-inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1743}; // (shown, total)
-inline constexpr L10nKey<> libraryHideSourceTag{1744};
-inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1745};
-inline constexpr L10nKey<> libraryMarkAllRead{1746};
-inline constexpr L10nKey<> libraryMoreActions{1747};
-inline constexpr L10nKey<> libraryNewChaptersFound{1748};
-inline constexpr L10nKey<const QString &> libraryNoMatches{1749}; // (query)
-inline constexpr L10nKey<> libraryNoNewChapters{1750};
-inline constexpr L10nKey<> libraryNoStoriesTitle{1751};
-inline constexpr L10nKey<> libraryNovelNotFound{1752};
-inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1753}; // (title)
-inline constexpr L10nKey<qint64> libraryNovelsRemoved{1754}; // (count)
-inline constexpr L10nKey<> libraryOpenSourcePage{1755};
-inline constexpr L10nKey<> libraryOriginalTitle{1756};
-inline constexpr L10nKey<> libraryPickingUp{1757};
-inline constexpr L10nKey<> libraryReadButton{1758};
-inline constexpr L10nKey<> libraryRemoveBookBody{1759};
-inline constexpr L10nKey<> libraryRemoveBookTitle{1760};
-inline constexpr L10nKey<> libraryRemoveFromLibrary{1761};
-inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1762}; // (title)
-inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1763};
-inline constexpr L10nKey<> libraryRemoveNovelTitle{1764};
-inline constexpr L10nKey<> libraryRemoveUndo{1765};
-inline constexpr L10nKey<> libraryRenameCategoryTitle{1766};
-inline constexpr L10nKey<> libraryResumeReading{1767};
-inline constexpr L10nKey<> librarySearchHint{1768};
-inline constexpr L10nKey<> librarySearchIntro{1769};
-inline constexpr L10nKey<> librarySearchKindBook{1770};
-inline constexpr L10nKey<> librarySearchKindNovel{1771};
-inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1772}; // (count)
-inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1773}; // (count)
-inline constexpr L10nKey<> librarySearchNothingDownloaded{1774};
-inline constexpr L10nKey<> librarySearchSectionChapters{1775};
-inline constexpr L10nKey<> librarySearchSectionShelf{1776};
-inline constexpr L10nKey<> librarySearchSectionText{1777};
-inline constexpr L10nKey<> librarySearchSeeAllInBook{1778};
-inline constexpr L10nKey<qint64> librarySelectionCount{1779}; // (count)
-inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1780}; // (count)
-inline constexpr L10nKey<> librarySelectionRemoveTitle{1781};
-inline constexpr L10nKey<> libraryServerAdd{1782};
-inline constexpr L10nKey<> libraryServerAddBody{1783};
-inline constexpr L10nKey<> libraryServerAddEyebrow{1784};
-inline constexpr L10nKey<> libraryServerAddTitle{1785};
-inline constexpr L10nKey<> libraryServerAddTitleItalic{1786};
-inline constexpr L10nKey<> libraryServerAddressExamples{1787};
-inline constexpr L10nKey<> libraryServerAddressLabel{1788};
-inline constexpr L10nKey<> libraryServerCalibreCta{1789};
-inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1790};
-inline constexpr L10nKey<> libraryServerConnect{1791};
-inline constexpr L10nKey<> libraryServerConnected{1792};
-inline constexpr L10nKey<> libraryServerConnecting{1793};
-inline constexpr L10nKey<> libraryServerEmptyFeed{1794};
-inline constexpr L10nKey<> libraryServerErrorAuth{1795};
-inline constexpr L10nKey<> libraryServerErrorInsecure{1796};
-inline constexpr L10nKey<> libraryServerErrorInvalid{1797};
-inline constexpr L10nKey<> libraryServerErrorNotLibrary{1798};
-inline constexpr L10nKey<const QString &> libraryServerErrorStalled{1799}; // (server)
-inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1800}; // (server)
-inline constexpr L10nKey<> libraryServerErrorUnreachable{1801};
-inline constexpr L10nKey<> libraryServerFoundTitle{1802};
-inline constexpr L10nKey<> libraryServerHttpLocalNote{1803};
-inline constexpr L10nKey<> libraryServerKavitaHint{1804};
-inline constexpr L10nKey<> libraryServerLoadFailed{1805};
-inline constexpr L10nKey<> libraryServerLoginTitle{1806};
-inline constexpr L10nKey<> libraryServerNameLabel{1807};
-inline constexpr L10nKey<> libraryServerNotDownloadable{1808};
-inline constexpr L10nKey<> libraryServerOpen{1809};
-inline constexpr L10nKey<> libraryServerRemove{1810};
-inline constexpr L10nKey<> libraryServerRemoveBody{1811};
-inline constexpr L10nKey<> libraryServerRename{1812};
-inline constexpr L10nKey<> libraryServerSearchHint{1813};
-inline constexpr L10nKey<> libraryServerSignInAgain{1814};
-inline constexpr L10nKey<> libraryServerUsername{1815};
-inline constexpr L10nKey<> libraryServersEmpty{1816};
-inline constexpr L10nKey<> libraryServersTitle{1817};
-inline constexpr L10nKey<> libraryShareNovel{1818};
-inline constexpr L10nKey<> libraryShelfKindAll{1819};
-inline constexpr L10nKey<> libraryShelfKindBooks{1820};
-inline constexpr L10nKey<> libraryShelfKindNovels{1821};
-inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1822};
-inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1823};
-inline constexpr L10nKey<> libraryShelfKindShowAll{1824};
-inline constexpr L10nKey<> libraryShelfKindTitle{1825};
-inline constexpr L10nKey<> libraryShowLess{1826};
-inline constexpr L10nKey<> libraryShowMore{1827};
-inline constexpr L10nKey<> libraryShowOriginal{1828};
-inline constexpr L10nKey<> libraryShowRibbons{1829};
-inline constexpr L10nKey<> libraryShowSourceTag{1830};
-inline constexpr L10nKey<> libraryShowTranslation{1831};
-inline constexpr L10nKey<> librarySortCustom{1832};
-inline constexpr L10nKey<> librarySortDateAdded{1833};
-inline constexpr L10nKey<> librarySortLastRead{1834};
-inline constexpr L10nKey<> librarySortTitle{1835};
-inline constexpr L10nKey<> librarySortTitleAZ{1836};
-inline constexpr L10nKey<> libraryStatRead{1837};
-inline constexpr L10nKey<> libraryStatStatus{1838};
-inline constexpr L10nKey<> libraryStatusComplete{1839};
-inline constexpr L10nKey<> libraryStatusFilterEmpty{1840};
-inline constexpr L10nKey<> libraryStatusFilterShowAll{1841};
-inline constexpr L10nKey<> libraryStatusFilterTitle{1842};
-inline constexpr L10nKey<> libraryStatusHiatus{1843};
-inline constexpr L10nKey<const QString &> libraryStatusHiding{1844}; // (status)
-inline constexpr L10nKey<> libraryStatusOngoing{1845};
-inline constexpr L10nKey<qint64> libraryStatusShelfCount{1846}; // (count)
-inline constexpr L10nKey<> libraryStatusShelfEmpty{1847};
-inline constexpr L10nKey<const QString &> libraryStatusSince{1848}; // (date)
-inline constexpr L10nKey<> librarySyncSubtitle{1849};
-inline constexpr L10nKey<> librarySyncTitle{1850};
-inline constexpr L10nKey<> libraryThisCategoryFallback{1851};
-inline constexpr L10nKey<> libraryTitle{1852};
-inline constexpr L10nKey<> libraryTryDifferentSearch{1853};
-inline constexpr L10nKey<> libraryUncategorizedEmpty{1854};
-inline constexpr L10nKey<const QString &> libraryUpdateFailed{1855}; // (error)
-inline constexpr L10nKey<> libraryUpdateStatusAuto{1856};
-inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1857}; // (count)
-inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1858}; // (title)
-inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1859};
-inline constexpr L10nKey<> libraryUpdateStatusCompleted{1860};
-inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1861}; // (minutes)
-inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1862};
-inline constexpr L10nKey<> libraryUpdateStatusManual{1863};
-inline constexpr L10nKey<> libraryUpdateStatusNever{1864};
-inline constexpr L10nKey<> libraryUpdateStatusNoManual{1865};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1866};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1867};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1868};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1869};
-inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1870};
-inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1871}; // (done, total)
-inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1872};
-inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1873};
-inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1874};
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1875}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1876}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1877}; // (count)
-inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1878}; // (count)
-inline constexpr L10nKey<> libraryUpdateStatusTitle{1879};
-inline constexpr L10nKey<> libraryViewByStatus{1880};
-inline constexpr L10nKey<> libraryYourShelf{1881};
+inline constexpr L10nKey<> libraryAddAudiobooks{1626};
+inline constexpr L10nKey<> libraryAddClassics{1627};
+inline constexpr L10nKey<> libraryAddComics{1628};
+inline constexpr L10nKey<> libraryAddDoorBook{1629};
+inline constexpr L10nKey<> libraryAddDoorBookHint{1630};
+inline constexpr L10nKey<> libraryAddDoorNovel{1631};
+inline constexpr L10nKey<> libraryAddDoorNovelCoachMark{1632};
+inline constexpr L10nKey<> libraryAddDoorNovelHint{1633};
+inline constexpr L10nKey<> libraryAddFreeToRead{1634};
+inline constexpr L10nKey<> libraryAddNovel{1635};
+inline constexpr L10nKey<> libraryAddPasteHint{1636};
+inline constexpr L10nKey<> libraryAddToCategory{1637};
+inline constexpr L10nKey<> libraryAddToLibrary{1638};
+inline constexpr L10nKey<> libraryAddWhatTitle{1639};
+inline constexpr L10nKey<> libraryArrangeEmpty{1640};
+inline constexpr L10nKey<> libraryArrangeHint{1641};
+inline constexpr L10nKey<> libraryArrangeMove{1642};
+inline constexpr L10nKey<> libraryArrangeMoveDown{1643};
+inline constexpr L10nKey<> libraryArrangeMoveToEnd{1644};
+inline constexpr L10nKey<> libraryArrangeMoveToStart{1645};
+inline constexpr L10nKey<> libraryArrangeMoveUp{1646};
+inline constexpr L10nKey<> libraryArrangeTitle{1647};
+inline constexpr L10nKey<> libraryBeginCollectionLine1{1648};
+inline constexpr L10nKey<> libraryBeginCollectionLine2{1649};
+inline constexpr L10nKey<> libraryBulkAddHint{1650};
+inline constexpr L10nKey<> libraryBulkAddTo{1651};
+inline constexpr L10nKey<qint64> libraryBulkCategoryTitle{1652}; // (count)
+inline constexpr L10nKey<> libraryBulkMoveHint{1653};
+inline constexpr L10nKey<> libraryBulkMoveTo{1654};
+inline constexpr L10nKey<qint64, qint64> libraryCardChapterProgress{1655}; // (chapter, total)
+inline constexpr L10nKey<qint64> libraryCardDownloadedCount{1656}; // (count)
+inline constexpr L10nKey<> libraryCardFull{1657};
+inline constexpr L10nKey<> libraryCategoriesTitle{1658};
+inline constexpr L10nKey<const QVariant &, qint64> libraryCategoryA11yBooks{1659}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yNovels{1660}; // (name, count)
+inline constexpr L10nKey<const QString &, qint64> libraryCategoryA11yTitles{1661}; // (name, count)
+inline constexpr L10nKey<> libraryCategoryAll{1662};
+inline constexpr L10nKey<> libraryCategoryDefaultOn{1663};
+inline constexpr L10nKey<> libraryCategoryEmptyHint{1664};
+inline constexpr L10nKey<> libraryCategoryEmptyManage{1665};
+inline constexpr L10nKey<const QVariant &> libraryCategoryEmptyState{1666}; // (category)
+inline constexpr L10nKey<> libraryCategoryHiddenNote{1667};
+inline constexpr L10nKey<> libraryCategoryHide{1668};
+inline constexpr L10nKey<> libraryCategoryMakeDefault{1669};
+inline constexpr L10nKey<> libraryCategoryNameHint{1670};
+inline constexpr L10nKey<> libraryCategoryNewHint{1671};
+inline constexpr L10nKey<> libraryCategoryNoneYet{1672};
+inline constexpr L10nKey<> libraryCategoryReorderHandle{1673};
+inline constexpr L10nKey<> libraryCategoryReorderHint{1674};
+inline constexpr L10nKey<> libraryCategoryShowHidden{1675};
+inline constexpr L10nKey<> libraryCategoryUncategorized{1676};
+inline constexpr L10nKey<> libraryCategoryUnhide{1677};
+inline constexpr L10nKey<> libraryChapterMarkPreviousRead{1678};
+inline constexpr L10nKey<> libraryChapterMarkRead{1679};
+inline constexpr L10nKey<> libraryChapterMarkRestUnread{1680};
+inline constexpr L10nKey<> libraryChapterMarkUnread{1681};
+inline constexpr L10nKey<> libraryChapterNowBadge{1682};
+inline constexpr L10nKey<const QVariant &> libraryChapterNumber{1683}; // (chapter)
+inline constexpr L10nKey<qint64, qint64> libraryChapterRange{1684}; // (first, last)
+inline constexpr L10nKey<qint64> libraryChapterReadTime{1685}; // (minutes)
+inline constexpr L10nKey<qint64> libraryChapterReadTimeSemantics{1686}; // (minutes)
+inline constexpr L10nKey<> libraryChapterRename{1687};
+inline constexpr L10nKey<> libraryChapterRenameReset{1688};
+inline constexpr L10nKey<> libraryChapterSortNewestFirst{1689};
+inline constexpr L10nKey<> libraryChapterSortOldestFirst{1690};
+inline constexpr L10nKey<> libraryCheckForUpdates{1691};
+inline constexpr L10nKey<> libraryColumnsAuto{1692};
+inline constexpr L10nKey<qint64> libraryColumnsCount{1693}; // (count)
+inline constexpr L10nKey<> libraryColumnsTitle{1694};
+inline constexpr L10nKey<qint64> libraryContinueChapter{1695}; // (chapter)
+inline constexpr L10nKey<> libraryContinueReadingLine1{1696};
+inline constexpr L10nKey<> libraryContinueReadingLine2{1697};
+inline constexpr L10nKey<> libraryCoverEmptyImage{1698};
+inline constexpr L10nKey<> libraryCoverNoCdnYet{1699};
+inline constexpr L10nKey<> libraryCoverNovelNotFoundServer{1700};
+inline constexpr L10nKey<> libraryCoverRefreshFailed{1701};
+inline constexpr L10nKey<> libraryCoverRefreshed{1702};
+inline constexpr L10nKey<> libraryCoverSupabaseNotConfigured{1703};
+inline constexpr L10nKey<> libraryCoverUploadFailed{1704};
+inline constexpr L10nKey<> libraryCoverUploaded{1705};
+inline constexpr L10nKey<> libraryCreateCategory{1706};
+inline constexpr L10nKey<const QString &> libraryDeleteCategoryBody{1707}; // (name)
+inline constexpr L10nKey<> libraryDeleteCategoryTitle{1708};
+inline constexpr L10nKey<> libraryDiscussions{1709};
+inline constexpr L10nKey<> libraryDownloadAll{1710};
+inline constexpr L10nKey<> libraryEditNovel{1711};
+inline constexpr L10nKey<> libraryEmptyAddHint{1712};
+inline constexpr L10nKey<> libraryEmptyFindNovel{1713};
+inline constexpr L10nKey<> libraryEmptyImportBook{1714};
+inline constexpr L10nKey<> libraryEmptyMixedHint{1715};
+inline constexpr L10nKey<> libraryEmptyQuestHint{1716};
+inline constexpr L10nKey<> libraryErrorLoading{1717};
+inline constexpr L10nKey<qint64, qint64> libraryFeaturedChapterProgress{1718}; // (chapter, total)
+inline constexpr L10nKey<> libraryFilterAllSources{1719};
+inline constexpr L10nKey<> libraryFilterClear{1720};
+inline constexpr L10nKey<> libraryFilterDownloadedEmpty{1721};
+inline constexpr L10nKey<> libraryFilterDownloadedEmptyBody{1722};
+inline constexpr L10nKey<> libraryFilterDownloadedOnly{1723};
+inline constexpr L10nKey<qint64> libraryFilterDownloadedOnlySubtitle{1724}; // (count)
+inline constexpr L10nKey<> libraryFilterEmpty{1725};
+inline constexpr L10nKey<> libraryFilterImported{1726};
+inline constexpr L10nKey<> libraryFilterSearchAllSources{1727};
+inline constexpr L10nKey<> libraryFilterShow{1728};
+inline constexpr L10nKey<> libraryFilterShowAll{1729};
+inline constexpr L10nKey<> libraryFilterShowAllNovels{1730};
+inline constexpr L10nKey<qint64> libraryFilterShowCount{1731}; // (count)
+inline constexpr L10nKey<> libraryFilterSource{1732};
+inline constexpr L10nKey<> libraryFinishedPromptNotNow{1733};
+inline constexpr L10nKey<> libraryGroupClearDefault{1734};
+inline constexpr L10nKey<> libraryGroupDefaultBadge{1735};
+inline constexpr L10nKey<> libraryGroupReadingHere{1736};
+inline constexpr L10nKey<> libraryGroupSeriesSubtitle{1737};
+inline constexpr L10nKey<> libraryGroupSeriesTitle{1738};
+inline constexpr L10nKey<> libraryGroupSeriesUnavailable{1739};
+inline constexpr L10nKey<> libraryGroupSetDefault{1740};
+inline constexpr L10nKey<qint64> libraryGroupSourcesSubtitle{1741}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderMatches{1742}; // (count)
+inline constexpr L10nKey<qint64> libraryHeaderTitles{1743}; // (count)
+inline constexpr L10nKey<qint64, qint64> libraryHeaderTitlesFiltered{1744}; // (shown, total)
+inline constexpr L10nKey<> libraryHideSourceTag{1745};
+inline constexpr L10nKey<> libraryKeepCurrentOnShelf{1746};
+inline constexpr L10nKey<> libraryMarkAllRead{1747};
+inline constexpr L10nKey<> libraryMoreActions{1748};
+inline constexpr L10nKey<> libraryNewChaptersFound{1749};
+inline constexpr L10nKey<const QString &> libraryNoMatches{1750}; // (query)
+inline constexpr L10nKey<> libraryNoNewChapters{1751};
+inline constexpr L10nKey<> libraryNoStoriesTitle{1752};
+inline constexpr L10nKey<> libraryNovelNotFound{1753};
+inline constexpr L10nKey<const QVariant &> libraryNovelRemoved{1754}; // (title)
+inline constexpr L10nKey<qint64> libraryNovelsRemoved{1755}; // (count)
+inline constexpr L10nKey<> libraryOpenSourcePage{1756};
+inline constexpr L10nKey<> libraryOriginalTitle{1757};
+inline constexpr L10nKey<> libraryPickingUp{1758};
+inline constexpr L10nKey<> libraryReadButton{1759};
+inline constexpr L10nKey<> libraryRemoveBookBody{1760};
+inline constexpr L10nKey<> libraryRemoveBookTitle{1761};
+inline constexpr L10nKey<> libraryRemoveFromLibrary{1762};
+inline constexpr L10nKey<const QVariant &> libraryRemoveNovelBody{1763}; // (title)
+inline constexpr L10nKey<> libraryRemoveNovelDownloadsBody{1764};
+inline constexpr L10nKey<> libraryRemoveNovelTitle{1765};
+inline constexpr L10nKey<> libraryRemoveUndo{1766};
+inline constexpr L10nKey<> libraryRenameCategoryTitle{1767};
+inline constexpr L10nKey<> libraryResumeReading{1768};
+inline constexpr L10nKey<> librarySearchHint{1769};
+inline constexpr L10nKey<> librarySearchIntro{1770};
+inline constexpr L10nKey<> librarySearchKindBook{1771};
+inline constexpr L10nKey<> librarySearchKindNovel{1772};
+inline constexpr L10nKey<qint64> librarySearchMatchesCapped{1773}; // (count)
+inline constexpr L10nKey<qint64> librarySearchMoreChapterTitles{1774}; // (count)
+inline constexpr L10nKey<> librarySearchNothingDownloaded{1775};
+inline constexpr L10nKey<> librarySearchSectionChapters{1776};
+inline constexpr L10nKey<> librarySearchSectionShelf{1777};
+inline constexpr L10nKey<> librarySearchSectionText{1778};
+inline constexpr L10nKey<> librarySearchSeeAllInBook{1779};
+inline constexpr L10nKey<qint64> librarySelectionCount{1780}; // (count)
+inline constexpr L10nKey<qint64> librarySelectionRemoveBody{1781}; // (count)
+inline constexpr L10nKey<> librarySelectionRemoveTitle{1782};
+inline constexpr L10nKey<> libraryServerAdd{1783};
+inline constexpr L10nKey<> libraryServerAddBody{1784};
+inline constexpr L10nKey<> libraryServerAddEyebrow{1785};
+inline constexpr L10nKey<> libraryServerAddTitle{1786};
+inline constexpr L10nKey<> libraryServerAddTitleItalic{1787};
+inline constexpr L10nKey<> libraryServerAddressExamples{1788};
+inline constexpr L10nKey<> libraryServerAddressLabel{1789};
+inline constexpr L10nKey<> libraryServerCalibreCta{1790};
+inline constexpr L10nKey<> libraryServerCalibreCtaSubtitle{1791};
+inline constexpr L10nKey<> libraryServerConnect{1792};
+inline constexpr L10nKey<> libraryServerConnected{1793};
+inline constexpr L10nKey<> libraryServerConnecting{1794};
+inline constexpr L10nKey<> libraryServerEmptyFeed{1795};
+inline constexpr L10nKey<> libraryServerErrorAuth{1796};
+inline constexpr L10nKey<> libraryServerErrorInsecure{1797};
+inline constexpr L10nKey<> libraryServerErrorInvalid{1798};
+inline constexpr L10nKey<> libraryServerErrorNotLibrary{1799};
+inline constexpr L10nKey<const QString &> libraryServerErrorStalled{1800}; // (server)
+inline constexpr L10nKey<const QString &> libraryServerErrorTooSlow{1801}; // (server)
+inline constexpr L10nKey<> libraryServerErrorUnreachable{1802};
+inline constexpr L10nKey<> libraryServerFoundTitle{1803};
+inline constexpr L10nKey<> libraryServerHttpLocalNote{1804};
+inline constexpr L10nKey<> libraryServerKavitaHint{1805};
+inline constexpr L10nKey<> libraryServerLoadFailed{1806};
+inline constexpr L10nKey<> libraryServerLoginTitle{1807};
+inline constexpr L10nKey<> libraryServerNameLabel{1808};
+inline constexpr L10nKey<> libraryServerNotDownloadable{1809};
+inline constexpr L10nKey<> libraryServerOpen{1810};
+inline constexpr L10nKey<> libraryServerRemove{1811};
+inline constexpr L10nKey<> libraryServerRemoveBody{1812};
+inline constexpr L10nKey<> libraryServerRename{1813};
+inline constexpr L10nKey<> libraryServerSearchHint{1814};
+inline constexpr L10nKey<> libraryServerSignInAgain{1815};
+inline constexpr L10nKey<> libraryServerUsername{1816};
+inline constexpr L10nKey<> libraryServersEmpty{1817};
+inline constexpr L10nKey<> libraryServersTitle{1818};
+inline constexpr L10nKey<> libraryShareNovel{1819};
+inline constexpr L10nKey<> libraryShelfKindAll{1820};
+inline constexpr L10nKey<> libraryShelfKindBooks{1821};
+inline constexpr L10nKey<> libraryShelfKindNovels{1822};
+inline constexpr L10nKey<> libraryShelfKindOnlyBooks{1823};
+inline constexpr L10nKey<> libraryShelfKindOnlyNovels{1824};
+inline constexpr L10nKey<> libraryShelfKindShowAll{1825};
+inline constexpr L10nKey<> libraryShelfKindTitle{1826};
+inline constexpr L10nKey<> libraryShowLess{1827};
+inline constexpr L10nKey<> libraryShowMore{1828};
+inline constexpr L10nKey<> libraryShowOriginal{1829};
+inline constexpr L10nKey<> libraryShowRibbons{1830};
+inline constexpr L10nKey<> libraryShowSourceTag{1831};
+inline constexpr L10nKey<> libraryShowTranslation{1832};
+inline constexpr L10nKey<> librarySortCustom{1833};
+inline constexpr L10nKey<> librarySortDateAdded{1834};
+inline constexpr L10nKey<> librarySortLastRead{1835};
+inline constexpr L10nKey<> librarySortTitle{1836};
+inline constexpr L10nKey<> librarySortTitleAZ{1837};
+inline constexpr L10nKey<> libraryStatRead{1838};
+inline constexpr L10nKey<> libraryStatStatus{1839};
+inline constexpr L10nKey<> libraryStatusComplete{1840};
+inline constexpr L10nKey<> libraryStatusFilterEmpty{1841};
+inline constexpr L10nKey<> libraryStatusFilterShowAll{1842};
+inline constexpr L10nKey<> libraryStatusFilterTitle{1843};
+inline constexpr L10nKey<> libraryStatusHiatus{1844};
+inline constexpr L10nKey<const QString &> libraryStatusHiding{1845}; // (status)
+inline constexpr L10nKey<> libraryStatusOngoing{1846};
+inline constexpr L10nKey<qint64> libraryStatusShelfCount{1847}; // (count)
+inline constexpr L10nKey<> libraryStatusShelfEmpty{1848};
+inline constexpr L10nKey<const QString &> libraryStatusSince{1849}; // (date)
+inline constexpr L10nKey<> librarySyncSubtitle{1850};
+inline constexpr L10nKey<> librarySyncTitle{1851};
+inline constexpr L10nKey<> libraryThisCategoryFallback{1852};
+inline constexpr L10nKey<> libraryTitle{1853};
+inline constexpr L10nKey<> libraryTryDifferentSearch{1854};
+inline constexpr L10nKey<> libraryUncategorizedEmpty{1855};
+inline constexpr L10nKey<const QString &> libraryUpdateFailed{1856}; // (error)
+inline constexpr L10nKey<> libraryUpdateStatusAuto{1857};
+inline constexpr L10nKey<qint64> libraryUpdateStatusCheckSelected{1858}; // (count)
+inline constexpr L10nKey<const QVariant &> libraryUpdateStatusChecking{1859}; // (title)
+inline constexpr L10nKey<> libraryUpdateStatusClearSelection{1860};
+inline constexpr L10nKey<> libraryUpdateStatusCompleted{1861};
+inline constexpr L10nKey<qint64> libraryUpdateStatusEstimate{1862}; // (minutes)
+inline constexpr L10nKey<> libraryUpdateStatusHandleNeedsYou{1863};
+inline constexpr L10nKey<> libraryUpdateStatusManual{1864};
+inline constexpr L10nKey<> libraryUpdateStatusNever{1865};
+inline constexpr L10nKey<> libraryUpdateStatusNoManual{1866};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChallenge{1867};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseChapters{1868};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseLoading{1869};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseReading{1870};
+inline constexpr L10nKey<> libraryUpdateStatusPhaseSaving{1871};
+inline constexpr L10nKey<qint64, qint64> libraryUpdateStatusProgress{1872}; // (done, total)
+inline constexpr L10nKey<> libraryUpdateStatusSectionAuto{1873};
+inline constexpr L10nKey<> libraryUpdateStatusSectionManual{1874};
+inline constexpr L10nKey<> libraryUpdateStatusSelectAll{1875};
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryFailed{1876}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryNeedsYou{1877}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUnchanged{1878}; // (count)
+inline constexpr L10nKey<qint64> libraryUpdateStatusSummaryUpdated{1879}; // (count)
+inline constexpr L10nKey<> libraryUpdateStatusTitle{1880};
+inline constexpr L10nKey<> libraryViewByStatus{1881};
+inline constexpr L10nKey<> libraryYourShelf{1882};
 
 } // namespace L10n

@@ -8,15 +8,15 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> marksBookmarksEmptyHint{1882};
-inline constexpr L10nKey<> marksExportChapterNote{1883};
-inline constexpr L10nKey<> marksExportNotes{1884};
-inline constexpr L10nKey<const QString &> marksExportSubtitle{1885}; // (date)
-inline constexpr L10nKey<> marksExportTextUnavailable{1886};
-inline constexpr L10nKey<const QString &> marksNoMatches{1887}; // (query)
-inline constexpr L10nKey<> marksNotesEmptyHint{1888};
-inline constexpr L10nKey<> marksRemovedCannotOpen{1889};
-inline constexpr L10nKey<> marksSearchHint{1890};
-inline constexpr L10nKey<> marksTitle{1891};
+inline constexpr L10nKey<> marksBookmarksEmptyHint{1883};
+inline constexpr L10nKey<> marksExportChapterNote{1884};
+inline constexpr L10nKey<> marksExportNotes{1885};
+inline constexpr L10nKey<const QString &> marksExportSubtitle{1886}; // (date)
+inline constexpr L10nKey<> marksExportTextUnavailable{1887};
+inline constexpr L10nKey<const QString &> marksNoMatches{1888}; // (query)
+inline constexpr L10nKey<> marksNotesEmptyHint{1889};
+inline constexpr L10nKey<> marksRemovedCannotOpen{1890};
+inline constexpr L10nKey<> marksSearchHint{1891};
+inline constexpr L10nKey<> marksTitle{1892};
 
 } // namespace L10n

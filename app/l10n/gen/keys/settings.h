@@ -10,560 +10,560 @@
 // language in force; `catalogue.text(L10n::key, args)` the text of one catalogue.
 namespace L10n {
 
-inline constexpr L10nKey<> settingsAccentCoral{2850};
-inline constexpr L10nKey<> settingsAccentCustom{2851};
-inline constexpr L10nKey<> settingsAccentCustomTitle{2852};
-inline constexpr L10nKey<> settingsAccentGold{2853};
-inline constexpr L10nKey<> settingsAccentLavender{2854};
-inline constexpr L10nKey<> settingsAccentOcean{2855};
-inline constexpr L10nKey<> settingsAccentRose{2856};
-inline constexpr L10nKey<> settingsAccentSage{2857};
-inline constexpr L10nKey<> settingsAccentTeal{2858};
-inline constexpr L10nKey<> settingsAccentTitle{2859};
-inline constexpr L10nKey<> settingsAccountAnonymous{2860};
-inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2861};
-inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2862};
-inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2863};
-inline constexpr L10nKey<> settingsAccountCreateAccount{2864};
-inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2865};
-inline constexpr L10nKey<> settingsAccountCreatingTitle{2866};
-inline constexpr L10nKey<> settingsAccountDangerZone{2867};
-inline constexpr L10nKey<> settingsAccountDeleteAccount{2868};
-inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2869};
-inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2870}; // (message)
-inline constexpr L10nKey<> settingsAccountDeleteForever{2871};
-inline constexpr L10nKey<> settingsAccountDeleteHeadline{2872};
-inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2873}; // (email)
-inline constexpr L10nKey<> settingsAccountDeleteWarning{2874};
-inline constexpr L10nKey<> settingsAccountDeleted{2875};
-inline constexpr L10nKey<> settingsAccountDeleting{2876};
-inline constexpr L10nKey<> settingsAccountDisplayName{2877};
-inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2878}; // (email)
-inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2879};
-inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2880};
-inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2881};
-inline constexpr L10nKey<> settingsAccountEmailCodeResend{2882};
-inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2883}; // (seconds)
-inline constexpr L10nKey<> settingsAccountEmailCodeResent{2884};
-inline constexpr L10nKey<> settingsAccountEmailHint{2885};
-inline constexpr L10nKey<> settingsAccountEmailInvalid{2886};
-inline constexpr L10nKey<> settingsAccountEmailLabel{2887};
-inline constexpr L10nKey<> settingsAccountErasingSubtitle{2888};
-inline constexpr L10nKey<> settingsAccountErasingTitle{2889};
-inline constexpr L10nKey<> settingsAccountForgotBody{2890};
-inline constexpr L10nKey<> settingsAccountForgotHeadline{2891};
-inline constexpr L10nKey<> settingsAccountForgotPassword{2892};
-inline constexpr L10nKey<> settingsAccountGuestPitch{2893};
-inline constexpr L10nKey<> settingsAccountIrreversibleAction{2894};
-inline constexpr L10nKey<> settingsAccountLossCoins{2895};
-inline constexpr L10nKey<> settingsAccountLossHighlights{2896};
-inline constexpr L10nKey<> settingsAccountLossIrreversible{2897};
-inline constexpr L10nKey<> settingsAccountLossLibrary{2898};
-inline constexpr L10nKey<> settingsAccountMagicLinkBody{2899};
-inline constexpr L10nKey<> settingsAccountMagicLinkButton{2900};
-inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2901};
-inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2902};
-inline constexpr L10nKey<> settingsAccountMemberSince{2903};
-inline constexpr L10nKey<> settingsAccountMetaBackup{2904};
-inline constexpr L10nKey<> settingsAccountMetaSync{2905};
-inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2906};
-inline constexpr L10nKey<> settingsAccountNicknameHint{2907};
-inline constexpr L10nKey<> settingsAccountNicknameRules{2908};
-inline constexpr L10nKey<> settingsAccountNicknameTaken{2909};
-inline constexpr L10nKey<> settingsAccountOrWithEmail{2910};
-inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2911};
-inline constexpr L10nKey<> settingsAccountPasswordLabel{2912};
-inline constexpr L10nKey<> settingsAccountPasswordTooShort{2913};
-inline constexpr L10nKey<> settingsAccountPrivacyLink{2914};
-inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2915};
-inline constexpr L10nKey<> settingsAccountProfileLoading{2916};
-inline constexpr L10nKey<> settingsAccountReaderCard{2917};
-inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2918}; // (email)
-inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2919};
-inline constexpr L10nKey<> settingsAccountRevert{2920};
-inline constexpr L10nKey<> settingsAccountSaveChanges{2921};
-inline constexpr L10nKey<> settingsAccountSaveFailed{2922};
-inline constexpr L10nKey<> settingsAccountSaveRetryError{2923};
-inline constexpr L10nKey<> settingsAccountSaving{2924};
-inline constexpr L10nKey<> settingsAccountSendMagicLink{2925};
-inline constexpr L10nKey<> settingsAccountSendResetLink{2926};
-inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2927};
-inline constexpr L10nKey<> settingsAccountSendingResetTitle{2928};
-inline constexpr L10nKey<> settingsAccountServerUnreachable{2929};
-inline constexpr L10nKey<> settingsAccountSignIn{2930};
-inline constexpr L10nKey<> settingsAccountSignInWithApple{2931};
-inline constexpr L10nKey<> settingsAccountSignOut{2932};
-inline constexpr L10nKey<> settingsAccountSignOutDescription{2933};
-inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2934};
-inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2935};
-inline constexpr L10nKey<> settingsAccountSignedInSynced{2936};
-inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2937};
-inline constexpr L10nKey<> settingsAccountSigningInTitle{2938};
-inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2939};
-inline constexpr L10nKey<> settingsAccountSigningOutTitle{2940};
-inline constexpr L10nKey<> settingsAccountSyncEnabled{2941};
-inline constexpr L10nKey<> settingsAccountTapToChange{2942};
-inline constexpr L10nKey<> settingsAccountTermsLink{2943};
-inline constexpr L10nKey<> settingsAccountTermsPrefix{2944};
-inline constexpr L10nKey<> settingsAccountTitle{2945};
-inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2946};
-inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2947}; // (word)
-inline constexpr L10nKey<> settingsAccountUnsavedChanges{2948};
-inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2949}; // (coins)
-inline constexpr L10nKey<> settingsAccountWelcomeTitle{2950};
-inline constexpr L10nKey<> settingsAccountYouWillLose{2951};
-inline constexpr L10nKey<> settingsAccountYourAccountFallback{2952};
-inline constexpr L10nKey<> settingsAdPrivacySubtitle{2953};
-inline constexpr L10nKey<> settingsAdPrivacyTitle{2954};
-inline constexpr L10nKey<> settingsAmoledSubtitle{2955};
-inline constexpr L10nKey<> settingsAmoledTitle{2956};
-inline constexpr L10nKey<> settingsAppThemeTitle{2957};
-inline constexpr L10nKey<> settingsAutoAheadSubtitle{2958};
-inline constexpr L10nKey<> settingsAutoAheadTitle{2959};
-inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2960};
-inline constexpr L10nKey<> settingsAutoDeleteTitle{2961};
-inline constexpr L10nKey<> settingsAutoNewSubtitle{2962};
-inline constexpr L10nKey<> settingsAutoNewTitle{2963};
-inline constexpr L10nKey<qint64> settingsCoinsAvailable{2964}; // (count)
-inline constexpr L10nKey<> settingsCoinsRewardsTitle{2965};
-inline constexpr L10nKey<> settingsCommunitySubtitle{2966};
-inline constexpr L10nKey<> settingsCommunityTitle{2967};
-inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2968};
-inline constexpr L10nKey<> settingsDownloadPrefsTitle{2969};
-inline constexpr L10nKey<> settingsEffectsAuto{2970};
-inline constexpr L10nKey<> settingsEffectsAutoHint{2971};
-inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2972};
-inline constexpr L10nKey<> settingsEffectsFull{2973};
-inline constexpr L10nKey<> settingsEffectsReduced{2974};
-inline constexpr L10nKey<> settingsEffectsReducedHint{2975};
-inline constexpr L10nKey<> settingsEffectsTitle{2976};
-inline constexpr L10nKey<> settingsEinkSubtitle{2977};
-inline constexpr L10nKey<> settingsEinkTitle{2978};
-inline constexpr L10nKey<> settingsFaqAccountAnswer{2979};
-inline constexpr L10nKey<> settingsFaqAccountQuestion{2980};
-inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2981};
-inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2982};
-inline constexpr L10nKey<> settingsFaqAdsAnswer{2983};
-inline constexpr L10nKey<> settingsFaqAdsQuestion{2984};
-inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2985};
-inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2986};
-inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2987};
-inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2988};
-inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2989};
-inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2990};
-inline constexpr L10nKey<> settingsFaqCoinsAnswer{2991};
-inline constexpr L10nKey<> settingsFaqCoinsQuestion{2992};
-inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2993};
-inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2994};
-inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2995};
-inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2996};
-inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2997};
-inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2998};
-inline constexpr L10nKey<> settingsFaqEinkAnswer{2999};
-inline constexpr L10nKey<> settingsFaqEinkQuestion{3000};
-inline constexpr L10nKey<> settingsFaqFeedbackAnswer{3001};
-inline constexpr L10nKey<> settingsFaqFeedbackQuestion{3002};
-inline constexpr L10nKey<> settingsFaqImportBooksAnswer{3003};
-inline constexpr L10nKey<> settingsFaqImportBooksQuestion{3004};
-inline constexpr L10nKey<> settingsFaqLanguageAnswer{3005};
-inline constexpr L10nKey<> settingsFaqLanguageQuestion{3006};
-inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{3007};
-inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{3008};
-inline constexpr L10nKey<> settingsFaqRanksAnswer{3009};
-inline constexpr L10nKey<> settingsFaqRanksQuestion{3010};
-inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{3011};
-inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{3012};
-inline constexpr L10nKey<> settingsFaqStorageAnswer{3013};
-inline constexpr L10nKey<> settingsFaqStorageQuestion{3014};
-inline constexpr L10nKey<> settingsFaqSubtitle{3015};
-inline constexpr L10nKey<> settingsFaqSyncAnswer{3016};
-inline constexpr L10nKey<> settingsFaqSyncQuestion{3017};
-inline constexpr L10nKey<> settingsFaqTermRulesAnswer{3018};
-inline constexpr L10nKey<> settingsFaqTermRulesQuestion{3019};
-inline constexpr L10nKey<> settingsFaqTitle{3020};
-inline constexpr L10nKey<> settingsFaqTtsAnswer{3021};
-inline constexpr L10nKey<> settingsFaqTtsQuestion{3022};
-inline constexpr L10nKey<> settingsFeedbackSubtitle{3023};
-inline constexpr L10nKey<> settingsFeedbackTitle{3024};
-inline constexpr L10nKey<> settingsFlashcardAgain{3025};
-inline constexpr L10nKey<> settingsFlashcardAllReviewed{3026};
-inline constexpr L10nKey<> settingsFlashcardEasy{3027};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3028}; // (sentence)
-inline constexpr L10nKey<> settingsFlashcardGood{3029};
-inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3030}; // (word)
-inline constexpr L10nKey<> settingsFlashcardModeClassic{3031};
-inline constexpr L10nKey<> settingsFlashcardModeSwipe{3032};
-inline constexpr L10nKey<> settingsFlashcardNothingDue{3033};
-inline constexpr L10nKey<> settingsFlashcardSessionComplete{3034};
-inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3035}; // (reviewed, percent)
-inline constexpr L10nKey<> settingsFlashcardShowAnswer{3036};
-inline constexpr L10nKey<> settingsFlashcardShowContext{3037};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3038};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3039};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3040};
-inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3041};
-inline constexpr L10nKey<> settingsFlashcardTapToReveal{3042};
-inline constexpr L10nKey<> settingsFlashcardTitle{3043};
-inline constexpr L10nKey<> settingsFlashcardUndo{3044};
-inline constexpr L10nKey<> settingsGesturesSection{3045};
-inline constexpr L10nKey<> settingsLanguageSystemDefault{3046};
-inline constexpr L10nKey<> settingsLanguageTitle{3047};
-inline constexpr L10nKey<> settingsNameEffectsModeTitle{3048};
-inline constexpr L10nKey<> settingsNavStyleClassic{3049};
-inline constexpr L10nKey<> settingsNavStyleClassicDesc{3050};
-inline constexpr L10nKey<> settingsNavStyleFloating{3051};
-inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3052};
-inline constexpr L10nKey<> settingsNavStyleSection{3053};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3054};
-inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3055};
-inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3056};
-inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3057};
-inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3058};
-inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3059};
-inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3060};
-inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3061};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3062};
-inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3063};
-inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3064};
-inline constexpr L10nKey<> settingsNotificationsReminderTime{3065};
-inline constexpr L10nKey<> settingsNotificationsReminderTitle{3066};
-inline constexpr L10nKey<> settingsNotificationsSectionChannels{3067};
-inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3068};
-inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3069};
-inline constexpr L10nKey<> settingsNotificationsTitle{3070};
-inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3071};
-inline constexpr L10nKey<> settingsOpenAfterImportTitle{3072};
-inline constexpr L10nKey<> settingsPullSearchDesc{3073};
-inline constexpr L10nKey<> settingsPullSearchTitle{3074};
-inline constexpr L10nKey<> settingsRateAppSubtitle{3075};
-inline constexpr L10nKey<> settingsRateAppTitle{3076};
-inline constexpr L10nKey<> settingsRateEnjoyingTitle{3077};
-inline constexpr L10nKey<> settingsRateFeedback{3078};
-inline constexpr L10nKey<> settingsRateLoveIt{3079};
-inline constexpr L10nKey<> settingsReaderAlignJustify{3080};
-inline constexpr L10nKey<> settingsReaderAlignLeft{3081};
-inline constexpr L10nKey<> settingsReaderLineCompact{3082};
-inline constexpr L10nKey<> settingsReaderLineRelaxed{3083};
-inline constexpr L10nKey<> settingsReaderMarginNarrow{3084};
-inline constexpr L10nKey<> settingsReaderMarginWide{3085};
-inline constexpr L10nKey<> settingsReaderModePages{3086};
-inline constexpr L10nKey<> settingsReaderModeScroll{3087};
-inline constexpr L10nKey<> settingsReaderNormal{3088};
-inline constexpr L10nKey<> settingsReaderPrefsTitle{3089};
-inline constexpr L10nKey<> settingsReaderPreviewLine1{3090};
-inline constexpr L10nKey<> settingsReaderPreviewLine2{3091};
-inline constexpr L10nKey<> settingsReaderSectionAlign{3092};
-inline constexpr L10nKey<> settingsReaderSectionFont{3093};
-inline constexpr L10nKey<> settingsReaderSectionLineHeight{3094};
-inline constexpr L10nKey<> settingsReaderSectionMargin{3095};
-inline constexpr L10nKey<> settingsReaderSectionMode{3096};
-inline constexpr L10nKey<> settingsReaderSectionSize{3097};
-inline constexpr L10nKey<> settingsReaderSectionSpacing{3098};
-inline constexpr L10nKey<> settingsReaderSectionTheme{3099};
-inline constexpr L10nKey<> settingsReaderSpacingLoose{3100};
-inline constexpr L10nKey<> settingsReaderThemeAmoled{3101};
-inline constexpr L10nKey<> settingsReaderThemeEink{3102};
-inline constexpr L10nKey<> settingsReaderThemeSage{3103};
-inline constexpr L10nKey<> settingsReaderThemeSepia{3104};
-inline constexpr L10nKey<> settingsReaderThemeVoid{3105};
-inline constexpr L10nKey<> settingsReaderTitle{3106};
-inline constexpr L10nKey<> settingsReadingAsGuest{3107};
-inline constexpr L10nKey<> settingsReplayTutorialConfirm{3108};
-inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3109};
-inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3110};
-inline constexpr L10nKey<> settingsRequestFeature{3111};
-inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3112};
-inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3113};
-inline constexpr L10nKey<> settingsResumeLastReadTitle{3114};
-inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3115};
-inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3116};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3117}; // (sentence)
-inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3118};
-inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3119};
-inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3120}; // (word)
-inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3121};
-inline constexpr L10nKey<> settingsSavedWordsSearchHint{3122};
-inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3123};
-inline constexpr L10nKey<> settingsSectionApp{3124};
-inline constexpr L10nKey<> settingsSectionAppearance{3125};
-inline constexpr L10nKey<> settingsSectionData{3126};
-inline constexpr L10nKey<> settingsSectionPrivacy{3127};
-inline constexpr L10nKey<> settingsSectionSupport{3128};
-inline constexpr L10nKey<> settingsSectionYourReading{3129};
-inline constexpr L10nKey<> settingsSendFeedback{3130};
-inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3131};
-inline constexpr L10nKey<> settingsShareAppSubtitle{3132};
-inline constexpr L10nKey<> settingsShareAppTitle{3133};
-inline constexpr L10nKey<> settingsShortcutsAdd{3134};
-inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3135}; // (keys, action)
-inline constexpr L10nKey<> settingsShortcutsCustomised{3136};
-inline constexpr L10nKey<> settingsShortcutsFilter{3137};
-inline constexpr L10nKey<> settingsShortcutsGroupApp{3138};
-inline constexpr L10nKey<> settingsShortcutsGroupListening{3139};
-inline constexpr L10nKey<> settingsShortcutsGroupReading{3140};
-inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3141}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsNone{3142};
-inline constexpr L10nKey<> settingsShortcutsRecording{3143};
-inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3144}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReplace{3145};
-inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3146}; // (keys)
-inline constexpr L10nKey<> settingsShortcutsReset{3147};
-inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3148};
-inline constexpr L10nKey<> settingsShortcutsSubtitle{3149};
-inline constexpr L10nKey<> settingsShortcutsTitle{3150};
-inline constexpr L10nKey<> settingsShowTutorialSubtitle{3151};
-inline constexpr L10nKey<> settingsShowTutorialTitle{3152};
-inline constexpr L10nKey<> settingsSignInRegister{3153};
-inline constexpr L10nKey<> settingsSignedInSubtitle{3154};
-inline constexpr L10nKey<qint64> settingsStatsActiveDays{3155}; // (count)
-inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3156}; // (active, total)
-inline constexpr L10nKey<> settingsStatsActivity{3157};
-inline constexpr L10nKey<> settingsStatsAll{3158};
-inline constexpr L10nKey<> settingsStatsAllNovels{3159};
-inline constexpr L10nKey<> settingsStatsAllTime{3160};
-inline constexpr L10nKey<const QString &> settingsStatsBestDay{3161}; // (day)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3162}; // (chapters, time)
-inline constexpr L10nKey<> settingsStatsBooksInPeriod{3163};
-inline constexpr L10nKey<> settingsStatsBooksReadLabel{3164};
-inline constexpr L10nKey<> settingsStatsBusiestDay{3165};
-inline constexpr L10nKey<> settingsStatsCaughtUp{3166};
-inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3167}; // (chapter, total)
-inline constexpr L10nKey<qint64> settingsStatsChapterReached{3168}; // (chapter)
-inline constexpr L10nKey<> settingsStatsChaptersCell{3169};
-inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3170}; // (count)
-inline constexpr L10nKey<> settingsStatsCurrentStreak{3171};
-inline constexpr L10nKey<> settingsStatsCustom{3172};
-inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3173}; // (change)
-inline constexpr L10nKey<> settingsStatsEveryDay{3174};
-inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3175}; // (count)
-inline constexpr L10nKey<> settingsStatsGenres{3176};
-inline constexpr L10nKey<> settingsStatsGoal{3177};
-inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3178};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3179}; // (minutes, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3180}; // (minutes)
-inline constexpr L10nKey<> settingsStatsGoalNone{3181};
-inline constexpr L10nKey<> settingsStatsGoalSet{3182};
-inline constexpr L10nKey<> settingsStatsGoalSheetBody{3183};
-inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3184};
-inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3185}; // (chapters, goal)
-inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3186}; // (count)
-inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3187}; // (days, month)
-inline constexpr L10nKey<> settingsStatsHighlightsLabel{3188};
-inline constexpr L10nKey<> settingsStatsHoursByMonth{3189};
-inline constexpr L10nKey<> settingsStatsHoursThisDevice{3190};
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3191}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3192}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3193}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3194}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3195}; // (title)
-inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3196}; // (title)
-inline constexpr L10nKey<> settingsStatsInsightDip1{3197};
-inline constexpr L10nKey<> settingsStatsInsightDip2{3198};
-inline constexpr L10nKey<> settingsStatsInsightFallback1{3199};
-inline constexpr L10nKey<> settingsStatsInsightFallback2{3200};
-inline constexpr L10nKey<> settingsStatsInsightFallback3{3201};
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3202}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3203}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3204}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3205}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3206}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3207}; // (genre)
-inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3208}; // (genre)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3209}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3210}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3211}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3212}; // (count)
-inline constexpr L10nKey<> settingsStatsInsightQuiet1{3213};
-inline constexpr L10nKey<> settingsStatsInsightQuiet2{3214};
-inline constexpr L10nKey<> settingsStatsInsightQuiet3{3215};
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3216}; // (count)
-inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3217}; // (count)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3218}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3219}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3220}; // (words)
-inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3221}; // (words)
-inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3222}; // (count)
-inline constexpr L10nKey<> settingsStatsLast12Months{3223};
-inline constexpr L10nKey<> settingsStatsLast30Days{3224};
-inline constexpr L10nKey<> settingsStatsLast7Days{3225};
-inline constexpr L10nKey<> settingsStatsLedeAllListened{3226};
-inline constexpr L10nKey<> settingsStatsLedeEmpty{3227};
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3228}; // (amount, days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3229}; // (amount)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3230}; // (amount, days)
-inline constexpr L10nKey<qint64> settingsStatsLedeSame{3231}; // (days)
-inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3232}; // (amount)
-inline constexpr L10nKey<> settingsStatsLess{3233};
-inline constexpr L10nKey<> settingsStatsListenLabel{3234};
-inline constexpr L10nKey<const QString &> settingsStatsListenPart{3235}; // (duration)
-inline constexpr L10nKey<> settingsStatsLongestStreak{3236};
-inline constexpr L10nKey<> settingsStatsMetricMinutes{3237};
-inline constexpr L10nKey<> settingsStatsMetricWords{3238};
-inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3239}; // (minutes)
-inline constexpr L10nKey<> settingsStatsMonth{3240};
-inline constexpr L10nKey<> settingsStatsMore{3241};
-inline constexpr L10nKey<> settingsStatsPace{3242};
-inline constexpr L10nKey<qint64> settingsStatsPaceValue{3243}; // (wpm)
-inline constexpr L10nKey<> settingsStatsPeakHours{3244};
-inline constexpr L10nKey<> settingsStatsReadLabel{3245};
-inline constexpr L10nKey<const QString &> settingsStatsReadPart{3246}; // (duration)
-inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3247}; // (days)
-inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3248}; // (time, books)
-inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3249}; // (year)
-inline constexpr L10nKey<> settingsStatsRecapEmpty{3250};
-inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3251}; // (top, others)
-inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3252}; // (genre)
-inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3253};
-inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3254};
-inline constexpr L10nKey<> settingsStatsRecapNext{3255};
-inline constexpr L10nKey<> settingsStatsRecapPrevious{3256};
-inline constexpr L10nKey<> settingsStatsRecapShare{3257};
-inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3258}; // (days, start, end)
-inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3259};
-inline constexpr L10nKey<> settingsStatsRecapTapHint{3260};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3261};
-inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3262};
-inline constexpr L10nKey<> settingsStatsRecapTogether{3263};
-inline constexpr L10nKey<> settingsStatsRecapTopBook{3264};
-inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3265};
-inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3266}; // (percent, hours)
-inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3267};
-inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3268};
-inline constexpr L10nKey<> settingsStatsRecapWhenNight{3269};
-inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3270};
-inline constexpr L10nKey<> settingsStatsRhythm{3271};
-inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3272}; // (hours)
-inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3273};
-inline constexpr L10nKey<> settingsStatsShareFinished{3274};
-inline constexpr L10nKey<> settingsStatsShareHours{3275};
-inline constexpr L10nKey<> settingsStatsShareHoursRead{3276};
-inline constexpr L10nKey<> settingsStatsShareInProgress{3277};
-inline constexpr L10nKey<> settingsStatsShareMin{3278};
-inline constexpr L10nKey<> settingsStatsShareMostRead{3279};
-inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3280};
-inline constexpr L10nKey<> settingsStatsSharePreparing{3281};
-inline constexpr L10nKey<> settingsStatsShareReadingRecap{3282};
-inline constexpr L10nKey<> settingsStatsShareRecapChip{3283};
-inline constexpr L10nKey<> settingsStatsShareShareImage{3284};
-inline constexpr L10nKey<> settingsStatsShareStreakLabel{3285};
-inline constexpr L10nKey<> settingsStatsShareTitle{3286};
-inline constexpr L10nKey<> settingsStatsShareWords{3287};
-inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3288}; // (timeframe)
-inline constexpr L10nKey<qint64> settingsStatsStreakDays{3289}; // (count)
-inline constexpr L10nKey<> settingsStatsTimeLabel{3290};
-inline constexpr L10nKey<> settingsStatsTitle{3291};
-inline constexpr L10nKey<> settingsStatsWeek{3292};
-inline constexpr L10nKey<> settingsStatsWordsReadLabel{3293};
-inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3294};
-inline constexpr L10nKey<> settingsStatsYear{3295};
-inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3296}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3297}; // (language)
-inline constexpr L10nKey<const QString &> settingsStorageAiSize{3298}; // (size)
-inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3299};
-inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3300};
-inline constexpr L10nKey<qint64> settingsStorageBookCount{3301}; // (count)
-inline constexpr L10nKey<> settingsStorageCacheBadge{3302};
-inline constexpr L10nKey<> settingsStorageCacheCleared{3303};
-inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3304}; // (summary)
-inline constexpr L10nKey<> settingsStorageClear{3305};
-inline constexpr L10nKey<> settingsStorageClearAll{3306};
-inline constexpr L10nKey<> settingsStorageClearAllBody{3307};
-inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3308};
-inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3309};
-inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3310}; // (size)
-inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3311}; // (size)
-inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3312};
-inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3313}; // (name)
-inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3314}; // (count, size)
-inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3315}; // (size)
-inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3316};
-inline constexpr L10nKey<> settingsStorageEmptySubtitle{3317};
-inline constexpr L10nKey<> settingsStorageEmptyTitle{3318};
-inline constexpr L10nKey<qint64> settingsStorageFileCount{3319}; // (count)
-inline constexpr L10nKey<const QString &> settingsStorageFreed{3320}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageImageCount{3321}; // (count)
-inline constexpr L10nKey<> settingsStorageNothingCached{3322};
-inline constexpr L10nKey<qint64> settingsStorageNovelCount{3323}; // (count)
-inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3324};
-inline constexpr L10nKey<> settingsStoragePullToRetry{3325};
-inline constexpr L10nKey<> settingsStorageReadError{3326};
-inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3327}; // (name)
-inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3328}; // (size)
-inline constexpr L10nKey<qint64> settingsStorageSectionCount{3329}; // (count)
-inline constexpr L10nKey<> settingsStorageSegmentImages{3330};
-inline constexpr L10nKey<> settingsStorageSegmentTemp{3331};
-inline constexpr L10nKey<> settingsStorageTitle{3332};
-inline constexpr L10nKey<> settingsSwipeTabsDesc{3333};
-inline constexpr L10nKey<> settingsSwipeTabsTitle{3334};
-inline constexpr L10nKey<> settingsTabBarChangeAction{3335};
-inline constexpr L10nKey<> settingsTabBarCustomize{3336};
-inline constexpr L10nKey<> settingsTabBarIntro{3337};
-inline constexpr L10nKey<> settingsTabBarLongPressTip{3338};
-inline constexpr L10nKey<> settingsTabBarSecondSlot{3339};
-inline constexpr L10nKey<> settingsTabBarSwaps{3340};
-inline constexpr L10nKey<> settingsTabBarThirdSlot{3341};
-inline constexpr L10nKey<> settingsTabBarTitle{3342};
-inline constexpr L10nKey<> settingsThemeDark{3343};
-inline constexpr L10nKey<> settingsThemeLight{3344};
-inline constexpr L10nKey<> settingsTitle{3345};
-inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3346}; // (voice)
-inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3347};
-inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3348};
-inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3349};
-inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3350};
-inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3351};
-inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3352};
-inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3353};
-inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3354};
-inline constexpr L10nKey<> settingsTtsFilterAddRule{3355};
-inline constexpr L10nKey<> settingsTtsFilterEmpty{3356};
-inline constexpr L10nKey<> settingsTtsFilterExplainer{3357};
-inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3358}; // (query)
-inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3359}; // (total)
-inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3360}; // (shown, total)
-inline constexpr L10nKey<> settingsTtsFilterTitle{3361};
-inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3362};
-inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3363};
-inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3364};
-inline constexpr L10nKey<> settingsTtsFooter{3365};
-inline constexpr L10nKey<> settingsTtsManageVoices{3366};
-inline constexpr L10nKey<> settingsTtsNoActiveVoice{3367};
-inline constexpr L10nKey<> settingsTtsNoReplacementRules{3368};
-inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3369};
-inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3370};
-inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3371};
-inline constexpr L10nKey<> settingsTtsPrefsTitle{3372};
-inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3373};
-inline constexpr L10nKey<> settingsTtsReadTitleTitle{3374};
-inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3375}; // (active, total)
-inline constexpr L10nKey<> settingsTtsSectionEngine{3376};
-inline constexpr L10nKey<> settingsTtsSectionPlayback{3377};
-inline constexpr L10nKey<> settingsTtsSectionPronunciation{3378};
-inline constexpr L10nKey<> settingsTtsSectionSpeed{3379};
-inline constexpr L10nKey<> settingsTtsTapManageToDownload{3380};
-inline constexpr L10nKey<> settingsTtsTapManageToPick{3381};
-inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3382};
-inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3383};
-inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3384};
-inline constexpr L10nKey<> settingsTtsTitle{3385};
-inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3386};
-inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3387};
-inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3388}; // (version)
-inline constexpr L10nKey<> settingsVocabMasteredNote{3389};
-inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3390};
-inline constexpr L10nKey<> settingsVocabMasteryLearning{3391};
-inline constexpr L10nKey<> settingsVocabMasteryMastered{3392};
-inline constexpr L10nKey<> settingsVocabMasteryNew{3393};
-inline constexpr L10nKey<const QString &> settingsVocabNextReview{3394}; // (date)
-inline constexpr L10nKey<> settingsVocabResetProgress{3395};
-inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3396}; // (reviews, percent)
-inline constexpr L10nKey<> settingsVocabTextSize{3397};
-inline constexpr L10nKey<> settingsVocabTextSizePreview{3398};
-inline constexpr L10nKey<> settingsVocabularySubtitle{3399};
-inline constexpr L10nKey<> settingsVocabularyTitle{3400};
-inline constexpr L10nKey<> settingsWhatsNewSubtitle{3401};
-inline constexpr L10nKey<> settingsWhatsNewTitle{3402};
-inline constexpr L10nKey<> settingsWifiOnlySubtitle{3403};
-inline constexpr L10nKey<> settingsWifiOnlyTitle{3404};
+inline constexpr L10nKey<> settingsAccentCoral{2851};
+inline constexpr L10nKey<> settingsAccentCustom{2852};
+inline constexpr L10nKey<> settingsAccentCustomTitle{2853};
+inline constexpr L10nKey<> settingsAccentGold{2854};
+inline constexpr L10nKey<> settingsAccentLavender{2855};
+inline constexpr L10nKey<> settingsAccentOcean{2856};
+inline constexpr L10nKey<> settingsAccentRose{2857};
+inline constexpr L10nKey<> settingsAccentSage{2858};
+inline constexpr L10nKey<> settingsAccentTeal{2859};
+inline constexpr L10nKey<> settingsAccentTitle{2860};
+inline constexpr L10nKey<> settingsAccountAnonymous{2861};
+inline constexpr L10nKey<> settingsAccountAppleSigningInSubtitle{2862};
+inline constexpr L10nKey<> settingsAccountAppleSigningInTitle{2863};
+inline constexpr L10nKey<> settingsAccountCheckInboxSubtitle{2864};
+inline constexpr L10nKey<> settingsAccountCreateAccount{2865};
+inline constexpr L10nKey<> settingsAccountCreatingSubtitle{2866};
+inline constexpr L10nKey<> settingsAccountCreatingTitle{2867};
+inline constexpr L10nKey<> settingsAccountDangerZone{2868};
+inline constexpr L10nKey<> settingsAccountDeleteAccount{2869};
+inline constexpr L10nKey<> settingsAccountDeleteConfirmWord{2870};
+inline constexpr L10nKey<const QString &> settingsAccountDeleteFailed{2871}; // (message)
+inline constexpr L10nKey<> settingsAccountDeleteForever{2872};
+inline constexpr L10nKey<> settingsAccountDeleteHeadline{2873};
+inline constexpr L10nKey<const QVariant &> settingsAccountDeleteSheetBody{2874}; // (email)
+inline constexpr L10nKey<> settingsAccountDeleteWarning{2875};
+inline constexpr L10nKey<> settingsAccountDeleted{2876};
+inline constexpr L10nKey<> settingsAccountDeleting{2877};
+inline constexpr L10nKey<> settingsAccountDisplayName{2878};
+inline constexpr L10nKey<const QString &> settingsAccountEmailCodeBody{2879}; // (email)
+inline constexpr L10nKey<> settingsAccountEmailCodeEyebrow{2880};
+inline constexpr L10nKey<> settingsAccountEmailCodeHeadline{2881};
+inline constexpr L10nKey<> settingsAccountEmailCodeLabel{2882};
+inline constexpr L10nKey<> settingsAccountEmailCodeResend{2883};
+inline constexpr L10nKey<qint64> settingsAccountEmailCodeResendIn{2884}; // (seconds)
+inline constexpr L10nKey<> settingsAccountEmailCodeResent{2885};
+inline constexpr L10nKey<> settingsAccountEmailHint{2886};
+inline constexpr L10nKey<> settingsAccountEmailInvalid{2887};
+inline constexpr L10nKey<> settingsAccountEmailLabel{2888};
+inline constexpr L10nKey<> settingsAccountErasingSubtitle{2889};
+inline constexpr L10nKey<> settingsAccountErasingTitle{2890};
+inline constexpr L10nKey<> settingsAccountForgotBody{2891};
+inline constexpr L10nKey<> settingsAccountForgotHeadline{2892};
+inline constexpr L10nKey<> settingsAccountForgotPassword{2893};
+inline constexpr L10nKey<> settingsAccountGuestPitch{2894};
+inline constexpr L10nKey<> settingsAccountIrreversibleAction{2895};
+inline constexpr L10nKey<> settingsAccountLossCoins{2896};
+inline constexpr L10nKey<> settingsAccountLossHighlights{2897};
+inline constexpr L10nKey<> settingsAccountLossIrreversible{2898};
+inline constexpr L10nKey<> settingsAccountLossLibrary{2899};
+inline constexpr L10nKey<> settingsAccountMagicLinkBody{2900};
+inline constexpr L10nKey<> settingsAccountMagicLinkButton{2901};
+inline constexpr L10nKey<> settingsAccountMagicLinkEyebrow{2902};
+inline constexpr L10nKey<> settingsAccountMagicLinkHeadline{2903};
+inline constexpr L10nKey<> settingsAccountMemberSince{2904};
+inline constexpr L10nKey<> settingsAccountMetaBackup{2905};
+inline constexpr L10nKey<> settingsAccountMetaSync{2906};
+inline constexpr L10nKey<> settingsAccountMetaWelcomeBonus{2907};
+inline constexpr L10nKey<> settingsAccountNicknameHint{2908};
+inline constexpr L10nKey<> settingsAccountNicknameRules{2909};
+inline constexpr L10nKey<> settingsAccountNicknameTaken{2910};
+inline constexpr L10nKey<> settingsAccountOrWithEmail{2911};
+inline constexpr L10nKey<> settingsAccountPasswordHintRegister{2912};
+inline constexpr L10nKey<> settingsAccountPasswordLabel{2913};
+inline constexpr L10nKey<> settingsAccountPasswordTooShort{2914};
+inline constexpr L10nKey<> settingsAccountPrivacyLink{2915};
+inline constexpr L10nKey<> settingsAccountProfileLoadFailed{2916};
+inline constexpr L10nKey<> settingsAccountProfileLoading{2917};
+inline constexpr L10nKey<> settingsAccountReaderCard{2918};
+inline constexpr L10nKey<const QString &> settingsAccountResetLinkSent{2919}; // (email)
+inline constexpr L10nKey<> settingsAccountResetPasswordEyebrow{2920};
+inline constexpr L10nKey<> settingsAccountRevert{2921};
+inline constexpr L10nKey<> settingsAccountSaveChanges{2922};
+inline constexpr L10nKey<> settingsAccountSaveFailed{2923};
+inline constexpr L10nKey<> settingsAccountSaveRetryError{2924};
+inline constexpr L10nKey<> settingsAccountSaving{2925};
+inline constexpr L10nKey<> settingsAccountSendMagicLink{2926};
+inline constexpr L10nKey<> settingsAccountSendResetLink{2927};
+inline constexpr L10nKey<> settingsAccountSendingMagicLinkTitle{2928};
+inline constexpr L10nKey<> settingsAccountSendingResetTitle{2929};
+inline constexpr L10nKey<> settingsAccountServerUnreachable{2930};
+inline constexpr L10nKey<> settingsAccountSignIn{2931};
+inline constexpr L10nKey<> settingsAccountSignInWithApple{2932};
+inline constexpr L10nKey<> settingsAccountSignOut{2933};
+inline constexpr L10nKey<> settingsAccountSignOutDescription{2934};
+inline constexpr L10nKey<> settingsAccountSignOutDialogBody{2935};
+inline constexpr L10nKey<> settingsAccountSignOutDialogTitle{2936};
+inline constexpr L10nKey<> settingsAccountSignedInSynced{2937};
+inline constexpr L10nKey<> settingsAccountSigningInSubtitle{2938};
+inline constexpr L10nKey<> settingsAccountSigningInTitle{2939};
+inline constexpr L10nKey<> settingsAccountSigningOutSubtitle{2940};
+inline constexpr L10nKey<> settingsAccountSigningOutTitle{2941};
+inline constexpr L10nKey<> settingsAccountSyncEnabled{2942};
+inline constexpr L10nKey<> settingsAccountTapToChange{2943};
+inline constexpr L10nKey<> settingsAccountTermsLink{2944};
+inline constexpr L10nKey<> settingsAccountTermsPrefix{2945};
+inline constexpr L10nKey<> settingsAccountTitle{2946};
+inline constexpr L10nKey<> settingsAccountTypeEmailToConfirm{2947};
+inline constexpr L10nKey<const QString &> settingsAccountTypeWordToConfirm{2948}; // (word)
+inline constexpr L10nKey<> settingsAccountUnsavedChanges{2949};
+inline constexpr L10nKey<qint64> settingsAccountWelcomeMessage{2950}; // (coins)
+inline constexpr L10nKey<> settingsAccountWelcomeTitle{2951};
+inline constexpr L10nKey<> settingsAccountYouWillLose{2952};
+inline constexpr L10nKey<> settingsAccountYourAccountFallback{2953};
+inline constexpr L10nKey<> settingsAdPrivacySubtitle{2954};
+inline constexpr L10nKey<> settingsAdPrivacyTitle{2955};
+inline constexpr L10nKey<> settingsAmoledSubtitle{2956};
+inline constexpr L10nKey<> settingsAmoledTitle{2957};
+inline constexpr L10nKey<> settingsAppThemeTitle{2958};
+inline constexpr L10nKey<> settingsAutoAheadSubtitle{2959};
+inline constexpr L10nKey<> settingsAutoAheadTitle{2960};
+inline constexpr L10nKey<> settingsAutoDeleteSubtitle{2961};
+inline constexpr L10nKey<> settingsAutoDeleteTitle{2962};
+inline constexpr L10nKey<> settingsAutoNewSubtitle{2963};
+inline constexpr L10nKey<> settingsAutoNewTitle{2964};
+inline constexpr L10nKey<qint64> settingsCoinsAvailable{2965}; // (count)
+inline constexpr L10nKey<> settingsCoinsRewardsTitle{2966};
+inline constexpr L10nKey<> settingsCommunitySubtitle{2967};
+inline constexpr L10nKey<> settingsCommunityTitle{2968};
+inline constexpr L10nKey<> settingsDownloadPrefsSubtitle{2969};
+inline constexpr L10nKey<> settingsDownloadPrefsTitle{2970};
+inline constexpr L10nKey<> settingsEffectsAuto{2971};
+inline constexpr L10nKey<> settingsEffectsAutoHint{2972};
+inline constexpr L10nKey<> settingsEffectsAutoReducedNow{2973};
+inline constexpr L10nKey<> settingsEffectsFull{2974};
+inline constexpr L10nKey<> settingsEffectsReduced{2975};
+inline constexpr L10nKey<> settingsEffectsReducedHint{2976};
+inline constexpr L10nKey<> settingsEffectsTitle{2977};
+inline constexpr L10nKey<> settingsEinkSubtitle{2978};
+inline constexpr L10nKey<> settingsEinkTitle{2979};
+inline constexpr L10nKey<> settingsFaqAccountAnswer{2980};
+inline constexpr L10nKey<> settingsFaqAccountQuestion{2981};
+inline constexpr L10nKey<> settingsFaqAddNovelAnswer{2982};
+inline constexpr L10nKey<> settingsFaqAddNovelQuestion{2983};
+inline constexpr L10nKey<> settingsFaqAdsAnswer{2984};
+inline constexpr L10nKey<> settingsFaqAdsQuestion{2985};
+inline constexpr L10nKey<> settingsFaqAiTranslateAnswer{2986};
+inline constexpr L10nKey<> settingsFaqAiTranslateQuestion{2987};
+inline constexpr L10nKey<> settingsFaqAmbienceAnswer{2988};
+inline constexpr L10nKey<> settingsFaqAmbienceQuestion{2989};
+inline constexpr L10nKey<> settingsFaqAppearanceAnswer{2990};
+inline constexpr L10nKey<> settingsFaqAppearanceQuestion{2991};
+inline constexpr L10nKey<> settingsFaqCoinsAnswer{2992};
+inline constexpr L10nKey<> settingsFaqCoinsQuestion{2993};
+inline constexpr L10nKey<> settingsFaqDeleteAccountAnswer{2994};
+inline constexpr L10nKey<> settingsFaqDeleteAccountQuestion{2995};
+inline constexpr L10nKey<> settingsFaqDictionaryAnswer{2996};
+inline constexpr L10nKey<> settingsFaqDictionaryQuestion{2997};
+inline constexpr L10nKey<> settingsFaqDownloadsAnswer{2998};
+inline constexpr L10nKey<> settingsFaqDownloadsQuestion{2999};
+inline constexpr L10nKey<> settingsFaqEinkAnswer{3000};
+inline constexpr L10nKey<> settingsFaqEinkQuestion{3001};
+inline constexpr L10nKey<> settingsFaqFeedbackAnswer{3002};
+inline constexpr L10nKey<> settingsFaqFeedbackQuestion{3003};
+inline constexpr L10nKey<> settingsFaqImportBooksAnswer{3004};
+inline constexpr L10nKey<> settingsFaqImportBooksQuestion{3005};
+inline constexpr L10nKey<> settingsFaqLanguageAnswer{3006};
+inline constexpr L10nKey<> settingsFaqLanguageQuestion{3007};
+inline constexpr L10nKey<> settingsFaqMissingChaptersAnswer{3008};
+inline constexpr L10nKey<> settingsFaqMissingChaptersQuestion{3009};
+inline constexpr L10nKey<> settingsFaqRanksAnswer{3010};
+inline constexpr L10nKey<> settingsFaqRanksQuestion{3011};
+inline constexpr L10nKey<> settingsFaqSourceGoneAnswer{3012};
+inline constexpr L10nKey<> settingsFaqSourceGoneQuestion{3013};
+inline constexpr L10nKey<> settingsFaqStorageAnswer{3014};
+inline constexpr L10nKey<> settingsFaqStorageQuestion{3015};
+inline constexpr L10nKey<> settingsFaqSubtitle{3016};
+inline constexpr L10nKey<> settingsFaqSyncAnswer{3017};
+inline constexpr L10nKey<> settingsFaqSyncQuestion{3018};
+inline constexpr L10nKey<> settingsFaqTermRulesAnswer{3019};
+inline constexpr L10nKey<> settingsFaqTermRulesQuestion{3020};
+inline constexpr L10nKey<> settingsFaqTitle{3021};
+inline constexpr L10nKey<> settingsFaqTtsAnswer{3022};
+inline constexpr L10nKey<> settingsFaqTtsQuestion{3023};
+inline constexpr L10nKey<> settingsFeedbackSubtitle{3024};
+inline constexpr L10nKey<> settingsFeedbackTitle{3025};
+inline constexpr L10nKey<> settingsFlashcardAgain{3026};
+inline constexpr L10nKey<> settingsFlashcardAllReviewed{3027};
+inline constexpr L10nKey<> settingsFlashcardEasy{3028};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardFromReading{3029}; // (sentence)
+inline constexpr L10nKey<> settingsFlashcardGood{3030};
+inline constexpr L10nKey<const QVariant &> settingsFlashcardMasteredToast{3031}; // (word)
+inline constexpr L10nKey<> settingsFlashcardModeClassic{3032};
+inline constexpr L10nKey<> settingsFlashcardModeSwipe{3033};
+inline constexpr L10nKey<> settingsFlashcardNothingDue{3034};
+inline constexpr L10nKey<> settingsFlashcardSessionComplete{3035};
+inline constexpr L10nKey<qint64, qint64> settingsFlashcardSessionSummary{3036}; // (reviewed, percent)
+inline constexpr L10nKey<> settingsFlashcardShowAnswer{3037};
+inline constexpr L10nKey<> settingsFlashcardShowContext{3038};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintLeft{3039};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintRight{3040};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintTap{3041};
+inline constexpr L10nKey<> settingsFlashcardSwipeHintUp{3042};
+inline constexpr L10nKey<> settingsFlashcardTapToReveal{3043};
+inline constexpr L10nKey<> settingsFlashcardTitle{3044};
+inline constexpr L10nKey<> settingsFlashcardUndo{3045};
+inline constexpr L10nKey<> settingsGesturesSection{3046};
+inline constexpr L10nKey<> settingsLanguageSystemDefault{3047};
+inline constexpr L10nKey<> settingsLanguageTitle{3048};
+inline constexpr L10nKey<> settingsNameEffectsModeTitle{3049};
+inline constexpr L10nKey<> settingsNavStyleClassic{3050};
+inline constexpr L10nKey<> settingsNavStyleClassicDesc{3051};
+inline constexpr L10nKey<> settingsNavStyleFloating{3052};
+inline constexpr L10nKey<> settingsNavStyleFloatingDesc{3053};
+inline constexpr L10nKey<> settingsNavStyleSection{3054};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsSubtitle{3055};
+inline constexpr L10nKey<> settingsNotificationsAnnouncementsTitle{3056};
+inline constexpr L10nKey<> settingsNotificationsCoinsSubtitle{3057};
+inline constexpr L10nKey<> settingsNotificationsCoinsTitle{3058};
+inline constexpr L10nKey<> settingsNotificationsCommunitySubtitle{3059};
+inline constexpr L10nKey<> settingsNotificationsCommunityTitle{3060};
+inline constexpr L10nKey<> settingsNotificationsDownloadSubtitle{3061};
+inline constexpr L10nKey<> settingsNotificationsDownloadTitle{3062};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersSubtitle{3063};
+inline constexpr L10nKey<> settingsNotificationsNewChaptersTitle{3064};
+inline constexpr L10nKey<> settingsNotificationsReminderSubtitle{3065};
+inline constexpr L10nKey<> settingsNotificationsReminderTime{3066};
+inline constexpr L10nKey<> settingsNotificationsReminderTitle{3067};
+inline constexpr L10nKey<> settingsNotificationsSectionChannels{3068};
+inline constexpr L10nKey<> settingsNotificationsSystemOffSubtitle{3069};
+inline constexpr L10nKey<> settingsNotificationsSystemOffTitle{3070};
+inline constexpr L10nKey<> settingsNotificationsTitle{3071};
+inline constexpr L10nKey<> settingsOpenAfterImportSubtitle{3072};
+inline constexpr L10nKey<> settingsOpenAfterImportTitle{3073};
+inline constexpr L10nKey<> settingsPullSearchDesc{3074};
+inline constexpr L10nKey<> settingsPullSearchTitle{3075};
+inline constexpr L10nKey<> settingsRateAppSubtitle{3076};
+inline constexpr L10nKey<> settingsRateAppTitle{3077};
+inline constexpr L10nKey<> settingsRateEnjoyingTitle{3078};
+inline constexpr L10nKey<> settingsRateFeedback{3079};
+inline constexpr L10nKey<> settingsRateLoveIt{3080};
+inline constexpr L10nKey<> settingsReaderAlignJustify{3081};
+inline constexpr L10nKey<> settingsReaderAlignLeft{3082};
+inline constexpr L10nKey<> settingsReaderLineCompact{3083};
+inline constexpr L10nKey<> settingsReaderLineRelaxed{3084};
+inline constexpr L10nKey<> settingsReaderMarginNarrow{3085};
+inline constexpr L10nKey<> settingsReaderMarginWide{3086};
+inline constexpr L10nKey<> settingsReaderModePages{3087};
+inline constexpr L10nKey<> settingsReaderModeScroll{3088};
+inline constexpr L10nKey<> settingsReaderNormal{3089};
+inline constexpr L10nKey<> settingsReaderPrefsTitle{3090};
+inline constexpr L10nKey<> settingsReaderPreviewLine1{3091};
+inline constexpr L10nKey<> settingsReaderPreviewLine2{3092};
+inline constexpr L10nKey<> settingsReaderSectionAlign{3093};
+inline constexpr L10nKey<> settingsReaderSectionFont{3094};
+inline constexpr L10nKey<> settingsReaderSectionLineHeight{3095};
+inline constexpr L10nKey<> settingsReaderSectionMargin{3096};
+inline constexpr L10nKey<> settingsReaderSectionMode{3097};
+inline constexpr L10nKey<> settingsReaderSectionSize{3098};
+inline constexpr L10nKey<> settingsReaderSectionSpacing{3099};
+inline constexpr L10nKey<> settingsReaderSectionTheme{3100};
+inline constexpr L10nKey<> settingsReaderSpacingLoose{3101};
+inline constexpr L10nKey<> settingsReaderThemeAmoled{3102};
+inline constexpr L10nKey<> settingsReaderThemeEink{3103};
+inline constexpr L10nKey<> settingsReaderThemeSage{3104};
+inline constexpr L10nKey<> settingsReaderThemeSepia{3105};
+inline constexpr L10nKey<> settingsReaderThemeVoid{3106};
+inline constexpr L10nKey<> settingsReaderTitle{3107};
+inline constexpr L10nKey<> settingsReadingAsGuest{3108};
+inline constexpr L10nKey<> settingsReplayTutorialConfirm{3109};
+inline constexpr L10nKey<> settingsReplayTutorialDialogBody{3110};
+inline constexpr L10nKey<> settingsReplayTutorialDialogTitle{3111};
+inline constexpr L10nKey<> settingsRequestFeature{3112};
+inline constexpr L10nKey<> settingsRequestFeatureSubtitle{3113};
+inline constexpr L10nKey<> settingsResumeLastReadSubtitle{3114};
+inline constexpr L10nKey<> settingsResumeLastReadTitle{3115};
+inline constexpr L10nKey<> settingsSavedWordsEmptyBody{3116};
+inline constexpr L10nKey<> settingsSavedWordsEmptyTitle{3117};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsInContext{3118}; // (sentence)
+inline constexpr L10nKey<> settingsSavedWordsLoadFailed{3119};
+inline constexpr L10nKey<> settingsSavedWordsPracticeTooltip{3120};
+inline constexpr L10nKey<const QVariant &> settingsSavedWordsRemoveDialogBody{3121}; // (word)
+inline constexpr L10nKey<> settingsSavedWordsRemoveDialogTitle{3122};
+inline constexpr L10nKey<> settingsSavedWordsSearchHint{3123};
+inline constexpr L10nKey<> settingsSecretsKeptUntilQuit{3124};
+inline constexpr L10nKey<> settingsSectionApp{3125};
+inline constexpr L10nKey<> settingsSectionAppearance{3126};
+inline constexpr L10nKey<> settingsSectionData{3127};
+inline constexpr L10nKey<> settingsSectionPrivacy{3128};
+inline constexpr L10nKey<> settingsSectionSupport{3129};
+inline constexpr L10nKey<> settingsSectionYourReading{3130};
+inline constexpr L10nKey<> settingsSendFeedback{3131};
+inline constexpr L10nKey<> settingsSendFeedbackSubtitle{3132};
+inline constexpr L10nKey<> settingsShareAppSubtitle{3133};
+inline constexpr L10nKey<> settingsShareAppTitle{3134};
+inline constexpr L10nKey<> settingsShortcutsAdd{3135};
+inline constexpr L10nKey<const QString &, const QString &> settingsShortcutsConflict{3136}; // (keys, action)
+inline constexpr L10nKey<> settingsShortcutsCustomised{3137};
+inline constexpr L10nKey<> settingsShortcutsFilter{3138};
+inline constexpr L10nKey<> settingsShortcutsGroupApp{3139};
+inline constexpr L10nKey<> settingsShortcutsGroupListening{3140};
+inline constexpr L10nKey<> settingsShortcutsGroupReading{3141};
+inline constexpr L10nKey<const QString &> settingsShortcutsIntro{3142}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsNone{3143};
+inline constexpr L10nKey<> settingsShortcutsRecording{3144};
+inline constexpr L10nKey<const QString &> settingsShortcutsRemove{3145}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReplace{3146};
+inline constexpr L10nKey<const QString &> settingsShortcutsReserved{3147}; // (keys)
+inline constexpr L10nKey<> settingsShortcutsReset{3148};
+inline constexpr L10nKey<> settingsShortcutsRestoreDefaults{3149};
+inline constexpr L10nKey<> settingsShortcutsSubtitle{3150};
+inline constexpr L10nKey<> settingsShortcutsTitle{3151};
+inline constexpr L10nKey<> settingsShowTutorialSubtitle{3152};
+inline constexpr L10nKey<> settingsShowTutorialTitle{3153};
+inline constexpr L10nKey<> settingsSignInRegister{3154};
+inline constexpr L10nKey<> settingsSignedInSubtitle{3155};
+inline constexpr L10nKey<qint64> settingsStatsActiveDays{3156}; // (count)
+inline constexpr L10nKey<qint64, qint64> settingsStatsActiveDaysOf{3157}; // (active, total)
+inline constexpr L10nKey<> settingsStatsActivity{3158};
+inline constexpr L10nKey<> settingsStatsAll{3159};
+inline constexpr L10nKey<> settingsStatsAllNovels{3160};
+inline constexpr L10nKey<> settingsStatsAllTime{3161};
+inline constexpr L10nKey<const QString &> settingsStatsBestDay{3162}; // (day)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsBookPeriod{3163}; // (chapters, time)
+inline constexpr L10nKey<> settingsStatsBooksInPeriod{3164};
+inline constexpr L10nKey<> settingsStatsBooksReadLabel{3165};
+inline constexpr L10nKey<> settingsStatsBusiestDay{3166};
+inline constexpr L10nKey<> settingsStatsCaughtUp{3167};
+inline constexpr L10nKey<qint64, qint64> settingsStatsChapterProgress{3168}; // (chapter, total)
+inline constexpr L10nKey<qint64> settingsStatsChapterReached{3169}; // (chapter)
+inline constexpr L10nKey<> settingsStatsChaptersCell{3170};
+inline constexpr L10nKey<qint64> settingsStatsChaptersCount{3171}; // (count)
+inline constexpr L10nKey<> settingsStatsCurrentStreak{3172};
+inline constexpr L10nKey<> settingsStatsCustom{3173};
+inline constexpr L10nKey<const QString &> settingsStatsDeltaVsBefore{3174}; // (change)
+inline constexpr L10nKey<> settingsStatsEveryDay{3175};
+inline constexpr L10nKey<qint64> settingsStatsFinishedCount{3176}; // (count)
+inline constexpr L10nKey<> settingsStatsGenres{3177};
+inline constexpr L10nKey<> settingsStatsGoal{3178};
+inline constexpr L10nKey<> settingsStatsGoalDailyMinutes{3179};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalDailyProgress{3180}; // (minutes, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalDailyValue{3181}; // (minutes)
+inline constexpr L10nKey<> settingsStatsGoalNone{3182};
+inline constexpr L10nKey<> settingsStatsGoalSet{3183};
+inline constexpr L10nKey<> settingsStatsGoalSheetBody{3184};
+inline constexpr L10nKey<> settingsStatsGoalWeeklyChapters{3185};
+inline constexpr L10nKey<qint64, const QVariant &> settingsStatsGoalWeeklyProgress{3186}; // (chapters, goal)
+inline constexpr L10nKey<qint64> settingsStatsGoalWeeklyValue{3187}; // (count)
+inline constexpr L10nKey<qint64, const QString &> settingsStatsHeatmapSemantics{3188}; // (days, month)
+inline constexpr L10nKey<> settingsStatsHighlightsLabel{3189};
+inline constexpr L10nKey<> settingsStatsHoursByMonth{3190};
+inline constexpr L10nKey<> settingsStatsHoursThisDevice{3191};
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters1{3192}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChapters2{3193}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightChaptersHuge{3194}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep1{3195}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep2{3196}; // (title)
+inline constexpr L10nKey<const QString &> settingsStatsInsightDeep3{3197}; // (title)
+inline constexpr L10nKey<> settingsStatsInsightDip1{3198};
+inline constexpr L10nKey<> settingsStatsInsightDip2{3199};
+inline constexpr L10nKey<> settingsStatsInsightFallback1{3200};
+inline constexpr L10nKey<> settingsStatsInsightFallback2{3201};
+inline constexpr L10nKey<> settingsStatsInsightFallback3{3202};
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished1{3203}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinished2{3204}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightFinishedMany{3205}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre1{3206}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre2{3207}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre3{3208}; // (genre)
+inline constexpr L10nKey<const QString &> settingsStatsInsightGenre4{3209}; // (genre)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours1{3210}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHours2{3211}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightHoursHuge{3212}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightLongestStreak{3213}; // (count)
+inline constexpr L10nKey<> settingsStatsInsightQuiet1{3214};
+inline constexpr L10nKey<> settingsStatsInsightQuiet2{3215};
+inline constexpr L10nKey<> settingsStatsInsightQuiet3{3216};
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak1{3217}; // (count)
+inline constexpr L10nKey<qint64> settingsStatsInsightStreak2{3218}; // (count)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords1{3219}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWords2{3220}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge1{3221}; // (words)
+inline constexpr L10nKey<const QString &> settingsStatsInsightWordsHuge2{3222}; // (words)
+inline constexpr L10nKey<qint64> settingsStatsInsightWordsSaved{3223}; // (count)
+inline constexpr L10nKey<> settingsStatsLast12Months{3224};
+inline constexpr L10nKey<> settingsStatsLast30Days{3225};
+inline constexpr L10nKey<> settingsStatsLast7Days{3226};
+inline constexpr L10nKey<> settingsStatsLedeAllListened{3227};
+inline constexpr L10nKey<> settingsStatsLedeEmpty{3228};
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeLess{3229}; // (amount, days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeListened{3230}; // (amount)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsLedeMore{3231}; // (amount, days)
+inline constexpr L10nKey<qint64> settingsStatsLedeSame{3232}; // (days)
+inline constexpr L10nKey<const QString &> settingsStatsLedeTotal{3233}; // (amount)
+inline constexpr L10nKey<> settingsStatsLess{3234};
+inline constexpr L10nKey<> settingsStatsListenLabel{3235};
+inline constexpr L10nKey<const QString &> settingsStatsListenPart{3236}; // (duration)
+inline constexpr L10nKey<> settingsStatsLongestStreak{3237};
+inline constexpr L10nKey<> settingsStatsMetricMinutes{3238};
+inline constexpr L10nKey<> settingsStatsMetricWords{3239};
+inline constexpr L10nKey<qint64> settingsStatsMinutesValue{3240}; // (minutes)
+inline constexpr L10nKey<> settingsStatsMonth{3241};
+inline constexpr L10nKey<> settingsStatsMore{3242};
+inline constexpr L10nKey<> settingsStatsPace{3243};
+inline constexpr L10nKey<qint64> settingsStatsPaceValue{3244}; // (wpm)
+inline constexpr L10nKey<> settingsStatsPeakHours{3245};
+inline constexpr L10nKey<> settingsStatsReadLabel{3246};
+inline constexpr L10nKey<const QString &> settingsStatsReadPart{3247}; // (duration)
+inline constexpr L10nKey<qint64> settingsStatsRecapActiveDays{3248}; // (days)
+inline constexpr L10nKey<const QString &, qint64> settingsStatsRecapCardBody{3249}; // (time, books)
+inline constexpr L10nKey<const QString &> settingsStatsRecapCardTitle{3250}; // (year)
+inline constexpr L10nKey<> settingsStatsRecapEmpty{3251};
+inline constexpr L10nKey<const QString &, const QString &> settingsStatsRecapGenreBody{3252}; // (top, others)
+inline constexpr L10nKey<const QString &> settingsStatsRecapGenreOnly{3253}; // (genre)
+inline constexpr L10nKey<> settingsStatsRecapGenresTitle{3254};
+inline constexpr L10nKey<> settingsStatsRecapHoursCaption{3255};
+inline constexpr L10nKey<> settingsStatsRecapNext{3256};
+inline constexpr L10nKey<> settingsStatsRecapPrevious{3257};
+inline constexpr L10nKey<> settingsStatsRecapShare{3258};
+inline constexpr L10nKey<qint64, const QString &, const QString &> settingsStatsRecapStreakBody{3259}; // (days, start, end)
+inline constexpr L10nKey<> settingsStatsRecapStreakTitle{3260};
+inline constexpr L10nKey<> settingsStatsRecapTapHint{3261};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine1{3262};
+inline constexpr L10nKey<> settingsStatsRecapTitleLine2{3263};
+inline constexpr L10nKey<> settingsStatsRecapTogether{3264};
+inline constexpr L10nKey<> settingsStatsRecapTopBook{3265};
+inline constexpr L10nKey<> settingsStatsRecapWhenAfternoon{3266};
+inline constexpr L10nKey<qint64, const QString &> settingsStatsRecapWhenBody{3267}; // (percent, hours)
+inline constexpr L10nKey<> settingsStatsRecapWhenEvening{3268};
+inline constexpr L10nKey<> settingsStatsRecapWhenMorning{3269};
+inline constexpr L10nKey<> settingsStatsRecapWhenNight{3270};
+inline constexpr L10nKey<> settingsStatsRecapWhenTitle{3271};
+inline constexpr L10nKey<> settingsStatsRhythm{3272};
+inline constexpr L10nKey<const QString &> settingsStatsRhythmSemantics{3273}; // (hours)
+inline constexpr L10nKey<> settingsStatsShareChaptersLabel{3274};
+inline constexpr L10nKey<> settingsStatsShareFinished{3275};
+inline constexpr L10nKey<> settingsStatsShareHours{3276};
+inline constexpr L10nKey<> settingsStatsShareHoursRead{3277};
+inline constexpr L10nKey<> settingsStatsShareInProgress{3278};
+inline constexpr L10nKey<> settingsStatsShareMin{3279};
+inline constexpr L10nKey<> settingsStatsShareMostRead{3280};
+inline constexpr L10nKey<> settingsStatsShareNovelsFinished{3281};
+inline constexpr L10nKey<> settingsStatsSharePreparing{3282};
+inline constexpr L10nKey<> settingsStatsShareReadingRecap{3283};
+inline constexpr L10nKey<> settingsStatsShareRecapChip{3284};
+inline constexpr L10nKey<> settingsStatsShareShareImage{3285};
+inline constexpr L10nKey<> settingsStatsShareStreakLabel{3286};
+inline constexpr L10nKey<> settingsStatsShareTitle{3287};
+inline constexpr L10nKey<> settingsStatsShareWords{3288};
+inline constexpr L10nKey<const QVariant &> settingsStatsShareWordsReadTimeframe{3289}; // (timeframe)
+inline constexpr L10nKey<qint64> settingsStatsStreakDays{3290}; // (count)
+inline constexpr L10nKey<> settingsStatsTimeLabel{3291};
+inline constexpr L10nKey<> settingsStatsTitle{3292};
+inline constexpr L10nKey<> settingsStatsWeek{3293};
+inline constexpr L10nKey<> settingsStatsWordsReadLabel{3294};
+inline constexpr L10nKey<> settingsStatsWordsSavedLabel{3295};
+inline constexpr L10nKey<> settingsStatsYear{3296};
+inline constexpr L10nKey<qint64> settingsStorageAiDeleteBody{3297}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageAiDeleteTitle{3298}; // (language)
+inline constexpr L10nKey<const QString &> settingsStorageAiSize{3299}; // (size)
+inline constexpr L10nKey<> settingsStorageAiTranslationsEmpty{3300};
+inline constexpr L10nKey<> settingsStorageAiTranslationsTitle{3301};
+inline constexpr L10nKey<qint64> settingsStorageBookCount{3302}; // (count)
+inline constexpr L10nKey<> settingsStorageCacheBadge{3303};
+inline constexpr L10nKey<> settingsStorageCacheCleared{3304};
+inline constexpr L10nKey<const QString &> settingsStorageCachedSummary{3305}; // (summary)
+inline constexpr L10nKey<> settingsStorageClear{3306};
+inline constexpr L10nKey<> settingsStorageClearAll{3307};
+inline constexpr L10nKey<> settingsStorageClearAllBody{3308};
+inline constexpr L10nKey<> settingsStorageClearAllBodyWithLocal{3309};
+inline constexpr L10nKey<> settingsStorageClearAllDialogTitle{3310};
+inline constexpr L10nKey<const QString &> settingsStorageClearBookBody{3311}; // (size)
+inline constexpr L10nKey<const QString &> settingsStorageClearImagesBody{3312}; // (size)
+inline constexpr L10nKey<> settingsStorageClearImagesDialogTitle{3313};
+inline constexpr L10nKey<const QVariant &> settingsStorageClearItemDialogTitle{3314}; // (name)
+inline constexpr L10nKey<qint64, const QString &> settingsStorageClearNovelBody{3315}; // (count, size)
+inline constexpr L10nKey<const QString &> settingsStorageClearTempBody{3316}; // (size)
+inline constexpr L10nKey<> settingsStorageClearTempDialogTitle{3317};
+inline constexpr L10nKey<> settingsStorageEmptySubtitle{3318};
+inline constexpr L10nKey<> settingsStorageEmptyTitle{3319};
+inline constexpr L10nKey<qint64> settingsStorageFileCount{3320}; // (count)
+inline constexpr L10nKey<const QString &> settingsStorageFreed{3321}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageImageCount{3322}; // (count)
+inline constexpr L10nKey<> settingsStorageNothingCached{3323};
+inline constexpr L10nKey<qint64> settingsStorageNovelCount{3324}; // (count)
+inline constexpr L10nKey<> settingsStorageOnDeviceBadge{3325};
+inline constexpr L10nKey<> settingsStoragePullToRetry{3326};
+inline constexpr L10nKey<> settingsStorageReadError{3327};
+inline constexpr L10nKey<const QVariant &> settingsStorageRemoveItemDialogTitle{3328}; // (name)
+inline constexpr L10nKey<const QString &> settingsStorageRemoveLocalBookBody{3329}; // (size)
+inline constexpr L10nKey<qint64> settingsStorageSectionCount{3330}; // (count)
+inline constexpr L10nKey<> settingsStorageSegmentImages{3331};
+inline constexpr L10nKey<> settingsStorageSegmentTemp{3332};
+inline constexpr L10nKey<> settingsStorageTitle{3333};
+inline constexpr L10nKey<> settingsSwipeTabsDesc{3334};
+inline constexpr L10nKey<> settingsSwipeTabsTitle{3335};
+inline constexpr L10nKey<> settingsTabBarChangeAction{3336};
+inline constexpr L10nKey<> settingsTabBarCustomize{3337};
+inline constexpr L10nKey<> settingsTabBarIntro{3338};
+inline constexpr L10nKey<> settingsTabBarLongPressTip{3339};
+inline constexpr L10nKey<> settingsTabBarSecondSlot{3340};
+inline constexpr L10nKey<> settingsTabBarSwaps{3341};
+inline constexpr L10nKey<> settingsTabBarThirdSlot{3342};
+inline constexpr L10nKey<> settingsTabBarTitle{3343};
+inline constexpr L10nKey<> settingsThemeDark{3344};
+inline constexpr L10nKey<> settingsThemeLight{3345};
+inline constexpr L10nKey<> settingsTitle{3346};
+inline constexpr L10nKey<const QVariant &> settingsTtsActiveVoice{3347}; // (voice)
+inline constexpr L10nKey<> settingsTtsAutoAdvanceSubtitle{3348};
+inline constexpr L10nKey<> settingsTtsAutoAdvanceTitle{3349};
+inline constexpr L10nKey<> settingsTtsDimInactiveSubtitle{3350};
+inline constexpr L10nKey<> settingsTtsDimInactiveTitle{3351};
+inline constexpr L10nKey<> settingsTtsEnginePremiumSubtitle{3352};
+inline constexpr L10nKey<> settingsTtsEnginePremiumTitle{3353};
+inline constexpr L10nKey<> settingsTtsEngineSystemSubtitle{3354};
+inline constexpr L10nKey<> settingsTtsEngineSystemTitle{3355};
+inline constexpr L10nKey<> settingsTtsFilterAddRule{3356};
+inline constexpr L10nKey<> settingsTtsFilterEmpty{3357};
+inline constexpr L10nKey<> settingsTtsFilterExplainer{3358};
+inline constexpr L10nKey<const QString &> settingsTtsFilterNoMatch{3359}; // (query)
+inline constexpr L10nKey<qint64> settingsTtsFilterRulesCount{3360}; // (total)
+inline constexpr L10nKey<qint64, qint64> settingsTtsFilterRulesCountFiltered{3361}; // (shown, total)
+inline constexpr L10nKey<> settingsTtsFilterTitle{3362};
+inline constexpr L10nKey<> settingsTtsFollowPositionCenter{3363};
+inline constexpr L10nKey<> settingsTtsFollowPositionSubtitle{3364};
+inline constexpr L10nKey<> settingsTtsFollowPositionTitle{3365};
+inline constexpr L10nKey<> settingsTtsFooter{3366};
+inline constexpr L10nKey<> settingsTtsManageVoices{3367};
+inline constexpr L10nKey<> settingsTtsNoActiveVoice{3368};
+inline constexpr L10nKey<> settingsTtsNoReplacementRules{3369};
+inline constexpr L10nKey<> settingsTtsNoVoicesInstalled{3370};
+inline constexpr L10nKey<> settingsTtsOpenPlayerSubtitle{3371};
+inline constexpr L10nKey<> settingsTtsOpenPlayerTitle{3372};
+inline constexpr L10nKey<> settingsTtsPrefsTitle{3373};
+inline constexpr L10nKey<> settingsTtsReadTitleSubtitle{3374};
+inline constexpr L10nKey<> settingsTtsReadTitleTitle{3375};
+inline constexpr L10nKey<qint64, qint64> settingsTtsRulesActive{3376}; // (active, total)
+inline constexpr L10nKey<> settingsTtsSectionEngine{3377};
+inline constexpr L10nKey<> settingsTtsSectionPlayback{3378};
+inline constexpr L10nKey<> settingsTtsSectionPronunciation{3379};
+inline constexpr L10nKey<> settingsTtsSectionSpeed{3380};
+inline constexpr L10nKey<> settingsTtsTapManageToDownload{3381};
+inline constexpr L10nKey<> settingsTtsTapManageToPick{3382};
+inline constexpr L10nKey<> settingsTtsTapToJumpSubtitleDesktop{3383};
+inline constexpr L10nKey<> settingsTtsTapToJumpTitleDesktop{3384};
+inline constexpr L10nKey<> settingsTtsTextFiltersTitle{3385};
+inline constexpr L10nKey<> settingsTtsTitle{3386};
+inline constexpr L10nKey<> settingsTtsWordHighlightSubtitle{3387};
+inline constexpr L10nKey<> settingsTtsWordHighlightTitle{3388};
+inline constexpr L10nKey<const QVariant &> settingsVersionLabel{3389}; // (version)
+inline constexpr L10nKey<> settingsVocabMasteredNote{3390};
+inline constexpr L10nKey<> settingsVocabMasteryFamiliar{3391};
+inline constexpr L10nKey<> settingsVocabMasteryLearning{3392};
+inline constexpr L10nKey<> settingsVocabMasteryMastered{3393};
+inline constexpr L10nKey<> settingsVocabMasteryNew{3394};
+inline constexpr L10nKey<const QString &> settingsVocabNextReview{3395}; // (date)
+inline constexpr L10nKey<> settingsVocabResetProgress{3396};
+inline constexpr L10nKey<qint64, qint64> settingsVocabReviewStats{3397}; // (reviews, percent)
+inline constexpr L10nKey<> settingsVocabTextSize{3398};
+inline constexpr L10nKey<> settingsVocabTextSizePreview{3399};
+inline constexpr L10nKey<> settingsVocabularySubtitle{3400};
+inline constexpr L10nKey<> settingsVocabularyTitle{3401};
+inline constexpr L10nKey<> settingsWhatsNewSubtitle{3402};
+inline constexpr L10nKey<> settingsWhatsNewTitle{3403};
+inline constexpr L10nKey<> settingsWifiOnlySubtitle{3404};
+inline constexpr L10nKey<> settingsWifiOnlyTitle{3405};
 
 } // namespace L10n

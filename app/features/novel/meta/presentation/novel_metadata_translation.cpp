@@ -89,7 +89,7 @@ QCoro::Task<> NovelMetadataTranslation::recompute()
     // waits for that run, so what it reads afterwards (the switch, whether AI is ready) includes its change.
     if (m_recomputing) {
         m_recomputeAgain = true;
-        co_await nextSignal(this, &NovelMetadataTranslation::recomputed);
+        co_await nextSignalOrGone(this, &NovelMetadataTranslation::recomputed);
         co_return;
     }
     auto loop = recomputeLoop();

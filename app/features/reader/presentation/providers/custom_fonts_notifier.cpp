@@ -159,8 +159,9 @@ QCoro::Task<QList<CustomFont>> CustomFontsNotifier::fonts()
         co_return QList<CustomFont>(*m_fonts);
     startReading();
     while (!m_fonts) {
-        auto changed = nextSignal(this, &CustomFontsNotifier::fontsChanged);
-        co_await changed;
+        auto changed = nextSignalOrGone(this, &CustomFontsNotifier::fontsChanged);
+        if (!co_await changed)
+            co_return QList<CustomFont>(); // gone with the program before the list was read
         if (!m_error.isEmpty())
             throw std::runtime_error(m_error.toStdString());
     }

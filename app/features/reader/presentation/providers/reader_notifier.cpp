@@ -273,7 +273,7 @@ QCoro::Task<> ReaderNotifier::settled()
 {
     const OwnerGuard self(this);
     while (self && m_status == Status::loading) {
-        auto signal = nextSignal(this, &ReaderNotifier::stateChanged);
+        auto signal = nextSignalOrGone(this, &ReaderNotifier::stateChanged);
         co_await signal;
     }
     co_return;

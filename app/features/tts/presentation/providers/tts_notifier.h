@@ -125,6 +125,9 @@ public:
 
     const TtsState &state() const { return m_state; }
     const std::optional<TtsWordPosition> &wordPosition() const { return m_word; }
+    // The paragraph being spoken (or, between two, the one just spoken); -1 before the play loop's first
+    // paragraph (while the chapter's title or its cue plays) and once the loop has ended.
+    int speakingParagraph() const { return m_speakingParagraph; }
     TtsService *service() const { return m_service.get(); }
     // The engine speech would use now, bound for the state's language first when none is (nothing spoken since
     // the start); none when none can be had. The cast screens ask for it, so the voices a cast can use are known

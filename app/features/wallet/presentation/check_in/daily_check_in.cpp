@@ -45,7 +45,7 @@ QCoro::Task<> DailyCheckIn::waitIdle()
 {
     const OwnerGuard owner(this);
     while (owner && m_running) {
-        auto ended = nextSignal(this, &DailyCheckIn::runEnded);
+        auto ended = nextSignalOrGone(this, &DailyCheckIn::runEnded);
         co_await ended;
     }
 }
@@ -54,7 +54,7 @@ QCoro::Task<> DailyCheckIn::waitTurn()
 {
     const OwnerGuard owner(this);
     while (owner && (!m_launchRunOver || m_running)) {
-        auto ended = nextSignal(this, &DailyCheckIn::runEnded);
+        auto ended = nextSignalOrGone(this, &DailyCheckIn::runEnded);
         co_await ended;
     }
 }

@@ -619,7 +619,7 @@ QCoro::Task<WalletNotifier::SyncOutcome> WalletNotifier::syncDeltaInBackground(q
     const OwnerGuard owner(this);
     const quint64 ticket = m_nextTicket++;
     while (owner && m_serving != ticket) {
-        auto turn = nextSignal(this, &WalletNotifier::uploadFinished);
+        auto turn = nextSignalOrGone(this, &WalletNotifier::uploadFinished);
         co_await turn;
     }
     if (!owner)
