@@ -35,6 +35,7 @@
 #include "shared/components/strip_anchor.h"
 #include "shared/components/ui_switches.h"
 #include "support/quick_clicks.h"
+#include "support/pointer_drag.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
@@ -1626,6 +1627,34 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                 EXPECT_TRUE(shadow->isVisible());
                 QTest::mouseRelease(&window, Qt::LeftButton, {}, grip + QPoint(0, 24), 16);
                 EXPECT_TRUE(waitUntil([&] { return !shadow->isVisible(); }));
+
+                // Carried by its grip past the next row's middle, the first shown row lands two rows down, in the
+                // sheet and in the stored list.
+                const auto shownOrder = [&] {
+                    std::vector<QQuickItem *> rows;
+                    for (QQuickItem *child : shownRows->childItems())
+                        if (child->objectName().startsWith(QLatin1String("actionRow-")))
+                            rows.push_back(child);
+                    std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+                    QStringList keys;
+                    for (QQuickItem *row : rows)
+                        keys << row->objectName().mid(10);
+                    return keys;
+                };
+                QStringList expected = shownOrder();
+                ASSERT_GE(expected.size(), 3);
+                expected.move(0, 2);
+                QQuickItem *handle = findItemByName(first, QStringLiteral("actionGrip-") + expected.at(2));
+                ASSERT_NE(handle, nullptr);
+                dragByPointer(handle, QPointF(0, 1.75 * first->height()));
+                EXPECT_TRUE(waitUntil([&] {
+                    QStringList kept;
+                    for (const QString &key : readerActionKeysOf(stored()))
+                        if (expected.contains(key))
+                            kept << key;
+                    return kept == expected;
+                })) << readerActionKeysOf(stored()).join(", ").toStdString();
+                EXPECT_TRUE(waitUntil([&] { return shownOrder() == expected; }));
             }
             QMetaObject::invokeMethod(root.get(), "closeAllPanels");
             QTest::qWait(200);
