@@ -16,7 +16,6 @@ MouseArea {
     signal canceled()
 
     preventStealing: true
-    hoverEnabled: true
     cursorShape: dragging ? Qt.ClosedHandCursor : Qt.OpenHandCursor
 
     QtObject {

@@ -176,6 +176,7 @@ AdaptiveSheet {
                                     ReorderHandle {
                                         id: rowDrag
                                         anchors.fill: parent
+                                        hoverEnabled: true // for the tooltip
                                         anchors.margins: -6
                                         // Lands in the slot nearest to where it is let go.
                                         onDropped: offset => {
