@@ -2333,7 +2333,8 @@ TEST(LibraryShelfView, ACategoryDraggedByItsHandleMovesInTheStoredOrder)
     ASSERT_TRUE(waitUntil([&] { return shownOrder() == expected; }));
     QTest::qWait(50);
     h = handles();
-    dragByPointer(h[3], QPointF(0, -pitch));
+    // A quick drag up, where the sheet could scroll: few pointer moves, each longer than its drag threshold.
+    dragByPointer(h[3], QPointF(0, -pitch), 3);
     expected.move(2, 1);
     EXPECT_TRUE(waitUntil([&] { return stored() == expected; })) << stored().join(", ").toStdString();
 }

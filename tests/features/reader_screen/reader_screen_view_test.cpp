@@ -1644,9 +1644,12 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                 QStringList expected = shownOrder();
                 ASSERT_GE(expected.size(), 3);
                 expected.move(0, 2);
-                QQuickItem *handle = findItemByName(first, QStringLiteral("actionGrip-") + expected.at(2));
-                ASSERT_NE(handle, nullptr);
-                dragByPointer(handle, QPointF(0, 1.75 * first->height()));
+                const QString carried = expected.at(2);
+                const double rowHeight = first->height();
+                // The rows are made again for each new order: the grip is looked up afresh for each drag.
+                const auto gripOf = [&] { return findItemByName(shownRows, QStringLiteral("actionGrip-") + carried); };
+                ASSERT_NE(gripOf(), nullptr);
+                dragByPointer(gripOf(), QPointF(0, 1.75 * rowHeight));
                 EXPECT_TRUE(waitUntil([&] {
                     QStringList kept;
                     for (const QString &key : readerActionKeysOf(stored()))
@@ -1655,6 +1658,14 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                     return kept == expected;
                 })) << readerActionKeysOf(stored()).join(", ").toStdString();
                 EXPECT_TRUE(waitUntil([&] { return shownOrder() == expected; }));
+                // A quick drag back up, where the sheet could scroll: few pointer moves, each longer than its
+                // drag threshold.
+                QTest::qWait(50);
+                expected.move(2, 0);
+                ASSERT_NE(gripOf(), nullptr);
+                dragByPointer(gripOf(), QPointF(0, -1.75 * rowHeight), 3);
+                EXPECT_TRUE(waitUntil([&] { return shownOrder() == expected; }))
+                    << shownOrder().join(", ").toStdString();
             }
             QMetaObject::invokeMethod(root.get(), "closeAllPanels");
             QTest::qWait(200);
