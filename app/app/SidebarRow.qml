@@ -31,10 +31,9 @@ Item {
     signal hideRequested()
     height: collapsed ? 40 : (editing ? 32 : 30)
     readonly property bool draggable: editing && !muted && !collapsed
-    readonly property bool dragging: drag.active
-    property real dragOffset: 0
+    readonly property bool dragging: drag.dragging
     z: dragging ? 10 : 0
-    transform: Translate { y: row.dragging ? row.dragOffset : 0 }
+    transform: Translate { y: drag.offset }
     // Reached by the keyboard (Tab, or the pane key from the page); Enter or Space opens it.
     activeFocusOnTab: !editing || muted
     Keys.onPressed: (event) => {
@@ -82,22 +81,11 @@ Item {
         width: 26
         height: parent.height
         AppIcon { anchors.centerIn: parent; name: "drag_indicator"; size: 16; color: AppColors.textSecondary }
-        HoverHandler { cursorShape: row.dragging ? Qt.ClosedHandCursor : Qt.OpenHandCursor }
-        DragHandler {
+        ReorderHandle {
             id: drag
-            target: null
-            xAxis.enabled: false
-            grabPermissions: PointerHandler.CanTakeOverFromAnything
-            onTranslationChanged: if (active) row.dragOffset = translation.y
-            onActiveChanged: {
-                if (active) {
-                    row.dragOffset = 0
-                } else {
-                    const offset = row.dragOffset
-                    row.dragOffset = 0
-                    row.dropped(offset)
-                }
-            }
+            anchors.fill: parent
+            enabled: row.draggable
+            onDropped: offset => row.dropped(offset)
         }
     }
     OutlinedGlyph {

@@ -19,6 +19,8 @@
 #include "support/design_system_qml.h"
 #include "support/kept_place.h"
 #include "support/markup_probe.h"
+#include "support/pointer_drag.h"
+#include "support/stored_rule_order.h"
 #include "support/qml_fixture.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
@@ -593,15 +595,8 @@ TEST_F(RulePackViews, AScrolledRuleListKeepsItsPlaceWhenARuleChanges)
 {
     installTermRuleSheets();
     ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
-    runTask(prefs.whenLoaded());
     storeNumberedRules(30);
-    runTask(prefs.updatePrefs([](const ReaderPrefs &p) {
-        ReaderPrefs next = p;
-        next.ttsFilterRules.clear();
-        for (int i = 0; i < 30; ++i)
-            next.ttsFilterRules.append({QStringLiteral("Word%1").arg(i), QStringLiteral("W%1").arg(i)});
-        return next;
-    }));
+    storeNumberedSpeechRules(30, QStringLiteral("Word"));
     struct Host {
         const char *open;
         const char *list;
@@ -636,6 +631,58 @@ TEST_F(RulePackViews, AScrolledRuleListKeepsItsPlaceWhenARuleChanges)
         ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 12; })); // 1, 10 … 19, 21
         QTest::qWait(100);
         EXPECT_NEAR(listPlace(list), 0, 1) << "a search is read from its top";
+        window->hide();
+    }
+}
+
+// Both rule lists reorder by a drag of a row's handle, as a hand drags it: the first row carried below the
+// last lands last, the second carried above the first lands first, and the stored list follows each drop.
+// While a search filters the list its rows have no handles.
+TEST_F(RulePackViews, EveryRuleListMovesARowDraggedByItsHandle)
+{
+    storeNumberedRules(5);
+    storeNumberedSpeechRules(5, QStringLiteral("Name"));
+    const auto stored = [](const QString &sql) { return storedRulePatterns(sql); };
+    const struct {
+        const char *open;
+        const char *list;
+        const char *handle;
+        const char *search;
+        QString sql;
+    } hosts[] = {
+        {"openList", "termRulesList", "termRuleDragHandle", "termRuleSearch", "SELECT rules_json FROM term_rule_sets WHERE novel_key = 'src:veyl'"},
+        {"openSpeechRules", "ttsFilterRulesList", "ruleDragHandle", "ttsRuleSearchField", "SELECT tts_filter_rules_json FROM reader_prefs"},
+    };
+    for (const auto &host : hosts) {
+        SCOPED_TRACE(host.open);
+        QQuickWindow *window = show(800);
+        ASSERT_TRUE(window);
+        QMetaObject::invokeMethod(window, host.open);
+        const auto handles = [&] { return shownTopToBottom(window->contentItem(), QLatin1String(host.handle)); };
+        ASSERT_TRUE(waitUntil([&] { return handles().size() == 5 && popupsAtRest(window); }));
+        ASSERT_EQ(stored(host.sql), (QStringList{"Name0", "Name1", "Name2", "Name3", "Name4"}));
+
+        std::vector<QQuickItem *> h = handles();
+        const double pitch = sceneCentreY(h[1]) - sceneCentreY(h[0]);
+        dragByPointer(h[0], QPointF(0, sceneCentreY(h[4]) - sceneCentreY(h[0]) + 0.75 * pitch));
+        EXPECT_TRUE(waitUntil([&] { return stored(host.sql) == QStringList{"Name1", "Name2", "Name3", "Name4", "Name0"}; }))
+            << stored(host.sql).join(", ").toStdString();
+
+        // The list shows the stored order before the next drag starts.
+        QQuickItem *list = waitForShownItem(window, host.list);
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitUntil([&] { return list->property("model").toList().value(0).toMap().value("pattern") == "Name1"; }));
+        QTest::qWait(50);
+        h = handles();
+        dragByPointer(h[1], QPointF(0, -1.75 * pitch));
+        EXPECT_TRUE(waitUntil([&] { return stored(host.sql) == QStringList{"Name2", "Name1", "Name3", "Name4", "Name0"}; }))
+            << stored(host.sql).join(", ").toStdString();
+
+        QQuickItem *search = waitForShownItem(window, host.search);
+        ASSERT_TRUE(search);
+        search->setProperty("text", QStringLiteral("name3"));
+        ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 1; }));
+        EXPECT_TRUE(handles().empty()) << "a filtered list is not reordered";
         window->hide();
     }
 }

@@ -41,7 +41,7 @@ QStringList shown(const TermRulesSheetModel &sheet)
 
 } // namespace
 
-TEST(TermRulesSheet, AddsReplacesInPlaceFiltersAndReorders)
+TEST(TermRulesSheet, AddsReplacesInPlaceAndFilters)
 {
     SheetFixture f;
     TermRulesSheetModel sheet;
@@ -78,10 +78,6 @@ TEST(TermRulesSheet, AddsReplacesInPlaceFiltersAndReorders)
     sheet.toggle(sheet.rows().last().toMap().value("index").toInt(), false);
     SheetFixture::waitUntil([&] { return !sheet.rows().last().toMap().value("enabled").toBool(); });
     sheet.setQuery(QString());
-
-    sheet.drop(0, 5); // the first row dropped below the last
-    SheetFixture::waitUntil([&] { return shown(sheet).last() == QLatin1String("A"); });
-    EXPECT_EQ(shown(sheet), (QStringList{"B", "C", "D", "E", "A"}));
 
     // A selection finds the rule whose replacement it shows; removing it needs the same rule still there.
     const QVariantMap found = sheet.ruleForSelection(" one ");

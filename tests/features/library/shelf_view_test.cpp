@@ -32,6 +32,7 @@
 #include "support/signed_in_book_cloud.h"
 #include "support/message_collector.h"
 #include "support/plain_picture.h"
+#include "support/pointer_drag.h"
 #include "support/pull_refresh.h"
 #include "support/quick_items.h"
 #include "support/shown_root.h"
@@ -2287,4 +2288,53 @@ TEST(LibraryShelfView, RemovingANovelFromItsMenuAsksWithItsOwnTitle)
     EXPECT_EQ(body->property("text").toString().toStdString(),
               "\"Salt and Tide\" will be removed from your library. Downloaded chapters will also be deleted.");
     QMetaObject::invokeMethod(dialog, "close");
+}
+
+// In a manager long enough to scroll, a category dragged by its handle lands two rows further down, where it is
+// let go, and the stored order follows; a drag one row up moves it back by one.
+TEST(LibraryShelfView, ACategoryDraggedByItsHandleMovesInTheStoredOrder)
+{
+    ShownLibrary shown;
+    for (int i = 2; i < 14; ++i)
+        runTask(shown.library.db().execute(QStringLiteral("INSERT INTO library_categories (uuid, name, color, position, created_at) "
+                                                          "VALUES ('c%1', 'Shelf %1', '#7FB77E', %1, 0)").arg(i)));
+    QObject *manage = shown.showWith(QStringLiteral("libraryManageSheet"));
+    ASSERT_TRUE(manage);
+    QQuickWindow &window = shown.window;
+    QMetaObject::invokeMethod(shown.screen, "openCategoryManager");
+    const auto handles = [&] { return shownTopToBottom(window.contentItem(), QStringLiteral("categoryDragHandle")); };
+    ASSERT_TRUE(waitUntil([&] { return manage->property("opened").toBool() && handles().size() >= 4 && popupsAtRest(&window); }));
+    const auto stored = [&] {
+        return runTask(shown.library.db().run([](SqlConnection &conn) {
+            QStringList order;
+            for (const SqlRow &row : conn.select(QStringLiteral("SELECT uuid FROM library_categories ORDER BY position")))
+                order << std::get<QString>(row.value(u"uuid"));
+            return order;
+        }));
+    };
+    const auto shownOrder = [&] {
+        QStringList order;
+        QObject *manager = manage->property("manager").value<QObject *>();
+        for (const QVariant &row : manager ? manager->property("rows").toList() : QVariantList())
+            if (!row.toMap().value("uncategorized").toBool())
+                order << row.toMap().value("uuid").toString();
+        return order;
+    };
+    ASSERT_EQ(stored().first(), QStringLiteral("first"));
+    ASSERT_EQ(shownOrder(), stored());
+    std::vector<QQuickItem *> h = handles();
+    const double pitch = sceneCentreY(h[1]) - sceneCentreY(h[0]);
+    // The Uncategorized row stands first; the first category's row is the second.
+    QStringList expected = stored();
+    expected.move(0, 2);
+    dragByPointer(h[1], QPointF(0, 2 * pitch));
+    EXPECT_TRUE(waitUntil([&] { return stored() == expected; })) << stored().join(", ").toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return shownOrder() == expected; }));
+    QTest::qWait(50);
+    h = handles();
+    // A quick drag up, where the sheet could scroll: few pointer moves, each longer than its drag threshold.
+    dragByPointer(h[3], QPointF(0, -pitch), 3);
+    expected.move(2, 1);
+    EXPECT_TRUE(waitUntil([&] { return stored() == expected; })) << stored().join(", ").toStdString();
 }

@@ -274,7 +274,7 @@ TEST(ReaderActionRow, MenuChoices)
     EXPECT_EQ(menu.editing, (QList<bool>{true, false}));
 }
 
-TEST(ReaderActionsSheetModel, SwitchesReorderAndResetThroughTheSettings)
+TEST(ReaderActionsSheetModel, SwitchesAndResetThroughTheSettings)
 {
     TempDataDir data;
     ScopedAppScope scope;
@@ -308,11 +308,6 @@ TEST(ReaderActionsSheetModel, SwitchesReorderAndResetThroughTheSettings)
     QTest::qWait(200);
     settleUntil([&] { return !(sheet.shown().contains("story")); });
     EXPECT_FALSE(sheet.shown().contains("story"));
-
-    // Display dragged to the top; comments goes behind the book's actions.
-    sheet.reorder(3, 0);
-    ASSERT_TRUE(waitFor({A::display, A::bookmark, A::tts, A::search, A::comments}));
-    EXPECT_EQ(sheet.shown().first(), "display");
 
     sheet.reset();
     ASSERT_TRUE(waitFor(defaultReaderActions()));

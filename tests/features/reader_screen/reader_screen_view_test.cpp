@@ -37,6 +37,7 @@
 #include "shared/components/strip_anchor.h"
 #include "shared/components/ui_switches.h"
 #include "support/quick_clicks.h"
+#include "support/pointer_drag.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/shot_directory.h"
@@ -1628,6 +1629,45 @@ TEST(ReaderScreenView, BarsEditTheirButtonsInPlace)
                 EXPECT_TRUE(shadow->isVisible());
                 QTest::mouseRelease(&window, Qt::LeftButton, {}, grip + QPoint(0, 24), 16);
                 EXPECT_TRUE(waitUntil([&] { return !shadow->isVisible(); }));
+
+                // Carried by its grip past the next row's middle, the first shown row lands two rows down, in the
+                // sheet and in the stored list.
+                const auto shownOrder = [&] {
+                    std::vector<QQuickItem *> rows;
+                    for (QQuickItem *child : shownRows->childItems())
+                        if (child->objectName().startsWith(QLatin1String("actionRow-")))
+                            rows.push_back(child);
+                    std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+                    QStringList keys;
+                    for (QQuickItem *row : rows)
+                        keys << row->objectName().mid(10);
+                    return keys;
+                };
+                QStringList expected = shownOrder();
+                ASSERT_GE(expected.size(), 3);
+                expected.move(0, 2);
+                const QString carried = expected.at(2);
+                const double rowHeight = first->height();
+                // The rows are made again for each new order: the grip is looked up afresh for each drag.
+                const auto gripOf = [&] { return findItemByName(shownRows, QStringLiteral("actionGrip-") + carried); };
+                ASSERT_NE(gripOf(), nullptr);
+                dragByPointer(gripOf(), QPointF(0, 1.75 * rowHeight));
+                EXPECT_TRUE(waitUntil([&] {
+                    QStringList kept;
+                    for (const QString &key : readerActionKeysOf(stored()))
+                        if (expected.contains(key))
+                            kept << key;
+                    return kept == expected;
+                })) << readerActionKeysOf(stored()).join(", ").toStdString();
+                EXPECT_TRUE(waitUntil([&] { return shownOrder() == expected; }));
+                // A quick drag back up, where the sheet could scroll: few pointer moves, each longer than its
+                // drag threshold.
+                QTest::qWait(50);
+                expected.move(2, 0);
+                ASSERT_NE(gripOf(), nullptr);
+                dragByPointer(gripOf(), QPointF(0, -1.75 * rowHeight), 3);
+                EXPECT_TRUE(waitUntil([&] { return shownOrder() == expected; }))
+                    << shownOrder().join(", ").toStdString();
             }
             QMetaObject::invokeMethod(root.get(), "closeAllPanels");
             QTest::qWait(200);

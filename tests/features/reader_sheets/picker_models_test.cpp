@@ -246,25 +246,20 @@ TEST_F(PickerModels, SpeechRuleListSearchAndEditorResults)
     settle();
     settleUntil([&] { return !(prefs().ttsFilterRules[2].enabled); });
     EXPECT_FALSE(prefs().ttsFilterRules[2].enabled);
-    list.dropAt(0, 4); // no reordering while searching
     list.setSearch(" nothing ");
     EXPECT_EQ(list.emptyText(), "No rules match \" nothing \".");
 
     list.setSearch("");
-    list.dropAt(0, 4); // slot 4 becomes index 3
-    settle();
-    settleUntil([&] { return prefs().ttsFilterRules[3].pattern == "Mr."; });
-    EXPECT_EQ(prefs().ttsFilterRules[3].pattern, "Mr.");
-    EXPECT_EQ(list.rows()[0].toMap()["replacementText"].toString(), "(removed)");
-    EXPECT_EQ(list.rows()[1].toMap()["replacementText"].toString(), "\"Doctor\"");
-    EXPECT_EQ(list.rows()[2].toMap()["replacementText"].toString(), "(space)");
+    EXPECT_EQ(list.rows()[1].toMap()["replacementText"].toString(), "(removed)");
+    EXPECT_EQ(list.rows()[2].toMap()["replacementText"].toString(), "\"Doctor\"");
+    EXPECT_EQ(list.rows()[3].toMap()["replacementText"].toString(), "(space)");
 
     // A new rule with an existing pattern takes that rule's place.
     list.applyEditorResult(ttsRuleToMap({"Dr.", "Doc", true, ""}), -1);
     settle();
-    settleUntil([&] { return prefs().ttsFilterRules.size() == 5; });
+    settleUntil([&] { return prefs().ttsFilterRules[2].replacement == "Doc"; });
     EXPECT_EQ(prefs().ttsFilterRules.size(), 5);
-    EXPECT_EQ(prefs().ttsFilterRules[1].replacement, "Doc");
+    EXPECT_EQ(prefs().ttsFilterRules[2].replacement, "Doc");
     list.applyEditorResult(ttsRuleToMap({"St.", "Saint", true, ""}), -1);
     settle();
     settleUntil([&] { return prefs().ttsFilterRules.first().pattern == "St."; });

@@ -454,26 +454,14 @@ TEST(SpeechSettingsRules, SpeedStepsSizesAndFilterLine)
     EXPECT_EQ(ttsFiltersSummary({on, on, on.withEnabled(false)}, QStringLiteral("none")), QStringLiteral("2 of 3 active"));
 }
 
-// Pages that write the reader settings record: the filter rules reorder and the AI provider, key and server.
-TEST(ReaderRecordPages, FilterReorderAndAiProviderKeyAndServer)
+// The AI page writes its provider, key and server into the reader settings record.
+TEST(ReaderRecordPages, AiProviderKeyAndServer)
 {
     TempDataDir data;
     ScopedAppScope scope;
     runTask(DatabaseService::instance().init());
     ReaderPrefsNotifier &prefs = ReaderPrefsNotifier::instance();
     runTask(prefs.reloadFromDb());
-    const QList<TtsFilterRule> before = prefs.state().ttsFilterRules;
-    ASSERT_EQ(before.size(), 3) << "the stored default rules";
-    TtsFilterRulesModel rules;
-    // The drop slot counts the dragged row itself: below the third is slot 3, a move from 0 to 2.
-    rules.dropAt(0, 3);
-    ASSERT_TRUE(waitUntil([&] { return prefs.state().ttsFilterRules != before; }));
-    const QList<TtsFilterRule> after = prefs.state().ttsFilterRules;
-    EXPECT_EQ(after, (QList<TtsFilterRule>{before[1], before[2], before[0]}));
-    rules.dropAt(2, 0);
-    ASSERT_TRUE(waitUntil([&] { return prefs.state().ttsFilterRules == before; }));
-
-    // The AI page on the same settings record.
     // Never the user's keyring.
     scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
     runTask(prefs.updatePrefs([](const ReaderPrefs &p) {

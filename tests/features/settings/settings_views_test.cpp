@@ -40,6 +40,8 @@
 #include "support/database_closer.h"
 #include "support/design_system_qml.h"
 #include "support/message_collector.h"
+#include "support/pointer_drag.h"
+#include "support/stored_rule_order.h"
 #include "support/pull_refresh.h"
 #include "features/settings/account_states.h"
 #include "support/quick_items.h"
@@ -2602,4 +2604,49 @@ TEST(SettingsViews, TheEngineCardWaitsForTheStoredChoiceAndTheOfferForItsWrite)
     engines->answered = true;
     QTest::qWait(50);
     EXPECT_EQ(engines->prompts, 2) << "offered after the page had gone";
+}
+
+// The speech rules page reorders a rule by a drag of its handle, also once the list has scrolled: the row lands
+// two rows further down, where it was let go, and the stored rules follow.
+TEST(SettingsViews, ASpeechRuleDraggedByItsHandleMovesInTheStoredList)
+{
+    sharedDataDir();
+    ScopedAppScope scope;
+    scope.scope().set<SecureStore>(std::make_unique<SecureStore>(SecureStore::Backend::Memory));
+    runTask(DatabaseService::instance().init());
+    DatabaseCloser closer;
+    OnboardingStatus::instance().setRow(true);
+    storeNumberedSpeechRules(30, QStringLiteral("Word"));
+    const auto stored = [] { return storedSpeechRulePatterns(); };
+    AppRouter::instance().go(QStringLiteral("/"));
+    ShownRoot root(800);
+    ASSERT_TRUE(showRootView(root.window, *root.view, 200));
+    QQuickItem *content = root.window.contentItem();
+    AppRouter::instance().go(QStringLiteral("/settings/tts-filters"));
+    QQuickItem *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (list = findShown(content, QStringLiteral("rulesList"))) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return list->property("count").toInt() == 30; }));
+    scrollTo(list, 300);
+    QTest::qWait(200);
+    const QRectF shownArea = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    std::vector<QQuickItem *> inView;
+    for (QQuickItem *h : shownTopToBottom(list, QStringLiteral("ruleDragHandle")))
+        if (shownArea.contains(QPointF(shownArea.center().x(), sceneCentreY(h))))
+            inView.push_back(h);
+    ASSERT_GE(inView.size(), 4u);
+    const auto patternOf = [](QQuickItem *handle) {
+        QQuickItem *row = handle;
+        while (row && !row->objectName().startsWith(QLatin1String("rule_")))
+            row = row->parentItem();
+        return row ? row->property("rule").toMap().value("pattern").toString() : QString();
+    };
+    const QString moved = patternOf(inView[0]);
+    QStringList expected = stored();
+    const int from = int(expected.indexOf(moved));
+    ASSERT_GT(from, 0) << "the list has scrolled";
+    expected.move(from, from + 2);
+    dragByPointer(inView[0], QPointF(0, sceneCentreY(inView[2]) - sceneCentreY(inView[0]) + 0.25 * (sceneCentreY(inView[1]) - sceneCentreY(inView[0]))));
+    EXPECT_TRUE(waitUntil([&] { return stored() == expected; })) << stored().join(", ").toStdString();
+    AppRouter::instance().go(QStringLiteral("/"));
+    QTest::qWait(200);
 }

@@ -105,6 +105,7 @@ FloatingSubpageScaffold {
             required property int index
             width: list.width
             height: ruleRow.height
+            z: ruleRow.dragging ? 2 : 0
             Component.onCompleted: ScreenReaderWalk.screenReaderWalkable([ruleRow], ["TtsFilterRuleRow"])
             TtsFilterRuleRow {
                 id: ruleRow
@@ -119,19 +120,8 @@ FloatingSubpageScaffold {
                 onRemoveAsked: {
                     removeDialog.ask(modelData.index, modelData.pattern)
                 }
-                onDragReleased: (y) => {
-                    // Dropped before the row under the pointer (after it past its middle).
-                    const listY = entry.y + y
-                    const at = list.indexAt(10, listY + list.contentY)
-                    let slot = list.count
-                    if (at >= 0) {
-                        const target = list.itemAtIndex(at)
-                        slot = listY > target.y + target.height / 2 ? at + 1 : at
-                    } else if (listY < 0) {
-                        slot = 0
-                    }
-                    rules.dropAt(modelData.index, slot)
-                }
+                // Lands in the gap nearest to where the row is let go.
+                onDropped: (offset) => rules.dropAt(modelData.index, ReorderRules.landingSlot(list, entry, offset))
                 Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; antialiasing: true; color: AppColors.hairline }
             }
         }

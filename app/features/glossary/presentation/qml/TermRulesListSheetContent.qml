@@ -163,7 +163,10 @@ ColumnLayout {
             required property int index
             width: list.width
             height: 60
-            color: modelData.highlighted ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14) : "transparent"
+            z: grip.dragging ? 2 : 0
+            transform: Translate { y: grip.offset }
+            color: grip.dragging ? AppColors.surfaceRaised
+                 : modelData.highlighted ? Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, 0.14) : "transparent"
             Behavior on color { ColorAnimation { duration: 350; easing.type: Easing.OutCubic } }
             readonly property color faint: Qt.rgba(AppColors.textMuted.r, AppColors.textMuted.g, AppColors.textMuted.b, 0.7)
             MouseArea { anchors.fill: parent; onClicked: content.edit(row.modelData) }
@@ -171,25 +174,21 @@ ColumnLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 8; anchors.rightMargin: 8
                 spacing: 6
-                // Dragged by its handle only, and not while searching.
+                // Dragged by its handle only, and not while searching: the row follows the pointer above the
+                // others and lands in the gap nearest to where it is let go.
                 Label {
                     textFormat: Text.PlainText
                     visible: !rules.searching
                     text: "⠿"
-                    color: AppColors.textMuted
+                    color: grip.dragging ? AppColors.accent : AppColors.textMuted
                     font.pixelSize: 18
-                    MouseArea {
+                    ReorderHandle {
+                        id: grip
+                        objectName: "termRuleDragHandle"
                         anchors.fill: parent
                         anchors.margins: -8
-                        cursorShape: Qt.OpenHandCursor
-                        property real startY: 0
-                        onPressed: mouse => startY = mapToItem(list.contentItem, mouse.x, mouse.y).y
-                        onReleased: mouse => {
-                            const y = mapToItem(list.contentItem, mouse.x, mouse.y).y
-                            const target = Math.max(0, Math.min(list.count, Math.round(y / row.height)))
-                            if (Math.abs(y - startY) > row.height / 2)
-                                rules.drop(row.modelData.index, target)
-                        }
+                        enabled: !rules.searching
+                        onDropped: offset => rules.drop(row.modelData.index, ReorderRules.landingSlot(list, row, offset))
                     }
                 }
                 ColumnLayout {

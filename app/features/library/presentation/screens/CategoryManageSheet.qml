@@ -150,10 +150,10 @@ AdaptiveSheet {
                             // Dragged by its handle only: the row follows the pointer, lifted above the others, and
                             // lands in the slot nearest to where it is let go.
                             readonly property real slotHeight: height + body.spacing
-                            z: rowDrag.active ? 2 : 0
-                            transform: Translate { y: rowDrag.active ? rowDrag.translation.y : 0 }
+                            z: rowDrag.dragging ? 2 : 0
+                            transform: Translate { y: rowDrag.offset }
                             // Lifted while dragged: the shared raised card with its shadow, settling back when let go.
-                            property real lift: rowDrag.active ? 1 : 0
+                            property real lift: rowDrag.dragging ? 1 : 0
                             Behavior on lift { enabled: !UiSwitches.animationsDisabled; NumberAnimation { duration: 150 } }
                             ReorderLiftProxy {
                                 anchors.fill: parent
@@ -170,19 +170,17 @@ AdaptiveSheet {
                                     objectName: "categoryDragHandle"
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: "drag_indicator"; size: 18
-                                    color: rowDrag.active ? AppColors.accent : AppColors.textMuted
-                                    ToolTip.visible: handleHover.hovered && !rowDrag.active
+                                    color: rowDrag.dragging ? AppColors.accent : AppColors.textMuted
+                                    ToolTip.visible: rowDrag.containsMouse && !rowDrag.dragging
                                     ToolTip.text: AppLocalizations.of.tr("libraryCategoryReorderHandle")
-                                    HoverHandler { id: handleHover; cursorShape: rowDrag.active ? Qt.ClosedHandCursor : Qt.OpenHandCursor }
-                                    DragHandler {
+                                    ReorderHandle {
                                         id: rowDrag
-                                        target: null
-                                        xAxis.enabled: false
-                                        dragThreshold: 0
-                                        onActiveChanged: {
-                                            if (active)
-                                                return
-                                            const steps = Math.round(translation.y / categoryRow.slotHeight)
+                                        anchors.fill: parent
+                                        hoverEnabled: true // for the tooltip
+                                        anchors.margins: -6
+                                        // Lands in the slot nearest to where it is let go.
+                                        onDropped: offset => {
+                                            const steps = Math.round(offset / categoryRow.slotHeight)
                                             const to = Math.max(0, Math.min(popup.manager.rows.length - 1, categoryRow.index + steps))
                                             if (to !== categoryRow.index)
                                                 popup.manager.move(categoryRow.index, to)

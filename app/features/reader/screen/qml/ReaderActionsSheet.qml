@@ -108,6 +108,7 @@ Item {
                             shownList.dragFrom = index
                             shownList.dragY = Math.max(0, Math.min(shownList.height - sheet.rowHeight, index * sheet.rowHeight + dy))
                         }
+                        onGripCanceled: shownList.dragFrom = -1
                         onGripReleased: {
                             const from = shownList.dragFrom, to = shownList.dragTarget
                             shownList.dragFrom = -1
@@ -172,6 +173,7 @@ Item {
         signal toggled(bool on)
         signal gripMoved(real dy)
         signal gripReleased()
+        signal gripCanceled()
         objectName: "actionRow-" + action
         width: column.inner
         height: sheet.rowHeight
@@ -214,16 +216,14 @@ Item {
                     size: 20
                     color: AppColors.textSecondary
                 }
-                DragHandler {
+                ReorderHandle {
+                    objectName: "actionGrip-" + actionRow.action
+                    anchors.fill: parent
                     enabled: actionRow.reorderable
-                    target: null
-                    yAxis.enabled: true
-                    xAxis.enabled: false
-                    dragThreshold: 0
-                    onTranslationChanged: if (active) actionRow.gripMoved(translation.y)
-                    onActiveChanged: if (!active) actionRow.gripReleased()
+                    onOffsetChanged: if (dragging) actionRow.gripMoved(offset)
+                    onDropped: actionRow.gripReleased()
+                    onCanceled: actionRow.gripCanceled()
                 }
-                HoverHandler { enabled: actionRow.reorderable; cursorShape: Qt.OpenHandCursor }
             }
             OutlinedGlyph {
                 anchors.verticalCenter: parent.verticalCenter

@@ -15,10 +15,19 @@ Item {
     signal toggled(bool on)
     signal edit()
     signal removeAsked()
-    // A drag from the handle ended at this y (row coordinates).
-    signal dragReleased(real y)
+    // The row was dragged by its handle `offset` pixels up (negative) or down and let go.
+    signal dropped(real offset)
+    readonly property bool dragging: grip.dragging
     width: parent ? parent.width : 0
     implicitHeight: Math.max(48, main.implicitHeight + 16)
+    // While dragged the row follows the pointer on its own ground, above the rows it passes.
+    z: dragging ? 2 : 0
+    transform: Translate { y: grip.offset }
+    Rectangle {
+        visible: row.dragging
+        anchors.fill: parent
+        color: row.c.surface
+    }
 
     readonly property color ink: rule.enabled ? c.text : Qt.rgba(c.textSecondary.r, c.textSecondary.g, c.textSecondary.b,
                                                                   c.textSecondary.a * 0.7)
@@ -29,12 +38,15 @@ Item {
         width: visible ? 20 : 0
         name: "drag_indicator"
         size: 20
-        color: row.c.textTertiary
+        color: grip.dragging ? row.c.accent : row.c.textTertiary
         anchors.verticalCenter: parent.verticalCenter
-        MouseArea {
+        ReorderHandle {
+            id: grip
+            objectName: "ruleDragHandle"
             anchors.fill: parent
-            preventStealing: true
-            onReleased: (mouse) => row.dragReleased(mapToItem(row, mouse.x, mouse.y).y)
+            anchors.margins: -6
+            enabled: row.draggable
+            onDropped: (offset) => row.dropped(offset)
         }
     }
     Column {

@@ -113,19 +113,8 @@ Item {
             onRemoveAsked: {
                 removeDialog.ask(modelData.index, modelData.pattern)
             }
-            onDragReleased: (y) => {
-                // Dropped before the row under the pointer (after it past its middle).
-                const listY = ruleRow.y + y
-                const at = list.indexAt(10, listY)
-                let slot = list.count
-                if (at >= 0) {
-                    const target = list.itemAtIndex(at)
-                    slot = listY > target.y + target.height / 2 ? at + 1 : at
-                } else if (listY < 0) {
-                    slot = 0
-                }
-                rules.dropAt(modelData.index, slot)
-            }
+            // Lands in the gap nearest to where the row is let go.
+            onDropped: (offset) => rules.dropAt(modelData.index, ReorderRules.landingSlot(list, ruleRow, offset))
         }
         Text {
             textFormat: Text.PlainText
