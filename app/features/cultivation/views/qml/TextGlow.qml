@@ -4,6 +4,9 @@ import Qt5Compat.GraphicalEffects
 // A soft glow in the shape of a text, drawn under it without an offset: the text's glyphs tinted one colour and
 // blurred, `blur` wide (the Gaussian's deviation is half of it). Placed as the text's sibling just before it,
 // covering the same box; the text itself stays as it is and is drawn once, above.
+// The blur is kept as a picture of its own: every frame of the window draws the whole scene again, and the blur's
+// last pass reads 2 x blur + 1 texels for each of its pixels, which under a software rasteriser cost more than the
+// motion around it. Kept, it is drawn again only when the text or its colour changes.
 Item {
     id: glow
     property Item source
@@ -17,6 +20,10 @@ Item {
     height: source ? source.height : 0
     enabled: false
     Accessible.ignored: true
+    // The picture holds the blur's spill past the text's box (transparentBorder widens it by the radius).
+    readonly property int spill: Math.ceil(blur)
+    layer.enabled: blur > 0
+    layer.sourceRect: Qt.rect(-spill, -spill, width + 2 * spill, height + 2 * spill)
 
     ColorOverlay {
         id: tint
