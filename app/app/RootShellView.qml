@@ -13,7 +13,10 @@ import Velmora.Ambience
 // the first time it is shown.
 Rectangle {
     id: shell
-    color: AppColors.background
+    // The window is cleared with the same colour while the shell is in front (Root.qml): a fill of its own would
+    // be drawn over the whole window again at every frame, under the sidebar and the page that cover it.
+    color: Window.window && Qt.colorEqual(Window.window.color, AppColors.background) ? "transparent"
+                                                                                      : AppColors.background
 
     readonly property string layout: RootShell.layoutFor(width, RootShell.classic)
     // The pane key (F6 by default) moves the keyboard between the sidebar and the page.
