@@ -1842,6 +1842,9 @@ TEST_F(ShellAtTheLibrary, TheHostPaintsThePagesBackdrop)
         ASSERT_TRUE(waitUntil([&] { return inbox = pageIn(); }));
         EXPECT_NE(colorOf(inbox), QColor(Qt::black));
         EXPECT_EQ(window.color(), colorOf(inbox));
+        // Under a page the shell fills again, even where the window is cleared in its colour (a see-through page
+        // draws a copy of it).
+        EXPECT_EQ(findByType(view.rootItem(), "RootShellView")->property("color").value<QColor>().alpha(), 255);
         AppRouter::instance().pop();
         // Back at the shell, with no page over it, before the next theme.
         ASSERT_TRUE(waitUntil([&] { return rootPageHost(view.rootItem()) == nullptr; }));
