@@ -20,7 +20,7 @@
 # page cache, as after a boot (see drop_cached_program).
 #
 #   tools/rest_measure.sh [--build DIR] [--cores LIST] [--backend opengl|software] [--screens a,b,...]
-#                         [--home fresh|used|both] [--plain DIR] [--shots DIR]
+#                         [--home fresh|book|used|both|all] [--plain DIR] [--shots DIR]
 #   tools/rest_measure.sh --memory [--build DIR] [--cores LIST]
 #   tools/rest_measure.sh --session [--minutes N] [--build DIR] [--cores LIST]
 #
@@ -29,6 +29,8 @@
 # files), pages of the EPUB read, the achievements that earns, a week of reading behind it (statistics, the
 # journey, the heat map) and this year's first day (First Light, a gold badge whose sheen moves, on any date), and
 # in it the "Achievement earned" page (screen `earned`, First Light not yet celebrated when the program starts).
+# `book` is the home between them, as a user meets it after a first sitting: onboarding skipped, the exerciser's
+# EPUB imported and its first chapter read in the pages mode (12 turns); `all` measures the three in turn.
 # --plain DIR also measures the program of a build without the automation channel (what `tools/dev.sh run` builds:
 # configured with -DVELMORA_AUTOMATION=OFF, velmora and app built) on the one screen it can be left on without
 # being driven, a fresh home's first onboarding slide, beside the measured build on the same slide, every start
@@ -72,7 +74,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 case "$BACKEND" in opengl|software) ;; *) echo "--backend is opengl or software" >&2; exit 2 ;; esac
-case "$HOME_KIND" in fresh|used|both) ;; *) echo "--home is fresh, used or both" >&2; exit 2 ;; esac
+case "$HOME_KIND" in fresh|book|used|both|all) ;; *) echo "--home is fresh, book, used, both or all" >&2; exit 2 ;; esac
 APP=$BUILD/bin/velmora
 BASE=$BUILD/bench/rest_minimal_window
 # The reading measure has no baseline window, so it needs no benchmark build.
@@ -309,10 +311,8 @@ def wait_for_books(count, seconds):
     return False
 
 
-def furnish(proc, go):
-    """Makes the home a used one and starts the program on it again: 200 books imported through the program (the
-    exerciser's four and 196 short text files), 30 pages of the EPUB read, and a week of reading and this year's
-    first day written into the statistics' tables while it is closed (as days read on this device)."""
+def past_onboarding_with_books(go):
+    # A start's onboarding skipped, on the library, and the exerciser's four books made (not yet imported).
     sys.path.insert(0, os.path.join(root, "tools"))
     from exercise import make_books
     time.sleep(8)
@@ -320,7 +320,14 @@ def furnish(proc, go):
     time.sleep(3)
     go("go /")
     with open(os.path.join(work, "books.log"), "w") as books_log:
-        books = make_books(os.path.join(work, "books"), books_log)
+        return make_books(os.path.join(work, "books"), books_log)
+
+
+def furnish(proc, go):
+    """Makes the home a used one and starts the program on it again: 200 books imported through the program (the
+    exerciser's four and 196 short text files), 30 pages of the EPUB read, and a week of reading and this year's
+    first day written into the statistics' tables while it is closed (as days read on this device)."""
+    books = past_onboarding_with_books(go)
     for path in books.values():
         go("open-file " + path)
     shelf = os.path.join(work, "shelf")
@@ -364,6 +371,26 @@ def furnish(proc, go):
                    (device, new_year))
         earned = [row[0] for row in db.execute("SELECT id FROM achievement_unlocks")]
     print(f"  earned: {', '.join(earned) if earned else 'none'}", flush=True)
+    return launch()
+
+
+def furnish_book(proc, go):
+    """Makes the home one of a first sitting and starts the program on it again: onboarding skipped, the
+    exerciser's EPUB imported through the program and its first chapter read in the pages mode."""
+    epub = past_onboarding_with_books(go)["epub"]
+    go("open-file " + epub)
+    if not wait_for_books(1, 120):
+        print("  the book was not imported within 120 s", flush=True)
+    go("reading-mode paginated")
+    go("go /book/" + urllib.parse.quote(go("book-key " + epub), safe=""))
+    time.sleep(6)
+    for _ in range(12):
+        go("key Right")
+        time.sleep(0.5)
+    go("go /")
+    time.sleep(5)
+    proc.terminate()
+    proc.wait()
     return launch()
 
 
@@ -558,7 +585,7 @@ if mode == "rest":
         # In a used home only: the page that celebrates an achievement, shown at a start.
         "earned": ["go /", "restart-uncelebrated", "wait 4"],
     }
-    homes = ["fresh", "used"] if home_kind == "both" else [home_kind]
+    homes = {"both": ["fresh", "used"], "all": ["fresh", "book", "used"]}.get(home_kind, [home_kind])
     if plain:
         compare_plain(int(os.environ.get("REST_PLAIN_PAIRS", "4")))
     for home in homes:
@@ -568,6 +595,9 @@ if mode == "rest":
         if home == "used":
             print("  the used home: 200 books, a week of reading, achievements earned", flush=True)
             proc, go = furnish(proc, go)
+        elif home == "book":
+            print("  the home of a first sitting: one book, its first chapter read", flush=True)
+            proc, go = furnish_book(proc, go)
         names = [n for n in screens.split(",") if (n != "onboarding" or home == "fresh") and
                  (n != "earned" or home == "used")]
         print(f"  {home} home", flush=True)
@@ -579,8 +609,8 @@ if mode == "rest":
     for label, w in baselines:
         print(f"{label:<30} {w['cpu']:6.2f} % {w['fps']:5.1f} frames/s  {w['rss']:7.1f} MiB  "
               f"UI thread {w['wakeups']:5.1f} switches/s")
-    print("targets: <= 30 % of a core 5-25 s after the move, <= 1 % and no frame 35-55 s after it")
-    misses = [f"{r[0]} (moving)" for r in rows if r[1]["cpu"] > 30] + \
+    print("targets: <= 25 % of a core 5-25 s after the move, <= 1 % and no frame 35-55 s after it")
+    misses = [f"{r[0]} (moving)" for r in rows if r[1]["cpu"] > 25] + \
              [f"{r[0]} (rest)" for r in rows if r[2]["cpu"] > 1 or r[2]["frames"] > 0]
     print("missed: " + (", ".join(misses) if misses else "none"))
 elif mode == "session":

@@ -13,7 +13,11 @@ import Velmora.Ambience
 // the first time it is shown.
 Rectangle {
     id: shell
-    color: AppColors.background
+    // While the shell is the root navigator's page in front, the window is cleared with the same colour (Root.qml):
+    // a fill of its own would be drawn over the whole window again at every frame, under the sidebar and the page
+    // that cover it. Under a page (moving in, or a see-through one that draws a copy of the shell) it fills again.
+    color: StackView.status === StackView.Active && Window.window
+           && Qt.colorEqual(Window.window.color, AppColors.background) ? "transparent" : AppColors.background
 
     readonly property string layout: RootShell.layoutFor(width, RootShell.classic)
     // The pane key (F6 by default) moves the keyboard between the sidebar and the page.

@@ -1833,6 +1833,8 @@ TEST_F(ShellAtTheLibrary, TheHostPaintsThePagesBackdrop)
         EXPECT_EQ(colorOf(reader), QColor(Qt::black));
         EXPECT_FALSE(reader->property("paintsBackdrop").toBool());
         EXPECT_EQ(window.color(), QColor(Qt::black));
+        // The shell below, cleared in another colour, keeps its own fill (seen while a page moves over it).
+        EXPECT_EQ(findByType(view.rootItem(), "RootShellView")->property("color").value<QColor>().alpha(), 255);
         EXPECT_EQ(window.grabWindow().pixelColor(500, 350), QColor(Qt::black));
         AppRouter::instance().pop();
         AppRouter::instance().push(QStringLiteral("/notifications"));
@@ -1840,9 +1842,17 @@ TEST_F(ShellAtTheLibrary, TheHostPaintsThePagesBackdrop)
         ASSERT_TRUE(waitUntil([&] { return inbox = pageIn(); }));
         EXPECT_NE(colorOf(inbox), QColor(Qt::black));
         EXPECT_EQ(window.color(), colorOf(inbox));
+        // Under a page the shell fills again, even where the window is cleared in its colour (a see-through page
+        // draws a copy of it).
+        EXPECT_EQ(findByType(view.rootItem(), "RootShellView")->property("color").value<QColor>().alpha(), 255);
         AppRouter::instance().pop();
         // Back at the shell, with no page over it, before the next theme.
         ASSERT_TRUE(waitUntil([&] { return rootPageHost(view.rootItem()) == nullptr; }));
+        // There the window is cleared with the theme's background, and the shell paints no fill of its own over it.
+        QQuickItem *shell = findByType(view.rootItem(), "RootShellView");
+        ASSERT_TRUE(shell);
+        EXPECT_EQ(window.color(), navigator->property("backdrop").value<QColor>());
+        EXPECT_EQ(shell->property("color").value<QColor>().alpha(), 0);
     }
     AppThemeModeNotifier::instance().setMode(AppThemeModeNotifier::Light);
 }

@@ -193,6 +193,10 @@ TEST_F(ProgressScreensTest, TheProgressPageWithItsCardsPathAndRewards)
     ASSERT_EQ(ProgressModel::instance().rank(), 3);
     shots("ProgressScreen { anchors.fill: parent }", "page", [](QQuickWindow &w) {
         EXPECT_EQ(textOf(w, "rankName"), "Adept");
+        // The header orb paints a square only as large as its glow and rings reach, not the room it is given.
+        auto *orb = qobject_cast<QQuickItem *>(findNamed(w.contentItem(), "headerOrb"));
+        ASSERT_TRUE(orb && !orb->childItems().isEmpty());
+        EXPECT_LE(orb->childItems().constFirst()->width(), 1.1 * orb->width());
         EXPECT_EQ(findNamed(findNamed(w.contentItem(), "streakCard"), "metricBadge")->property("text").toString(), "×1.1");
         EXPECT_TRUE(findNamed(w.contentItem(), "rewardRow3"));
         EXPECT_EQ(textOf(w, "leaderboardSubtitle"), "#5 this week · 1284 readers");

@@ -183,6 +183,46 @@ TEST(RankOrbPaint, TheLevelSweepGlowsUnderASoftBlur)
     EXPECT_LT(alphaAt(20, L + 16), 3);
 }
 
+// The orb's painted square holds everything it paints, at every phase of its motion, and little more: each frame
+// draws the whole square again.
+TEST(RankOrbPaint, ItsPaintedSquareHoldsAllItPaintsAndLittleMore)
+{
+    struct Case {
+        double size;
+        int level;
+        bool burst;
+    };
+    for (const Case c : {Case{28, 0, false}, Case{56, 0, false}, Case{180, 3, false}, Case{260, 9, false},
+                         Case{150, 5, false}, Case{240, 1, true}}) {
+        RankOrb orb;
+        orb.setProperty("rank", 7);
+        orb.setProperty("level", c.level);
+        orb.setProperty("progress", 0.6);
+        orb.setProperty("burst", c.burst);
+        orb.setProperty("orbSize", c.size);
+        const int canvas = int(4 * c.size);
+        orb.setSize(QSizeF(canvas, canvas));
+        double farthest = 0;
+        for (const double t : {0.0, 0.013, 0.027, 0.05, 0.071, 0.26, 0.5, 0.77}) {
+            orb.setPhase(t);
+            QImage image(canvas, canvas, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                orb.paint(&painter);
+            }
+            for (int y = 0; y < canvas; ++y)
+                for (int x = 0; x < canvas; ++x)
+                    if (qAlpha(image.pixel(x, y)) > 0)
+                        farthest = std::max(farthest, std::max(std::abs(x + 0.5 - canvas / 2.0),
+                                                               std::abs(y + 0.5 - canvas / 2.0)));
+        }
+        const double half = orb.paintedSide() / 2;
+        EXPECT_LE(farthest, half) << c.size << " " << c.level << " " << c.burst;
+        EXPECT_GE(farthest, half - 8) << c.size << " " << c.level << " " << c.burst;
+    }
+}
+
 // The aura's halo ring is its stroke under a normal blur: outside the ring its light falls off without a step.
 TEST(RankOrbPaint, TheAuraHaloFadesWithoutAnEdge)
 {

@@ -242,6 +242,10 @@ TEST(ReaderOverShell, TheModeSwitchesInTheOpenSidePanel)
         }));
         QTest::qWait(150 + 100 * (i % 3));
         ASSERT_NE(settingsPopup(r), nullptr);
+        // The scroll reader's paper covers the screen: the screen's own fill under it is not drawn at each frame.
+        QQuickItem *fill = findItemByName(scene, QStringLiteral("readerScreenFill"));
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(fill->isVisible(), !toScroll);
     }
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !r.settingsSlot->property("active").toBool(); }));

@@ -76,6 +76,30 @@ Mote mote(int index, double t, double outerRadius)
     return out;
 }
 
+double paintedReach(double size, bool detailed, bool burst)
+{
+    const double R = size / 2;
+    const double r = coreDiameter(size, detailed) / 2;
+    // The glow's gradient is clear past 0.72 of its radius; the halo is the core's blur, reaching two sigmas.
+    double reach = std::max(0.72 * (detailed ? R : 1.05 * R), r + 2 * 0.42 * r);
+    if (detailed) {
+        const double L = 0.78 * R;
+        const double b = 0.055 * L;
+        const double outerRing = 0.94 * R;
+        reach = std::max({reach, outerRing + std::max(0.5, 0.045 * outerRing), L + 3.6 * b,
+                          L + 5.0 / 2 + 3 * 4.0}); // the beads' and the sweep's blurs
+        // A mote's farthest place and its blur at its largest.
+        const double moteSize = 0.6 + 0.014 * R;
+        reach = std::max(reach, std::hypot(0.44 * R, 0.52 * R) + 2.4 * moteSize + 2 * 3.0);
+    } else {
+        const double s = std::clamp(0.07 * R, 1.2, 3.0);
+        reach = std::max(reach, 0.96 * R + 2.4 * s + 2 * 1.6 * s); // the spark's blur on the dotted ring
+    }
+    if (burst)
+        reach = std::max(reach, std::hypot(1.55 * R, 0.035 * R)); // the rays' outer corners; the rings reach 1.4 R
+    return reach + 2;
+}
+
 } // namespace OrbGeometry
 
 namespace GlowBarGeometry {
@@ -198,6 +222,11 @@ void RankOrb::setPhase(double t)
     m_clock.setValue(t);
     update();
     emit phaseChanged();
+}
+
+double RankOrb::paintedSide() const
+{
+    return 2 * std::ceil(OrbGeometry::paintedReach(m_orbSize, m_level >= 1, m_burst && !still()));
 }
 
 void RankOrb::itemChange(ItemChange change, const ItemChangeData &value)

@@ -32,6 +32,10 @@ struct Mote {
     double size = 0;
 };
 Mote mote(int index, double t, double outerRadius);
+// How far from the centre the orb of side `size` paints anything, in pixels (the edge's antialiasing included):
+// the glow, the rings, the spark's and the motes' blurs, the halo and, with `burst`, the rays. Its painted item
+// needs this much and no more: every pixel of it is drawn again at each of the orb's frames.
+double paintedReach(double size, bool detailed, bool burst);
 } // namespace OrbGeometry
 
 namespace GlowBarGeometry {
@@ -125,6 +129,8 @@ class RankOrb : public QQuickPaintedItem
     Q_PROPERTY(double orbSize MEMBER m_orbSize NOTIFY changed)
     // The clock's value, 0..1 over 48 s; set it to draw a fixed frame.
     Q_PROPERTY(double phase READ phase WRITE setPhase NOTIFY phaseChanged)
+    // The side of the square around the centre that holds everything the orb of `orbSize` paints.
+    Q_PROPERTY(double paintedSide READ paintedSide NOTIFY changed)
 public:
     explicit RankOrb(QQuickItem *parent = nullptr);
     void paint(QPainter *painter) override;
@@ -135,6 +141,7 @@ public:
     void setPhase(double t);
     bool still() const { return m_eink || m_reduceMotion; }
     bool running() const { return m_clock.running(); }
+    double paintedSide() const;
 
 signals:
     void changed();

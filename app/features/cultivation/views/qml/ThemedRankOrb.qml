@@ -20,9 +20,9 @@ Item {
     RankOrb {
         id: orb
         anchors.centerIn: parent
-        readonly property real bleed: burst ? 3.2 : 1.8
-        width: root.width * bleed
-        height: root.height * bleed
+        // Only as large as what it paints: each of its frames draws its whole square again.
+        width: paintedSide
+        height: paintedSide
         orbSize: Math.min(root.width, root.height)
         eink: AppColors.eink
         reduceMotion: UiSwitches.animationsDisabled

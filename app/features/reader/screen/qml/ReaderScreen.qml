@@ -171,7 +171,14 @@ FocusScope {
         event.accepted = controller.handleKey(event.key, event.modifiers, event.isAutoRepeat, false)
     }
 
-    Rectangle { anchors.fill: parent; color: screen.colors.bg; opacity: screen.covered ? 0 : 1 }
+    // Under paper the surface lays over the whole screen it is left out: every frame would draw it again, unseen.
+    Rectangle {
+        objectName: "readerScreenFill"
+        anchors.fill: parent
+        color: screen.colors.bg
+        opacity: screen.covered ? 0 : 1
+        visible: !surface.paperCovers
+    }
     ReaderBackgroundLayer {
         anchors.fill: parent
         opacity: screen.covered ? 0 : 1

@@ -24,6 +24,10 @@ Item {
     property real topBand: 0
     // The surface item shown (a PaginatedReader or a ContinuousReader).
     readonly property Item surface: loader.item
+    // Whether the surface in place lays opaque paper of its own over the whole reading area (the continuous reader
+    // without a background): what lies under it is then hidden everywhere.
+    readonly property bool paperCovers: surface !== null && surface.paperFill === true && surface.paperColor.a >= 1
+                                        && surface.visible && surface.opacity >= 1
     signal loaded()
     // A panel the surface opened over the screen (the picture viewer), for the screen to close with the rest.
     signal panelOpened(var popup)
