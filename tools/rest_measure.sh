@@ -10,12 +10,13 @@
 # context switches at rest, beside a minimal Qt Quick window (bench/rest) and the same window with one
 # square turning forever, measured the same way. With --memory it reads a book as a person does by hand instead:
 # the real window at 1200x820 (on a larger screen, so it is whole), a 1.5 MB EPUB of 130 chapters made with
-# pandoc, the pages mode, 250 Right keys 0.3 s apart; it reports the resident set at start-up, with the book open
-# and after 50 and 250 page turns, and the peak (VmHWM). With --session it uses the program as a person does over
+# pandoc, the pages mode, 250 Right keys 0.3 s apart; it reports the program's own memory at start-up, with the
+# book open and after 50 and 250 page turns: its anonymous pages and its PSS from /proc/PID/smaps_rollup, the
+# resident set beside them, and the resident peak (VmHWM). With --session it uses the program as a person does over
 # an afternoon instead: the four books of tools/exercise.py imported (an EPUB, the PDF made from it, a comic and
 # an audiobook), then round after round of the library's tabs, each book with some pages turned, the audiobook's
 # player and every screen the exerciser knows, for two halves of --minutes each (10 by default); it reports the
-# resident set and the peak each minute, the figure at the end of each half (on the library, 10 s after the last
+# own memory (as above) and the resident peak each minute, the figure at the end of each half (on the library, 10 s after the last
 # move) and the second half's growth between them. Each start of the program begins with its own files out of the
 # page cache, as after a boot (see drop_cached_program).
 #
@@ -178,6 +179,26 @@ def rss_mib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1]) / 1024
     return 0.0
+
+
+def rollup_mib(pid):
+    """The program's own memory: its anonymous pages (heap, arenas, stacks, the driver's buffers) and its
+    proportional set (PSS: each page shared with other processes, a library's code, counted by its share), from
+    /proc/PID/smaps_rollup, with the resident set beside them. File pages count in the resident set whole however
+    many processes map them and leave when the kernel wants the memory, so the anonymous figure is the one a
+    change to the program moves."""
+    parts = {"Anonymous:": 0, "Pss:": 0, "Rss:": 0}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            fields = line.split()
+            if fields and fields[0] in parts:
+                parts[fields[0]] = int(fields[1]) / 1024
+    return {"anon": parts["Anonymous:"], "pss": parts["Pss:"], "rss": parts["Rss:"]}
+
+
+def memory_text(pid):
+    m = rollup_mib(pid)
+    return f"anonymous {m['anon']:6.1f} MiB, PSS {m['pss']:6.1f}, RSS {m['rss']:6.1f}"
 
 
 def peak_mib(pid):
@@ -662,19 +683,18 @@ elif mode == "session":
         time.sleep(10)
         rss = rss_mib(proc.pid)
         halves.append(rss)
-        print(f"  after {len(halves) * half / 60:.0f} min, 10 s on the library: {rss:.1f} MiB "
-              f"(peak {peak_mib(proc.pid):.1f}, {done} rounds)", flush=True)
+        print(f"  after {len(halves) * half / 60:.0f} min, 10 s on the library: {memory_text(proc.pid)} "
+              f"(peak RSS {peak_mib(proc.pid):.1f}, {done} rounds)", flush=True)
 
-    print(f"  start           {rss_mib(proc.pid):7.1f} MiB (peak {peak_mib(proc.pid):.1f})", flush=True)
+    print(f"  start           {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
     while time.monotonic() - start_time < 2 * half:
         for line, wait in rounds:
             go(line)
             time.sleep(wait)
             elapsed = time.monotonic() - start_time
             if elapsed >= next_mark:
-                rss = rss_mib(proc.pid)
-                print(f"  minute {int(next_mark // 60):>3}      {rss:7.1f} MiB (peak {peak_mib(proc.pid):.1f}, "
-                      f"{done} rounds)", flush=True)
+                print(f"  minute {int(next_mark // 60):>3}      {memory_text(proc.pid)} (peak RSS "
+                      f"{peak_mib(proc.pid):.1f}, {done} rounds)", flush=True)
                 next_mark += 60
                 # The rest on the library is no part of either half's use.
                 if not halves and elapsed >= half:
@@ -685,8 +705,8 @@ elif mode == "session":
                 break
         done += 1
     end_half()
-    print(f"  second half {halves[1] - halves[0]:+.1f} MiB (on the library at the end of each); {done} rounds")
-    print("targets: <= 400 MiB after the first half, no growth over the second")
+    print(f"  second half {halves[1] - halves[0]:+.1f} MiB RSS (on the library at the end of each); {done} rounds")
+    print("targets: <= 400 MiB RSS after the first half, no growth over the second")
     proc.terminate()
     proc.wait()
 else:
@@ -707,14 +727,14 @@ else:
     time.sleep(3)
     go("go /")
     time.sleep(5)
-    print(f"  start-up        {rss_mib(proc.pid):7.1f} MiB", flush=True)
+    print(f"  start-up        {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
     go("reading-mode paginated")
     go("open-file " + epub)
     time.sleep(20)
     key = go("book-key " + epub)
     go("go /book/" + urllib.parse.quote(key, safe=""))
     time.sleep(15)
-    print(f"  book open       {rss_mib(proc.pid):7.1f} MiB (peak {peak_mib(proc.pid):.1f})", flush=True)
+    print(f"  book open       {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
     if shots:
         os.makedirs(shots, exist_ok=True)
         go(f"grab {os.path.join(shots, 'book-open.png')}")
@@ -724,7 +744,7 @@ else:
             time.sleep(0.3)
         time.sleep(5)
         done = 50 if turns == 50 else 250
-        print(f"  after {done:>3} turns {rss_mib(proc.pid):7.1f} MiB (peak {peak_mib(proc.pid):.1f})", flush=True)
+        print(f"  after {done:>3} turns {memory_text(proc.pid)} (peak RSS {peak_mib(proc.pid):.1f})", flush=True)
         if shots:
             os.makedirs(shots, exist_ok=True)
             go(f"grab {os.path.join(shots, f'turns-{done}.png')}")

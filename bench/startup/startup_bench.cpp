@@ -5,9 +5,10 @@
 //     the process's start to the report (wall_ms); limit 400 ms;
 //   - `velmora long.epub` (300 chapters) from the process's start until the book's row is stored, against
 //     `mutool convert -F text` of the same file; target 0.5x;
-//   - the resident memory reading a 1.6 MB EPUB made by pandoc in the paginated reader: with the book open, and
-//     after 250 page turns (Right, as a reader presses it), counters in MiB; limits 300 MiB after the turns and
-//     50 MiB over the open book. The program is driven through its automation socket, which sends no input.
+//   - the program's own memory reading a 1.6 MB EPUB made by pandoc in the paginated reader: with the book open,
+//     and after 250 page turns (Right, as a reader presses it), its anonymous pages and PSS (smaps_rollup) with
+//     the resident set beside them, counters in MiB; limits 140 MiB of anonymous memory after the turns and
+//     50 MiB of it over the open book. The program is driven through its automation socket, which sends no input.
 // Pin the run to one core (taskset) and keep the rest of the machine quiet: every figure is wall time or
 // memory of another process. VELMORA_BENCH_PROGRAM names another build's program to measure instead. The data folders and books are made once in the scratch folder
 // ("velmora-bench/startup" in the temporary folder, or VELMORA_BENCH_STARTUP_DIR).
@@ -421,6 +422,30 @@ double residentMiB(qint64 pid)
     return 0;
 }
 
+// The program's own memory (MiB) from /proc/PID/smaps_rollup: its anonymous pages and its proportional set.
+// The resident set counts every file page it maps whole, however many programs share it, and those pages go
+// whenever the kernel wants the memory.
+struct OwnMemory {
+    double anonymous = 0;
+    double pss = 0;
+};
+
+OwnMemory ownMemoryMiB(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    OwnMemory own;
+    if (!rollup.open(QIODevice::ReadOnly))
+        return own;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        const auto kib = [&line](const char *field) { return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble(); };
+        if (line.startsWith("Anonymous:"))
+            own.anonymous = kib("Anonymous:") / 1024.0;
+        else if (line.startsWith("Pss:"))
+            own.pss = kib("Pss:") / 1024.0;
+    }
+    return own;
+}
+
 void settleFor(int ms)
 {
     QThread::msleep(ms);
@@ -470,6 +495,7 @@ void BM_ReadingMemory(benchmark::State &state)
         // The reader lays the book out and the start-up's work after the first frame ends.
         settleFor(15000);
         const double open = residentMiB(program.pid());
+        const OwnMemory ownOpen = ownMemoryMiB(program.pid());
         for (int turn = 0; turn < 250; ++turn) {
             if (!drive.send(QStringLiteral("key Right")))
                 return fail("a page turn was refused");
@@ -477,9 +503,13 @@ void BM_ReadingMemory(benchmark::State &state)
         }
         settleFor(5000);
         const double read = residentMiB(program.pid());
+        const OwnMemory ownRead = ownMemoryMiB(program.pid());
+        state.counters["anon_open_mib"] = ownOpen.anonymous;
+        state.counters["anon_after_250_turns_mib"] = ownRead.anonymous;
+        state.counters["pss_after_250_turns_mib"] = ownRead.pss;
         state.counters["rss_open_mib"] = open;
         state.counters["rss_after_250_turns_mib"] = read;
-        state.counters["growth_mib"] = read - open;
+        state.counters["growth_mib"] = ownRead.anonymous - ownOpen.anonymous;
     }
 }
 
@@ -504,6 +534,6 @@ int main(int argc, char **argv)
                          {{"BM_FirstFrame_EmptyData", "", 0.4},
                           {"BM_FirstFrame_Library200", "", 0.4},
                           {"BM_OpenLongEpub", "BM_LongEpub_Mutool", 0.5},
-                          {"BM_ReadingMemory", "", 300, "rss_after_250_turns_mib"},
+                          {"BM_ReadingMemory", "", 140, "anon_after_250_turns_mib"},
                           {"BM_ReadingMemory", "", 50, "growth_mib"}});
 }

@@ -34,11 +34,4 @@ void releaseWhenQuiet();
 // Releases now; answers whether the C library handed pages back (false where it cannot).
 bool releaseNow();
 
-// Unmaps the pages of read-only file mappings (code, read-only data, fonts) from the process. Most were touched
-// once (a library's initialisers, the start's first screens) and stay mapped for the process's life; the ones
-// in use come back on their next touch from the page cache, where all of them stay. Mappings holding pages of
-// their own (relocations, a debugger's breakpoints) are left alone, so nothing reads differently afterwards.
-// Answers how many mappings gave their pages up. Run by the quiet release, after the heap's.
-int releaseMappedFilePages();
-
 } // namespace FreedMemory

@@ -54,14 +54,19 @@ Item {
             live: true
             recursive: false
         }
-        GaussianBlur {
+        // Made only while the blur is drawn: the effect builds and compiles its shaders at run time when it is
+        // made, and the shader compiler keeps 5 MB of its own for the rest of the process, though a surface with
+        // no backdrop, in the lite tier or hidden under another page never draws it.
+        Loader {
             anchors.fill: parent
-            source: behind
-            // Sigma 24; the kernel reaches two deviations, as the other frosted layers' blurs do.
-            radius: 48
-            samples: 49
-            deviation: 24
-            visible: blurLayer.visible
+            active: blurLayer.visible
+            sourceComponent: GaussianBlur {
+                source: behind
+                // Sigma 24; the kernel reaches two deviations, as the other frosted layers' blurs do.
+                radius: 48
+                samples: 49
+                deviation: 24
+            }
         }
     }
 

@@ -138,41 +138,30 @@ TEST(MappedFiles, EveryMappedFileIsReadPageByPageAndOtherMemoryIsLeftAlone)
 }
 
 #if defined(__linux__)
-TEST(MappedFiles, ReadOnlyFilePagesLeaveTheProcessAndReadTheSameAfterwards)
+// The quiet release hands back the heap only: the pages of the program's and its libraries' files stay mapped,
+// as the kernel reclaims clean file pages by itself when memory is short, and a page taken away would be
+// faulted back in on the first input after a pause.
+TEST(FreedMemory, TheQuietReleaseLeavesFilePagesMapped)
 {
     constexpr int kSize = 1 << 20;
-    // A file with a name: an unnamed temporary file is listed as deleted, and those are passed over.
+    // A file with a name, read-only and read once, as most of a library's code is.
     QTemporaryDir folder;
     QFile file(folder.filePath(QStringLiteral("library.so")));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.write(QByteArray(kSize, 'x')) == kSize && file.flush());
-    const int fd = int(file.handle());
-    // Read-only and read once, as most of a library's code is.
-    auto *code = static_cast<const char *>(::mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE, fd, 0));
-    // Written, then made read-only, as the loader leaves a library's relocated data: its pages are its own.
-    auto *relocated = static_cast<char *>(::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0));
-    // Writable: the process may write it at any moment.
-    auto *data = static_cast<char *>(::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0));
-    ASSERT_TRUE(code != MAP_FAILED && relocated != MAP_FAILED && data != MAP_FAILED);
-    std::memset(relocated, 'r', kSize);
-    ASSERT_EQ(::mprotect(relocated, kSize, PROT_READ), 0);
-    std::memset(data, 'd', kSize / 2);
+    auto *code = static_cast<const char *>(::mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE, int(file.handle()), 0));
+    ASSERT_NE(code, MAP_FAILED);
     volatile char sink = 0;
     for (int i = 0; i < kSize; i += 4096)
-        sink = sink + code[i] + data[i];
+        sink = sink + code[i];
     ASSERT_GE(residentKiB(code), kSize / 1024);
 
-    EXPECT_GT(FreedMemory::releaseMappedFilePages(), 0);
-    EXPECT_EQ(residentKiB(code), 0);
-    EXPECT_GE(residentKiB(relocated), kSize / 1024);
-    EXPECT_GE(residentKiB(data), kSize / 1024);
-    for (int i = 0; i < kSize; i += 4096) {
-        ASSERT_EQ(code[i], 'x') << i;
-        ASSERT_EQ(relocated[i], 'r') << i;
-        ASSERT_EQ(data[i], i < kSize / 2 ? 'd' : 'x') << i;
-    }
+    FreedMemory::releaseWhenQuiet();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < FreedMemory::kQuietBeforeRelease.count() + 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GE(residentKiB(code), kSize / 1024);
     ::munmap(const_cast<char *>(code), kSize);
-    ::munmap(relocated, kSize);
-    ::munmap(data, kSize);
 }
 #endif

@@ -25,6 +25,7 @@
 #include "features/reader/surfaces/paragraph/reader_paragraph_item.h"
 #include "features/reader/surfaces/paragraph/reader_selection_registry.h"
 #include "features/reader/surfaces/selection/reader_selection_scope.h"
+#include "features/stats/wiring/stats_wiring.h"
 #include "support/database_closer.h"
 #include "support/quick_clicks.h"
 #include "support/quick_items.h"
@@ -40,6 +41,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QDate>
+#include <QTime>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -117,6 +120,23 @@ bool skipOnboarding(RootView &view)
         return false;
     QTest::qWait(500);
     return true;
+}
+
+// Reading mode `mode` ("paginated" or "continuous") for the readers opened from now on.
+void setScrollMode(const QString &mode)
+{
+    runTask(ReaderPrefsNotifier::instance().updatePrefs(
+        [mode](const ReaderPrefs &p) { return p.copyWith({.scrollMode = mode}); }));
+}
+
+// The root view shown in a 1200x820 window, the onboarding skipped and the welcome novel's reader opened.
+bool showReaderOverShell(QQuickWindow &window, RootView &view, ShownReader &r)
+{
+    window.resize(1200, 820);
+    if (!showRootView(window, view, 500))
+        return false;
+    window.requestActivate();
+    return skipOnboarding(view) && openReader(view, r);
 }
 
 QObject *settingsPopup(const ShownReader &r)
@@ -206,16 +226,11 @@ TEST(ReaderOverShell, EscapeBelongsToTheTopmostLayer)
 TEST(ReaderOverShell, TheModeSwitchesInTheOpenSidePanel)
 {
     FreshStart fresh;
-    runTask(ReaderPrefsNotifier::instance().updatePrefs(
-        [](const ReaderPrefs &p) { return p.copyWith({.scrollMode = QStringLiteral("paginated")}); }));
+    setScrollMode(QStringLiteral("paginated"));
     QQuickWindow window;
-    window.resize(1200, 820);
     RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    window.requestActivate();
-    ASSERT_TRUE(skipOnboarding(view));
     ShownReader r;
-    ASSERT_TRUE(openReader(view, r));
+    ASSERT_TRUE(showReaderOverShell(window, view, r));
     QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitUntil([&] { return settingsPopup(r) != nullptr; }));
     QQuickItem *scene = sceneRootOf(&window);
@@ -258,13 +273,9 @@ TEST(ReaderOverShell, PanelsLeaveTheCaptionInViewAndCtrlQQuits)
 {
     FreshStart fresh;
     QQuickWindow window;
-    window.resize(1200, 820);
     RootView view(&window);
-    ASSERT_TRUE(showRootView(window, view, 500));
-    window.requestActivate();
-    ASSERT_TRUE(skipOnboarding(view));
     ShownReader r;
-    ASSERT_TRUE(openReader(view, r));
+    ASSERT_TRUE(showReaderOverShell(window, view, r));
     QQuickItem *caption = findItemByName(sceneRootOf(&window), QStringLiteral("captionButtons"));
     ASSERT_NE(caption, nullptr);
     const QRectF buttons = caption->mapRectToScene(caption->boundingRect());
@@ -653,5 +664,43 @@ TEST(ReaderOverShell, AReaderHighlightIsSharedAsACardAndListedInTheMarksTab)
     if (!shots.isEmpty()) {
         QTest::qWait(400);
         saveShot(window, shots + QStringLiteral("/highlight_detail_1200.png"));
+    }
+}
+
+// A minute-long test: a minute of rest in each reading mode. The welcome novel opened over the library (a fresh
+// start, the reader pushed on the root navigator as the Read button pushes it) and then left alone: nothing on
+// screen changes, so over a whole minute the window draws at most the one frame of the reader's clock turning
+// its minute. Its reading time is counted every half minute meanwhile, which changes what the library under it
+// would show.
+TEST(ReaderOverShell, AMinuteAtRestDrawsOnlyTheClocksFrame)
+{
+    for (const QString mode : {QStringLiteral("paginated"), QStringLiteral("continuous")}) {
+        SCOPED_TRACE(mode.toStdString());
+        FreshStart fresh;
+        // The reading time goes into the day's statistics, as in the application, and from there to the
+        // library's lamp card under the reader.
+        installStats();
+        // Ten minutes read today already (on another device), so that every two of the recorder's writes of the
+        // reading time (one each half minute) turn the day's minutes.
+        runTask(DatabaseService::instance().db().execute(
+            QStringLiteral("INSERT INTO daily_stats (device_id, day_key, novel_key, seconds_read, words_read) "
+                           "VALUES ('another', ?, 'n', 600, 3000)"),
+            {QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLongLong()}));
+        setScrollMode(mode);
+        QQuickWindow window;
+        RootView view(&window);
+        ShownReader r;
+        ASSERT_TRUE(showReaderOverShell(window, view, r));
+        // The entrance, the bars' first showing and the release of what the screens left held.
+        QTest::qWait(8000);
+
+        QStringList drawn;
+        const QMetaObject::Connection counting = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&drawn] {
+            drawn << QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+        });
+        QTest::qWait(60000);
+        QObject::disconnect(counting);
+        EXPECT_LE(drawn.size(), 1) << "frames drawn at rest: " << drawn.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(AppRouter::instance().path(), kReader);
     }
 }

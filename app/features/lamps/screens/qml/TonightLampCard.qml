@@ -16,6 +16,10 @@ Item {
     implicitHeight: visible ? 56 + 4 + 12 : 0
 
     LampsScreenModel { id: today; followsToday: true }
+    // What was read today, counted again every half minute while a book is open. Read only while the card is on
+    // screen: under the reader (or while the card is not shown at all) its line changed once a minute all the
+    // same, and the window drew a frame for a change nobody could see.
+    readonly property string read: row.visible ? today.tonightRead : ""
 
     Rectangle {
         id: pill
@@ -41,13 +45,13 @@ Item {
                 width: Math.min(implicitWidth, line.width - cta.width)
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
-                text: today.tonightRead !== "" ? today.tonightRead + " ·" : AppLocalizations.of.tr("lampsCardReady")
+                text: row.read !== "" ? row.read + " ·" : AppLocalizations.of.tr("lampsCardReady")
                 font { family: AppTheme.sansFamily; pixelSize: 14 }
                 color: AppColors.text
             }
             Text {
                 id: cta
-                visible: today.tonightRead !== ""
+                visible: row.read !== ""
                 width: visible ? implicitWidth : 0
                 textFormat: Text.PlainText
                 text: " " + AppLocalizations.of.tr("lampsRowCta")
