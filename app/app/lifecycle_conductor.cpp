@@ -136,8 +136,11 @@ void LifecycleConductor::attach(QWindow *window)
         try {
             BookIntakeHub &intake = BookIntakeHub::instance();
             QStringList refused;
-            const QStringList ids = intake.shares().importHandedOverFiles(paths, &refused);
-            opened = {int(ids.size()), int(paths.size() - ids.size() - refused.size()), {}, refused};
+            int repeated = 0;
+            const QStringList ids = intake.shares().importHandedOverFiles(paths, &refused, &repeated);
+            // A file handed over again within ten seconds is in the queue already: the sender is told it is queued,
+            // not that it is no book.
+            opened = {int(ids.size()) + repeated, int(paths.size() - ids.size() - repeated - refused.size()), {}, refused};
             // The later start that handed them over is answered once a quit can no longer lose them; the files
             // this run could not keep it hands to the next copy.
             auto keeping = intake.queue().whenKept(ids);

@@ -310,7 +310,9 @@ TEST_F(ShareHandler, FilesALaterStartHandsOverAreTakenAsSharedFiles)
 
     m_env.events.clear();
     m_clock.advance(std::chrono::seconds(5));
-    EXPECT_TRUE(m_handler.importHandedOverFiles({one}).isEmpty()) << "the same file again within ten seconds";
+    int repeated = 0;
+    EXPECT_TRUE(m_handler.importHandedOverFiles({one}, nullptr, &repeated).isEmpty()) << "the same file again within ten seconds";
+    EXPECT_EQ(repeated, 1) << "counted as queued already, not as a file that is no book";
     EXPECT_TRUE(m_env.events.isEmpty());
     EXPECT_EQ(m_queue.tasks().size(), 1);
     runTask(m_queue.waitFor(ids.first()));

@@ -241,7 +241,7 @@ QStringList ShareImportHandler::importDesktopBookFiles(const QStringList &paths)
     return ids;
 }
 
-QStringList ShareImportHandler::importHandedOverFiles(const QStringList &paths, QStringList *refused)
+QStringList ShareImportHandler::importHandedOverFiles(const QStringList &paths, QStringList *refused, int *repeated)
 {
     QStringList ids;
     DroppedPaths passedOver;
@@ -256,6 +256,8 @@ QStringList ShareImportHandler::importHandedOverFiles(const QStringList &paths, 
             passedOver.skipped << name;
         } else if (const std::optional<QString> id = takeSharedFile(path, ImportKeep::untilImported)) {
             ids << *id;
+        } else if (repeated) {
+            ++*repeated;
         }
     }
     if (!passedOver.skipped.isEmpty() || !passedOver.refused.isEmpty()) {

@@ -90,7 +90,9 @@ public:
     // handed over (the queued task ids), and kept until imported so that a quit before its turn loses none.
     // Anything else is refused before it is queued: one notice names each with what it is (a folder, a pipe, a
     // device, not found) and each file that is no book, and `refused` gets "name (kind)" for the sender.
-    QStringList importHandedOverFiles(const QStringList &paths, QStringList *refused = nullptr);
+    // `repeated` counts the files dropped because the same file was handed over less than ten seconds before: the
+    // earlier hand-over already queued them.
+    QStringList importHandedOverFiles(const QStringList &paths, QStringList *refused = nullptr, int *repeated = nullptr);
     // The launch arguments, once: the book files among them are imported, then the list is emptied.
     void importLaunchArguments(QStringList &arguments);
 
