@@ -1635,19 +1635,26 @@ QQuickItem *shownOfType(QQuickItem *item, const QString &typeName)
     return nullptr;
 }
 
-// A back (or close) control shown on screen at or under `item`: the icon buttons' arrows and crosses.
-QQuickItem *shownBackControl(QQuickItem *item)
+// The back arrow shown on screen at or under `item`; a close cross only where the page shows no arrow (a search
+// field's clearing cross is no way back).
+QQuickItem *shownBackArrow(QQuickItem *item, const QStringList &icons)
 {
-    static const QStringList icons{QStringLiteral("arrow_back"), QStringLiteral("arrow_back_ios_new"), QStringLiteral("close")};
     for (const char *property : {"icon", "name"}) {
         const QVariant value = item->property(property);
         if (value.typeId() == QMetaType::QString && icons.contains(value.toString()) && shownOnScreen(item))
             return item;
     }
     for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = shownBackControl(child))
+        if (QQuickItem *found = shownBackArrow(child, icons))
             return found;
     return nullptr;
+}
+
+QQuickItem *shownBackArrow(QQuickItem *item)
+{
+    if (QQuickItem *arrow = shownBackArrow(item, {QStringLiteral("arrow_back"), QStringLiteral("arrow_back_ios_new")}))
+        return arrow;
+    return shownBackArrow(item, {QStringLiteral("close")});
 }
 
 QList<QQuickItem *> sidebarRows(QQuickItem *item)
@@ -2296,7 +2303,7 @@ TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
         if (info.route && AppRouter::instance().entries(-1).size() > 1) {
             QQuickItem *host = rootPageHost(view.rootItem());
             ASSERT_TRUE(host);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return shownBackControl(host) != nullptr; }, 3000)) << "a way back";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownBackArrow(host) != nullptr; }, 3000)) << "a way back";
         }
         // Escape closes what the click opened (the categories manager is a popup over the library, which never
         // takes the keyboard focus).
@@ -2307,6 +2314,136 @@ TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
                     << "Escape closes the categories manager";
             }
     }
+}
+
+namespace {
+
+// The page a shown branch navigator holds in front, or null.
+QQuickItem *shownBranchPage(QQuickItem *item)
+{
+    if (!shownOnScreen(item))
+        return nullptr;
+    if (item->objectName() == QLatin1String("branchNavigator"))
+        return item->property("currentItem").value<QQuickItem *>();
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *page = shownBranchPage(child))
+            return page;
+    return nullptr;
+}
+
+// A location of the route, with a made-up value in each parameter.
+QString sampleLocation(const RouteDef &route)
+{
+    QStringList segments;
+    for (const QString &segment : route.pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        segments << (segment == QLatin1String(":status") ? QStringLiteral("reading")
+                     : segment.startsWith(QLatin1Char(':')) ? QStringLiteral("sample-1") : segment);
+    return QLatin1Char('/') + segments.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+// Every route of the table whose page shows a back arrow: the arrow's click and Escape, pressed on the window,
+// land on the same place, in the narrow and in the wide shell. Escape did nothing on the pages without a key
+// handler of their own (the system voices, my feedback, the free classics).
+TEST_F(ShellAtTheLibrary, EscapeLeavesEveryPageWithABackArrowAsTheArrowDoes)
+{
+    FakeApiServer api(1);
+    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1000));
+    AppMain::registerScreens();
+    QQuickWindow window;
+    RootView view(&window);
+    window.resize(599, 820);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    // Pages that are no page to go back from: the forced update and the first run hold the whole window; the
+    // readers and the in-app browser keep Escape for their own order (their own tests drive it); the book route
+    // only decides which reader opens.
+    const QStringList ownEscape{"/force-update", "/onboarding", "/novel/:key/reader/:idx", "/book/:key",
+                                "/audiobook/:key", "/discover/browser"};
+    QStringList walked;
+    QStringList withoutArrow;
+    QStringList leftAtOnce;
+    QStringList typedFirst;
+    for (int width : {599, 1000}) {
+        window.resize(width, 820);
+        for (const RouteDef &route : RouteTable::routes()) {
+            if (!route.redirectTo.isEmpty() || ownEscape.contains(route.pattern)
+                || (route.branch >= 0 && route.pattern == RouteTable::branchRoot(route.branch)))
+                continue; // a tab's first page has nothing to go back to
+            const QString location = sampleLocation(route);
+            SCOPED_TRACE((location + QStringLiteral(" at %1").arg(width)).toStdString());
+            qInfo().noquote() << "escape walk:" << location << width;
+            AppRouter::instance().go(route.branch > 0 ? RouteTable::branchRoot(route.branch) : QStringLiteral("/"));
+            QTest::qWait(100);
+            // The page shown: the top page of the root stack, else the top page of the tab in front.
+            const auto shownPage = [&]() -> QQuickItem * {
+                QQuickItem *host = nullptr;
+                for (QQuickItem *page : view.rootItem()->findChildren<QQuickItem *>(QStringLiteral("routedPage")))
+                    if (page->property("overShell").toBool() && shownOnScreen(page))
+                        host = page;
+                if (!host)
+                    host = shownBranchPage(view.rootItem());
+                return host && shownOnScreen(host) ? host : nullptr;
+            };
+            const auto showPage = [&]() -> QQuickItem * {
+                AppRouter::instance().push(location);
+                (void)waitUntil([&] { return AppRouter::instance().path() == location && shownPage(); }, 5000);
+                QTest::qWait(250);
+                // A dialog the page greets with (the wallet's first visit) takes Escape first, and the page stays.
+                if (OverlayPopups::topmostBlocking(window)) {
+                    QTest::keyClick(&window, Qt::Key_Escape);
+                    EXPECT_TRUE(waitUntil([&] { return !OverlayPopups::topmostBlocking(window); })) << "closes the dialog";
+                    EXPECT_EQ(AppRouter::instance().path(), location) << "and keeps the page";
+                }
+                return AppRouter::instance().path() == location ? shownPage() : nullptr;
+            };
+            QQuickItem *screen = showPage();
+            if (!screen) {
+                leftAtOnce << location; // a page that leaves by itself without its input (the rule-pack link's)
+                continue;
+            }
+            QQuickItem *arrow = shownBackArrow(screen);
+            if (!arrow) {
+                withoutArrow << location;
+                continue;
+            }
+            const QPointF centre = arrow->mapToScene(QPointF(arrow->width() / 2, arrow->height() / 2));
+            QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+            ASSERT_TRUE(waitUntil([&] { return AppRouter::instance().path() != location; }, 5000)) << "the arrow leaves";
+            const QString landed = AppRouter::instance().location();
+            QTest::qWait(300);
+
+            screen = showPage();
+            ASSERT_TRUE(screen);
+            // A field that took the keyboard as its page opened (a search) keeps the first Escape: the typing
+            // ends there, the page stays, and the next Escape leaves it.
+            const auto inField = [&] {
+                QQuickItem *focused = window.activeFocusItem();
+                return focused && (focused->inherits("QQuickTextInput") || focused->inherits("QQuickTextEdit"))
+                       && !focused->property("readOnly").toBool();
+            };
+            // A busy dialog the page shows while it loads (the account's) closes by itself.
+            (void)waitUntil([&] { return !OverlayPopups::topmostBlocking(window); }, 3000);
+            if (inField()) {
+                QTest::keyClick(&window, Qt::Key_Escape);
+                QTest::qWait(200);
+                EXPECT_FALSE(inField()) << "the field gives up the keyboard";
+                EXPECT_EQ(AppRouter::instance().path(), location) << "and the page stays";
+                typedFirst << location;
+            }
+            QTest::keyClick(&window, Qt::Key_Escape);
+            EXPECT_TRUE(waitUntil([&] { return AppRouter::instance().location() == landed; }))
+                << "Escape stays on " << AppRouter::instance().location().toStdString() << ", the arrow went to "
+                << landed.toStdString();
+            walked << location;
+        }
+    }
+    qInfo() << "Escape left" << walked.size() << "pages; no back arrow on" << withoutArrow << "; not staying"
+            << leftAtOnce << "; a field first on" << typedFirst;
+    EXPECT_GE(walked.size(), 120);
+    for (const char *page : {"/tts-system-voices", "/settings/feedback", "/catalog", "/progress/style"})
+        EXPECT_TRUE(walked.contains(QString::fromLatin1(page))) << page;
+    AppRouter::instance().go(QStringLiteral("/"));
 }
 
 // The community feed pushed over another page goes back to it, as a page hosted over the shell learns from its

@@ -274,10 +274,11 @@ Item {
     }
 
     // Back with a selection clears it; the next back may pop. A window shortcut fires wherever its item is, so it
-    // listens only while the shelf is shown: under a page pushed over it (the reader) Escape belongs to that page.
+    // listens only while the shelf is shown with a selection: under a page pushed over it (the reader, the
+    // see-through search) Escape belongs to that page.
     Shortcut {
         sequences: [StandardKey.Cancel, "Back"]
-        enabled: screen.visible
+        enabled: screen.visible && screen.c !== null && screen.c.selection.active
         onActivated: if (screen.c) screen.c.handleBack()
     }
 
