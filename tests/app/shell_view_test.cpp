@@ -31,6 +31,8 @@
 #include "features/library/presentation/screens/library_shelf_route.h"
 #include "features/onboarding/presentation/ftue_controller.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
+#include "features/onboarding/domain/welcome_novel.h"
+#include "core/storage/chapter_storage.h"
 #include "features/stats/presentation/stats_card_share.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "core/router/app_tab.h"
@@ -2444,6 +2446,125 @@ TEST_F(ShellAtTheLibrary, EscapeLeavesEveryPageWithABackArrowAsTheArrowDoes)
     for (const char *page : {"/tts-system-voices", "/settings/feedback", "/catalog", "/progress/style"})
         EXPECT_TRUE(walked.contains(QString::fromLatin1(page))) << page;
     AppRouter::instance().go(QStringLiteral("/"));
+}
+
+namespace {
+
+// Where the shell's bottom chrome begins, in the window: the top of the highest of the dock, the pill and the band
+// that fades the content out under them, among those shown.
+double chromeTop(QQuickWindow &window, QQuickItem *root)
+{
+    double top = window.height();
+    const auto take = [&](QQuickItem *item) {
+        if (item && shownOnScreen(item) && item->isEnabled() && item->height() > 0)
+            top = std::min(top, item->mapToScene(QPointF(0, 0)).y());
+    };
+    take(findItemByName(root, QStringLiteral("dockedPill")));
+    take(findItemByName(root, QStringLiteral("desktopPill")));
+    take(findByType(root, "FloatingDock"));
+    for (QQuickItem *band : root->findChildren<QQuickItem *>(QStringLiteral("chromeFade")))
+        take(band);
+    return top;
+}
+
+// The lowest text shown in `item`'s subtree, in the window (a row's caption, a button's label); -1 without one.
+double lowestText(QQuickItem *item)
+{
+    double bottom = -1;
+    if (!shownOnScreen(item))
+        return bottom;
+    if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() && item->height() > 0)
+        bottom = item->mapToScene(QPointF(0, item->height())).y();
+    for (QQuickItem *child : item->childItems())
+        bottom = std::max(bottom, lowestText(child));
+    return bottom;
+}
+
+// The tallest flickable shown at or under `item`: a page's main scroll.
+QQuickItem *mainFlickable(QQuickItem *item)
+{
+    QQuickItem *best = nullptr;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+        if (!shownOnScreen(i))
+            return;
+        if (i->inherits("QQuickFlickable") && i->property("contentHeight").toDouble() > 0
+            && (!best || i->height() > best->height()))
+            best = i;
+        for (QQuickItem *child : i->childItems())
+            walk(child);
+    };
+    walk(item);
+    return best;
+}
+
+} // namespace
+
+// With a book read last, so the pill shows over the tab roots: at 420, 599, 800 and 1200 px, a page scrolled to its
+// end shows its last row, and a detail page its action bar, above the dock, the pill and the band that fades the
+// content under them, and a root notice stands above them too. The notice covered the pill below 600 px, the
+// novel page's bar lay in the band (its Read button tinted brown), and the shelf's and the Books tab's last rows
+// stayed under the pill.
+TEST_F(ShellAtTheLibrary, BottomBarsLastRowsAndNoticesStandAboveTheShellsChrome)
+{
+    FakeApiServer api(1);
+    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1000));
+    AppMain::registerScreens();
+    ChapterStorage::setRootForTests(dataDir.filePath("chapters"));
+    WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
+    runTask(WelcomeNovelSeeder::instance().seedIfNeeded());
+    startAtTheLibraryAfterAReading();
+    QQuickWindow window;
+    window.resize(420, 640);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *root = view.rootItem();
+    const QString welcome = QStringLiteral("/novel/") + locationSegment(WelcomeNovelSeeder::novelKey());
+    const QStringList scrolled{"/", "/discover", "/downloads", "/settings", "/tab/books", "/tab/stats", "/tab/marks",
+                               "/tab/vocabulary", "/settings/backup", "/settings/appearance", "/catalog", welcome};
+    for (int width : {420, 599, 800, 1200}) {
+        window.resize(width, 640);
+        for (const QString &location : scrolled) {
+            SCOPED_TRACE((location + QStringLiteral(" at %1").arg(width)).toStdString());
+            AppRouter::instance().go(location);
+            const QString path = RouteTable::match(location)->path;
+            ASSERT_TRUE(waitUntil([&] { return AppRouter::instance().path() == path; }));
+            QTest::qWait(700);
+            QQuickItem *page = shownBranchPage(root);
+            ASSERT_TRUE(page);
+            if (QQuickItem *flick = mainFlickable(page)) {
+                const double end = flick->property("contentHeight").toDouble() + flick->property("originY").toDouble()
+                                   + flick->property("bottomMargin").toDouble() - flick->height();
+                flick->setProperty("contentY", std::max(flick->property("originY").toDouble(), end));
+                QTest::qWait(300);
+            }
+            const double top = chromeTop(window, root);
+            const double last = lowestText(page);
+            EXPECT_LE(last, top + 0.5) << "the last row ends at " << last << ", the chrome begins at " << top;
+            if (location == welcome) {
+                QQuickItem *bar = findItemByName(page, QStringLiteral("novelActionBar"));
+                ASSERT_TRUE(bar && shownOnScreen(bar));
+                EXPECT_LE(bar->mapToScene(QPointF(0, bar->height())).y(), top + 0.5) << "the action bar";
+            }
+        }
+        // A notice at the library's first page stands above the pill and the dock.
+        AppRouter::instance().go(QStringLiteral("/"));
+        QTest::qWait(500);
+        QQuickItem *box = findItemByName(root, QStringLiteral("appSnackBox"));
+        ASSERT_TRUE(box);
+        AppNotices::instance().show(QStringLiteral("Refresh failed"), QString(), std::chrono::seconds(6), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return box->isVisible() && box->height() > 0; }));
+        QTest::qWait(300);
+        double pillTop = window.height();
+        for (const char *name : {"dockedPill", "desktopPill"})
+            if (QQuickItem *pill = findItemByName(root, QString::fromLatin1(name)); pill && shownOnScreen(pill) && pill->isEnabled())
+                pillTop = std::min(pillTop, pill->mapToScene(QPointF(0, 0)).y());
+        EXPECT_LT(pillTop, window.height()) << "the pill shows at the library at " << width;
+        EXPECT_LE(box->mapToScene(QPointF(0, box->height())).y(), pillTop) << "the notice over the pill at " << width;
+        AppNotices::instance().hideCurrent();
+    }
+    NowPlayingHub::instance().setCurrentRead(std::nullopt);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ChapterStorage::setRootForTests(QString());
 }
 
 // The community feed pushed over another page goes back to it, as a page hosted over the shell learns from its

@@ -861,7 +861,8 @@ Item {
                                 sourceHeader: sourceHeader })[modelData.kind]
             onLoaded: item.data0 = modelData
         }
-        footer: Item { width: 1; height: 24 + (selectionBar.visible ? selectionBar.height : 0) }
+        // The last row scrolls clear of the selection bar and of the shell's chrome (the dock, the pill).
+        footer: Item { width: 1; height: 24 + (selectionBar.visible ? selectionBar.height : 0) + screen.chromeInset }
 
         // The category a swipe moved to, told to screen readers as an alert.
         Item {
