@@ -166,6 +166,9 @@ Item {
                 id: loader
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
+                // A page that does not lay its own content out around the chrome ends above it: nothing of it,
+                // no bar and no last row, lies under the dock, the pill or their fading band.
+                anchors.bottomMargin: item && !item.hasOwnProperty("chromeInset") ? host.chromeInset : 0
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: host.maxWidth > 0 ? Math.min(contentArea.width, host.maxWidth) : contentArea.width
                 source: host.screenUrl.toString().length > 0 ? host.screenUrl : ""

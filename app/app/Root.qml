@@ -22,6 +22,14 @@ import Velmora.Ambience
 Item {
     id: root
     readonly property bool noticeShowing: messages.visibleMessage || snackBar.showing
+    // The top of the shell's bottom chrome (the dock, the pill or the mini player above it, the tab bar) while the
+    // shell is the page in front, in this item's coordinates; the window's bottom otherwise.
+    readonly property real shellChromeTop: {
+        const shell = navigator.shell
+        if (!shell || navigator.currentItem !== shell || navigator.height <= 0 || root.height <= 0)
+            return root.height
+        return navigator.mapToItem(root, 0, shell.contentBottom).y
+    }
     Binding {
         target: root.Window.window
         when: root.Window.window !== null
@@ -123,10 +131,11 @@ Item {
             x: (root.width - boxWidth) / 2
             width: boxWidth
             height: Math.max(1, bars.implicitHeight)
-            // Above a page's bottom action bar too (a detail page's Read, a selection bar) while one shows.
+            // Above the shell's dock and pill, and above a page's bottom action bar (a detail page's Read, a
+            // selection bar) while one shows.
             readonly property real clearTop: FloatingClearance.revision >= 0 && root.width > 0
                                              ? FloatingClearance.topWithin(root, x, x + width, root.height) : root.height
-            y: Math.min(root.height - 96, clearTop - 12) - height
+            y: Math.min(root.height - 96, root.shellChromeTop - 12, clearTop - 12) - height
         }
         Item {
             id: bars

@@ -58,6 +58,14 @@ Rectangle {
                                                                      || RootShell.onFloatingPage)
     // 56 high, 4 above the bottom margin of 12, and 12 free above it.
     readonly property real desktopReserved: desktopPillShown ? 56 + 12 + 4 + 12 : 0
+    // The band that fades the content out rises this far above the room the chrome reserves.
+    readonly property real fadeRise: 24
+    // What a page that runs under the chrome keeps free at its bottom: the chrome and its fading band, so that a
+    // bar or a list's end at rest stands clear of both (the band's faint top still tinted a bar's button).
+    readonly property real pageInset: layout === "docked" && contentFills
+                                      ? geometry.reservedInset + (dockShown && !einkMode ? fadeRise : 0)
+                                    : layout === "desktop" && desktopPillOverlays ? desktopReserved + (einkMode ? 0 : fadeRise)
+                                    : 0
 
     // A branch's navigator is made the first time the branch shows, the one in front when the shell is made
     // included: files opened with the program may have moved the router to the Books tab before it existed.
@@ -111,8 +119,7 @@ Rectangle {
                         active: shell.visited[index]
                         sourceComponent: BranchNavigator {
                             branch: index
-                            chromeInset: shell.layout === "docked" && shell.contentFills ? shell.geometry.reservedInset
-                                       : shell.layout === "desktop" && shell.desktopPillOverlays ? shell.desktopReserved : 0
+                            chromeInset: shell.pageInset
                         }
                     }
                 }
@@ -146,13 +153,14 @@ Rectangle {
     }
     Rectangle {
         // The band that fades the content out under the pill.
+        objectName: "chromeFade"
         visible: shell.layout === "desktop" && !shell.einkMode
         opacity: shell.desktopPillOverlays ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 140 } }
         x: sidebar.width
         width: shell.width - x
         y: shell.height - height
-        height: shell.desktopReserved + 24
+        height: shell.desktopReserved + shell.fadeRise
         gradient: Gradient {
             GradientStop { position: 0; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0) }
             GradientStop { position: 0.75; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.9) }
@@ -213,13 +221,14 @@ Rectangle {
         anchors.fill: parent
         Rectangle {
             // The band that fades the content out under the dock.
+            objectName: "chromeFade"
             visible: !shell.einkMode && shell.contentFills
             opacity: shell.dockShown ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 140 } }
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: shell.geometry.reservedInset + 24
+            height: shell.geometry.reservedInset + shell.fadeRise
             gradient: Gradient {
                 GradientStop { position: 0; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0) }
                 GradientStop { position: 0.75; color: Qt.rgba(AppColors.background.r, AppColors.background.g, AppColors.background.b, 0.9) }

@@ -31,6 +31,8 @@
 #include "features/library/presentation/screens/library_shelf_route.h"
 #include "features/onboarding/presentation/ftue_controller.h"
 #include "features/onboarding/presentation/onboarding_notifier.h"
+#include "features/onboarding/domain/welcome_novel.h"
+#include "core/storage/chapter_storage.h"
 #include "features/stats/presentation/stats_card_share.h"
 #include "features/library/presentation/providers/shelf_notifiers.h"
 #include "core/router/app_tab.h"
@@ -1635,19 +1637,26 @@ QQuickItem *shownOfType(QQuickItem *item, const QString &typeName)
     return nullptr;
 }
 
-// A back (or close) control shown on screen at or under `item`: the icon buttons' arrows and crosses.
-QQuickItem *shownBackControl(QQuickItem *item)
+// The back arrow shown on screen at or under `item`; a close cross only where the page shows no arrow (a search
+// field's clearing cross is no way back).
+QQuickItem *shownBackArrow(QQuickItem *item, const QStringList &icons)
 {
-    static const QStringList icons{QStringLiteral("arrow_back"), QStringLiteral("arrow_back_ios_new"), QStringLiteral("close")};
     for (const char *property : {"icon", "name"}) {
         const QVariant value = item->property(property);
         if (value.typeId() == QMetaType::QString && icons.contains(value.toString()) && shownOnScreen(item))
             return item;
     }
     for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = shownBackControl(child))
+        if (QQuickItem *found = shownBackArrow(child, icons))
             return found;
     return nullptr;
+}
+
+QQuickItem *shownBackArrow(QQuickItem *item)
+{
+    if (QQuickItem *arrow = shownBackArrow(item, {QStringLiteral("arrow_back"), QStringLiteral("arrow_back_ios_new")}))
+        return arrow;
+    return shownBackArrow(item, {QStringLiteral("close")});
 }
 
 QList<QQuickItem *> sidebarRows(QQuickItem *item)
@@ -2306,7 +2315,7 @@ TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
         if (info.route && AppRouter::instance().entries(-1).size() > 1) {
             QQuickItem *host = rootPageHost(view.rootItem());
             ASSERT_TRUE(host);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return shownBackControl(host) != nullptr; }, 3000)) << "a way back";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownBackArrow(host) != nullptr; }, 3000)) << "a way back";
         }
         // Escape closes what the click opened (the categories manager is a popup over the library, which never
         // takes the keyboard focus).
@@ -2317,6 +2326,257 @@ TEST_F(ShellAtTheLibrary, EverySidebarEntryLandsOnItsScreen)
                     << "Escape closes the categories manager";
             }
     }
+}
+
+namespace {
+
+// The page a shown branch navigator holds in front, or null.
+QQuickItem *shownBranchPage(QQuickItem *item)
+{
+    if (!shownOnScreen(item))
+        return nullptr;
+    if (item->objectName() == QLatin1String("branchNavigator"))
+        return item->property("currentItem").value<QQuickItem *>();
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *page = shownBranchPage(child))
+            return page;
+    return nullptr;
+}
+
+// A location of the route, with a made-up value in each parameter.
+QString sampleLocation(const RouteDef &route)
+{
+    QStringList segments;
+    for (const QString &segment : route.pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        segments << (segment == QLatin1String(":status") ? QStringLiteral("reading")
+                     : segment.startsWith(QLatin1Char(':')) ? QStringLiteral("sample-1") : segment);
+    return QLatin1Char('/') + segments.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+// Every route of the table whose page shows a back arrow: the arrow's click and Escape, pressed on the window,
+// land on the same place, in the narrow and in the wide shell. Escape did nothing on the pages without a key
+// handler of their own (the system voices, my feedback, the free classics).
+TEST_F(ShellAtTheLibrary, EscapeLeavesEveryPageWithABackArrowAsTheArrowDoes)
+{
+    FakeApiServer api(1);
+    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1000));
+    AppMain::registerScreens();
+    QQuickWindow window;
+    RootView view(&window);
+    window.resize(599, 820);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    // Pages that are no page to go back from: the forced update and the first run hold the whole window; the
+    // readers and the in-app browser keep Escape for their own order (their own tests drive it); the book route
+    // only decides which reader opens. The two comment feeds are left to the community feed's own test below:
+    // the comment lists are kept process-wide, and a feed made here, in this test's scope, left the next test's
+    // feed a list of this scope's.
+    const QStringList ownEscape{"/force-update", "/onboarding", "/novel/:key/reader/:idx", "/book/:key",
+                                "/audiobook/:key", "/discover/browser", "/community", "/novel/:key/comments"};
+    QStringList walked;
+    QStringList withoutArrow;
+    QStringList leftAtOnce;
+    QStringList typedFirst;
+    for (int width : {599, 1000}) {
+        window.resize(width, 820);
+        for (const RouteDef &route : RouteTable::routes()) {
+            if (!route.redirectTo.isEmpty() || ownEscape.contains(route.pattern)
+                || (route.branch >= 0 && route.pattern == RouteTable::branchRoot(route.branch)))
+                continue; // a tab's first page has nothing to go back to
+            const QString location = sampleLocation(route);
+            SCOPED_TRACE((location + QStringLiteral(" at %1").arg(width)).toStdString());
+            qInfo().noquote() << "escape walk:" << location << width;
+            AppRouter::instance().go(route.branch > 0 ? RouteTable::branchRoot(route.branch) : QStringLiteral("/"));
+            QTest::qWait(100);
+            // The page shown: the top page of the root stack, else the top page of the tab in front.
+            const auto shownPage = [&]() -> QQuickItem * {
+                QQuickItem *host = nullptr;
+                for (QQuickItem *page : view.rootItem()->findChildren<QQuickItem *>(QStringLiteral("routedPage")))
+                    if (page->property("overShell").toBool() && shownOnScreen(page))
+                        host = page;
+                if (!host)
+                    host = shownBranchPage(view.rootItem());
+                return host && shownOnScreen(host) ? host : nullptr;
+            };
+            const auto showPage = [&]() -> QQuickItem * {
+                AppRouter::instance().push(location);
+                (void)waitUntil([&] { return AppRouter::instance().path() == location && shownPage(); }, 5000);
+                QTest::qWait(250);
+                // A dialog the page greets with (the wallet's first visit) takes Escape first, and the page stays.
+                if (OverlayPopups::topmostBlocking(window)) {
+                    QTest::keyClick(&window, Qt::Key_Escape);
+                    EXPECT_TRUE(waitUntil([&] { return !OverlayPopups::topmostBlocking(window); })) << "closes the dialog";
+                    EXPECT_EQ(AppRouter::instance().path(), location) << "and keeps the page";
+                }
+                return AppRouter::instance().path() == location ? shownPage() : nullptr;
+            };
+            QQuickItem *screen = showPage();
+            if (!screen) {
+                leftAtOnce << location; // a page that leaves by itself without its input (the rule-pack link's)
+                continue;
+            }
+            QQuickItem *arrow = shownBackArrow(screen);
+            if (!arrow) {
+                withoutArrow << location;
+                continue;
+            }
+            const QPointF centre = arrow->mapToScene(QPointF(arrow->width() / 2, arrow->height() / 2));
+            QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+            ASSERT_TRUE(waitUntil([&] { return AppRouter::instance().path() != location; }, 5000)) << "the arrow leaves";
+            const QString landed = AppRouter::instance().location();
+            QTest::qWait(300);
+
+            screen = showPage();
+            ASSERT_TRUE(screen);
+            // A field that took the keyboard as its page opened (a search) keeps the first Escape: the typing
+            // ends there, the page stays, and the next Escape leaves it.
+            const auto inField = [&] {
+                QQuickItem *focused = window.activeFocusItem();
+                return focused && (focused->inherits("QQuickTextInput") || focused->inherits("QQuickTextEdit"))
+                       && !focused->property("readOnly").toBool();
+            };
+            // A busy dialog the page shows while it loads (the account's) closes by itself.
+            (void)waitUntil([&] { return !OverlayPopups::topmostBlocking(window); }, 3000);
+            if (inField()) {
+                QTest::keyClick(&window, Qt::Key_Escape);
+                QTest::qWait(200);
+                EXPECT_FALSE(inField()) << "the field gives up the keyboard";
+                EXPECT_EQ(AppRouter::instance().path(), location) << "and the page stays";
+                typedFirst << location;
+            }
+            QTest::keyClick(&window, Qt::Key_Escape);
+            EXPECT_TRUE(waitUntil([&] { return AppRouter::instance().location() == landed; }))
+                << "Escape stays on " << AppRouter::instance().location().toStdString() << ", the arrow went to "
+                << landed.toStdString();
+            walked << location;
+        }
+    }
+    qInfo() << "Escape left" << walked.size() << "pages; no back arrow on" << withoutArrow << "; not staying"
+            << leftAtOnce << "; a field first on" << typedFirst;
+    EXPECT_GE(walked.size(), 120);
+    for (const char *page : {"/tts-system-voices", "/settings/feedback", "/catalog", "/progress/style"})
+        EXPECT_TRUE(walked.contains(QString::fromLatin1(page))) << page;
+    AppRouter::instance().go(QStringLiteral("/"));
+}
+
+namespace {
+
+// Where the shell's bottom chrome begins, in the window: the top of the highest of the dock, the pill and the band
+// that fades the content out under them, among those shown.
+double chromeTop(QQuickWindow &window, QQuickItem *root)
+{
+    double top = window.height();
+    const auto take = [&](QQuickItem *item) {
+        if (item && shownOnScreen(item) && item->isEnabled() && item->height() > 0)
+            top = std::min(top, item->mapToScene(QPointF(0, 0)).y());
+    };
+    take(findItemByName(root, QStringLiteral("dockedPill")));
+    take(findItemByName(root, QStringLiteral("desktopPill")));
+    take(findByType(root, "FloatingDock"));
+    for (QQuickItem *band : root->findChildren<QQuickItem *>(QStringLiteral("chromeFade")))
+        take(band);
+    return top;
+}
+
+// The lowest text shown in `item`'s subtree, in the window (a row's caption, a button's label); -1 without one.
+double lowestText(QQuickItem *item)
+{
+    double bottom = -1;
+    if (!shownOnScreen(item))
+        return bottom;
+    if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() && item->height() > 0)
+        bottom = item->mapToScene(QPointF(0, item->height())).y();
+    for (QQuickItem *child : item->childItems())
+        bottom = std::max(bottom, lowestText(child));
+    return bottom;
+}
+
+// The tallest flickable shown at or under `item`: a page's main scroll.
+QQuickItem *mainFlickable(QQuickItem *item)
+{
+    QQuickItem *best = nullptr;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *i) {
+        if (!shownOnScreen(i))
+            return;
+        if (i->inherits("QQuickFlickable") && i->property("contentHeight").toDouble() > 0
+            && (!best || i->height() > best->height()))
+            best = i;
+        for (QQuickItem *child : i->childItems())
+            walk(child);
+    };
+    walk(item);
+    return best;
+}
+
+} // namespace
+
+// With a book read last, so the pill shows over the tab roots: at 420, 599, 800 and 1200 px, a page scrolled to its
+// end shows its last row, and a detail page its action bar, above the dock, the pill and the band that fades the
+// content under them, and a root notice stands above them too. The notice covered the pill below 600 px, the
+// novel page's bar lay in the band (its Read button tinted brown), and the shelf's and the Books tab's last rows
+// stayed under the pill.
+TEST_F(ShellAtTheLibrary, BottomBarsLastRowsAndNoticesStandAboveTheShellsChrome)
+{
+    FakeApiServer api(1);
+    startSharedClientAgainst(api, {}, std::chrono::milliseconds(1000));
+    AppMain::registerScreens();
+    ChapterStorage::setRootForTests(dataDir.filePath("chapters"));
+    WelcomeNovelSeeder::instance().setLocaleForTests(QStringLiteral("en"));
+    runTask(WelcomeNovelSeeder::instance().seedIfNeeded());
+    startAtTheLibraryAfterAReading();
+    QQuickWindow window;
+    window.resize(420, 640);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    QQuickItem *root = view.rootItem();
+    const QString welcome = QStringLiteral("/novel/") + locationSegment(WelcomeNovelSeeder::novelKey());
+    const QStringList scrolled{"/", "/discover", "/downloads", "/settings", "/tab/books", "/tab/stats", "/tab/marks",
+                               "/tab/vocabulary", "/settings/backup", "/settings/appearance", "/catalog", welcome};
+    for (int width : {420, 599, 800, 1200}) {
+        window.resize(width, 640);
+        for (const QString &location : scrolled) {
+            SCOPED_TRACE((location + QStringLiteral(" at %1").arg(width)).toStdString());
+            AppRouter::instance().go(location);
+            const QString path = RouteTable::match(location)->path;
+            ASSERT_TRUE(waitUntil([&] { return AppRouter::instance().path() == path; }));
+            QTest::qWait(700);
+            QQuickItem *page = shownBranchPage(root);
+            ASSERT_TRUE(page);
+            if (QQuickItem *flick = mainFlickable(page)) {
+                const double end = flick->property("contentHeight").toDouble() + flick->property("originY").toDouble()
+                                   + flick->property("bottomMargin").toDouble() - flick->height();
+                flick->setProperty("contentY", std::max(flick->property("originY").toDouble(), end));
+                QTest::qWait(300);
+            }
+            const double top = chromeTop(window, root);
+            const double last = lowestText(page);
+            EXPECT_LE(last, top + 0.5) << "the last row ends at " << last << ", the chrome begins at " << top;
+            if (location == welcome) {
+                QQuickItem *bar = findItemByName(page, QStringLiteral("novelActionBar"));
+                ASSERT_TRUE(bar && shownOnScreen(bar));
+                EXPECT_LE(bar->mapToScene(QPointF(0, bar->height())).y(), top + 0.5) << "the action bar";
+            }
+        }
+        // A notice at the library's first page stands above the pill and the dock.
+        AppRouter::instance().go(QStringLiteral("/"));
+        QTest::qWait(500);
+        QQuickItem *box = findItemByName(root, QStringLiteral("appSnackBox"));
+        ASSERT_TRUE(box);
+        AppNotices::instance().show(QStringLiteral("Refresh failed"), QString(), std::chrono::seconds(6), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return box->isVisible() && box->height() > 0; }));
+        QTest::qWait(300);
+        double pillTop = window.height();
+        for (const char *name : {"dockedPill", "desktopPill"})
+            if (QQuickItem *pill = findItemByName(root, QString::fromLatin1(name)); pill && shownOnScreen(pill) && pill->isEnabled())
+                pillTop = std::min(pillTop, pill->mapToScene(QPointF(0, 0)).y());
+        EXPECT_LT(pillTop, window.height()) << "the pill shows at the library at " << width;
+        EXPECT_LE(box->mapToScene(QPointF(0, box->height())).y(), pillTop) << "the notice over the pill at " << width;
+        AppNotices::instance().hideCurrent();
+    }
+    NowPlayingHub::instance().setCurrentRead(std::nullopt);
+    AppRouter::instance().go(QStringLiteral("/"));
+    ChapterStorage::setRootForTests(QString());
 }
 
 // The community feed pushed over another page goes back to it, as a page hosted over the shell learns from its
@@ -2337,6 +2597,13 @@ TEST_F(ShellAtTheLibrary, TheCommunityFeedGoesBackToThePageBelowIt)
     ASSERT_TRUE(waitUntil([&] { return (feed = shownOfType(sceneRootOf(&window), QStringLiteral("CommunityFeedScreen"))) != nullptr; }));
     EXPECT_TRUE(feed->property("canGoBack").toBool());
     QMetaObject::invokeMethod(feed, "handleBack");
+    EXPECT_TRUE(waitUntil([&] { return AppRouter::instance().location() == QLatin1String("/channels"); }))
+        << AppRouter::instance().location().toStdString();
+    // Escape goes back the same way (the walk over every page with a back arrow leaves this one out).
+    AppRouter::instance().push(QStringLiteral("/community"));
+    ASSERT_TRUE(waitUntil([&] { return shownOfType(sceneRootOf(&window), QStringLiteral("CommunityFeedScreen")) != nullptr; }));
+    QTest::qWait(300);
+    QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return AppRouter::instance().location() == QLatin1String("/channels"); }))
         << AppRouter::instance().location().toStdString();
     AppRouter::instance().go(QStringLiteral("/"));

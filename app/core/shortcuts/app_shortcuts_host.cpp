@@ -35,9 +35,23 @@ bool AppShortcutsRules::handleKey(int qtKey, Qt::KeyboardModifiers modifiers, bo
         return true;
     }
     const auto action = ShortcutBindingsNotifier::instance().bindings().actionFor(*chord, ShortcutScope::app);
-    if (!action)
+    if (action)
+        return run(*action);
+    // Escape that nothing on the page took (a sheet, a menu, a selection, a search field) leaves the page.
+    if (qtKey == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        return leavePage();
+    return false;
+}
+
+bool AppShortcutsRules::leavePage()
+{
+    AppRouter &router = AppRouter::instance();
+    if (!router.canPop())
         return false;
-    return run(*action);
+    // Through the router, as every back arrow goes: a page that holds itself open (a job that must not be
+    // left) stays.
+    router.pop();
+    return true;
 }
 
 bool AppShortcutsRules::takeBeforeTextField(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat)
@@ -266,11 +280,22 @@ bool AppShortcutsHost::focusInTextField() const
 
 void AppShortcutsHost::keyPressEvent(QKeyEvent *event)
 {
-    const bool handled = AppShortcutsRules::handleKey(event->key(), event->modifiers(), event->isAutoRepeat(),
-                                                      focusInTextField(), [] {
-                                                          const QClipboard *clipboard = QGuiApplication::clipboard();
-                                                          return clipboard ? clipboard->text() : QString();
-                                                      });
+    const bool inTextField = focusInTextField();
+    bool handled = AppShortcutsRules::handleKey(event->key(), event->modifiers(), event->isAutoRepeat(), inTextField,
+                                                [] {
+                                                    const QClipboard *clipboard = QGuiApplication::clipboard();
+                                                    return clipboard ? clipboard->text() : QString();
+                                                });
+    // Escape that a text field let through ends the typing there: the keyboard goes back to the page around the
+    // field, so the next Escape leaves the page as everywhere else (a search field focused as its page opens
+    // would otherwise keep the page for good).
+    if (!handled && inTextField && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier
+        && !event->isAutoRepeat()) {
+        if (QQuickItem *field = window() ? window()->activeFocusItem() : nullptr) {
+            field->setFocus(false);
+            handled = true;
+        }
+    }
     event->setAccepted(handled);
 }
 
@@ -286,9 +311,7 @@ void AppShortcutsHost::pointerDown(const QPointF &scenePosition, Qt::MouseButton
             OverlayPopups::closeByEscape(popup);
         return;
     }
-    AppRouter &router = AppRouter::instance();
-    if (router.canPop())
-        router.pop();
+    AppShortcutsRules::leavePage();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -38,7 +38,7 @@ class AppShortcutsRules
 public:
     // Handles a key press that nothing inside handled. Repeats are never acted on; in a text field only
     // chords with Ctrl or Win go on; outside one, Ctrl+V alone pastes an http(s) address into the add-novel
-    // sheet. Returns whether the event is handled.
+    // sheet; a plain Escape leaves the page shown, as its back arrow does. Returns whether the event is handled.
     static bool handleKey(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat, bool inTextField,
                           const std::function<QString()> &clipboardText);
     // A key press in an editable text field, before the field sees it. The toolkit's text fields take a few
@@ -49,6 +49,9 @@ public:
     static bool takeBeforeTextField(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat);
     // The `app` actions; every other action is declined (false).
     static bool run(AppShortcut shortcut);
+    // Leaves the page in front as its back arrow does (the router's pop); false at a tab's first page, where
+    // there is nothing to go back to.
+    static bool leavePage();
     // Opens the add-novel sheet when the trimmed clipboard text is an http or https address.
     static bool pasteLink(const QString &clipboardText);
 
@@ -58,7 +61,7 @@ public:
 };
 
 // Encloses every route and dialog: receives the key presses the focused element and the items between did
-// not handle, records every pointer press, sends the mouse's back button to navigation, and is the `app`
+// not handle, records every pointer press, sends Escape and the mouse's back button to navigation, and is the `app`
 // scope's handler for actions run by name. It also keeps the window's keyboard from dead ends: Escape closes
 // the topmost popup on the window's overlay whether or not it holds the focus, and a key pressed while the
 // focus is nowhere inside (a popup that closed took it with it) goes to the page again.

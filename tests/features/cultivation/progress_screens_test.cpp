@@ -234,12 +234,6 @@ TEST_F(ProgressScreensTest, TheRanksAndTheStyleScreenInBothForms)
         ASSERT_TRUE(gain);
         EXPECT_TRUE(gain->property("visible").toBool());
         EXPECT_FALSE(findNamed(w.contentItem(), "continueButton")->property("visible").toBool());
-        // Escape leaves the page as its back button does.
-        QObject *page = findNamed(w.contentItem(), "progressStyleScreen");
-        ASSERT_TRUE(page);
-        QSignalSpy back(page, SIGNAL(backRequested()));
-        QTest::keyClick(&w, Qt::Key_Escape);
-        EXPECT_EQ(back.count(), 1);
     });
     shots("ProgressStyleScreen { anchors.fill: parent; args: ({ firstVisit: true }) }", "style-first", [](QQuickWindow &w) {
         EXPECT_TRUE(findNamed(w.contentItem(), "continueButton")->property("visible").toBool());

@@ -50,8 +50,10 @@ Flickable {
     readonly property var b: model ? model.body : ({})
     readonly property bool wide: model ? model.twoColumns(width) : false
     readonly property real innerWidth: width - 40
+    // Room kept free below the last card (the shell's dock and pill over a tab's page).
+    property real endPadding: 0
     contentWidth: width
-    contentHeight: layout.implicitHeight + 18 + 32
+    contentHeight: layout.implicitHeight + 18 + 32 + endPadding
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}

@@ -185,6 +185,7 @@ FloatingSubpageScaffold {
                 StatsBody {
                     objectName: "statsBody"
                     anchors.fill: parent
+                    endPadding: page.contentPadding
                     visible: !stats.loading && stats.error === ""
                     model: stats
                     goalSheet: goalSheet

@@ -13,9 +13,6 @@ Rectangle {
     id: page
     property var args
     color: AppColors.background
-    // Escape leaves the review as the back button does (an open sheet takes it first).
-    focus: true
-    Keys.onEscapePressed: (event) => { event.accepted = true; Navigation.back() }
     readonly property var gradeColors: ["#E57373", "#D4A574", "#81C784"]
     readonly property FlashcardReviewModel review: FlashcardReviewModel { objectName: "flashcardModel" }
     VocabTextSizeSheet { id: textSize }

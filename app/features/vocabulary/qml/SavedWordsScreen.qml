@@ -87,7 +87,9 @@ FloatingSubpageScaffold {
         }
         Column {
             objectName: "emptyState"
+            // Centred in what the shell's dock and pill leave of the page.
             anchors.centerIn: parent
+            anchors.verticalCenterOffset: -page.contentPadding / 2
             width: parent.width - 80
             visible: !words.loading && !words.failed && words.totalCount === 0
             spacing: 10
@@ -206,7 +208,8 @@ FloatingSubpageScaffold {
                 clip: true
                 spacing: 10
                 topMargin: 4
-                bottomMargin: 24
+                // The last card scrolls clear of the shell's dock and pill.
+                bottomMargin: 24 + page.contentPadding
                 model: words.words
                 // The open cards by word id: the list is rebuilt on every change of the saved words, and a card the
                 // reader opened stays open through it (closed once it has nothing more to show).

@@ -17,14 +17,6 @@ FloatingSubpageScaffold {
     path: "/progress/style"
     title: ProgressModel.loaded ? AppLocalizations.of.tr(firstVisit ? "progressRevealTitle" : "progressStyleTitle") : ""
 
-    // Escape leaves the page as its back button does. A window shortcut fires wherever its item is, so it listens
-    // only while the page is shown: under a page pushed over it, Escape belongs to that page.
-    Shortcut {
-        sequences: [StandardKey.Cancel]
-        enabled: screen.visible
-        onActivated: screen.goBack()
-    }
-
     Flickable {
         id: flick
         anchors.fill: parent

@@ -274,10 +274,11 @@ Item {
     }
 
     // Back with a selection clears it; the next back may pop. A window shortcut fires wherever its item is, so it
-    // listens only while the shelf is shown: under a page pushed over it (the reader) Escape belongs to that page.
+    // listens only while the shelf is shown with a selection: under a page pushed over it (the reader, the
+    // see-through search) Escape belongs to that page.
     Shortcut {
         sequences: [StandardKey.Cancel, "Back"]
-        enabled: screen.visible
+        enabled: screen.visible && screen.c !== null && screen.c.selection.active
         onActivated: if (screen.c) screen.c.handleBack()
     }
 
@@ -860,7 +861,8 @@ Item {
                                 sourceHeader: sourceHeader })[modelData.kind]
             onLoaded: item.data0 = modelData
         }
-        footer: Item { width: 1; height: 24 + (selectionBar.visible ? selectionBar.height : 0) }
+        // The last row scrolls clear of the selection bar and of the shell's chrome (the dock, the pill).
+        footer: Item { width: 1; height: 24 + (selectionBar.visible ? selectionBar.height : 0) + screen.chromeInset }
 
         // The category a swipe moved to, told to screen readers as an alert.
         Item {

@@ -413,7 +413,9 @@ Item {
     component ActionPill: AbstractButton {
         property var pill
         objectName: "pill_" + pill.key
-        width: Math.max(56, pillLabel.implicitWidth + 16)
+        // 5 on either side of its label: the longest line a one-word selection opens (Dictionary to Customise)
+        // then fits a card of the widest window whole, with its last pill not cut by the rail's end.
+        width: Math.max(56, pillLabel.implicitWidth + 10)
         height: 52
         Accessible.name: pillLabel.text
         background: Rectangle {
