@@ -1,200 +1,99 @@
-#include "features/audiobooks/player/media_player_title.h"
-#include "features/audiobooks/presentation/audiobook_service.h"
-#include "features/cosmetics/clocks/cosmetics_clocks.h"
-#include "features/cosmetics/painting/cached_pictures.h"
-#include "features/library/presentation/screens/library_shelf_controller.h"
-#include "features/auth/domain/account_state.h"
-#include "features/library_updates/bookmark_transfer_sources.h"
-#include "features/library_updates/library_sweep.h"
-#include "features/library_updates/live_update_checker.h"
-#include "features/library_updates/new_chapter_service.h"
-#include "features/library_updates/novels_by_staleness.h"
-#include "features/discover/catalogs/views/gutenberg_views.h"
-#include "features/notifications/presentation/notification_feed.h"
+#include "app/startup/app_main.h"
+
+#include "app/launch_prompts.h"
+#include "app/lifecycle_conductor.h"
+#include "app/root_view.h"
+#include "app/startup/account_clean_up.h"
+#include "app/startup/automation.h"
+#include "app/startup/catalogue_links.h"
+#include "app/startup/feature_links.h"
+#include "app/startup/listening_links.h"
+#include "app/startup/neighbour_answers.h"
+#include "app/startup/stored_choices.h"
 #include "core/ads/ads_config.h"
 #include "core/ads/ads_manager.h"
-#include "core/ads/ads_frequency_guard.h"
 #include "core/ads/app_open_ads.h"
-#include "core/analytics/analytics_service.h"
-#include "core/notifications/notification_service.h"
-#include "core/perf/perf_tier.h"
-#include "app/startup/app_main.h"
-#include "app/startup/account_clean_up.h"
-
-#include "features/ambience/ui/ambience_service.h"
-
-#include "features/tts/data/installed_model_registry.h"
-#include "features/tts/data/qt_system_synthesiser.h"
-#include "features/tts/data/tts_startup_reconciler.h"
-#include "features/tts/casting/casting_wiring.h"
-#include "features/books/data/local_book_importer.h"
-#include "features/books/domain/local_import_queue.h"
-#include "features/tts/presentation/providers/tts_notifier.h"
-#include "features/tts/presentation/speech_service.h"
-#include "features/vocabulary/presentation/vocabulary_models.h"
-#include "features/tts/views/system_voice_rules.h"
-#include "features/tts/views/tts_playback.h"
-#include "features/tts/views/tts_links.h"
-#include "features/tts/cast_views/cast_models.h"
-#include "features/tts/casting/casting_wiring.h"
-#include "features/ambience/ui/ambience_service.h"
-#include "features/ambience/presentation/ambience_controller.h"
-
-#include "features/discover/data/discover_sources.h"
-#include "app/startup/app_update_wiring.h"
-#include "app/startup/novel_page_links.h"
-#include "app/startup/shelf_refresh.h"
-
-#include "app/root_view.h"
-#include "core/config/preference_store.h"
-#include "core/database/chapter_cache_eviction.h"
 #include "core/app_update/app_update_config.h"
 #include "core/app_update/app_update_provider.h"
 #include "core/app_update/desktop/desktop_update_center.h"
 #include "core/database/database_service.h"
-#include "core/desktop/desktop_open_files.h"
-#include "features/book_intake/domain/dropped_files.h"
-#include "core/desktop/desktop_window.h"
-#include "core/desktop/sidebar_layout.h"
-#include "core/shortcuts/app_shortcuts_host.h"
-#include "core/shortcuts/shortcut_bindings_notifier.h"
 #include "core/desktop/desktop_motion.h"
+#include "core/desktop/desktop_open_files.h"
+#include "core/desktop/desktop_window.h"
 #include "core/desktop/linux_desktop_entry.h"
-#include <QDir>
 #include "core/logging/log.h"
 #include "core/network/api_address.h"
 #include "core/network/api_server_pool.h"
-#include "core/network/app_review_service.h"
-#include "core/network/connectivity_guard.h"
 #include "core/network/dio_client.h"
 #include "core/network/supabase_service.h"
-#include "features/auth/data/progress_flusher.h"
-#include "features/book_servers/data/server_progress_sync.h"
-#include "features/byo/recipes/recipe_repository.h"
-#include "features/books/seams/book_reader_links.h"
-#include "features/auth/presentation/account_lifecycle.h"
-#include "features/ai/wiring/ai_wiring.h"
-#include "features/book_search/presentation/book_search_qml.h"
-#include "features/dictionary/presentation/dictionary_qml.h"
-#include "features/dictionary/presentation/dictionary_sheet_model.h"
-#include "features/auth/presentation/auth_notifier.h"
-#include "features/circles/presentation/circles_screens.h"
-#include "features/lamps/presentation/providers/lamps_providers.h"
-#include "features/circles/presentation/providers/circles_providers.h"
-#include "features/community/screens/social_screen_models.h"
-#include "features/glossary/presentation/rule_pack_export_model.h"
-#include "features/community/moderation/community_moderation_wiring.h"
-#include "features/community/moderation/blocked_users.h"
-#include "features/community/profile/profile_notifier.h"
-#include "features/feedback/presentation/feedback_wiring.h"
-#include "features/comments/presentation/comment_blocklist.h"
-#include "features/glossary/presentation/glossary_qml.h"
-#include "features/glossary/wiring/glossary_wiring.h"
-#include "features/story/ask/presentation/story_ask_wiring.h"
-#include "features/story/codex/presentation/story_codex_wiring.h"
-#include "features/story/notes/presentation/story_notes_wiring.h"
-#include "features/story/summary/story_summary_wiring.h"
-#include "features/story/wiring/story_wiring.h"
-#include "features/reader/screen/reader_screen_controller.h"
-#include "features/stats/data/reading_time_recorder.h"
-#include "features/stats/wiring/stats_wiring.h"
-#include "features/cultivation/live/live_cultivation_tracker.h"
-#include "features/achievements/live/achievement_engine.h"
-#include "features/achievements/presentation/achievement_celebrations.h"
-#include "features/wallet/presentation/wallet_view.h"
-#include "features/wallet/presentation/wallet_wiring.h"
-#include "features/wallet/presentation/check_in/daily_check_in.h"
-#include "features/cultivation/views/progress_views_wiring.h"
-#include "features/cultivation/views/progress_model.h"
-#include "features/wallet/presentation/providers/wallet_notifier.h"
-#include "features/settings/seams/settings_neighbours.h"
-#include "features/auth/presentation/account_wiring.h"
-#include "features/reader/presentation/providers/custom_fonts_notifier.h"
-#include "features/reader/presentation/providers/reader_prefs_notifier.h"
-#include "features/ai/data/ai_keys.h"
-#include "features/reader/screen/reader_screen_seams.h"
-#include "core/remote_config/remote_config_manager.h"
-#include "app/launch_prompts.h"
-#include "app/lifecycle_conductor.h"
-#include "app/startup/automation.h"
-#include "core/router/app_locale.h"
-#include "core/router/app_router.h"
-#include "core/router/launch_resume.h"
-#include "core/router/nav_prefs.h"
-#include "core/router/onboarding_status.h"
-#include "features/onboarding/domain/welcome_novel.h"
-#include "core/router/resume_last_read_notifier.h"
-#include "app/root_shell.h"
-#include "features/book_intake/presentation/book_intake_hub.h"
-#include "core/startup/startup_steps.h"
-#include "core/startup/startup_trace.h"
-#include "core/storage/book_storage.h"
-#include "core/storage/chapter_storage.h"
-#include "core/storage/character_portrait_storage.h"
-#include "core/storage/cover_storage.h"
-#include "core/storage/reader_background_storage.h"
-#include "features/library/presentation/providers/now_reading_feed.h"
-#include "features/library/presentation/providers/shelf_notifiers.h"
-#include "core/storage/reader_font_storage.h"
-#include "core/storage/storage_io.h"
-#include "features/books/data/book_repository.h"
-#include "features/books/seams/book_cloud_kicks.h"
-#include "features/books/seams/book_cloud_links.h"
-#include "features/books/sync/book_sync.h"
-#include "features/books/sync/book_sync_scheduler.h"
-#include "features/books/sync/book_sync_wiring.h"
-#include "features/novel/chapters/data/chapter_reads_controller.h"
-#include "features/settings/prefs/rate_app.h"
-#include "features/settings/prefs/reading_reminder.h"
-#include "features/settings/prefs/speech_settings.h"
-#include "features/downloads/data/auto_download_manager.h"
-#include "features/downloads/data/client_batch_orchestrator.h"
-#include "features/reader/data/custom_font_registry.h"
-#include "features/auth/data/cross_device_sync.h"
-#include "features/auth/domain/library_sync.h"
-#include "features/backup/data/backup_reminder.h"
-#include "features/backup/data/backup_restore_service.h"
-#include "features/backup/data/backup_writer.h"
-#include "features/backup/presentation/backup_notifiers.h"
-#include "features/backup/presentation/cloud_backup_notifier.h"
-#include "features/book_cloud/presentation/book_cloud_service.h"
-#include "features/book_cloud/presentation/book_cloud_views.h"
-#include "features/books/presentation/screens/library_remote_shelf.h"
-#include "features/books/domain/remote_shelf.h"
-#include "features/discover/catalogs/gutenberg_catalog.h"
-#include "features/discover/catalogs/librivox_catalog.h"
-#include "features/discover/catalogs/views/audiobook_catalog_views.h"
-#include "features/discover/catalogs/views/catalog_downloads.h"
-#include "features/settings/storage/storage_notifier.h"
+#include "core/notifications/notification_payload.h"
+#include "core/notifications/notification_service.h"
 #include "core/platform/app_data_dir.h"
-#include "features/reader/presentation/reader_data_qml.h"
 #include "core/platform/clock.h"
 #include "core/platform/freed_memory.h"
 #include "core/platform/signal_wait.h"
-#include "core/state/app_scope.h"
+#include "core/remote_config/remote_config_manager.h"
+#include "core/router/app_router.h"
+#include "core/router/launch_resume.h"
+#include "core/router/onboarding_status.h"
+#include "core/startup/startup_steps.h"
+#include "core/startup/startup_trace.h"
 #include "core/state/exit_waits.h"
-
-#include <QPointer>
-#include <QCoro/QCoroTimer>
-#include <QDeadlineTimer>
-#include <QThread>
-#include <QThreadPool>
-#include <cstdio>
-#include "features/byo/webview/web_html_fetcher.h"
-#include "core/theme/accent_notifier.h"
+#include "core/storage/storage_io.h"
 #include "core/theme/active_theme.h"
 #include "core/theme/interface_fonts.h"
 #include "core/theme/theme_mode.h"
-#include "features/reader/screen/chapter_drawer_model.h"
-#include "features/books/data/import_leftovers.h"
+#include "features/audiobooks/player/media_player_title.h"
+#include "features/auth/data/progress_flusher.h"
+#include "features/auth/presentation/account_wiring.h"
+#include "features/auth/presentation/auth_notifier.h"
+#include "features/backup/data/backup_restore_service.h"
+#include "features/book_cloud/presentation/book_cloud_service.h"
+#include "features/book_intake/domain/dropped_files.h"
+#include "features/book_intake/presentation/book_intake_hub.h"
+#include "features/book_servers/data/server_progress_sync.h"
+#include "features/books/data/local_book_importer.h"
+#include "features/books/domain/local_import_queue.h"
+#include "features/books/sync/book_sync_scheduler.h"
+#include "features/byo/webview/web_html_fetcher.h"
+#include "features/comments/presentation/comment_blocklist.h"
 #include "features/comments/presentation/comment_quick_links.h"
-#include "l10n/localizations.h"
+#include "features/community/profile/profile_notifier.h"
+#include "features/community/screens/social_screen_models.h"
+#include "features/discover/data/discover_sources.h"
+#include "features/feedback/presentation/feedback_wiring.h"
+#include "features/glossary/presentation/rule_pack_export_model.h"
+#include "features/library_updates/library_sweep.h"
+#include "features/library_updates/novels_by_staleness.h"
+#include "features/onboarding/domain/welcome_novel.h"
+#include "features/reader/data/custom_font_registry.h"
+#include "features/reader/presentation/providers/reader_prefs_notifier.h"
+#include "features/reader/screen/reader_screen_controller.h"
+#include "features/stats/wiring/stats_wiring.h"
+#include "features/tts/data/qt_system_synthesiser.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickWindow>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <cstdio>
 #include <optional>
+
+// The start, in order (each step is a function below or a wiring file beside this one):
+//   start()        the features' links to one another, then run();
+//   run()          every independent step started at once and timed, the stored choices read, then what the
+//                  first frame needs awaited in a fixed order (the network, the data, the fonts, the update
+//                  decision, the resume stack, the window), each wait ending the start if a close came meanwhile;
+//   startUi()      the router, the screens and the services the views reach, then the root view under the
+//                  launch screen;
+//   deferredInit() once the first frame is drawn and the root is built: the notices (awaited), then the
+//                  background steps, owned by m_background, each timed one checking that the run is still on.
+// endRun() ends it all once, from a quit, a window's close or a lost display.
 
 namespace {
 
@@ -224,150 +123,7 @@ void finishThroughPostedEvents(QCoro::Task<> task, std::chrono::milliseconds lim
             QThread::msleep(2);
     }
 }
-
-DecorationLifecycle decorationLifecycleOf(LifecycleConductor::State state)
-{
-    switch (state) {
-    case LifecycleConductor::State::resumed: return DecorationLifecycle::resumed;
-    case LifecycleConductor::State::inactive: return DecorationLifecycle::inactive;
-    case LifecycleConductor::State::hidden: return DecorationLifecycle::hidden;
-    case LifecycleConductor::State::paused: return DecorationLifecycle::paused;
-    case LifecycleConductor::State::detached: return DecorationLifecycle::detached;
-    }
-    return DecorationLifecycle::paused;
-}
 } // namespace
-
-namespace {
-
-// The rows of the settings hub and the account screen that other areas answer: the wallet's coins, the progression
-// row and the standing the account avatar wears, the blocked readers. One class, so that no area's answers replace
-// another's.
-class AppSettingsNeighbours final : public SettingsNeighbours
-{
-public:
-    AppSettingsNeighbours()
-    {
-        connect(&WalletNotifier::instance(), &WalletNotifier::changed, this, &SettingsNeighbours::changed);
-        connect(&ProgressModel::instance(), &ProgressModel::changed, this, &SettingsNeighbours::changed);
-        connect(&BlockedUsers::instance(), &BlockedUsers::changed, this, &SettingsNeighbours::changed);
-    }
-    // The community profile's nickname, once its source is installed (followProfile).
-    QString profileNickname() const override
-    {
-        const ProfileNotifier *profile = ProfileNotifier::installed();
-        return profile ? profile->profile().nickname : QString();
-    }
-    void followProfile()
-    {
-        if (ProfileNotifier *profile = ProfileNotifier::installed())
-            connect(profile, &CommunityProfileSource::changed, this, &SettingsNeighbours::changed);
-    }
-    int coinBalance() const override { return int(WalletNotifier::instance().state().balance); }
-    bool progressionEnabled() const override { return ProgressModel::instance().offered(); }
-    QString progressSubtitle() const override { return ProgressModel::instance().tileSubtitle(); }
-    void openProgress() override { ProgressModel::instance().openProgress(); }
-    std::optional<NeighbourStanding> avatarStanding() const override
-    {
-        const ProgressModel &progress = ProgressModel::instance();
-        if (!progress.enabled())
-            return std::nullopt;
-        return NeighbourStanding{progress.rank(), progress.level()};
-    }
-    int blockedReadersCount() const override { return communityBlockedReadersCount(); }
-    void openBlockedReaders() override { openBlockedReadersScreen(); }
-    QCoro::Task<> showCoinReward(int coins, QString title, QString message) override
-    {
-        auto shown = WalletView::instance().present(
-            QStringLiteral("reward"), {{"amount", coins}, {"title", title}, {"message", message}});
-        co_await shown;
-    }
-};
-
-// The comment lists hide the authors this device blocked in the community's moderation.
-class BlockedAuthorsOfComments final : public CommentBlocklist
-{
-public:
-    explicit BlockedAuthorsOfComments(QObject *parent) : CommentBlocklist(parent)
-    {
-        connect(&BlockedUsers::instance(), &BlockedUsers::changed, this, &CommentBlocklist::changed);
-    }
-    bool isBlocked(const QString &userId) const override { return BlockedUsers::instance().isBlocked(userId); }
-};
-
-// The listening screens reach the character voices and the soundscape, which other areas build.
-void wireListeningLinks()
-{
-    TtsLinks &links = TtsLinks::instance();
-    links.openCast = [](const QString &novelKey) { openCastScreen(novelKey); };
-    links.castHasNoVoices = [](const QString &) { return CastingServices::instance().castHasNoVoices(); };
-    links.voiceGenderTags = [] { return CastingServices::instance().genderTags().tags(); };
-    // The AI speaker detection row names what would run: the hosted service, the user's own key, or nothing.
-    links.aiDetectionState = [] {
-        AiServices &ai = AiServices::instance();
-        if (!ai.ready())
-            return QStringLiteral("none");
-        return ai.preset().kind == AiProviderKind::hosted ? QStringLiteral("hosted") : QStringLiteral("ownKey");
-    };
-    // A key read or a change of provider tells the sheets, once per change of the answer.
-    const auto followAi = [&links, last = std::make_shared<QString>(links.aiDetection())] {
-        if (const QString now = links.aiDetection(); now != *last) {
-            *last = now;
-            links.notifyChanged();
-        }
-    };
-    QObject::connect(&AiServices::instance(), &AiServices::readyChanged, &links, followAi);
-    QObject::connect(&ReaderPrefsNotifier::instance(), &ReaderPrefsNotifier::prefsChanged, &links, followAi);
-    links.setSpeakerChip(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cast/SpeakerChip.qml")));
-    QObject::connect(&CastingServices::instance(), &CastingServices::poolChanged, &links, [&links] { links.notifyChanged(); });
-    // The speech bar lives in the reader: the sheet takes the reader's colours, as the reader's own action does.
-    links.openAmbience = [] { ReaderScreenHooks::instance().runAction(QStringLiteral("ambience")); };
-    links.setAmbienceQuickRows(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Ambience/AmbienceQuickRows.qml")));
-    AmbienceController &ambience = AmbienceService::instance().controller();
-    const auto followBeds = [&links, &ambience] {
-        links.setAmbienceOn(ambience.state().ambient.enabled || ambience.state().music.enabled);
-    };
-    QObject::connect(&ambience, &AmbienceController::stateChanged, &links, followBeds);
-    followBeds();
-    links.notifyChanged();
-}
-
-// The book cloud's calls into the book sync (restored places, cloud-only books forgotten, shelf pushes).
-class BookCloudSyncBridge final : public BookCloudSyncCalls
-{
-public:
-    QCoro::Task<> pullProgressIfNewer(QString bookKey) override
-    {
-        auto pulling = BookSync::instance().pullProgressIfNewer(bookKey);
-        co_await std::move(pulling);
-    }
-    QCoro::Task<> forgetRemote(QString bookKey) override
-    {
-        auto forgetting = BookSync::instance().forgetRemote(bookKey);
-        co_await std::move(forgetting);
-    }
-    void shelfChanged() override { BookSyncScheduler::instance().shelfChanged(); }
-};
-
-// The lifecycle's kicks and the shelf's changes reach the book cloud's runs.
-class LifecycleBookCloudBridge final : public LifecycleBookCloud
-{
-public:
-    void scheduleUpload() override { BookCloud::instance().shelfChanged(); }
-    QCoro::Task<> kickUpload(bool resume) override
-    {
-        auto kicking = BookCloud::instance().kickUpload(resume);
-        co_await std::move(kicking);
-    }
-    QCoro::Task<> kickDownload(bool resume) override
-    {
-        auto kicking = BookCloud::instance().kickDownload(resume);
-        co_await std::move(kicking);
-    }
-};
-
-} // namespace
-
 
 AppMain::AppMain(QStringList arguments, QQuickWindow *window, QObject *parent)
     : QObject(parent), m_arguments(std::move(arguments)), m_window(window)
@@ -431,58 +187,8 @@ QCoro::Task<> AppMain::applyEinkReaderSeed(PreferenceStore &prefs, ReaderPrefsNo
 
 void AppMain::start()
 {
-    // Automatic downloads go through the download engine from the first request on.
-    LiveAutoDownloadManager::install();
-    // The library's sweep for new chapters asks the service; the novel page counts its comments and lists the
-    // work's other sources.
-    LiveNewChapterService::install();
-    NovelPageQuickLinks::install();
-    // The pull on the novels shelf: a forced sweep, then the account's library refresh; the shelf reloads after.
-    LibraryShelfController::setShelfRefresh(refreshShelfLibrary);
-    // Novels read through client-side fetching are checked by loading their own pages.
-    LiveNovelUpdateChecker::install();
-    // The bookmarks sheet offers bookmarks of the work's other sources.
-    BookmarkTransferSources::install();
-    // A server book's next sections are fetched while the reader is on the one before.
-    BookRepository::installReaderPrefetch();
-    // A chapter read to its end becomes a read mark on the novel page.
-    ChapterReadsController::installReaderMarks();
-    // Each saved reading progress moves the daily reading reminder.
-    DailyReadingReminder::install();
-    // Finished chapters are counted per day and towards the rating prompt (which never shows on this build).
-    RateAppCounter::install();
-    // The AI keys, the chapter translations of open readers and the reader's translated view.
-    installAiTranslation();
-    // The settings a signed-in account exchanges whole, in this order: the speech filter rules, then the
-    // novels' term rules (added by the glossary below).
-    AccountLifecycle::instance().addSettingSync([]() -> QCoro::Task<> {
-        auto syncing = ReaderPrefsNotifier::instance().syncTtsFilterRules();
-        co_await syncing;
-    });
-    // Term rules in the reader, speech and the library search, and their sync.
-    installGlossary();
-    installTermRuleSheets();
-    installGlossarySheets();
-    // Chapter digests from translations, and the story views' AI readiness and recap speaking.
-    installStory();
-    installStoryNotes();
-    installStoryAsk();
-    installStoryCodex();
-    installStorySummary();
-    // The in-book search from the reader, the novel page and the library search.
-    installBookSearch();
-    // The settings hub's blocked readers over the device's blocklist.
-    // The selection's word look-up.
-    installDictionarySheet();
-    // Imported books follow the account: the shelf, the reading places, moved highlights and covers.
-    installBookSync(AppScope::instance());
-    // The book sync and the book cloud call each other only through these.
-    AppScope::instance().set<BookCloudSyncCalls>(std::make_unique<BookCloudSyncBridge>());
-    AppScope::instance().set<LifecycleBookCloud>(std::make_unique<LifecycleBookCloudBridge>());
-    // Cloud-only books take their places on the library shelf too, with the Books tab's cards.
-    AppScope::instance().set<LibraryRemoteBooks>(std::make_unique<BookCloudLibraryShelf>());
-    // The books join the novels on the library's mixed shelf.
-    AppScope::instance().set<LibraryShelfBooksFeed>(std::make_unique<BooksLibraryShelfFeed>());
+    // What the features ask of one another, before anything has started.
+    linkFeatures();
     m_running.emplace(run());
 }
 
@@ -562,22 +268,8 @@ QCoro::Task<> AppMain::run()
         auto detection = trace.timed(QStringLiteral("eink_detect"), detectAndSeedEinkMode(prefs));
         co_await std::move(detection);
     }
-    AppEinkModeNotifier::load(prefs);
-    AppAmoledModeNotifier::load(prefs);
-    setInitialAppAccent(AppAccentNotifier::load(prefs));
-    // The interface language: a language code, or follow the system when absent or "system".
-    CurrentLocalizations::instance().setChosenLanguage(AppLocaleNotifier::load(prefs));
-    ResumeLastReadNotifier::load(prefs);
-    ChapterSortDescNotifier::load(prefs);
-    NavTabsNotifier::load(prefs);
-    NavStyleNotifier::load(prefs);
-    HomeGesturesNotifier::load(prefs);
-    LibraryShelfKindNotifier::load(prefs);
-    PerfTierNotifier::setInitialPerfPrefs(prefs);
-    RootShell::instance().setSidebarPreferenceCollapsed(
-        prefs.getBool(QStringLiteral("desktop_sidebar_collapsed_v1")).value_or(false));
-    ShortcutBindingsNotifier::load(prefs);
-    SidebarLayoutNotifier::load(prefs);
+    // The stored look, language and layout of the shell, and the reader's launch choices.
+    loadStoredChoices(prefs);
     installShellHooks();
     trace.mark(QStringLiteral("prefs"));
 
@@ -672,72 +364,6 @@ QCoro::Task<> AppMain::run()
     startUi();
 }
 
-void AppMain::installShellHooks()
-{
-    AppShortcutsHooks &hooks = AppShortcutsHooks::instance();
-    hooks.toggleSidebar = [] { RootShell::instance().toggleSidebarCollapsed(); };
-    // Both sheets are the root view's; before it can present them the shortcut is not taken.
-    hooks.showImportSheet = [] {
-        BookIntakeHub &intake = BookIntakeHub::instance();
-        if (!intake.presenterReady())
-            return false;
-        intake.showImportSheet();
-        return true;
-    };
-    hooks.showAddNovelSheet = [](const QString &url) { BookIntakeHub::instance().showAddNovelSheet(url); };
-    // With no stored choice, the library shelf keeps to novels while the sidebar gives books a row of their own.
-    LibraryShelfKindNotifier::setSidebarHasBooks(
-        [] { return SidebarLayoutNotifier::instance().layout().contains(SidebarEntry::books); });
-}
-
-void AppMain::installSettingsNeighbours()
-{
-    auto neighbours = std::make_unique<AppSettingsNeighbours>();
-    // The hub's account row and the share cards name the reader by the profile's nickname.
-    neighbours->followProfile();
-    AppScope::instance().set<SettingsNeighbours>(std::move(neighbours));
-}
-
-void AppMain::registerScreens()
-{
-    ScreenRegistry::instance().registerScreens(backupScreens());
-    ScreenRegistry::instance().registerScreens(circlesScreens());
-    ScreenRegistry::instance().registerScreen(QStringLiteral("LampsScreen"),
-                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LampScreens/LampsScreen.qml")));
-    ScreenRegistry::instance().registerScreen(
-        QStringLiteral("LampsCountryScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LampScreens/LampsCountryScreen.qml")));
-    ScreenRegistry::instance().registerScreen(
-        QStringLiteral("RulePackLinkScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Glossary/RulePackLinkScreen.qml")));
-    ScreenRegistry::instance().registerScreen(
-        QStringLiteral("KeyboardShortcutsScreen"),
-        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Settings/Shortcuts/KeyboardShortcutsScreen.qml")));
-    ScreenRegistry::instance().registerScreen(QStringLiteral("WardrobeScreen"),
-                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cosmetics/Ui/WardrobeScreen.qml")));
-    ScreenRegistry::instance().registerScreen(QStringLiteral("SavedWordsScreen"),
-                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Vocabulary/SavedWordsScreen.qml")));
-    ScreenRegistry::instance().registerScreen(QStringLiteral("FlashcardScreen"),
-                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Vocabulary/FlashcardScreen.qml")));
-    ScreenRegistry::instance().registerScreen(QStringLiteral("WalletScreen"),
-                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Wallet/WalletScreen.qml")));
-    ScreenRegistry::instance().registerScreen(QStringLiteral("StatsScreen"),
-                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Stats/StatsScreen.qml")));
-    for (const char *screen : {"ProgressScreen", "ProgressStyleScreen", "RanksScreen", "LeaderboardScreen", "RankShareScreen", "RankUpScreen"})
-        ScreenRegistry::instance().registerScreen(QString::fromLatin1(screen),
-                                                  QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cultivation/%1.qml").arg(QLatin1String(screen))));
-    ScreenRegistry::instance().registerScreen(
-        QStringLiteral("LibraryUpdateStatusScreen"),
-        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LibraryUpdates/LibraryUpdateStatusScreen.qml")));
-    ScreenRegistry::instance().registerScreen(
-        QStringLiteral("DownloadVoicesScreen"), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/DownloadVoicesScreen.qml")));
-    ScreenRegistry::instance().registerScreen(QStringLiteral("CastScreen"),
-                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Cast/CastScreen.qml")));
-    ScreenRegistry::instance().registerScreen(QStringLiteral("SystemVoicePickerScreen"),
-                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/SystemVoicePickerScreen.qml")));
-    ScreenRegistry::instance().registerScreen(
-        QStringLiteral("ForceUpdateScreen"),
-        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/AppUpdate/presentation/ForceUpdateScreen.qml")));
-}
-
 void AppMain::startUi()
 {
     if (!m_window || m_shuttingDown)
@@ -753,98 +379,16 @@ void AppMain::startUi()
     LifecycleConductor::instance().attach(m_window);
     startAutomation(m_window, this);
     registerScreens();
-    // Today's lamps are the account's: a change of account fetches them again.
-    auto lampsUser = [] {
-        LampsStore::instance().setUserId(LampsStore::userIdOf(AccountStateSource::instance().current()));
-    };
-    lampsUser();
-    QObject::connect(&AccountStateSource::instance(), &AccountStateSource::changed, &LampsStore::instance(),
-                     [lampsUser] { lampsUser(); });
-    // The banner follows the effective update decision; the launch prompts get the update prompts.
-    wireAppUpdate(AppUpdateProviders::instance(), LibraryBanners::instance(), LaunchPrompts::instance(),
-                  DesktopUpdateCenter::instance());
-    // A shared public-domain book link opens the free catalogue's book sheet.
-    wireFreeCatalogs();
-    // A remote card's free-catalogue book comes back through the same catalogue downloads.
-    RemoteCatalogDownloads::instance().librivoxAccepts = [](const QString &url, const QString &title) {
-        return AudiobookCatalogItem::fromPageUrl(url, LibrivoxCatalog::instance().origin(), title, std::nullopt).has_value();
-    };
-    RemoteCatalogDownloads::instance().download = [](RemoteBookSource source, RemoteBookLocal row) -> QCoro::Task<> {
-        const std::optional<QString> author = row.author.isEmpty() ? std::nullopt : std::optional<QString>(row.author);
-        if (source == RemoteBookSource::gutenberg) {
-            const CatalogBook book{gutenbergEbookId(row.sourceUrl).value_or(QString()).toInt(), row.title, author};
-            auto run = CatalogDownloads::instance().add(book);
-            co_await std::move(run);
-        } else if (source == RemoteBookSource::librivox) {
-            const std::optional<AudiobookCatalogItem> item =
-                AudiobookCatalogItem::fromPageUrl(row.sourceUrl, LibrivoxCatalog::instance().origin(), row.title, author);
-            if (!item)
-                throw std::runtime_error("not an audiobook catalogue page");
-            auto run = AudiobookCatalogDownloads::instance().add(*item);
-            co_await std::move(run);
-        }
-    };
-    // The now-reading pill and the dock pill show the item read now, under its translated title where there is one.
-    NowReadingFeed::instance();
-    // Speech fills the reader's speech seam, the mini players and the close sequence's audio release.
-    SpeechService::instance().wire([](std::function<void()> step) { LifecycleConductor::instance().onResume(std::move(step)); });
-    // Chapters with dialogue are planned in their characters' voices.
-    installCasting();
-    // The reader's speech control bar, and the prompt of a computer without any voice.
-    ReaderScreenHooks::instance().setSpeechBar(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Tts/TtsControlBar.qml")));
-    TtsPlayback::instance();
-    // The speech settings name the chosen system voice as the voice picker does.
-    SpeechSettings::describeVoice = SystemVoiceRules::voiceLine;
-    // The audiobook controller fills the now-playing slot's audiobook bar and closes the book on close.
-    AudiobookService::instance().wire();
-    // Reading and listening time, finished chapters and the devices' rows reach the statistics.
-    installStats();
-    // Finished chapters are credited as experience while the reader is in front or speech plays.
-    installCultivation();
-    // Coins: the wallet and its service, ad-free time, the check-in, downloads' prices and the rank rewards.
-    installWallet();
-    LifecycleConductor::instance().onResume(walletResumed);
-    // The daily check-in is the first launch slot; the celebrations come after it.
-    LaunchPrompts::instance().addLaunchSlot(walletLaunchSlot);
-    // Achievements follow the credits, speech, the devices' merges and the collections; a first quiet evaluation
-    // records what earlier reading earned.
-    installAchievements();
-    installAchievementCelebrations();
-    wireAchievementCelebrations();
-    // Rank pages, the progress page and the gain line.
-    installProgressViews();
-    // The progress page shows the achievements' entry card, which opens their collection.
-    ProgressModel::instance().setAchievementsCard(
-        QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Achievements/AchievementsEntryCard.qml")));
-    // A claimed rank reward celebrates with the wallet's coin popup.
-    ProgressModel::instance().setCoinRewardPopup(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Wallet/CoinRewardPopup.qml")));
-    // Coins paid for the day's reading time show on the gain line's second row while the window is in front.
-    connect(&WalletNotifier::instance(), &WalletNotifier::readingCoinsPaid, this, [](qint64 coins) {
-        if (QGuiApplication::applicationState() == Qt::ApplicationActive)
-            ProgressModel::instance().showCoins(coins);
-    });
-    CommentBlocklist::install(new BlockedAuthorsOfComments(this));
-    // The flashcards and the dictionary sheet say their word through speech.
-    FlashcardReviewModel::pronouncer() = [](const QString &word, const QString &language) {
-        auto speaking = SpeechService::instance().notifier().pronounce(word, language);
-        Q_UNUSED(speaking);
-    };
-    DictionarySheetModel::pronouncer() = [](const QString &word, const QString &locale) {
-        return SpeechService::instance().notifier().pronounce(word, locale);
-    };
-    // The soundscape follows speech and the reader; it rests while the window is away and speech is not playing.
-    installAmbience();
-    wireListeningLinks();
-    LifecycleConductor::instance().onPause([] { AmbienceService::instance().appPaused(); });
-    LifecycleConductor::instance().onResume([] { AmbienceService::instance().appResumed(); });
-    // While a full-screen ad shows, the soundscape rests and speech that was playing pauses.
-    LifecycleConductor::instance().quietWhileAdsShow({
-        [](const QString &reason) { AmbienceService::instance().controller().pauseForSystem(reason); },
-        [](const QString &reason) { AmbienceService::instance().controller().resumeFromSystem(reason); },
-        [] { return SpeechService::instance().notifier().state().status == TtsStatus::playing; },
-        [] { SpeechService::instance().notifier().pause(); },
-        [] { SpeechService::instance().notifier().resume(); },
-    });
+    // The shelves' and catalogues' links: today's lamps, the update banner and prompts, the free catalogues.
+    linkShelvesAndCatalogues();
+    // Speech, the characters' voices, the reader's speech bar and the audiobook controller.
+    installListening();
+    // Statistics, experience, coins and achievements with their celebrations, and the progress pages.
+    installProgression();
+    // The comment lists hide the authors this device blocked.
+    installCommentBlocklist(this);
+    // The words said through speech, and the soundscape beside speech.
+    installSoundscape();
     // The reader's community profile: the account screen's source, loaded again with every account change.
     ProfileNotifier::install();
     // One answerer for the settings hub's rows the areas fill; the share cards name the reader by that profile.
@@ -886,136 +430,6 @@ void AppMain::startUi()
     m_rootView->loadUnderSplash(startDeferred);
 }
 
-void AppMain::wireAchievementCelebrations()
-{
-    // After the launch prompts and the daily check-in's slot, whichever was added first.
-    LaunchPrompts::instance().addLaunchSlot([]() -> QCoro::Task<> {
-        auto opening = AchievementCelebrations::instance().openLaunchSlot();
-        co_await std::move(opening);
-    }, LaunchPrompts::kAfterCheckInPlace);
-    // On resume both passes come 1.5 s later: a check-in still showing its dialog is waited for.
-    AchievementCelebrations::instance().waitForCheckIn = [] { return DailyCheckIn::instance().waitIdle(); };
-    LifecycleConductor::instance().onResume([this] {
-        AchievementEngine::instance().request(false);
-        if (FullscreenAdGate::instance().isActiveOrRecentlyDismissed())
-            return;
-        auto later = [](QPointer<AppMain> self) -> QCoro::Task<> {
-            auto wait = AppScope::instance().clock().delay(std::chrono::milliseconds(1500), self.data());
-            co_await wait;
-            if (!self || !self->m_rootView || self->m_shuttingDown)
-                co_return;
-            auto pass = AchievementCelebrations::instance().maybeRun();
-            co_await std::move(pass);
-        }(QPointer<AppMain>(this));
-        Q_UNUSED(later);
-    });
-}
-
-void AppMain::installBackupHooks()
-{
-    BackupHooks &hooks = BackupHooks::instance();
-    hooks.crossDeviceId = []() -> QCoro::Task<std::optional<QString>> {
-        auto id = CrossDeviceId::get();
-        co_return co_await id;
-    };
-    // The switch reads "Unmetered networks only", as the downloads' switch does: a wired desktop backs up.
-    hooks.isOnUnmeteredNetwork = [] { return ConnectivityGuard::isOnUnmeteredNetwork(); };
-    // A restore replaced files and rows: the storage figures, the reader's font, the reader's settings and the
-    // account follow. The settings are read again once the font check (which may reset the face) is done: the
-    // next change of a setting writes every column from them, which would put the old ones back.
-    hooks.afterRestore = [] {
-        StorageNotifier::instance().invalidate();
-        CustomFontsNotifier::instance().invalidate();
-        auto settings = []() -> QCoro::Task<> {
-            auto checking = CustomFontRegistry::instance().afterBackupRestore();
-            co_await checking;
-            try {
-                auto reload = ReaderPrefsNotifier::instance().reloadFromDb();
-                co_await reload;
-            } catch (const std::exception &error) {
-                logLine(QStringLiteral("BackupRestore"), QStringLiteral("reader settings reload: ") + QString::fromUtf8(error.what()));
-            }
-        }();
-        Q_UNUSED(settings);
-        auto push = []() -> QCoro::Task<> {
-            try {
-                auto batch = LibrarySyncService::instance().pushBatch();
-                co_await batch;
-                LibrarySyncService::instance().pushAnnotations();
-            } catch (const std::exception &error) {
-                logLine(QStringLiteral("BackupRestore"), QStringLiteral("deferred library push: ") + QString::fromUtf8(error.what()));
-            }
-        }();
-        Q_UNUSED(push);
-    };
-}
-
-void AppMain::wireBookSync()
-{
-    // The book pushes run for a signed-in account while the application runs; the shared client carries them.
-    const QPointer<AppMain> alive(this);
-    auto signedIn = [alive] { return alive && AccountStateSource::instance().current().signedIn(); };
-    auto *live = dynamic_cast<LiveBookSyncScheduler *>(&BookSyncScheduler::instance());
-    if (!live)
-        return;
-    LiveBookSyncScheduler &scheduler = *live;
-    scheduler.configure(signedIn, signedIn, []() -> HttpClient * {
-        return DioClient::instance().isInitialised() ? &DioClient::instance().dio() : nullptr;
-    });
-    // A shelf change schedules the cloud copies' upload; the book cloud decides whether copies are on.
-    m_bookShelfListener = scheduler.addShelfListener([signedIn] {
-        if (signedIn())
-            LifecycleBookCloud::instance().scheduleUpload();
-    });
-    // Text fingerprints of books imported before they existed, once, 20 s after set-up.
-    m_background.push_back([](QPointer<AppMain> self) -> QCoro::Task<> {
-        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(20), self.data());
-        co_await wait;
-        if (!self)
-            co_return;
-        try {
-            LiveBookSync sync([]() -> AppDatabase & { return DatabaseService::instance().db(); }, [] { return nullptr; });
-            auto backfill = sync.backfillTextRevs();
-            const int count = co_await backfill;
-            if (count > 0)
-                logLine(QStringLiteral("BookSync"), QStringLiteral("text fingerprints backfilled: ") + QString::number(count));
-        } catch (...) {
-            logLine(QStringLiteral("BookSync"), QStringLiteral("fingerprint backfill failed: ") + describeException(std::current_exception()));
-        }
-    }(alive));
-    // The book cloud's runs: upload then download 45 s after start, upload on every return (unless a full-screen
-    // ad is up or just closed), both when an account signs in.
-    m_background.push_back([](QPointer<AppMain> self) -> QCoro::Task<> {
-        auto wait = AppScope::instance().clock().delay(std::chrono::seconds(45), self.data());
-        co_await wait;
-        if (!self)
-            co_return;
-        auto uploading = LifecycleBookCloud::instance().kickUpload(true);
-        co_await uploading;
-        if (!self)
-            co_return;
-        auto downloading = LifecycleBookCloud::instance().kickDownload(true);
-        co_await downloading;
-    }(alive));
-    LifecycleConductor::instance().onResume([] {
-        if (!FullscreenAdGate::instance().isActiveOrRecentlyDismissed()) {
-            auto uploading = LifecycleBookCloud::instance().kickUpload(true);
-            Q_UNUSED(uploading);
-        }
-    });
-    // Signing in starts an upload and then a download pass: the book cloud follows the account itself.
-}
-
-QCoro::Task<> AppMain::topUpAutoDownloads()
-{
-    try {
-        auto check = AutoDownloadManager::instance().onAppResume();
-        co_await check;
-    } catch (...) {
-        logRaw(QStringLiteral("[App resume] auto-download top-up failed: ") + describeException(std::current_exception()));
-    }
-}
-
 QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
 {
     // The flag only matters to app-open ads, which this platform does not have.
@@ -1046,148 +460,16 @@ QCoro::Task<> AppMain::deferredInit(bool resumedIntoReader)
     co_await std::move(notifications);
     if (m_shuttingDown)
         co_return;
-    // Everything below is started and never awaited. The fetch recipes' manifest first: the first page fetched
-    // on the device then finds it fresh. The recipe-first setting is read where it is used.
-    m_background.push_back(guard(QStringLiteral("RecipeRepository.refreshManifest"), []() -> QCoro::Task<> {
-        auto refresh = RecipeRepository::instance().refreshManifest();
-        co_await refresh;
-    }));
-    // Analytics stays inert here (no backend).
-    AnalyticsService::instance().init();
-    // The store-review status answers whenever it is ready.
-    m_background.push_back([]() -> QCoro::Task<> {
-        auto review = AppReviewService::instance().init();
-        co_await std::move(review);
-    }());
-    // The daily reading reminder, planned from the stored hour and the last reading.
-    ReadingReminderService::instance().reschedule();
-    // The daily-coins reminder; planned again after every claim.
-    m_background.push_back(rescheduleCoinReminder());
-    // The monthly backup reminder, once per start.
-    m_background.push_back(BackupReminderService::checkOnLaunch(DatabaseService::instance().db(), AppScope::instance().prefs(),
-                                                                QDateTime::currentDateTime()));
-    // The chapter cache is trimmed once per launch, in a worker of its own.
-    m_background.push_back(evictChapterCache());
-    // Archives and working folders of backup jobs a killed run left behind.
-    m_background.push_back(guard(QStringLiteral("sweepAbandonedBackups"), []() -> QCoro::Task<> {
-        BackupJobDirs::sweepAbandoned();
-        BackupWriter::sweepPartials(QDir::tempPath());
-        co_return;
-    }));
-    // Portrait files no cast row names any more. The referenced set is read first; a failure to read it
-    // (no database) skips the sweep instead of sweeping against an empty set.
-    m_background.push_back(guard(QStringLiteral("CharacterPortraitStorage.sweep"), []() -> QCoro::Task<> {
-        NovelCastRepository repository(DatabaseService::instance().db());
-        auto referenced = repository.portraitFiles();
-        QSet<QString> files = co_await referenced;
-        auto sweep = CharacterPortraitStorage::sweep(std::move(files));
-        co_await sweep;
-    }));
-    // Installed voices whose files went missing, an active voice that is gone, week-old interrupted downloads.
-    m_background.push_back(guard(QStringLiteral("TtsStartupReconciler"), []() -> QCoro::Task<> {
-        AppDatabase &db = DatabaseService::instance().db();
-        InstalledModelRegistry registry(db);
-        TtsStartupReconciler reconciler(db, registry, AppScope::instance().clock());
-        auto run = reconciler.run();
-        co_await run;
-    }));
-    // What a killed import left in the book root: temporary copies and book directories without rows.
-    m_background.push_back(guard(QStringLiteral("sweepImportLeftovers"), []() -> QCoro::Task<> {
-        auto sweep = sweepImportLeftovers(DatabaseService::instance().db());
-        co_await sweep;
-    }));
-    // The tier probe decides and starts watching frame times.
-    PerfTierNotifier::instance().watchWindow(m_window);
-    PerfTierNotifier::instance().runProbe();
-    // The decorations' clocks pause off the foreground, and hidden or paused empties their image caches.
-    CosmeticsClocks::instance();
-    // The account screen's name-effect row says when the chosen effect is paused by that setting.
-    if (ProfileNotifier *profile = ProfileNotifier::installed())
-        profile->followNameEffectsMode(CosmeticsClocks::instance().nameEffectsMode());
-    LifecycleConductor::instance().onStateChange([](LifecycleConductor::State state) {
-        if (CosmeticsClocks *clocks = AppScope::instance().find<CosmeticsClocks>())
-            clocks->applyLifecycle(decorationLifecycleOf(state));
-    });
-    // The painters draw moving frames and names' rest frames from the byte-budgeted caches.
-    useCachedCosmeticPictures();
-    // The inbox feed publishes the unread count to the bell.
-    NotificationFeed::instance().pollWatchers();
-    // The circles' inbox sweep, after the first frame and on every return (its throttle and the one sweep at a
-    // time are its own); not awaited, never fails.
-    auto circleSweep = Circles::instance().inboxWatcher().poll();
-    Q_UNUSED(circleSweep);
-    // On every return to the foreground: the circles' inbox sweeps and the tier re-reads the battery saver;
-    // unless a full-screen ad is up or just closed, the watchers poll again, a tap kept in the pending slot
-    // routes after the next frame and the ad caches refill.
-    LifecycleConductor::instance().onResume([] {
-        auto sweep = Circles::instance().inboxWatcher().poll();
-        Q_UNUSED(sweep);
-        PerfTierNotifier::instance().onResume();
-    });
-    LifecycleConductor::instance().onResumeOutsideAds([] {
-        NotificationFeed::instance().pollWatchers();
-        if (const std::optional<NotificationPayload> pending = NotificationService::instance().takePendingPayload())
-            QTimer::singleShot(0, [payload = *pending] { NotificationRouter::handleTap(AppRouter::instance(), payload); });
-        AdsManager::instance().refillIfEmpty();
-        // Not awaited; the throttle keeps these to one per 30 minutes.
-        []() -> QCoro::Task<> {
-            try {
-                auto sweep = LibrarySweepCoordinator::instance().run(false);
-                co_await sweep;
-            } catch (...) {
-                logLine(QStringLiteral("LibrarySweep"), QStringLiteral("resume sweep failed: ") + describeException(std::current_exception()));
-            }
-        }();
-        // The automatic downloads of the novel read last top up on their own, whether or not the download
-        // engine's own resume went well.
-        auto topUp = topUpAutoDownloads();
-        Q_UNUSED(topUp);
-    });
-    // A signed-in account's library and settings sync again on every return; the reader's open novel keeps
-    // its place meanwhile.
-    LifecycleConductor::instance().onResume([] {
-        const bool reading = ReaderScreenHooks::instance().readerActive();
-        AccountLifecycle::instance().resumed(reading);
-        // A signed-in library outside the reader asks the scheduler, at most once an hour, whether a cloud
-        // backup is due (the scheduler decides from the user's settings); not awaited, never throws.
-        if (!reading && AccountStateSource::instance().current().signedIn()) {
-            auto check = CloudBackupJobNotifier::instance().maybeRunAutoBackup();
-            Q_UNUSED(check);
-        }
-    });
+    // Everything below is started and never awaited. The fetch recipes' manifest, the reminders, the caches and
+    // the sweeps of what a killed run left behind first.
+    startHousekeeping();
+    // The tier, the decorations and the inbox follow the window away and back, and so do the account's syncs.
+    followForeground();
     wireBookSync();
     // The book cloud watches the cloud-only books' rows: newly arrived ones start a download pass.
     BookCloud::instance().watchRemoteBooks();
-    // Leaving the window sends the book shelf's and book places' pending changes now (the book sync decides
-    // what is pending and whether it may send).
-    LifecycleConductor::instance().onPause([] {
-        []() -> QCoro::Task<> {
-            try {
-                auto flushing = BookSyncScheduler::instance().flush();
-                co_await flushing;
-            } catch (...) {
-                logLine(QStringLiteral("AppMain"), QStringLiteral("book sync flush failed: ") + describeException(std::current_exception()));
-            }
-        }();
-    });
-    // The download engine follows the window away and back; coming back also re-runs the automatic downloads
-    // of the novel read last.
-    LifecycleConductor::instance().onPause([] { ClientBatchOrchestrator::instance().pause(); });
-    LifecycleConductor::instance().onResume([] {
-        []() -> QCoro::Task<> {
-            try {
-                auto resume = ClientBatchOrchestrator::instance().resume();
-                co_await resume;
-            } catch (const std::exception &e) {
-                logLine(QStringLiteral("AppMain"), QStringLiteral("download resume failed: ") + QString::fromUtf8(e.what()));
-            }
-        }();
-    });
-    // Device download jobs a previous run left queued or running go on.
-    m_background.push_back(guard(QStringLiteral("ClientBatchOrchestrator.takeUpAtStartup"), []() -> QCoro::Task<> {
-        auto takeUp = ClientBatchOrchestrator::instance().takeUpAtStartup();
-        co_await takeUp;
-    }));
+    // The book sync's pending changes and the download engine follow the window away and back.
+    followForegroundTransfers();
     // The sites of the library's novels show up among the Discover sources, 8 s after the first frame.
     m_background.push_back([](QPointer<AppMain> self) -> QCoro::Task<> {
         auto wait = AppScope::instance().clock().delay(std::chrono::seconds(8), self.data());

@@ -68,11 +68,20 @@ signals:
     void deferredInitDone();
 
 private:
-    QCoro::Task<> deferredInit(bool resumedIntoReader);
-    // The book sync's pushes, its start-up backfill and the book cloud's kicks.
-    void wireBookSync();
-    void wireAchievementCelebrations();
     void startUi();
+    // Statistics, experience, the wallet, the achievements and their celebrations, and the progress pages
+    // (progression_links.cpp).
+    void installProgression();
+    void wireAchievementCelebrations();
+    QCoro::Task<> deferredInit(bool resumedIntoReader);
+    // The work after the first frame that is started and never awaited (background_steps.cpp): the sweeps,
+    // reminders and caches; what follows the window away and back; the book sync's pending changes and the
+    // download engine on leaving and returning.
+    void startHousekeeping();
+    void followForeground();
+    void followForegroundTransfers();
+    // The book sync's pushes, its start-up backfill and the book cloud's kicks (book_sync_links.cpp).
+    void wireBookSync();
     // What still writes as it ends, ended while the database is open (both ways out run it before the close;
     // the second finds nothing left).
     void endBeforeDatabaseClose();
