@@ -1409,6 +1409,72 @@ TEST(LibraryShelfView, ABooksRightClickOpensItsMenuAndSelectsOnTheShelf)
     EXPECT_FALSE(menu->property("opened").toBool());
 }
 
+// On the mixed shelf a novel's own "Move…" (its right-click menu) arranges the novels alone: the popup holds no
+// book beside it. The shelf bar's arrange chip keeps arranging novels and books together.
+TEST(LibraryShelfView, ANovelsMoveOnTheMixedShelfArrangesTheNovelsAlone)
+{
+    MixedShelf shelf({{"local-1", "The Harbour Clock", ""}});
+    runTask(shelf.db().execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, "
+                                              "status, added_at, last_read_at) VALUES ('reef', 'Reef Lights', 'Ana Rhee', '', "
+                                              "'https://www.site.com/n/reef', 12, 'ongoing', ?, 0)"),
+                               {sqlInt(QDateTime::currentSecsSinceEpoch() - 7200)}));
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    ASSERT_TRUE(waitUntil([&] {
+        QObject *c = shelfController(view.rootItem());
+        return c && keysOf(c->property("items").toList()).size() == 3;
+    }));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QObject *menu = screen->findChild<QObject *>(QStringLiteral("libraryItemMenu"));
+    QObject *arrange = screen->findChild<QObject *>(QStringLiteral("libraryArrangePopup"));
+    ASSERT_TRUE(menu && arrange);
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> textItem = [&](QQuickItem *item, const QString &text) -> QQuickItem * {
+        if (item->isVisible() && item->property("text").toString() == text)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = textItem(child, text))
+                return found;
+        return nullptr;
+    };
+    const auto arrangedKeys = [&] {
+        QStringList keys;
+        if (QQuickItem *grid = findItemByName(window.contentItem(), QStringLiteral("arrangeGrid")))
+            for (const QVariant &tile : grid->property("tiles").toList())
+                keys << tile.toMap().value(QStringLiteral("key")).toString();
+        return keys;
+    };
+
+    QQuickItem *cover = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        cover = findItemByName(view.rootItem(), QStringLiteral("novelCardGridCover"));
+        return cover && cover->isVisible() && cover->width() > 0 && popupsAtRest(&window);
+    }));
+    QTest::mouseClick(&window, Qt::RightButton, {}, cover->mapToScene(QPointF(cover->width() / 2, cover->height() / 3)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    QQuickItem *move = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (move = textItem(window.contentItem(), QStringLiteral("Move…"))) != nullptr; }));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, move->mapToScene(QPointF(move->width() / 2, move->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return arrange->property("opened").toBool() && !arrangedKeys().isEmpty(); }));
+    QTest::qWait(300);
+    const QStringList arranged = arrangedKeys();
+    EXPECT_EQ(QSet<QString>(arranged.begin(), arranged.end()), (QSet<QString>{"tide", "reef"}))
+        << "the novels alone, without the book: " << arranged.join(u',').toStdString();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !arrange->property("visible").toBool() && popupsAtRest(&window); }));
+
+    QQuickItem *chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        chip = findItemByName(view.rootItem(), QStringLiteral("shelfArrangeChip"));
+        return chip && chip->isVisible();
+    }));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+    EXPECT_TRUE(waitUntil([&] { return arrange->property("opened").toBool() && arrangedKeys().size() == 3; }))
+        << "the chip arranges the whole mixed shelf: " << arrangedKeys().join(u',').toStdString();
+}
+
 // The shelf pick hides the pick's cover on the shelf while its result is up; closing moves the hero back onto that
 // cover when it is on screen (else it shrinks in place), "Another" shrinks it and runs a new pick, and reading it
 // opens its page out of the hero.

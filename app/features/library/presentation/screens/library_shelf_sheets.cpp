@@ -147,6 +147,12 @@ ShelfArrangeModel *LibraryShelfSheets::openArrange(QObject *owner)
     return arrange;
 }
 
+ShelfArrangeModel *LibraryShelfSheets::openNovelArrange(QObject *owner)
+{
+    m_requestedMixed = false;
+    return openArrange(owner);
+}
+
 ShelfGroupSheet *LibraryShelfSheets::openGroupSheet(const QString &novelKey, QObject *owner)
 {
     const NovelWithProgress *novel = m_shelf.novelOf(novelKey);
