@@ -1475,6 +1475,37 @@ TEST(LibraryShelfView, ANovelsMoveOnTheMixedShelfArrangesTheNovelsAlone)
         << "the chip arranges the whole mixed shelf: " << arrangedKeys().join(u',').toStdString();
 }
 
+// The mixed shelf's arrange chip counts the books of the shelf too: one novel and one book are enough to arrange,
+// and the popup it opens holds both.
+TEST(LibraryShelfView, TheMixedShelfsArrangeChipCountsItsBooks)
+{
+    MixedShelf shelf({{"local-1", "The Harbour Clock", ""}});
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    ASSERT_TRUE(waitUntil([&] {
+        QObject *c = shelfController(view.rootItem());
+        return c && keysOf(c->property("items").toList()).size() == 2;
+    }));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QObject *arrange = screen->findChild<QObject *>(QStringLiteral("libraryArrangePopup"));
+    ASSERT_TRUE(arrange);
+    QQuickItem *chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        chip = findItemByName(view.rootItem(), QStringLiteral("shelfArrangeChip"));
+        return chip && chip->isVisible() && chip->width() > 0 && popupsAtRest(&window);
+    })) << "a novel and a book make a shelf of two";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return arrange->property("opened").toBool(); }));
+    QQuickItem *grid = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        grid = findItemByName(window.contentItem(), QStringLiteral("arrangeGrid"));
+        return grid && grid->property("tiles").toList().size() == 2;
+    }));
+}
+
 // The shelf pick hides the pick's cover on the shelf while its result is up; closing moves the hero back onto that
 // cover when it is on screen (else it shrinks in place), "Another" shrinks it and runs a new pick, and reading it
 // opens its page out of the hero.

@@ -58,7 +58,7 @@ LibraryShelfSheets::LibraryShelfSheets(LibraryShelfController &shelf)
     connect(&shelf, &LibraryShelfController::changed, this, &LibraryShelfSheets::changed);
 }
 
-bool LibraryShelfSheets::canArrange() const { return m_shelf.m_novelItemCount >= 2; }
+bool LibraryShelfSheets::canArrange() const { return m_shelf.m_shelfListCount >= 2; }
 
 SortFilterSheet *LibraryShelfSheets::openSortSheet(QObject *owner)
 {
