@@ -1410,6 +1410,82 @@ TEST(LibraryShelfView, ABooksRightClickOpensItsMenuAndSelectsOnTheShelf)
     EXPECT_FALSE(menu->property("opened").toBool());
 }
 
+// The arrange popup of the mixed shelf: the shelf bar's chip counts the books too (one novel and one book are
+// enough) and arranges novels and books together, while a novel's own "Move…" (its right-click menu) places it
+// among the novels alone.
+TEST(LibraryShelfView, TheMixedShelfArrangesBooksFromItsChipAndNovelsAloneFromAMove)
+{
+    MixedShelf shelf({{"local-1", "The Harbour Clock", ""}});
+    QQuickWindow window;
+    window.resize(1200, 820);
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    const auto shelfSize = [&] {
+        QObject *c = shelfController(view.rootItem());
+        return c ? keysOf(c->property("items").toList()).size() : qsizetype(-1);
+    };
+    ASSERT_TRUE(waitUntil([&] { return shelfSize() == 2; }));
+    QQuickItem *screen = findItemByName(view.rootItem(), QStringLiteral("libraryScreen"));
+    ASSERT_TRUE(screen);
+    QObject *menu = screen->findChild<QObject *>(QStringLiteral("libraryItemMenu"));
+    QObject *arrange = screen->findChild<QObject *>(QStringLiteral("libraryArrangePopup"));
+    ASSERT_TRUE(menu && arrange);
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> textItem = [&](QQuickItem *item, const QString &text) -> QQuickItem * {
+        if (item->isVisible() && item->property("text").toString() == text)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = textItem(child, text))
+                return found;
+        return nullptr;
+    };
+    const auto arrangedKeys = [&] {
+        QStringList keys;
+        if (QQuickItem *grid = findItemByName(window.contentItem(), QStringLiteral("arrangeGrid")))
+            for (const QVariant &tile : grid->property("tiles").toList())
+                keys << tile.toMap().value(QStringLiteral("key")).toString();
+        return keys;
+    };
+    const auto clickOn = [&](QQuickItem *item, Qt::MouseButton button, double atHeight) {
+        QTest::mouseClick(&window, button, {}, item->mapToScene(QPointF(item->width() / 2, item->height() * atHeight)).toPoint());
+    };
+    const auto closeArrange = [&] {
+        QTest::keyClick(&window, Qt::Key_Escape);
+        return waitUntil([&] { return !arrange->property("visible").toBool() && popupsAtRest(&window); });
+    };
+
+    QQuickItem *chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        chip = findItemByName(view.rootItem(), QStringLiteral("shelfArrangeChip"));
+        return chip && chip->isVisible() && chip->width() > 0 && popupsAtRest(&window);
+    })) << "a novel and a book make a shelf of two";
+    clickOn(chip, Qt::LeftButton, 0.5);
+    ASSERT_TRUE(waitUntil([&] { return arrange->property("opened").toBool() && arrangedKeys().size() == 2; }))
+        << "the chip arranges the novel and the book: " << arrangedKeys().join(u',').toStdString();
+    ASSERT_TRUE(closeArrange());
+
+    runTask(shelf.db().execute(QStringLiteral("INSERT INTO novels (novel_key, title, author, cover_url, source_url, chapter_count, "
+                                              "status, added_at, last_read_at) VALUES ('reef', 'Reef Lights', 'Ana Rhee', '', "
+                                              "'https://www.site.com/n/reef', 12, 'ongoing', ?, 0)"),
+                               {sqlInt(QDateTime::currentSecsSinceEpoch() - 7200)}));
+    ASSERT_TRUE(waitUntil([&] { return shelfSize() == 3; }));
+    QQuickItem *cover = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        cover = findItemByName(view.rootItem(), QStringLiteral("novelCardGridCover"));
+        return cover && cover->isVisible() && cover->width() > 0 && popupsAtRest(&window);
+    }));
+    clickOn(cover, Qt::RightButton, 1.0 / 3);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    QQuickItem *move = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (move = textItem(window.contentItem(), QStringLiteral("Move…"))) != nullptr; }));
+    clickOn(move, Qt::LeftButton, 0.5);
+    ASSERT_TRUE(waitUntil([&] { return arrange->property("opened").toBool() && !arrangedKeys().isEmpty(); }));
+    QTest::qWait(300);
+    const QStringList arranged = arrangedKeys();
+    EXPECT_EQ(QSet<QString>(arranged.begin(), arranged.end()), (QSet<QString>{"tide", "reef"}))
+        << "the novels alone, without the book: " << arranged.join(u',').toStdString();
+    EXPECT_TRUE(closeArrange());
+}
+
 // The shelf pick hides the pick's cover on the shelf while its result is up; closing moves the hero back onto that
 // cover when it is on screen (else it shrinks in place), "Another" shrinks it and runs a new pick, and reading it
 // opens its page out of the hero.

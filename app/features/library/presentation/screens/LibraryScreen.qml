@@ -117,7 +117,7 @@ Item {
         switch (id) {
         case "status": screen.openStatusSheet([item.key], item.status || ""); break
         case "select": screen.c.pressNovel(item.key); break
-        case "move": screen.openArrange(item.key); break
+        case "move": screen.openArrangeFrom(item.key, null, true); break
         case "markAllRead": screen.c.markAllRead(item.key); break
         case "downloadAll": screen.openDownloads("downloadAll", item); break
         case "epub": screen.openDownloads("exportEpub", item); break
@@ -226,9 +226,10 @@ Item {
     }
 
     // From the arrange chip the popup grows out of it and takes the shelf's width for its columns.
+    // A novel's own "Move…" arranges the novels alone, also on the mixed shelf (novelsOnly).
     function openArrange(pickKey) { openArrangeFrom(pickKey, null) }
-    function openArrangeFrom(pickKey, originItem) {
-        arrangePopup.model = c.sheets.openArrange(null)
+    function openArrangeFrom(pickKey, originItem, novelsOnly) {
+        arrangePopup.model = novelsOnly === true ? c.sheets.openNovelArrange(null) : c.sheets.openArrange(null)
         if (pickKey)
             arrangePopup.model.pick(pickKey)
         arrangePopup.origin = originItem ? DesktopMenuAnchors.anchorOf(originItem) : null

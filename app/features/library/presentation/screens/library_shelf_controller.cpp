@@ -371,7 +371,7 @@ void LibraryShelfController::rebuild()
     m_entries.clear();
     m_entryKeys.clear();
     m_items.clear();
-    m_novelItemCount = 0;
+    m_shelfListCount = 0;
     m_statusRows.clear();
     m_sourceGroups.clear();
     m_featured.clear();
@@ -458,12 +458,13 @@ void LibraryShelfController::rebuild()
             card.insert(QStringLiteral("book"), true);
             card.insert(QStringLiteral("selected"), m_selections.books()->contains(entry.key()));
             m_items << card;
+            ++m_shelfListCount;
             continue;
         }
         if (featured && !featured->isBook() && !keepCurrent && entry.key() == featured->key())
             continue;
         m_items << itemMap(entry.novel());
-        ++m_novelItemCount;
+        ++m_shelfListCount;
     }
     // The status rows group by reading status, which a book on another device does not have here. The
     // statuses a reader is busy with get full rows; the others fold to a line that opens their own shelf: the

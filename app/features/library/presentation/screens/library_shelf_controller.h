@@ -246,7 +246,8 @@ private:
     QVariantMap m_featured;
     QVariantMap m_featuredBook;
     QVariantList m_items;
-    qsizetype m_novelItemCount = 0;
+    // The shelf's own items below the featured card, novels and books alike (the arrange chip needs two).
+    qsizetype m_shelfListCount = 0;
     // Some remote book would show on the unnarrowed, unsearched shelf: the library is not empty.
     bool m_hasRemote = false;
     QVariantList m_statusRows;

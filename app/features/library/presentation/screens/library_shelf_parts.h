@@ -168,6 +168,8 @@ public:
     // The arrange popup's model over the novels on the shelf; an arrangement switches the sort to "custom".
     // Asked for by the sort sheet, it arranges the shelf the sheet chose: mixed when that is all.
     Q_INVOKABLE ShelfArrangeModel *openArrange(QObject *owner);
+    // The same over the novels alone, also on the mixed shelf: a novel's own "Move…" places it among the novels.
+    Q_INVOKABLE ShelfArrangeModel *openNovelArrange(QObject *owner);
     // The arrange popup closed: a shelf the sort sheet chose along with the arranging is shown now.
     Q_INVOKABLE void arrangeClosed();
     // The series group sheet of a grouped novel on the shelf (null for any other key); a chosen member opens.

@@ -58,7 +58,7 @@ LibraryShelfSheets::LibraryShelfSheets(LibraryShelfController &shelf)
     connect(&shelf, &LibraryShelfController::changed, this, &LibraryShelfSheets::changed);
 }
 
-bool LibraryShelfSheets::canArrange() const { return m_shelf.m_novelItemCount >= 2; }
+bool LibraryShelfSheets::canArrange() const { return m_shelf.m_shelfListCount >= 2; }
 
 SortFilterSheet *LibraryShelfSheets::openSortSheet(QObject *owner)
 {
@@ -145,6 +145,12 @@ ShelfArrangeModel *LibraryShelfSheets::openArrange(QObject *owner)
             m_shelf.m_options->selectSort(QStringLiteral("custom"));
     });
     return arrange;
+}
+
+ShelfArrangeModel *LibraryShelfSheets::openNovelArrange(QObject *owner)
+{
+    m_requestedMixed = false;
+    return openArrange(owner);
 }
 
 ShelfGroupSheet *LibraryShelfSheets::openGroupSheet(const QString &novelKey, QObject *owner)
