@@ -206,8 +206,14 @@ TEST_F(UpdateStatusViewTest, OverTheShellOfANarrowWindowTheStartButtonTakesTheCl
         button = findItemByName(window.contentItem(), QStringLiteral("startChecks"));
         return button && button->isVisible() && button->isEnabled() && button->height() > 0;
     }));
-    QTest::qWait(300); // the push has settled
-    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    // Clicked once the push has settled: the button stands still.
+    const auto centreOf = [&] { return button->mapToScene(QPointF(button->width() / 2, button->height() / 2)); };
+    QPointF centre = centreOf();
+    ASSERT_TRUE(waitUntil([&] {
+        QTest::qWait(150);
+        const QPointF now = centreOf();
+        return std::exchange(centre, now) == now;
+    }));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     ASSERT_TRUE(waitUntil([&] {
         const BulkCheckState &state = BulkUpdateChecker::instance().state();
