@@ -124,6 +124,10 @@ ApplicationWindow {
     id: win
     color: AppColors.background
     Loader { id: loader; anchors.fill: parent }
+    // Stands for the shell's floating dock, which lies over the foot of a settings page on a narrow window; the
+    // page host tells the page how much of it the dock covers.
+    MouseArea { id: dock; z: 2; anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom; height: 0 }
+    function reserveDock(h) { dock.height = h; loader.item.chromeInset = h }
     function show(url) { loader.setSource(url, { args: ({}) }) }
     function showDetail() { loader.setSource("qrc:/qt/qml/Velmora/Feedback/FeedbackDetailScreen.qml", { args: { id: "c" } }) }
     function openSheet(options) { return FeedbackSheets.showFeedbackSheet(win.contentItem, options) }
@@ -186,6 +190,27 @@ protected:
     FakeFeedback repository;
     MyFeedbackList list;
 };
+
+// Under the shell's floating dock the thread's reply field stays clear of it: a click on the field gives it the keys.
+TEST_F(FeedbackViews, TheReplyFieldStaysClearOfTheDock)
+{
+    repository.one = thread("c", "general", "new", 600);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = openWindow(engine);
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    QMetaObject::invokeMethod(window, "showDetail");
+    ASSERT_TRUE(waitFor([&] { return findNamed(window->contentItem(), "feedbackSubmissionBubble") != nullptr; }));
+    QMetaObject::invokeMethod(window, "reserveDock", Q_ARG(QVariant, 84));
+    auto *field = qobject_cast<QQuickItem *>(findNamed(window->contentItem(), "feedbackReplyField"));
+    ASSERT_TRUE(field);
+    QTest::qWait(100);
+    const QPointF centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    QTest::keyClick(window, Qt::Key_H);
+    QTest::keyClick(window, Qt::Key_I);
+    EXPECT_EQ(field->property("text").toString(), "hi");
+}
 
 TEST_F(FeedbackViews, TheFormChecksTheMessageAndSendsOnlyWhatItHas)
 {

@@ -4,6 +4,11 @@
 #include "updates_fixture.h"
 
 #include "app/qml_modules.h"
+#include "app/root_shell.h"
+#include "app/root_view.h"
+#include "core/router/app_router.h"
+#include "core/router/onboarding_status.h"
+#include "support/shown_root.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_mode.h"
 #include "features/library_updates/bulk_update_checker.h"
@@ -180,6 +185,44 @@ TEST_F(UpdateStatusViewTest, RowsSelectionAndARunAtEveryWidthInBothPalettes)
         }
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join('\n').toStdString();
+}
+
+// Pushed over the shell of a narrow window, the page's foot lies under the floating dock: the start button stays
+// clear of it, so a click on its label starts the run.
+TEST_F(UpdateStatusViewTest, OverTheShellOfANarrowWindowTheStartButtonTakesTheClick)
+{
+    OnboardingStatus::instance().setRow(true);
+    AppRouter::instance().go(QStringLiteral("/"));
+    QQuickWindow window;
+    window.resize(420, 820);
+    // As the start-up registers the page for its route.
+    ScreenRegistry::instance().registerScreen(QStringLiteral("LibraryUpdateStatusScreen"),
+                                              QUrl(QStringLiteral("qrc:/qt/qml/Velmora/LibraryUpdates/LibraryUpdateStatusScreen.qml")));
+    RootView view(&window);
+    ASSERT_TRUE(showRootView(window, view, 500));
+    AppRouter::instance().push(QStringLiteral("/settings/update-status"));
+    QQuickItem *button = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        button = findItemByName(window.contentItem(), QStringLiteral("startChecks"));
+        return button && button->isVisible() && button->isEnabled() && button->height() > 0;
+    }));
+    // Clicked once the push has settled: the button stands still.
+    const auto centreOf = [&] { return button->mapToScene(QPointF(button->width() / 2, button->height() / 2)); };
+    QPointF centre = centreOf();
+    ASSERT_TRUE(waitUntil([&] {
+        QTest::qWait(150);
+        const QPointF now = centreOf();
+        return std::exchange(centre, now) == now;
+    }));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(waitUntil([&] {
+        const BulkCheckState &state = BulkUpdateChecker::instance().state();
+        return state.running && state.currentPhase == CheckUpdatePhase::readingPage;
+    })) << "the click reached the button";
+    emit m_checker->gate.opened();
+    EXPECT_TRUE(waitUntil([&] { return !BulkUpdateChecker::instance().state().running; }));
+    AppRouter::instance().go(QStringLiteral("/"));
+    QTest::qWait(200);
 }
 
 } // namespace

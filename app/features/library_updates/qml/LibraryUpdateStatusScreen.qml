@@ -307,11 +307,11 @@ FloatingSubpageScaffold {
                 }
             }
 
-            // The start bar.
+            // The start bar, kept clear of the shell's floating dock on a narrow window.
             Column {
                 Layout.fillWidth: true
                 topPadding: 10
-                bottomPadding: 14
+                bottomPadding: 14 + page.contentPadding
                 spacing: 4
                 AccentButton {
                     objectName: "startChecks"

@@ -421,9 +421,11 @@ FloatingSubpageScaffold {
             }
         }
         Rectangle { Layout.fillWidth: true; height: 0.5; antialiasing: true; color: AppColors.hairline }
+        // The reply bar, kept clear of the shell's floating dock on a narrow window.
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 10
+            Layout.bottomMargin: 10 + page.contentPadding
             spacing: 8
             ScrollView {
                 Layout.fillWidth: true
